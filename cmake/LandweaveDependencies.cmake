@@ -1,0 +1,45 @@
+# Finds the Debian packages the system is built on and gives each one a target name.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem system thread date_time)
+find_package(XercesC REQUIRED)
+find_package(GDAL REQUIRED)
+
+set(HDF5_PREFER_PARALLEL OFF)
+find_package(HDF5 REQUIRED COMPONENTS C CXX)
+
+pkg_check_modules(SIGCXX REQUIRED IMPORTED_TARGET sigc++-2.0)
+pkg_check_modules(CTEMPLATE REQUIRED IMPORTED_TARGET libctemplate)
+pkg_check_modules(SHAPELIB REQUIRED IMPORTED_TARGET shapelib)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+pkg_check_modules(LIBR IMPORTED_TARGET libR)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+find_package(CURL REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+
+add_library(Landweave::sigcpp ALIAS PkgConfig::SIGCXX)
+add_library(Landweave::ctemplate ALIAS PkgConfig::CTEMPLATE)
+add_library(Landweave::shapelib ALIAS PkgConfig::SHAPELIB)
+add_library(Landweave::xlsxwriter ALIAS PkgConfig::XLSXWRITER)
+
+# Loki ships neither a CMake package nor a pkg-config file. Only its header-only parts are used
+# (SingletonHolder with the single-threaded policy): the threaded policies do not compile with g++ 12.
+find_path(LOKI_INCLUDE_DIR loki/Singleton.h REQUIRED)
+add_library(Landweave::loki INTERFACE IMPORTED)
+set_target_properties(Landweave::loki PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${LOKI_INCLUDE_DIR})
+
+# CMake 3.25 has no imported wxWidgets target: wrap the variables of FindwxWidgets in one of ours.
+# Only the user-interface libraries link it; the core and the framework never do.
+find_package(wxWidgets COMPONENTS core base aui propgrid html xml)
+if(wxWidgets_FOUND)
+  add_library(Landweave::wx INTERFACE IMPORTED)
+  set_target_properties(Landweave::wx PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${wxWidgets_INCLUDE_DIRS}"
+    INTERFACE_COMPILE_DEFINITIONS "${wxWidgets_DEFINITIONS}"
+    INTERFACE_COMPILE_OPTIONS "${wxWidgets_CXX_FLAGS}"
+    INTERFACE_LINK_LIBRARIES "${wxWidgets_LIBRARIES}")
+endif()

@@ -1,0 +1,41 @@
+# Sourced by the other scripts: installs the Debian packages the build and the tests need, once.
+# Nothing is installed when everything is present already.
+
+LANDWEAVE_PACKAGES=(
+  cmake g++ ninja-build pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-date-time-dev
+  libxerces-c-dev libgdal-dev libsigc++-2.0-dev libhdf5-dev libctemplate-dev libshp-dev libloki-dev
+  libxlsxwriter-dev libcurl4-openssl-dev libwxgtk3.2-dev libcairo2-dev libpango1.0-dev r-base-core
+  xvfb xauth gdal-bin hdf5-tools fonts-dejavu-core
+)
+
+landweave_install_packages() {
+  local missing=()
+  local status
+  while read -r pkg status; do
+    [ "$status" = "installed" ] || missing+=("$pkg")
+  done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${LANDWEAVE_PACKAGES[@]}" 2>/dev/null)
+  # dpkg-query says nothing at all about packages it has never heard of.
+  local pkg
+  for pkg in "${LANDWEAVE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${db:Status-Status}' "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+  echo "Installing missing Debian packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo=(sudo); else
+      echo "error: packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+      return 1
+    fi
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+landweave_build() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null &&
+  cmake --build --preset "$preset" -j "$(nproc)"
+}

@@ -1,0 +1,103 @@
+#include "LandweaveTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+
+namespace LandweaveTest
+{
+
+TempDir::TempDir()
+{
+    m_Path = fs::temp_directory_path() / fs::unique_path("landweave-test-%%%%-%%%%-%%%%");
+    fs::create_directories(m_Path);
+}
+
+TempDir::~TempDir()
+{
+    boost::system::error_code ec;
+    fs::remove_all(m_Path, ec);
+}
+
+std::string TempDir::File(const std::string& name) const
+{
+    return (m_Path / name).string();
+}
+
+void WriteTextFile(const std::string& path, const std::string& content)
+{
+    fs::path p(path);
+    if (p.has_parent_path())
+        fs::create_directories(p.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct DebugOutputCapture::State
+{
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+DebugOutputCapture::DebugOutputCapture() : m_State(new State)
+{
+    State* state = m_State;
+    m_Previous = LandweaveLib::SetDebugOutputSink([state](const std::string& line) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->lines.push_back(line);
+    });
+}
+
+DebugOutputCapture::~DebugOutputCapture()
+{
+    LandweaveLib::SetDebugOutputSink(m_Previous);
+    delete m_State;
+}
+
+std::vector<std::string> DebugOutputCapture::Lines() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->lines;
+}
+
+ScriptedMessageBoxes::ScriptedMessageBoxes() : m_Previous(LandweaveLib::UI::SetMessageBoxHandler(this)) {}
+
+ScriptedMessageBoxes::~ScriptedMessageBoxes()
+{
+    LandweaveLib::UI::SetMessageBoxHandler(m_Previous);
+}
+
+int ScriptedMessageBoxes::ShowMessageBox(const std::string& text, const std::string& caption, unsigned style)
+{
+    boxes.push_back({text, caption, style});
+    if (m_Answers.empty())
+        return LandweaveLib::UI::HxHeadlessMessageBoxHandler::DefaultAnswer(style);
+    int answer = m_Answers.front();
+    m_Answers.pop_front();
+    return answer;
+}
+
+bool ScriptedMessageBoxes::BrowseForFolder(const std::string& title, std::string& folder)
+{
+    folderPrompts.push_back(title);
+    if (m_Folders.empty())
+        return false;
+    folder = m_Folders.front();
+    m_Folders.pop_front();
+    return true;
+}
+
+} // namespace LandweaveTest

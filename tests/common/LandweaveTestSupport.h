@@ -1,0 +1,87 @@
+#pragma once
+
+#include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxMessageBox.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace LandweaveTest
+{
+
+/// A fresh folder under the system's temporary folder, removed with everything in it at the end
+/// of the test.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const boost::filesystem::path& Path() const { return m_Path; }
+    /// The folder joined with `name`, as a string.
+    std::string File(const std::string& name) const;
+
+private:
+    boost::filesystem::path m_Path;
+};
+
+/// Writes `content` to `path` as it stands (binary), creating missing folders.
+void WriteTextFile(const std::string& path, const std::string& content);
+/// The whole content of `path`; empty when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+
+/// Collects the debugger-output lines written while it lives.
+class DebugOutputCapture
+{
+public:
+    DebugOutputCapture();
+    ~DebugOutputCapture();
+    std::vector<std::string> Lines() const;
+
+private:
+    LandweaveLib::HxDebugOutputSink m_Previous;
+    struct State;
+    State* m_State;
+};
+
+/// A message-box handler that records every box and answers from a script: each box takes the next
+/// scripted answer, and with the script used up it answers like the headless handler. Installed
+/// while it lives.
+class ScriptedMessageBoxes : public LandweaveLib::UI::HxMessageBoxHandler
+{
+public:
+    struct Box
+    {
+        std::string text;
+        std::string caption;
+        unsigned style;
+    };
+
+    ScriptedMessageBoxes();
+    ~ScriptedMessageBoxes() override;
+
+    void Answer(int button) { m_Answers.push_back(button); }
+    /// The next folder prompt chooses `folder`; without one it is cancelled.
+    void ChooseFolder(const std::string& folder) { m_Folders.push_back(folder); }
+    void SetInteractive(bool interactive) { m_Interactive = interactive; }
+
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override;
+    bool BrowseForFolder(const std::string& title, std::string& folder) override;
+    bool IsInteractive() const override { return m_Interactive; }
+
+    std::vector<Box> boxes;
+    std::vector<std::string> folderPrompts;
+
+private:
+    LandweaveLib::UI::HxMessageBoxHandler* m_Previous;
+    std::deque<int> m_Answers;
+    std::deque<std::string> m_Folders;
+    bool m_Interactive = true;
+};
+
+} // namespace LandweaveTest
