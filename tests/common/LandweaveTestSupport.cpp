@@ -101,3 +101,77 @@ bool ScriptedMessageBoxes::BrowseForFolder(const std::string& title, std::string
 }
 
 } // namespace LandweaveTest
+
+#include "LandweaveLib/HxLocalString.h"
+#include "LandweaveLib/HxXMLString.h"
+
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSOutput.hpp>
+#include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+using namespace xercesc;
+using LandweaveLib::XML::HxXMLString;
+
+namespace LandweaveTest
+{
+
+void EnsureXmlPlatform()
+{
+    static const bool started = [] {
+        XMLPlatformUtils::Initialize();
+        return true;
+    }();
+    (void)started;
+}
+
+XmlDocument::XmlDocument(const std::string& rootName, const std::string& uri)
+{
+    EnsureXmlPlatform();
+    DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(HxXMLString("LS").GetUnicodeForm());
+    m_Doc = impl->createDocument(nullptr, HxXMLString(rootName).GetUnicodeForm(), nullptr);
+    if (!uri.empty())
+        m_Doc->setDocumentURI(HxXMLString(uri).GetUnicodeForm());
+}
+
+XmlDocument::~XmlDocument()
+{
+    m_Doc->release();
+}
+
+DOMElement* XmlDocument::AddChild(DOMElement* parent, const std::string& name, const std::string* text)
+{
+    DOMElement* child = m_Doc->createElement(HxXMLString(name).GetUnicodeForm());
+    if (text != nullptr)
+        child->appendChild(m_Doc->createTextNode(HxXMLString(*text).GetUnicodeForm()));
+    parent->appendChild(child);
+    return child;
+}
+
+std::string XmlDocument::Text(const DOMElement* element)
+{
+    if (element == nullptr || element->getFirstChild() == nullptr)
+        return std::string();
+    return HxLocalString(element->getFirstChild()->getNodeValue()).GetLocalFormAsStlString();
+}
+
+std::string XmlDocument::Serialise() const
+{
+    DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(HxXMLString("LS").GetUnicodeForm());
+    DOMLSSerializer* writer = impl->createLSSerializer();
+    writer->getDomConfig()->setParameter(XMLUni::fgDOMXMLDeclaration, false);
+    MemBufFormatTarget target;
+    DOMLSOutput* output = impl->createLSOutput();
+    output->setByteStream(&target);
+    output->setEncoding(HxXMLString("UTF-8").GetUnicodeForm());
+    writer->write(m_Doc->getDocumentElement(), output);
+    std::string text(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+    output->release();
+    writer->release();
+    return text;
+}
+
+} // namespace LandweaveTest

@@ -85,3 +85,42 @@ private:
 };
 
 } // namespace LandweaveTest
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+
+namespace LandweaveTest
+{
+
+/// Starts the XML library once for the whole test program.
+void EnsureXmlPlatform();
+
+/// A new DOM document with one root element, for tests of XML reading and writing.
+class XmlDocument
+{
+public:
+    /// `uri` becomes the document URI when not empty.
+    explicit XmlDocument(const std::string& rootName = "root", const std::string& uri = "");
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    xercesc::DOMDocument* Doc() const { return m_Doc; }
+    xercesc::DOMElement* Root() const { return m_Doc->getDocumentElement(); }
+    /// Appends a child element with an optional text node and returns it.
+    xercesc::DOMElement* AddChild(xercesc::DOMElement* parent, const std::string& name,
+                                  const std::string* text = nullptr);
+    xercesc::DOMElement* AddChild(xercesc::DOMElement* parent, const std::string& name, const std::string& text)
+    {
+        return AddChild(parent, name, &text);
+    }
+    /// The text of the element's first child; empty when it has none.
+    static std::string Text(const xercesc::DOMElement* element);
+    /// The document serialised without declaration or pretty printing.
+    std::string Serialise() const;
+
+private:
+    xercesc::DOMDocument* m_Doc;
+};
+
+} // namespace LandweaveTest

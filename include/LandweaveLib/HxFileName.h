@@ -1,0 +1,81 @@
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+
+#include <string>
+
+namespace LandweaveLib::File
+{
+
+/// The name of a file as every part of the system passes it around and stores it.
+///
+/// Wraps a path, stored exactly as given. One distinguished value, "no_file", means that no file is
+/// given; it is what an empty text, a null pointer and an empty path give. Stored names may come
+/// from Windows installations: when a name is interpreted (relative and full paths, normal form,
+/// equality, XML) both '/' and '\' separate its elements and "X:" and "//server" roots are
+/// recognised. Names that this class produces use '/'. Elements compare case-sensitively.
+class HxFileName
+{
+public:
+    static const std::string NoFileGiven;
+
+    HxFileName(const std::string& name = NoFileGiven);
+    HxFileName(const boost::filesystem::path& path);
+    HxFileName(const char* name);
+    HxFileName(const HxFileName& other);
+    virtual ~HxFileName();
+
+    HxFileName& operator=(const HxFileName& other);
+    HxFileName& operator=(const std::string& name);
+    HxFileName& operator=(const char* name);
+
+    /// True when the name is exactly "no_file".
+    bool IsNoFile() const;
+    const boost::filesystem::path& GetPath() const { return m_Path; }
+    /// The name as stored.
+    std::string GetString() const;
+    /// The name as the platform writes it (on Linux: every '\' turned into '/').
+    std::string GetNative() const;
+    /// "-" for the no-file value, otherwise `GetNative`; for messages, lists and dialogs.
+    std::string GetDisplayName() const;
+
+    /// This name relative to `base`'s folder; `baseIsFile` (or `base` naming an existing regular
+    /// file) makes the folder `base`'s parent. "no_file" stays "no_file".
+    std::string GetRelativePath(const std::string& base, bool baseIsFile) const;
+    /// `name` made absolute against this name's folder and brought to its normal form; "no_file"
+    /// stays "no_file".
+    std::string GetFullPath(const std::string& name, bool thisIsFile) const;
+    /// Replaces the stored name by its lexical normal form ("." dropped, ".." resolved, a leading
+    /// ".." vanishes); the no-file value is kept.
+    void Normalise();
+
+    /// Reads the name from the element's text, resolved against the folder of the element's
+    /// document; "no_file" reads as the no-file value. Always answers true.
+    bool OnRead(const xercesc::DOMElement* element);
+    /// Appends the name, relative to the folder of the element's document, as a text node.
+    bool OnWrite(xercesc::DOMElement* element) const;
+
+    bool operator==(const HxFileName& other) const;
+    bool operator==(const std::string& other) const;
+    bool operator==(const boost::filesystem::path& other) const;
+    bool operator==(const char* other) const;
+    bool operator!=(const HxFileName& other) const { return !(*this == other); }
+    bool operator!=(const std::string& other) const { return !(*this == other); }
+    bool operator!=(const boost::filesystem::path& other) const { return !(*this == other); }
+    bool operator!=(const char* other) const { return !(*this == other); }
+
+private:
+    boost::filesystem::path m_Path;
+};
+
+/// A copy of `text` in which each of \ / : * ? " < > | is replaced by '_'.
+std::string ReplaceInvalidFileSystemCharacters(const std::string& text);
+std::wstring ReplaceInvalidFileSystemCharacters(const std::wstring& text);
+
+/// The folder of the XML document that holds `node`, from the document's URI: a "file://" URI loses
+/// its scheme (and the '/' before a drive letter) and is percent-decoded, the memory marker of
+/// documents parsed from memory gives the empty text, any other URI is the document's path.
+std::string GetDocumentFolder(const xercesc::DOMNode* node);
+
+} // namespace LandweaveLib::File
