@@ -51,9 +51,12 @@ public:
     void Normalise();
 
     /// Reads the name from the element's text, resolved against the folder of the element's
-    /// document; "no_file" reads as the no-file value. Always answers true.
+    /// document and brought to its normal form; "no_file" reads as the no-file value and an element
+    /// without text as the document's folder. Always answers true (a null element changes nothing):
+    /// a caller that must reject a missing element checks for it first.
     bool OnRead(const xercesc::DOMElement* element);
-    /// Appends the name, relative to the folder of the element's document, as a text node.
+    /// Appends the name, relative to the folder of the element's document, as a text node; the
+    /// element's other children stay. Answers false only when the text cannot be made.
     bool OnWrite(xercesc::DOMElement* element) const;
 
     bool operator==(const HxFileName& other) const;
