@@ -14,7 +14,8 @@ namespace LandweaveLib::File
 /// given; it is what an empty text, a null pointer and an empty path give. Stored names may come
 /// from Windows installations: when a name is interpreted (relative and full paths, normal form,
 /// equality, XML) both '/' and '\' separate its elements and "X:" and "//server" roots are
-/// recognised. Names that this class produces use '/'. Elements compare case-sensitively.
+/// recognised. Names that this class produces use '/'. Elements compare case-sensitively, as
+/// Linux file systems do; only drive letters and server names ignore case.
 class HxFileName
 {
 public:

@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxLocalString.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -226,7 +227,10 @@ TEST(HxFileName, DocumentFolderComesFromTheDocumentUri)
         const char* uri;
         const char* folder;
     } cases[] = {
-        {"/proj/p.xml", "/proj"},
+        {"/proj/p.xml", "/proj"},             // the XML library keeps this as file:///proj/p.xml
+        {"/data/run:1/p.xml", "/data/run:1"}, // kept as it is: a plain path
+        {"C:\\proj\\p.xml", "C:/proj"},
+        {"maps/p.xml", "maps"},
         {"file:///proj/p.xml", "/proj"},
         {"file:///C:/proj/p.xml", "C:/proj"},
         {"file:////srv/share/p.xml", "//srv/share"},
@@ -245,6 +249,10 @@ TEST(HxFileName, DocumentFolderComesFromTheDocumentUri)
         EXPECT_EQ(c.folder, GetDocumentFolder(doc.Doc())) << c.uri;
     }
     EXPECT_EQ("", GetDocumentFolder(nullptr));
+
+    // The plain-path case above really reaches the folder rule as a plain path.
+    XmlDocument plain("root", "/data/run:1/p.xml");
+    EXPECT_EQ("/data/run:1/p.xml", HxLocalString(plain.Doc()->getDocumentURI()).GetLocalFormAsStlString());
 }
 
 TEST(HxFileName, ReadsElementTextAgainstTheDocumentFolder)
