@@ -78,6 +78,11 @@ void HxRedirect::Stop()
             m_KilledHere = true;
         }
     }
+    // Called from a hook, the threads cannot be waited for here: they end by themselves now, and the
+    // next call from outside them finishes the work.
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == m_Watcher.get_id() || self == m_StdOutReader.get_id() || self == m_StdErrReader.get_id())
+        return;
     // Readers take what is already in the pipes and stop, even when a descendant outside the group
     // still holds the write ends.
     Signal(m_StopEvent);
@@ -353,19 +358,19 @@ void HxRedirect::AppendText(std::string& target, const char* text)
     target += text;
 }
 
-int HxRedirect::StdOutThread(int pipe)
+int HxRedirect::StdOutThread(int readEnd)
 {
-    ReadPipe(pipe, &HxRedirect::OnChildStdOutWrite);
+    ReadPipe(readEnd, &HxRedirect::OnChildStdOutWrite);
     return 0;
 }
 
-int HxRedirect::StdErrThread(int pipe)
+int HxRedirect::StdErrThread(int readEnd)
 {
-    ReadPipe(pipe, &HxRedirect::OnChildStdErrWrite);
+    ReadPipe(readEnd, &HxRedirect::OnChildStdErrWrite);
     return 0;
 }
 
-void HxRedirect::ReadPipe(int pipe, void (HxRedirect::*hook)(const char*))
+void HxRedirect::ReadPipe(int readEnd, void (HxRedirect::*hook)(const char*))
 {
     char chunk[ChunkSize + 1];
     enum class Read
@@ -377,7 +382,7 @@ void HxRedirect::ReadPipe(int pipe, void (HxRedirect::*hook)(const char*))
     auto readChunk = [&]() {
         for (;;)
         {
-            const ssize_t count = ::read(pipe, chunk, ChunkSize);
+            const ssize_t count = ::read(readEnd, chunk, ChunkSize);
             if (count > 0)
             {
                 chunk[count] = '\0';
@@ -391,7 +396,7 @@ void HxRedirect::ReadPipe(int pipe, void (HxRedirect::*hook)(const char*))
     };
     for (;;)
     {
-        pollfd watched[2] = {{pipe, POLLIN, 0}, {m_StopEvent, POLLIN, 0}};
+        pollfd watched[2] = {{readEnd, POLLIN, 0}, {m_StopEvent, POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0)
         {
             if (errno == EINTR)

@@ -86,12 +86,12 @@ protected:
                                      int stdErr);
 
     /// The thread bodies: the readers of standard output and error, and the watcher of the child.
-    int StdOutThread(int pipe);
-    int StdErrThread(int pipe);
+    int StdOutThread(int readEnd);
+    int StdErrThread(int readEnd);
     int ProcessThread();
 
 private:
-    void ReadPipe(int pipe, void (HxRedirect::*hook)(const char*));
+    void ReadPipe(int readEnd, void (HxRedirect::*hook)(const char*));
     void Stop();
     void CloseDescriptors();
     void AppendText(std::string& target, const char* text);

@@ -352,3 +352,27 @@ TEST(HxRedirect, ASignalThatEndsTheChildGivesItsNumberAbove128)
     ASSERT_TRUE(WaitUntilEnded(redirect));
     EXPECT_EQ(128u + SIGTERM, redirect.GetExitCode());
 }
+
+TEST(HxRedirect, AHookMayTerminateTheChild)
+{
+    // Stops the program as soon as it reports readiness, from the reader thread.
+    class StopWhenReady : public HxRedirect
+    {
+    public:
+        StopWhenReady() : HxRedirect(true) {}
+        ~StopWhenReady() override { TerminateChildProcess(); }
+
+    protected:
+        void OnChildStdOutWrite(const char* text) override
+        {
+            HxRedirect::OnChildStdOutWrite(text);
+            TerminateChildProcess();
+        }
+    };
+    StopWhenReady redirect;
+    ASSERT_EQ(1, redirect.StartChildProcess(Child, {"sleep"}));
+    ASSERT_TRUE(WaitUntilEnded(redirect));
+    EXPECT_EQ(1u, redirect.GetExitCode());
+    EXPECT_EQ("ready\n", redirect.GetStdOutOutput());
+    EXPECT_TRUE(WaitUntilGone(static_cast<int>(redirect.GetGroupNr())));
+}
