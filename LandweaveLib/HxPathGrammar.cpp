@@ -1,5 +1,7 @@
 #include "HxPathGrammar.h"
 
+#include "LandweaveLib/HxXmlFile.h"
+
 #include <boost/filesystem/operations.hpp>
 
 namespace LandweaveLib::File::PathGrammar
@@ -9,8 +11,6 @@ const char* const RootDirectory = "/";
 
 namespace
 {
-const char* const MemoryDocumentUri = "LandweaveLib::HxXmlFile::OpenFileFromMemory";
-
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
@@ -257,7 +257,7 @@ std::string CurrentDirectory()
 
 std::string DocumentPathFromUri(const std::string& uri)
 {
-    if (uri == MemoryDocumentUri)
+    if (uri == LandweaveLib::IO::kXmlMemoryDocumentUri)
         return std::string();
     if (!StartsWithIgnoringAsciiCase(uri, "file://"))
         return uri;

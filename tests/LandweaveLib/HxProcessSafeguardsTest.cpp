@@ -35,7 +35,8 @@ void RaiseZeroDivideAndInvalid()
 
 void RaiseInexactOnly()
 {
-    volatile double r = 1.0 / 3.0;
+    volatile double one = 1.0, three = 3.0;
+    volatile double r = one / three;
     (void)r;
 }
 

@@ -167,8 +167,9 @@ TEST_F(HxXmlFileTest, NewFileSavesToItsAbsolutePathAndReadsBack)
     ASSERT_TRUE(file.SaveFile());
 
     const std::string saved = ReadTextFile(path);
-    EXPECT_NE(std::string::npos, saved.find("<LandweaveSimulation>\n  <version>1.2 \xC3\xBC</version>\n"))
+    EXPECT_EQ(0u, saved.find("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<LandweaveSimulation>\n"))
         << saved;
+    EXPECT_NE(std::string::npos, saved.find("\n  <version>1.2 \xC3\xBC</version>\n")) << saved;
     EXPECT_EQ(std::string::npos, saved.find('\r'));
     EXPECT_EQ(1u, FilesIn(dir.Path() / "sub")) << "no temporary file left behind";
 
@@ -176,6 +177,10 @@ TEST_F(HxXmlFileTest, NewFileSavesToItsAbsolutePathAndReadsBack)
     std::string error;
     ASSERT_TRUE(again.OpenFile(HxFileName(path), &error)) << error;
     EXPECT_EQ("1.2 \xC3\xBC", LandweaveTest::XmlDocument::Text(again.GetRoot()->getFirstElementChild()));
+
+    // Saving what was read gives the same text again: indentation does not pile up.
+    ASSERT_TRUE(again.SaveFile());
+    EXPECT_EQ(saved, ReadTextFile(path));
 }
 
 TEST_F(HxXmlFileTest, FailedSaveLeavesTheOldFileAndNoLeftovers)
