@@ -1,5 +1,7 @@
 #include "LandweaveLib/HxTemplate.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
+
 #include <boost/filesystem/operations.hpp>
 
 #include <ctemplate/template.h>
@@ -116,42 +118,6 @@ std::string HxTemplate::ToText(double value)
     return std::string(buffer, result.ptr);
 }
 
-namespace
-{
-// Writes `text` to a new file beside `target` and renames it over `target`, so that a failed write
-// leaves the old file as it was.
-bool ReplaceFileContent(const boost::filesystem::path& target, const std::string& text)
-{
-    boost::system::error_code error;
-    const boost::filesystem::path folder = target.parent_path();
-    const boost::filesystem::path temporary =
-        (folder.empty() ? boost::filesystem::path(".") : folder) /
-        boost::filesystem::unique_path(target.filename().string() + ".%%%%-%%%%-%%%%.tmp", error);
-    if (error)
-        return false;
-    {
-        std::ofstream out(temporary.string(), std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out)
-        {
-            boost::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    boost::filesystem::rename(temporary, target, error);
-    if (error)
-    {
-        boost::system::error_code ignored;
-        boost::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 bool HxTemplate::ApplyTemplate(const boost::filesystem::path& templateFile,
                                const boost::filesystem::path& outputFile, bool force) const
 {
@@ -160,5 +126,5 @@ bool HxTemplate::ApplyTemplate(const boost::filesystem::path& templateFile,
         ctemplate::ExpandTemplate(templateFile.string(), ctemplate::DO_NOT_STRIP, m_Dictionary, &text);
     if (!expanded && !force)
         return false;
-    return ReplaceFileContent(outputFile, text);
+    return LandweaveLib::IO::WriteFileAtomically(outputFile.string(), text);
 }
