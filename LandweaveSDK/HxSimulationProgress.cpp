@@ -1,0 +1,47 @@
+#include "LandweaveSDK/HxCallback.h"
+#include "LandweaveSDK/HxSimulationProgress.h"
+
+namespace LandweaveSDK
+{
+
+HxSimulationProgress::HxSimulationProgress() : m_Callback(nullptr), m_Step(0), m_Count(0) {}
+
+HxSimulationProgress::~HxSimulationProgress() = default;
+
+void HxSimulationProgress::Reset(const std::string& title, std::int32_t count, const std::string& detail)
+{
+    m_Title = title;
+    m_Step = 0;
+    m_Count = count;
+    Report(detail);
+}
+
+void HxSimulationProgress::Next(const std::string& detail)
+{
+    ++m_Step;
+    Report(detail);
+}
+
+void HxSimulationProgress::Completed()
+{
+    m_Step = 0;
+    m_Count = 0;
+    Report(std::string());
+}
+
+void HxSimulationProgress::Report(const std::string& detail) const
+{
+    if (m_Callback != nullptr)
+        m_Callback(m_Title, m_Step, m_Count, detail);
+}
+
+HxCallback::ProgressFunction HxCallback::m_ReportProgress;
+
+void HxCallback::ReportProgress(const std::string& text, std::int32_t step, std::int32_t count,
+                                const std::string& detail)
+{
+    if (m_ReportProgress)
+        m_ReportProgress(text, step, count, detail);
+}
+
+} // namespace LandweaveSDK

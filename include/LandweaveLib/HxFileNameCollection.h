@@ -1,0 +1,61 @@
+#pragma once
+
+#include "LandweaveLib/HxFileName.h"
+
+#include <string>
+#include <vector>
+
+namespace LandweaveLib::File
+{
+
+/// An ordered list of file names, each with a description of the file's role.
+///
+/// Model blocks report the files they read or write through it. A container puts a prefix in front
+/// of the descriptions of each part's list, joins the lists, and later takes one part's files back
+/// out by that prefix. Descriptions need not be unique. Copied by value; not thread-safe.
+class HxFileNameCollection
+{
+public:
+    HxFileNameCollection();
+    /// A collection of one item.
+    HxFileNameCollection(const std::string& description, const HxFileName& fileName);
+    HxFileNameCollection(const HxFileNameCollection& other);
+    HxFileNameCollection& operator=(const HxFileNameCollection& other);
+    virtual ~HxFileNameCollection();
+
+    void AddItem(const std::string& description, const HxFileName& fileName);
+    /// Appends copies of all items of `other`, in their order.
+    void Add(const HxFileNameCollection& other);
+    void Clear();
+
+    int GetCount() const;
+    /// The index must lie between 0 and `GetCount() - 1`; it is not checked.
+    const std::string& GetDescription(int index) const;
+    /// The index must lie between 0 and `GetCount() - 1`; it is not checked.
+    const HxFileName& GetFileName(int index) const;
+    /// The index must lie between 0 and `GetCount() - 1`; it is not checked.
+    void SetFileName(int index, const HxFileName& fileName);
+
+    /// The file name of the first item whose description equals `description` exactly, or a shared
+    /// no-file value when there is none.
+    const HxFileName& GetFileName(const std::string& description) const;
+    /// Also accepts a literal, which would otherwise pick the index overload.
+    const HxFileName& GetFileName(const char* description) const;
+
+    /// Puts `prefix` in front of every item's description.
+    void PrefixDescriptions(const std::string& prefix);
+    /// A new collection of the items whose description begins with `prefix` (exact, case-sensitive),
+    /// in their order, with `prefix` removed from their descriptions. An empty prefix copies every
+    /// item.
+    HxFileNameCollection GetPrefixedFiles(const std::string& prefix) const;
+
+private:
+    struct Item
+    {
+        std::string description;
+        HxFileName fileName;
+    };
+    std::vector<Item> m_Items;
+};
+
+} // namespace LandweaveLib::File
