@@ -2,13 +2,9 @@
 
 using LandweaveLib::File::HxFileName;
 
-HxMap::HxMap(const HxFileName& fileName) : m_FileName(fileName)
-{
-}
+HxMap::HxMap(const HxFileName& fileName) : m_FileName(fileName) {}
 
-HxMap::HxMap(const HxMap& other) : m_FileName(other.m_FileName)
-{
-}
+HxMap::HxMap(const HxMap& other) : m_FileName(other.m_FileName) {}
 
 HxMap& HxMap::operator=(const HxMap& other)
 {

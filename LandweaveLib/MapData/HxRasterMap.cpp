@@ -9,9 +9,7 @@ namespace LandweaveLib::MapData
 
 HxRasterMapType g_RasterMapDefaultType = EInMemory;
 
-template <class T> HxRasterMap<T>::HxRasterMap(HxRasterMapType type) : m_Type(type)
-{
-}
+template <class T> HxRasterMap<T>::HxRasterMap(HxRasterMapType type) : m_Type(type) {}
 
 template <class T>
 HxRasterMap<T>::HxRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType type)
@@ -127,7 +125,8 @@ template <class T> void HxRasterMap<T>::SetType(HxRasterMapType type)
     m_Type = type;
 }
 
-template <class T> void HxRasterMap<T>::Create(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo, T value)
+template <class T>
+void HxRasterMap<T>::Create(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo, T value)
 {
     std::unique_ptr<HxRasterMapData<T>> data;
     switch (m_Type)

@@ -102,7 +102,9 @@ GDALDataType HxSupportedDrivers::DriverInfo::GetSupportedWriteType(GDALDataType 
             candidate = requested == GDT_UInt32 ? GDT_Float64 : GDT_Float32;
             break;
         case GDT_Int32:
-            candidate = requested == GDT_Int16 ? GDT_Float32 : requested == GDT_Int32 ? GDT_Float64 : GDT_UInt32;
+            candidate = requested == GDT_Int16   ? GDT_Float32
+                        : requested == GDT_Int32 ? GDT_Float64
+                                                 : GDT_UInt32;
             break;
         case GDT_Float32:
             candidate = GDT_Float64;
@@ -148,7 +150,8 @@ void HxSupportedDrivers::Destroy()
     GDALDestroyDriverManager();
 }
 
-const HxSupportedDrivers::DriverInfo* HxSupportedDrivers::GetDriverInfo(const boost::filesystem::path& extension) const
+const HxSupportedDrivers::DriverInfo*
+HxSupportedDrivers::GetDriverInfo(const boost::filesystem::path& extension) const
 {
     const std::string text = extension.string();
     for (const DriverInfo& info : m_Drivers)
@@ -214,7 +217,8 @@ GDALDataset* HxOGROpen(const File::HxFileName& fileName, GDALAccess access)
         return nullptr;
     detail::HxQuietGdalErrors quiet;
     const unsigned int flags = GDAL_OF_VECTOR | (access == GA_ReadOnly ? GDAL_OF_READONLY : GDAL_OF_UPDATE);
-    return GDALDataset::FromHandle(GDALOpenEx(fileName.GetNative().c_str(), flags, nullptr, nullptr, nullptr));
+    return GDALDataset::FromHandle(
+        GDALOpenEx(fileName.GetNative().c_str(), flags, nullptr, nullptr, nullptr));
 }
 
 HxRasterMapInfo GetRasterMapInfo(const File::HxFileName& fileName)
@@ -245,8 +249,8 @@ HxRasterMapInfo GetRasterMapInfo(const File::HxFileName& fileName)
         const double cellSize = std::fabs(transform[1]);
         const double xMin = transform[0];
         const double yMax = transform[3];
-        info.extentInfo = HxExtentInfo(xMin, yMax - info.nRows * cellSize, info.nCols * cellSize + xMin, yMax,
-                                       cellSize);
+        info.extentInfo =
+            HxExtentInfo(xMin, yMax - info.nRows * cellSize, info.nCols * cellSize + xMin, yMax, cellSize);
     }
 
     int hasNoData = 0;

@@ -157,7 +157,8 @@ inline void ConvertCells(const Source* source, Target* target, std::size_t count
 
 /// Converts `count` cells of type T into a buffer of the GDAL data type `type`, choosing the element
 /// type once. Answers false, writing nothing, for a type that is not one of the seven cell types.
-template <class T> bool ConvertCellsToGDALType(const T* cells, void* buffer, GDALDataType type, std::size_t count)
+template <class T>
+bool ConvertCellsToGDALType(const T* cells, void* buffer, GDALDataType type, std::size_t count)
 {
     switch (type)
     {

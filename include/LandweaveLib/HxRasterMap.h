@@ -49,8 +49,9 @@ private:
 template <class T, bool IsConst> class HxRasterMapCellIterator
 {
 public:
-    using InMemoryIterator = std::conditional_t<IsConst, typename HxInMemoryRasterMapData<T>::ConstCellIterator,
-                                                typename HxInMemoryRasterMapData<T>::CellIterator>;
+    using InMemoryIterator =
+        std::conditional_t<IsConst, typename HxInMemoryRasterMapData<T>::ConstCellIterator,
+                           typename HxInMemoryRasterMapData<T>::CellIterator>;
     /// One alternative per storage kind, in the order of `HxRasterMapType`.
     using Variant = std::variant<InMemoryIterator>;
     using value_type = T;
@@ -203,7 +204,10 @@ public:
     bool HasNoDataValue() const { return m_Data && m_Data->HasNoDataValue(); }
     T GetNoDataValue() const { return m_Data ? m_Data->GetNoDataValue() : T(); }
     /// Requires cells.
-    void SetNoDataValue(bool hasNoDataValue, T noDataValue) { m_Data->SetNoDataValue(hasNoDataValue, noDataValue); }
+    void SetNoDataValue(bool hasNoDataValue, T noDataValue)
+    {
+        m_Data->SetNoDataValue(hasNoDataValue, noDataValue);
+    }
     /// False without cells; otherwise as the cell data answers (a NaN never matches).
     bool IsNoData(T value) const { return m_Data && m_Data->IsNoData(value); }
 

@@ -33,11 +33,12 @@ public:
     struct DriverInfo
     {
         DriverInfo() = default;
-        DriverInfo(const std::string& driverName, const std::string& description, const std::string& extension,
-                   uint32_t typeSupport);
+        DriverInfo(const std::string& driverName, const std::string& description,
+                   const std::string& extension, uint32_t typeSupport);
 
         /// Rebuilds the mask from the readable and writable types.
-        void SetTypeSupport(const std::vector<GDALDataType>& readTypes, const std::vector<GDALDataType>& writeTypes);
+        void SetTypeSupport(const std::vector<GDALDataType>& readTypes,
+                            const std::vector<GDALDataType>& writeTypes);
         /// The first type on `requested`'s promotion chain that can be written, or `GDT_Unknown`:
         /// Byte → Int16 → UInt16 → Int32 → UInt32 → Float32 → Float64; UInt16 → Int32 → UInt32 →
         /// Float32 → Float64; Int16 → Int32 → Float32 → Float64; UInt32 → Float64; Int32 → Float64;
@@ -75,7 +76,10 @@ public:
     GDALDriver* GetDriver(const boost::filesystem::path& extension) const;
     /// The filter for saving (formats that write some type) or for opening (all formats):
     /// description and pattern pairs separated by '|', the combined pair first, ending in "||".
-    const std::string& GetFileFilter(bool write) const { return write ? m_WriteFileFilter : m_ReadFileFilter; }
+    const std::string& GetFileFilter(bool write) const
+    {
+        return write ? m_WriteFileFilter : m_ReadFileFilter;
+    }
     /// Appends an entry and derives both filters again.
     void AddDriver(const DriverInfo& info);
 

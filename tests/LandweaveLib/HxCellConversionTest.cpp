@@ -73,9 +73,8 @@ template <class Target, class Source> Target Expected(Source v)
     else
     {
         const double t = std::trunc(static_cast<double>(v));
-        const int64_t asInt = (std::isnan(t) || t < -2147483648.0 || t > 2147483647.0) ? INT64_C(-2147483648)
-                                                                                          : static_cast<int64_t>(t);
-        return Wrap<Target>(asInt);
+        const bool outside = std::isnan(t) || t < -2147483648.0 || t > 2147483647.0;
+        return Wrap<Target>(outside ? INT64_C(-2147483648) : static_cast<int64_t>(t));
     }
 }
 
@@ -135,8 +134,8 @@ TEST(HxCellConversion, EveryPairOfCellTypesFollowsTheRule)
                 }
                 const Target got = ConvertCellValue<Target>(v);
                 EXPECT_TRUE(Same(got, Expected<Target>(v)))
-                    << typeid(Source).name() << " " << +v << " -> " << typeid(Target).name() << " gave " << +got
-                    << ", expected " << +Expected<Target>(v);
+                    << typeid(Source).name() << " " << +v << " -> " << typeid(Target).name() << " gave "
+                    << +got << ", expected " << +Expected<Target>(v);
             }
         });
     });
@@ -180,7 +179,7 @@ TEST(HxCellConversion, FloatingPointTruncatesTowardZeroWithFixedOutOfRangeResult
     EXPECT_EQ(0u, ConvertCellValue<unsigned int>(-kInf));
     EXPECT_EQ(0u, ConvertCellValue<unsigned int>(9223372036854775808.0));
     EXPECT_EQ(std::numeric_limits<int>::min(), ConvertCellValue<int>(-kInf));
-    EXPECT_EQ(std::numeric_limits<int>::min(), ConvertCellValue<int>(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(std::numeric_limits<int>::min(), ConvertCellValue<int>(std::nanf("")));
     EXPECT_EQ(2147483647, ConvertCellValue<int>(2147483647.9));
     EXPECT_EQ(std::numeric_limits<int>::min(), ConvertCellValue<int>(-2147483648.9));
 }
@@ -198,7 +197,8 @@ TEST(HxCellConversion, ToFloatRoundsToNearestEvenAndOverflowsToInfinity)
     const double halfway = 340282356779733661637539395458142568448.0;
     EXPECT_EQ(std::numeric_limits<float>::max(), ConvertCellValue<float>(std::nextafter(halfway, 0.0)));
     EXPECT_EQ(std::numeric_limits<float>::infinity(), ConvertCellValue<float>(halfway));
-    EXPECT_EQ(std::numeric_limits<float>::max(), ConvertCellValue<float>(double(std::numeric_limits<float>::max())));
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_EQ(largest, ConvertCellValue<float>(static_cast<double>(largest)));
     EXPECT_EQ(0.1f, ConvertCellValue<float>(0.1));
     EXPECT_EQ(16777217.0, ConvertCellValue<double>(16777217));
 }

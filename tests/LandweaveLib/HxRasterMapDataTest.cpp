@@ -204,17 +204,25 @@ TEST(HxInMemoryRasterMapData, EmptySizesHaveNoCells)
     EXPECT_TRUE(it == noColumns.end());
 }
 
-TEST(HxInMemoryRasterMapData, SizesThatCannotBeHeldRaiseInsteadOfShortArrays)
+TEST(HxInMemoryRasterMapData, CellCountsBeyondAnyArrayRaiseLengthError)
 {
-    // More cells than a vector can ever hold: refused before anything is allocated.
-    EXPECT_THROW(HxInMemoryRasterMapData<double>(UINT32_MAX, UINT32_MAX, kExtent, false, 0.0), std::length_error);
-    EXPECT_THROW(HxInMemoryRasterMapData<unsigned char>(UINT32_MAX, UINT32_MAX, kExtent, false, 0), std::length_error);
+    // More cells than a vector can ever hold: refused before anything is allocated. A 32-bit count
+    // would have wrapped to a small number.
+    EXPECT_THROW(HxInMemoryRasterMapData<double>(UINT32_MAX, UINT32_MAX, kExtent, false, 0.0),
+                 std::length_error);
+    EXPECT_THROW(HxInMemoryRasterMapData<unsigned char>(UINT32_MAX, UINT32_MAX, kExtent, false, 0),
+                 std::length_error);
+}
+
+TEST(HxInMemoryRasterMapData, CellCountsBeyondMemoryRaiseBadAlloc)
+{
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer ends the process on allocations it cannot serve instead of raising";
 #else
     // A count that fits but cannot be allocated (2^62 bytes, far beyond any memory); a 32-bit count
     // would have wrapped to 0.
-    EXPECT_THROW(HxInMemoryRasterMapData<unsigned char>(1u << 31, 1u << 31, kExtent, false, 0), std::bad_alloc);
+    EXPECT_THROW(HxInMemoryRasterMapData<unsigned char>(1u << 31, 1u << 31, kExtent, false, 0),
+                 std::bad_alloc);
 #endif
 }
 

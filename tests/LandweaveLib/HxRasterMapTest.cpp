@@ -1,6 +1,6 @@
+#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxMap.h"
-#include "LandweaveLib/HxRasterMap.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +202,7 @@ TYPED_TEST(HxRasterMapTyped, CopyAndAssignmentAreDeep)
     EXPECT_TRUE(copy.IsReadOnly());
     EXPECT_TRUE(copy.IsNoData(T(5)));
     EXPECT_NE(source.GetData(), copy.GetData());
-    static_cast<HxInMemoryRasterMapData<T>&>(*copy.GetData())(0, 0) = T(1);
+    static_cast<HxInMemoryRasterMapData<T>&> (*copy.GetData())(0, 0) = T(1);
     EXPECT_EQ(T(5), source(0, 0));
 
     HxRasterMap<T> target(2, 2, HxExtentInfo(), T(9), EInMemory);
@@ -210,7 +210,7 @@ TYPED_TEST(HxRasterMapTyped, CopyAndAssignmentAreDeep)
     EXPECT_EQ(Walk(source), Walk(target));
     EXPECT_EQ("/maps/source.asc", target.GetFileName().GetString());
     EXPECT_TRUE(target.IsReadOnly());
-    static_cast<HxInMemoryRasterMapData<T>&>(*source.GetData())(2, 3) = T(2);
+    static_cast<HxInMemoryRasterMapData<T>&> (*source.GetData())(2, 3) = T(2);
     EXPECT_EQ(T(5), target(2, 3));
 
     const auto* data = target.GetData();
@@ -379,8 +379,9 @@ TEST(HxRasterMap, ConstructorFromAFileThatCannotBeLoadedThrows)
     {
         HxFileName file;
         const char* message;
-    } cases[] = {{HxFileName("/nonexistent/folder/a.asc"), "Cannot load raster map '/nonexistent/folder/a.asc'."},
-                 {HxFileName(), "Cannot load raster map '-'."}};
+    } cases[] = {
+        {HxFileName("/nonexistent/folder/a.asc"), "Cannot load raster map '/nonexistent/folder/a.asc'."},
+        {HxFileName(), "Cannot load raster map '-'."}};
     for (const auto& c : cases)
     {
         try
@@ -395,7 +396,7 @@ TEST(HxRasterMap, ConstructorFromAFileThatCannotBeLoadedThrows)
     }
 }
 
-TEST(HxRasterMap, SizesThatCannotBeHeldRaiseAndLeaveTheMapUnchanged)
+TEST(HxRasterMap, CreateBeyondAnyArrayRaisesAndLeavesTheMapUnchanged)
 {
     HxRasterMap<double> map(2, 2, kExtent, 1.0, EInMemory);
     const auto* data = map.GetData();
@@ -403,6 +404,10 @@ TEST(HxRasterMap, SizesThatCannotBeHeldRaiseAndLeaveTheMapUnchanged)
     EXPECT_EQ(data, map.GetData());
     EXPECT_EQ(2u, map.NRows());
     EXPECT_THROW(HxRasterMap<float>(UINT32_MAX, UINT32_MAX, kExtent, 0.0f, EInMemory), std::length_error);
+}
+
+TEST(HxRasterMap, CreateBeyondMemoryRaisesAndLeavesTheMapUnchanged)
+{
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer ends the process on allocations it cannot serve instead of raising";
 #else

@@ -1,5 +1,5 @@
-#include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxFileName.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -104,7 +104,8 @@ TEST_F(HxSupportedDriversTest, InitRegistersTheTableDriversAndNothingElse)
     std::set<std::string> registered;
     for (int i = 0; i < GDALGetDriverCount(); ++i)
         registered.insert(GDALGetDriverShortName(GDALGetDriver(i)));
-    EXPECT_EQ((std::set<std::string>{"AAIGrid", "AIG", "GTiff", "netCDF", "RST", "ESRI Shapefile"}), registered);
+    EXPECT_EQ((std::set<std::string>{"AAIGrid", "AIG", "GTiff", "netCDF", "RST", "ESRI Shapefile"}),
+              registered);
 
     // A second Init changes nothing.
     HxSupportedDrivers* table = &HxSupportedDrivers::Instance();
@@ -162,11 +163,12 @@ TEST_F(HxSupportedDriversTest, AddDriverWithOnlyReadBitsChangesOnlyTheReadFilter
     table.AddDriver(info);
     EXPECT_EQ(6u, table.GetDriverCount());
     EXPECT_EQ(kWriteFilter, table.GetFileFilter(true));
-    EXPECT_EQ("Supported raster maps (*.asc, *.adf, *.tif, *.nc, *.rst, *.img)|*.asc;*.adf;*.tif;*.nc;*.rst;*.img|"
-              "Arc/Info ASCII grid maps (*.asc)|*.asc|Arc/Info binary grid maps (*.adf)|*.adf|"
-              "GeoTIFF raster maps (*.tif)|*.tif|NetCDF raster maps (*.nc)|*.nc|Idrisi raster maps (*.rst)|*.rst|"
-              "Erdas Imagine maps (*.img)|*.img||",
-              table.GetFileFilter(false));
+    EXPECT_EQ(
+        "Supported raster maps (*.asc, *.adf, *.tif, *.nc, *.rst, *.img)|*.asc;*.adf;*.tif;*.nc;*.rst;*.img|"
+        "Arc/Info ASCII grid maps (*.asc)|*.asc|Arc/Info binary grid maps (*.adf)|*.adf|"
+        "GeoTIFF raster maps (*.tif)|*.tif|NetCDF raster maps (*.nc)|*.nc|Idrisi raster maps (*.rst)|*.rst|"
+        "Erdas Imagine maps (*.img)|*.img||",
+        table.GetFileFilter(false));
     EXPECT_NE(nullptr, table.GetDriverInfo(boost::filesystem::path(".img")));
     EXPECT_EQ(nullptr, table.GetDriver(boost::filesystem::path(".img"))); // not registered with GDAL
 }
@@ -178,7 +180,8 @@ TEST_F(HxSupportedDriversTest, ExtensionLookupIsExactAndCaseSensitive)
     ASSERT_NE(nullptr, asc);
     EXPECT_EQ("AAIGrid", asc->m_DriverName);
     EXPECT_STREQ("RST", table.GetDriver(boost::filesystem::path(".rst"))->GetDescription());
-    for (const char* name : {"/data/map.ASC", "/data/map", "/data/map.png", "/data/map.asc.bak", "/data/.tiff"})
+    for (const char* name :
+         {"/data/map.ASC", "/data/map", "/data/map.png", "/data/map.asc.bak", "/data/.tiff"})
     {
         const boost::filesystem::path extension = boost::filesystem::path(name).extension();
         EXPECT_EQ(nullptr, table.GetDriverInfo(extension)) << name;
@@ -201,12 +204,15 @@ TEST_F(HxSupportedDriversTest, WriteTypePromotionFollowsTheChains)
         GDALDataType requested;
         GDALDataType expected;
     } cases[] = {
-        {aaigrid, GDT_Byte, GDT_Int32},       {aaigrid, GDT_Int16, GDT_Int32},     {aaigrid, GDT_UInt16, GDT_Int32},
-        {aaigrid, GDT_Int32, GDT_Int32},      {aaigrid, GDT_Float32, GDT_Float32}, {aaigrid, GDT_UInt32, GDT_Unknown},
-        {aaigrid, GDT_Float64, GDT_Unknown},  {aaigrid, GDT_Unknown, GDT_Unknown}, {rst, GDT_Byte, GDT_Byte},
-        {rst, GDT_UInt16, GDT_Float32},       {rst, GDT_Int16, GDT_Int16},         {rst, GDT_Int32, GDT_Unknown},
-        {rst, GDT_UInt32, GDT_Unknown},       {rst, GDT_Float64, GDT_Unknown},     {aig, GDT_Byte, GDT_Unknown},
-        {aig, GDT_Float32, GDT_Unknown},      {aig, GDT_CInt16, GDT_Unknown},
+        {aaigrid, GDT_Byte, GDT_Int32},      {aaigrid, GDT_Int16, GDT_Int32},
+        {aaigrid, GDT_UInt16, GDT_Int32},    {aaigrid, GDT_Int32, GDT_Int32},
+        {aaigrid, GDT_Float32, GDT_Float32}, {aaigrid, GDT_UInt32, GDT_Unknown},
+        {aaigrid, GDT_Float64, GDT_Unknown}, {aaigrid, GDT_Unknown, GDT_Unknown},
+        {rst, GDT_Byte, GDT_Byte},           {rst, GDT_UInt16, GDT_Float32},
+        {rst, GDT_Int16, GDT_Int16},         {rst, GDT_Int32, GDT_Unknown},
+        {rst, GDT_UInt32, GDT_Unknown},      {rst, GDT_Float64, GDT_Unknown},
+        {aig, GDT_Byte, GDT_Unknown},        {aig, GDT_Float32, GDT_Unknown},
+        {aig, GDT_CInt16, GDT_Unknown},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, c.entry.GetSupportedWriteType(c.requested))
