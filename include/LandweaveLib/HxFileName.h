@@ -14,7 +14,8 @@ namespace LandweaveLib::File
 /// given; it is what an empty text, a null pointer and an empty path give. Stored names may come
 /// from Windows installations: when a name is interpreted (relative and full paths, normal form,
 /// equality, XML) both '/' and '\' separate its elements and "X:" and "//server" roots are
-/// recognised. Names that this class produces use '/'. Elements compare case-sensitively.
+/// recognised. Names that this class produces use '/'. Elements compare case-sensitively, as
+/// Linux file systems do; only drive letters and server names ignore case.
 class HxFileName
 {
 public:
@@ -51,9 +52,12 @@ public:
     void Normalise();
 
     /// Reads the name from the element's text, resolved against the folder of the element's
-    /// document; "no_file" reads as the no-file value. Always answers true.
+    /// document and brought to its normal form; "no_file" reads as the no-file value and an element
+    /// without text as the document's folder. Always answers true (a null element changes nothing):
+    /// a caller that must reject a missing element checks for it first.
     bool OnRead(const xercesc::DOMElement* element);
-    /// Appends the name, relative to the folder of the element's document, as a text node.
+    /// Appends the name, relative to the folder of the element's document, as a text node; the
+    /// element's other children stay. Answers false only when the text cannot be made.
     bool OnWrite(xercesc::DOMElement* element) const;
 
     bool operator==(const HxFileName& other) const;

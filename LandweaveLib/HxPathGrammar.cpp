@@ -1,0 +1,276 @@
+#include "HxPathGrammar.h"
+
+#include "LandweaveLib/HxXmlFile.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace LandweaveLib::File::PathGrammar
+{
+
+const char* const RootDirectory = "/";
+
+namespace
+{
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+bool StartsWithIgnoringAsciiCase(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsDrive(const std::string& element)
+{
+    return element.size() == 2 && IsAsciiLetter(element[0]) && element[1] == ':';
+}
+
+bool HasRootName(const std::vector<std::string>& elements)
+{
+    return !elements.empty() && IsRootName(elements.front());
+}
+
+bool HasRootDirectory(const std::vector<std::string>& elements)
+{
+    for (std::size_t i = 0; i < elements.size() && i < 2; ++i)
+        if (IsRootDirectory(elements[i]))
+            return true;
+    return false;
+}
+
+/// The index of the first name, after the root name and the root directory.
+std::size_t FirstName(const std::vector<std::string>& elements)
+{
+    std::size_t i = 0;
+    if (HasRootName(elements))
+        ++i;
+    if (i < elements.size() && IsRootDirectory(elements[i]))
+        ++i;
+    return i;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/// "%XX" becomes the byte XX; a '%' not followed by two hex digits stays as it is.
+std::string PercentDecode(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
+        {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        }
+        else
+        {
+            out += text[i];
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::vector<std::string> Split(const std::string& path)
+{
+    std::vector<std::string> elements;
+    const std::size_t n = path.size();
+    std::size_t i = 0;
+    if (n >= 2 && IsAsciiLetter(path[0]) && path[1] == ':')
+    {
+        elements.push_back(path.substr(0, 2));
+        i = 2;
+    }
+    else if (n >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]))
+    {
+        std::size_t end = 2;
+        while (end < n && !IsSeparator(path[end]))
+            ++end;
+        elements.push_back("//" + path.substr(2, end - 2));
+        i = end;
+    }
+    if (i < n && IsSeparator(path[i]))
+        elements.push_back(RootDirectory);
+    while (i < n)
+    {
+        while (i < n && IsSeparator(path[i]))
+            ++i;
+        std::size_t end = i;
+        while (end < n && !IsSeparator(path[end]))
+            ++end;
+        if (end > i)
+            elements.push_back(path.substr(i, end - i));
+        i = end;
+    }
+    return elements;
+}
+
+std::string Join(const std::vector<std::string>& elements)
+{
+    std::string result;
+    for (const std::string& element : elements)
+    {
+        if (result.empty())
+        {
+            result = element;
+        }
+        else if (IsRootDirectory(element))
+        {
+            result += '/';
+        }
+        else
+        {
+            if (result.back() != '/' && !IsDrive(result))
+                result += '/';
+            result += element;
+        }
+    }
+    return result;
+}
+
+bool IsRootName(const std::string& element)
+{
+    return IsDrive(element) || (element.size() > 2 && element[0] == '/' && element[1] == '/');
+}
+
+bool IsRootDirectory(const std::string& element)
+{
+    return element == RootDirectory;
+}
+
+bool ElementsEqual(const std::string& a, const std::string& b)
+{
+    if (IsRootName(a) && IsRootName(b))
+        return EqualIgnoringAsciiCase(a, b);
+    return a == b;
+}
+
+std::string LexicallyNormal(const std::string& path)
+{
+    std::vector<std::string> normal;
+    for (const std::string& element : Split(path))
+    {
+        if (element == ".")
+            continue;
+        if (element == "..")
+        {
+            // A ".." at a root stays at the root, so that an absolute path never turns relative.
+            if (!normal.empty() && !IsRootName(normal.back()) && !IsRootDirectory(normal.back()))
+                normal.pop_back();
+            continue;
+        }
+        normal.push_back(element);
+    }
+    return Join(normal);
+}
+
+std::string Parent(const std::string& path)
+{
+    std::vector<std::string> elements = Split(path);
+    if (elements.size() > FirstName(elements))
+        elements.pop_back();
+    return Join(elements);
+}
+
+std::string Absolute(const std::string& path, const std::string& base)
+{
+    std::vector<std::string> p = Split(path);
+    if (HasRootName(p) && HasRootDirectory(p))
+        return Join(p);
+
+    std::vector<std::string> b = Split(base);
+    if (!HasRootDirectory(b))
+    {
+        const std::string current = CurrentDirectory();
+        if (!current.empty())
+            b = Split(Absolute(base, current));
+    }
+
+    std::vector<std::string> result;
+    if (HasRootDirectory(p))
+    {
+        if (HasRootName(b))
+            result.push_back(b.front());
+        result.insert(result.end(), p.begin(), p.end());
+    }
+    else if (HasRootName(p))
+    {
+        result.push_back(p.front());
+        const std::size_t baseStart = HasRootName(b) ? 1 : 0;
+        result.insert(result.end(), b.begin() + static_cast<std::ptrdiff_t>(baseStart), b.end());
+        result.insert(result.end(), p.begin() + 1, p.end());
+    }
+    else
+    {
+        result = b;
+        result.insert(result.end(), p.begin(), p.end());
+    }
+    return Join(result);
+}
+
+bool IsExistingRegularFile(const std::string& path)
+{
+    const std::string joined = Join(Split(path));
+    if (joined.empty())
+        return false;
+    boost::system::error_code error;
+    return boost::filesystem::is_regular_file(boost::filesystem::path(joined), error);
+}
+
+std::string CurrentDirectory()
+{
+    boost::system::error_code error;
+    const boost::filesystem::path current = boost::filesystem::current_path(error);
+    return error ? std::string() : current.string();
+}
+
+std::string DocumentPathFromUri(const std::string& uri)
+{
+    if (uri == LandweaveLib::IO::kXmlMemoryDocumentUri)
+        return std::string();
+    if (!StartsWithIgnoringAsciiCase(uri, "file://"))
+        return uri;
+
+    std::string rest = uri.substr(7);
+    if (StartsWithIgnoringAsciiCase(rest, "localhost/"))
+        rest.erase(0, 9);
+    else if (!rest.empty() && rest[0] != '/')
+        rest.insert(0, "//");
+    rest = PercentDecode(rest);
+    if (rest.size() >= 3 && rest[0] == '/' && IsAsciiLetter(rest[1]) && rest[2] == ':')
+        rest.erase(0, 1);
+    return rest;
+}
+
+} // namespace LandweaveLib::File::PathGrammar

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The lexical path layer behind file names. Stored names may have been written on Windows, so when a
+// name is interpreted both '/' and '\' separate its elements, and "X:" drives and "//server" network
+// roots are root names that keep Windows absolute paths absolute. Names built here use '/'. Nothing
+// here consults the file system except `IsExistingRegularFile` and `CurrentDirectory`.
+namespace LandweaveLib::File::PathGrammar
+{
+
+/// The root directory element.
+extern const char* const RootDirectory;
+
+/// The elements of `path` in order: the root name ("C:" or "//server", written with '/'), the root
+/// directory ("/"), then each name. A run of separators, a trailing one included, yields no element.
+std::vector<std::string> Split(const std::string& path);
+
+/// `elements` joined again: a separator between names, none after a root name "X:" unless the root
+/// directory follows.
+std::string Join(const std::vector<std::string>& elements);
+
+bool IsRootName(const std::string& element);
+bool IsRootDirectory(const std::string& element);
+
+/// Root names (drives and servers, which Linux file systems do not have) compare ignoring case, as
+/// Windows compares them; every other element compares exactly, as Linux file systems do.
+bool ElementsEqual(const std::string& a, const std::string& b);
+
+/// "." dropped, ".." removes the element before it (nothing when there is none, and never a root).
+std::string LexicallyNormal(const std::string& path);
+
+/// `path` without its last name; roots are kept.
+std::string Parent(const std::string& path);
+
+/// `path` made absolute against `base`: a path with a root name and a root directory stays as it is;
+/// a root directory alone gets the base's root name; a root name alone ("C:maps") gets the base's
+/// root directory and folders after it; a relative path is appended to the base; an empty path gives
+/// the base. A base without a root directory is first made absolute against the current directory.
+std::string Absolute(const std::string& path, const std::string& base);
+
+/// Whether `path` (read with both separators) names an existing regular file; every error is "no".
+bool IsExistingRegularFile(const std::string& path);
+
+/// The process's current directory; empty when it cannot be determined.
+std::string CurrentDirectory();
+
+/// The path of an XML document from its URI: the memory marker of documents parsed from memory gives
+/// the empty text; a "file://" URI loses its scheme (a host other than localhost becomes a "//host"
+/// root, the '/' before a drive letter goes) and is percent-decoded; any other URI is the path.
+std::string DocumentPathFromUri(const std::string& uri);
+
+} // namespace LandweaveLib::File::PathGrammar

@@ -1,0 +1,339 @@
+#include "LandweaveLib/HxXmlFile.h"
+
+#include "HxPathGrammar.h"
+#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxLandweaveDOMErrorHandler.h"
+#include "LandweaveLib/HxLocalString.h"
+#include "LandweaveLib/HxXMLString.h"
+
+#include <xercesc/dom/DOMConfiguration.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationLS.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSInput.hpp>
+#include <xercesc/dom/DOMLSOutput.hpp>
+#include <xercesc/dom/DOMLSResourceResolver.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <cctype>
+#include <locale>
+#include <memory>
+
+
+using namespace xercesc;
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::XML::HxXMLString;
+
+namespace LandweaveLib::IO
+{
+
+const char* const kXmlMemoryDocumentUri = "LandweaveLib::HxXmlFile::OpenFileFromMemory";
+
+namespace
+{
+/// Refuses every external resource: DTDs, external entities and schemas are never read, so a
+/// document cannot make the parser open local files or reach the network.
+class HxNoExternalResources : public DOMLSResourceResolver
+{
+public:
+    DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) override
+    {
+        static const XMLByte empty[] = "";
+        auto* source = new MemBufInputSource(empty, 0, "LandweaveLib::NoExternalResource", false);
+        return new Wrapper4InputSource(source, true);
+    }
+};
+
+HxNoExternalResources g_NoExternalResources;
+
+template <typename Config, typename Value>
+void SetIfPossible(Config* config, const XMLCh* name, Value value)
+{
+    if (config->canSetParameter(name, value))
+        config->setParameter(name, value);
+}
+
+DOMImplementation* Implementation(const char* feature)
+{
+    return DOMImplementationRegistry::getDOMImplementation(HxXMLString(feature).GetUnicodeForm());
+}
+
+bool IsBlank(const std::string& text)
+{
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+HxXmlFile::HxXmlFile() : m_Parser(nullptr), m_Document(nullptr), m_OwnsDocument(false) {}
+
+HxXmlFile::~HxXmlFile()
+{
+    if (m_OwnsDocument && m_Document != nullptr)
+        m_Document->release();
+    if (m_Parser != nullptr)
+        m_Parser->release();
+}
+
+bool HxXmlFile::Initialize()
+{
+    try
+    {
+        XMLPlatformUtils::Initialize();
+        return true;
+    }
+    catch (const XMLException&)
+    {
+        return false;
+    }
+}
+
+bool HxXmlFile::Shutdown()
+{
+    XMLPlatformUtils::Terminate();
+    return true;
+}
+
+void HxXmlFile::CloseFile()
+{
+    if (m_OwnsDocument && m_Document != nullptr)
+        m_Document->release();
+    m_Document = nullptr;
+    m_OwnsDocument = false;
+    if (m_Parser != nullptr)
+        m_Parser->release();
+    m_Parser = nullptr;
+}
+
+bool HxXmlFile::NewFile(const HxFileName& name, const std::string& rootName, const std::string& namespaceURI)
+{
+    CloseFile();
+    try
+    {
+        DOMImplementation* impl = Implementation("Core");
+        m_Document = impl->createDocument(namespaceURI.empty() ? nullptr : HxXMLString(namespaceURI).GetUnicodeForm(),
+                                          HxXMLString(rootName).GetUnicodeForm(), nullptr);
+        m_OwnsDocument = true;
+        m_Document->setDocumentURI(HxXMLString(name.GetString()).GetUnicodeForm());
+        return true;
+    }
+    catch (...)
+    {
+        CloseFile();
+        return false;
+    }
+}
+
+void HxXmlFile::SetParserFeatures()
+{
+    DOMConfiguration* config = m_Parser->getDomConfig();
+    SetIfPossible(config, XMLUni::fgDOMDatatypeNormalization, true);
+    SetIfPossible(config, XMLUni::fgDOMNamespaces, true);
+    SetIfPossible(config, XMLUni::fgXercesValidationErrorAsFatal, true);
+    SetIfPossible(config, XMLUni::fgXercesContinueAfterFatalError, false);
+    SetIfPossible(config, XMLUni::fgXercesSchemaFullChecking, true);
+}
+
+void HxXmlFile::SetWriterFeatures(DOMLSSerializer& serializer) const
+{
+    DOMConfiguration* config = serializer.getDomConfig();
+    SetIfPossible(config, XMLUni::fgDOMWRTValidation, true);
+    SetIfPossible(config, XMLUni::fgDOMWRTDiscardDefaultContent, true);
+    SetIfPossible(config, XMLUni::fgDOMWRTFormatPrettyPrint, true);
+}
+
+bool HxXmlFile::OpenFile(const HxFileName& name, std::string* error)
+{
+    return Parse(&name, nullptr, 0, error);
+}
+
+bool HxXmlFile::OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error)
+{
+    return Parse(nullptr, bytes, length, error);
+}
+
+bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsigned int length, std::string* error)
+{
+    CloseFile();
+    std::unique_ptr<HxLandweaveDOMErrorHandler> handler;
+    std::unique_ptr<SecurityManager> security;
+    try
+    {
+        auto* impl = static_cast<DOMImplementationLS*>(Implementation("LS"));
+        m_Parser = impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+        SetParserFeatures();
+
+        // Never reach outside the document, whatever a subclass set above.
+        DOMConfiguration* config = m_Parser->getDomConfig();
+        SetIfPossible(config, XMLUni::fgXercesLoadExternalDTD, false);
+        SetIfPossible(config, XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        SetIfPossible(config, XMLUni::fgXercesSchema, false);
+        config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<DOMLSResourceResolver*>(&g_NoExternalResources));
+        security = std::make_unique<SecurityManager>();
+        security->setEntityExpansionLimit(10000);
+        config->setParameter(XMLUni::fgXercesSecurityManager, security.get());
+
+        handler = std::make_unique<HxLandweaveDOMErrorHandler>();
+        config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(handler.get()));
+
+        if (name != nullptr)
+        {
+            std::string path = name->GetNative();
+            if (path.compare(0, 2, "//") == 0)
+                path = "file://" + path;
+            m_Document = m_Parser->parseURI(HxXMLString(path).GetUnicodeForm());
+        }
+        else
+        {
+            MemBufInputSource source(bytes, length, kXmlMemoryDocumentUri, false);
+            Wrapper4InputSource input(&source, false);
+            m_Document = m_Parser->parse(&input);
+        }
+
+        if (handler->GetSawErrors() || m_Document == nullptr)
+        {
+            if (error != nullptr)
+                *error = handler->GetSawErrors()
+                             ? handler->GetErrorMessage()
+                             : (name != nullptr ? "Cannot read XML file '" + name->GetDisplayName() + "'."
+                                                : std::string("Cannot read XML stream."));
+            CloseFile();
+            return false;
+        }
+        // The parser must not call back into handlers that are about to go away.
+        config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(nullptr));
+        config->setParameter(XMLUni::fgXercesSecurityManager, static_cast<SecurityManager*>(nullptr));
+        ConvertTabsToSpaces(nullptr);
+        return true;
+    }
+    catch (...)
+    {
+        if (error != nullptr)
+            *error = name != nullptr ? "Cannot read XML file '" + name->GetDisplayName() + "'."
+                                     : std::string("Cannot read XML stream.");
+        CloseFile();
+        return false;
+    }
+}
+
+void HxXmlFile::ConvertTabsToSpaces(DOMElement* element)
+{
+    if (element == nullptr)
+        element = GetRoot();
+    if (element == nullptr)
+        return;
+    for (DOMNode* child = element->getLastChild(); child != nullptr; child = child->getPreviousSibling())
+    {
+        if (child->getNodeType() == DOMNode::TEXT_NODE)
+        {
+            const std::string text = HxLocalString(child->getNodeValue()).GetLocalFormAsStlString();
+            if (IsBlank(text) && text.find('\t') != std::string::npos)
+            {
+                std::string converted;
+                for (char c : text)
+                    converted += (c == '\t') ? std::string("  ") : std::string(1, c);
+                child->setNodeValue(HxXMLString(converted).GetUnicodeForm());
+            }
+        }
+        else if (child->getNodeType() == DOMNode::ELEMENT_NODE)
+        {
+            ConvertTabsToSpaces(static_cast<DOMElement*>(child));
+        }
+    }
+}
+
+bool HxXmlFile::SaveFile(const HxFileName& name)
+{
+    if (m_Document == nullptr)
+        return false;
+    DOMLSSerializer* serializer = nullptr;
+    DOMLSOutput* output = nullptr;
+    bool ok = false;
+    try
+    {
+        auto* impl = static_cast<DOMImplementationLS*>(Implementation("LS"));
+        serializer = impl->createLSSerializer();
+        SetWriterFeatures(*serializer);
+        HxLandweaveDOMErrorHandler handler;
+        serializer->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&handler));
+        MemBufFormatTarget target(1023);
+        output = impl->createLSOutput();
+        output->setByteStream(&target);
+        const bool written = serializer->write(m_Document, output);
+        if (written && !handler.GetSawErrors())
+            ok = WriteFileAtomically(name.GetNative(), target.getRawBuffer(), target.getLen());
+    }
+    catch (...)
+    {
+        ok = false;
+    }
+    if (output != nullptr)
+        output->release();
+    if (serializer != nullptr)
+        serializer->release();
+    return ok;
+}
+
+bool HxXmlFile::SaveFile()
+{
+    if (m_Document == nullptr)
+        return false;
+    return SaveFile(GetFileName());
+}
+
+HxFileName HxXmlFile::GetFileName() const
+{
+    if (m_Document == nullptr)
+        return HxFileName();
+    const std::string path =
+        LandweaveLib::File::PathGrammar::DocumentPathFromUri(HxLocalString(m_Document->getDocumentURI()).GetLocalFormAsStlString());
+    return HxFileName(path);
+}
+
+const DOMElement* HxXmlFile::GetRoot() const
+{
+    return m_Document != nullptr ? m_Document->getDocumentElement() : nullptr;
+}
+
+DOMElement* HxXmlFile::GetRoot()
+{
+    return m_Document != nullptr ? m_Document->getDocumentElement() : nullptr;
+}
+
+} // namespace LandweaveLib::IO
+
+namespace LandweaveLib::XML
+{
+
+std::vector<DOMElement*> SelectDOMElements(const std::vector<DOMElement*>& elements, const std::string& tagName,
+                                           const HxDOMSelectorPredicate& predicate)
+{
+    std::vector<DOMElement*> selected;
+    const HxXMLString tag(tagName);
+    for (DOMElement* element : elements)
+    {
+        if (element == nullptr)
+            continue;
+        DOMNodeList* matches = element->getElementsByTagName(tag.GetUnicodeForm());
+        for (XMLSize_t i = 0; i < matches->getLength(); ++i)
+        {
+            auto* match = static_cast<DOMElement*>(matches->item(i));
+            if (predicate(match))
+                selected.push_back(match);
+        }
+    }
+    return selected;
+}
+
+} // namespace LandweaveLib::XML

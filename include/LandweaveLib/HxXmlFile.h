@@ -1,0 +1,106 @@
+#pragma once
+
+#include "LandweaveLib/HxFileName.h"
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMLSParser.hpp>
+#include <xercesc/dom/DOMLSSerializer.hpp>
+
+#include <string>
+#include <vector>
+
+namespace LandweaveLib::IO
+{
+
+/// The URI given to documents parsed from memory; such documents have no folder.
+extern const char* const kXmlMemoryDocumentUri;
+
+/// An XML document bound to a file, with the system's parser and writer settings.
+///
+/// Holds at most one document: every open and `NewFile` first closes what is open. Elements taken
+/// from the document are valid until the next open, `NewFile`, `CloseFile` or destruction. Parsers
+/// never load a DTD or external entities. An object belongs to one thread at a time; the XML
+/// platform must be initialised (`Initialize`) before use.
+class HxXmlFile
+{
+public:
+    HxXmlFile();
+    virtual ~HxXmlFile();
+    HxXmlFile(const HxXmlFile&) = delete;
+    HxXmlFile& operator=(const HxXmlFile&) = delete;
+
+    /// Creates an empty document with the root element `rootName` (in `namespaceURI` unless empty);
+    /// the file name becomes the document's URI, so `SaveFile()` writes there.
+    virtual bool NewFile(const LandweaveLib::File::HxFileName& name, const std::string& rootName,
+                         const std::string& namespaceURI);
+    /// Parses the file. On failure answers false and, when `error` is given, stores the reason: the
+    /// parser's reports (kind, file, line, char, message), or "Cannot read XML file '…'.".
+    virtual bool OpenFile(const LandweaveLib::File::HxFileName& name, std::string* error);
+    /// Parses `length` bytes; the buffer is neither copied nor kept. The reason of a failure is the
+    /// parser's reports or "Cannot read XML stream.".
+    virtual bool OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error);
+    /// Writes the document to `name`, pretty printed. The text goes to a temporary file beside the
+    /// target that replaces it only when everything was written, so a failed save leaves the old
+    /// file as it was.
+    virtual bool SaveFile(const LandweaveLib::File::HxFileName& name);
+    /// Writes the document to the file named by its URI.
+    virtual bool SaveFile();
+    virtual void CloseFile();
+
+    /// Starts and ends the XML platform for callers that do not do it themselves.
+    static bool Initialize();
+    static bool Shutdown();
+
+    /// The file named by the document's URI; the no-file value when the URI is empty.
+    LandweaveLib::File::HxFileName GetFileName() const;
+    const xercesc::DOMElement* GetRoot() const;
+    xercesc::DOMElement* GetRoot();
+    xercesc::DOMDocument* GetDocument() { return m_Document; }
+    const xercesc::DOMDocument* GetDocument() const { return m_Document; }
+
+protected:
+    virtual void SetParserFeatures();
+    virtual void SetWriterFeatures(xercesc::DOMLSSerializer& serializer) const;
+    /// Replaces every tab of the white-space-only text nodes below `element` (the root when null)
+    /// by two spaces; tabs inside real text stay.
+    void ConvertTabsToSpaces(xercesc::DOMElement* element);
+
+    xercesc::DOMLSParser* m_Parser;
+    xercesc::DOMDocument* m_Document;
+    bool m_OwnsDocument;
+
+private:
+    bool Parse(const LandweaveLib::File::HxFileName* name, const unsigned char* bytes, unsigned int length,
+               std::string* error);
+};
+
+} // namespace LandweaveLib::IO
+
+namespace LandweaveLib::XML
+{
+
+/// Decides whether an element is selected.
+class HxDOMSelectorPredicate
+{
+public:
+    virtual bool operator()(const xercesc::DOMElement* element) const = 0;
+
+protected:
+    ~HxDOMSelectorPredicate() = default;
+};
+
+/// Selects every element.
+class HxDOMSelectorPredicateEmpty : public HxDOMSelectorPredicate
+{
+public:
+    bool operator()(const xercesc::DOMElement*) const override { return true; }
+};
+
+/// For each element in turn, all its descendant elements named `tagName` in document order (nested
+/// matches included) that `predicate` accepts.
+std::vector<xercesc::DOMElement*> SelectDOMElements(const std::vector<xercesc::DOMElement*>& elements,
+                                                    const std::string& tagName,
+                                                    const HxDOMSelectorPredicate& predicate);
+
+} // namespace LandweaveLib::XML

@@ -1,0 +1,138 @@
+#include "LandweaveLib/HxStringUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+TEST(HxStringUtil, StrNcpyAlwaysTerminates)
+{
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(buffer, strNcpy(buffer, "abcdef", 4));
+    EXPECT_STREQ("abc", buffer);
+    EXPECT_EQ('x', buffer[4]); // nothing written past the given size
+
+    EXPECT_STREQ("ab", strNcpy(buffer, "ab", 8));
+    EXPECT_STREQ("", strNcpy(buffer, "abc", 1));
+    std::strcpy(buffer, "keep");
+    EXPECT_STREQ("keep", strNcpy(buffer, "abc", 0));
+}
+
+TEST(HxStringUtil, RemoveSpacesEtcKeepsLettersAndDigits)
+{
+    std::string text = "Land use (2010)";
+    RemoveSpacesEtc(text);
+    EXPECT_EQ("Landuse2010", text);
+    text = "\t_a-b.c\xC3\xBC 9\n";
+    RemoveSpacesEtc(text);
+    EXPECT_EQ("abc9", text);
+}
+
+TEST(HxStringUtil, WhiteSpaceIsSpaceAndTabOnly)
+{
+    const struct
+    {
+        const char* text;
+        const char* trailingRemoved;
+        const char* surroundingRemoved;
+    } cases[] = {
+        {"  a b \t ", "  a b", "a b"},
+        {"\ta\n", "\ta\n", "a\n"}, // a line end is not white space here
+        {" \t ", "", ""},
+        {"", "", ""},
+        {"abc", "abc", "abc"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text = c.text;
+        RemoveTrailingWhiteSpace(text);
+        EXPECT_EQ(c.trailingRemoved, text) << '"' << c.text << '"';
+
+        char buffer[32];
+        std::strcpy(buffer, c.text);
+        RemoveTrailingWhiteSpace(buffer);
+        EXPECT_STREQ(c.trailingRemoved, buffer) << '"' << c.text << '"';
+
+        std::strcpy(buffer, c.text);
+        RemoveSurroundingWhiteSpace(buffer);
+        EXPECT_STREQ(c.surroundingRemoved, buffer) << '"' << c.text << '"';
+    }
+}
+
+TEST(HxStringUtil, RemoveSurroundingQuotes)
+{
+    const struct
+    {
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {"\"a b\"", "a b"}, {"\"\"", ""},   {"\"", "\""},         // a single quote stays
+        {"\"a", "\"a"},     {"a\"", "a\""}, {"\"a\"b\"", "a\"b"}, // only the outer pair goes
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        char buffer[16];
+        std::strcpy(buffer, c.text);
+        RemoveSurroundingQuotes(buffer);
+        EXPECT_STREQ(c.result, buffer) << c.text;
+    }
+}
+
+TEST(HxStringUtil, ReplaceWorksOnTextsOfAnyLength)
+{
+    EXPECT_EQ("a/b/c", Replace("a\\b\\c", '\\', '/'));
+    EXPECT_EQ("", Replace("", 'a', 'b'));
+    std::string longText(10000, 'a');
+    longText[9999] = 'b';
+    const std::string replaced = Replace(longText, 'a', 'c');
+    ASSERT_EQ(10000u, replaced.size());
+    EXPECT_EQ(std::string(9999, 'c') + "b", replaced);
+    EXPECT_EQ('a', longText[0]); // the argument is a copy
+}
+
+TEST(HxStringUtil, SplitStringGivesNoEmptyPieces)
+{
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ((Pieces{"a", "b"}), SplitString(",a,,b,", ","));
+    EXPECT_EQ(Pieces{}, SplitString("", ","));
+    EXPECT_EQ(Pieces{}, SplitString(",;,", ",;"));
+    EXPECT_EQ((Pieces{"x", "y z", "w"}), SplitString("x\ty z;w", "\t;"));
+    EXPECT_EQ(Pieces{"abc"}, SplitString("abc", ","));
+    EXPECT_EQ(Pieces{"a,b"}, SplitString("a,b", ""));
+}
+
+TEST(HxStringUtil, CaretJoinsPathTextsWithOneSlash)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        const char* joined;
+    } cases[] = {
+        {"maps", "a.asc", "maps/a.asc"},
+        {"maps/", "/a.asc", "maps/a.asc"},
+        {"maps\\", "\\a.asc", "maps/a.asc"},
+        {".", "a.asc", "a.asc"},
+        {".\\", ".\\a.asc", "a.asc"},
+        {"./", "./a.asc", "a.asc"},
+        {"maps", "", "maps/"},
+        {"C:", "a.asc", "C:a.asc"}, // a drive joins to a drive-relative name
+        {"", "a.asc", "a.asc"},
+        {"", "", ""},
+        {"/data/legends", "sub\\default.leg", "/data/legends/sub/default.leg"},
+        {"C:\\data", "legends", "C:/data/legends"},
+        {"..", "a.asc", "../a.asc"},
+        {"maps", "../a.asc", "maps/../a.asc"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.joined, std::string(c.a) ^ std::string(c.b)) << c.a << " ^ " << c.b;
+        std::string a = c.a;
+        std::string& result = (a ^= c.b);
+        EXPECT_EQ(&a, &result);
+        EXPECT_EQ(c.joined, a) << c.a << " ^= " << c.b;
+    }
+}

@@ -1,0 +1,237 @@
+#include "LandweaveLib/HxXmlFile.h"
+
+#include "LandweaveLib/HxLocalString.h"
+#include "LandweaveLib/HxXMLString.h"
+#include "LandweaveTestSupport.h"
+
+#include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/dom/DOMText.hpp>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace xercesc;
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::IO::HxXmlFile;
+using LandweaveLib::XML::HxXMLString;
+using LandweaveTest::ReadTextFile;
+using LandweaveTest::TempDir;
+using LandweaveTest::WriteTextFile;
+using LandweaveTest::XmlDocument;
+
+namespace fs = boost::filesystem;
+
+namespace
+{
+class HxXmlFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { LandweaveTest::EnsureXmlPlatform(); }
+    TempDir dir;
+};
+
+std::string Name(const DOMElement* e)
+{
+    return HxLocalString(e->getNodeName()).GetLocalFormAsStlString();
+}
+
+bool OpenText(HxXmlFile& file, const std::string& text, std::string* error)
+{
+    return file.OpenFileFromMemory(reinterpret_cast<const unsigned char*>(text.data()),
+                                   static_cast<unsigned>(text.size()), error);
+}
+
+std::size_t FilesIn(const fs::path& folder)
+{
+    std::size_t n = 0;
+    for (fs::directory_iterator it(folder), end; it != end; ++it)
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(HxXmlFileTest, OpensAFileAndConvertsIndentationTabsOnly)
+{
+    const std::string path = dir.File("model.xml");
+    WriteTextFile(path, "<?xml version=\"1.0\"?>\n<root>\n\t<a>x\ty</a>\n\t<b>\n\t\t<c/>\n\t</b>\n</root>\n");
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(file.OpenFile(HxFileName(path), &error)) << error;
+    ASSERT_NE(nullptr, file.GetRoot());
+    EXPECT_EQ("root", Name(file.GetRoot()));
+    const DOMNode* indent = file.GetRoot()->getFirstChild();
+    EXPECT_EQ("\n  ", HxLocalString(indent->getNodeValue()).GetLocalFormAsStlString());
+    const DOMElement* a = file.GetRoot()->getFirstElementChild();
+    EXPECT_EQ("x\ty", LandweaveTest::XmlDocument::Text(a));
+    const DOMElement* b = a->getNextElementSibling();
+    EXPECT_EQ("\n    ", HxLocalString(b->getFirstChild()->getNodeValue()).GetLocalFormAsStlString());
+    EXPECT_EQ(HxFileName(path), file.GetFileName());
+}
+
+TEST_F(HxXmlFileTest, ParseErrorsGiveKindFileLineAndChar)
+{
+    const std::string path = dir.File("broken.xml");
+    WriteTextFile(path, "<root>\n  <a>\n  </b>\n</root>\n");
+    HxXmlFile file;
+    std::string error;
+    EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
+    EXPECT_EQ(nullptr, file.GetRoot());
+    EXPECT_EQ(0u, error.find("Fatal error in file '")) << error;
+    EXPECT_NE(std::string::npos, error.find(path + "'\nat line 3, char ")) << error;
+    EXPECT_NE(std::string::npos, error.find("\nMessage:\n")) << error;
+    EXPECT_EQ('\n', error.back());
+
+    EXPECT_FALSE(OpenText(file, "<root><a></root>", &error));
+    EXPECT_NE(std::string::npos, error.find("in file 'LandweaveLib::HxXmlFile::OpenFileFromMemory'\nat line 1"))
+        << error;
+}
+
+TEST_F(HxXmlFileTest, MissingFileFailsWithAReason)
+{
+    HxXmlFile file;
+    std::string error;
+    EXPECT_FALSE(file.OpenFile(HxFileName(dir.File("absent.xml")), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(std::string::npos, error.find("absent.xml")) << error;
+    EXPECT_FALSE(file.OpenFile(HxFileName(dir.File("absent.xml")), nullptr));
+}
+
+TEST_F(HxXmlFileTest, MemoryDocumentHasNoFolder)
+{
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(OpenText(file, "<root><x>1</x></root>", &error)) << error;
+    EXPECT_EQ("LandweaveLib::HxXmlFile::OpenFileFromMemory",
+              HxLocalString(file.GetDocument()->getDocumentURI()).GetLocalFormAsStlString());
+    EXPECT_TRUE(file.GetFileName().IsNoFile());
+    file.CloseFile();
+    EXPECT_EQ(nullptr, file.GetRoot());
+    EXPECT_FALSE(file.SaveFile());
+}
+
+TEST_F(HxXmlFileTest, ExternalEntitiesAndDtdsAreNeverLoaded)
+{
+    const std::string secret = dir.File("secret.txt");
+    WriteTextFile(secret, "TOP-SECRET");
+    WriteTextFile(dir.File("evil.dtd"), "<!ENTITY leak SYSTEM \"file://" + secret + "\">");
+    const std::string documents[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret + "\">]><r>&e;</r>",
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret + "\">]><r>&e;</r>",
+        "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"" + dir.File("evil.dtd") + "\"><r>&leak;</r>",
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dir.File("evil.dtd") + "\"> %p;]><r>&leak;</r>",
+    };
+    for (const std::string& text : documents)
+    {
+        const std::string path = dir.File("doc.xml");
+        WriteTextFile(path, text);
+        HxXmlFile file;
+        std::string error;
+        if (file.OpenFile(HxFileName(path), &error))
+        {
+            const std::string content = HxLocalString(file.GetRoot()->getTextContent()).GetLocalFormAsStlString();
+            EXPECT_EQ(std::string::npos, content.find("TOP-SECRET")) << text;
+        }
+        EXPECT_EQ(std::string::npos, error.find("TOP-SECRET")) << text;
+    }
+}
+
+TEST_F(HxXmlFileTest, EntityExpansionIsBounded)
+{
+    std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+    {
+        text += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            text += "&a" + std::to_string(i - 1) + ";";
+        text += "\">";
+    }
+    text += "]><r>&a9;</r>";
+    HxXmlFile file;
+    std::string error;
+    EXPECT_FALSE(OpenText(file, text, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(HxXmlFileTest, NewFileSavesToItsAbsolutePathAndReadsBack)
+{
+    const std::string path = dir.File("sub/new.xml");
+    fs::create_directories(dir.Path() / "sub");
+    HxXmlFile file;
+    ASSERT_TRUE(file.NewFile(HxFileName(path), "LandweaveSimulation", ""));
+    EXPECT_EQ(HxFileName(path), file.GetFileName());
+    DOMElement* child = file.GetDocument()->createElement(HxXMLString("version").GetUnicodeForm());
+    child->appendChild(file.GetDocument()->createTextNode(HxXMLString("1.2 \xC3\xBC").GetUnicodeForm()));
+    file.GetRoot()->appendChild(child);
+    ASSERT_TRUE(file.SaveFile());
+
+    const std::string saved = ReadTextFile(path);
+    EXPECT_EQ(0u, saved.find("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<LandweaveSimulation>\n"))
+        << saved;
+    EXPECT_NE(std::string::npos, saved.find("\n  <version>1.2 \xC3\xBC</version>\n")) << saved;
+    EXPECT_EQ(std::string::npos, saved.find('\r'));
+    EXPECT_EQ(1u, FilesIn(dir.Path() / "sub")) << "no temporary file left behind";
+
+    HxXmlFile again;
+    std::string error;
+    ASSERT_TRUE(again.OpenFile(HxFileName(path), &error)) << error;
+    EXPECT_EQ("1.2 \xC3\xBC", LandweaveTest::XmlDocument::Text(again.GetRoot()->getFirstElementChild()));
+
+    // Saving what was read gives the same text again: indentation does not pile up.
+    ASSERT_TRUE(again.SaveFile());
+    EXPECT_EQ(saved, ReadTextFile(path));
+}
+
+TEST_F(HxXmlFileTest, FailedSaveLeavesTheOldFileAndNoLeftovers)
+{
+    HxXmlFile file;
+    ASSERT_TRUE(file.NewFile(HxFileName(dir.File("a.xml")), "root", ""));
+    // The target is a folder: the final rename fails.
+    fs::create_directories(dir.Path() / "taken.xml");
+    WriteTextFile(dir.File("taken.xml/inside.txt"), "keep");
+    EXPECT_FALSE(file.SaveFile(HxFileName(dir.File("taken.xml"))));
+    EXPECT_EQ("keep", ReadTextFile(dir.File("taken.xml/inside.txt")));
+    // The folder does not exist.
+    EXPECT_FALSE(file.SaveFile(HxFileName(dir.File("missing/a.xml"))));
+    EXPECT_EQ(1u, FilesIn(dir.Path()));
+
+    // A successful save over an existing file replaces it and keeps its permissions.
+    const std::string old = dir.File("old.xml");
+    WriteTextFile(old, "<old/>");
+    fs::permissions(old, fs::owner_read | fs::owner_write | fs::group_read);
+    ASSERT_TRUE(file.SaveFile(HxFileName(old)));
+    EXPECT_NE(std::string::npos, ReadTextFile(old).find("<root/>"));
+    EXPECT_EQ(fs::owner_read | fs::owner_write | fs::group_read, fs::status(old).permissions());
+}
+
+TEST_F(HxXmlFileTest, SelectDomElementsFindsNestedMatchesInDocumentOrder)
+{
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(OpenText(file,
+                         "<r><g id='1'><item n='a'/><x><item n='b'><item n='c'/></item></x></g>"
+                         "<g id='2'><item n='d'/></g><item n='e'/></r>",
+                         &error))
+        << error;
+    std::vector<DOMElement*> groups =
+        LandweaveLib::XML::SelectDOMElements({file.GetRoot()}, "g", LandweaveLib::XML::HxDOMSelectorPredicateEmpty());
+    ASSERT_EQ(2u, groups.size());
+    auto names = [](const std::vector<DOMElement*>& elements) {
+        std::string all;
+        for (const DOMElement* e : elements)
+            all += HxLocalString(e->getAttribute(HxXMLString("n").GetUnicodeForm())).GetLocalFormAsStlString();
+        return all;
+    };
+    EXPECT_EQ("abcd", names(LandweaveLib::XML::SelectDOMElements(groups, "item",
+                                                                 LandweaveLib::XML::HxDOMSelectorPredicateEmpty())));
+    struct NotB : LandweaveLib::XML::HxDOMSelectorPredicate
+    {
+        bool operator()(const DOMElement* e) const override
+        {
+            return HxLocalString(e->getAttribute(HxXMLString("n").GetUnicodeForm())).GetLocalFormAsStlString() != "b";
+        }
+    };
+    EXPECT_EQ("acde", names(LandweaveLib::XML::SelectDOMElements({file.GetRoot()}, "item", NotB())));
+    EXPECT_TRUE(LandweaveLib::XML::SelectDOMElements({}, "item", NotB()).empty());
+}
