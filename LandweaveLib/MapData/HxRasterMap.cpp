@@ -1,0 +1,155 @@
+#include "LandweaveLib/HxRasterMap.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace LandweaveLib::MapData
+{
+
+HxRasterMapType g_RasterMapDefaultType = EInMemory;
+
+template <class T> HxRasterMap<T>::HxRasterMap(HxRasterMapType type) : m_Type(type) {}
+
+template <class T>
+HxRasterMap<T>::HxRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType type)
+    : HxMap(fileName), m_Type(type)
+{
+    if (!Load(readOnly))
+        throw std::runtime_error("Cannot load raster map '" + fileName.GetDisplayName() + "'.");
+}
+
+template <class T>
+HxRasterMap<T>::HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo, T value,
+                            HxRasterMapType type)
+    : m_Type(type)
+{
+    Create(nRows, nCols, extentInfo, value);
+}
+
+template <class T>
+HxRasterMap<T>::HxRasterMap(const HxRasterMap& other)
+    : HxMap(other), m_ReadOnly(other.m_ReadOnly), m_Type(other.m_Type)
+{
+    if (!other.m_Data)
+        return;
+    switch (other.m_Type)
+    {
+    case EInMemory:
+        m_Data = std::make_unique<HxInMemoryRasterMapData<T>>(other.InMemory());
+        break;
+    case ETiled:
+    case ECallback:
+        throw std::logic_error("Raster map holds cells of a storage kind that cannot be copied.");
+    }
+}
+
+template <class T> HxRasterMap<T>::~HxRasterMap() = default;
+
+template <class T> HxRasterMap<T>& HxRasterMap<T>::operator=(const HxRasterMap& other)
+{
+    if (this != &other)
+    {
+        HxRasterMap copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+template <class T> void HxRasterMap<T>::swap(HxRasterMap& other)
+{
+    if (this == &other)
+        return;
+    // Both names are copied before either map changes, so a failed copy changes nothing.
+    const File::HxFileName mine(GetFileName());
+    const File::HxFileName theirs(other.GetFileName());
+    SetFileName(theirs);
+    other.SetFileName(mine);
+    std::swap(m_ReadOnly, other.m_ReadOnly);
+    std::swap(m_Type, other.m_Type);
+    m_Data.swap(other.m_Data);
+}
+
+template <class T> bool HxRasterMap<T>::Load(bool readOnly)
+{
+    std::unique_ptr<HxRasterMapData<T>> data;
+    try
+    {
+        switch (m_Type)
+        {
+        case EInMemory:
+            data = std::make_unique<HxInMemoryRasterMapData<T>>(GetFileName());
+            break;
+        case ETiled:
+        case ECallback:
+            return false;
+        }
+    }
+    catch (...)
+    {
+        // Any failure to build the cells, running out of memory included, is a failed load; the
+        // caller reports it in its own words.
+        return false;
+    }
+    if (!data)
+        return false;
+    m_Data = std::move(data);
+    m_ReadOnly = readOnly;
+    return true;
+}
+
+template <class T> bool HxRasterMap<T>::Store() const
+{
+    if (!m_Data)
+        return false;
+    return m_Data->Store(GetFileName(), HxCellTraits<T>::gdalType);
+}
+
+template <class T> void HxRasterMap<T>::Unload()
+{
+    m_Data.reset();
+}
+
+template <class T> bool HxRasterMap<T>::SetReadOnly(bool readOnly)
+{
+    m_ReadOnly = readOnly;
+    return true;
+}
+
+template <class T> void HxRasterMap<T>::SetType(HxRasterMapType type)
+{
+    // Callers treat `GetData` as the class that `GetType` names; changing the kind under present
+    // cells would break that.
+    if (m_Data && type != m_Type)
+        throw std::logic_error("SetType called while the raster map holds cells.");
+    m_Type = type;
+}
+
+template <class T>
+void HxRasterMap<T>::Create(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo, T value)
+{
+    std::unique_ptr<HxRasterMapData<T>> data;
+    switch (m_Type)
+    {
+    case EInMemory:
+        data = std::make_unique<HxInMemoryRasterMapData<T>>(nRows, nCols, extentInfo, false, value);
+        break;
+    case ETiled:
+        throw std::logic_error("Create called when storage type is ETiled.");
+    case ECallback:
+        throw std::logic_error("Create called when storage type is ECallback.");
+    }
+    if (!data)
+        throw std::logic_error("Create called with an unknown storage type.");
+    m_Data = std::move(data);
+}
+
+template class HxRasterMap<unsigned char>;
+template class HxRasterMap<short>;
+template class HxRasterMap<unsigned short>;
+template class HxRasterMap<int>;
+template class HxRasterMap<unsigned int>;
+template class HxRasterMap<float>;
+template class HxRasterMap<double>;
+
+} // namespace LandweaveLib::MapData

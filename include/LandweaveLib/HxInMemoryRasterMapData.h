@@ -1,0 +1,153 @@
+#pragma once
+
+#include "LandweaveLib/HxRasterMapData.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace LandweaveLib::MapData
+{
+
+namespace detail
+{
+/// Cell iterator over contiguous row-major cells. `Value` is T for write access and const T for
+/// reading. A step is one pointer increment; rows follow one another in the array, so `NextRow` has
+/// nothing to do and a whole map may also be walked as one flat sequence from `begin` to `end`.
+/// Positions are not checked. Valid while the data object it came from exists and keeps its cells.
+template <class Data, class Value> class HxInMemoryCellIterator
+{
+public:
+    using value_type = std::remove_const_t<Value>;
+    /// The cell itself for write access, its value for reading.
+    using reference = std::conditional_t<std::is_const_v<Value>, value_type, Value&>;
+
+    HxInMemoryCellIterator() = default;
+    HxInMemoryCellIterator(Value* cell, const Data* data) : m_Cell(cell), m_Data(data) {}
+    /// A writable iterator gives a read-only one at the same cell.
+    template <class Other, class = std::enable_if_t<std::is_const_v<Value> && !std::is_const_v<Other>>>
+    HxInMemoryCellIterator(const HxInMemoryCellIterator<Data, Other>& other)
+        : m_Cell(other.GetCell()), m_Data(other.GetData())
+    {
+    }
+
+    reference operator*() const { return *m_Cell; }
+
+    HxInMemoryCellIterator& operator++()
+    {
+        ++m_Cell;
+        return *this;
+    }
+    HxInMemoryCellIterator operator++(int)
+    {
+        HxInMemoryCellIterator before(*this);
+        ++m_Cell;
+        return before;
+    }
+    /// Called once at the end of every row; the next row starts right behind this one.
+    void NextRow() {}
+
+    /// Moves within the row; the caller keeps the column inside the row.
+    HxInMemoryCellIterator& operator+=(int32_t n)
+    {
+        m_Cell += n;
+        return *this;
+    }
+    HxInMemoryCellIterator operator+(int32_t n) const
+    {
+        HxInMemoryCellIterator moved(*this);
+        moved += n;
+        return moved;
+    }
+    /// Moves by whole rows and columns; negative values move up and left.
+    void Advance(int32_t rows, int32_t cols)
+    {
+        m_Cell += static_cast<std::ptrdiff_t>(rows) * static_cast<std::ptrdiff_t>(m_Data->NCols()) + cols;
+    }
+
+    Value* GetCell() const { return m_Cell; }
+    const Data* GetData() const { return m_Data; }
+
+private:
+    Value* m_Cell = nullptr;
+    const Data* m_Data = nullptr;
+};
+
+/// Iterators are equal when they are at the same cell.
+template <class Data, class A, class B>
+bool operator==(const HxInMemoryCellIterator<Data, A>& a, const HxInMemoryCellIterator<Data, B>& b)
+{
+    return a.GetCell() == b.GetCell();
+}
+template <class Data, class A, class B>
+bool operator!=(const HxInMemoryCellIterator<Data, A>& a, const HxInMemoryCellIterator<Data, B>& b)
+{
+    return a.GetCell() != b.GetCell();
+}
+} // namespace detail
+
+/// Cell data held in memory: every cell in one contiguous row-major array (the cell at row r and
+/// column c is element r × columns + c), with a table of row starts so that reading a cell is two
+/// indexed loads. The storage of raster maps of kind `EInMemory`.
+///
+/// Copies are deep. Cell counts are computed in 64 bits; a size whose cells cannot be allocated
+/// raises `std::bad_alloc` or `std::length_error` and leaves no object. No bounds are checked on
+/// cell access.
+template <class T> class HxInMemoryRasterMapData : public HxRasterMapData<T>
+{
+public:
+    using CellIterator = detail::HxInMemoryCellIterator<HxInMemoryRasterMapData, T>;
+    using ConstCellIterator = detail::HxInMemoryCellIterator<HxInMemoryRasterMapData, const T>;
+
+    /// Every cell holds `value`, which is also the minimum and the maximum; with `fillIsNoData` it is
+    /// the no-data value too.
+    HxInMemoryRasterMapData(uint32_t nRows, uint32_t nCols, const HxExtentInfo& extentInfo, bool fillIsNoData,
+                            T value);
+    /// Header and cells read from a raster file; throws `std::runtime_error` naming the file when it
+    /// cannot be read.
+    explicit HxInMemoryRasterMapData(const File::HxFileName& fileName);
+    HxInMemoryRasterMapData(const HxInMemoryRasterMapData& other);
+    ~HxInMemoryRasterMapData() override;
+
+    /// Copies header and cells. When the cells cannot be allocated the exception passes on and this
+    /// object is unchanged; references to cells taken before a successful assignment are invalid.
+    HxInMemoryRasterMapData& operator=(const HxInMemoryRasterMapData& other);
+    /// Exchanges headers and cells without moving a cell: references follow their cells.
+    void swap(HxInMemoryRasterMapData& other);
+
+    T& operator()(uint32_t row, uint32_t col) { return m_Rows[row][col]; }
+    T operator()(uint32_t row, uint32_t col) const { return m_Rows[row][col]; }
+
+    bool Store(const File::HxFileName& fileName, GDALDataType type) const override;
+
+    CellIterator begin() { return CellIterator(m_Cells.data(), this); }
+    ConstCellIterator begin() const { return ConstCellIterator(m_Cells.data(), this); }
+    /// The first cell of `row`; `row` equal to the row count gives `end()`.
+    CellIterator beginRow(uint32_t row)
+    {
+        return row == this->NRows() ? end() : CellIterator(m_Rows[row], this);
+    }
+    ConstCellIterator beginRow(uint32_t row) const
+    {
+        return row == this->NRows() ? end() : ConstCellIterator(m_Rows[row], this);
+    }
+    CellIterator end() { return CellIterator(m_Cells.data() + m_Cells.size(), this); }
+    ConstCellIterator end() const { return ConstCellIterator(m_Cells.data() + m_Cells.size(), this); }
+
+private:
+    void BuildRowTable();
+
+    std::vector<T> m_Cells;
+    std::vector<T*> m_Rows;
+};
+
+extern template class HxInMemoryRasterMapData<unsigned char>;
+extern template class HxInMemoryRasterMapData<short>;
+extern template class HxInMemoryRasterMapData<unsigned short>;
+extern template class HxInMemoryRasterMapData<int>;
+extern template class HxInMemoryRasterMapData<unsigned int>;
+extern template class HxInMemoryRasterMapData<float>;
+extern template class HxInMemoryRasterMapData<double>;
+
+} // namespace LandweaveLib::MapData

@@ -1,0 +1,255 @@
+#pragma once
+
+#include "LandweaveLib/HxExtentInfo.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxInMemoryRasterMapData.h"
+#include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxRasterMapData.h"
+#include "LandweaveLib/HxRasterMapType.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <variant>
+
+namespace LandweaveLib::MapData
+{
+
+namespace detail
+{
+/// Write access to one cell through a generic cell iterator: reading converts to T, assigning a T
+/// writes the cell.
+template <class T> class HxRasterMapCellReference
+{
+public:
+    explicit HxRasterMapCellReference(T* cell) : m_Cell(cell) {}
+    HxRasterMapCellReference(const HxRasterMapCellReference&) = default;
+
+    operator T() const { return *m_Cell; }
+    HxRasterMapCellReference& operator=(T value)
+    {
+        *m_Cell = value;
+        return *this;
+    }
+    /// Copies the other cell's value, as assigning between references to cells does.
+    HxRasterMapCellReference& operator=(const HxRasterMapCellReference& other)
+    {
+        *m_Cell = static_cast<T>(other);
+        return *this;
+    }
+
+private:
+    T* m_Cell;
+};
+
+/// The generic cell iterator of a raster map: the iterator of the map's storage kind, held in a
+/// variant whose index is the kind, with every operation forwarded to it. It pays one dispatch per
+/// operation; loops over whole maps switch once on the kind and use that kind's own iterator.
+template <class T, bool IsConst> class HxRasterMapCellIterator
+{
+public:
+    using InMemoryIterator =
+        std::conditional_t<IsConst, typename HxInMemoryRasterMapData<T>::ConstCellIterator,
+                           typename HxInMemoryRasterMapData<T>::CellIterator>;
+    /// One alternative per storage kind, in the order of `HxRasterMapType`.
+    using Variant = std::variant<InMemoryIterator>;
+    using value_type = T;
+    using reference = std::conditional_t<IsConst, T, HxRasterMapCellReference<T>>;
+
+    HxRasterMapCellIterator() = default;
+    explicit HxRasterMapCellIterator(const InMemoryIterator& iterator) : m_Iterator(iterator) {}
+    /// A writable iterator gives a read-only one at the same cell.
+    template <bool OtherConst, class = std::enable_if_t<IsConst && !OtherConst>>
+    HxRasterMapCellIterator(const HxRasterMapCellIterator<T, OtherConst>& other)
+        : m_Iterator(std::visit([](const auto& it) -> Variant { return Variant(it); }, other.Get()))
+    {
+    }
+
+    /// The storage kind whose iterator is held.
+    HxRasterMapType GetType() const { return static_cast<HxRasterMapType>(m_Iterator.index()); }
+    const Variant& Get() const { return m_Iterator; }
+
+    reference operator*() const
+    {
+        return std::visit([](const auto& it) -> reference { return Dereference(it); }, m_Iterator);
+    }
+    HxRasterMapCellIterator& operator++()
+    {
+        std::visit([](auto& it) { ++it; }, m_Iterator);
+        return *this;
+    }
+    HxRasterMapCellIterator operator++(int)
+    {
+        HxRasterMapCellIterator before(*this);
+        ++*this;
+        return before;
+    }
+    void NextRow()
+    {
+        std::visit([](auto& it) { it.NextRow(); }, m_Iterator);
+    }
+    HxRasterMapCellIterator& operator+=(int32_t n)
+    {
+        std::visit([n](auto& it) { it += n; }, m_Iterator);
+        return *this;
+    }
+    HxRasterMapCellIterator operator+(int32_t n) const
+    {
+        HxRasterMapCellIterator moved(*this);
+        moved += n;
+        return moved;
+    }
+    void Advance(int32_t rows, int32_t cols)
+    {
+        std::visit([rows, cols](auto& it) { it.Advance(rows, cols); }, m_Iterator);
+    }
+
+    bool operator==(const HxRasterMapCellIterator& other) const { return m_Iterator == other.m_Iterator; }
+    bool operator!=(const HxRasterMapCellIterator& other) const { return !(*this == other); }
+
+private:
+    static reference Dereference(const InMemoryIterator& it)
+    {
+        if constexpr (IsConst)
+            return *it;
+        else
+            return reference(it.GetCell());
+    }
+
+    Variant m_Iterator;
+};
+} // namespace detail
+
+/// A raster map: a grid of rows and columns of cells of type T with an extent in world coordinates,
+/// an optional no-data value, a minimum and a maximum, belonging to a file or to none.
+///
+/// The map owns at most one cell-data object, of the class that its storage kind (`GetType`) names;
+/// loops over many cells read `GetType` once and use `GetData` as that class. Copies and assignment
+/// are deep. The read-only flag is advisory: nothing here refuses a change because of it. No lock:
+/// one thread at a time. Exists for the seven cell types unsigned char, short, unsigned short, int,
+/// unsigned int, float and double.
+template <class T> class HxRasterMap : public HxMap
+{
+public:
+    typedef T value_type;
+    using CellIterator = detail::HxRasterMapCellIterator<T, false>;
+    using ConstCellIterator = detail::HxRasterMapCellIterator<T, true>;
+
+    /// A reference to one cell that reads it; it holds a read-only iterator of the map's storage kind
+    /// at the cell. It tests neither the read-only flag nor the no-data value.
+    class Proxy
+    {
+    public:
+        operator T() const { return *m_Iterator; }
+        /// The storage kind of the cell it refers to.
+        HxRasterMapType GetType() const { return m_Iterator.GetType(); }
+
+    private:
+        friend class HxRasterMap;
+        explicit Proxy(const ConstCellIterator& iterator) : m_Iterator(iterator) {}
+        ConstCellIterator m_Iterator;
+    };
+
+    /// No cells, not read-only, no file.
+    explicit HxRasterMap(HxRasterMapType type = g_RasterMapDefaultType);
+    /// Loads `fileName` into storage of kind `type`; throws `std::runtime_error` with "Cannot load
+    /// raster map '<display name>'." when that fails.
+    HxRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType type);
+    /// `Create` with the size, extent and value; not read-only, no file.
+    HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo, T value, HxRasterMapType type);
+    /// A deep copy; when the cells cannot be copied the exception passes on and no map is made.
+    HxRasterMap(const HxRasterMap& other);
+    ~HxRasterMap() override;
+
+    /// Copy and swap: takes the other's file name, read-only flag, storage kind and a copy of its
+    /// cells. When the copy throws this map is unchanged. Self-assignment is safe.
+    HxRasterMap& operator=(const HxRasterMap& other);
+    /// Exchanges file names, read-only flags, storage kinds and cells; no cell is copied.
+    void swap(HxRasterMap& other);
+
+    /// Replaces the cells by those of the map's file, in the map's storage kind, and sets the
+    /// read-only flag. On failure answers false, keeps the former cells and flag and shows nothing.
+    bool Load(bool readOnly) override;
+    /// Writes the cells to the map's own file as the GDAL type of T; false without cells.
+    bool Store() const override;
+    bool IsLoaded() const override { return m_Data != nullptr; }
+    bool IsReadOnly() const override { return m_ReadOnly; }
+    /// Destroys the cells; file name, storage kind and read-only flag stay.
+    void Unload() override;
+    bool SetReadOnly(bool readOnly);
+
+    HxRasterMapType GetType() const { return m_Type; }
+    /// Sets the kind that the next `Load` or `Create` makes. A map that holds cells of another kind
+    /// refuses with `std::logic_error` and stays as it is: its cells are never converted.
+    void SetType(HxRasterMapType type);
+
+    /// Replaces the cells by new ones of the given size and extent, every cell `value`, which is also
+    /// the minimum and maximum; no no-data value. Storage kinds that cannot be created throw
+    /// `std::logic_error`; an allocation failure passes on. Either way the map is unchanged.
+    void Create(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo, T value);
+
+    /// The cell data, of the class that `GetType` names; null without cells.
+    HxRasterMapData<T>* GetData() { return m_Data.get(); }
+    const HxRasterMapData<T>* GetData() const { return m_Data.get(); }
+
+    uint32_t NRows() const { return m_Data ? m_Data->NRows() : 0; }
+    uint32_t NCols() const { return m_Data ? m_Data->NCols() : 0; }
+    /// All zero without cells.
+    HxExtentInfo GetExtentInfo() const { return m_Data ? m_Data->GetExtentInfo() : HxExtentInfo(); }
+    T GetMinValue() const { return m_Data ? m_Data->GetMinValue() : T(); }
+    T GetMaxValue() const { return m_Data ? m_Data->GetMaxValue() : T(); }
+    /// Requires cells.
+    void SetMinMaxValue(T minValue, T maxValue) { m_Data->SetMinMaxValue(minValue, maxValue); }
+    bool HasNoDataValue() const { return m_Data && m_Data->HasNoDataValue(); }
+    T GetNoDataValue() const { return m_Data ? m_Data->GetNoDataValue() : T(); }
+    /// Requires cells.
+    void SetNoDataValue(bool hasNoDataValue, T noDataValue)
+    {
+        m_Data->SetNoDataValue(hasNoDataValue, noDataValue);
+    }
+    /// False without cells; otherwise as the cell data answers (a NaN never matches).
+    bool IsNoData(T value) const { return m_Data && m_Data->IsNoData(value); }
+
+    /// The cell's value. Requires cells, a row below `NRows` and a column below `NCols`.
+    T operator()(uint32_t row, uint32_t col) const { return InMemory()(row, col); }
+    /// A `Proxy` for the cell; same requirements.
+    Proxy operator()(uint32_t row, uint32_t col)
+    {
+        const HxInMemoryRasterMapData<T>& data = InMemory();
+        const T* cell = data.begin().GetCell() + static_cast<std::size_t>(row) * data.NCols() + col;
+        return Proxy(ConstCellIterator(typename HxInMemoryRasterMapData<T>::ConstCellIterator(cell, &data)));
+    }
+
+    /// Iterators of the map's storage kind, wrapped; the map must hold cells. They stay valid while the
+    /// cells stay (not across `Load`, `Create`, `Unload`, assignment or swap).
+    CellIterator begin() { return CellIterator(InMemory().begin()); }
+    ConstCellIterator begin() const { return ConstCellIterator(InMemory().begin()); }
+    CellIterator beginRow(uint32_t row) { return CellIterator(InMemory().beginRow(row)); }
+    ConstCellIterator beginRow(uint32_t row) const { return ConstCellIterator(InMemory().beginRow(row)); }
+    CellIterator end() { return CellIterator(InMemory().end()); }
+    ConstCellIterator end() const { return ConstCellIterator(InMemory().end()); }
+
+private:
+    // Cells present are always of the class that the storage kind names, and in-memory cells are the
+    // only kind that can be made.
+    HxInMemoryRasterMapData<T>& InMemory() { return static_cast<HxInMemoryRasterMapData<T>&>(*m_Data); }
+    const HxInMemoryRasterMapData<T>& InMemory() const
+    {
+        return static_cast<const HxInMemoryRasterMapData<T>&>(*m_Data);
+    }
+
+    bool m_ReadOnly = false;
+    HxRasterMapType m_Type;
+    std::unique_ptr<HxRasterMapData<T>> m_Data;
+};
+
+extern template class HxRasterMap<unsigned char>;
+extern template class HxRasterMap<short>;
+extern template class HxRasterMap<unsigned short>;
+extern template class HxRasterMap<int>;
+extern template class HxRasterMap<unsigned int>;
+extern template class HxRasterMap<float>;
+extern template class HxRasterMap<double>;
+
+} // namespace LandweaveLib::MapData

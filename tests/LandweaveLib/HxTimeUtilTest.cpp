@@ -1,0 +1,173 @@
+#include "LandweaveLib/HxTimeUtil.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <gtest/gtest.h>
+
+using namespace LandweaveLib::TimeUtil;
+using boost::gregorian::date;
+using boost::posix_time::hours;
+using boost::posix_time::milliseconds;
+using boost::posix_time::minutes;
+using boost::posix_time::ptime;
+using boost::posix_time::seconds;
+
+namespace
+{
+
+// Every test starts and ends with the default form the library starts with.
+class HxTimeUtil : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetTimeFormat(TimeFormatDate); }
+    void TearDown() override { SetTimeFormat(TimeFormatDate); }
+};
+
+const ptime kNewYear(date(2010, 1, 1));
+const ptime kMorning(date(2010, 3, 5), hours(6) + minutes(7) + seconds(8));
+const ptime kMorningAndAHalf = kMorning + milliseconds(500);
+
+} // namespace
+
+TEST_F(HxTimeUtil, TimesAsTextInEveryForm)
+{
+    const struct
+    {
+        ptime time;
+        int format;
+        const char* text;
+    } cases[] = {
+        {kNewYear, TimeFormatDefault, "2010-Jan-01"},
+        {kNewYear, TimeFormatYear, "2010"},
+        {kNewYear, TimeFormatDate, "2010-Jan-01"},
+        {kNewYear, TimeFormatDateTime, "2010-Jan-01 00:00:00"},
+        {kMorning, TimeFormatDateTime, "2010-Mar-05 06:07:08"},
+        {kMorningAndAHalf, TimeFormatDateTime, "2010-Mar-05 06:07:08.500000"},
+        {kMorning, TimeFormatTimeSeconds, "06:07:08"},
+        {kMorning, TimeFormatTimeMilliseconds, "06:07:08"},
+        {kMorningAndAHalf, TimeFormatTimeSeconds, "06:07:08.500000"},
+        {kMorning, 6, "-"},
+        {kMorning, -1, "-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, ConvertTimeToString(c.time, static_cast<ETimeFormat>(c.format)))
+            << c.text << " in form " << c.format;
+}
+
+TEST_F(HxTimeUtil, SpecialValuesAreNamedInEveryFormIncludingTheYear)
+{
+    const struct
+    {
+        ptime time;
+        const char* text;
+    } cases[] = {
+        {ptime(boost::posix_time::not_a_date_time), "not-a-date-time"},
+        {ptime(boost::posix_time::pos_infin), "+infinity"},
+        {ptime(boost::posix_time::neg_infin), "-infinity"},
+    };
+    for (const auto& c : cases)
+        for (int format = TimeFormatYear; format <= TimeFormatDefault; ++format)
+            EXPECT_EQ(c.text, ConvertTimeToString(c.time, static_cast<ETimeFormat>(format)))
+                << c.text << " in form " << format;
+}
+
+TEST_F(HxTimeUtil, TextsAsTimes)
+{
+    const ptime unchanged(date(1999, 12, 31), hours(23));
+    const struct
+    {
+        const char* text;
+        int format;
+        bool read;
+        ptime time;
+    } cases[] = {
+        {"2010", TimeFormatYear, true, kNewYear},
+        {"2010 and more", TimeFormatYear, true, kNewYear},
+        {"abc", TimeFormatYear, false, unchanged},
+        {"", TimeFormatYear, false, unchanged},
+        // Years the calendar does not have are bad texts, not failures.
+        {"1399", TimeFormatYear, false, unchanged},
+        {"10000", TimeFormatYear, false, unchanged},
+        {"-2010", TimeFormatYear, false, unchanged},
+        {"4294969306", TimeFormatYear, false, unchanged},
+        {"2010-Jan-01", TimeFormatDate, true, kNewYear},
+        {"2010-Jan-01", TimeFormatDefault, true, kNewYear},
+        {"2010-Feb-30", TimeFormatDate, false, unchanged},
+        {"Jan 2010", TimeFormatDate, false, unchanged},
+        {"2010-Mar-05 06:07:08", TimeFormatDateTime, true, kMorning},
+        {"2010-Mar-05 06:07:08.500000", TimeFormatDateTime, true, kMorningAndAHalf},
+        {"2010-Mar-05 06:07:08.5", TimeFormatDateTime, true, kMorningAndAHalf},
+        {"not-a-date-time", TimeFormatDateTime, true, ptime(boost::posix_time::not_a_date_time)},
+        {"+infinity", TimeFormatDateTime, true, ptime(boost::posix_time::pos_infin)},
+        {"not-a-date-time", TimeFormatDate, true, ptime(boost::posix_time::not_a_date_time)},
+        {"yesterday", TimeFormatDateTime, false, unchanged},
+        {"06:07:08", TimeFormatTimeSeconds, true, ptime(date(2000, 1, 1), hours(6) + minutes(7) + seconds(8))},
+        {"06:07:08", TimeFormatTimeMilliseconds, true, ptime(date(2000, 1, 1), hours(6) + minutes(7) + seconds(8))},
+        {"30:00:00", TimeFormatTimeSeconds, true, ptime(date(2000, 1, 2), hours(6))},
+        {"noon", TimeFormatTimeSeconds, false, unchanged},
+        {"2010", 6, false, unchanged},
+    };
+    for (const auto& c : cases)
+    {
+        ptime time = unchanged;
+        EXPECT_EQ(c.read, ConvertStringToTime(c.text, time, static_cast<ETimeFormat>(c.format)))
+            << "'" << c.text << "' in form " << c.format;
+        EXPECT_EQ(c.time, time) << "'" << c.text << "' in form " << c.format;
+    }
+    ptime time = unchanged;
+    EXPECT_FALSE(ConvertStringToTime(nullptr, time, TimeFormatDate));
+    EXPECT_EQ(unchanged, time);
+}
+
+TEST_F(HxTimeUtil, EveryFormReadsBackWhatItWrites)
+{
+    const struct
+    {
+        ETimeFormat format;
+        ptime expected;
+    } cases[] = {
+        {TimeFormatYear, kNewYear},
+        {TimeFormatDate, ptime(date(2010, 3, 5))},
+        {TimeFormatDateTime, kMorningAndAHalf},
+        {TimeFormatTimeSeconds, ptime(date(2000, 1, 1), kMorningAndAHalf.time_of_day())},
+        {TimeFormatTimeMilliseconds, ptime(date(2000, 1, 1), kMorningAndAHalf.time_of_day())},
+    };
+    for (const auto& c : cases)
+    {
+        ptime time;
+        const std::string text = ConvertTimeToString(kMorningAndAHalf, c.format);
+        ASSERT_TRUE(ConvertStringToTime(text.c_str(), time, c.format)) << text;
+        EXPECT_EQ(c.expected, time) << text;
+    }
+}
+
+TEST_F(HxTimeUtil, TheDefaultFormIsProcessWide)
+{
+    EXPECT_EQ(TimeFormatDate, GetTimeFormat());
+    SetTimeFormat(TimeFormatYear);
+    EXPECT_EQ(0, GetTimeFormat());
+    EXPECT_EQ("2010", ConvertTimeToString(kMorning, TimeFormatDefault));
+    ptime time;
+    ASSERT_TRUE(ConvertStringToTime("2012", time, TimeFormatDefault));
+    EXPECT_EQ(ptime(date(2012, 1, 1)), time);
+
+    SetTimeFormat(TimeFormatDateTime);
+    EXPECT_EQ("2010-Mar-05 06:07:08", ConvertTimeToString(kMorning, TimeFormatDefault));
+    // A form named explicitly is not affected by the default.
+    EXPECT_EQ("06:07:08", ConvertTimeToString(kMorning, TimeFormatTimeSeconds));
+}
+
+TEST_F(HxTimeUtil, CurrentTimeIsLocalInWholeSeconds)
+{
+    const ptime before = boost::posix_time::second_clock::local_time();
+    const ptime now = GetCurrentDateTime();
+    const ptime after = boost::posix_time::second_clock::local_time();
+    EXPECT_EQ(0, now.time_of_day().fractional_seconds());
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+
+    ptime read;
+    const std::string text = GetCurrentDateTimeAsString();
+    ASSERT_TRUE(ConvertStringToTime(text.c_str(), read, TimeFormatDateTime)) << text;
+    EXPECT_LE(now, read);
+    EXPECT_LE(read - now, seconds(5));
+}
