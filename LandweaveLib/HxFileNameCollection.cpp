@@ -70,11 +70,6 @@ const HxFileName& HxFileNameCollection::GetFileName(const std::string& descripti
     return *noFile;
 }
 
-const HxFileName& HxFileNameCollection::GetFileName(const char* description) const
-{
-    return GetFileName(std::string(description != nullptr ? description : ""));
-}
-
 void HxFileNameCollection::PrefixDescriptions(const std::string& prefix)
 {
     for (Item& item : m_Items)

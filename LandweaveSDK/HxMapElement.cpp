@@ -1,5 +1,7 @@
 #include "LandweaveSDK/HxMapElement.h"
 #include "LandweaveSDK/HxMapVisitor.h"
+#include "LandweaveSDK/HxNetworkMapElement.h"
+#include "LandweaveSDK/HxRasterMapElement.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 
@@ -44,3 +46,46 @@ HxMapElement& HxMapElement::operator=(const HxMapElement& other) = default;
 HxMapElement::~HxMapElement() = default;
 
 HxMapVisitor::~HxMapVisitor() = default;
+
+HxRasterMapElement::HxRasterMapElement(const HxMap& map, const MapID& id, const std::string& displayName,
+                                       const std::string& legendFile, bool calculated, bool editable,
+                                       const std::string& standardLayersGroup)
+    : HxMapElement(id, displayName, calculated, editable, standardLayersGroup), m_Map(&map), m_LegendFile(legendFile)
+{
+}
+
+HxRasterMapElement::HxRasterMapElement(const HxRasterMapElement& other) = default;
+
+HxRasterMapElement& HxRasterMapElement::operator=(const HxRasterMapElement& other) = default;
+
+HxRasterMapElement::~HxRasterMapElement() = default;
+
+void HxRasterMapElement::Accept(HxMapVisitor& visitor)
+{
+    visitor.Visit(*this);
+}
+
+HxNetworkMapElement::HxNetworkMapElement(const HxMap& map, const MapID& id, const std::string& displayName,
+                                         const std::vector<std::string>& legendFiles,
+                                         const std::vector<std::string>& masterFields, bool calculated,
+                                         bool editable, bool showNodes, bool showLinks,
+                                         const std::string& standardLayersGroup)
+    : HxMapElement(id, displayName, calculated, editable, standardLayersGroup),
+      m_Map(&map),
+      m_LegendFiles(legendFiles),
+      m_MasterFields(masterFields),
+      m_ShowNodes(showNodes),
+      m_ShowLinks(showLinks)
+{
+}
+
+HxNetworkMapElement::HxNetworkMapElement(const HxNetworkMapElement& other) = default;
+
+HxNetworkMapElement& HxNetworkMapElement::operator=(const HxNetworkMapElement& other) = default;
+
+HxNetworkMapElement::~HxNetworkMapElement() = default;
+
+void HxNetworkMapElement::Accept(HxMapVisitor& visitor)
+{
+    visitor.Visit(*this);
+}

@@ -39,8 +39,6 @@ public:
     /// The file name of the first item whose description equals `description` exactly, or a shared
     /// no-file value when there is none.
     const HxFileName& GetFileName(const std::string& description) const;
-    /// Also accepts a literal, which would otherwise pick the index overload.
-    const HxFileName& GetFileName(const char* description) const;
 
     /// Puts `prefix` in front of every item's description.
     void PrefixDescriptions(const std::string& prefix);

@@ -16,7 +16,7 @@ class HxMapElement;
 class HxVarBase;
 
 /// The calculation interval of an elementary block: when it is due.
-enum ECalculationInterval
+enum ECalculationInterval : int
 {
     /// 1 January, 00:00.
     Yearly = 0,

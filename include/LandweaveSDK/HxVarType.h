@@ -1,7 +1,7 @@
 #pragma once
 
 /// The kind of a block variable, of the output port that publishes it and of a scheduler relation.
-enum HxVarType
+enum HxVarType : int
 {
     /// Recomputed in the transitory phase of every calculation from the inputs of the same moment.
     Transitory = 0,

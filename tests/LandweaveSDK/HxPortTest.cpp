@@ -268,28 +268,32 @@ TEST(HxInterfacePortBase, WindowThreadChangesAndSimulationPassesShareTheMutexWit
         ++slotCalls;
     });
 
-    std::atomic<bool> done{false};
+    // The window thread keeps changing the value until the worker has taken 50 changes over.
+    std::atomic<bool> stop{false};
+    std::atomic<int> lastWritten{0};
     std::thread window([&] {
-        for (int i = 1; i <= 2000; ++i)
+        for (int i = 1; !stop; ++i)
+        {
             port->SetValue(i);
-        done = true;
+            lastWritten = i;
+        }
     });
     HxInterfacePortMediator mediator;
     int applied = 0;
-    while (!done)
+    while (applied < 50)
     {
         std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
         if (block.ProcessUIChanges(mediator))
             ++applied;
     }
+    stop = true;
     window.join();
     {
         std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
         block.ProcessUIChanges(mediator);
     }
-    EXPECT_EQ(2000, variable.value);
-    EXPECT_EQ(2000, slotCalls.load());
-    EXPECT_GE(applied, 1);
+    EXPECT_EQ(lastWritten.load(), variable.value);
+    EXPECT_EQ(lastWritten.load(), slotCalls.load());
 }
 
 TEST(HxInterfacePortMediator, TheBaseCallsTheOperationWithThePort)

@@ -220,6 +220,42 @@ public:
     }
 };
 
+/// The root of a test tree: answers whether all maps are shown and counts the maps-changed notices.
+class Root : public HxModelBlock
+{
+public:
+    Root() : HxModelBlock("ModelController") {}
+
+    int GetVersion() const override { return 0; }
+    void OnRead(const xercesc::DOMElement*) override {}
+    void OnWrite(xercesc::DOMElement*) const override {}
+    const std::vector<HxInputPortBase*>& GetInputPorts() const override { return m_Inputs; }
+    const std::vector<HxOutputPortBase*>& GetOutputPorts() const override { return m_Outputs; }
+    const std::vector<HxInterfacePortBase*>& GetInterfacePorts() const override { return m_Interfaces; }
+    void TraverseMaps(HxMapVisitor&) const override {}
+    void DisconnectInputPorts() override {}
+    void AppendInternalDependenciesAndContainedVariableRelations(std::vector<HxInternalDependency>&,
+                                                                 std::vector<HxVariableRelation>&) const override
+    {
+    }
+    void AppendContainedModelConnections(std::vector<HxModelConnection>&) const override {}
+    void AppendContainedModelBlocks(std::vector<HxElementaryModelBlock*>&) override {}
+    const char* GetTypeName() const override { return "Root"; }
+    const char* GetLibraryName() const override { return ""; }
+
+    bool showAllMaps = true;
+    int mapUpdates = 0;
+
+protected:
+    bool ShowAllMaps() const override { return showAllMaps; }
+    void UpdateMaps() override { ++mapUpdates; }
+
+private:
+    std::vector<HxInputPortBase*> m_Inputs;
+    std::vector<HxOutputPortBase*> m_Outputs;
+    std::vector<HxInterfacePortBase*> m_Interfaces;
+};
+
 /// A mediator that records the ports it is handed before it calls the operation.
 class RecordingMediator : public HxInterfacePortMediator
 {
