@@ -44,6 +44,12 @@ public:
     HxInterfacePortBase(const HxInterfacePortBase&) = delete;
     HxInterfacePortBase& operator=(const HxInterfacePortBase&) = delete;
 
+protected:
+    /// Only the owning block deletes an interface port. Deletes the mediator, then fires
+    /// `m_Destroyed` with the port.
+    ~HxInterfacePortBase() override;
+
+public:
     /// Under `m_Mutex`, copies the parameter's value into the cached copy unless a change of the
     /// user interface is pending; after releasing the mutex, fires `m_CachedValueChanged` when it
     /// copied.
@@ -70,9 +76,6 @@ public:
 protected:
     /// Takes ownership of `mediator`.
     HxInterfacePortBase(const HxModelBlock& modelBlock, const std::string& name, HxMementoMediator* mediator);
-    /// Deletes the mediator, then fires `m_Destroyed` with the port.
-    ~HxInterfacePortBase() override;
-
     /// The frame of `RefreshCachedValue` for concrete ports: runs `copyUnlessPending` under
     /// `m_Mutex`, and after releasing it fires `m_CachedValueChanged` when `copyUnlessPending`
     /// answered true. The mutex is released also when `copyUnlessPending` throws.
