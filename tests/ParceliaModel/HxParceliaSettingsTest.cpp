@@ -426,6 +426,7 @@ TEST(HxSampleSettings, EmptySelectionAndMissingOrBadParts)
 
 TEST(HxParceliaSettings, RoundTripThroughAProjectFile)
 {
+    LandweaveTest::EnsureXmlPlatform();
     LandweaveTest::TempDir dir;
     const std::string file = dir.File("model.weaveproj");
     HxMainParceliaSettings main = SampleMainSettings();
