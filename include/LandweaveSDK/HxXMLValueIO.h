@@ -153,7 +153,7 @@ template <class T> bool WriteStreamed(xercesc::DOMElement* element, const T& val
 
 } // namespace LandweaveSDK::XMLValueIO
 
-// Scalars ------------------------------------------------------------------------------------------
+// Scalars.
 
 /// An int in decimal; reading extracts the leading number of the text.
 inline bool OnRead(const xercesc::DOMElement* element, int& value)
@@ -222,7 +222,7 @@ inline bool OnWrite(xercesc::DOMElement* element, const LandweaveLib::File::HxFi
     return element != nullptr && value.OnWrite(element);
 }
 
-// Lists --------------------------------------------------------------------------------------------
+// Lists.
 
 /// Flags as a list of the ints 1 and 0; on reading any nonzero int is true. A failed read leaves the
 /// flags untouched.
