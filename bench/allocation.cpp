@@ -117,7 +117,7 @@ void Report(const char* title, const ChildRun& run, double peer, const fs::path&
                 run.peakKilobytes / 1024.0);
     std::printf("  peer (read the input grids, write %d maps): %.2f s\n", Years, peer);
     std::printf("  ratio Parcelia / peer: %.2f\n", run.seconds / peer);
-    std::printf("  last progress lines:\n%s", LastLines(folder / "stdout.txt", 20).c_str());
+    std::printf("  last progress lines:\n%s", LastLines(folder / "stdout.txt", 3).c_str());
 }
 
 } // namespace

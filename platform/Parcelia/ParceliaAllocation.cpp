@@ -23,6 +23,10 @@ constexpr float TieBreak = 1e-5f;
 /// unreachable: by then every step has grown several thousandfold.
 constexpr int StagnationLimit = 50;
 
+/// Iterations without a closer allocation after which the iteration gives up: it then circles
+/// around a demand that the cells cannot meet more closely.
+constexpr int ImprovementLimit = 200;
+
 constexpr double StepGrowth = 1.2;
 constexpr double StepShrink = 0.5;
 /// The first step of a service's demand term moves the score of its largest supplier by this much.
@@ -326,6 +330,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map, co
     std::vector<std::int64_t> counts(n), previousCounts;
     std::vector<double> supply(s);
     int unchanged = 0;
+    int lastImprovement = 0;
     const int maxIterations = std::max(1, m_Model.maxIterations);
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
     {
@@ -343,6 +348,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map, co
         const bool met = average <= m_Model.maxAverageDeviation && largest <= m_Model.maxIndividualDeviation;
         if (met || largest < bestLargest || (largest == bestLargest && average < bestAverage))
         {
+            lastImprovement = iteration;
             bestLargest = largest;
             bestAverage = average;
             bestLambda = lambda;
@@ -354,7 +360,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map, co
             break;
         }
         unchanged = counts == previousCounts ? unchanged + 1 : 0;
-        if (unchanged >= StagnationLimit)
+        if (unchanged >= StagnationLimit || iteration - lastImprovement >= ImprovementLimit)
             break;
         previousCounts = counts;
         for (std::size_t j = 0; j < s; ++j)
@@ -364,8 +370,12 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map, co
             if (sign == 0 || step[j] == 0)
                 continue;
             if (previousSign[j] * sign < 0)
+            {
                 step[j] *= StepShrink;
-            else if (previousSign[j] == sign)
+                previousSign[j] = 0;
+                continue;
+            }
+            if (previousSign[j] == sign)
                 step[j] *= StepGrowth;
             lambda[j] += sign * step[j];
             previousSign[j] = sign;
