@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +50,8 @@ ChildRun RunProgram(const fs::path& program, const fs::path& folder)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::string path = program.string();
     char demand[] = "demand.in1";
     char region[] = "region.asc";
@@ -65,7 +66,9 @@ ChildRun RunProgram(const fs::path& program, const fs::path& folder)
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    struct rusage usage{};
+    struct rusage usage
+    {
+    };
     wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -86,7 +89,8 @@ double PlainPass(const fs::path& folder)
     }
     std::vector<std::int32_t> codes(initial.values.size());
     for (std::size_t c = 0; c < codes.size(); ++c)
-        codes[c] = Grid::IsNoData(initial.values[c]) ? NoDataCode : static_cast<std::int32_t>(initial.values[c]);
+        codes[c] =
+            Grid::IsNoData(initial.values[c]) ? NoDataCode : static_cast<std::int32_t>(initial.values[c]);
     for (int year = 1; year <= Years; ++year)
         WriteCodeGrid(folder / ("peer." + std::to_string(year) + ".asc"), initial.header, codes);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -99,7 +103,8 @@ std::string LastLines(const fs::path& file, int count)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     std::string text;
-    for (std::size_t i = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0; i < lines.size(); ++i)
+    for (std::size_t i = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0;
+         i < lines.size(); ++i)
         text += "    " + lines[i] + "\n";
     return text;
 }
@@ -113,8 +118,8 @@ void Report(const char* title, const ChildRun& run, double peer, const fs::path&
         std::printf("  Parcelia failed with exit code %d\n", run.exitCode);
         return;
     }
-    std::printf("  Parcelia:  %.2f s, %.3g cells*years/s, peak memory %.1f MB\n", run.seconds, cellYears / run.seconds,
-                run.peakKilobytes / 1024.0);
+    std::printf("  Parcelia:  %.2f s, %.3g cells*years/s, peak memory %.1f MB\n", run.seconds,
+                cellYears / run.seconds, run.peakKilobytes / 1024.0);
     std::printf("  peer (read the input grids, write %d maps): %.2f s\n", Years, peer);
     std::printf("  ratio Parcelia / peer: %.2f\n", run.seconds / peer);
     std::printf("  last progress lines:\n%s", LastLines(folder / "stdout.txt", 3).c_str());
@@ -135,8 +140,9 @@ int main()
     }
     const fs::path folder(pattern);
 
-    std::printf("Parcelia allocation: %d x %d cells, %d land systems, %d services, %d driving factors, %d years\n",
-                Rows, Cols, LandSystems, Services, Factors, Years);
+    std::printf(
+        "Parcelia allocation: %d x %d cells, %d land systems, %d services, %d driving factors, %d years\n",
+        Rows, Cols, LandSystems, Services, Factors, Years);
     Testing::InputSet inputs = Testing::InputSet::Example(Rows, Cols, LandSystems, Services, Factors, Years);
     inputs.Write(templates, folder);
 

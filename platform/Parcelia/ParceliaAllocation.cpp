@@ -64,7 +64,8 @@ inline std::size_t Choose(const float* score, const float* terms, std::size_t n)
 
 } // namespace
 
-SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems, const std::vector<Regression>& regressions)
+SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
+                                       const std::vector<Regression>& regressions)
     : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions)
 {
     m_Regressions.resize(static_cast<std::size_t>(landSystems));
@@ -84,7 +85,8 @@ bool SuitabilityBuilder::UsesFactor(int factor) const
     return false;
 }
 
-void SuitabilityBuilder::AddFactor(int factor, const std::vector<double>& values, std::vector<std::uint8_t>& movable)
+void SuitabilityBuilder::AddFactor(int factor, const std::vector<double>& values,
+                                   std::vector<std::uint8_t>& movable)
 {
     if (!UsesFactor(factor))
         return;
@@ -113,8 +115,8 @@ std::vector<float> SuitabilityBuilder::Finish()
     return suitability;
 }
 
-LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
-                                           std::vector<float> suitability)
+LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int cols,
+                                           std::vector<std::uint8_t> movable, std::vector<float> suitability)
     : m_Model(std::move(model)), m_Rows(rows), m_Cols(cols), m_Suitability(std::move(suitability)),
       m_Lambda(static_cast<std::size_t>(m_Model.services), 0.0)
 {
@@ -169,7 +171,10 @@ std::vector<float> LandSystemAllocation::NeighbourhoodTerms(const std::vector<st
         {
             const std::int32_t code = map[c];
             valid[c] = code == NoDataCode ? 0.0f : 1.0f;
-            indicator[c] = code >= 0 && static_cast<std::size_t>(code) < n && counts[static_cast<std::size_t>(code)] ? 1.0f : 0.0f;
+            indicator[c] =
+                code >= 0 && static_cast<std::size_t>(code) < n && counts[static_cast<std::size_t>(code)]
+                    ? 1.0f
+                    : 0.0f;
         }
         std::fill(numerator.begin(), numerator.end(), 0.0f);
         std::fill(denominator.begin(), denominator.end(), 0.0f);
@@ -180,7 +185,8 @@ std::vector<float> LandSystemAllocation::NeighbourhoodTerms(const std::vector<st
         for (int dy = -r; dy <= r; ++dy)
             for (int dx = -r; dx <= r; ++dx)
             {
-                const float weight = static_cast<float>(neighbourhood.kernel[static_cast<std::size_t>((dy + r) * side + dx + r)]);
+                const float weight = static_cast<float>(
+                    neighbourhood.kernel[static_cast<std::size_t>((dy + r) * side + dx + r)]);
                 if (weight == 0.0f)
                     continue;
                 const int rowBegin = std::max(0, -dy), rowEnd = std::min(m_Rows, m_Rows - dy);
@@ -263,7 +269,8 @@ void LandSystemAllocation::DemandTerms(const std::vector<double>& lambda, std::v
     }
 }
 
-void LandSystemAllocation::CountChoices(const std::vector<float>& terms, std::vector<std::int64_t>& counts) const
+void LandSystemAllocation::CountChoices(const std::vector<float>& terms,
+                                        std::vector<std::int64_t>& counts) const
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     std::fill(counts.begin(), counts.end(), 0);
@@ -285,14 +292,16 @@ void LandSystemAllocation::Deviations(const std::vector<double>& supply, const s
         const double difference = std::fabs(supply[j] - demand[j]);
         double deviation = difference;
         if (m_Model.iterationMode == 0)
-            deviation = demand[j] != 0 ? 100.0 * difference / std::fabs(demand[j]) : (difference == 0 ? 0.0 : 100.0);
+            deviation =
+                demand[j] != 0 ? 100.0 * difference / std::fabs(demand[j]) : (difference == 0 ? 0.0 : 100.0);
         average += deviation;
         largest = std::max(largest, deviation);
     }
     average /= static_cast<double>(supply.size());
 }
 
-YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map, const std::vector<double>& demand)
+YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
+                                              const std::vector<double>& demand)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t s = static_cast<std::size_t>(m_Model.services);

@@ -90,8 +90,8 @@ public:
 private:
     [[noreturn]] void Fail() const
     {
-        throw ParceliaError(OutputError,
-                            "Cannot write '" + m_Path.filename().string() + "': " + std::strerror(errno) + ".");
+        throw ParceliaError(OutputError, "Cannot write '" + m_Path.filename().string() +
+                                             "': " + std::strerror(errno) + ".");
     }
 
     std::filesystem::path m_Path;
@@ -146,7 +146,8 @@ void WriteCells(const std::filesystem::path& path, const GridHeader& header, con
 void AppendNoData(const GridHeader& header, std::string& buffer)
 {
     if (!header.hasNoData)
-        throw ParceliaError(InternalError, "A result map holds no-data cells but its header has no NODATA_value.");
+        throw ParceliaError(InternalError,
+                            "A result map holds no-data cells but its header has no NODATA_value.");
     buffer += header.noDataText;
 }
 
@@ -189,18 +190,21 @@ Grid ParseGrid(const std::string& text, const std::string& name)
         p = lineEnd;
 
         const std::string& lower = lowerKey;
-        auto once = [&](bool& seen) {
+        auto once = [&](bool& seen)
+        {
             if (seen)
                 Malformed(name, "the header gives " + lower + " twice.");
             seen = true;
         };
-        auto number = [&]() {
+        auto number = [&]()
+        {
             double result = 0;
             if (!ParseDouble(value, result) || !std::isfinite(result))
                 Malformed(name, "the header line '" + key + " " + value + "' needs a finite number.");
             return result;
         };
-        auto count = [&]() {
+        auto count = [&]()
+        {
             int result = 0;
             if (!ParseInt(value, result) || result <= 0)
                 Malformed(name, "the header line '" + key + " " + value + "' needs a whole number above 0.");
@@ -252,8 +256,13 @@ Grid ParseGrid(const std::string& text, const std::string& name)
     }
     if (!haveCols || !haveRows || !haveX || !haveY || !haveCellsize)
     {
-        const char* missing = !haveCols ? "ncols" : !haveRows ? "nrows" : !haveX ? "xllcorner" : !haveY ? "yllcorner" : "cellsize";
-        Malformed(name, std::string("the header has no ") + missing + " line; is this an Arc/Info ASCII grid?");
+        const char* missing = !haveCols   ? "ncols"
+                              : !haveRows ? "nrows"
+                              : !haveX    ? "xllcorner"
+                              : !haveY    ? "yllcorner"
+                                          : "cellsize";
+        Malformed(name,
+                  std::string("the header has no ") + missing + " line; is this an Arc/Info ASCII grid?");
     }
 
     const std::size_t cells = header.Cells();
@@ -279,7 +288,8 @@ Grid ParseGrid(const std::string& text, const std::string& name)
                                 std::to_string(header.cols) + " values its header announces.");
         double value = 0;
         const std::string_view token(p, static_cast<std::size_t>(tokenEnd - p));
-        auto where = [&]() {
+        auto where = [&]()
+        {
             return "row " + std::to_string(index / header.cols + 1) + ", column " +
                    std::to_string(index % header.cols + 1) + " holds '" + std::string(token) + "'";
         };
@@ -301,31 +311,35 @@ Grid ParseGrid(const std::string& text, const std::string& name)
 
 void WriteGrid(const std::filesystem::path& path, const GridHeader& header, const std::vector<double>& values)
 {
-    WriteCells(path, header, values, [&header](double value, std::string& buffer) {
-        if (std::isnan(value))
-        {
-            AppendNoData(header, buffer);
-            return;
-        }
-        char text[32];
-        auto result = std::to_chars(text, text + sizeof text, value);
-        buffer.append(text, result.ptr);
-    });
+    WriteCells(path, header, values,
+               [&header](double value, std::string& buffer)
+               {
+                   if (std::isnan(value))
+                   {
+                       AppendNoData(header, buffer);
+                       return;
+                   }
+                   char text[32];
+                   auto result = std::to_chars(text, text + sizeof text, value);
+                   buffer.append(text, result.ptr);
+               });
 }
 
 void WriteCodeGrid(const std::filesystem::path& path, const GridHeader& header,
                    const std::vector<std::int32_t>& codes)
 {
-    WriteCells(path, header, codes, [&header](std::int32_t code, std::string& buffer) {
-        if (code == NoDataCode)
-        {
-            AppendNoData(header, buffer);
-            return;
-        }
-        char text[16];
-        auto result = std::to_chars(text, text + sizeof text, code);
-        buffer.append(text, result.ptr);
-    });
+    WriteCells(path, header, codes,
+               [&header](std::int32_t code, std::string& buffer)
+               {
+                   if (code == NoDataCode)
+                   {
+                       AppendNoData(header, buffer);
+                       return;
+                   }
+                   char text[16];
+                   auto result = std::to_chars(text, text + sizeof text, code);
+                   buffer.append(text, result.ptr);
+               });
 }
 
 } // namespace ParceliaProgram

@@ -59,7 +59,8 @@ Grid ParseGrid(const std::string& text, const std::string& displayName);
 /// Writes a grid with `header` and one line per row (LF). NaN cells get the header's NODATA_value.
 /// The file is written beside its final name and renamed over it, so a failed write never leaves a
 /// half map; failures end the run with `OutputError`.
-void WriteGrid(const std::filesystem::path& path, const GridHeader& header, const std::vector<double>& values);
+void WriteGrid(const std::filesystem::path& path, const GridHeader& header,
+               const std::vector<double>& values);
 /// The same for a map of whole-number codes, `NoDataCode` standing for no data.
 void WriteCodeGrid(const std::filesystem::path& path, const GridHeader& header,
                    const std::vector<std::int32_t>& codes);

@@ -124,9 +124,9 @@ private:
 
 /// Reads the REGRESSION sections of a regression file. `coefficientKey` holds the coefficient and
 /// `factorKey` the factor number on each coefficient line.
-std::vector<Regression> ReadRegressions(const KeyFile& file, const MainSettings& main, const char* coefficientKey,
-                                        const char* factorKey, int factors, const char* factorsName,
-                                        int maxFactors)
+std::vector<Regression> ReadRegressions(const KeyFile& file, const MainSettings& main,
+                                        const char* coefficientKey, const char* factorKey, int factors,
+                                        const char* factorsName, int maxFactors)
 {
     std::vector<Regression> regressions(static_cast<std::size_t>(main.landSystems));
     Cursor cursor(file);
@@ -160,10 +160,12 @@ std::vector<Regression> ReadRegressions(const KeyFile& file, const MainSettings&
             const KeyLine& line = cursor.Expect(coefficientKey);
             ++seen;
             if (line.values.size() != 3 || line.values[1] != factorKey)
-                file.Fail(line, std::string("expected '") + coefficientKey + " <value> " + factorKey + " <number>'.");
+                file.Fail(line, std::string("expected '") + coefficientKey + " <value> " + factorKey +
+                                    " <number>'.");
             double coefficient = 0;
             if (!ParseDouble(line.values[0], coefficient) || !std::isfinite(coefficient))
-                file.Fail(line, std::string(coefficientKey) + " '" + line.values[0] + "' is not a finite number.");
+                file.Fail(line,
+                          std::string(coefficientKey) + " '" + line.values[0] + "' is not a finite number.");
             int factor = 0;
             if (!ParseInt(line.values[2], factor))
                 file.Fail(line, std::string(factorKey) + " '" + line.values[2] + "' is not a whole number.");
@@ -172,12 +174,14 @@ std::vector<Regression> ReadRegressions(const KeyFile& file, const MainSettings&
                 continue;
             if (factor < 0 || factor >= factors)
                 file.Fail(line, std::string(factorKey) + " " + std::to_string(factor) + " does not exist; " +
-                                    Count(factors, factorsName) + " allows 0 to " + std::to_string(factors - 1) + ".");
+                                    Count(factors, factorsName) + " allows 0 to " +
+                                    std::to_string(factors - 1) + ".");
             regression.terms.emplace_back(factor, coefficient);
         }
         if (seen != count)
             file.Fail(countLine, "land system " + std::to_string(id) + " announces " + std::to_string(count) +
-                                     " factors but has " + std::to_string(seen) + " " + coefficientKey + " lines.");
+                                     " factors but has " + std::to_string(seen) + " " + coefficientKey +
+                                     " lines.");
     }
     return regressions;
 }
@@ -188,10 +192,20 @@ MainSettings ReadMainSettings(const std::string& text, const std::string& fileNa
 {
     KeyFile file(text, fileName);
     const auto index = IndexKeys(file, std::set<std::string>(std::begin(MainKeys), std::end(MainKeys)));
-    auto line = [&](const char* key) -> const KeyLine& { return Required(file, index, key); };
-    auto integer = [&](const char* key) { return file.Int(line(key)); };
-    auto number = [&](const char* key) { return file.Double(line(key)); };
-    auto atLeast = [&](const char* key, int minimum) {
+    auto line = [&](const char* key) -> const KeyLine&
+    {
+        return Required(file, index, key);
+    };
+    auto integer = [&](const char* key)
+    {
+        return file.Int(line(key));
+    };
+    auto number = [&](const char* key)
+    {
+        return file.Double(line(key));
+    };
+    auto atLeast = [&](const char* key, int minimum)
+    {
         const int value = integer(key);
         if (value < minimum)
             file.Fail(line(key), std::string(key) + " is " + std::to_string(value) + ", below " +
@@ -219,13 +233,15 @@ MainSettings ReadMainSettings(const std::string& text, const std::string& fileNa
 
     const std::size_t n = static_cast<std::size_t>(main.landSystems);
     const std::size_t s = static_cast<std::size_t>(main.services);
-    const std::vector<int> types = file.Ints(line("LU_SYSTEM_TYPES"), n, Count(main.landSystems, "N_LAND_USE_TYPES"));
+    const std::vector<int> types =
+        file.Ints(line("LU_SYSTEM_TYPES"), n, Count(main.landSystems, "N_LAND_USE_TYPES"));
     for (std::size_t i = 0; i < types.size(); ++i)
         if (types[i] != static_cast<int>(i))
-            file.Fail(line("LU_SYSTEM_TYPES"), "LU_SYSTEM_TYPES must list the codes 0 to " + std::to_string(n - 1) +
-                                                   " in order; entry " + std::to_string(i) + " is " +
-                                                   std::to_string(types[i]) + ".");
-    main.elasticities = file.Doubles(line("LU_SYSTEM_ELASTICITY"), n, Count(main.landSystems, "N_LAND_USE_TYPES"));
+            file.Fail(line("LU_SYSTEM_TYPES"),
+                      "LU_SYSTEM_TYPES must list the codes 0 to " + std::to_string(n - 1) +
+                          " in order; entry " + std::to_string(i) + " is " + std::to_string(types[i]) + ".");
+    main.elasticities =
+        file.Doubles(line("LU_SYSTEM_ELASTICITY"), n, Count(main.landSystems, "N_LAND_USE_TYPES"));
     main.demandWeights = file.Doubles(line("DEMAND_TYPE_WEIGHTS"), s, Count(main.services, "N_DEMAND_TYPES"));
     for (double weight : main.demandWeights)
         if (weight < 0)
@@ -233,15 +249,17 @@ MainSettings ReadMainSettings(const std::string& text, const std::string& fileNa
 
     main.iterationMode = integer("ITERATION_MODE");
     if (main.iterationMode != 0 && main.iterationMode != 1)
-        file.Fail(line("ITERATION_MODE"), "ITERATION_MODE must be 0 (deviations in percent of the demand) or 1 "
-                                          "(deviations in units of the service), not " +
-                                              std::to_string(main.iterationMode) + ".");
+        file.Fail(line("ITERATION_MODE"),
+                  "ITERATION_MODE must be 0 (deviations in percent of the demand) or 1 "
+                  "(deviations in units of the service), not " +
+                      std::to_string(main.iterationMode) + ".");
     main.maxAverageDeviation = number("MAX_AVG_DIFF_DEMAND_ALLOWED");
     main.maxIndividualDeviation = number("MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED");
     if (main.maxAverageDeviation < 0)
         file.Fail(line("MAX_AVG_DIFF_DEMAND_ALLOWED"), "MAX_AVG_DIFF_DEMAND_ALLOWED is below 0.");
     if (main.maxIndividualDeviation < 0)
-        file.Fail(line("MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED"), "MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED is below 0.");
+        file.Fail(line("MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED"),
+                  "MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED is below 0.");
 
     main.startYear = integer("START_YEAR");
     main.endYear = integer("END_YEAR");
@@ -249,8 +267,9 @@ MainSettings ReadMainSettings(const std::string& text, const std::string& fileNa
         file.Fail(line("END_YEAR"), "END_YEAR " + std::to_string(main.endYear) + " is before START_YEAR " +
                                         std::to_string(main.startYear) + ".");
     if (integer("N_CHANGING_DRIVER_NUMBERS") != 0)
-        file.Fail(line("N_CHANGING_DRIVER_NUMBERS"),
-                  "N_CHANGING_DRIVER_NUMBERS must be 0: driving factors that change over time are not supported.");
+        file.Fail(
+            line("N_CHANGING_DRIVER_NUMBERS"),
+            "N_CHANGING_DRIVER_NUMBERS must be 0: driving factors that change over time are not supported.");
     main.outputType = integer("OUTPUT_TYPE");
     main.regionSpecificRegressionChoice = integer("REGION_SPECIFIC_REGRESSION_CHOICE");
     main.initLandUseHistory = integer("INIT_LAND_USE_HISTORY");
@@ -278,8 +297,9 @@ std::vector<std::vector<double>> ReadDemand(const std::string& text, const std::
     const int expected = main.endYear - main.startYear + 1;
     if (years != expected)
         file.Fail(yearsLine, "N_YEARS is " + std::to_string(years) + ", but START_YEAR " +
-                                 std::to_string(main.startYear) + " to END_YEAR " + std::to_string(main.endYear) +
-                                 " are " + std::to_string(expected) + " years.");
+                                 std::to_string(main.startYear) + " to END_YEAR " +
+                                 std::to_string(main.endYear) + " are " + std::to_string(expected) +
+                                 " years.");
     std::vector<std::vector<double>> demand;
     for (const KeyLine& line : file.Lines())
     {
@@ -294,7 +314,8 @@ std::vector<std::vector<double>> ReadDemand(const std::string& text, const std::
                                           Count(main.services, "N_DEMAND_TYPES")));
     }
     if (static_cast<int>(demand.size()) != years)
-        file.Fail(std::to_string(demand.size()) + " DEMAND rows, but N_YEARS is " + std::to_string(years) + ".");
+        file.Fail(std::to_string(demand.size()) + " DEMAND rows, but N_YEARS is " + std::to_string(years) +
+                  ".");
     return demand;
 }
 
@@ -304,7 +325,8 @@ std::vector<std::vector<int>> ReadConversionMatrix(const std::string& text, cons
     KeyFile file(text, fileName);
     auto table = ReadTable<int>(file, "NB", main.landSystems, main.landSystems,
                                 Count(main.landSystems, "N_LAND_USE_TYPES"),
-                                [&](const KeyLine& line, std::size_t cols, const std::string& name) {
+                                [&](const KeyLine& line, std::size_t cols, const std::string& name)
+                                {
                                     std::vector<int> row = file.Ints(line, cols, name);
                                     for (int value : row)
                                         if (value != 0 && value != 1)
@@ -319,20 +341,20 @@ std::vector<std::vector<double>> ReadServiceMatrix(const std::string& text, cons
                                                    const MainSettings& main)
 {
     KeyFile file(text, fileName);
-    return ReadTable<double>(file, "LUS", main.landSystems, main.services, Count(main.services, "N_DEMAND_TYPES"),
-                             [&](const KeyLine& line, std::size_t cols, const std::string& name) {
-                                 return file.Doubles(line, cols, name);
-                             });
+    return ReadTable<double>(file, "LUS", main.landSystems, main.services,
+                             Count(main.services, "N_DEMAND_TYPES"),
+                             [&](const KeyLine& line, std::size_t cols, const std::string& name)
+                             { return file.Doubles(line, cols, name); });
 }
 
 std::vector<std::vector<int>> ReadServiceConversion(const std::string& text, const std::string& fileName,
                                                     const MainSettings& main)
 {
     KeyFile file(text, fileName);
-    return ReadTable<int>(file, "LUSCONV", main.landSystems, main.services, Count(main.services, "N_DEMAND_TYPES"),
-                          [&](const KeyLine& line, std::size_t cols, const std::string& name) {
-                              return file.Ints(line, cols, name);
-                          });
+    return ReadTable<int>(file, "LUSCONV", main.landSystems, main.services,
+                          Count(main.services, "N_DEMAND_TYPES"),
+                          [&](const KeyLine& line, std::size_t cols, const std::string& name)
+                          { return file.Ints(line, cols, name); });
 }
 
 std::vector<Regression> ReadSuitabilityRegressions(const std::string& text, const std::string& fileName,
@@ -340,8 +362,8 @@ std::vector<Regression> ReadSuitabilityRegressions(const std::string& text, cons
 {
     KeyFile file(text, fileName);
     std::vector<Regression> regressions =
-        ReadRegressions(file, main, "COEFFICIENT", "FACTOR_NR", main.drivingFactors, "TOTAL_NR_DRIVING_FACTORS",
-                        main.maxIndependentVariables);
+        ReadRegressions(file, main, "COEFFICIENT", "FACTOR_NR", main.drivingFactors,
+                        "TOTAL_NR_DRIVING_FACTORS", main.maxIndependentVariables);
     for (std::size_t k = 0; k < regressions.size(); ++k)
         if (!regressions[k].present)
             file.Fail("land system " + std::to_string(k) + " has no REGRESSION.");
@@ -352,8 +374,8 @@ std::vector<Regression> ReadNeighbourhoodRegressions(const std::string& text, co
                                                      const MainSettings& main, int neighbourhoods)
 {
     KeyFile file(text, fileName);
-    return ReadRegressions(file, main, "BETA_VAL", "COEFFICIENT", neighbourhoods, "the neighbourhoods of neighmat.txt",
-                           -1);
+    return ReadRegressions(file, main, "BETA_VAL", "COEFFICIENT", neighbourhoods,
+                           "the neighbourhoods of neighmat.txt", -1);
 }
 
 NeighbourhoodSettings ReadNeighbourhoods(const std::string& text, const std::string& fileName,
@@ -377,7 +399,8 @@ NeighbourhoodSettings ReadNeighbourhoods(const std::string& text, const std::str
         neighbourhood.contributing = file.Ints(listLine, static_cast<std::size_t>(count), "N_CONTRIBUTING");
         for (int code : neighbourhood.contributing)
             if (code < 0 || code >= main.landSystems)
-                file.Fail(listLine, "CONTRIBUTING_LUS holds " + std::to_string(code) + ", which is not a land system.");
+                file.Fail(listLine,
+                          "CONTRIBUTING_LUS holds " + std::to_string(code) + ", which is not a land system.");
         const KeyLine& radiusLine = cursor.Expect("RADIUS");
         neighbourhood.radius = file.Int(radiusLine);
         if (neighbourhood.radius < 0 || neighbourhood.radius > std::max(main.rows, main.cols))

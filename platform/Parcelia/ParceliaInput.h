@@ -10,24 +10,24 @@ namespace ParceliaProgram
 /// use are still checked for their form (see README.md).
 struct MainSettings
 {
-    int landSystems = 0;             ///< N_LAND_USE_TYPES (N)
-    int regions = 0;                 ///< N_REGIONS
-    int maxIndependentVariables = 0; ///< MAX_INDEPENDENT_VARIABLES
-    int drivingFactors = 0;          ///< TOTAL_NR_DRIVING_FACTORS (L)
-    int services = 0;                ///< N_DEMAND_TYPES (S)
-    int rows = 0;                    ///< N_ROWS
-    int cols = 0;                    ///< N_COLS
-    double cellsize = 0;             ///< CELLSIZE
-    double xll = 0;                  ///< XLL_COORDINATE
-    double yll = 0;                  ///< YLL_COORDINATE
-    std::vector<double> elasticities;    ///< LU_SYSTEM_ELASTICITY, N values
-    std::vector<double> demandWeights;   ///< DEMAND_TYPE_WEIGHTS, S values
-    int iterationMode = 0;               ///< ITERATION_MODE: 0 deviations in percent, 1 absolute
-    double maxAverageDeviation = 0;      ///< MAX_AVG_DIFF_DEMAND_ALLOWED
-    double maxIndividualDeviation = 0;   ///< MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED
-    int startYear = 0;                   ///< START_YEAR
-    int endYear = 0;                     ///< END_YEAR
-    int outputType = 0;                  ///< OUTPUT_TYPE
+    int landSystems = 0;               ///< N_LAND_USE_TYPES (N)
+    int regions = 0;                   ///< N_REGIONS
+    int maxIndependentVariables = 0;   ///< MAX_INDEPENDENT_VARIABLES
+    int drivingFactors = 0;            ///< TOTAL_NR_DRIVING_FACTORS (L)
+    int services = 0;                  ///< N_DEMAND_TYPES (S)
+    int rows = 0;                      ///< N_ROWS
+    int cols = 0;                      ///< N_COLS
+    double cellsize = 0;               ///< CELLSIZE
+    double xll = 0;                    ///< XLL_COORDINATE
+    double yll = 0;                    ///< YLL_COORDINATE
+    std::vector<double> elasticities;  ///< LU_SYSTEM_ELASTICITY, N values
+    std::vector<double> demandWeights; ///< DEMAND_TYPE_WEIGHTS, S values
+    int iterationMode = 0;             ///< ITERATION_MODE: 0 deviations in percent, 1 absolute
+    double maxAverageDeviation = 0;    ///< MAX_AVG_DIFF_DEMAND_ALLOWED
+    double maxIndividualDeviation = 0; ///< MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED
+    int startYear = 0;                 ///< START_YEAR
+    int endYear = 0;                   ///< END_YEAR
+    int outputType = 0;                ///< OUTPUT_TYPE
     int regionSpecificRegressionChoice = 0;
     int initLandUseHistory = 0;
     int initLandUseHistoryYears = 0;
@@ -36,8 +36,8 @@ struct MainSettings
     int locationSpecificAddition = 0;
     int dynamicLusmatrix = 0;
     bool writeOutputs = true;
-    int seed = 0;                          ///< SEED
-    std::string lusConvMap;                ///< LUS_CONV_MAP, the rest of its line
+    int seed = 0;           ///< SEED
+    std::string lusConvMap; ///< LUS_CONV_MAP, the rest of its line
 
     int Years() const { return endYear - startYear; }
 };

@@ -33,21 +33,23 @@ void CheckSize(const Grid& grid, const std::string& name, const MainSettings& ma
 {
     if (grid.header.rows != main.rows || grid.header.cols != main.cols)
         throw ParceliaError(BadInput, name + " has " + std::to_string(grid.header.rows) + " rows and " +
-                                          std::to_string(grid.header.cols) + " columns, but main.1 gives N_ROWS " +
-                                          std::to_string(main.rows) + " and N_COLS " + std::to_string(main.cols) + ".");
+                                          std::to_string(grid.header.cols) +
+                                          " columns, but main.1 gives N_ROWS " + std::to_string(main.rows) +
+                                          " and N_COLS " + std::to_string(main.cols) + ".");
 }
 
 void CheckGeoreference(const GridHeader& header, const std::string& name, const MainSettings& main)
 {
     if (std::fabs(header.cellsize - main.cellsize) > 1e-6 * main.cellsize)
-        throw ParceliaError(BadInput, name + " has cell size " + header.cellsizeText + ", but main.1 gives CELLSIZE " +
-                                          FormatNumber(main.cellsize) + ".");
+        throw ParceliaError(BadInput, name + " has cell size " + header.cellsizeText +
+                                          ", but main.1 gives CELLSIZE " + FormatNumber(main.cellsize) + ".");
     // The corner may have been written with fewer digits, or as a cell centre.
     const double tolerance = 1e-3 * main.cellsize;
     if (std::fabs(header.XMin() - main.xll) > tolerance || std::fabs(header.YMin() - main.yll) > tolerance)
-        throw ParceliaError(BadInput, name + " has its lower-left corner at (" + FormatNumber(header.XMin()) + ", " +
-                                          FormatNumber(header.YMin()) + "), but main.1 gives XLL_COORDINATE " +
-                                          FormatNumber(main.xll) + " and YLL_COORDINATE " + FormatNumber(main.yll) + ".");
+        throw ParceliaError(BadInput, name + " has its lower-left corner at (" + FormatNumber(header.XMin()) +
+                                          ", " + FormatNumber(header.YMin()) +
+                                          "), but main.1 gives XLL_COORDINATE " + FormatNumber(main.xll) +
+                                          " and YLL_COORDINATE " + FormatNumber(main.yll) + ".");
 }
 
 fs::path InFolder(const fs::path& folder, const std::string& name)
@@ -70,7 +72,10 @@ std::string Figure(double value)
 void RunAllocation(const fs::path& folder, const std::string& demandFile, const std::string& regionFile,
                    std::ostream& progress)
 {
-    auto read = [&](const std::string& name) { return ReadInputFile(InFolder(folder, name), name); };
+    auto read = [&](const std::string& name)
+    {
+        return ReadInputFile(InFolder(folder, name), name);
+    };
 
     const MainSettings main = ReadMainSettings(read("main.1"), "main.1");
     const std::vector<std::vector<double>> demandRows = ReadDemand(read(demandFile), demandFile, main);
@@ -168,17 +173,19 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
         if (movable[c] && (map[c] < 0 || static_cast<std::size_t>(map[c]) >= n))
             throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +
                                               std::to_string(map[c]) + ", but N_LAND_USE_TYPES " +
-                                              std::to_string(n) + " allows the codes 0 to " + std::to_string(n - 1) +
-                                              ".");
+                                              std::to_string(n) + " allows the codes 0 to " +
+                                              std::to_string(n - 1) + ".");
 
-    LandSystemAllocation allocation(std::move(model), main.rows, main.cols, std::move(movable), suitability.Finish());
+    LandSystemAllocation allocation(std::move(model), main.rows, main.cols, std::move(movable),
+                                    suitability.Finish());
     if (useNeighbourhoods)
         allocation.SetNeighbourhoods(std::move(neighbourhoods));
 
     const int years = main.Years();
     if (years == 0)
     {
-        progress << "Nothing to allocate: START_YEAR and END_YEAR are both " << main.startYear << "." << std::endl;
+        progress << "Nothing to allocate: START_YEAR and END_YEAR are both " << main.startYear << "."
+                 << std::endl;
         return;
     }
     // An empty demand row keeps the demand of the year before; before the first row that gives one,

@@ -45,7 +45,8 @@ std::string ReadInputFile(const std::filesystem::path& path, const std::string& 
         throw ParceliaError(MissingInput, "Input file '" + displayName + "' is a folder.");
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        throw ParceliaError(MissingInput, "Cannot read input file '" + displayName + "': " + std::strerror(errno) + ".");
+        throw ParceliaError(MissingInput,
+                            "Cannot read input file '" + displayName + "': " + std::strerror(errno) + ".");
     std::string text;
     char buffer[1 << 16];
     std::size_t got;
@@ -191,7 +192,8 @@ std::vector<int> KeyFile::Ints(const KeyLine& line, std::size_t expected, const 
     return values;
 }
 
-std::vector<double> KeyFile::Doubles(const KeyLine& line, std::size_t expected, const std::string& countName) const
+std::vector<double> KeyFile::Doubles(const KeyLine& line, std::size_t expected,
+                                     const std::string& countName) const
 {
     CheckCount(line, expected, countName);
     std::vector<double> values;

@@ -97,7 +97,8 @@ TEST(ParceliaAllocation, ForbiddenConversionsNeverHappenButStayingIsAlwaysAllowe
 {
     // Land system 1 supplies the only service, and the demand wants far more of it.
     AllocationModel model = OpenModel(3, 1, {0, 1, 0.5});
-    model.allowed = {1, 0, 1, /**/ 1, 1, 1, /**/ 0, 0, 0};
+    // From 0 never to 1; from 2 nowhere, not even back to 2.
+    model.allowed = {1, 0, 1, 1, 1, 1, 0, 0, 0};
     LandSystemAllocation allocation(model, Side, Side, std::vector<std::uint8_t>(Cells, 1),
                                     RandomSuitability(Cells, 3, 3));
     std::vector<std::int32_t> map = RandomMap(Cells, 3, 4);
@@ -234,7 +235,8 @@ TEST(ParceliaAllocation, NeighbourhoodTermPullsCellsToTheirSurroundings)
 TEST(ParceliaAllocation, SameSeedSameMapOtherSeedBreaksTiesOtherwise)
 {
     // Every cell scores the same: only the seeded tie-breaking decides which cells convert.
-    auto run = [](std::uint64_t seed) {
+    auto run = [](std::uint64_t seed)
+    {
         AllocationModel model = OpenModel(2, 1, {1, 0});
         model.seed = seed;
         LandSystemAllocation allocation(model, Side, Side, std::vector<std::uint8_t>(Cells, 1),
@@ -272,7 +274,10 @@ protected:
         RunAllocation(Folder(), "demand.in1", region, progress);
         return progress.str();
     }
-    std::vector<std::int32_t> Year(int k) const { return ReadCodes(Folder() / ("cov_all." + std::to_string(k) + ".asc")); }
+    std::vector<std::int32_t> Year(int k) const
+    {
+        return ReadCodes(Folder() / ("cov_all." + std::to_string(k) + ".asc"));
+    }
     std::vector<double> SupplyOf(const InputSet& inputs, const std::vector<std::int32_t>& map) const
     {
         std::vector<double> supply(static_cast<std::size_t>(inputs.services), 0.0);
@@ -383,7 +388,8 @@ TEST_F(ParceliaRunFolder, SameInputsSameMaps)
         first.push_back(ParceliaTest::ReadFile(Folder() / ("cov_all." + std::to_string(year) + ".asc")));
     Run();
     for (int year = 1; year <= 4; ++year)
-        EXPECT_EQ(ParceliaTest::ReadFile(Folder() / ("cov_all." + std::to_string(year) + ".asc")), first[year - 1]);
+        EXPECT_EQ(ParceliaTest::ReadFile(Folder() / ("cov_all." + std::to_string(year) + ".asc")),
+                  first[year - 1]);
 }
 
 TEST_F(ParceliaRunFolder, NoYearsToAllocateWritesNothing)
@@ -410,14 +416,18 @@ TEST_F(ParceliaRunFolder, UnreachableDemandWarnsAndStillWritesTheYear)
 
 TEST_F(ParceliaRunFolder, MissingOrInconsistentInputsAreRefused)
 {
-    const auto editMain = [](const std::string& key, const std::string& line) {
-        return [key, line](const std::filesystem::path& folder) {
+    const auto editMain = [](const std::string& key, const std::string& line)
+    {
+        return [key, line](const std::filesystem::path& folder)
+        {
             const std::string text = ParceliaTest::ReadFile(folder / "main.1");
             ParceliaTest::WriteFile(folder / "main.1", ParceliaTest::ReplaceLine(text, key, line));
         };
     };
-    const auto noChange = [](InputSet&) {};
-    const auto keepFolder = [](const std::filesystem::path&) {};
+    const auto noChange = [](InputSet&) {
+    };
+    const auto keepFolder = [](const std::filesystem::path&) {
+    };
     struct Case
     {
         std::function<void(InputSet&)> changeInputs;
@@ -430,15 +440,19 @@ TEST_F(ParceliaRunFolder, MissingOrInconsistentInputsAreRefused)
         {noChange, editMain("N_ROWS", "N_ROWS 11"), BadInput,
          "cov_all.0.asc has 12 rows and 10 columns, but main.1 gives N_ROWS 11 and N_COLS 10."},
         {noChange, editMain("XLL_COORDINATE", "XLL_COORDINATE 50"), BadInput,
-         "cov_all.0.asc has its lower-left corner at (0, 0), but main.1 gives XLL_COORDINATE 50 and YLL_COORDINATE 0."},
+         "cov_all.0.asc has its lower-left corner at (0, 0), but main.1 gives XLL_COORDINATE 50 and "
+         "YLL_COORDINATE 0."},
         {noChange, editMain("CELLSIZE", "CELLSIZE 25"), BadInput,
          "cov_all.0.asc has cell size 100, but main.1 gives CELLSIZE 25."},
-        {noChange, [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "sc1gr1.fil.asc"); },
+        {noChange,
+         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "sc1gr1.fil.asc"); },
          MissingInput, "Input file 'sc1gr1.fil.asc' is missing."},
-        {noChange, [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "lusconv.txt"); },
+        {noChange,
+         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "lusconv.txt"); },
          MissingInput, "Input file 'lusconv.txt' is missing."},
         {noChange,
-         [](const std::filesystem::path& folder) {
+         [](const std::filesystem::path& folder)
+         {
              std::string text = "ncols 10\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 100\n";
              for (int c = 0; c < 30; ++c)
                  text += "0 ";

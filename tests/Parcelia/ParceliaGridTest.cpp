@@ -14,8 +14,9 @@ using ParceliaTest::CatchFailure;
 namespace
 {
 
-const char* const SmallGrid = "ncols 3\nnrows 2\nxllcorner 10.5\nyllcorner -20\ncellsize 2.5\nNODATA_value -9999\n"
-                              "1 2 3\n4 -9999 6.5\n";
+const char* const SmallGrid =
+    "ncols 3\nnrows 2\nxllcorner 10.5\nyllcorner -20\ncellsize 2.5\nNODATA_value -9999\n"
+    "1 2 3\n4 -9999 6.5\n";
 
 std::string WithLineEnds(std::string text, const std::string& end)
 {
@@ -48,7 +49,8 @@ TEST(ParceliaGrid, ReadsHeaderAndValuesWithAnyLineEnd)
 
 TEST(ParceliaGrid, AcceptsKeysInAnyCaseAndOrderAndCellCentres)
 {
-    const Grid grid = ParseGrid("NROWS 1\nNCOLS 2\nCellSize 10\nYLLCENTER 5\nXLLCENTER 15\n7 8\n", "centre.asc");
+    const Grid grid =
+        ParseGrid("NROWS 1\nNCOLS 2\nCellSize 10\nYLLCENTER 5\nXLLCENTER 15\n7 8\n", "centre.asc");
     EXPECT_EQ(grid.header.cols, 2);
     EXPECT_EQ(grid.header.rows, 1);
     EXPECT_DOUBLE_EQ(grid.header.XMin(), 10);
@@ -66,16 +68,19 @@ TEST(ParceliaGrid, RefusesMalformedGridsWithTheReason)
         std::string reason;
     } cases[] = {
         {"nrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n", "has no ncols line"},
-        {"ncols 0\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n", "'ncols 0' needs a whole number above 0"},
+        {"ncols 0\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n",
+         "'ncols 0' needs a whole number above 0"},
         {"ncols 2\nnrows 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n", "gives nrows twice"},
         {header + "dx 1\n1 2\n3 4\n", "'dx' is not a header line"},
-        {"ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize -1\n1 2\n3 4\n", "cell size -1 is not above 0"},
+        {"ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize -1\n1 2\n3 4\n",
+         "cell size -1 is not above 0"},
         {"ncols 2\nnrows 2\nxllcorner west\nyllcorner 0\ncellsize 1\n1 2\n3 4\n", "needs a finite number"},
         {header + "1 2\n3\n", "ends after 3 of the 4 values"},
         {header + "1 2\n3 4\n5 6\n", "more than the 2 rows of 2 values"},
         {header + "1 2\n3 x\n", "row 2, column 2 holds 'x', which is not a number"},
         {header + "1 2\nnan 4\n", "row 2, column 1 holds 'nan', which is not a finite number"},
-        {"ncols 100000\nnrows 100000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n", "too short for 100000 rows"},
+        {"ncols 100000\nnrows 100000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n",
+         "too short for 100000 rows"},
         {header + "1 2\n", "too short for 2 rows of 2 values"},
         {"GDAL\x89PNG binary", "is not a header line"},
     };
@@ -91,7 +96,8 @@ TEST(ParceliaGrid, RefusesMalformedGridsWithTheReason)
 
 TEST(ParceliaGrid, NoDataValueNanMarksNanCells)
 {
-    const Grid grid = ParseGrid("ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value nan\nnan 3\n", "n.asc");
+    const Grid grid = ParseGrid(
+        "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value nan\nnan 3\n", "n.asc");
     EXPECT_TRUE(Grid::IsNoData(grid.values[0]));
     EXPECT_EQ(grid.values[1], 3);
 }
@@ -128,7 +134,9 @@ TEST(ParceliaGrid, UnwritableMapIsOutputErrorAndKeepsTheOldFile)
     LandweaveTest::TempDir dir;
     const Grid source = ParseGrid(SmallGrid, "in.asc");
     const auto missingFolder = CatchFailure(
-        [&] { WriteCodeGrid(dir.Path().string() + "/no/such/folder/out.asc", source.header, {0, 1, 2, 3, 4, 5}); });
+        [&] {
+            WriteCodeGrid(dir.Path().string() + "/no/such/folder/out.asc", source.header, {0, 1, 2, 3, 4, 5});
+        });
     EXPECT_EQ(missingFolder.code, OutputError);
     EXPECT_EQ(missingFolder.message.rfind("Cannot write 'out.asc': ", 0), 0u) << missingFolder.message;
 

@@ -86,8 +86,9 @@ TEST_F(ParceliaInputFiles, TablesAndDemandReadBackFromTheTemplates)
     inputs.demand = {{10, 20}, {11, 19}, {12.5, 18}};
     Expand(inputs);
     EXPECT_EQ(Text("allow.txt").substr(Text("allow.txt").find("\nNB") + 1), "NB 1 0 1\nNB 0 1 0\nNB 1 1 1\n");
-    EXPECT_NE(Text("demand.in1").find("N_YEARS 5\nDEMAND 10 20\nDEMAND 11 19\nDEMAND 12.5 18\nDEMAND\nDEMAND\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Text("demand.in1").find("N_YEARS 5\nDEMAND 10 20\nDEMAND 11 19\nDEMAND 12.5 18\nDEMAND\nDEMAND\n"),
+        std::string::npos);
 
     const MainSettings main = ReadMainSettings(Text("main.1"), "main.1");
     EXPECT_EQ(ReadConversionMatrix(Text("allow.txt"), "allow.txt", main), inputs.conversionMatrix);
@@ -107,9 +108,10 @@ TEST_F(ParceliaInputFiles, RegressionsReadBackFromTheTemplates)
     inputs.regression = {{2.5, 0, 1.5, 0, -0.75}, {3, 0, 0, 0, 0}, {-1, 0.5, 0, 0, 0}};
     inputs.contributingLUs = {{0, 2}, {1}};
     Expand(inputs);
-    EXPECT_NE(Text("alloc1.reg").find("REGRESSION\nLU_ID 0\nCONSTANT 2.5\nN_FACTORS 2\n"
-                                      "COEFFICIENT 1.5 FACTOR_NR 1\nCOEFFICIENT -0.75 FACTOR_NR 3\n"
-                                      "REGRESSION\nLU_ID 1\nCONSTANT 3\nN_FACTORS 1\nCOEFFICIENT 0 FACTOR_NR 0\n"),
+    EXPECT_NE(Text("alloc1.reg")
+                  .find("REGRESSION\nLU_ID 0\nCONSTANT 2.5\nN_FACTORS 2\n"
+                        "COEFFICIENT 1.5 FACTOR_NR 1\nCOEFFICIENT -0.75 FACTOR_NR 3\n"
+                        "REGRESSION\nLU_ID 1\nCONSTANT 3\nN_FACTORS 1\nCOEFFICIENT 0 FACTOR_NR 0\n"),
               std::string::npos)
         << Text("alloc1.reg");
 
@@ -174,14 +176,36 @@ TEST_F(ParceliaInputFiles, MalformedOrInconsistentFilesNameTheFileLineAndReason)
     const std::string neighbourhoods = Text("neighmat.txt");
 
     using Reader = std::function<void(const std::string&)>;
-    const Reader readMain = [](const std::string& text) { ReadMainSettings(text, "main.1"); };
-    const Reader readDemand = [&](const std::string& text) { ReadDemand(text, "demand.in1", main); };
-    const Reader readAllow = [&](const std::string& text) { ReadConversionMatrix(text, "allow.txt", main); };
-    const Reader readServices = [&](const std::string& text) { ReadServiceMatrix(text, "lusmatrix.txt", main); };
-    const Reader readConversion = [&](const std::string& text) { ReadServiceConversion(text, "lusconv.txt", main); };
-    const Reader readRegression = [&](const std::string& text) { ReadSuitabilityRegressions(text, "alloc1.reg", main); };
-    const Reader readNeighbourhoods = [&](const std::string& text) { ReadNeighbourhoods(text, "neighmat.txt", main); };
-    const Reader readNeighbourhoodRegression = [&](const std::string& text) {
+    const Reader readMain = [](const std::string& text)
+    {
+        ReadMainSettings(text, "main.1");
+    };
+    const Reader readDemand = [&](const std::string& text)
+    {
+        ReadDemand(text, "demand.in1", main);
+    };
+    const Reader readAllow = [&](const std::string& text)
+    {
+        ReadConversionMatrix(text, "allow.txt", main);
+    };
+    const Reader readServices = [&](const std::string& text)
+    {
+        ReadServiceMatrix(text, "lusmatrix.txt", main);
+    };
+    const Reader readConversion = [&](const std::string& text)
+    {
+        ReadServiceConversion(text, "lusconv.txt", main);
+    };
+    const Reader readRegression = [&](const std::string& text)
+    {
+        ReadSuitabilityRegressions(text, "alloc1.reg", main);
+    };
+    const Reader readNeighbourhoods = [&](const std::string& text)
+    {
+        ReadNeighbourhoods(text, "neighmat.txt", main);
+    };
+    const Reader readNeighbourhoodRegression = [&](const std::string& text)
+    {
         ReadNeighbourhoodRegressions(text, "alloc2.reg", main, 3);
     };
     struct Case
@@ -193,15 +217,19 @@ TEST_F(ParceliaInputFiles, MalformedOrInconsistentFilesNameTheFileLineAndReason)
         {readMain, ReplaceLine(main1, "SEED", ""), "main.1: the key SEED is missing."},
         {readMain, main1 + "COLOUR red\n", "main.1 line 32: unknown key COLOUR."},
         {readMain, main1 + "N_ROWS 12\n", "main.1 line 32: the key N_ROWS appears twice."},
-        {readMain, ReplaceLine(main1, "N_ROWS", "N_ROWS twelve"), "main.1 line 7: N_ROWS needs one whole number, found 'twelve'."},
-        {readMain, ReplaceLine(main1, "N_COLS", "N_COLS"), "main.1 line 8: N_COLS needs one whole number, found nothing."},
+        {readMain, ReplaceLine(main1, "N_ROWS", "N_ROWS twelve"),
+         "main.1 line 7: N_ROWS needs one whole number, found 'twelve'."},
+        {readMain, ReplaceLine(main1, "N_COLS", "N_COLS"),
+         "main.1 line 8: N_COLS needs one whole number, found nothing."},
         {readMain, ReplaceLine(main1, "CELLSIZE", "CELLSIZE 0"), "main.1 line 9: CELLSIZE is not above 0."},
         {readMain, ReplaceLine(main1, "LU_SYSTEM_ELASTICITY", "LU_SYSTEM_ELASTICITY 0.1 0.2"),
          "main.1 line 13: LU_SYSTEM_ELASTICITY has 2 values, but N_LAND_USE_TYPES (3) is 3."},
         {readMain, ReplaceLine(main1, "LU_SYSTEM_TYPES", "LU_SYSTEM_TYPES 0 2 1"),
          "main.1 line 12: LU_SYSTEM_TYPES must list the codes 0 to 2 in order; entry 1 is 2."},
-        {readMain, ReplaceLine(main1, "END_YEAR", "END_YEAR 2009"), "main.1 line 19: END_YEAR 2009 is before START_YEAR 2010."},
-        {readMain, ReplaceLine(main1, "ITERATION_MODE", "ITERATION_MODE 2"), "main.1 line 15: ITERATION_MODE must be 0"},
+        {readMain, ReplaceLine(main1, "END_YEAR", "END_YEAR 2009"),
+         "main.1 line 19: END_YEAR 2009 is before START_YEAR 2010."},
+        {readMain, ReplaceLine(main1, "ITERATION_MODE", "ITERATION_MODE 2"),
+         "main.1 line 15: ITERATION_MODE must be 0"},
         {readMain, ReplaceLine(main1, "N_CHANGING_DRIVER_NUMBERS", "N_CHANGING_DRIVER_NUMBERS 1"),
          "main.1 line 20: N_CHANGING_DRIVER_NUMBERS must be 0"},
         {readMain, ReplaceLine(main1, "MAX_AVG_DIFF_DEMAND_ALLOWED", "MAX_AVG_DIFF_DEMAND_ALLOWED nan"),
@@ -215,32 +243,47 @@ TEST_F(ParceliaInputFiles, MalformedOrInconsistentFilesNameTheFileLineAndReason)
         {readDemand, "N_YEARS 5\nDEMAND 1 x\nDEMAND\nDEMAND\nDEMAND\nDEMAND\n",
          "demand.in1 line 2: DEMAND holds 'x', which is not a finite number."},
         {readAllow, "NB 1 1 1\nNB 1 1 1\n", "allow.txt: 2 NB rows, but N_LAND_USE_TYPES is 3."},
-        {readAllow, "NB 1 1 1\nNB 1 2 1\nNB 1 1 1\n", "allow.txt line 2: NB holds 2; a conversion is allowed (1) or not (0)."},
-        {readAllow, "NB 1 1 1\nNB 1 1\nNB 1 1 1\n", "allow.txt line 2: NB has 2 values, but N_LAND_USE_TYPES (3) is 3."},
-        {readServices, "LUS 1 2\nLUS 1 inf\nLUS 0 0\n", "lusmatrix.txt line 2: LUS holds 'inf', which is not a finite number."},
-        {readConversion, "LUSCONV 1 2\nLUSCONV 1 2\nLUSCONV 0 0.5\n", "lusconv.txt line 3: LUSCONV holds '0.5', which is not a whole number."},
-        {readRegression, ReplaceLine(regression, "LU_ID 2", "LU_ID 1"), "alloc1.reg line 16: land system 1 has a second regression."},
-        {readRegression, ReplaceLine(regression, "LU_ID 2", "LU_ID 3"), "alloc1.reg line 16: LU_ID 3 is not a land system"},
-        {readRegression, "REGRESSION\nLU_ID 0\nCONSTANT 1\nN_FACTORS 0\n", "alloc1.reg: land system 1 has no REGRESSION."},
+        {readAllow, "NB 1 1 1\nNB 1 2 1\nNB 1 1 1\n",
+         "allow.txt line 2: NB holds 2; a conversion is allowed (1) or not (0)."},
+        {readAllow, "NB 1 1 1\nNB 1 1\nNB 1 1 1\n",
+         "allow.txt line 2: NB has 2 values, but N_LAND_USE_TYPES (3) is 3."},
+        {readServices, "LUS 1 2\nLUS 1 inf\nLUS 0 0\n",
+         "lusmatrix.txt line 2: LUS holds 'inf', which is not a finite number."},
+        {readConversion, "LUSCONV 1 2\nLUSCONV 1 2\nLUSCONV 0 0.5\n",
+         "lusconv.txt line 3: LUSCONV holds '0.5', which is not a whole number."},
+        {readRegression, ReplaceLine(regression, "LU_ID 2", "LU_ID 1"),
+         "alloc1.reg line 16: land system 1 has a second regression."},
+        {readRegression, ReplaceLine(regression, "LU_ID 2", "LU_ID 3"),
+         "alloc1.reg line 16: LU_ID 3 is not a land system"},
+        {readRegression, "REGRESSION\nLU_ID 0\nCONSTANT 1\nN_FACTORS 0\n",
+         "alloc1.reg: land system 1 has no REGRESSION."},
         {readRegression, "REGRESSION\nLU_ID 0\nCONSTANT 1\nN_FACTORS 1\nCOEFFICIENT 0.5 FACTOR_NR 2\n",
          "alloc1.reg line 5: FACTOR_NR 2 does not exist; TOTAL_NR_DRIVING_FACTORS (2) allows 0 to 1."},
         {readRegression, "REGRESSION\nLU_ID 0\nCONSTANT 1\nN_FACTORS 2\nCOEFFICIENT 0.5 FACTOR_NR 1\n",
          "alloc1.reg line 4: land system 0 announces 2 factors but has 1 COEFFICIENT lines."},
-        {readRegression, "REGRESSION\nLU_ID 0\nN_FACTORS 0\n", "alloc1.reg line 3: expected CONSTANT, found N_FACTORS."},
+        {readRegression, "REGRESSION\nLU_ID 0\nN_FACTORS 0\n",
+         "alloc1.reg line 3: expected CONSTANT, found N_FACTORS."},
         {readRegression, "REGRESSION\nLU_ID 0\nCONSTANT 1\nN_FACTORS 21\n",
          "alloc1.reg line 4: land system 0 has 21 factors, more than MAX_INDEPENDENT_VARIABLES (20)."},
         {readRegression, "REGRESSION\nLU_ID 0\nCONSTANT 1\nN_FACTORS 1\nCOEFFICIENT 0.5 FACTOR 1\n",
          "alloc1.reg line 5: expected 'COEFFICIENT <value> FACTOR_NR <number>'."},
         {readNeighbourhoods, ReplaceLine(neighbourhoods, "NEIGHBORHOOD_WEIGHT", "NEIGHBORHOOD_WEIGHT 1 1"),
          "neighmat.txt: NEIGHBORHOOD_WEIGHT has 2 weights for 3 neighbourhoods."},
-        {readNeighbourhoods, "NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 3\nRADIUS 0\nWEIGHT 1\n",
+        {readNeighbourhoods,
+         "NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 3\nRADIUS 0\nWEIGHT 1\n",
          "neighmat.txt line 4: CONTRIBUTING_LUS holds 3, which is not a land system."},
-        {readNeighbourhoods, "NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 1\nRADIUS 1\nWEIGHT 1 1 1\n",
+        {readNeighbourhoods,
+         "NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 1\nRADIUS 1\nWEIGHT 1 1 "
+         "1\n",
          "neighmat.txt: the file ends where WEIGHT is expected."},
-        {readNeighbourhoods, "NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 1\nRADIUS 0\nWEIGHT 1\nWEIGHT 1\n",
+        {readNeighbourhoods,
+         "NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 1\nRADIUS 0\nWEIGHT "
+         "1\nWEIGHT 1\n",
          "neighmat.txt line 7: more WEIGHT rows than 2 RADIUS + 1 (1)."},
-        {readNeighbourhoodRegression, "REGRESSION\nLU_ID 0\nCONSTANT 0\nN_FACTORS 1\nBETA_VAL 1 COEFFICIENT 3\n",
-         "alloc2.reg line 5: COEFFICIENT 3 does not exist; the neighbourhoods of neighmat.txt (3) allows 0 to 2."},
+        {readNeighbourhoodRegression,
+         "REGRESSION\nLU_ID 0\nCONSTANT 0\nN_FACTORS 1\nBETA_VAL 1 COEFFICIENT 3\n",
+         "alloc2.reg line 5: COEFFICIENT 3 does not exist; the neighbourhoods of neighmat.txt (3) allows 0 "
+         "to 2."},
     };
     for (const Case& c : cases)
     {
@@ -259,8 +302,8 @@ TEST(ParceliaInput, ZeroCoefficientStandsInForARegressionWithoutFactors)
     main.landSystems = 1;
     main.drivingFactors = 0;
     main.maxIndependentVariables = 20;
-    const auto regressions =
-        ReadSuitabilityRegressions("REGRESSION\nLU_ID 0\nCONSTANT 3\nN_FACTORS 1\nCOEFFICIENT 0 FACTOR_NR 0\n", "a", main);
+    const auto regressions = ReadSuitabilityRegressions(
+        "REGRESSION\nLU_ID 0\nCONSTANT 3\nN_FACTORS 1\nCOEFFICIENT 0 FACTOR_NR 0\n", "a", main);
     EXPECT_EQ(regressions[0].constant, 3);
     EXPECT_TRUE(regressions[0].terms.empty());
 }

@@ -48,8 +48,10 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, Work().c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         std::string program = ParceliaTest::ProgramPath().string();
         std::vector<char*> argv{program.data()};
         for (std::string& argument : arguments)
@@ -108,8 +110,10 @@ TEST_F(ParceliaProgramRun, AllocatesEveryYearAndReportsOneLinePerYear)
 
 TEST_F(ParceliaProgramRun, FailuresExitWithTheirCodeAndOneLineOnStderr)
 {
-    const auto editMain = [](const std::string& key, const std::string& line) {
-        return [key, line](const fs::path& work) {
+    const auto editMain = [](const std::string& key, const std::string& line)
+    {
+        return [key, line](const fs::path& work)
+        {
             const std::string text = ParceliaTest::ReadFile(work / "main.1");
             ParceliaTest::WriteFile(work / "main.1", ParceliaTest::ReplaceLine(text, key, line));
         };
@@ -126,17 +130,26 @@ TEST_F(ParceliaProgramRun, FailuresExitWithTheirCodeAndOneLineOnStderr)
         {{"demand.in1", "region.asc", "extra"}, {}, 1, "Usage: Parcelia <demand file> <region file>"},
         {{"demand.in1", "exclusion.asc"}, {}, 2, "Input file 'exclusion.asc' is missing."},
         {{"demand.in2", "region.asc"}, {}, 2, "Input file 'demand.in2' is missing."},
-        {{"demand.in1", "region.asc"}, [](const fs::path& work) { fs::remove(work / "main.1"); }, 2,
+        {{"demand.in1", "region.asc"},
+         [](const fs::path& work) { fs::remove(work / "main.1"); },
+         2,
          "Input file 'main.1' is missing."},
-        {{"demand.in1", "region.asc"}, editMain("N_COLS", "N_COLS 9"), 3,
+        {{"demand.in1", "region.asc"},
+         editMain("N_COLS", "N_COLS 9"),
+         3,
          "cov_all.0.asc has 12 rows and 10 columns, but main.1 gives N_ROWS 12 and N_COLS 9."},
-        {{"demand.in1", "region.asc"}, editMain("N_LAND_USE_TYPES", "N_LAND_USE_TYPES 3 4"), 3,
+        {{"demand.in1", "region.asc"},
+         editMain("N_LAND_USE_TYPES", "N_LAND_USE_TYPES 3 4"),
+         3,
          "main.1 line 2: N_LAND_USE_TYPES needs one whole number, found '3 4'."},
         {{"demand.in1", "region.asc"},
-         [](const fs::path& work) { ParceliaTest::WriteFile(work / "sc1gr0.fil.asc", "\x89PNG\r\n"); }, 3,
+         [](const fs::path& work) { ParceliaTest::WriteFile(work / "sc1gr0.fil.asc", "\x89PNG\r\n"); },
+         3,
          "sc1gr0.fil.asc: '\x89PNG' is not a header line of an Arc/Info ASCII grid."},
-        {{"demand.in1", "region.asc"}, [](const fs::path& work) { fs::create_directories(work / "cov_all.2.asc" / "x"); },
-         4, "Cannot write 'cov_all.2.asc': "},
+        {{"demand.in1", "region.asc"},
+         [](const fs::path& work) { fs::create_directories(work / "cov_all.2.asc" / "x"); },
+         4,
+         "Cannot write 'cov_all.2.asc': "},
     };
     for (const Case& c : cases)
     {

@@ -36,7 +36,8 @@ void List(Dictionary& dictionary, const std::string& name, const std::vector<std
 }
 
 template <typename T, typename Format>
-void Table(Dictionary& dictionary, const std::string& name, const std::vector<std::vector<T>>& rows, Format format)
+void Table(Dictionary& dictionary, const std::string& name, const std::vector<std::vector<T>>& rows,
+           Format format)
 {
     for (const auto& row : rows)
     {
@@ -55,7 +56,8 @@ std::vector<std::string> Texts(const std::vector<T>& values, Format format)
     return texts;
 }
 
-void Expand(const fs::path& templateFolder, const fs::path& folder, const std::string& file, const Dictionary& dictionary)
+void Expand(const fs::path& templateFolder, const fs::path& folder, const std::string& file,
+            const Dictionary& dictionary)
 {
     std::string text;
     const fs::path templateFile = templateFolder / (file + ".tpl");
@@ -82,8 +84,14 @@ std::string DoubleText(double value)
 
 void InputSet::Write(const fs::path& templateFolder, const fs::path& folder) const
 {
-    const auto doubleText = [](double value) { return DoubleText(value); };
-    const auto intText = [](int value) { return Text(value); };
+    const auto doubleText = [](double value)
+    {
+        return DoubleText(value);
+    };
+    const auto intText = [](int value)
+    {
+        return Text(value);
+    };
     {
         Dictionary dictionary("dict");
         Table(dictionary, "NB", conversionMatrix, intText);
@@ -106,7 +114,8 @@ void InputSet::Write(const fs::path& templateFolder, const fs::path& folder) con
             types.push_back(Text(k));
         List(d, "LU_SYSTEM_TYPES", types);
         List(d, "LU_SYSTEM_ELASTICITY", Texts(elasticities, doubleText));
-        List(d, "DEMAND_TYPE_WEIGHTS", std::vector<std::string>(static_cast<std::size_t>(services), DoubleText(1.0)));
+        List(d, "DEMAND_TYPE_WEIGHTS",
+             std::vector<std::string>(static_cast<std::size_t>(services), DoubleText(1.0)));
         d.SetValue("ITERATION_MODE", Text(iterationMode));
         d.SetValue("MAX_AVG_DIFF_DEMAND_ALLOWED", DoubleText(maxAverageDeviation));
         d.SetValue("MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED", DoubleText(maxIndividualDeviation));
@@ -141,7 +150,8 @@ void InputSet::Write(const fs::path& templateFolder, const fs::path& folder) con
         for (std::size_t k = 0; k < neighborhoods.size(); ++k)
         {
             Dictionary* sub = d.AddSectionDictionary("NEIGHBORHOODS");
-            const std::vector<int> contributing = k < contributingLUs.size() ? contributingLUs[k] : std::vector<int>();
+            const std::vector<int> contributing =
+                k < contributingLUs.size() ? contributingLUs[k] : std::vector<int>();
             sub->SetValue("N_CONTRIBUTING", Text(static_cast<int>(contributing.size())));
             List(*sub, "CONTRIBUTING_LUS", Texts(contributing, intText));
             const std::vector<double>& w = neighborhoods[k];
@@ -152,7 +162,8 @@ void InputSet::Write(const fs::path& templateFolder, const fs::path& folder) con
                 for (int c = 0; c <= 2 * n; ++c)
                 {
                     const int ring = std::max(std::abs(r - n), std::abs(c - n));
-                    kernel[static_cast<std::size_t>(r)].push_back(ring == 0 ? 1.0 : w[static_cast<std::size_t>(ring - 1)]);
+                    kernel[static_cast<std::size_t>(r)].push_back(
+                        ring == 0 ? 1.0 : w[static_cast<std::size_t>(ring - 1)]);
                 }
             Table(*sub, "WEIGHT", kernel, doubleText);
         }
@@ -302,7 +313,8 @@ InputSet InputSet::Example(int rows, int cols, int landSystems, int services, in
         {
             double value = set.regression[k][0];
             for (int j = 0; j < factorCount; ++j)
-                value += set.regression[k][static_cast<std::size_t>(j) + 1] * set.factors[static_cast<std::size_t>(j)][c];
+                value += set.regression[k][static_cast<std::size_t>(j) + 1] *
+                         set.factors[static_cast<std::size_t>(j)][c];
             value += unit(random);
             if (value > bestValue)
             {

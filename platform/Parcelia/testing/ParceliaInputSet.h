@@ -43,20 +43,20 @@ struct InputSet
     int seed = 5;
     std::string lusConvMap;
 
-    std::vector<double> elasticities;                ///< N
-    std::vector<std::vector<int>> conversionMatrix;  ///< N x N
-    std::vector<std::vector<double>> lusOrder;       ///< N x S
-    std::vector<std::vector<int>> lusConversion;     ///< N x S
-    std::vector<std::vector<double>> regression;     ///< N rows: constant, then one coefficient per factor map
-    std::vector<std::vector<double>> demand;         ///< one row per year from startYear, S values each
+    std::vector<double> elasticities;               ///< N
+    std::vector<std::vector<int>> conversionMatrix; ///< N x N
+    std::vector<std::vector<double>> lusOrder;      ///< N x S
+    std::vector<std::vector<int>> lusConversion;    ///< N x S
+    std::vector<std::vector<double>> regression;    ///< N rows: constant, then one coefficient per factor map
+    std::vector<std::vector<double>> demand;        ///< one row per year from startYear, S values each
     std::vector<double> neighborhoodWeights;
     std::vector<std::vector<int>> contributingLUs;
-    std::vector<std::vector<double>> neighborhoods;  ///< per neighbourhood the weights of rings 1, 2, ...
+    std::vector<std::vector<double>> neighborhoods; ///< per neighbourhood the weights of rings 1, 2, ...
 
-    std::vector<std::int32_t> initialMap;            ///< rows x cols codes, NoDataCode for no data
-    std::vector<double> regionMap;                   ///< rows x cols, NaN for no data
+    std::vector<std::int32_t> initialMap; ///< rows x cols codes, NoDataCode for no data
+    std::vector<double> regionMap;        ///< rows x cols, NaN for no data
     std::string regionFile = "region.asc";
-    std::vector<std::vector<double>> factors;        ///< the driving-factor maps, NaN for no data
+    std::vector<std::vector<double>> factors; ///< the driving-factor maps, NaN for no data
     std::vector<std::vector<double>> areaRestrictions;
 
     /// A consistent example of the given size: smooth driving factors, an initial map that follows
