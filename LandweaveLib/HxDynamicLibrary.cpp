@@ -1,0 +1,144 @@
+#include "LandweaveLib/HxDynamicLibrary.h"
+
+#include "HxPathGrammar.h"
+#include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxStringUtil.h"
+#include "port/HxDynamicLoader.h"
+
+#include <vector>
+
+namespace Grammar = LandweaveLib::File::PathGrammar;
+
+namespace
+{
+bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size())
+        return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+    {
+        char c = text[text.size() - suffix.size() + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+bool HasRootDirectory(const std::vector<std::string>& elements)
+{
+    for (std::size_t i = 0; i < elements.size() && i < 2; ++i)
+        if (Grammar::IsRootDirectory(elements[i]))
+            return true;
+    return false;
+}
+
+/// A file name alone: no separator, no drive or root, not "." or "..".
+bool IsBareName(const std::string& name)
+{
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos)
+        return false;
+    const std::vector<std::string> elements = Grammar::Split(name);
+    return elements.size() == 1 && !Grammar::IsRootName(elements[0]) && elements[0] != "." &&
+           elements[0] != "..";
+}
+
+std::string LoadErrorText(const std::string& path, const std::string& reason)
+{
+    std::string text = "Cannot load library file " + path + "'";
+    if (!reason.empty())
+        text += "\n" + reason;
+    return text;
+}
+} // namespace
+
+boost::filesystem::path HxDynamicLibrary::m_BasePath;
+
+HxDynamicLibrary::HxDynamicLibrary() : m_hModule(nullptr) {}
+
+HxDynamicLibrary::~HxDynamicLibrary()
+{
+    LandweaveLib::Port::CloseLibrary(m_hModule);
+}
+
+bool HxDynamicLibrary::LoadDll(boost::filesystem::path file, std::string& errorText)
+{
+    std::string path = file.string();
+    if (!HasRootDirectory(Grammar::Split(path)) && !m_BasePath.empty())
+        path = m_BasePath.string() ^ path;
+    UnloadDll();
+    return LoadResolved(Grammar::Join(Grammar::Split(path)), errorText);
+}
+
+bool HxDynamicLibrary::LoadNamedDll(const std::string& name, std::string& errorText)
+{
+    UnloadDll();
+    if (!IsBareName(name))
+    {
+        errorText = LoadErrorText(name, "Only library files in the program's folder are loaded: the name "
+                                        "must not contain a folder.");
+        return false;
+    }
+    const std::string folder = m_BasePath.empty() ? StdAppExecutableDir() : m_BasePath.string();
+    return LoadResolved(Grammar::Join(Grammar::Split(folder ^ name)), errorText);
+}
+
+bool HxDynamicLibrary::LoadResolved(const std::string& path, std::string& errorText)
+{
+    const bool windowsName = EndsWithIgnoringCase(path, ".dll");
+    if (path.size() < 5 || !(windowsName || EndsWithIgnoringCase(path, ".so")))
+    {
+        errorText = "Invalid dll file name '" + path + "'.";
+        return false;
+    }
+    std::string tried = windowsName ? path.substr(0, path.size() - 4) + ".so" : path;
+    // A name without folder would make the loader search the system's library folders.
+    if (!HasRootDirectory(Grammar::Split(tried)))
+        tried = Grammar::Absolute(tried, Grammar::CurrentDirectory());
+
+    std::string reason;
+    void* handle = LandweaveLib::Port::OpenLibrary(tried, reason);
+    if (handle == nullptr)
+    {
+        errorText = LoadErrorText(tried, reason);
+        return false;
+    }
+    m_hModule = handle;
+    m_FileName = tried;
+    return LinkFunctions(errorText);
+}
+
+void HxDynamicLibrary::UnloadDll()
+{
+    if (m_hModule == nullptr)
+        return;
+    UnlinkFunctions();
+    m_FileName.clear();
+    LandweaveLib::Port::CloseLibrary(m_hModule);
+    m_hModule = nullptr;
+}
+
+bool HxDynamicLibrary::IsLoaded() const
+{
+    return m_hModule != nullptr;
+}
+
+const boost::filesystem::path& HxDynamicLibrary::GetFileName() const
+{
+    return m_FileName;
+}
+
+void* HxDynamicLibrary::GetFunctionPtr(const char* name) const
+{
+    return LandweaveLib::Port::FindSymbol(m_hModule, name);
+}
+
+bool CallDllRegisterServer(std::string dllFile)
+{
+    LandweaveLib::OutputDebugText("CallDllRegisterServer: " + dllFile +
+                                  " not registered: in-process servers are created through their library's "
+                                  "factory on this system.\n");
+    return false;
+}

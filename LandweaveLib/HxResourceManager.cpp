@@ -1,0 +1,129 @@
+#include "LandweaveLib/HxResourceManager.h"
+
+#include "HxPathGrammar.h"
+#include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxErrorMessages.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxStringUtil.h"
+#include "port/HxDynamicLoader.h"
+#include "port/HxProcessPaths.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <loki/Singleton.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+/// What a string resource can hold: the 512-character buffer of the Windows string loader, less its
+/// terminating zero.
+const std::size_t MaximumStringLength = 511;
+
+bool Exists(const std::string& path)
+{
+    boost::system::error_code error;
+    return boost::filesystem::exists(boost::filesystem::symlink_status(path, error));
+}
+
+/// `text` cut to at most `limit` bytes without splitting a UTF-8 character.
+std::string CutAtCharacter(const char* text, std::size_t limit)
+{
+    std::size_t length = std::strlen(text);
+    if (length <= limit)
+        return std::string(text, length);
+    length = limit;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return std::string(text, length);
+}
+} // namespace
+
+HxResourceManager::HxResourceManager()
+    : m_BaseName(ConvertCurrentStringTypeToUtf8(
+          boost::filesystem::path(LandweaveLib::Port::ExecutablePath()).stem().string())),
+      m_hModule(nullptr)
+{
+}
+
+HxResourceManager::~HxResourceManager() = default;
+
+void HxResourceManager::SetBaseName(const std::string& baseName)
+{
+    m_BaseName = baseName;
+}
+
+const std::string& HxResourceManager::GetBaseName() const
+{
+    return m_BaseName;
+}
+
+bool HxResourceManager::SetLanguage(const std::string& language)
+{
+    const std::string fileName = ConvertUtf8ToCurrentStringType(m_BaseName + language + ".so");
+    // Beside the program first. The current folder is a fall-back for runs from a build or install
+    // folder; as it may be anybody's folder, a library there must belong to the user (or root) and be
+    // writable by nobody else, or it could make the program run planted code.
+    std::string path = StdAppExecutableDir() + "/" + fileName;
+    if (!Exists(path))
+    {
+        path = LandweaveLib::File::PathGrammar::CurrentDirectory() + "/" + fileName;
+        const bool exists = Exists(path);
+        if (exists && !LandweaveLib::Port::IsPrivateRegularFile(path))
+            LandweaveLib::OutputDebugText("Language resources " + path +
+                                          " not used: the file may be written by other users.\n");
+        if (!exists || !LandweaveLib::Port::IsPrivateRegularFile(path))
+        {
+            Error("Resource dll not found! Please reinstall.", "", "", LandweaveLib::UI::MB_ICONERROR);
+            return false;
+        }
+    }
+    std::string reason;
+    m_hModule = LandweaveLib::Port::OpenLibrary(path, reason);
+    if (m_hModule == nullptr)
+        LandweaveLib::OutputDebugText("Cannot load the language resources " + path + ": " + reason + "\n");
+    return true;
+}
+
+const void* HxResourceManager::Find(unsigned kind, unsigned id) const
+{
+    void* address = LandweaveLib::Port::FindSymbol(m_hModule, HxFindResourceExport);
+    if (address == nullptr)
+        return nullptr;
+    const auto find = reinterpret_cast<HxFindResourceFunction>(address);
+    return find(kind, id);
+}
+
+std::string HxResourceManager::GetString(unsigned int id) const
+{
+    const char* text = static_cast<const char*>(Find(HxResourceString, id));
+    if (text == nullptr)
+        return std::string();
+    return ConvertCurrentStringTypeToUtf8(CutAtCharacter(text, MaximumStringLength));
+}
+
+HxCursorHandle HxResourceManager::GetCursor(unsigned short id) const
+{
+    return static_cast<HxCursorHandle>(Find(HxResourceCursor, id));
+}
+
+void* HxResourceManager::GetModule() const
+{
+    return m_hModule;
+}
+
+namespace
+{
+// Loki's class-level locking does not build with the compilers in use; the holder runs with its
+// single-threaded policy and this mutex guards the creation instead.
+std::mutex g_SingletonMutex;
+using Holder = Loki::SingletonHolder<HxResourceManager, Loki::CreateUsingNew, Loki::DefaultLifetime,
+                                     Loki::SingleThreaded>;
+} // namespace
+
+HxResourceManager& HxResourceManagerSingleton::Instance()
+{
+    std::lock_guard<std::mutex> lock(g_SingletonMutex);
+    return Holder::Instance();
+}

@@ -1,0 +1,161 @@
+// Times the allocation program Parcelia on a 1000 x 1000 map with 5 land systems, 3 services and 10
+// years, run as the land-system block runs it (a child process in the folder of its input files).
+// Its peer is a plain pass over the same grids: reading every map the program reads and writing
+// the ten result maps, without any allocation.
+#include "ParceliaGrid.h"
+#include "ParceliaInputSet.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace ParceliaProgram;
+
+namespace
+{
+
+constexpr int Rows = 1000;
+constexpr int Cols = 1000;
+constexpr int LandSystems = 5;
+constexpr int Services = 3;
+constexpr int Factors = 3;
+constexpr int Years = 10;
+
+struct ChildRun
+{
+    int exitCode = -1;
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+/// Runs `program` with the block's arguments in `folder`, its output going to "stdout.txt" there.
+ChildRun RunProgram(const fs::path& program, const fs::path& folder)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::string path = program.string();
+    char demand[] = "demand.in1";
+    char region[] = "region.asc";
+    char* argv[] = {path.data(), demand, region, nullptr};
+    ChildRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage
+    {
+    };
+    wait4(pid, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKilobytes = usage.ru_maxrss;
+    return run;
+}
+
+/// Reads every grid the program reads and writes as many maps as it writes.
+double PlainPass(const fs::path& folder)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Grid initial = ReadGrid(folder / "cov_all.0.asc", "cov_all.0.asc");
+    Grid region = ReadGrid(folder / "region.asc", "region.asc");
+    for (int j = 0; j < Factors; ++j)
+    {
+        const std::string name = "sc1gr" + std::to_string(j) + ".fil.asc";
+        Grid factor = ReadGrid(folder / name, name);
+    }
+    std::vector<std::int32_t> codes(initial.values.size());
+    for (std::size_t c = 0; c < codes.size(); ++c)
+        codes[c] =
+            Grid::IsNoData(initial.values[c]) ? NoDataCode : static_cast<std::int32_t>(initial.values[c]);
+    for (int year = 1; year <= Years; ++year)
+        WriteCodeGrid(folder / ("peer." + std::to_string(year) + ".asc"), initial.header, codes);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string LastLines(const fs::path& file, int count)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string text;
+    for (std::size_t i = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0;
+         i < lines.size(); ++i)
+        text += "    " + lines[i] + "\n";
+    return text;
+}
+
+void Report(const char* title, const ChildRun& run, double peer, const fs::path& folder)
+{
+    const double cellYears = static_cast<double>(Rows) * Cols * Years;
+    std::printf("%s\n", title);
+    if (run.exitCode != 0)
+    {
+        std::printf("  Parcelia failed with exit code %d\n", run.exitCode);
+        return;
+    }
+    std::printf("  Parcelia:  %.2f s, %.3g cells*years/s, peak memory %.1f MB\n", run.seconds,
+                cellYears / run.seconds, run.peakKilobytes / 1024.0);
+    std::printf("  peer (read the input grids, write %d maps): %.2f s\n", Years, peer);
+    std::printf("  ratio Parcelia / peer: %.2f\n", run.seconds / peer);
+    std::printf("  last progress lines:\n%s", LastLines(folder / "stdout.txt", 3).c_str());
+}
+
+} // namespace
+
+int main()
+{
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path program = bin / "Parcelia";
+    const fs::path templates = bin / "templates";
+    std::string pattern = (fs::temp_directory_path() / "parcelia-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+    {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path folder(pattern);
+
+    std::printf(
+        "Parcelia allocation: %d x %d cells, %d land systems, %d services, %d driving factors, %d years\n",
+        Rows, Cols, LandSystems, Services, Factors, Years);
+    Testing::InputSet inputs = Testing::InputSet::Example(Rows, Cols, LandSystems, Services, Factors, Years);
+    inputs.Write(templates, folder);
+
+    const double peer = PlainPass(folder);
+    const ChildRun plain = RunProgram(program, folder);
+    Report("without neighbourhood functions:", plain, peer, folder);
+
+    inputs.neighbourhoodFunctionsEnabled = 1;
+    inputs.Write(templates, folder);
+    const ChildRun neighbourhoods = RunProgram(program, folder);
+    Report("with neighbourhood functions (radius 1):", neighbourhoods, peer, folder);
+
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return plain.exitCode == 0 && neighbourhoods.exitCode == 0 ? 0 : 1;
+}

@@ -1,0 +1,345 @@
+#include "ParceliaGrid.h"
+
+#include "ParceliaError.h"
+#include "ParceliaText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace ParceliaProgram
+{
+
+namespace
+{
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+[[noreturn]] void Malformed(const std::string& name, const std::string& what)
+{
+    throw ParceliaError(BadInput, name + ": " + what);
+}
+
+bool StartsNumber(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+/// Writes through a temporary file beside the target, renamed over it at `Commit`.
+class AtomicFile
+{
+public:
+    explicit AtomicFile(const std::filesystem::path& path) : m_Path(path)
+    {
+        m_Temp = path;
+        m_Temp += ".tmp";
+        m_File = std::fopen(m_Temp.c_str(), "wb");
+        if (!m_File)
+            Fail();
+    }
+    ~AtomicFile()
+    {
+        if (m_File)
+        {
+            std::fclose(m_File);
+            std::remove(m_Temp.c_str());
+        }
+    }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void Write(const std::string& text)
+    {
+        if (std::fwrite(text.data(), 1, text.size(), m_File) != text.size())
+            Fail();
+    }
+    void Commit()
+    {
+        std::FILE* file = m_File;
+        m_File = nullptr;
+        if (std::fclose(file) != 0)
+        {
+            const int error = errno;
+            std::remove(m_Temp.c_str());
+            errno = error;
+            Fail();
+        }
+        if (std::rename(m_Temp.c_str(), m_Path.c_str()) != 0)
+        {
+            const int error = errno;
+            std::remove(m_Temp.c_str());
+            errno = error;
+            Fail();
+        }
+    }
+
+private:
+    [[noreturn]] void Fail() const
+    {
+        throw ParceliaError(OutputError, "Cannot write '" + m_Path.filename().string() +
+                                             "': " + std::strerror(errno) + ".");
+    }
+
+    std::filesystem::path m_Path;
+    std::filesystem::path m_Temp;
+    std::FILE* m_File = nullptr;
+};
+
+std::string HeaderText(const GridHeader& header)
+{
+    std::string text;
+    text += "ncols " + std::to_string(header.cols) + "\n";
+    text += "nrows " + std::to_string(header.rows) + "\n";
+    text += std::string(header.xCentre ? "xllcenter " : "xllcorner ") + header.xllText + "\n";
+    text += std::string(header.yCentre ? "yllcenter " : "yllcorner ") + header.yllText + "\n";
+    text += "cellsize " + header.cellsizeText + "\n";
+    if (header.hasNoData)
+        text += "NODATA_value " + header.noDataText + "\n";
+    return text;
+}
+
+template <typename Cell, typename Format>
+void WriteCells(const std::filesystem::path& path, const GridHeader& header, const std::vector<Cell>& cells,
+                Format format)
+{
+    if (cells.size() != header.Cells())
+        throw ParceliaError(InternalError, "A map for '" + path.filename().string() + "' has " +
+                                               std::to_string(cells.size()) + " cells instead of " +
+                                               std::to_string(header.Cells()) + ".");
+    AtomicFile file(path);
+    file.Write(HeaderText(header));
+    std::string buffer;
+    const std::size_t cols = static_cast<std::size_t>(header.cols);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(header.rows); ++row)
+    {
+        for (std::size_t col = 0; col < cols; ++col)
+        {
+            if (col > 0)
+                buffer += ' ';
+            format(cells[row * cols + col], buffer);
+        }
+        buffer += '\n';
+        if (buffer.size() > (1u << 20))
+        {
+            file.Write(buffer);
+            buffer.clear();
+        }
+    }
+    file.Write(buffer);
+    file.Commit();
+}
+
+void AppendNoData(const GridHeader& header, std::string& buffer)
+{
+    if (!header.hasNoData)
+        throw ParceliaError(InternalError,
+                            "A result map holds no-data cells but its header has no NODATA_value.");
+    buffer += header.noDataText;
+}
+
+} // namespace
+
+Grid ReadGrid(const std::filesystem::path& path, const std::string& displayName)
+{
+    return ParseGrid(ReadInputFile(path, displayName), displayName);
+}
+
+Grid ParseGrid(const std::string& text, const std::string& name)
+{
+    Grid grid;
+    GridHeader& header = grid.header;
+    bool haveCols = false, haveRows = false, haveX = false, haveY = false, haveCellsize = false;
+
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    // Header lines: a key and one value each, until the first line that starts with a number.
+    while (true)
+    {
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end || StartsNumber(*p))
+            break;
+        const char* keyEnd = p;
+        while (keyEnd < end && !IsSpace(*keyEnd))
+            ++keyEnd;
+        const std::string key(p, keyEnd);
+        const std::string lowerKey = Lower(key);
+        if (lowerKey.rfind("nan", 0) == 0 || lowerKey.rfind("inf", 0) == 0)
+            break;
+        const char* lineEnd = keyEnd;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+            ++lineEnd;
+        std::string value(keyEnd, lineEnd);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t") + 1);
+        p = lineEnd;
+
+        const std::string& lower = lowerKey;
+        auto once = [&](bool& seen)
+        {
+            if (seen)
+                Malformed(name, "the header gives " + lower + " twice.");
+            seen = true;
+        };
+        auto number = [&]()
+        {
+            double result = 0;
+            if (!ParseDouble(value, result) || !std::isfinite(result))
+                Malformed(name, "the header line '" + key + " " + value + "' needs a finite number.");
+            return result;
+        };
+        auto count = [&]()
+        {
+            int result = 0;
+            if (!ParseInt(value, result) || result <= 0)
+                Malformed(name, "the header line '" + key + " " + value + "' needs a whole number above 0.");
+            return result;
+        };
+        if (lower == "ncols")
+        {
+            once(haveCols);
+            header.cols = count();
+        }
+        else if (lower == "nrows")
+        {
+            once(haveRows);
+            header.rows = count();
+        }
+        else if (lower == "xllcorner" || lower == "xllcenter")
+        {
+            once(haveX);
+            header.xCentre = lower == "xllcenter";
+            header.xll = number();
+            header.xllText = value;
+        }
+        else if (lower == "yllcorner" || lower == "yllcenter")
+        {
+            once(haveY);
+            header.yCentre = lower == "yllcenter";
+            header.yll = number();
+            header.yllText = value;
+        }
+        else if (lower == "cellsize")
+        {
+            once(haveCellsize);
+            header.cellsize = number();
+            header.cellsizeText = value;
+            if (header.cellsize <= 0)
+                Malformed(name, "the cell size " + value + " is not above 0.");
+        }
+        else if (lower == "nodata_value")
+        {
+            once(header.hasNoData);
+            double noData = 0;
+            if (!ParseDouble(value, noData))
+                Malformed(name, "the header line '" + key + " " + value + "' needs a number.");
+            header.noData = noData;
+            header.noDataText = value;
+        }
+        else
+            Malformed(name, "'" + key + "' is not a header line of an Arc/Info ASCII grid.");
+    }
+    if (!haveCols || !haveRows || !haveX || !haveY || !haveCellsize)
+    {
+        const char* missing = !haveCols   ? "ncols"
+                              : !haveRows ? "nrows"
+                              : !haveX    ? "xllcorner"
+                              : !haveY    ? "yllcorner"
+                                          : "cellsize";
+        Malformed(name,
+                  std::string("the header has no ") + missing + " line; is this an Arc/Info ASCII grid?");
+    }
+
+    const std::size_t cells = header.Cells();
+    // Every value takes at least one character and one separator: a header that announces more
+    // values than the file can hold is refused before anything is allocated.
+    if (cells > static_cast<std::size_t>(end - p) / 2 + 1)
+        Malformed(name, "the file is too short for " + std::to_string(header.rows) + " rows of " +
+                            std::to_string(header.cols) + " values.");
+    grid.values.resize(cells);
+    const bool noDataIsNaN = header.hasNoData && std::isnan(header.noData);
+    std::size_t index = 0;
+    while (true)
+    {
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* tokenEnd = p;
+        while (tokenEnd < end && !IsSpace(*tokenEnd))
+            ++tokenEnd;
+        if (index == cells)
+            Malformed(name, "the file holds more than the " + std::to_string(header.rows) + " rows of " +
+                                std::to_string(header.cols) + " values its header announces.");
+        double value = 0;
+        const std::string_view token(p, static_cast<std::size_t>(tokenEnd - p));
+        auto where = [&]()
+        {
+            return "row " + std::to_string(index / header.cols + 1) + ", column " +
+                   std::to_string(index % header.cols + 1) + " holds '" + std::string(token) + "'";
+        };
+        if (!ParseDouble(token, value))
+            Malformed(name, where() + ", which is not a number.");
+        if (header.hasNoData && (value == header.noData || (noDataIsNaN && std::isnan(value))))
+            value = std::numeric_limits<double>::quiet_NaN();
+        else if (!std::isfinite(value))
+            Malformed(name, where() + ", which is not a finite number.");
+        grid.values[index++] = value;
+        p = tokenEnd;
+    }
+    if (index < cells)
+        Malformed(name, "the file ends after " + std::to_string(index) + " of the " + std::to_string(cells) +
+                            " values (" + std::to_string(header.rows) + " rows of " +
+                            std::to_string(header.cols) + ") its header announces.");
+    return grid;
+}
+
+void WriteGrid(const std::filesystem::path& path, const GridHeader& header, const std::vector<double>& values)
+{
+    WriteCells(path, header, values,
+               [&header](double value, std::string& buffer)
+               {
+                   if (std::isnan(value))
+                   {
+                       AppendNoData(header, buffer);
+                       return;
+                   }
+                   char text[32];
+                   auto result = std::to_chars(text, text + sizeof text, value);
+                   buffer.append(text, result.ptr);
+               });
+}
+
+void WriteCodeGrid(const std::filesystem::path& path, const GridHeader& header,
+                   const std::vector<std::int32_t>& codes)
+{
+    WriteCells(path, header, codes,
+               [&header](std::int32_t code, std::string& buffer)
+               {
+                   if (code == NoDataCode)
+                   {
+                       AppendNoData(header, buffer);
+                       return;
+                   }
+                   char text[16];
+                   auto result = std::to_chars(text, text + sizeof text, code);
+                   buffer.append(text, result.ptr);
+               });
+}
+
+} // namespace ParceliaProgram

@@ -1,0 +1,245 @@
+#include "ParceliaRun.h"
+
+#include "ParceliaAllocation.h"
+#include "ParceliaError.h"
+#include "ParceliaGrid.h"
+#include "ParceliaInput.h"
+#include "ParceliaText.h"
+
+#include <cmath>
+#include <cstdint>
+#include <locale>
+#include <new>
+#include <ostream>
+#include <sstream>
+
+namespace ParceliaProgram
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char* const InitialMap = "cov_all.0.asc";
+
+std::string Cell(const GridHeader& header, std::size_t index)
+{
+    return "row " + std::to_string(index / static_cast<std::size_t>(header.cols) + 1) + ", column " +
+           std::to_string(index % static_cast<std::size_t>(header.cols) + 1);
+}
+
+void CheckSize(const Grid& grid, const std::string& name, const MainSettings& main)
+{
+    if (grid.header.rows != main.rows || grid.header.cols != main.cols)
+        throw ParceliaError(BadInput, name + " has " + std::to_string(grid.header.rows) + " rows and " +
+                                          std::to_string(grid.header.cols) +
+                                          " columns, but main.1 gives N_ROWS " + std::to_string(main.rows) +
+                                          " and N_COLS " + std::to_string(main.cols) + ".");
+}
+
+void CheckGeoreference(const GridHeader& header, const std::string& name, const MainSettings& main)
+{
+    if (std::fabs(header.cellsize - main.cellsize) > 1e-6 * main.cellsize)
+        throw ParceliaError(BadInput, name + " has cell size " + header.cellsizeText +
+                                          ", but main.1 gives CELLSIZE " + FormatNumber(main.cellsize) + ".");
+    // The corner may have been written with fewer digits, or as a cell centre.
+    const double tolerance = 1e-3 * main.cellsize;
+    if (std::fabs(header.XMin() - main.xll) > tolerance || std::fabs(header.YMin() - main.yll) > tolerance)
+        throw ParceliaError(BadInput, name + " has its lower-left corner at (" + FormatNumber(header.XMin()) +
+                                          ", " + FormatNumber(header.YMin()) +
+                                          "), but main.1 gives XLL_COORDINATE " + FormatNumber(main.xll) +
+                                          " and YLL_COORDINATE " + FormatNumber(main.yll) + ".");
+}
+
+fs::path InFolder(const fs::path& folder, const std::string& name)
+{
+    const fs::path path(name);
+    return path.is_absolute() ? path : folder / path;
+}
+
+std::string Figure(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(3);
+    text << value;
+    return text.str();
+}
+
+} // namespace
+
+void RunAllocation(const fs::path& folder, const std::string& demandFile, const std::string& regionFile,
+                   std::ostream& progress)
+{
+    auto read = [&](const std::string& name)
+    {
+        return ReadInputFile(InFolder(folder, name), name);
+    };
+
+    const MainSettings main = ReadMainSettings(read("main.1"), "main.1");
+    const std::vector<std::vector<double>> demandRows = ReadDemand(read(demandFile), demandFile, main);
+    const auto conversions = ReadConversionMatrix(read("allow.txt"), "allow.txt", main);
+    const auto services = ReadServiceMatrix(read("lusmatrix.txt"), "lusmatrix.txt", main);
+    ReadServiceConversion(read("lusconv.txt"), "lusconv.txt", main);
+    const auto regressions = ReadSuitabilityRegressions(read("alloc1.reg"), "alloc1.reg", main);
+    NeighbourhoodModel neighbourhoods;
+    const bool useNeighbourhoods = main.neighbourhoodFunctionsEnabled != 0;
+    if (useNeighbourhoods)
+    {
+        neighbourhoods.settings = ReadNeighbourhoods(read("neighmat.txt"), "neighmat.txt", main);
+        neighbourhoods.regressions =
+            ReadNeighbourhoodRegressions(read("alloc2.reg"), "alloc2.reg", main,
+                                         static_cast<int>(neighbourhoods.settings.neighbourhoods.size()));
+    }
+
+    const std::size_t n = static_cast<std::size_t>(main.landSystems);
+    const std::size_t s = static_cast<std::size_t>(main.services);
+    AllocationModel model;
+    model.landSystems = main.landSystems;
+    model.services = main.services;
+    model.allowed.resize(n * n);
+    model.supply.resize(n * s);
+    for (std::size_t from = 0; from < n; ++from)
+    {
+        for (std::size_t to = 0; to < n; ++to)
+            model.allowed[from * n + to] = conversions[from][to] != 0;
+        for (std::size_t j = 0; j < s; ++j)
+            model.supply[from * s + j] = services[from][j];
+    }
+    model.elasticities = main.elasticities;
+    model.iterationMode = main.iterationMode;
+    model.maxAverageDeviation = main.maxAverageDeviation;
+    model.maxIndividualDeviation = main.maxIndividualDeviation;
+    model.seed = static_cast<std::uint64_t>(static_cast<std::int64_t>(main.seed));
+
+    // The initial map, as codes.
+    GridHeader header;
+    std::vector<std::int32_t> map;
+    {
+        Grid initial = ReadGrid(InFolder(folder, InitialMap), InitialMap);
+        CheckSize(initial, InitialMap, main);
+        CheckGeoreference(initial.header, InitialMap, main);
+        header = initial.header;
+        map.resize(initial.values.size());
+        for (std::size_t c = 0; c < map.size(); ++c)
+        {
+            const double value = initial.values[c];
+            if (Grid::IsNoData(value))
+            {
+                map[c] = NoDataCode;
+                continue;
+            }
+            if (value != std::floor(value) || value <= NoDataCode || value > INT32_MAX)
+                throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +
+                                                  FormatNumber(value) + ", which is not a land-system code.");
+            map[c] = static_cast<std::int32_t>(value);
+        }
+    }
+    const std::size_t cells = map.size();
+    std::vector<std::uint8_t> movable(cells);
+    for (std::size_t c = 0; c < cells; ++c)
+        movable[c] = map[c] != NoDataCode;
+
+    {
+        const Grid region = ReadGrid(InFolder(folder, regionFile), regionFile);
+        CheckSize(region, regionFile, main);
+        for (std::size_t c = 0; c < cells; ++c)
+            if (Grid::IsNoData(region.values[c]) || region.values[c] < 0)
+                movable[c] = 0;
+    }
+    // Area-restriction maps are numbered from 0; the first number without a file ends the list.
+    for (int j = 0;; ++j)
+    {
+        const std::string name = "arearestr" + std::to_string(j) + ".fil.asc";
+        std::error_code ec;
+        if (!fs::exists(InFolder(folder, name), ec))
+            break;
+        const Grid restriction = ReadGrid(InFolder(folder, name), name);
+        CheckSize(restriction, name, main);
+        for (std::size_t c = 0; c < cells; ++c)
+            if (!Grid::IsNoData(restriction.values[c]) && restriction.values[c] != 0)
+                movable[c] = 0;
+    }
+    SuitabilityBuilder suitability(cells, main.landSystems, regressions);
+    for (int j = 0; j < main.drivingFactors; ++j)
+    {
+        const std::string name = "sc1gr" + std::to_string(j) + ".fil.asc";
+        const Grid factor = ReadGrid(InFolder(folder, name), name);
+        CheckSize(factor, name, main);
+        suitability.AddFactor(j, factor.values, movable);
+    }
+    for (std::size_t c = 0; c < cells; ++c)
+        if (movable[c] && (map[c] < 0 || static_cast<std::size_t>(map[c]) >= n))
+            throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +
+                                              std::to_string(map[c]) + ", but N_LAND_USE_TYPES " +
+                                              std::to_string(n) + " allows the codes 0 to " +
+                                              std::to_string(n - 1) + ".");
+
+    LandSystemAllocation allocation(std::move(model), main.rows, main.cols, std::move(movable),
+                                    suitability.Finish());
+    if (useNeighbourhoods)
+        allocation.SetNeighbourhoods(std::move(neighbourhoods));
+
+    const int years = main.Years();
+    if (years == 0)
+    {
+        progress << "Nothing to allocate: START_YEAR and END_YEAR are both " << main.startYear << "."
+                 << std::endl;
+        return;
+    }
+    // An empty demand row keeps the demand of the year before; before the first row that gives one,
+    // the demand is what the initial map supplies.
+    std::vector<double> demand = allocation.Supply(map);
+    if (!demandRows[0].empty())
+        demand = demandRows[0];
+    const char* unit = main.iterationMode == 0 ? " %" : "";
+    for (int year = 1; year <= years; ++year)
+    {
+        if (!demandRows[static_cast<std::size_t>(year)].empty())
+            demand = demandRows[static_cast<std::size_t>(year)];
+        const YearResult result = allocation.AllocateYear(map, demand);
+        WriteCodeGrid(InFolder(folder, "cov_all." + std::to_string(year) + ".asc"), header, map);
+        progress << "Year " << main.startYear + year << " (" << year << " of " << years << "): ";
+        const char* iterations = result.iterations == 1 ? " iteration" : " iterations";
+        if (result.converged)
+            progress << "demand met after " << result.iterations << iterations;
+        else
+            progress << "warning: demand not met after " << result.iterations << iterations
+                     << ", the closest allocation is kept";
+        progress << "; deviation average " << Figure(result.averageDeviation) << unit << ", largest "
+                 << Figure(result.largestDeviation) << unit << "." << std::endl;
+    }
+}
+
+int RunProgram(int argc, const char* const argv[], std::ostream& progress, std::ostream& errors)
+{
+    if (argc != 3 || argv[1][0] == '\0' || argv[2][0] == '\0')
+    {
+        errors << "Usage: Parcelia <demand file> <region file> (run in the folder that holds the input files)"
+               << std::endl;
+        return UsageError;
+    }
+    try
+    {
+        RunAllocation(fs::current_path(), argv[1], argv[2], progress);
+        return Success;
+    }
+    catch (const ParceliaError& error)
+    {
+        errors << error.what() << std::endl;
+        return error.Code();
+    }
+    catch (const std::bad_alloc&)
+    {
+        errors << "Out of memory." << std::endl;
+        return InternalError;
+    }
+    catch (const std::exception& error)
+    {
+        errors << error.what() << std::endl;
+        return InternalError;
+    }
+}
+
+} // namespace ParceliaProgram

@@ -1,0 +1,211 @@
+#include "ParceliaText.h"
+
+#include "ParceliaError.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace ParceliaProgram
+{
+
+namespace
+{
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+} // namespace
+
+std::string ReadInputFile(const std::filesystem::path& path, const std::string& displayName)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        throw ParceliaError(MissingInput, "Input file '" + displayName + "' is missing.");
+    if (std::filesystem::is_directory(path, ec))
+        throw ParceliaError(MissingInput, "Input file '" + displayName + "' is a folder.");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw ParceliaError(MissingInput,
+                            "Cannot read input file '" + displayName + "': " + std::strerror(errno) + ".");
+    std::string text;
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        throw ParceliaError(MissingInput, "Cannot read input file '" + displayName + "'.");
+    return text;
+}
+
+bool ParseInt(std::string_view text, int& value)
+{
+    if (text.empty())
+        return false;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ParseDouble(std::string_view text, double& value)
+{
+    if (text.empty())
+        return false;
+    // from_chars takes no leading '+', which some writers put before numbers.
+    if (text.front() == '+')
+    {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '-' || text.front() == '+')
+            return false;
+    }
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+std::string FormatNumber(double value)
+{
+    char buffer[64];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc())
+        return "?";
+    return std::string(buffer, ptr);
+}
+
+KeyFile::KeyFile(const std::string& text, std::string fileName) : m_FileName(std::move(fileName))
+{
+    std::size_t pos = 0;
+    int number = 0;
+    while (pos < text.size())
+    {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        ++number;
+        std::string_view line = Trim(std::string_view(text).substr(pos, end - pos));
+        pos = end;
+        if (pos < text.size())
+        {
+            const bool carriageReturn = text[pos] == '\r';
+            ++pos;
+            if (carriageReturn && pos < text.size() && text[pos] == '\n')
+                ++pos;
+        }
+        if (line.empty() || line.front() == '#')
+            continue;
+        KeyLine entry;
+        entry.number = number;
+        std::size_t wordStart = 0;
+        bool first = true;
+        while (wordStart < line.size())
+        {
+            while (wordStart < line.size() && IsBlank(line[wordStart]))
+                ++wordStart;
+            if (wordStart >= line.size())
+                break;
+            std::size_t wordEnd = wordStart;
+            while (wordEnd < line.size() && !IsBlank(line[wordEnd]))
+                ++wordEnd;
+            std::string word(line.substr(wordStart, wordEnd - wordStart));
+            if (first)
+            {
+                entry.key = std::move(word);
+                entry.rest = std::string(Trim(line.substr(wordEnd)));
+                first = false;
+            }
+            else
+                entry.values.push_back(std::move(word));
+            wordStart = wordEnd;
+        }
+        m_Lines.push_back(std::move(entry));
+    }
+}
+
+void KeyFile::Fail(const std::string& what) const
+{
+    throw ParceliaError(BadInput, m_FileName + ": " + what);
+}
+
+void KeyFile::Fail(const KeyLine& line, const std::string& what) const
+{
+    throw ParceliaError(BadInput, m_FileName + " line " + std::to_string(line.number) + ": " + what);
+}
+
+int KeyFile::Int(const KeyLine& line) const
+{
+    int value = 0;
+    if (line.values.size() != 1 || !ParseInt(line.values[0], value))
+        Fail(line, line.key + " needs one whole number, found " +
+                       (line.rest.empty() ? std::string("nothing") : Quoted(line.rest)) + ".");
+    return value;
+}
+
+double KeyFile::Double(const KeyLine& line) const
+{
+    double value = 0;
+    if (line.values.size() != 1 || !ParseDouble(line.values[0], value) || !std::isfinite(value))
+        Fail(line, line.key + " needs one finite number, found " +
+                       (line.rest.empty() ? std::string("nothing") : Quoted(line.rest)) + ".");
+    return value;
+}
+
+void KeyFile::CheckCount(const KeyLine& line, std::size_t expected, const std::string& countName) const
+{
+    if (expected != npos && line.values.size() != expected)
+        Fail(line, line.key + " has " + std::to_string(line.values.size()) + " values, but " + countName +
+                       " is " + std::to_string(expected) + ".");
+}
+
+std::vector<int> KeyFile::Ints(const KeyLine& line, std::size_t expected, const std::string& countName) const
+{
+    CheckCount(line, expected, countName);
+    std::vector<int> values;
+    values.reserve(line.values.size());
+    for (const std::string& word : line.values)
+    {
+        int value = 0;
+        if (!ParseInt(word, value))
+            Fail(line, line.key + " holds " + Quoted(word) + ", which is not a whole number.");
+        values.push_back(value);
+    }
+    return values;
+}
+
+std::vector<double> KeyFile::Doubles(const KeyLine& line, std::size_t expected,
+                                     const std::string& countName) const
+{
+    CheckCount(line, expected, countName);
+    std::vector<double> values;
+    values.reserve(line.values.size());
+    for (const std::string& word : line.values)
+    {
+        double value = 0;
+        if (!ParseDouble(word, value) || !std::isfinite(value))
+            Fail(line, line.key + " holds " + Quoted(word) + ", which is not a finite number.");
+        values.push_back(value);
+    }
+    return values;
+}
+
+} // namespace ParceliaProgram

@@ -1,0 +1,345 @@
+// The language resources of the English user interface: strings and cursors by number.
+//
+// The host loads this library as "vevivEN.so" beside the program and asks it through its one export,
+// `LandweaveFindResource`. Entries are added as the user-interface libraries need them.
+
+#include "LandweaveLib/HxResourceManager.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+struct StringEntry
+{
+    unsigned id;
+    const char* text;
+};
+
+const StringEntry Strings[] = {
+    {529, "No data"},
+    {532, "Overview"},
+    {533, "Legend"},
+    {534, "Maps"},
+    {535, "Tools"},
+    {583, "Copy to clipboard"},
+    {584, "Show information"},
+};
+
+// Cursor images: '#' black, '.' white (the halo that keeps a cursor visible on dark maps), ' ' clear.
+const char* const ZoomIn[] = {
+    "     .......            ",
+    "   ...#####...          ",
+    "  ..#########..         ",
+    " ..##.......##..        ",
+    " .##.........##.        ",
+    "..#.....#.....#..       ",
+    ".##.....#.....##.       ",
+    ".##.....#.....##.       ",
+    ".##..#######..##.       ",
+    ".##.....#.....##.       ",
+    ".##.....#.....##.       ",
+    "..#.....#.....#..       ",
+    " .##.........##.        ",
+    " ..##.......###..       ",
+    "  ..############..      ",
+    "   ...#####...###..     ",
+    "     ....... ..###..    ",
+    "              ..###..   ",
+    "               ..###..  ",
+    "                ..###.. ",
+    "                 ..###..",
+    "                  ..###.",
+    "                   ..#..",
+    "                    ... ",
+};
+const char* const ZoomOut[] = {
+    "     .......            ",
+    "   ...#####...          ",
+    "  ..#########..         ",
+    " ..##.......##..        ",
+    " .##.........##.        ",
+    "..#...........#..       ",
+    ".##...........##.       ",
+    ".##...........##.       ",
+    ".##..#######..##.       ",
+    ".##...........##.       ",
+    ".##...........##.       ",
+    "..#...........#..       ",
+    " .##.........##.        ",
+    " ..##.......###..       ",
+    "  ..############..      ",
+    "   ...#####...###..     ",
+    "     ....... ..###..    ",
+    "              ..###..   ",
+    "               ..###..  ",
+    "                ..###.. ",
+    "                 ..###..",
+    "                  ..###.",
+    "                   ..#..",
+    "                    ... ",
+};
+const char* const Pan[] = {
+    "                      ",
+    "          ...         ",
+    "         ..#..        ",
+    "        ..###..       ",
+    "       ..#####..      ",
+    "       .#######.      ",
+    "       ....#....      ",
+    "    ...   .#.   ...   ",
+    "   ..#.   .#.   .#..  ",
+    "  ..##.   .#.   .##.. ",
+    " ..###.....#.....###..",
+    " .###################.",
+    " ..###.....#.....###..",
+    "  ..##.   .#.   .##.. ",
+    "   ..#.   .#.   .#..  ",
+    "    ...   .#.   ...   ",
+    "       ....#....      ",
+    "       .#######.      ",
+    "       ..#####..      ",
+    "        ..###..       ",
+    "         ..#..        ",
+    "          ...         ",
+};
+const char* const Panning[] = {
+    "                      ",
+    "          ...         ",
+    "         ..#..        ",
+    "        ..###..       ",
+    "       ..#####..      ",
+    "       .#######.      ",
+    "       ....#....      ",
+    "    ...   .#.   ...   ",
+    "   ..#. ...#... .#..  ",
+    "  ..##. .#####. .##.. ",
+    " ..###...#####...###..",
+    " .###################.",
+    " ..###...#####...###..",
+    "  ..##. .#####. .##.. ",
+    "   ..#. ...#... .#..  ",
+    "    ...   .#.   ...   ",
+    "       ....#....      ",
+    "       .#######.      ",
+    "       ..#####..      ",
+    "        ..###..       ",
+    "         ..#..        ",
+    "          ...         ",
+};
+const char* const Pen[] = {
+    "                     ",
+    "                     ",
+    "                     ",
+    "              ...    ",
+    "             ..#..   ",
+    "            ..#.#..  ",
+    "           ..#...#.. ",
+    "          ..#...#.#..",
+    "         ..#...#...#.",
+    "        ..#...#...#..",
+    "       ..#...#...#.. ",
+    "      ..#...#...#..  ",
+    "     ..#...#...#..   ",
+    "    ..#...#...#..    ",
+    "   ..#...#...#..     ",
+    "  ..#...#...#..      ",
+    " ..#...#...#..       ",
+    " .#...#...#..        ",
+    " ..#.#...#..         ",
+    "  ..#...#..          ",
+    " ..#.#.#..           ",
+    "..#...#..            ",
+    ".#.. ...             ",
+    "...                  ",
+};
+const char* const FloodFill[] = {
+    "                        ",
+    "             ...        ",
+    "           ...#..       ",
+    "          ..##.#..      ",
+    "        ...##...#..     ",
+    "       ..###.....#..    ",
+    "      ..##........#..   ",
+    "     ..##..........#..  ",
+    "     .#.............#.. ",
+    "    ..##.............#..",
+    "    .#.##.............#.",
+    "    .#..##...........#..",
+    "   ..#...##.........#.. ",
+    "  ..#.. ..#........#..  ",
+    "  .###.  .##......#..   ",
+    "  .###.  ..##....#..    ",
+    "  .###.   ..##..#..     ",
+    "  .###.    ..#.#..      ",
+    "  .###.     ..#..       ",
+    "  ..#..      ...        ",
+    "   ...                  ",
+};
+const char* const ZoomRectangle[] = {
+    "      ...               ",
+    "      .#.               ",
+    "      .#.               ",
+    "      .#.               ",
+    "      .#.               ",
+    "      .#.               ",
+    ".......#.......         ",
+    ".#############.         ",
+    ".......#.......         ",
+    "      .#.               ",
+    "      .#. ..............",
+    "      .#. .##.#.#.#.#.#.",
+    "      .#. ..............",
+    "      .#. .#.        .#.",
+    "      ... ...        ...",
+    "          .#.        .#.",
+    "          ...        ...",
+    "          .#.        .#.",
+    "          ...        ...",
+    "          .#.        .#.",
+    "          ..............",
+    "          .##.#.#.#.#.#.",
+    "          ..............",
+};
+const char* const Pick[] = {
+    "          ...          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          ...          ",
+    ".......................",
+    ".########..#..########.",
+    ".......................",
+    "          ...          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          ...          ",
+};
+const char* const PickArea[] = {
+    "          ...          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "        ...#...        ",
+    "        .#####.        ",
+    ".........#...#.........",
+    ".#########. .#########.",
+    ".........#...#.........",
+    "        .#####.        ",
+    "        ...#...        ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          .#.          ",
+    "          ...          ",
+};
+
+struct CursorArt
+{
+    unsigned id;
+    const char* const* rows;
+    std::size_t rowCount;
+    std::uint32_t hotspotX;
+    std::uint32_t hotspotY;
+};
+
+template <std::size_t N> constexpr std::size_t Count(const char* const (&)[N])
+{
+    return N;
+}
+
+const CursorArt Cursors[] = {
+    {206, ZoomIn, Count(ZoomIn), 8, 8},
+    {207, ZoomOut, Count(ZoomOut), 8, 8},
+    {208, Pan, Count(Pan), 11, 11},
+    {209, Panning, Count(Panning), 11, 11},
+    {210, Pen, Count(Pen), 1, 22},
+    {211, FloodFill, Count(FloodFill), 4, 20},
+    {239, ZoomRectangle, Count(ZoomRectangle), 7, 7},
+    {303, Pick, Count(Pick), 11, 11},
+    {305, PickArea, Count(PickArea), 11, 11},
+};
+
+/// Every cursor is 32 × 32 pixels, the size that every desktop accepts.
+const std::uint32_t CursorSize = 32;
+
+struct BuiltCursor
+{
+    std::vector<std::uint32_t> pixels;
+    HxCursorResource resource;
+};
+
+std::map<unsigned, BuiltCursor> BuildCursors()
+{
+    std::map<unsigned, BuiltCursor> cursors;
+    for (const CursorArt& art : Cursors)
+    {
+        BuiltCursor& cursor = cursors[art.id];
+        cursor.pixels.assign(CursorSize * CursorSize, 0x00000000u);
+        for (std::size_t y = 0; y < art.rowCount && y < CursorSize; ++y)
+        {
+            const std::string row = art.rows[y];
+            for (std::size_t x = 0; x < row.size() && x < CursorSize; ++x)
+            {
+                std::uint32_t& pixel = cursor.pixels[y * CursorSize + x];
+                if (row[x] == '#')
+                    pixel = 0xFF000000u;
+                else if (row[x] == '.')
+                    pixel = 0xFFFFFFFFu;
+            }
+        }
+        cursor.resource = {{CursorSize, CursorSize, cursor.pixels.data()}, art.hotspotX, art.hotspotY};
+    }
+    return cursors;
+}
+
+const HxCursorResource* FindCursor(unsigned id)
+{
+    static const std::map<unsigned, BuiltCursor> cursors = BuildCursors();
+    const auto found = cursors.find(id);
+    return found == cursors.end() ? nullptr : &found->second.resource;
+}
+
+const char* FindString(unsigned id)
+{
+    for (const StringEntry& entry : Strings)
+        if (entry.id == id)
+            return entry.text;
+    return nullptr;
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResource(unsigned kind,
+                                                                                     unsigned id)
+{
+    switch (kind)
+    {
+    case HxResourceString: return FindString(id);
+    case HxResourceCursor: return FindCursor(id);
+    default: return nullptr;
+    }
+}
+
+static_assert(std::is_same_v<decltype(&LandweaveFindResource), HxFindResourceFunction>,
+              "the export must match the lookup function that the resource manager calls");

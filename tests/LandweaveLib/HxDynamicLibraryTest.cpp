@@ -1,0 +1,245 @@
+#include "LandweaveLib/HxDynamicLibrary.h"
+
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace fs = boost::filesystem;
+using LandweaveTest::TempDir;
+
+namespace
+{
+struct Calls
+{
+    int link = 0;
+    int unlink = 0;
+};
+
+/// A loader that binds the test plug-in's one function.
+class TestLibrary : public HxDynamicLibrary
+{
+public:
+    explicit TestLibrary(Calls& calls, const char* exportName = "LandweaveTestAnswer")
+        : m_Calls(calls), m_ExportName(exportName)
+    {
+    }
+
+    int Answer() const { return m_Answer != nullptr ? m_Answer() : -1; }
+
+protected:
+    bool LinkFunctions(std::string& errorText) override
+    {
+        ++m_Calls.link;
+        m_Answer = reinterpret_cast<int (*)()>(GetFunctionPtr(m_ExportName));
+        if (m_Answer == nullptr)
+            errorText = std::string("Missing entry point ") + m_ExportName;
+        return m_Answer != nullptr;
+    }
+    void UnlinkFunctions() override
+    {
+        ++m_Calls.unlink;
+        m_Answer = nullptr;
+    }
+
+private:
+    Calls& m_Calls;
+    const char* m_ExportName;
+    int (*m_Answer)() = nullptr;
+};
+
+/// Whether the file `path` is mapped into this process.
+bool IsMapped(const fs::path& path)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(path.string()) != std::string::npos;
+}
+
+/// A base folder with copies of the test plug-in; restores the base folder at the end.
+class HxDynamicLibraryTest : public ::testing::Test
+{
+protected:
+    HxDynamicLibraryTest() : m_SavedBase(HxDynamicLibrary::m_BasePath)
+    {
+        for (const char* name : {"model.so", "other.so", "UPPER.so"})
+            fs::copy_file(LANDWEAVE_TEST_PLUGIN, m_Dir.Path() / name);
+        fs::copy_file(LANDWEAVE_TEST_PLUGIN_UNRESOLVED, m_Dir.Path() / "broken.so");
+        HxDynamicLibrary::m_BasePath = m_Dir.Path();
+    }
+    ~HxDynamicLibraryTest() override { HxDynamicLibrary::m_BasePath = m_SavedBase; }
+
+    std::string Base() const { return m_Dir.Path().string(); }
+
+    TempDir m_Dir;
+    fs::path m_SavedBase;
+    Calls m_Calls;
+};
+} // namespace
+
+TEST_F(HxDynamicLibraryTest, RelativeNamesLoadFromTheBaseFolder)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+    } cases[] = {{"model.dll", "model.so"}, {"UPPER.DLL", "UPPER.so"}, {"other.so", "other.so"}};
+    for (const auto& c : cases)
+    {
+        TestLibrary library(m_Calls);
+        std::string error;
+        ASSERT_TRUE(library.LoadDll(c.name, error)) << error;
+        EXPECT_TRUE(library.IsLoaded());
+        EXPECT_EQ(m_Dir.Path() / c.file, library.GetFileName());
+        EXPECT_EQ(42, library.Answer());
+        EXPECT_TRUE(IsMapped(m_Dir.Path() / c.file));
+    }
+}
+
+TEST_F(HxDynamicLibraryTest, AbsolutePathsIgnoreTheBaseFolder)
+{
+    TempDir elsewhere;
+    fs::copy_file(LANDWEAVE_TEST_PLUGIN, elsewhere.Path() / "abs.so");
+    TestLibrary library(m_Calls);
+    std::string error;
+    ASSERT_TRUE(library.LoadDll(elsewhere.Path() / "abs.dll", error)) << error;
+    EXPECT_EQ(elsewhere.Path() / "abs.so", library.GetFileName());
+}
+
+TEST_F(HxDynamicLibraryTest, InvalidNamesAreRefused)
+{
+    const struct
+    {
+        std::string base, name, error;
+    } cases[] = {
+        {Base(), "model.dl", "Invalid dll file name '" + Base() + "/model.dl'."},
+        {Base(), "model", "Invalid dll file name '" + Base() + "/model'."},
+        {"", ".dll", "Invalid dll file name '.dll'."}, // the length rule applies to the resolved path
+        {"", ".so", "Invalid dll file name '.so'."},
+    };
+    for (const auto& c : cases)
+    {
+        HxDynamicLibrary::m_BasePath = c.base;
+        TestLibrary library(m_Calls);
+        std::string error;
+        EXPECT_FALSE(library.LoadDll(c.name, error));
+        EXPECT_EQ(c.error, error);
+        EXPECT_FALSE(library.IsLoaded());
+    }
+    EXPECT_EQ(0, m_Calls.link);
+}
+
+TEST_F(HxDynamicLibraryTest, LoadErrorsNameTheFileTriedAndTheReason)
+{
+    TestLibrary library(m_Calls);
+    std::string error;
+    EXPECT_FALSE(library.LoadDll("missing.dll", error));
+    const std::string heading = "Cannot load library file " + Base() + "/missing.so'\n";
+    EXPECT_EQ(0u, error.find(heading)) << error;
+    EXPECT_NE(std::string::npos, error.find("No such file or directory", heading.size())) << error;
+
+    // Every symbol is bound at load time: a library that needs a missing one fails at once.
+    EXPECT_FALSE(library.LoadDll("broken.dll", error));
+    EXPECT_EQ(0u, error.find("Cannot load library file " + Base() + "/broken.so'\n")) << error;
+    EXPECT_NE(std::string::npos, error.find("undefined symbol")) << error;
+    EXPECT_FALSE(library.IsLoaded());
+    EXPECT_EQ(0, m_Calls.link);
+}
+
+TEST_F(HxDynamicLibraryTest, AFailedLinkKeepsTheLibraryLoaded)
+{
+    TestLibrary library(m_Calls, "NoSuchExport");
+    std::string error;
+    EXPECT_FALSE(library.LoadDll("model.dll", error));
+    EXPECT_EQ("Missing entry point NoSuchExport", error);
+    EXPECT_TRUE(library.IsLoaded());
+    EXPECT_EQ(m_Dir.Path() / "model.so", library.GetFileName());
+}
+
+TEST_F(HxDynamicLibraryTest, LoadingAgainUnloadsTheLibraryHeldFirst)
+{
+    TestLibrary library(m_Calls);
+    std::string error;
+    ASSERT_TRUE(library.LoadDll("model.dll", error));
+    ASSERT_TRUE(library.LoadDll("other.dll", error));
+    EXPECT_EQ(1, m_Calls.unlink);
+    EXPECT_FALSE(IsMapped(m_Dir.Path() / "model.so"));
+    EXPECT_EQ(m_Dir.Path() / "other.so", library.GetFileName());
+
+    EXPECT_FALSE(library.LoadDll("other.dl", error)); // even when the new name is invalid
+    EXPECT_EQ(2, m_Calls.unlink);
+    EXPECT_FALSE(library.IsLoaded());
+    EXPECT_FALSE(IsMapped(m_Dir.Path() / "other.so"));
+}
+
+TEST_F(HxDynamicLibraryTest, UnloadAndDestructionFreeTheLibrary)
+{
+    {
+        TestLibrary library(m_Calls);
+        std::string error;
+        ASSERT_TRUE(library.LoadDll("model.dll", error));
+        library.UnloadDll();
+        EXPECT_EQ(1, m_Calls.unlink);
+        EXPECT_FALSE(library.IsLoaded());
+        EXPECT_TRUE(library.GetFileName().empty());
+        EXPECT_FALSE(IsMapped(m_Dir.Path() / "model.so"));
+        library.UnloadDll();
+        EXPECT_EQ(1, m_Calls.unlink);
+
+        ASSERT_TRUE(library.LoadDll("other.dll", error));
+    }
+    EXPECT_EQ(1, m_Calls.unlink); // the destructor does not unlink
+    EXPECT_FALSE(IsMapped(m_Dir.Path() / "other.so"));
+}
+
+TEST_F(HxDynamicLibraryTest, NamesFromOutsideMustBeBareFileNames)
+{
+    fs::create_directory(m_Dir.Path() / "sub");
+    fs::copy_file(LANDWEAVE_TEST_PLUGIN, m_Dir.Path() / "sub" / "model.so");
+
+    TestLibrary library(m_Calls);
+    std::string error;
+    ASSERT_TRUE(library.LoadNamedDll("model.dll", error)) << error;
+    EXPECT_EQ(m_Dir.Path() / "model.so", library.GetFileName());
+
+    const std::vector<std::string> refused = {"sub/model.dll", "sub\\model.dll", "../model.dll",
+                                              "./model.dll",   Base() + "/model.dll", "C:model.dll",
+                                              "..",            ""};
+    for (const std::string& name : refused)
+    {
+        EXPECT_FALSE(library.LoadNamedDll(name, error)) << name;
+        EXPECT_EQ(0u, error.find("Cannot load library file " + name + "'\n")) << error;
+        EXPECT_FALSE(library.IsLoaded()) << name;
+    }
+    EXPECT_FALSE(IsMapped(m_Dir.Path() / "sub" / "model.so"));
+
+    EXPECT_FALSE(library.LoadNamedDll("model.dl", error));
+    EXPECT_EQ("Invalid dll file name '" + Base() + "/model.dl'.", error);
+}
+
+TEST_F(HxDynamicLibraryTest, WithoutABaseFolderNamesResolveInTheProgramFolder)
+{
+    HxDynamicLibrary::m_BasePath.clear();
+    TestLibrary library(m_Calls);
+    std::string error;
+    ASSERT_TRUE(library.LoadNamedDll("HxTestPlugin.dll", error)) << error;
+    EXPECT_TRUE(fs::equivalent(LANDWEAVE_TEST_PLUGIN, library.GetFileName()));
+
+    // A relative path never makes the loader search the system's folders: it names a file in the
+    // current folder.
+    HxPreserveDir preserve(m_Dir.Path());
+    ASSERT_TRUE(library.LoadDll("model.dll", error)) << error;
+    EXPECT_TRUE(library.GetFileName().is_absolute());
+    EXPECT_TRUE(fs::equivalent(m_Dir.Path() / "model.so", library.GetFileName()));
+}
+
+TEST(HxDynamicLibrary, RegisteringServersIsNotAvailable)
+{
+    EXPECT_FALSE(CallDllRegisterServer(LANDWEAVE_TEST_PLUGIN));
+}

@@ -1,0 +1,599 @@
+#include "LandweaveLib/HxFileUtil.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace fs = boost::filesystem;
+using namespace LandweaveLib::UI;
+using LandweaveTest::ReadTextFile;
+using LandweaveTest::ScriptedMessageBoxes;
+using LandweaveTest::TempDir;
+using LandweaveTest::WriteTextFile;
+
+namespace
+{
+struct FileCloser
+{
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+/// A C file that reads `content`.
+File ContentFile(const std::string& content)
+{
+    FILE* file = std::tmpfile();
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::rewind(file);
+    return File(file);
+}
+
+/// The lines `read` gives until it answers false (at most 20).
+std::vector<std::string> ReadAll(const std::function<bool(std::string&)>& read)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (lines.size() < 20 && read(line))
+        lines.push_back(line);
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// Reading text files
+
+TEST(HxFileUtil, LineReadersEndLinesAtCrLfAndCrLf)
+{
+    const struct
+    {
+        std::string content;
+        Lines lines;
+    } cases[] = {
+        {"a\r\nb\rc\n", {"a", "b", "c"}},
+        {"a\nlast", {"a", "last"}},
+        {"", {}},
+        {"\n\nx\r\n", {"", "", "x"}},
+        {"a\r", {"a"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.content);
+        File file = ContentFile(c.content);
+        EXPECT_EQ(c.lines, ReadAll([&](std::string& line) { return GetLine(line, file.get()); }));
+
+        file = ContentFile(c.content);
+        EXPECT_EQ(c.lines, ReadAll([&](std::string& line) {
+                      char buffer[64];
+                      const bool ok = GetLine(buffer, sizeof buffer, file.get());
+                      line = buffer;
+                      return ok;
+                  }));
+
+        TempDir dir;
+        WriteTextFile(dir.File("lines.txt"), c.content);
+        std::ifstream stream(dir.File("lines.txt"), std::ios::binary);
+        EXPECT_EQ(c.lines, ReadAll([&](std::string& line) {
+                      char buffer[64];
+                      const bool ok = GetLine(buffer, sizeof buffer, stream);
+                      line = buffer;
+                      return ok;
+                  }));
+    }
+}
+
+TEST(HxFileUtil, LongLinesAreCutByTheCFileReaderAndFailTheStreamReader)
+{
+    File file = ContentFile("abcdef\nxy\n");
+    char buffer[4];
+    ASSERT_TRUE(GetLine(buffer, sizeof buffer, file.get()));
+    EXPECT_STREQ("abc", buffer);
+    ASSERT_TRUE(GetLine(buffer, sizeof buffer, file.get()));
+    EXPECT_STREQ("xy", buffer);
+    EXPECT_FALSE(GetLine(buffer, sizeof buffer, file.get()));
+    EXPECT_STREQ("", buffer);
+
+    TempDir dir;
+    WriteTextFile(dir.File("long.txt"), "abcdef\nxy\n");
+    std::ifstream stream(dir.File("long.txt"));
+    GetLine(buffer, sizeof buffer, stream);
+    EXPECT_STREQ("abc", buffer);
+    EXPECT_TRUE(stream.fail());
+}
+
+TEST(HxFileUtil, TrimmedLinesSkipLeadingWhiteSpaceOnly)
+{
+    File file = ContentFile("  \t x y \r\n   \nz");
+    EXPECT_EQ((Lines{"x y ", "", "z"}),
+              ReadAll([&](std::string& line) { return GetLTrimmedLine(line, file.get()); }));
+}
+
+TEST(HxFileUtil, SkipRestOfLineStopsAfterAnyLineEnd)
+{
+    File file = ContentFile("skip me\r\nnext\rskip\rthird");
+    std::string line;
+    SkipRestOfLine(file.get());
+    ASSERT_TRUE(GetLine(line, file.get()));
+    EXPECT_EQ("next", line);
+    SkipRestOfLine(file.get());
+    ASSERT_TRUE(GetLine(line, file.get()));
+    EXPECT_EQ("third", line);
+
+    TempDir dir;
+    WriteTextFile(dir.File("skip.txt"), "skip me\r\nnext\rskip\rthird");
+    std::ifstream stream(dir.File("skip.txt"), std::ios::binary);
+    char buffer[32];
+    SkipRestOfLine(stream);
+    ASSERT_TRUE(GetLine(buffer, sizeof buffer, stream));
+    EXPECT_STREQ("next", buffer);
+    SkipRestOfLine(stream);
+    ASSERT_TRUE(GetLine(buffer, sizeof buffer, stream));
+    EXPECT_STREQ("third", buffer);
+}
+
+TEST(HxFileUtil, KeyValueLinesAreReadInOrder)
+{
+    File file = ContentFile("// comment\r\nMapSize=250\r\n// another\nmapsize=3\n\n"
+                            "name=a=b\nother=1\nnoequals\nlong=" +
+                            std::string(600, 'v') + "\n");
+    char value[16];
+    ASSERT_TRUE(GetKeyValueLine("mapsize", value, sizeof value, file.get()));
+    EXPECT_STREQ("250", value);
+    ASSERT_TRUE(GetKeyValueLine("mapsize", value, sizeof value, file.get()));
+    EXPECT_STREQ("3", value);
+    EXPECT_FALSE(GetKeyValueLine("name", value, sizeof value, file.get())); // the empty line
+    ASSERT_TRUE(GetKeyValueLine("NAME", value, sizeof value, file.get()));
+    EXPECT_STREQ("a=b", value);
+    EXPECT_FALSE(GetKeyValueLine("x", value, sizeof value, file.get())); // another key, consumed
+    EXPECT_FALSE(GetKeyValueLine("noequals", value, sizeof value, file.get()));
+    char small[3];
+    ASSERT_TRUE(GetKeyValueLine("long", small, sizeof small, file.get()));
+    EXPECT_STREQ("vv", small);
+    EXPECT_FALSE(GetKeyValueLine("long", value, sizeof value, file.get())); // end of file
+}
+
+// Paths
+
+TEST(HxFileUtil, RelativePathsFromTheFolderOfABaseFile)
+{
+    const struct
+    {
+        std::string base, target, relative;
+    } cases[] = {
+        {"/proj/p.xml", "/proj/maps/a.asc", "./maps/a.asc"},
+        {"/proj/p.xml", "/data/a.asc", "../data/a.asc"},
+        {"/proj/p.xml", "/proj", "."},
+        {"/proj/sub/p.xml", "/proj/a.asc", "../a.asc"},
+        {"/proj/sub/p.xml", "/other/x/a.asc", "../../other/x/a.asc"},
+        {"/Proj/p.xml", "/proj/a.asc", "../proj/a.asc"}, // names compare case-sensitively
+        {"C:\\proj\\p.xml", "C:\\proj\\maps\\a.asc", "./maps/a.asc"},
+        {"c:\\proj\\p.xml", "C:\\data\\a.asc", "../data/a.asc"}, // drives do not
+        {"C:\\proj\\p.xml", "D:\\a.asc", "D:\\a.asc"},
+        {"/proj/p.xml", "maps/a.asc", "maps/a.asc"},
+        {"p.xml", "/proj/a.asc", "/proj/a.asc"},
+        {"", "/proj/a.asc", "/proj/a.asc"},
+        {"/proj/p.xml", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.relative, GetRelativePath(c.base, c.target, '\\')) << c.base << " -> " << c.target;
+}
+
+TEST(HxFileUtil, ShorterPathsKeepRootDotsAndWholeFolderNames)
+{
+    const std::string path = "/home/user/projects/landuse/maps/a.asc";
+    const struct
+    {
+        std::string path;
+        int maximum;
+        bool fromFront, fromBack;
+        std::string shorter;
+    } cases[] = {
+        {path, 60, true, true, path},
+        {"/a-file-directly-below-the-root.txt", 10, true, true, "/a-file-directly-below-the-root.txt"},
+        {path, 25, false, true, "/.../landuse/maps/a.asc"},
+        {path, 25, true, false, "/home/user/.../a.asc"},
+        {path, 25, true, true, "/home/user/.../maps/a.asc"},
+        {path, 25, false, false, "/.../a.asc"},
+        {"/a/b/a-long-file-name.txt", 5, true, true, "/.../a-long-file-name.txt"},
+        {"C:\\data\\maps\\a.asc", 12, true, true, "C:\\...\\a.asc"},
+        {"C:\\data\\maps\\a.asc", 17, false, true, "C:\\...\\maps\\a.asc"},
+        {"//server/share/maps/a.asc", 24, true, false, "//server/share/.../a.asc"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string shorter = GetShorterPath(c.path, c.maximum, c.fromFront, c.fromBack);
+        EXPECT_EQ(c.shorter, shorter) << c.path << " " << c.maximum << " " << c.fromFront << c.fromBack;
+    }
+}
+
+TEST(HxFileUtil, SplitPathGivesDriveFolderNameAndExtensionOfTheFullPath)
+{
+    const std::string cwd = fs::current_path().string();
+    const struct
+    {
+        std::string path;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"/home/user/a.b.asc", {"", "/home/user/", "a.b", ".asc"}},
+        {"/home/x/../y/./file", {"", "/home/y/", "file", ""}},
+        {"/home/user/", {"", "/home/user/", "", ""}},
+        {"maps/a.asc", {"", cwd + "/maps/", "a", ".asc"}},
+        {"C:\\data\\a.asc", {"C:", "/data/", "a", ".asc"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.parts, SplitPath(c.path)) << c.path;
+
+    std::string extension;
+    SplitPath("/data/a.asc", nullptr, nullptr, nullptr, &extension);
+    EXPECT_EQ(".asc", extension);
+}
+
+TEST(HxFileUtil, AbsPathOfFileIsTheFolderWithATrailingSeparator)
+{
+    EXPECT_EQ("/home/user/", AbsPathOfFile("/home/user/a.asc"));
+    EXPECT_EQ("/home/", AbsPathOfFile("/home/user/../a.asc"));
+    EXPECT_EQ("/", AbsPathOfFile("/a.asc"));
+    EXPECT_EQ(fs::current_path().string() + "/", AbsPathOfFile("a.asc"));
+}
+
+TEST(HxFileUtil, NameChecks)
+{
+    EXPECT_EQ(1, IsValidFileName("C:\\maps/a b.asc"));
+    for (const char* bad : {"a<b", "a>b", "a*", "a?", "a\"b", "a|b"})
+        EXPECT_EQ(0, IsValidFileName(bad)) << bad;
+
+    EXPECT_TRUE(HasPath("maps/a.asc"));
+    EXPECT_TRUE(HasPath("maps\\a.asc"));
+    EXPECT_TRUE(HasPath("C:a.asc"));
+    EXPECT_FALSE(HasPath("a.asc"));
+    EXPECT_FALSE(HasPath(nullptr));
+}
+
+TEST(HxFileUtil, PathAppendExJoinsWithOneSeparator)
+{
+    EXPECT_EQ("/dir/file.txt", PathAppendEx("/dir/", "/file.txt"));
+    EXPECT_EQ("/file.txt", PathAppendEx("", "/file.txt"));
+    EXPECT_EQ("/file.txt", PathAppendEx("/", "file.txt")); // the root stays
+    EXPECT_EQ("C:\\dir/file.txt", PathAppendEx("C:\\dir\\", "\\file.txt"));
+    EXPECT_EQ("dir/", PathAppendEx("dir", ""));
+    EXPECT_THROW(PathAppendEx("/dir", std::string(5000, 'x')), std::length_error);
+}
+
+TEST(HxFileUtil, PathRemoveExtensionExRemovesTheLastExtensionOfTheName)
+{
+    const struct
+    {
+        std::string path, without;
+    } cases[] = {
+        {"a/b.txt", "a/b"}, {"a/b.tar.gz", "a/b.tar"}, {"a/.bashrc", "a/"},   {"a.d/b", "a.d/b"},
+        {"..", ".."},       {"a/.", "a/."},            {"maps\\a.asc", "maps\\a"}, {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.without, PathRemoveExtensionEx(c.path)) << c.path;
+}
+
+TEST(HxFileUtil, IsXMLFileByNameOrByTheFirstWord)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("data.txt"), "  \n <?XML version=\"1.0\"?><a/>");
+    WriteTextFile(dir.File("bom.txt"), "\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>");
+    WriteTextFile(dir.File("ab"), "<?xml version=\"1.0\"?><a/>");
+    WriteTextFile(dir.File("plain.txt"), "<?xm");
+    WriteTextFile(dir.File("notxml.txt"), "MapSize=250\n");
+
+    EXPECT_TRUE(IsXMLFile(dir.File("missing.XML"))); // the name is enough
+    EXPECT_TRUE(IsXMLFile(dir.File("data.txt")));
+    EXPECT_TRUE(IsXMLFile(dir.File("bom.txt")));
+    EXPECT_TRUE(IsXMLFile(dir.File("ab")));
+    EXPECT_FALSE(IsXMLFile(dir.File("plain.txt")));
+    EXPECT_FALSE(IsXMLFile(dir.File("notxml.txt")));
+    EXPECT_FALSE(IsXMLFile(dir.File("missing.txt")));
+}
+
+// Files and folders
+
+TEST(HxFileUtil, GetFileSizeOfFilesOnly)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("ten.txt"), "0123456789");
+    EXPECT_EQ(10u, GetFileSize(dir.File("ten.txt")));
+    EXPECT_EQ(0u, GetFileSize(dir.File("missing.txt")));
+    EXPECT_EQ(0u, GetFileSize(dir.Path().string()));
+}
+
+TEST(HxFileUtil, CreateDirectoryForFileCreatesOneLevel)
+{
+    TempDir dir;
+    EXPECT_TRUE(CreateDirectoryForFile(dir.File("a.txt"), true));
+    EXPECT_TRUE(CreateDirectoryForFile(dir.File("new/a.txt"), false));
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "new"));
+    EXPECT_TRUE(CreateDirectoryForFile("a.txt", true)); // the current folder
+    EXPECT_FALSE(CreateDirectoryForFile("", true));
+    EXPECT_THROW(CreateDirectoryForFile(dir.File("x/y/a.txt"), false), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(dir.Path() / "x"));
+}
+
+TEST(HxFileUtil, CreateDirectoryCreatesParentsAndReportsFiles)
+{
+    TempDir dir;
+    EXPECT_TRUE(CreateDirectory(dir.Path(), true));
+    EXPECT_TRUE(CreateDirectory(dir.Path() / "a" / "b" / "c", true));
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "a" / "b" / "c"));
+
+    WriteTextFile(dir.File("file"), "x");
+    EXPECT_FALSE(CreateDirectory(dir.Path() / "file", false));
+    try
+    {
+        CreateDirectory(dir.Path() / "file", true);
+        FAIL() << "no exception";
+    }
+    catch (const HxLandweaveLibException& e)
+    {
+        EXPECT_EQ(dir.File("file") + " is not a directory.", e.what());
+        EXPECT_EQ("FileUtil", e.m_SourceFile);
+        EXPECT_EQ("LandweaveLib", e.m_SourceLibrary);
+        EXPECT_EQ(6, e.m_Code);
+    }
+    EXPECT_THROW(CreateDirectory(dir.Path() / "file" / "sub", true), fs::filesystem_error);
+}
+
+TEST(HxFileUtil, CopyFileCreatesFoldersAndReplacesTheTarget)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("source.txt"), "new contents");
+    LandweaveLib::IO::HxCopyFile(dir.Path() / "source.txt", dir.Path() / "a" / "b" / "target.txt");
+    EXPECT_EQ("new contents", ReadTextFile(dir.File("a/b/target.txt")));
+
+    WriteTextFile(dir.File("old.txt"), "old contents that are longer");
+    LandweaveLib::IO::HxCopyFile(dir.Path() / "source.txt", dir.Path() / "old.txt");
+    EXPECT_EQ("new contents", ReadTextFile(dir.File("old.txt")));
+    EXPECT_EQ((std::vector<std::string>{"a", "old.txt", "source.txt"}), FolderEntries(dir.Path()));
+}
+
+TEST(HxFileUtil, CopyingAFileOntoItselfKeepsIt)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("a.txt"), "contents");
+    fs::create_hard_link(dir.Path() / "a.txt", dir.Path() / "link.txt");
+    for (const fs::path& target : {dir.Path() / "a.txt", dir.Path() / "." / "a.txt", dir.Path() / "link.txt"})
+    {
+        LandweaveLib::IO::HxCopyFile(dir.Path() / "a.txt", target);
+        EXPECT_EQ("contents", ReadTextFile(dir.File("a.txt"))) << target;
+    }
+}
+
+TEST(HxFileUtil, AFailedCopyRaisesAndKeepsTheOldTarget)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("target.txt"), "old");
+    fs::create_directory(dir.Path() / "folder");
+    for (const fs::path& source : {dir.Path() / "missing.txt", dir.Path() / "folder"})
+    {
+        try
+        {
+            LandweaveLib::IO::HxCopyFile(source, dir.Path() / "target.txt");
+            FAIL() << "no exception for " << source;
+        }
+        catch (const HxLandweaveLibException& e)
+        {
+            EXPECT_EQ("Failed copying " + source.string() + " to " + dir.File("target.txt"), e.what());
+            EXPECT_EQ(6, e.m_Code);
+            EXPECT_EQ("FileUtil", e.m_SourceFile);
+        }
+        EXPECT_EQ("old", ReadTextFile(dir.File("target.txt")));
+        EXPECT_EQ((std::vector<std::string>{"folder", "target.txt"}), FolderEntries(dir.Path()));
+    }
+}
+
+TEST(HxFileUtil, ProgramFolders)
+{
+    EXPECT_TRUE(fs::equivalent(LANDWEAVE_BIN_DIR, StdAppExecutableDir())) << StdAppExecutableDir();
+
+    EXPECT_EQ("", AppHelpFileDir());
+    SetAppHelpFilePath("/opt/landweave/help/Landweave.htb");
+    EXPECT_EQ("/opt/landweave/help", AppHelpFileDir());
+    SetAppHelpFilePath("");
+    EXPECT_EQ("", AppHelpFileDir());
+}
+
+TEST(HxFileUtil, BrowseForFolderGoesThroughTheFolderPrompt)
+{
+    std::string folder = "/start";
+    {
+        ScriptedMessageBoxes boxes;
+        boxes.ChooseFolder("/data/legends");
+        EXPECT_TRUE(BrowseForFolder(folder, "Please locate the legends folder", 64));
+        EXPECT_EQ("/data/legends", folder);
+        EXPECT_FALSE(BrowseForFolder(folder, "Again"));
+        EXPECT_EQ("/data/legends", folder);
+        const std::vector<std::string> prompts = {"Please locate the legends folder", "Again"};
+        EXPECT_EQ(prompts, boxes.folderPrompts);
+    }
+    EXPECT_FALSE(BrowseForFolder(folder, "Nobody answers")); // headless
+    EXPECT_EQ("/data/legends", folder);
+}
+
+// Opening with retries
+
+TEST(HxFileUtil, OpeningAMissingFileQuietlyGivesUpAfterThreeAttempts)
+{
+    TempDir dir;
+    ScriptedMessageBoxes boxes;
+    FILE* file = stdin; // overwritten
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(nullptr, FileOpenWithRetry(false, false, file, dir.File("missing.txt"), "r"));
+    const double elapsed = MillisecondsSince(start);
+    EXPECT_EQ(nullptr, file);
+    EXPECT_GE(elapsed, 190.0);
+    EXPECT_LT(elapsed, 2000.0);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    std::ifstream in;
+    EXPECT_FALSE(FileOpenWithRetry(false, false, in, dir.File("missing.txt")));
+    EXPECT_TRUE(in.fail());
+    std::ofstream out;
+    EXPECT_FALSE(FileOpenWithRetry(false, false, out, dir.File("no/folder.txt")));
+    EXPECT_TRUE(out.fail());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(HxFileUtil, OpeningExistingFilesInEveryForm)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("a.txt"), "line\r\n");
+    FILE* file = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NE(nullptr, FileOpenWithRetry(true, true, file, dir.File("a.txt"), "rb"));
+    EXPECT_LT(MillisecondsSince(start), 90.0);
+    std::string line;
+    EXPECT_TRUE(GetLine(line, file));
+    EXPECT_EQ("line", line);
+    std::fclose(file);
+
+    std::ifstream in;
+    ASSERT_TRUE(FileOpenWithRetry(true, true, in, dir.File("a.txt"), std::ios::binary));
+    EXPECT_EQ('l', in.get());
+
+    std::ofstream out;
+    ASSERT_TRUE(FileOpenWithRetry(true, true, out, dir.File("a.txt"), std::ios::app));
+    out << "more";
+    out.close();
+    EXPECT_EQ("line\r\nmore", ReadTextFile(dir.File("a.txt")));
+
+    std::fstream both;
+    ASSERT_TRUE(FileOpenWithRetry(true, true, both, dir.File("a.txt"), std::ios::in | std::ios::out));
+    both << "LINE";
+    both.close();
+    EXPECT_EQ("LINE\r\nmore", ReadTextFile(dir.File("a.txt")));
+}
+
+TEST(HxFileUtil, TheRetryBoxStartsAgainUntilCancel)
+{
+    TempDir dir;
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDRETRY);
+    boxes.Answer(IDCANCEL);
+    std::ifstream in;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(FileOpenWithRetry(true, false, in, dir.File("missing.txt")));
+    EXPECT_GE(MillisecondsSince(start), 390.0); // two rounds of three attempts
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ("Error: Cannot open file", boxes.boxes[0].caption);
+    EXPECT_EQ(0x35u, boxes.boxes[0].style);
+    const std::string& text = boxes.boxes[0].text;
+    EXPECT_EQ(0u, text.find("File:\n\t" + dir.File("missing.txt") + "\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("No such file or directory"));
+}
+
+namespace
+{
+/// Creates the missing file while the retry box is up, as the user would before choosing Retry.
+class CreatingOnRetry : public ScriptedMessageBoxes
+{
+public:
+    explicit CreatingOnRetry(std::string path) : m_Path(std::move(path)) {}
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override
+    {
+        ScriptedMessageBoxes::ShowMessageBox(text, caption, style);
+        WriteTextFile(m_Path, "now here");
+        return IDRETRY;
+    }
+
+private:
+    std::string m_Path;
+};
+} // namespace
+
+TEST(HxFileUtil, RetryOpensAFileThatAppearedMeanwhile)
+{
+    TempDir dir;
+    CreatingOnRetry boxes(dir.File("late.txt"));
+    FILE* file = nullptr;
+    ASSERT_NE(nullptr, FileOpenWithRetry(true, true, file, dir.File("late.txt"), "r"));
+    std::fclose(file);
+    EXPECT_EQ(1u, boxes.boxes.size());
+}
+
+TEST(HxFileUtil, RetryIsOnlyTakenFromAPerson)
+{
+    TempDir dir;
+    ScriptedMessageBoxes boxes;
+    boxes.SetInteractive(false);
+    boxes.Answer(IDRETRY);
+    boxes.Answer(IDRETRY);
+    FILE* file = nullptr;
+    EXPECT_EQ(nullptr, FileOpenWithRetry(true, false, file, dir.File("missing.txt"), "r"));
+    EXPECT_EQ(1u, boxes.boxes.size());
+}
+
+TEST(HxFileUtil, RaisingThrowsTheFileErrorText)
+{
+    TempDir dir;
+    const std::string missing = dir.File("missing.txt");
+    const std::string heading = "Error: Cannot open file\n\nFile:\n\t" + missing + "\n";
+    ScriptedMessageBoxes boxes;
+    std::ifstream in;
+    try
+    {
+        FileOpenWithRetry(false, true, in, missing);
+        FAIL() << "no exception";
+    }
+    catch (const HxTextException& e)
+    {
+        EXPECT_EQ(0u, std::string(e.what()).find(heading)) << e.what();
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("No such file or directory")) << e.what();
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    boxes.Answer(IDCANCEL);
+    std::ofstream out;
+    EXPECT_THROW(FileOpenWithRetry(true, true, out, dir.File("no/folder.txt")), HxTextException);
+    EXPECT_EQ(1u, boxes.boxes.size());
+}
+
+// The current folder
+
+TEST(HxFileUtil, PreserveDirRestoresTheCurrentFolder)
+{
+    TempDir dir;
+    const fs::path start = fs::current_path();
+    {
+        HxPreserveDir preserve(dir.Path());
+        EXPECT_TRUE(fs::equivalent(dir.Path(), fs::current_path()));
+    }
+    EXPECT_EQ(start, fs::current_path());
+    {
+        HxPreserveDir preserve;
+        fs::current_path(dir.Path());
+    }
+    EXPECT_EQ(start, fs::current_path());
+    {
+        HxPreserveDir preserve(dir.Path() / "missing");
+        EXPECT_EQ(start, fs::current_path());
+    }
+    EXPECT_EQ(start, fs::current_path());
+}

@@ -1,0 +1,476 @@
+#include "ParceliaAllocation.h"
+#include "ParceliaGrid.h"
+#include "ParceliaRun.h"
+#include "ParceliaTestSupport.h"
+
+#include "LandweaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <sstream>
+
+using namespace ParceliaProgram;
+using ParceliaProgram::Testing::InputSet;
+using ParceliaTest::CatchFailure;
+using ParceliaTest::ReadCodes;
+
+namespace
+{
+
+/// A model of `n` land systems in which every conversion is allowed.
+AllocationModel OpenModel(int n, int services, std::vector<double> supply)
+{
+    AllocationModel model;
+    model.landSystems = n;
+    model.services = services;
+    model.allowed.assign(static_cast<std::size_t>(n * n), 1);
+    model.elasticities.assign(static_cast<std::size_t>(n), 0.0);
+    model.supply = std::move(supply);
+    model.iterationMode = 1;
+    model.maxAverageDeviation = 1.0;
+    model.maxIndividualDeviation = 2.0;
+    model.seed = 11;
+    return model;
+}
+
+std::vector<float> RandomSuitability(std::size_t cells, int n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> values(cells * static_cast<std::size_t>(n));
+    for (float& value : values)
+        value = unit(random);
+    return values;
+}
+
+std::vector<std::int32_t> RandomMap(std::size_t cells, int n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::int32_t> map(cells);
+    for (auto& code : map)
+        code = static_cast<std::int32_t>(random() % static_cast<unsigned>(n));
+    return map;
+}
+
+constexpr int Side = 20;
+constexpr std::size_t Cells = Side * Side;
+
+} // namespace
+
+TEST(ParceliaAllocation, SupplyMovesToTheDemandWithinTheTolerance)
+{
+    // Services: land system 0 supplies the first, 1 the second, 2 half of each.
+    const std::vector<double> supply{1, 0, 0, 1, 0.5, 0.5};
+    for (int mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        AllocationModel model = OpenModel(3, 2, supply);
+        model.iterationMode = mode;
+        model.maxAverageDeviation = mode == 0 ? 0.5 : 1.0;
+        model.maxIndividualDeviation = mode == 0 ? 1.0 : 2.0;
+        LandSystemAllocation allocation(model, Side, Side, std::vector<std::uint8_t>(Cells, 1),
+                                        RandomSuitability(Cells, 3, 1));
+        std::vector<std::int32_t> map = RandomMap(Cells, 3, 2);
+        const std::vector<double> before = allocation.Supply(map);
+        // Every land system supplies one unit in all: the demand keeps the total.
+        const std::vector<double> demand{before[0] + 60, before[1] - 60};
+
+        const YearResult result = allocation.AllocateYear(map, demand);
+        EXPECT_TRUE(result.converged);
+        const std::vector<double> after = allocation.Supply(map);
+        EXPECT_EQ(after, result.supply);
+        for (std::size_t s = 0; s < 2; ++s)
+        {
+            const double deviation = std::fabs(after[s] - demand[s]);
+            EXPECT_LE(mode == 0 ? 100 * deviation / demand[s] : deviation, model.maxIndividualDeviation);
+        }
+        EXPECT_LE(result.largestDeviation, model.maxIndividualDeviation);
+        EXPECT_LE(result.averageDeviation, model.maxAverageDeviation);
+    }
+}
+
+TEST(ParceliaAllocation, ForbiddenConversionsNeverHappenButStayingIsAlwaysAllowed)
+{
+    // Land system 1 supplies the only service, and the demand wants far more of it.
+    AllocationModel model = OpenModel(3, 1, {0, 1, 0.5});
+    // From 0 never to 1; from 2 nowhere, not even back to 2.
+    model.allowed = {1, 0, 1, 1, 1, 1, 0, 0, 0};
+    LandSystemAllocation allocation(model, Side, Side, std::vector<std::uint8_t>(Cells, 1),
+                                    RandomSuitability(Cells, 3, 3));
+    std::vector<std::int32_t> map = RandomMap(Cells, 3, 4);
+    const std::vector<std::int32_t> before = map;
+    const YearResult result = allocation.AllocateYear(map, {static_cast<double>(Cells)});
+    EXPECT_FALSE(result.converged);
+    EXPECT_LT(result.iterations, model.maxIterations) << "the unreachable demand is noticed early";
+    int changed = 0;
+    for (std::size_t c = 0; c < Cells; ++c)
+    {
+        if (before[c] == 0)
+        {
+            EXPECT_NE(map[c], 1) << "cell " << c;
+        }
+        if (before[c] == 2)
+        {
+            EXPECT_EQ(map[c], 2) << "cell " << c;
+        }
+        changed += map[c] != before[c];
+    }
+    EXPECT_GT(changed, 0);
+    // The closest allocation: every cell of system 0 went to 2 (half the service), none stayed.
+    for (std::size_t c = 0; c < Cells; ++c)
+        if (before[c] == 0)
+        {
+            EXPECT_EQ(map[c], 2);
+        }
+}
+
+TEST(ParceliaAllocation, CellsThatMayNotChangeKeepTheirCodeAndStillSupply)
+{
+    AllocationModel model = OpenModel(2, 1, {1, 0});
+    std::vector<std::uint8_t> movable(Cells, 1);
+    for (std::size_t c = 0; c < Cells; c += 3)
+        movable[c] = 0;
+    LandSystemAllocation allocation(model, Side, Side, movable, RandomSuitability(Cells, 2, 5));
+    std::vector<std::int32_t> map(Cells, 0);
+    map[0] = 7; // a code outside the land systems, kept and supplying nothing
+    map[3] = NoDataCode;
+    const std::vector<std::int32_t> before = map;
+    EXPECT_EQ(allocation.Supply(map), std::vector<double>{static_cast<double>(Cells - 2)});
+    allocation.AllocateYear(map, {0.0});
+    for (std::size_t c = 0; c < Cells; ++c)
+        if (!movable[c])
+        {
+            EXPECT_EQ(map[c], before[c]) << "cell " << c;
+        }
+        else
+        {
+            EXPECT_EQ(map[c], 1) << "cell " << c;
+        }
+}
+
+TEST(ParceliaAllocation, SuitabilityFollowsTheRegressionAndNoDataFactorsFixCells)
+{
+    // Land system 0 likes high values of the factor, land system 1 low ones.
+    std::vector<Regression> regressions(2);
+    regressions[0].present = regressions[1].present = true;
+    regressions[0].terms = {{0, 2.0}};
+    regressions[1].constant = 0.5;
+    regressions[1].terms = {{0, -2.0}};
+    const std::size_t cells = 4;
+    SuitabilityBuilder builder(cells, 2, regressions);
+    EXPECT_TRUE(builder.UsesFactor(0));
+    EXPECT_FALSE(builder.UsesFactor(1));
+    std::vector<std::uint8_t> movable(cells, 1);
+    builder.AddFactor(0, {1.0, -1.0, std::nan(""), 0.0}, movable);
+    builder.AddFactor(1, {std::nan(""), std::nan(""), std::nan(""), std::nan("")}, movable);
+    EXPECT_EQ(movable, (std::vector<std::uint8_t>{1, 1, 0, 1})) << "an unused factor fixes nothing";
+    const std::vector<float> suitability = builder.Finish();
+    EXPECT_NEAR(suitability[0], 1 / (1 + std::exp(-2.0)), 1e-6);
+    EXPECT_NEAR(suitability[1], 1 / (1 + std::exp(1.5)), 1e-6);
+    EXPECT_NEAR(suitability[3], 1 / (1 + std::exp(-2.5)), 1e-6);
+    EXPECT_NEAR(suitability[6], 0.5, 1e-6);
+    EXPECT_NEAR(suitability[7], 1 / (1 + std::exp(-0.5)), 1e-6);
+
+    LandSystemAllocation allocation(OpenModel(2, 0, {}), 2, 2, movable, suitability);
+    std::vector<std::int32_t> map{1, 0, 1, 0};
+    EXPECT_TRUE(allocation.AllocateYear(map, {}).converged);
+    EXPECT_EQ(map, (std::vector<std::int32_t>{0, 1, 1, 1}));
+}
+
+TEST(ParceliaAllocation, ElasticityKeepsTheCurrentLandSystem)
+{
+    AllocationModel model = OpenModel(2, 0, {});
+    model.elasticities = {0.0, 0.3};
+    // System 0 is more suitable everywhere, by 0.2.
+    std::vector<float> suitability;
+    for (std::size_t c = 0; c < 4; ++c)
+        suitability.insert(suitability.end(), {0.7f, 0.5f});
+    LandSystemAllocation allocation(model, 2, 2, std::vector<std::uint8_t>(4, 1), suitability);
+    std::vector<std::int32_t> map{0, 1, 1, 0};
+    allocation.AllocateYear(map, {});
+    EXPECT_EQ(map, (std::vector<std::int32_t>{0, 1, 1, 0}));
+}
+
+TEST(ParceliaAllocation, NeighbourhoodTermPullsCellsToTheirSurroundings)
+{
+    // Equal suitability, no services: only the neighbourhoods decide. Each land system counts its
+    // own cells within one ring.
+    const int side = 7;
+    const std::size_t cells = side * side;
+    NeighbourhoodModel neighbourhoods;
+    for (int k = 0; k < 2; ++k)
+    {
+        Neighbourhood neighbourhood;
+        neighbourhood.contributing = {k};
+        neighbourhood.radius = 1;
+        neighbourhood.kernel.assign(9, 1.0);
+        neighbourhoods.settings.neighbourhoods.push_back(neighbourhood);
+        neighbourhoods.settings.weights.push_back(1.0);
+        Regression regression;
+        regression.present = true;
+        regression.terms = {{k, 1.0}};
+        neighbourhoods.regressions.push_back(regression);
+    }
+    LandSystemAllocation allocation(OpenModel(2, 0, {}), side, side, std::vector<std::uint8_t>(cells, 1),
+                                    std::vector<float>(cells * 2, 0.5f));
+    allocation.SetNeighbourhoods(neighbourhoods);
+    // Left part land system 0, right part 1; a lone 1 at (3, 1) and a lone 0 at (3, 5).
+    std::vector<std::int32_t> map(cells);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            map[r * side + c] = c < 3 ? 0 : 1;
+    map[3 * side + 1] = 1;
+    map[3 * side + 5] = 0;
+    allocation.AllocateYear(map, {});
+    EXPECT_EQ(map[3 * side + 1], 0);
+    EXPECT_EQ(map[3 * side + 5], 1);
+    EXPECT_EQ(map[0], 0) << "corner cells count only the neighbours inside the map";
+    EXPECT_EQ(map[side - 1], 1);
+}
+
+TEST(ParceliaAllocation, SameSeedSameMapOtherSeedBreaksTiesOtherwise)
+{
+    // Every cell scores the same: only the seeded tie-breaking decides which cells convert.
+    auto run = [](std::uint64_t seed)
+    {
+        AllocationModel model = OpenModel(2, 1, {1, 0});
+        model.seed = seed;
+        LandSystemAllocation allocation(model, Side, Side, std::vector<std::uint8_t>(Cells, 1),
+                                        std::vector<float>(Cells * 2, 0.5f));
+        std::vector<std::int32_t> map(Cells, 0);
+        std::vector<std::vector<std::int32_t>> years;
+        for (double demand : {300.0, 200.0, 250.0})
+        {
+            allocation.AllocateYear(map, {demand});
+            years.push_back(map);
+        }
+        return years;
+    };
+    const auto first = run(5);
+    EXPECT_EQ(first, run(5));
+    EXPECT_NE(first, run(6));
+    int zeros = 0;
+    for (std::int32_t code : first[0])
+        zeros += code == 0;
+    EXPECT_NEAR(zeros, 300, 2);
+}
+
+namespace
+{
+
+/// An input set in a temporary folder, run in-process.
+class ParceliaRunFolder : public testing::Test
+{
+protected:
+    std::filesystem::path Folder() const { return m_Dir.Path().string(); }
+    void Write(const InputSet& inputs) { inputs.Write(ParceliaTest::TemplateFolder(), Folder()); }
+    std::string Run(const std::string& region = "region.asc")
+    {
+        std::ostringstream progress;
+        RunAllocation(Folder(), "demand.in1", region, progress);
+        return progress.str();
+    }
+    std::vector<std::int32_t> Year(int k) const
+    {
+        return ReadCodes(Folder() / ("cov_all." + std::to_string(k) + ".asc"));
+    }
+    std::vector<double> SupplyOf(const InputSet& inputs, const std::vector<std::int32_t>& map) const
+    {
+        std::vector<double> supply(static_cast<std::size_t>(inputs.services), 0.0);
+        for (std::int32_t code : map)
+            if (code >= 0 && code < inputs.landSystems)
+                for (std::size_t s = 0; s < supply.size(); ++s)
+                    supply[s] += inputs.lusOrder[static_cast<std::size_t>(code)][s];
+        return supply;
+    }
+
+    LandweaveTest::TempDir m_Dir;
+};
+
+/// Demand that asks for much more of the first service every year.
+void PushFirstService(InputSet& inputs)
+{
+    for (std::size_t t = 1; t < inputs.demand.size(); ++t)
+        inputs.demand[t][0] = inputs.demand[0][0] * (1.0 + 0.08 * static_cast<double>(t));
+}
+
+} // namespace
+
+TEST_F(ParceliaRunFolder, WritesEveryYearKeepingNoDataExcludedAndRestrictedCells)
+{
+    InputSet inputs = ParceliaTest::SmallInputs();
+    PushFirstService(inputs);
+    const std::size_t cells = inputs.initialMap.size();
+    // Region: negative values are outside the allocation. Restrictions: any value but 0 (and no data).
+    inputs.regionMap[15] = -1;
+    inputs.regionMap[16] = -0.5;
+    inputs.areaRestrictions.assign(2, std::vector<double>(cells, 0.0));
+    inputs.areaRestrictions[0][30] = 1;
+    inputs.areaRestrictions[0][31] = std::nan("");
+    inputs.areaRestrictions[1][45] = -3;
+    inputs.initialMap[15] = 9; // outside the allocation any whole number is kept
+    for (std::size_t c : {15, 16, 30, 45})
+        if (inputs.initialMap[c] == NoDataCode)
+            inputs.initialMap[c] = 1;
+    Write(inputs);
+
+    const std::string progress = Run();
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), '\n'), 4) << progress;
+    EXPECT_EQ(progress.rfind("Year 2011 (1 of 4): ", 0), 0u) << progress;
+
+    std::vector<std::int32_t> previous = inputs.initialMap;
+    int changed = 0;
+    for (int year = 1; year <= 4; ++year)
+    {
+        const std::vector<std::int32_t> map = Year(year);
+        ASSERT_EQ(map.size(), cells);
+        for (std::size_t c = 0; c < cells; ++c)
+        {
+            if (inputs.initialMap[c] == NoDataCode)
+            {
+                EXPECT_EQ(map[c], NoDataCode) << "cell " << c;
+            }
+            else if (c == 15 || c == 16 || c == 30 || c == 45)
+                EXPECT_EQ(map[c], inputs.initialMap[c]) << "cell " << c;
+            else
+            {
+                EXPECT_GE(map[c], 0);
+                EXPECT_LT(map[c], inputs.landSystems);
+            }
+            // The last land system may not turn into the first (the example's rule).
+            if (previous[c] == inputs.landSystems - 1)
+            {
+                EXPECT_NE(map[c], 0) << "cell " << c << " in " << 2010 + year;
+            }
+            changed += map[c] != previous[c];
+        }
+        previous = map;
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(SupplyOf(inputs, Year(4))[0], SupplyOf(inputs, inputs.initialMap)[0]);
+}
+
+TEST_F(ParceliaRunFolder, EmptyDemandRowsKeepTheDemandOfTheYearBefore)
+{
+    InputSet inputs = ParceliaTest::SmallInputs();
+    inputs.iterationMode = 1;
+    inputs.maxAverageDeviation = 1;
+    inputs.maxIndividualDeviation = 1.5;
+    const std::vector<double> initial = SupplyOf(inputs, inputs.initialMap);
+    const std::vector<double> raised{initial[0] + 12, initial[1] - 6};
+    // No demand for the start year: the initial map's supply holds until year 2 raises it.
+    inputs.demand = {{}, {}, raised, {}, {}};
+    Write(inputs);
+    Run();
+    for (int year = 1; year <= 4; ++year)
+    {
+        SCOPED_TRACE(year);
+        const std::vector<double> expected = year < 2 ? initial : raised;
+        const std::vector<double> supply = SupplyOf(inputs, Year(year));
+        for (std::size_t s = 0; s < 2; ++s)
+            EXPECT_NEAR(supply[s], expected[s], 1.5);
+    }
+}
+
+TEST_F(ParceliaRunFolder, SameInputsSameMaps)
+{
+    InputSet inputs = ParceliaTest::SmallInputs();
+    PushFirstService(inputs);
+    inputs.neighbourhoodFunctionsEnabled = 1;
+    Write(inputs);
+    Run();
+    std::vector<std::string> first;
+    for (int year = 1; year <= 4; ++year)
+        first.push_back(ParceliaTest::ReadFile(Folder() / ("cov_all." + std::to_string(year) + ".asc")));
+    Run();
+    for (int year = 1; year <= 4; ++year)
+        EXPECT_EQ(ParceliaTest::ReadFile(Folder() / ("cov_all." + std::to_string(year) + ".asc")),
+                  first[year - 1]);
+}
+
+TEST_F(ParceliaRunFolder, NoYearsToAllocateWritesNothing)
+{
+    InputSet inputs = ParceliaTest::SmallInputs();
+    inputs.endYear = inputs.startYear;
+    Write(inputs);
+    EXPECT_EQ(Run(), "Nothing to allocate: START_YEAR and END_YEAR are both 2010.\n");
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "cov_all.1.asc"));
+}
+
+TEST_F(ParceliaRunFolder, UnreachableDemandWarnsAndStillWritesTheYear)
+{
+    InputSet inputs = ParceliaTest::SmallInputs();
+    for (auto& row : inputs.demand)
+        row[0] = 1e6;
+    inputs.endYear = inputs.startYear + 1;
+    Write(inputs);
+    const std::string progress = Run();
+    EXPECT_EQ(progress.rfind("Year 2011 (1 of 1): warning: demand not met after ", 0), 0u) << progress;
+    EXPECT_NE(progress.find("the closest allocation is kept; deviation average "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "cov_all.1.asc"));
+}
+
+TEST_F(ParceliaRunFolder, MissingOrInconsistentInputsAreRefused)
+{
+    const auto editMain = [](const std::string& key, const std::string& line)
+    {
+        return [key, line](const std::filesystem::path& folder)
+        {
+            const std::string text = ParceliaTest::ReadFile(folder / "main.1");
+            ParceliaTest::WriteFile(folder / "main.1", ParceliaTest::ReplaceLine(text, key, line));
+        };
+    };
+    const auto noChange = [](InputSet&) {
+    };
+    const auto keepFolder = [](const std::filesystem::path&) {
+    };
+    struct Case
+    {
+        std::function<void(InputSet&)> changeInputs;
+        std::function<void(const std::filesystem::path&)> changeFolder;
+        int code;
+        std::string message;
+    } cases[] = {
+        {[](InputSet& in) { in.initialMap[25] = 3; }, keepFolder, BadInput,
+         "cov_all.0.asc: row 3, column 6 holds 3, but N_LAND_USE_TYPES 3 allows the codes 0 to 2."},
+        {noChange, editMain("N_ROWS", "N_ROWS 11"), BadInput,
+         "cov_all.0.asc has 12 rows and 10 columns, but main.1 gives N_ROWS 11 and N_COLS 10."},
+        {noChange, editMain("XLL_COORDINATE", "XLL_COORDINATE 50"), BadInput,
+         "cov_all.0.asc has its lower-left corner at (0, 0), but main.1 gives XLL_COORDINATE 50 and "
+         "YLL_COORDINATE 0."},
+        {noChange, editMain("CELLSIZE", "CELLSIZE 25"), BadInput,
+         "cov_all.0.asc has cell size 100, but main.1 gives CELLSIZE 25."},
+        {noChange,
+         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "sc1gr1.fil.asc"); },
+         MissingInput, "Input file 'sc1gr1.fil.asc' is missing."},
+        {noChange,
+         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "lusconv.txt"); },
+         MissingInput, "Input file 'lusconv.txt' is missing."},
+        {noChange,
+         [](const std::filesystem::path& folder)
+         {
+             std::string text = "ncols 10\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 100\n";
+             for (int c = 0; c < 30; ++c)
+                 text += "0 ";
+             ParceliaTest::WriteFile(folder / "region.asc", text);
+         },
+         BadInput, "region.asc has 3 rows and 10 columns, but main.1 gives N_ROWS 12 and N_COLS 10."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        std::filesystem::remove_all(Folder());
+        std::filesystem::create_directories(Folder());
+        InputSet inputs = ParceliaTest::SmallInputs();
+        c.changeInputs(inputs);
+        Write(inputs);
+        c.changeFolder(Folder());
+        const auto failure = CatchFailure([&] { Run(); });
+        EXPECT_EQ(failure.code, c.code);
+        EXPECT_EQ(failure.message.substr(0, c.message.size()), c.message);
+    }
+}

@@ -1,0 +1,150 @@
+#include "ParceliaGrid.h"
+#include "ParceliaTestSupport.h"
+
+#include "LandweaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace ParceliaProgram;
+using ParceliaTest::CatchFailure;
+
+namespace
+{
+
+const char* const SmallGrid =
+    "ncols 3\nnrows 2\nxllcorner 10.5\nyllcorner -20\ncellsize 2.5\nNODATA_value -9999\n"
+    "1 2 3\n4 -9999 6.5\n";
+
+std::string WithLineEnds(std::string text, const std::string& end)
+{
+    std::string result;
+    for (char c : text)
+        result += c == '\n' ? end : std::string(1, c);
+    return result;
+}
+
+} // namespace
+
+TEST(ParceliaGrid, ReadsHeaderAndValuesWithAnyLineEnd)
+{
+    for (const char* end : {"\n", "\r\n", "\r"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        const Grid grid = ParseGrid(WithLineEnds(SmallGrid, end), "small.asc");
+        EXPECT_EQ(grid.header.cols, 3);
+        EXPECT_EQ(grid.header.rows, 2);
+        EXPECT_DOUBLE_EQ(grid.header.XMin(), 10.5);
+        EXPECT_DOUBLE_EQ(grid.header.YMin(), -20);
+        EXPECT_DOUBLE_EQ(grid.header.cellsize, 2.5);
+        ASSERT_EQ(grid.values.size(), 6u);
+        EXPECT_EQ(grid.values[0], 1);
+        EXPECT_EQ(grid.values[3], 4);
+        EXPECT_TRUE(Grid::IsNoData(grid.values[4]));
+        EXPECT_EQ(grid.values[5], 6.5);
+    }
+}
+
+TEST(ParceliaGrid, AcceptsKeysInAnyCaseAndOrderAndCellCentres)
+{
+    const Grid grid =
+        ParseGrid("NROWS 1\nNCOLS 2\nCellSize 10\nYLLCENTER 5\nXLLCENTER 15\n7 8\n", "centre.asc");
+    EXPECT_EQ(grid.header.cols, 2);
+    EXPECT_EQ(grid.header.rows, 1);
+    EXPECT_DOUBLE_EQ(grid.header.XMin(), 10);
+    EXPECT_DOUBLE_EQ(grid.header.YMin(), 0);
+    EXPECT_FALSE(grid.header.hasNoData);
+    EXPECT_EQ(grid.values[1], 8);
+}
+
+TEST(ParceliaGrid, RefusesMalformedGridsWithTheReason)
+{
+    const std::string header = "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    struct Case
+    {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"nrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n", "has no ncols line"},
+        {"ncols 0\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n",
+         "'ncols 0' needs a whole number above 0"},
+        {"ncols 2\nnrows 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n", "gives nrows twice"},
+        {header + "dx 1\n1 2\n3 4\n", "'dx' is not a header line"},
+        {"ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize -1\n1 2\n3 4\n",
+         "cell size -1 is not above 0"},
+        {"ncols 2\nnrows 2\nxllcorner west\nyllcorner 0\ncellsize 1\n1 2\n3 4\n", "needs a finite number"},
+        {header + "1 2\n3\n", "ends after 3 of the 4 values"},
+        {header + "1 2\n3 4\n5 6\n", "more than the 2 rows of 2 values"},
+        {header + "1 2\n3 x\n", "row 2, column 2 holds 'x', which is not a number"},
+        {header + "1 2\nnan 4\n", "row 2, column 1 holds 'nan', which is not a finite number"},
+        {"ncols 100000\nnrows 100000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n",
+         "too short for 100000 rows"},
+        {header + "1 2\n", "too short for 2 rows of 2 values"},
+        {"GDAL\x89PNG binary", "is not a header line"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const auto failure = CatchFailure([&] { ParseGrid(c.text, "map.asc"); });
+        EXPECT_EQ(failure.code, BadInput);
+        EXPECT_EQ(failure.message.rfind("map.asc: ", 0), 0u) << failure.message;
+        EXPECT_NE(failure.message.find(c.reason), std::string::npos) << failure.message;
+    }
+}
+
+TEST(ParceliaGrid, NoDataValueNanMarksNanCells)
+{
+    const Grid grid = ParseGrid(
+        "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value nan\nnan 3\n", "n.asc");
+    EXPECT_TRUE(Grid::IsNoData(grid.values[0]));
+    EXPECT_EQ(grid.values[1], 3);
+}
+
+TEST(ParceliaGrid, MissingFileIsMissingInput)
+{
+    LandweaveTest::TempDir dir;
+    const auto failure = CatchFailure([&] { ReadGrid(dir.File("absent.asc"), "absent.asc"); });
+    EXPECT_EQ(failure.code, MissingInput);
+    EXPECT_EQ(failure.message, "Input file 'absent.asc' is missing.");
+}
+
+TEST(ParceliaGrid, WrittenMapKeepsTheHeaderTextsAndNoData)
+{
+    LandweaveTest::TempDir dir;
+    const Grid source = ParseGrid("ncols 3\nnrows 1\nxllcenter 0.10\nyllcorner 5.000\ncellsize 1e2\n"
+                                  "NODATA_value -9999.0\n0 -9999.0 2\n",
+                                  "in.asc");
+    const std::filesystem::path out = dir.Path().string() + "/out.asc";
+    WriteCodeGrid(out, source.header, {0, NoDataCode, 2});
+    EXPECT_EQ(ParceliaTest::ReadFile(out), "ncols 3\nnrows 1\nxllcenter 0.10\nyllcorner 5.000\ncellsize 1e2\n"
+                                           "NODATA_value -9999.0\n0 -9999.0 2\n");
+    EXPECT_FALSE(std::filesystem::exists(out.string() + ".tmp"));
+
+    WriteGrid(out, source.header, {0.25, std::nan(""), -3});
+    const Grid back = ReadGrid(out, "out.asc");
+    EXPECT_EQ(back.values[0], 0.25);
+    EXPECT_TRUE(Grid::IsNoData(back.values[1]));
+    EXPECT_EQ(back.values[2], -3);
+}
+
+TEST(ParceliaGrid, UnwritableMapIsOutputErrorAndKeepsTheOldFile)
+{
+    LandweaveTest::TempDir dir;
+    const Grid source = ParseGrid(SmallGrid, "in.asc");
+    const auto missingFolder = CatchFailure(
+        [&] {
+            WriteCodeGrid(dir.Path().string() + "/no/such/folder/out.asc", source.header, {0, 1, 2, 3, 4, 5});
+        });
+    EXPECT_EQ(missingFolder.code, OutputError);
+    EXPECT_EQ(missingFolder.message.rfind("Cannot write 'out.asc': ", 0), 0u) << missingFolder.message;
+
+    // A folder in the way of the result: the rename fails and nothing is left behind.
+    const std::filesystem::path blocked = dir.Path().string() + "/blocked.asc";
+    std::filesystem::create_directories(blocked / "inside");
+    const auto failure = CatchFailure([&] { WriteCodeGrid(blocked, source.header, {0, 1, 2, 3, 4, 5}); });
+    EXPECT_EQ(failure.code, OutputError);
+    EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(blocked.string() + ".tmp"));
+}

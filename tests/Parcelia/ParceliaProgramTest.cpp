@@ -1,0 +1,167 @@
+// Runs the built program as the land-system block runs it: a child process in the folder of its
+// input files, with the arguments "demand.in1" and the region file.
+#include "ParceliaTestSupport.h"
+
+#include "LandweaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using ParceliaProgram::Testing::InputSet;
+
+namespace
+{
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class ParceliaProgramRun : public testing::Test
+{
+protected:
+    fs::path Work() const { return fs::path(m_Dir.Path().string()) / "work"; }
+
+    void Write(const InputSet& inputs)
+    {
+        fs::create_directories(Work());
+        inputs.Write(ParceliaTest::TemplateFolder(), Work());
+    }
+
+    ProgramRun Run(std::vector<std::string> arguments = {"demand.in1", "region.asc"})
+    {
+        const fs::path out = fs::path(m_Dir.Path().string()) / "stdout.txt";
+        const fs::path err = fs::path(m_Dir.Path().string()) / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, Work().c_str());
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::string program = ParceliaTest::ProgramPath().string();
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ProgramRun run;
+        pid_t pid = 0;
+        const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(started, 0);
+        if (started != 0)
+            return run;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ParceliaTest::ReadFile(out);
+        run.err = ParceliaTest::ReadFile(err);
+        return run;
+    }
+
+    LandweaveTest::TempDir m_Dir;
+};
+
+std::string Header(const std::string& map)
+{
+    std::string header;
+    std::size_t pos = 0;
+    for (int line = 0; line < 6; ++line)
+    {
+        const std::size_t end = map.find('\n', pos);
+        header += map.substr(pos, end + 1 - pos);
+        pos = end + 1;
+    }
+    return header;
+}
+
+} // namespace
+
+TEST_F(ParceliaProgramRun, AllocatesEveryYearAndReportsOneLinePerYear)
+{
+    InputSet inputs = ParceliaTest::SmallInputs();
+    Write(inputs);
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
+    EXPECT_NE(run.out.find("Year 2014 (4 of 4): "), std::string::npos) << run.out;
+    const std::string initial = ParceliaTest::ReadFile(Work() / "cov_all.0.asc");
+    for (int year = 1; year <= 4; ++year)
+    {
+        const std::string map = ParceliaTest::ReadFile(Work() / ("cov_all." + std::to_string(year) + ".asc"));
+        EXPECT_EQ(Header(map), Header(initial)) << "year " << year;
+    }
+    EXPECT_FALSE(fs::exists(Work() / "cov_all.5.asc"));
+}
+
+TEST_F(ParceliaProgramRun, FailuresExitWithTheirCodeAndOneLineOnStderr)
+{
+    const auto editMain = [](const std::string& key, const std::string& line)
+    {
+        return [key, line](const fs::path& work)
+        {
+            const std::string text = ParceliaTest::ReadFile(work / "main.1");
+            ParceliaTest::WriteFile(work / "main.1", ParceliaTest::ReplaceLine(text, key, line));
+        };
+    };
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::function<void(const fs::path&)> change;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{}, {}, 1, "Usage: Parcelia <demand file> <region file>"},
+        {{"demand.in1", ""}, {}, 1, "Usage: Parcelia <demand file> <region file>"},
+        {{"demand.in1", "region.asc", "extra"}, {}, 1, "Usage: Parcelia <demand file> <region file>"},
+        {{"demand.in1", "exclusion.asc"}, {}, 2, "Input file 'exclusion.asc' is missing."},
+        {{"demand.in2", "region.asc"}, {}, 2, "Input file 'demand.in2' is missing."},
+        {{"demand.in1", "region.asc"},
+         [](const fs::path& work) { fs::remove(work / "main.1"); },
+         2,
+         "Input file 'main.1' is missing."},
+        {{"demand.in1", "region.asc"},
+         editMain("N_COLS", "N_COLS 9"),
+         3,
+         "cov_all.0.asc has 12 rows and 10 columns, but main.1 gives N_ROWS 12 and N_COLS 9."},
+        {{"demand.in1", "region.asc"},
+         editMain("N_LAND_USE_TYPES", "N_LAND_USE_TYPES 3 4"),
+         3,
+         "main.1 line 2: N_LAND_USE_TYPES needs one whole number, found '3 4'."},
+        {{"demand.in1", "region.asc"},
+         [](const fs::path& work) { ParceliaTest::WriteFile(work / "sc1gr0.fil.asc", "\x89PNG\r\n"); },
+         3,
+         "sc1gr0.fil.asc: '\x89PNG' is not a header line of an Arc/Info ASCII grid."},
+        {{"demand.in1", "region.asc"},
+         [](const fs::path& work) { fs::create_directories(work / "cov_all.2.asc" / "x"); },
+         4,
+         "Cannot write 'cov_all.2.asc': "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        fs::remove_all(Work());
+        Write(ParceliaTest::SmallInputs());
+        if (c.change)
+            c.change(Work());
+        const ProgramRun run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, c.code) << run.err;
+        EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.back(), '\n');
+    }
+}
