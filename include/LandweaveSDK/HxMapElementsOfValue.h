@@ -42,8 +42,9 @@ std::vector<HxMapElement*> CreateMapElements(const T&, const std::string&, const
 /// One raster element over the map, shown under `label`, with the legend file named after the id's
 /// name (the port's name) and ".txt", and no group of standard layers.
 template <class C>
-std::vector<HxMapElement*> CreateMapElements(const LandweaveLib::MapData::HxRasterMap<C>& map, const std::string& label,
-                                             const HxMapElement::MapID& id, HxMapElementFlags flags)
+std::vector<HxMapElement*> CreateMapElements(const LandweaveLib::MapData::HxRasterMap<C>& map,
+                                             const std::string& label, const HxMapElement::MapID& id,
+                                             HxMapElementFlags flags)
 {
     return std::vector<HxMapElement*>{
         new HxRasterMapElement(map, id, label, id.name + ".txt", flags.calculated, flags.editable, "")};
@@ -87,7 +88,8 @@ std::vector<HxMapElement*> CreateMapElements(const std::vector<E>& value, const 
 
 /// The elements of a value published by an output port: calculated and not editable.
 template <class T>
-std::vector<HxMapElement*> CreateMapElements(const T& value, const std::string& label, const HxMapElement::MapID& id)
+std::vector<HxMapElement*> CreateMapElements(const T& value, const std::string& label,
+                                             const HxMapElement::MapID& id)
 {
     return CreateMapElements(value, label, id, HxMapElementFlags::OfOutputPort());
 }

@@ -59,13 +59,15 @@ public:
         }
         if (interfaceSelection == InterfacePort)
         {
-            // Makes and restores mementos of this parameter's cached value, one per interface port.
+            // Makes and restores mementos of this parameter's cached value, one per interface port. A
+            // port or memento of another value type raises std::bad_cast instead of being misread.
             class Mediator : public HxInterfacePortBase::HxMementoMediator
             {
             public:
                 HxVarMemento* CreateMemento(const HxInterfacePortBase& port) override
                 {
-                    return new HxParamMemento<T>(dynamic_cast<const HxParamInterfacePort<T>&>(port).GetValue());
+                    return new HxParamMemento<T>(
+                        dynamic_cast<const HxParamInterfacePort<T>&>(port).GetValue());
                 }
                 /// A restored value is a user change of the port.
                 void SetMemento(HxInterfacePortBase& port, HxVarMemento& memento) override

@@ -22,9 +22,11 @@ public:
     /// change. `modelValue` is the parameter's value (not owned).
     HxParamInterfacePort(const HxModelBlock& modelBlock, const std::string& name, HxMementoMediator* mediator,
                          T* modelValue)
-        : HxInterfacePortBase(modelBlock, name, mediator), m_Cache{NoChange, *modelValue}, m_ModelValue(modelValue)
+        : HxInterfacePortBase(modelBlock, name, mediator), m_Cache{NoChange, *modelValue},
+          m_ModelValue(modelValue)
     {
     }
+
     /// Only the owning block deletes a port it holds; the parameter's constructor deletes one the
     /// block could not take.
     ~HxParamInterfacePort() override = default;
@@ -37,22 +39,26 @@ public:
     /// nothing becomes pending and nothing fires.
     void SetValue(const T& value)
     {
-        ChangeUnderMutex([this, &value] {
-            m_Cache.value = value;
-            m_Cache.state = Changed;
-        });
+        ChangeUnderMutex(
+            [this, &value]
+            {
+                m_Cache.value = value;
+                m_Cache.state = Changed;
+            });
     }
 
     /// Under the mutex, copies the parameter's value into the cache unless a user change is pending;
     /// when it copied, fires `m_CachedValueChanged` after releasing the mutex.
     void UpdateFromModel()
     {
-        RefreshUnderMutex([this] {
-            if (m_Cache.state != NoChange)
-                return false;
-            HxParamValueDispatch::Copy(m_Cache.value, *m_ModelValue);
-            return true;
-        });
+        RefreshUnderMutex(
+            [this]
+            {
+                if (m_Cache.state != NoChange)
+                    return false;
+                HxParamValueDispatch::Copy(m_Cache.value, *m_ModelValue);
+                return true;
+            });
     }
 
     /// When a user change is pending, copies the cache into the parameter, clears the mark and answers

@@ -14,7 +14,10 @@ public:
     T& GetValue() { return m_Value; }
     const T& GetValue() const { return m_Value; }
 
-    bool OnRead(const xercesc::DOMElement* element) override { return HxParamValueDispatch::Read(element, m_Value); }
+    bool OnRead(const xercesc::DOMElement* element) override
+    {
+        return HxParamValueDispatch::Read(element, m_Value);
+    }
     bool OnWrite(xercesc::DOMElement* element) const override
     {
         return HxParamValueDispatch::Write(element, m_Value);

@@ -31,5 +31,8 @@ public:
     bool OnWrite(xercesc::DOMElement*) const override { return false; }
     bool IsEqual(const HxVarBase&) const override { return false; }
     /// Always raises `std::logic_error`: only parameters take values over.
-    bool CopyValue(const HxVarBase&) override { throw std::logic_error("Transitory variable is not a parameter."); }
+    bool CopyValue(const HxVarBase&) override
+    {
+        throw std::logic_error("Transitory variable is not a parameter.");
+    }
 };

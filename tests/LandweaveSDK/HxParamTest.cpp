@@ -1,5 +1,5 @@
-#include "LandweaveLib/HxException.h"
 #include "LandweaveSDK/HxParam.h"
+#include "LandweaveLib/HxException.h"
 #include "LandweaveSDK/HxTransitoryVar.h"
 
 #include "LandweaveTestSupport.h"
@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -86,7 +87,8 @@ TEST(HxParam, DeclarationOrderIsTheOrderOfVariablesPortsAndElements)
     EXPECT_EQ((std::vector<bool>{true, false, true, true, true}), stored);
     EXPECT_EQ(&block.count, block.GetVariables()[0].variable);
 
-    EXPECT_EQ((std::vector<std::string>{"Count", "Rate", "Weights", "Matrix"}), PortNames(block.GetOutputPorts()));
+    EXPECT_EQ((std::vector<std::string>{"Count", "Rate", "Weights", "Matrix"}),
+              PortNames(block.GetOutputPorts()));
     std::vector<HxVarType> types;
     for (const HxOutputPortBase* port : block.GetOutputPorts())
         types.push_back(port->GetVarType());
@@ -294,4 +296,14 @@ TEST(HxParam, ExternalFilesOfNestedListsCarryIdAndIndices)
 
     // Offering the same files again changes nothing.
     EXPECT_FALSE(maps.SetExternalFileNames(changed.GetPrefixedFiles("Maps_")));
+
+    // A memento of the parameter follows the same rules, without the XML id.
+    std::unique_ptr<HxVarMemento> memento(port->CreateMemento());
+    const HxFileNameCollection mementoFiles = memento->GetExternalFileNames();
+    ASSERT_EQ(3, mementoFiles.GetCount());
+    EXPECT_EQ("0_1_map", mementoFiles.GetDescription(1));
+    EXPECT_EQ("2_0_map", mementoFiles.GetDescription(2));
+    EXPECT_TRUE(memento->SetExternalFileNames(HxFileNameCollection("2_0_map", HxFileName("/f/c.asc"))));
+    EXPECT_EQ(HxFileName("/f/c.asc"), dynamic_cast<HxParamMemento<Maps>&>(*memento).GetValue()[2][0].file);
+    EXPECT_FALSE(memento->SetExternalFileNames(HxFileNameCollection("9_0_map", HxFileName("/f/x.asc"))));
 }
