@@ -12,13 +12,18 @@
 //
 // Header-only: compiled into every plug-in that publishes values.
 
-#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveSDK/HxMapElement.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+// Code that publishes raster maps includes their header; the rest of a plug-in does without it.
+namespace LandweaveLib::MapData
+{
+template <class T> class HxRasterMap;
+}
 
 /// How the elements of a value are marked: an output port publishes the computed value, an interface
 /// port the user's editable copy of a parameter.
