@@ -12,6 +12,7 @@
 #include <xercesc/dom/DOMNodeList.hpp>
 
 #include <algorithm>
+#include <cstddef>
 
 using LandweaveLib::XML::HxXMLString;
 using xercesc::DOMElement;
