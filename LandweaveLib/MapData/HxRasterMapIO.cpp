@@ -1,0 +1,131 @@
+#include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "MapData/HxDatasetAdapter.h"
+#include "MapData/HxGdalDataset.h"
+#include "MapData/HxGdalErrors.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <string>
+
+namespace fs = boost::filesystem;
+
+namespace LandweaveLib::MapData
+{
+
+namespace
+{
+template <class T> HxMap* NewRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType storage)
+{
+    return new HxRasterMap<T>(fileName, readOnly, storage);
+}
+
+// The same name, or two names of one file.
+bool IsSameFile(const File::HxFileName& a, const File::HxFileName& b)
+{
+    if (a == b)
+        return true;
+    boost::system::error_code ec;
+    return fs::equivalent(fs::path(a.GetNative()), fs::path(b.GetNative()), ec) && !ec;
+}
+} // namespace
+
+HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType storage)
+{
+    GDALDataType type = GDT_Unknown;
+    {
+        detail::HxDatasetPtr dataset(HxGDALOpen(fileName, GA_ReadOnly));
+        if (!dataset || dataset->GetRasterCount() < 1)
+            return nullptr;
+        type = dataset->GetRasterBand(1)->GetRasterDataType();
+    }
+    try
+    {
+        switch (type)
+        {
+        case GDT_Byte:
+            return NewRasterMap<unsigned char>(fileName, readOnly, storage);
+        case GDT_UInt16:
+            return NewRasterMap<unsigned short>(fileName, readOnly, storage);
+        case GDT_Int16:
+            return NewRasterMap<short>(fileName, readOnly, storage);
+        case GDT_UInt32:
+            return NewRasterMap<unsigned int>(fileName, readOnly, storage);
+        case GDT_Int32:
+            return NewRasterMap<int>(fileName, readOnly, storage);
+        case GDT_Float32:
+            return NewRasterMap<float>(fileName, readOnly, storage);
+        case GDT_Float64:
+            return NewRasterMap<double>(fileName, readOnly, storage);
+        default:
+            return nullptr;
+        }
+    }
+    catch (...)
+    {
+        // Cells that cannot be read, memory that runs out and storage that cannot hold a file all
+        // give null; callers word their own message.
+        return nullptr;
+    }
+}
+
+bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target)
+{
+    if (target.IsNoFile())
+        return false;
+    GDALDriver* driver = HxSupportedDrivers::Instance().GetDriver(fs::path(target.GetNative()).extension());
+    if (!driver)
+        return false;
+    detail::HxQuietGdalErrors quiet;
+    detail::HxDatasetPtr dataset(HxGDALOpen(source, GA_ReadOnly));
+    if (!dataset)
+        return false;
+    if (IsSameFile(source, target))
+        return true;
+
+    if (dataset->GetDriver() == driver)
+    {
+        // One format: the dataset's files are copied as they are, companions included.
+        dataset.reset();
+        const std::string sourceName = source.GetNative();
+        return detail::WriteRasterFile(target, [&sourceName](GDALDriver& writer, const std::string& name) {
+            return writer.CopyFiles(name.c_str(), sourceName.c_str()) == CE_None;
+        });
+    }
+    return detail::WriteRasterFile(target, [&dataset](GDALDriver& writer, const std::string& name) {
+        return detail::CreateCopyAndClose(writer, name, *dataset);
+    });
+}
+
+} // namespace LandweaveLib::MapData
+
+using LandweaveLib::MapData::HxRasterMap;
+
+template <class T> bool OnRead(const xercesc::DOMElement* element, HxRasterMap<T>& map)
+{
+    LandweaveLib::File::HxFileName fileName;
+    if (!fileName.OnRead(element))
+        return false;
+    map.SetFileName(fileName);
+    return true;
+}
+
+template <class T> bool OnWrite(xercesc::DOMElement* element, const HxRasterMap<T>& map)
+{
+    return map.GetFileName().OnWrite(element);
+}
+
+template bool OnRead(const xercesc::DOMElement*, HxRasterMap<unsigned char>&);
+template bool OnRead(const xercesc::DOMElement*, HxRasterMap<short>&);
+template bool OnRead(const xercesc::DOMElement*, HxRasterMap<unsigned short>&);
+template bool OnRead(const xercesc::DOMElement*, HxRasterMap<int>&);
+template bool OnRead(const xercesc::DOMElement*, HxRasterMap<unsigned int>&);
+template bool OnRead(const xercesc::DOMElement*, HxRasterMap<float>&);
+template bool OnRead(const xercesc::DOMElement*, HxRasterMap<double>&);
+template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<unsigned char>&);
+template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<short>&);
+template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<unsigned short>&);
+template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<int>&);
+template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<unsigned int>&);
+template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<float>&);
+template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<double>&);
