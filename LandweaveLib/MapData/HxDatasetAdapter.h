@@ -144,14 +144,24 @@ private:
     HxRasterBandAdapter m_Band;
 };
 
+/// How `WriteRasterFile` makes the target's files.
+enum class HxRasterWrite
+{
+    /// The driver creates a new dataset, which it must be able to do.
+    CreateDataset,
+    /// The driver copies the files of a dataset of its own format.
+    CopyFiles
+};
+
 /// Writes a raster file so that a failure loses nothing: the driver for `fileName`'s extension
 /// writes into a fresh temporary folder beside the target (created with the target's missing
 /// parents), every file written there is then moved onto the target's folder, and files of the
 /// former dataset that the new one does not replace are removed. On failure or exception the
 /// temporary folder goes and the former file stays as it was. `write` gets the driver and the name
-/// to write and answers whether the dataset was written completely. Answers false without a driver
-/// for the extension, creating nothing.
-bool WriteRasterFile(const File::HxFileName& fileName,
+/// to write and answers whether the dataset was written completely. Answers false, creating
+/// nothing, without a driver for the extension or when that driver cannot create datasets and
+/// `kind` asks it to.
+bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
                      const std::function<bool(GDALDriver& driver, const std::string& name)>& write);
 
 /// Hands a dataset to the driver's `CreateCopy` (strict off, no options, no progress) and closes
@@ -169,7 +179,7 @@ bool StoreRasterMapData(const HxRasterMapData<T>& data, const File::HxFileName& 
     // GDAL counts rows and columns in int.
     if (data.NRows() > INT_MAX || data.NCols() > INT_MAX)
         return false;
-    return WriteRasterFile(fileName, [&](GDALDriver& driver, const std::string& name) {
+    return WriteRasterFile(fileName, HxRasterWrite::CreateDataset, [&](GDALDriver& driver, const std::string& name) {
         HxDatasetAdapter<T, Policy> adapter(data, type, blockRows);
         const bool written = CreateCopyAndClose(driver, name, adapter);
         if (std::exception_ptr failure = adapter.Band().TakeException())

@@ -90,19 +90,25 @@ bool CommitStagedFiles(const fs::path& staging, const fs::path& target)
     }
     return true;
 }
+// Read-only formats (Arc/Info binary grids) are known by their extension but cannot be written.
+bool CanCreateDatasets(GDALDriver& driver)
+{
+    return CPLFetchBool(driver.GetMetadata(), GDAL_DCAP_CREATECOPY, false) ||
+           CPLFetchBool(driver.GetMetadata(), GDAL_DCAP_CREATE, false);
+}
 } // namespace
 
 namespace detail
 {
 
-bool WriteRasterFile(const File::HxFileName& fileName,
+bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
                      const std::function<bool(GDALDriver& driver, const std::string& name)>& write)
 {
     if (fileName.IsNoFile())
         return false;
     const fs::path target(fileName.GetNative());
     GDALDriver* driver = HxSupportedDrivers::Instance().GetDriver(target.extension());
-    if (!driver)
+    if (!driver || (kind == HxRasterWrite::CreateDataset && !CanCreateDatasets(*driver)))
         return false;
 
     boost::system::error_code ec;

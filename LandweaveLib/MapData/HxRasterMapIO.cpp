@@ -7,6 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <string>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -20,13 +21,31 @@ template <class T> HxMap* NewRasterMap(const File::HxFileName& fileName, bool re
     return new HxRasterMap<T>(fileName, readOnly, storage);
 }
 
-// The same name, or two names of one file.
+// The same name, the same path once "." and ".." are resolved, or two names of one file (links).
 bool IsSameFile(const File::HxFileName& a, const File::HxFileName& b)
 {
     if (a == b)
         return true;
+    const fs::path pathA(a.GetNative());
+    const fs::path pathB(b.GetNative());
+    if (fs::absolute(pathA).lexically_normal() == fs::absolute(pathB).lexically_normal())
+        return true;
     boost::system::error_code ec;
-    return fs::equivalent(fs::path(a.GetNative()), fs::path(b.GetNative()), ec) && !ec;
+    return fs::equivalent(pathA, pathB, ec) && !ec;
+}
+// The last elements of the folders that GDAL lists among the dataset's files.
+std::vector<std::string> FolderNamesAmongFiles(GDALDataset& dataset)
+{
+    std::vector<std::string> folders;
+    char** files = dataset.GetFileList();
+    for (char** file = files; file && *file; ++file)
+    {
+        boost::system::error_code ec;
+        if (fs::is_directory(*file, ec))
+            folders.push_back(fs::path(*file).filename().string());
+    }
+    CSLDestroy(files);
+    return folders;
 }
 } // namespace
 
@@ -85,16 +104,30 @@ bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& targe
 
     if (dataset->GetDriver() == driver)
     {
-        // One format: the dataset's files are copied as they are, companions included.
+        // One format: the dataset's files are copied as they are, companions included. Formats that
+        // list their folder among their files (Arc/Info binary grids) get an empty file of that
+        // name from GDAL's copy; it is no part of the dataset and does not go into the target.
+        const std::vector<std::string> folders = FolderNamesAmongFiles(*dataset);
         dataset.reset();
         const std::string sourceName = source.GetNative();
-        return detail::WriteRasterFile(target, [&sourceName](GDALDriver& writer, const std::string& name) {
-            return writer.CopyFiles(name.c_str(), sourceName.c_str()) == CE_None;
-        });
+        return detail::WriteRasterFile(
+            target, detail::HxRasterWrite::CopyFiles, [&](GDALDriver& writer, const std::string& name) {
+                if (writer.CopyFiles(name.c_str(), sourceName.c_str()) != CE_None)
+                    return false;
+                for (const std::string& folder : folders)
+                {
+                    const fs::path copy = fs::path(name).parent_path() / folder;
+                    boost::system::error_code ec;
+                    if (fs::is_regular_file(copy, ec) && fs::file_size(copy, ec) == 0 && !ec)
+                        fs::remove(copy, ec);
+                }
+                return true;
+            });
     }
-    return detail::WriteRasterFile(target, [&dataset](GDALDriver& writer, const std::string& name) {
-        return detail::CreateCopyAndClose(writer, name, *dataset);
-    });
+    return detail::WriteRasterFile(target, detail::HxRasterWrite::CreateDataset,
+                                   [&dataset](GDALDriver& writer, const std::string& name) {
+                                       return detail::CreateCopyAndClose(writer, name, *dataset);
+                                   });
 }
 
 } // namespace LandweaveLib::MapData

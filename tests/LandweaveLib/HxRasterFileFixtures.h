@@ -29,6 +29,16 @@ protected:
     TempDir dir;
 };
 
+/// While it lives GDAL's messages on this thread are dropped, for failures that a test provokes.
+class QuietGdal
+{
+public:
+    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+};
+
 /// One band of a raster file to make: its size, data type, cells (row-major, written as doubles,
 /// so each must be exact in the band's type), georeferencing and band properties.
 struct BandSpec
