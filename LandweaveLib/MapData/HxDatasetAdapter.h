@@ -82,16 +82,43 @@ public:
         }
 
     protected:
-        // A block spans all columns, so only the block row matters. An exception must not unwind
-        // through GDAL, which holds locks and buffers of its own meanwhile: it is kept, the read
-        // fails, and the store raises it again once GDAL has returned.
+        // A block spans all columns, so only the block row matters.
         CPLErr IReadBlock(int /*blockColumn*/, int blockRow, void* buffer) override
+        {
+            return FillBlock(static_cast<uint32_t>(blockRow) * static_cast<uint32_t>(nBlockYSize), buffer);
+        }
+
+        // Reads of whole blocks in the band's own type, as drivers make them when they copy the
+        // dataset, are filled straight from the storage instead of through GDAL's block cache.
+        CPLErr IRasterIO(GDALRWFlag flag, int xOff, int yOff, int xSize, int ySize, void* buffer, int bufXSize,
+                         int bufYSize, GDALDataType bufType, GSpacing pixelSpace, GSpacing lineSpace,
+                         GDALRasterIOExtraArg* extra) override
+        {
+            const GSpacing typeSize = GDALGetDataTypeSizeBytes(eDataType);
+            const bool wholeBlocks = yOff % nBlockYSize == 0 &&
+                                     ((yOff + ySize) % nBlockYSize == 0 || yOff + ySize == nRasterYSize);
+            if (flag != GF_Read || xOff != 0 || xSize != nRasterXSize || bufXSize != xSize || bufYSize != ySize ||
+                bufType != eDataType || pixelSpace != typeSize || lineSpace != typeSize * xSize || !wholeBlocks)
+                return GDALRasterBand::IRasterIO(flag, xOff, yOff, xSize, ySize, buffer, bufXSize, bufYSize, bufType,
+                                                 pixelSpace, lineSpace, extra);
+            for (int row = yOff; row < yOff + ySize; row += nBlockYSize)
+            {
+                if (FillBlock(static_cast<uint32_t>(row), static_cast<char*>(buffer) + (row - yOff) * lineSpace) !=
+                    CE_None)
+                    return CE_Failure;
+            }
+            return CE_None;
+        }
+
+    private:
+        // An exception must not unwind through GDAL, which holds locks and buffers of its own
+        // meanwhile: it is kept, the read fails, and the store raises it again once GDAL has returned.
+        CPLErr FillBlock(uint32_t firstRow, void* buffer)
         {
             if (m_Exception)
                 return CE_Failure;
             try
             {
-                const uint32_t firstRow = static_cast<uint32_t>(blockRow) * static_cast<uint32_t>(nBlockYSize);
                 return Policy::FillBlock(m_Data, firstRow, static_cast<uint32_t>(nBlockYSize), eDataType, buffer)
                            ? CE_None
                            : CE_Failure;
@@ -103,7 +130,6 @@ public:
             }
         }
 
-    private:
         const HxRasterMapData<T>& m_Data;
         std::exception_ptr m_Exception;
     };

@@ -238,20 +238,27 @@ TEST_F(RasterFileTest, FailedWriteLeavesTheFormerFileAndNoPartialOne)
     EXPECT_EQ(bytes, ReadTextFile(path));
     EXPECT_EQ(std::vector<std::string>{"map.tif"}, FolderNames(dir.Path().string()));
 
-    // The storage fails in the middle of the copy: its exception reaches the caller.
+    // The storage fails in the middle of the copy, whether GDAL reads whole blocks (GeoTIFF) or
+    // converts rows through its cache (ASCII grid): its exception reaches the caller.
     HxRasterMap<float> other = MakeMap<float>({7, 8, 9, 10, 11, 12});
-    try
+    ASSERT_TRUE(former.Export(HxFileName(dir.File("map.asc"))));
+    const std::string grid = ReadTextFile(dir.File("map.asc"));
+    for (const std::string& target : {path, dir.File("map.asc")})
     {
-        LandweaveLib::MapData::detail::StoreRasterMapData<ThrowingCopyPolicy>(*other.GetData(), HxFileName(path),
-                                                                             GDT_Float32, 1);
-        ADD_FAILURE() << "the storage's exception was swallowed";
-    }
-    catch (const std::runtime_error& e)
-    {
-        EXPECT_STREQ("Cannot map the tile.", e.what());
+        try
+        {
+            LandweaveLib::MapData::detail::StoreRasterMapData<ThrowingCopyPolicy>(
+                *other.GetData(), HxFileName(target), GDT_Float32, 1);
+            ADD_FAILURE() << "the storage's exception was swallowed";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ("Cannot map the tile.", e.what());
+        }
     }
     EXPECT_EQ(bytes, ReadTextFile(path));
-    EXPECT_EQ(std::vector<std::string>{"map.tif"}, FolderNames(dir.Path().string()));
+    EXPECT_EQ(grid, ReadTextFile(dir.File("map.asc")));
+    EXPECT_EQ((std::vector<std::string>{"map.asc", "map.tif"}), FolderNames(dir.Path().string()));
 }
 
 TEST_F(RasterFileTest, StoringOverADatasetRemovesItsStaleCompanions)
