@@ -1,6 +1,6 @@
 // Loads and stores a square Float32 GeoTIFF and a square byte Arc/Info ASCII grid through raster maps
-// and compares each step with bare GDAL on the same files in the same run, in alternating rounds: loading with one
-// `RasterIO` of the whole band into a buffer of the band's own type, storing with `GDALCreateCopy`
+// and compares each step with bare GDAL on the same files in the same run, in alternating rounds: loading
+// with one `RasterIO` of the whole band into a buffer of the band's own type, storing with `GDALCreateCopy`
 // of the opened file. A second store peer copies the cells from memory (a MEM dataset over the
 // loaded buffer), which is what storing a map does. Prints seconds and the ratios map / GDAL
 // (goal: at most 1.2 for loading and for storing).
@@ -125,9 +125,8 @@ void MakeInputs(const std::string& folder, int side, std::string& floatTif, std:
     }
     Close(f);
     byteAsc = folder + "/input.asc";
-    GDALDataset* ascii =
-        GetGDALDriverManager()->GetDriverByName("AAIGrid")->CreateCopy(byteAsc.c_str(), b, FALSE, nullptr, nullptr,
-                                                                     nullptr);
+    GDALDataset* ascii = GetGDALDriverManager()->GetDriverByName("AAIGrid")->CreateCopy(
+        byteAsc.c_str(), b, FALSE, nullptr, nullptr, nullptr);
     Close(ascii);
     Close(b);
     RemoveDataset(byteTif);
@@ -152,8 +151,9 @@ template <class T> void ReadWithGdal(const std::string& path, std::vector<T>& bu
 
 void CopyWithGdal(GDALDataset& source, const char* driverName, const std::string& target)
 {
-    GDALDataset* copy = GetGDALDriverManager()->GetDriverByName(driverName)->CreateCopy(
-        target.c_str(), &source, FALSE, nullptr, nullptr, nullptr);
+    GDALDataset* copy = GetGDALDriverManager()
+                            ->GetDriverByName(driverName)
+                            ->CreateCopy(target.c_str(), &source, FALSE, nullptr, nullptr, nullptr);
     if (!copy)
     {
         std::fprintf(stderr, "Cannot write %s\n", target.c_str());
@@ -166,7 +166,8 @@ void CopyWithGdal(GDALDataset& source, const char* driverName, const std::string
 template <class T>
 GDALDataset* WrapInMemory(std::vector<T>& cells, int side, GDALDataType type, GDALDataset& model)
 {
-    GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("MEM")->Create("", side, side, 0, type, nullptr);
+    GDALDataset* dataset =
+        GetGDALDriverManager()->GetDriverByName("MEM")->Create("", side, side, 0, type, nullptr);
     char pointer[64];
     std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p", static_cast<void*>(cells.data()));
     char* options[] = {pointer, nullptr};
@@ -201,7 +202,8 @@ void Measure(const char* title, const std::string& input, const std::string& fol
     loading.Add([&] { loaded.reset(); },
                 [&] { loaded = std::make_unique<HxRasterMap<T>>(HxFileName(input), true, EInMemory); });
     if (ownType == mapType)
-        loading.Add([&] { std::vector<T>().swap(sameType); }, [&] { ReadWithGdal(input, sameType, ownType); });
+        loading.Add([&] { std::vector<T>().swap(sameType); },
+                    [&] { ReadWithGdal(input, sameType, ownType); });
     else
         loading.Add([&] { std::vector<int32_t>().swap(own); }, [&] { ReadWithGdal(input, own, ownType); });
     loading.Run();
@@ -214,13 +216,15 @@ void Measure(const char* title, const std::string& input, const std::string& fol
     const int side = source->GetRasterXSize();
     GDALDataset* memory = WrapInMemory(sameType, side, mapType, *source);
     Contest storing;
-    storing.Add([&] { RemoveDataset(ours); }, [&] {
-        if (!map.Export(HxFileName(ours)))
-        {
-            std::fprintf(stderr, "Cannot store %s\n", ours.c_str());
-            std::exit(1);
-        }
-    });
+    storing.Add([&] { RemoveDataset(ours); },
+                [&]
+                {
+                    if (!map.Export(HxFileName(ours)))
+                    {
+                        std::fprintf(stderr, "Cannot store %s\n", ours.c_str());
+                        std::exit(1);
+                    }
+                });
     storing.Add([&] { RemoveDataset(theirs); }, [&] { CopyWithGdal(*source, driverName, theirs); });
     storing.Add([&] { RemoveDataset(theirs); }, [&] { CopyWithGdal(*memory, driverName, theirs); });
     storing.Run();
@@ -253,10 +257,10 @@ int main(int argc, char** argv)
     MakeInputs(folder.string(), side, floatTif, byteAsc);
 
     std::printf("raster_io: %d x %d cells, best of %d alternating rounds\n", side, side, kRounds);
-    Measure<float>("Float32 GeoTIFF as a map of float", floatTif, folder.string(), ".tif", "GTiff", GDT_Float32,
-                   GDT_Float32);
-    Measure<unsigned char>("byte ASCII grid as a map of unsigned char", byteAsc, folder.string(), ".asc", "AAIGrid",
-                           GDT_Int32, GDT_Byte);
+    Measure<float>("Float32 GeoTIFF as a map of float", floatTif, folder.string(), ".tif", "GTiff",
+                   GDT_Float32, GDT_Float32);
+    Measure<unsigned char>("byte ASCII grid as a map of unsigned char", byteAsc, folder.string(), ".asc",
+                           "AAIGrid", GDT_Int32, GDT_Byte);
 
     boost::system::error_code ignored;
     fs::remove_all(folder, ignored);

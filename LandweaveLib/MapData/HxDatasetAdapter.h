@@ -90,21 +90,22 @@ public:
 
         // Reads of whole blocks in the band's own type, as drivers make them when they copy the
         // dataset, are filled straight from the storage instead of through GDAL's block cache.
-        CPLErr IRasterIO(GDALRWFlag flag, int xOff, int yOff, int xSize, int ySize, void* buffer, int bufXSize,
-                         int bufYSize, GDALDataType bufType, GSpacing pixelSpace, GSpacing lineSpace,
-                         GDALRasterIOExtraArg* extra) override
+        CPLErr IRasterIO(GDALRWFlag flag, int xOff, int yOff, int xSize, int ySize, void* buffer,
+                         int bufXSize, int bufYSize, GDALDataType bufType, GSpacing pixelSpace,
+                         GSpacing lineSpace, GDALRasterIOExtraArg* extra) override
         {
             const GSpacing typeSize = GDALGetDataTypeSizeBytes(eDataType);
             const bool wholeBlocks = yOff % nBlockYSize == 0 &&
                                      ((yOff + ySize) % nBlockYSize == 0 || yOff + ySize == nRasterYSize);
-            if (flag != GF_Read || xOff != 0 || xSize != nRasterXSize || bufXSize != xSize || bufYSize != ySize ||
-                bufType != eDataType || pixelSpace != typeSize || lineSpace != typeSize * xSize || !wholeBlocks)
-                return GDALRasterBand::IRasterIO(flag, xOff, yOff, xSize, ySize, buffer, bufXSize, bufYSize, bufType,
-                                                 pixelSpace, lineSpace, extra);
+            if (flag != GF_Read || xOff != 0 || xSize != nRasterXSize || bufXSize != xSize ||
+                bufYSize != ySize || bufType != eDataType || pixelSpace != typeSize ||
+                lineSpace != typeSize * xSize || !wholeBlocks)
+                return GDALRasterBand::IRasterIO(flag, xOff, yOff, xSize, ySize, buffer, bufXSize, bufYSize,
+                                                 bufType, pixelSpace, lineSpace, extra);
             for (int row = yOff; row < yOff + ySize; row += nBlockYSize)
             {
-                if (FillBlock(static_cast<uint32_t>(row), static_cast<char*>(buffer) + (row - yOff) * lineSpace) !=
-                    CE_None)
+                if (FillBlock(static_cast<uint32_t>(row),
+                              static_cast<char*>(buffer) + (row - yOff) * lineSpace) != CE_None)
                     return CE_Failure;
             }
             return CE_None;
@@ -119,7 +120,8 @@ public:
                 return CE_Failure;
             try
             {
-                return Policy::FillBlock(m_Data, firstRow, static_cast<uint32_t>(nBlockYSize), eDataType, buffer)
+                return Policy::FillBlock(m_Data, firstRow, static_cast<uint32_t>(nBlockYSize), eDataType,
+                                         buffer)
                            ? CE_None
                            : CE_Failure;
             }
@@ -205,13 +207,15 @@ bool StoreRasterMapData(const HxRasterMapData<T>& data, const File::HxFileName& 
     // GDAL counts rows and columns in int.
     if (data.NRows() > INT_MAX || data.NCols() > INT_MAX)
         return false;
-    return WriteRasterFile(fileName, HxRasterWrite::CreateDataset, [&](GDALDriver& driver, const std::string& name) {
-        HxDatasetAdapter<T, Policy> adapter(data, type, blockRows);
-        const bool written = CreateCopyAndClose(driver, name, adapter);
-        if (std::exception_ptr failure = adapter.Band().TakeException())
-            std::rethrow_exception(failure);
-        return written;
-    });
+    return WriteRasterFile(fileName, HxRasterWrite::CreateDataset,
+                           [&](GDALDriver& driver, const std::string& name)
+                           {
+                               HxDatasetAdapter<T, Policy> adapter(data, type, blockRows);
+                               const bool written = CreateCopyAndClose(driver, name, adapter);
+                               if (std::exception_ptr failure = adapter.Band().TakeException())
+                                   std::rethrow_exception(failure);
+                               return written;
+                           });
 }
 
 } // namespace LandweaveLib::MapData::detail

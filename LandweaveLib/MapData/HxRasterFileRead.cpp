@@ -43,8 +43,8 @@ GDALDataset* HxRasterMapData<T>::LoadFile(const File::HxFileName& fileName, bool
 
     m_NRows = nRows;
     m_NCols = nCols;
-    m_ExtentInfo = HxExtentInfo(transform[0], transform[3] - nRows * cellSize, transform[0] + nCols * cellSize,
-                                transform[3], cellSize);
+    m_ExtentInfo = HxExtentInfo(transform[0], transform[3] - nRows * cellSize,
+                                transform[0] + nCols * cellSize, transform[3], cellSize);
 
     GDALRasterBand* band = dataset->GetRasterBand(1);
     int hasNoDataValue = 0;

@@ -154,8 +154,8 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScale
                           static_cast<int>(nRows), HxCellTraits<Source>::gdalType, 0, 0, nullptr);
         if (result != CE_None)
             return result;
-        StoreBandValues<Scaled, Tracked>(buffer.data(), block.Cells(), static_cast<std::size_t>(nCols) * nRows,
-                                         scaleOffset, tracker);
+        StoreBandValues<Scaled, Tracked>(buffer.data(), block.Cells(),
+                                         static_cast<std::size_t>(nCols) * nRows, scaleOffset, tracker);
     }
     return CE_None;
 }
@@ -205,8 +205,8 @@ int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTrack
 
 /// The in-memory form: `cells` is the first of `nRows` × `nCols` contiguous row-major cells.
 template <class T>
-int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band, HxMinMaxTracker<T>* tracker,
-                   const HxScaleOffset* scaleOffset)
+int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,
+                   HxMinMaxTracker<T>* tracker, const HxScaleOffset* scaleOffset)
 {
     HxContiguousCellsDestination<T> destination(nRows, nCols, cells);
     return ReadRasterBand(destination, band, tracker, scaleOffset);

@@ -145,9 +145,9 @@ bool CreateCopyAndClose(GDALDriver& driver, const std::string& name, GDALDataset
 } // namespace detail
 
 template <class T>
-GDALDataset* HxRasterMapData<T>::CreateFile(GDALDriver& driver, const File::HxFileName& fileName, uint32_t nRows,
-                                            uint32_t nCols, const HxExtentInfo& extentInfo, bool hasNoDataValue,
-                                            T noDataValue)
+GDALDataset* HxRasterMapData<T>::CreateFile(GDALDriver& driver, const File::HxFileName& fileName,
+                                            uint32_t nRows, uint32_t nCols, const HxExtentInfo& extentInfo,
+                                            bool hasNoDataValue, T noDataValue)
 {
     if (fileName.IsNoFile() || nRows > INT_MAX || nCols > INT_MAX)
         return nullptr;
@@ -158,8 +158,9 @@ GDALDataset* HxRasterMapData<T>::CreateFile(GDALDriver& driver, const File::HxFi
                                                    nullptr));
         if (!dataset)
             return nullptr;
-        double transform[6] = {extentInfo.GetXll(), extentInfo.GetCellSize(), 0.0,
-                               extentInfo.GetYur(), 0.0,                      -extentInfo.GetCellSize()};
+        double transform[6] = {
+            extentInfo.GetXll(),      extentInfo.GetCellSize(), 0.0, extentInfo.GetYur(), 0.0,
+            -extentInfo.GetCellSize()};
         dataset->SetGeoTransform(transform);
 
         m_NRows = nRows;
@@ -179,19 +180,21 @@ GDALDataset* HxRasterMapData<T>::CreateFile(GDALDriver& driver, const File::HxFi
     return HxGDALOpen(fileName, GA_Update);
 }
 
-template GDALDataset* HxRasterMapData<unsigned char>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
-                                                                 uint32_t, const HxExtentInfo&, bool, unsigned char);
-template GDALDataset* HxRasterMapData<short>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t, uint32_t,
-                                                         const HxExtentInfo&, bool, short);
-template GDALDataset* HxRasterMapData<unsigned short>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
-                                                                  uint32_t, const HxExtentInfo&, bool,
-                                                                  unsigned short);
-template GDALDataset* HxRasterMapData<int>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t, uint32_t,
-                                                       const HxExtentInfo&, bool, int);
-template GDALDataset* HxRasterMapData<unsigned int>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
-                                                                uint32_t, const HxExtentInfo&, bool, unsigned int);
-template GDALDataset* HxRasterMapData<float>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t, uint32_t,
-                                                         const HxExtentInfo&, bool, float);
+template GDALDataset* HxRasterMapData<unsigned char>::CreateFile(GDALDriver&, const File::HxFileName&,
+                                                                 uint32_t, uint32_t, const HxExtentInfo&,
+                                                                 bool, unsigned char);
+template GDALDataset* HxRasterMapData<short>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
+                                                         uint32_t, const HxExtentInfo&, bool, short);
+template GDALDataset* HxRasterMapData<unsigned short>::CreateFile(GDALDriver&, const File::HxFileName&,
+                                                                  uint32_t, uint32_t, const HxExtentInfo&,
+                                                                  bool, unsigned short);
+template GDALDataset* HxRasterMapData<int>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
+                                                       uint32_t, const HxExtentInfo&, bool, int);
+template GDALDataset* HxRasterMapData<unsigned int>::CreateFile(GDALDriver&, const File::HxFileName&,
+                                                                uint32_t, uint32_t, const HxExtentInfo&, bool,
+                                                                unsigned int);
+template GDALDataset* HxRasterMapData<float>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
+                                                         uint32_t, const HxExtentInfo&, bool, float);
 template GDALDataset* HxRasterMapData<double>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
                                                           uint32_t, const HxExtentInfo&, bool, double);
 

@@ -16,7 +16,8 @@ namespace LandweaveLib::MapData
 
 namespace
 {
-template <class T> HxMap* NewRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType storage)
+template <class T>
+HxMap* NewRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType storage)
 {
     return new HxRasterMap<T>(fileName, readOnly, storage);
 }
@@ -46,6 +47,22 @@ std::vector<std::string> FolderNamesAmongFiles(GDALDataset& dataset)
     }
     CSLDestroy(files);
     return folders;
+}
+// GDAL's copy of every file of a dataset of the driver's format, without the empty stand-ins that it
+// makes for the folders it lists among the files.
+bool CopyDatasetFiles(GDALDriver& driver, const std::string& source, const std::string& target,
+                      const std::vector<std::string>& folders)
+{
+    if (driver.CopyFiles(target.c_str(), source.c_str()) != CE_None)
+        return false;
+    for (const std::string& folder : folders)
+    {
+        const fs::path copy = fs::path(target).parent_path() / folder;
+        boost::system::error_code ec;
+        if (fs::is_regular_file(copy, ec) && fs::file_size(copy, ec) == 0 && !ec)
+            fs::remove(copy, ec);
+    }
+    return true;
 }
 } // namespace
 
@@ -110,24 +127,13 @@ bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& targe
         const std::vector<std::string> folders = FolderNamesAmongFiles(*dataset);
         dataset.reset();
         const std::string sourceName = source.GetNative();
-        return detail::WriteRasterFile(
-            target, detail::HxRasterWrite::CopyFiles, [&](GDALDriver& writer, const std::string& name) {
-                if (writer.CopyFiles(name.c_str(), sourceName.c_str()) != CE_None)
-                    return false;
-                for (const std::string& folder : folders)
-                {
-                    const fs::path copy = fs::path(name).parent_path() / folder;
-                    boost::system::error_code ec;
-                    if (fs::is_regular_file(copy, ec) && fs::file_size(copy, ec) == 0 && !ec)
-                        fs::remove(copy, ec);
-                }
-                return true;
-            });
+        return detail::WriteRasterFile(target, detail::HxRasterWrite::CopyFiles,
+                                       [&](GDALDriver& writer, const std::string& name)
+                                       { return CopyDatasetFiles(writer, sourceName, name, folders); });
     }
     return detail::WriteRasterFile(target, detail::HxRasterWrite::CreateDataset,
-                                   [&dataset](GDALDriver& writer, const std::string& name) {
-                                       return detail::CreateCopyAndClose(writer, name, *dataset);
-                                   });
+                                   [&dataset](GDALDriver& writer, const std::string& name)
+                                   { return detail::CreateCopyAndClose(writer, name, *dataset); });
 }
 
 } // namespace LandweaveLib::MapData

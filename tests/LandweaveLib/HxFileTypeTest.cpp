@@ -1,5 +1,5 @@
-#include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxFileType.h"
+#include "HxRasterFileFixtures.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gdal_priv.h>
@@ -48,8 +48,10 @@ TEST_F(RasterFileTest, FileTypeFollowsTheContentsNotTheExtension)
     {
         const char* name;
         HxFileType::FileType type;
-    } cases[] = {{"map.tif", HxFileType::RasterFile},   {"grid.txt", HxFileType::RasterFile},
-                 {"roads.shp", HxFileType::VectorFile}, {"notes.tif", HxFileType::UnknownFile},
+    } cases[] = {{"map.tif", HxFileType::RasterFile},
+                 {"grid.txt", HxFileType::RasterFile},
+                 {"roads.shp", HxFileType::VectorFile},
+                 {"notes.tif", HxFileType::UnknownFile},
                  {"missing.tif", HxFileType::UnknownFile}};
     for (const auto& c : cases)
         EXPECT_EQ(c.type, HxFileType::GetType(dir.Path() / c.name)) << c.name;

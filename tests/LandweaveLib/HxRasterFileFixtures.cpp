@@ -121,8 +121,8 @@ std::string ConvertRaster(const std::string& source, const std::string& driverNa
     GDALDataset* input = GDALDataset::FromHandle(GDALOpen(source.c_str(), GA_ReadOnly));
     EXPECT_NE(nullptr, input) << source;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName.c_str());
-    GDALDataset* output = input && driver ? driver->CreateCopy(path.c_str(), input, FALSE, nullptr, nullptr, nullptr)
-                                          : nullptr;
+    GDALDataset* output =
+        input && driver ? driver->CreateCopy(path.c_str(), input, FALSE, nullptr, nullptr, nullptr) : nullptr;
     EXPECT_NE(nullptr, output) << path;
     if (output)
         GDALClose(GDALDataset::ToHandle(output));
@@ -199,7 +199,7 @@ std::string MakeArcInfoGrid(const std::string& folder, int rows, int cols, doubl
     index.PadTo(24);
     index.Int32((100 + 8) / 2); // file length in 16-bit words
     index.PadTo(100);
-    index.Int32(100 / 2);                             // block offset in words
+    index.Int32(100 / 2);                                // block offset in words
     index.Int32(static_cast<int32_t>(block.Size() / 2)); // block size in words
     index.Save((base / "w001001x.adf").string());
 

@@ -47,7 +47,8 @@ struct BandSpec
     int rows = 2;
     int cols = 3;
     std::vector<double> values;
-    std::optional<std::array<double, 6>> transform = std::array<double, 6>{100.0, 10.0, 0.0, 500.0, 0.0, -10.0};
+    std::optional<std::array<double, 6>> transform =
+        std::array<double, 6>{100.0, 10.0, 0.0, 500.0, 0.0, -10.0};
     std::optional<double> noData;
     /// Minimum and maximum kept as the band's statistics.
     std::optional<std::pair<double, double>> statistics;

@@ -70,9 +70,9 @@ TEST_F(RasterFileTest, LoadRasterMapPicksTheCellTypeOfTheFirstBand)
     {
         GDALDataType type;
         bool (*holds)(const std::unique_ptr<HxMap>&);
-    } cases[] = {{GDT_Byte, HoldsCells<unsigned char>},   {GDT_UInt16, HoldsCells<unsigned short>},
-                 {GDT_Int16, HoldsCells<short>},          {GDT_UInt32, HoldsCells<unsigned int>},
-                 {GDT_Int32, HoldsCells<int>},            {GDT_Float32, HoldsCells<float>},
+    } cases[] = {{GDT_Byte, HoldsCells<unsigned char>}, {GDT_UInt16, HoldsCells<unsigned short>},
+                 {GDT_Int16, HoldsCells<short>},        {GDT_UInt32, HoldsCells<unsigned int>},
+                 {GDT_Int32, HoldsCells<int>},          {GDT_Float32, HoldsCells<float>},
                  {GDT_Float64, HoldsCells<double>}};
     bool readOnly = false;
     for (const auto& c : cases)
@@ -104,9 +104,10 @@ TEST_F(RasterFileTest, LoadRasterMapAnswersNullWithoutAMessage)
     spec.type = GDT_CInt16;
     const HxFileName complex(MakeGeoTiff(dir.File("complex.tif"), spec));
     WriteTextFile(dir.File("short.asc"), "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
-    for (const HxFileName& file : {complex, HxFileName(dir.File("missing.tif")), HxFileName(),
-                                   HxFileName(dir.File("short.asc"))})
-        EXPECT_EQ(nullptr, std::unique_ptr<HxMap>(LoadRasterMap(file, false, EInMemory))) << file.GetDisplayName();
+    for (const HxFileName& file :
+         {complex, HxFileName(dir.File("missing.tif")), HxFileName(), HxFileName(dir.File("short.asc"))})
+        EXPECT_EQ(nullptr, std::unique_ptr<HxMap>(LoadRasterMap(file, false, EInMemory)))
+            << file.GetDisplayName();
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -123,8 +124,8 @@ TEST_F(RasterFileTest, CopyWithinOneFormatCopiesEveryFileUnchanged)
     spec.type = GDT_Int16;
     spec.values = {1, 2, 3, 4, 5, 6};
     fs::create_directories(dir.File("idrisi"));
-    const std::string rst =
-        LandweaveTest::ConvertRaster(MakeGeoTiff(dir.File("source.tif"), spec), "RST", dir.File("idrisi/map.rst"));
+    const std::string rst = LandweaveTest::ConvertRaster(MakeGeoTiff(dir.File("source.tif"), spec), "RST",
+                                                         dir.File("idrisi/map.rst"));
     ASSERT_TRUE(CopyRasterMap(HxFileName(rst), HxFileName(dir.File("idrisi2/copy.rst"))));
     EXPECT_EQ((std::vector<std::string>{"copy.rdc", "copy.rst"}), FolderNames(dir.File("idrisi2")));
     EXPECT_EQ(ReadTextFile(rst), ReadTextFile(dir.File("idrisi2/copy.rst")));

@@ -211,7 +211,8 @@ TEST_F(RasterFileTest, EveryFormatGivesExtentCellSizeNoDataAndCells)
             continue;
         }
         SCOPED_TRACE(f.driver);
-        const std::string path = LandweaveTest::ConvertRaster(source, f.driver, dir.File(std::string("map") + f.extension));
+        const std::string path =
+            LandweaveTest::ConvertRaster(source, f.driver, dir.File(std::string("map") + f.extension));
         HxRasterMap<float> map(HxFileName(path), false, EInMemory);
         ASSERT_EQ(4u, map.NRows());
         ASSERT_EQ(3u, map.NCols());
@@ -318,7 +319,8 @@ TEST_F(RasterFileTest, StatisticsOfTheFileAreTakenUnlessTheyHitTheNoDataValue)
 
     spec.noData = 3;
     HxRasterMap<short> tracked(HxFileName(MakeGeoTiff(dir.File("nodata.tif"), spec)), false, EInMemory);
-    EXPECT_EQ(1, tracked.GetMinValue()) << "statistics equal to the no-data value are worked out from the cells";
+    EXPECT_EQ(1, tracked.GetMinValue())
+        << "statistics equal to the no-data value are worked out from the cells";
     EXPECT_EQ(12, tracked.GetMaxValue());
 
     spec.statistics.reset();
@@ -334,7 +336,8 @@ TEST_F(RasterFileTest, NoDataValuesConvertLikeCellsAndAreSkippedByTracking)
     BandSpec spec;
     spec.type = GDT_Int16;
     spec.values = {-1, -1, 5, 7, -1, 3};
-    HxRasterMap<unsigned char> wrapped(HxFileName(MakeGeoTiff(dir.File("int16.tif"), spec)), false, EInMemory);
+    HxRasterMap<unsigned char> wrapped(HxFileName(MakeGeoTiff(dir.File("int16.tif"), spec)), false,
+                                       EInMemory);
     EXPECT_EQ(255, wrapped(0, 0));
     EXPECT_EQ(255, wrapped.GetMaxValue());
     EXPECT_EQ(3, wrapped.GetMinValue());
@@ -429,39 +432,46 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
         {"missing file", [&] { return dir.File("missing.tif"); }, kOpen},
         {"no file", [] { return HxFileName().GetString(); }, kOpen},
         {"empty file",
-         [&] {
+         [&]
+         {
              LandweaveTest::WriteTextFile(dir.File("empty.tif"), "");
              return dir.File("empty.tif");
          },
          kOpen},
         {"folder",
-         [&] {
+         [&]
+         {
              fs::create_directories(dir.File("folder.tif"));
              return dir.File("folder.tif");
          },
          kOpen},
         {"text that is no grid",
-         [&] {
+         [&]
+         {
              LandweaveTest::WriteTextFile(dir.File("text.asc"), "this is not a grid\n");
              return dir.File("text.asc");
          },
          kOpen},
         {"ASCII grid with missing rows",
-         [&] {
+         [&]
+         {
              LandweaveTest::WriteTextFile(dir.File("rows.asc"), "ncols 3\nnrows 4\nxllcorner 0\nyllcorner 0\n"
                                                                 "cellsize 1\n1 2 3\n4 5 6\n");
              return dir.File("rows.asc");
          },
          kRead},
         {"ASCII grid with a negative size",
-         [&] {
-             LandweaveTest::WriteTextFile(dir.File("negative.asc"), "ncols -3\nnrows 2\nxllcorner 0\n"
-                                                                    "yllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n");
+         [&]
+         {
+             LandweaveTest::WriteTextFile(dir.File("negative.asc"),
+                                          "ncols -3\nnrows 2\nxllcorner 0\n"
+                                          "yllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n");
              return dir.File("negative.asc");
          },
          kOpen},
         {"truncated GeoTIFF",
-         [&] {
+         [&]
+         {
              BandSpec spec;
              spec.rows = 64;
              spec.cols = 64;
@@ -472,21 +482,24 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
          },
          kRead},
         {"complex band",
-         [&] {
+         [&]
+         {
              BandSpec spec;
              spec.type = GDT_CFloat32;
              return MakeGeoTiff(dir.File("complex.tif"), spec);
          },
          kRead},
         {"non-square cells",
-         [&] {
+         [&]
+         {
              BandSpec spec;
              spec.transform = std::array<double, 6>{0.0, 30.0, 0.0, 0.0, 0.0, -30.001};
              return MakeGeoTiff(dir.File("cells.tif"), spec);
          },
          kOpen},
         {"Arc/Info grid with a corrupt block index",
-         [&] {
+         [&]
+         {
              const std::string path =
                  LandweaveTest::MakeArcInfoGrid(dir.File("corrupt"), 2, 2, 0, 0, 1, {1, 2, 3, 4}, false);
              LandweaveTest::WriteTextFile(dir.File("corrupt/w001001x.adf"), std::string(108, 'x'));

@@ -56,7 +56,10 @@ template <class T> std::vector<double> AsDoubles(const std::vector<T>& cells)
 class CurrentFolder
 {
 public:
-    explicit CurrentFolder(const fs::path& folder) : m_Previous(fs::current_path()) { fs::current_path(folder); }
+    explicit CurrentFolder(const fs::path& folder) : m_Previous(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
     ~CurrentFolder() { fs::current_path(m_Previous); }
 
 private:
@@ -93,7 +96,8 @@ TYPED_TEST_SUITE(HxRasterFileWriteTyped, CellTypes);
 TYPED_TEST(HxRasterFileWriteTyped, StoreWritesTheCellTypesOwnBandWithGeotransformAndNoData)
 {
     using T = TypeParam;
-    const std::vector<T> cells = {0, 1, 2, 100, std::numeric_limits<T>::max(), std::numeric_limits<T>::lowest()};
+    const std::vector<T> cells = {
+        0, 1, 2, 100, std::numeric_limits<T>::max(), std::numeric_limits<T>::lowest()};
     HxRasterMap<T> map = MakeMap(cells);
     map.SetNoDataValue(true, 2);
     map.SetFileName(HxFileName(this->dir.File("map.tif")));
@@ -267,10 +271,11 @@ TEST_F(RasterFileTest, StoringOverADatasetRemovesItsStaleCompanions)
     LandweaveTest::BandSpec spec;
     spec.values = {1, 2, 3, 4, 5, 6};
     LandweaveTest::MakeGeoTiff(tif, spec);
-    LandweaveTest::WriteTextFile(tif + ".aux.xml",
-                                 "<PAMDataset><PAMRasterBand band=\"1\"><Metadata>"
-                                 "<MDI key=\"STATISTICS_MINIMUM\">-500</MDI><MDI key=\"STATISTICS_MAXIMUM\">500</MDI>"
-                                 "</Metadata></PAMRasterBand></PAMDataset>");
+    LandweaveTest::WriteTextFile(
+        tif + ".aux.xml",
+        "<PAMDataset><PAMRasterBand band=\"1\"><Metadata>"
+        "<MDI key=\"STATISTICS_MINIMUM\">-500</MDI><MDI key=\"STATISTICS_MAXIMUM\">500</MDI>"
+        "</Metadata></PAMRasterBand></PAMDataset>");
     ASSERT_EQ(-500.0f, HxRasterMap<float>(HxFileName(tif), false, EInMemory).GetMinValue());
 
     HxRasterMap<float> map = MakeMap<float>({7, 8, 9, 10, 11, 12});
