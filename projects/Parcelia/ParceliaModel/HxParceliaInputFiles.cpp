@@ -1,0 +1,346 @@
+#include "ParceliaModel/HxParceliaInputFiles.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxTemplate.h"
+#include "LandweaveSDK/HxLandweaveSDKException.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace fs = boost::filesystem;
+
+using LandweaveLib::File::HxFileName;
+
+namespace Parcelia
+{
+
+namespace
+{
+// The name under which the writer's errors report where they were raised.
+const char* const SourceFile = "ParceliaInputFiles";
+
+// The code of a map that cannot be copied, as the block's own copies raise it.
+const int CopyErrorCode = 6;
+
+const char* const AreaRestrictionPrefix = "arearestr";
+const char* const MapSuffix = ".fil.asc";
+
+[[noreturn]] void ThrowParameterError(int line, const std::string& text)
+{
+    throw HxLandweaveSDKException(SourceFile, line, HxParceliaInputFiles::ParameterErrorCode, text);
+}
+
+// Tables that the program reads as texts are handed over as texts, in the one number form of the
+// templates.
+template <class T> std::vector<std::vector<std::string>> AsTexts(const std::vector<std::vector<T>>& rows)
+{
+    std::vector<std::vector<std::string>> texts;
+    texts.reserve(rows.size());
+    for (const std::vector<T>& row : rows)
+    {
+        std::vector<std::string> textRow;
+        textRow.reserve(row.size());
+        for (const T& value : row)
+            textRow.push_back(HxTemplate::ToText(value));
+        texts.push_back(std::move(textRow));
+    }
+    return texts;
+}
+
+// The number of an area-restriction copy named "arearestr<digits>.fil.asc", or false for any other
+// name.
+bool AreaRestrictionNumber(const std::string& name, std::size_t& number)
+{
+    const std::string prefix = AreaRestrictionPrefix;
+    const std::string suffix = MapSuffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    number = static_cast<std::size_t>(std::strtoul(digits.c_str(), nullptr, 10));
+    return true;
+}
+} // namespace
+
+HxParceliaInputFiles::HxParceliaInputFiles(const fs::path& templateFolder, const fs::path& workingFolder,
+                                           CopyFunction copy)
+    : m_TemplateFolder(templateFolder), m_WorkingFolder(workingFolder), m_Copy(std::move(copy))
+{
+}
+
+void HxParceliaInputFiles::Check(const HxParceliaInputValues& values)
+{
+    const HxMainParceliaSettings& settings = values.MainSettings;
+    // The program allocates the years after the start year up to the end year; an end year before
+    // the start year would ask for a negative number of years.
+    if (settings.EndYear < settings.StartYear)
+        ThrowParameterError(__LINE__, "MainSettings has the end year " + std::to_string(settings.EndYear) +
+                                          ", but should have an end year from its start year " +
+                                          std::to_string(settings.StartYear) + " on.");
+    // Each neighbourhood is written with the contributing land systems of the same row.
+    if (values.ContributingLUs.size() < values.Neighborhoods.size())
+        ThrowParameterError(__LINE__, "ContributingLUs has " + std::to_string(values.ContributingLUs.size()) +
+                                          " neighbourhoods, but should have at least " +
+                                          std::to_string(values.Neighborhoods.size()) + ".");
+    // A regression starts with its constant; a row without one has no regression to write.
+    const std::vector<std::vector<double>>& regressions = values.SuitabilityRegressionParameters;
+    for (std::size_t k = 0; k < regressions.size(); ++k)
+    {
+        if (regressions[k].empty())
+            ThrowParameterError(__LINE__, "SuitabilityRegressionParameters[" + std::to_string(k) +
+                                              "] has 0 regression parameters, but should have at least 1.");
+    }
+    RegionFileName(values);
+}
+
+std::string HxParceliaInputFiles::RegionFileName(const HxParceliaInputValues& values)
+{
+    const int selected = values.SelectedExclusionLayer;
+    if (selected == -1)
+        return "region.asc";
+    const std::vector<HxExclusionLayer>& layers = values.ExclusionLayers;
+    if (selected < 0 || static_cast<std::size_t>(selected) >= layers.size())
+        ThrowParameterError(__LINE__, "SelectedExclusionLayer has the value " + std::to_string(selected) +
+                                          ", but should be -1 (the region map) or the index of one of the " +
+                                          std::to_string(layers.size()) + " ExclusionLayers.");
+    // The map is copied into the working folder under this name: it must name a file there.
+    const HxFileName& map = layers[static_cast<std::size_t>(selected)].Filename;
+    const std::string leaf = map.IsNoFile() ? std::string() : fs::path(map.GetNative()).filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        ThrowParameterError(__LINE__, "ExclusionLayers[" + std::to_string(selected) + "] has the map '" +
+                                          map.GetDisplayName() + "', which does not name a file.");
+    return leaf;
+}
+
+std::string HxParceliaInputFiles::SuitabilityFileName(std::size_t index)
+{
+    return "sc1gr" + std::to_string(index) + MapSuffix;
+}
+
+std::string HxParceliaInputFiles::AreaRestrictionFileName(std::size_t index)
+{
+    return AreaRestrictionPrefix + std::to_string(index) + MapSuffix;
+}
+
+std::vector<std::vector<double>> HxParceliaInputFiles::NeighbourhoodKernel(const std::vector<double>& rings)
+{
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(rings.size());
+    std::vector<std::vector<double>> kernel(static_cast<std::size_t>(2 * n + 1),
+                                            std::vector<double>(static_cast<std::size_t>(2 * n + 1)));
+    for (std::ptrdiff_t r = 0; r <= 2 * n; ++r)
+    {
+        for (std::ptrdiff_t c = 0; c <= 2 * n; ++c)
+        {
+            const std::ptrdiff_t ring = std::max(std::abs(r - n), std::abs(c - n));
+            kernel[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                ring == 0 ? 1.0 : rings[static_cast<std::size_t>(ring - 1)];
+        }
+    }
+    return kernel;
+}
+
+void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
+{
+    Check(values);
+    // Without a folder of its own the files would land wherever the process happens to be.
+    if (m_WorkingFolder.empty())
+        ThrowParameterError(__LINE__,
+                            "WorkingDirectory names no folder for the input files of the allocation "
+                            "program.");
+    // A new working folder is made here rather than left to the first map copy, so that the text
+    // files written before it are not lost.
+    if (!fs::is_directory(m_WorkingFolder))
+        fs::create_directories(m_WorkingFolder);
+
+    const HxMainParceliaSettings& settings = values.MainSettings;
+    const int landSystems = static_cast<int>(values.LandSystems.size());
+    const int services = static_cast<int>(values.LandSystemServices.size());
+
+    {
+        HxTemplate dictionary;
+        dictionary.SetValue("NB", AsTexts(values.ConversionMatrix));
+        WriteFromTemplate(dictionary, "allow.txt");
+    }
+    {
+        HxTemplate dictionary;
+        dictionary.SetValue("N_LAND_USE_TYPES", landSystems);
+        dictionary.SetValue("N_REGIONS", settings.NRegions);
+        dictionary.SetValue("MAX_INDEPENDENT_VARIABLES", settings.MaxIndependentVariables);
+        dictionary.SetValue("TOTAL_NR_DRIVING_FACTORS", static_cast<int>(values.SuitabilityLayers.size()));
+        dictionary.SetValue("N_DEMAND_TYPES", services);
+        dictionary.SetValue("N_ROWS", settings.NRows);
+        dictionary.SetValue("N_COLS", settings.NCols);
+        dictionary.SetValue("CELLSIZE", settings.Cellsize);
+        dictionary.SetValue("XLL_COORDINATE", settings.XllCoordinate);
+        dictionary.SetValue("YLL_COORDINATE", settings.YllCoordinate);
+        std::vector<int> types(static_cast<std::size_t>(landSystems));
+        for (int k = 0; k < landSystems; ++k)
+            types[static_cast<std::size_t>(k)] = k;
+        dictionary.SetValue("LU_SYSTEM_TYPES", types);
+        dictionary.SetValue("LU_SYSTEM_ELASTICITY", values.ElasticityParameters);
+        dictionary.SetValue("DEMAND_TYPE_WEIGHTS",
+                            std::vector<double>(static_cast<std::size_t>(services), 1.0));
+        dictionary.SetValue("ITERATION_MODE", settings.IterationMode);
+        dictionary.SetValue("MAX_AVG_DIFF_DEMAND_ALLOWED", settings.MaxAvgDiffDemandAllowed);
+        dictionary.SetValue("MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED", settings.MaxIndividualDiffDemandAllowed);
+        dictionary.SetValue("START_YEAR", settings.StartYear);
+        dictionary.SetValue("END_YEAR", settings.EndYear);
+        dictionary.SetValue("N_CHANGING_DRIVER_NUMBERS", 0);
+        dictionary.SetValue("OUTPUT_TYPE", settings.OutputType);
+        dictionary.SetValue("REGION_SPECIFIC_REGRESSION_CHOICE", settings.RegionSpecificRegressionChoice);
+        dictionary.SetValue("INIT_LAND_USE_HISTORY", settings.InitLandUseHistory);
+        dictionary.SetValue("INIT_LAND_USE_HISTORY_YEARS", settings.InitLandUseHistoryYears);
+        dictionary.SetValue("NEIGHBOURHOOD_CALCULATION_MODE", settings.NeighbourhoodCalculationMode);
+        dictionary.SetValue("NEIGHBOURHOOD_FUNCTIONS_ENABLED", settings.NeighbourhoodFunctionsEnabled);
+        dictionary.SetValue("LOCATION_SPECIFIC_ADDITION", settings.LocationSpecificAddition);
+        dictionary.SetValue("DYNAMIC_LUSMATRIX", settings.DynamicLusmatrix);
+        dictionary.SetValue("WRITE_OUTPUTS", settings.WriteOutputs);
+        dictionary.SetValue("SEED", settings.Seed);
+        dictionary.SetValue("LUS_CONV_MAP", settings.LusConvMap);
+        WriteFromTemplate(dictionary, "main.1");
+    }
+    {
+        HxTemplate dictionary;
+        const int years = settings.EndYear - settings.StartYear + 1;
+        dictionary.SetValue("N_YEARS", years);
+        // One row per year: rows beyond the end year are left out, missing ones written empty.
+        std::vector<std::vector<double>> demand = values.Demand;
+        demand.resize(static_cast<std::size_t>(years));
+        dictionary.SetValue("DEMAND", demand);
+        WriteFromTemplate(dictionary, "demand.in1");
+    }
+    {
+        HxTemplate dictionary;
+        dictionary.SetValue("NEIGHBORHOOD_WEIGHT", values.NeighborhoodWeights);
+        for (std::size_t k = 0; k < values.Neighborhoods.size(); ++k)
+        {
+            const std::vector<double>& rings = values.Neighborhoods[k];
+            const std::vector<int>& contributing = values.ContributingLUs[k];
+            HxTemplate* neighbourhood = dictionary.CreateSubTemplate("NEIGHBORHOODS");
+            neighbourhood->SetValue("N_CONTRIBUTING", static_cast<int>(contributing.size()));
+            neighbourhood->SetValue("CONTRIBUTING_LUS", contributing);
+            neighbourhood->SetValue("RADIUS", static_cast<int>(rings.size()));
+            neighbourhood->SetValue("WEIGHT", NeighbourhoodKernel(rings));
+        }
+        WriteFromTemplate(dictionary, "neighmat.txt");
+    }
+    {
+        HxTemplate dictionary;
+        for (std::size_t k = 0; k < values.SuitabilityRegressionParameters.size(); ++k)
+        {
+            const std::vector<double>& row = values.SuitabilityRegressionParameters[k];
+            HxTemplate* regression = dictionary.CreateSubTemplate("REGRESSION");
+            regression->SetValue("LU_ID", static_cast<int>(k));
+            regression->SetValue("CONSTANT", row[0]);
+            // NaN is not equal to 0.0 and so counts as a coefficient.
+            const int factors = static_cast<int>(
+                std::count_if(row.begin() + 1, row.end(), [](double value) { return !(value == 0.0); }));
+            if (factors == 0)
+            {
+                // The program expects at least one term; a zero coefficient adds nothing.
+                regression->SetValue("N_FACTORS", 1);
+                HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
+                coefficient->SetValue("COEFFICIENT", 0);
+                coefficient->SetValue("FACTOR_NR", 0);
+                continue;
+            }
+            regression->SetValue("N_FACTORS", factors);
+            for (std::size_t j = 1; j < row.size(); ++j)
+            {
+                if (row[j] == 0.0)
+                    continue;
+                HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
+                coefficient->SetValue("COEFFICIENT", row[j]);
+                coefficient->SetValue("FACTOR_NR", static_cast<int>(j - 1));
+            }
+        }
+        WriteFromTemplate(dictionary, "alloc1.reg");
+    }
+    {
+        HxTemplate dictionary;
+        const int neighbourhoods = static_cast<int>(values.ContributingLUs.size());
+        for (int k = 0; k < neighbourhoods; ++k)
+        {
+            const std::vector<int>& contributing = values.ContributingLUs[static_cast<std::size_t>(k)];
+            HxTemplate* regression = dictionary.CreateSubTemplate("REGRESSION");
+            regression->SetValue("LU_ID", k);
+            regression->SetValue("CONSTANT", 0);
+            regression->SetValue("N_FACTORS", neighbourhoods);
+            for (int i = 0; i < neighbourhoods; ++i)
+            {
+                const bool contributes =
+                    std::find(contributing.begin(), contributing.end(), i) != contributing.end();
+                HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
+                coefficient->SetValue("BETA_VAL", contributes ? 1 : 0);
+                coefficient->SetValue("COEFFICIENT", i);
+            }
+        }
+        WriteFromTemplate(dictionary, "alloc2.reg");
+    }
+
+    for (std::size_t i = 0; i < values.SuitabilityLayers.size(); ++i)
+        CopyMap(values.SuitabilityLayers[i].Filename, SuitabilityFileName(i));
+    RemoveStaleAreaRestrictions(values.AreaRestrictionLayers.size());
+    for (std::size_t j = 0; j < values.AreaRestrictionLayers.size(); ++j)
+        CopyMap(values.AreaRestrictionLayers[j].Filename, AreaRestrictionFileName(j));
+
+    {
+        HxTemplate dictionary;
+        dictionary.SetValue("LUS", AsTexts(values.LUSOrder));
+        WriteFromTemplate(dictionary, "lusmatrix.txt");
+    }
+    {
+        HxTemplate dictionary;
+        dictionary.SetValue("LUSCONV", AsTexts(values.LUSConversion));
+        WriteFromTemplate(dictionary, "lusconv.txt");
+    }
+
+    const int selected = values.SelectedExclusionLayer;
+    CopyMap(selected == -1 ? values.RegionMap
+                           : values.ExclusionLayers[static_cast<std::size_t>(selected)].Filename,
+            RegionFileName(values));
+    CopyMap(values.InitialLandSystemMap, "cov_all.0.asc");
+}
+
+void HxParceliaInputFiles::WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const
+{
+    // A template that is missing or cannot be expanded leaves only its own file out: the program
+    // reports the missing file when it runs.
+    dictionary.ApplyTemplate(m_TemplateFolder / (fileName + ".tpl"), m_WorkingFolder / fileName, false);
+}
+
+void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fileName) const
+{
+    const fs::path destination = m_WorkingFolder / fileName;
+    // "no_file" is not a file name: copying it would pick up whatever of that name lies in the
+    // process's current folder.
+    if (map.IsNoFile())
+        throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
+                                      "Failed copying " + map.GetString() + " to " + destination.string());
+    m_Copy(fs::path(map.GetNative()), destination);
+}
+
+void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const
+{
+    std::vector<fs::path> stale;
+    boost::system::error_code error;
+    for (fs::directory_iterator entry(m_WorkingFolder, error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        std::size_t number = 0;
+        const fs::file_status status = entry->symlink_status();
+        if (AreaRestrictionNumber(entry->path().filename().string(), number) && number >= count &&
+            (fs::is_regular_file(status) || fs::is_symlink(status)))
+            stale.push_back(entry->path());
+    }
+    for (const fs::path& file : stale)
+        fs::remove(file);
+}
+
+} // namespace Parcelia

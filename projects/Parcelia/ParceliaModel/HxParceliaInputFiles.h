@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ParceliaModel/HxParceliaSettings.h"
+#include "ParceliaModel/ParceliaModelExport.h"
+
+#include "LandweaveLib/HxFileName.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class HxTemplate;
+
+namespace Parcelia
+{
+
+/// The parameter values of the land-system model block that the allocation program's input files
+/// are written from, under the block's parameter names. N is the number of LandSystems, S that of
+/// LandSystemServices, L that of SuitabilityLayers.
+struct HxParceliaInputValues
+{
+    LandweaveLib::File::HxFileName InitialLandSystemMap;
+    std::vector<HxLandSystemService> LandSystemServices;
+    std::vector<std::string> LandSystems;
+    LandweaveLib::File::HxFileName RegionMap;
+    HxMainParceliaSettings MainSettings;
+    std::vector<HxSuitabilityLayer> SuitabilityLayers;
+    std::vector<HxExclusionLayer> ExclusionLayers;
+    std::vector<HxAreaRestrictionLayer> AreaRestrictionLayers;
+    /// -1 for RegionMap, else the index of the exclusion layer whose map takes its place.
+    int SelectedExclusionLayer = -1;
+    std::vector<std::vector<double>> LUSOrder;
+    std::vector<std::vector<int>> LUSConversion;
+    std::vector<double> ElasticityParameters;
+    std::vector<std::vector<int>> ConversionMatrix;
+    std::vector<double> NeighborhoodWeights;
+    std::vector<std::vector<int>> ContributingLUs;
+    std::vector<std::vector<double>> Neighborhoods;
+    std::vector<std::vector<double>> SuitabilityRegressionParameters;
+    std::vector<std::vector<double>> Demand;
+};
+
+/// Writes the input files of the allocation program `Parcelia` into a working folder: eight text
+/// files expanded from the program's templates ("<file>.tpl" in the template folder), and the maps
+/// the program reads, copied beside them under fixed names.
+///
+/// The layout of each text file is its template's; this class decides which values each file gets,
+/// under which keys and in which text form (integers in decimal, doubles with 17 significant digits
+/// in the shortest C form, flags "1"/"0"). A template that is missing or cannot be expanded leaves
+/// its file unwritten and the others are still written. Maps are copied by the copy function the
+/// owner supplies (the block's `CopyDataFile`), whose failure ends the writing with the files
+/// written so far left in place.
+///
+/// Parameter sets the program cannot be given (an end year before the start year, fewer rows of
+/// contributing land systems than neighbourhoods, a regression row without its constant, an
+/// exclusion-layer selection that names no map) raise `HxLandweaveSDKException` 1013 before any
+/// file is written. Used on the thread that computes the model.
+class PARCELIA_MODEL_EXPORT HxParceliaInputFiles
+{
+public:
+    /// Copies the file `source` to `destination`, replacing what is there; throws on failure.
+    using CopyFunction = std::function<void(const boost::filesystem::path& source,
+                                            const boost::filesystem::path& destination)>;
+
+    /// The code of the errors of parameter sets that cannot be written.
+    static const int ParameterErrorCode = 1013;
+
+    HxParceliaInputFiles(const boost::filesystem::path& templateFolder,
+                         const boost::filesystem::path& workingFolder, CopyFunction copy);
+
+    /// Writes every input file into the working folder, creating the folder when it is missing, in
+    /// this order: "allow.txt", "main.1", "demand.in1", "neighmat.txt", "alloc1.reg", "alloc2.reg",
+    /// the suitability maps, the area-restriction maps, "lusmatrix.txt", "lusconv.txt", the region
+    /// map and the initial land-system map ("cov_all.0.asc"). Area-restriction maps numbered beyond
+    /// the current list that an earlier step left in the folder are removed, so that the program
+    /// does not read them as part of a shorter list.
+    void Write(const HxParceliaInputValues& values) const;
+
+    /// Raises the parameter error for a set that `Write` cannot write; does nothing otherwise.
+    static void Check(const HxParceliaInputValues& values);
+
+    /// The name under which the region map lies in the working folder: "region.asc" for
+    /// SelectedExclusionLayer -1, else the file name (with extension) of the selected exclusion
+    /// layer's map. Raises the parameter error when the selection names no exclusion layer or its
+    /// map names no file.
+    static std::string RegionFileName(const HxParceliaInputValues& values);
+    /// "sc1gr" + index + ".fil.asc": the copy of suitability layer `index`, counted from 0.
+    static std::string SuitabilityFileName(std::size_t index);
+    /// "arearestr" + index + ".fil.asc": the copy of area-restriction layer `index`, counted from 0.
+    /// The program reads these from 0 up to the first number without a file.
+    static std::string AreaRestrictionFileName(std::size_t index);
+
+    /// The (2n + 1) x (2n + 1) kernel of a neighbourhood whose rings 1 … n around the centre have
+    /// the weights `rings`: each cell gets the weight of its ring (the larger of its row and column
+    /// distance from the centre), the centre 1.0.
+    static std::vector<std::vector<double>> NeighbourhoodKernel(const std::vector<double>& rings);
+
+private:
+    void WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const;
+    void CopyMap(const LandweaveLib::File::HxFileName& map, const std::string& fileName) const;
+    void RemoveStaleAreaRestrictions(std::size_t count) const;
+
+    boost::filesystem::path m_TemplateFolder;
+    boost::filesystem::path m_WorkingFolder;
+    CopyFunction m_Copy;
+};
+
+} // namespace Parcelia

@@ -1,0 +1,539 @@
+#include "ParceliaModel/HxParceliaInputFiles.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveTestSupport.h"
+
+#include "ParceliaError.h"
+#include "ParceliaGrid.h"
+#include "ParceliaInput.h"
+#include "ParceliaRun.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+using LandweaveLib::File::HxFileName;
+using LandweaveTest::ReadTextFile;
+using LandweaveTest::TempDir;
+using LandweaveTest::WriteTextFile;
+using namespace Parcelia;
+
+namespace
+{
+
+const fs::path TemplateFolder = fs::path(LANDWEAVE_BIN_DIR) / "templates";
+
+const char* const TextFiles[] = {"allow.txt",  "main.1",     "demand.in1",    "neighmat.txt",
+                                 "alloc1.reg", "alloc2.reg", "lusmatrix.txt", "lusconv.txt"};
+
+// The lines of a written file without the templates' comment lines.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> FileLines(const fs::path& file)
+{
+    return Lines(ReadTextFile(file.string()));
+}
+
+// The line of `file` that holds the key `key` (the key alone or followed by a blank).
+std::string KeyLine(const fs::path& file, const std::string& key)
+{
+    for (const std::string& line : FileLines(file))
+    {
+        if (line == key || line.compare(0, key.size() + 1, key + " ") == 0)
+            return line;
+    }
+    return "<no line " + key + ">";
+}
+
+// A 6 x 5 Arc/Info ASCII grid whose cells hold `value`, except the top-left one, which holds none.
+std::string GridText(const std::string& value)
+{
+    std::string text = "ncols 5\nnrows 6\nxllcorner 0.10000000000000001\nyllcorner 200\ncellsize 100\n"
+                       "NODATA_value -9999\n";
+    for (int r = 0; r < 6; ++r)
+    {
+        for (int c = 0; c < 5; ++c)
+            text += (c == 0 ? "" : " ") + ((r == 0 && c == 0) ? std::string("-9999") : value);
+        text += "\n";
+    }
+    return text;
+}
+
+// The copy the land-system block makes of its maps.
+void CopyMap(const fs::path& source, const fs::path& destination)
+{
+    LandweaveLib::IO::HxCopyFile(source, destination);
+}
+
+// A consistent set for 3 land systems, 2 services and 2 suitability maps, its maps in `maps`.
+HxParceliaInputValues SmallValues(const fs::path& maps)
+{
+    WriteTextFile((maps / "landsystems.asc").string(), GridText("1"));
+    WriteTextFile((maps / "region.asc").string(), GridText("0"));
+    WriteTextFile((maps / "slope.asc").string(), GridText("0.25"));
+    WriteTextFile((maps / "soil.asc").string(), GridText("3"));
+    WriteTextFile((maps / "protected.asc").string(), GridText("0"));
+
+    HxParceliaInputValues values;
+    values.InitialLandSystemMap = HxFileName(maps / "landsystems.asc");
+    values.LandSystemServices = {HxLandSystemService("Crops"), HxLandSystemService("Wood")};
+    values.LandSystems = {"Cropland", "Mosaic", "Forest"};
+    values.RegionMap = HxFileName(maps / "region.asc");
+    HxMainParceliaSettings& settings = values.MainSettings;
+    settings.NRegions = 1;
+    settings.MaxIndependentVariables = 20;
+    settings.NRows = 6;
+    settings.NCols = 5;
+    settings.Cellsize = 100;
+    settings.XllCoordinate = 0.1;
+    settings.YllCoordinate = 200;
+    settings.IterationMode = 0;
+    settings.MaxAvgDiffDemandAllowed = 0.5;
+    settings.MaxIndividualDiffDemandAllowed = 1.0;
+    settings.StartYear = 2010;
+    settings.EndYear = 2013;
+    settings.OutputType = 3;
+    settings.RegionSpecificRegressionChoice = 0;
+    settings.InitLandUseHistory = 1;
+    settings.InitLandUseHistoryYears = 5;
+    settings.NeighbourhoodCalculationMode = 0;
+    settings.StartAge = 5;
+    settings.NeighbourhoodFunctionsEnabled = 0;
+    settings.LocationSpecificAddition = 0;
+    settings.DynamicLusmatrix = 0;
+    settings.WriteOutputs = true;
+    settings.Seed = 7;
+    settings.LusConvMap = "";
+    values.SuitabilityLayers.resize(2);
+    values.SuitabilityLayers[0].Filename = HxFileName(maps / "slope.asc");
+    values.SuitabilityLayers[0].Name = "Slope";
+    values.SuitabilityLayers[1].Filename = HxFileName(maps / "soil.asc");
+    values.SuitabilityLayers[1].Name = "Soil";
+    values.AreaRestrictionLayers.resize(1);
+    values.AreaRestrictionLayers[0].Filename = HxFileName(maps / "protected.asc");
+    values.SelectedExclusionLayer = -1;
+    values.LUSOrder = {{2.5, 0}, {1, 0.5}, {0, 0.1}};
+    values.LUSConversion = {{1, 0}, {0, 1}, {0, 0}};
+    values.ElasticityParameters = {0.2, 0.4, 0.8};
+    values.ConversionMatrix = {{1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
+    values.NeighborhoodWeights = {1, 1, 1};
+    values.ContributingLUs = {{0}, {1}, {2}};
+    values.Neighborhoods = {{1}, {1}, {1}};
+    values.SuitabilityRegressionParameters = {{-1, 0.5, 0}, {0, 0, 0}, {1, -0.5, 0.25}};
+    values.Demand = {{70, 10}, {72, 10}, {74, 9}, {75, 9}};
+    return values;
+}
+
+class HxParceliaInputFilesTest : public ::testing::Test
+{
+protected:
+    HxParceliaInputFilesTest() : values(SmallValues(maps.Path())) {}
+
+    fs::path Work() const { return work.Path() / "run"; }
+    fs::path File(const std::string& name) const { return Work() / name; }
+    void Write() const { HxParceliaInputFiles(TemplateFolder, Work(), &CopyMap).Write(values); }
+
+    TempDir maps;
+    TempDir work;
+    HxParceliaInputValues values;
+};
+
+TEST_F(HxParceliaInputFilesTest, WritesEveryFileAndMapIntoANewFolder)
+{
+    Write();
+    for (const char* file : TextFiles)
+        EXPECT_TRUE(fs::is_regular_file(File(file))) << file;
+    const std::pair<const char*, const char*> copies[] = {{"slope.asc", "sc1gr0.fil.asc"},
+                                                          {"soil.asc", "sc1gr1.fil.asc"},
+                                                          {"protected.asc", "arearestr0.fil.asc"},
+                                                          {"region.asc", "region.asc"},
+                                                          {"landsystems.asc", "cov_all.0.asc"}};
+    for (const auto& copy : copies)
+        EXPECT_EQ(ReadTextFile((maps.Path() / copy.first).string()), ReadTextFile(File(copy.second).string()))
+            << copy.second;
+}
+
+TEST_F(HxParceliaInputFilesTest, MainSettingsCarryEveryKeyInItsTextForm)
+{
+    values.MainSettings.WriteOutputs = false;
+    values.MainSettings.LusConvMap = "lusconv map";
+    Write();
+    const std::pair<const char*, const char*> lines[] = {
+        {"N_LAND_USE_TYPES", "N_LAND_USE_TYPES 3"},
+        {"N_REGIONS", "N_REGIONS 1"},
+        {"MAX_INDEPENDENT_VARIABLES", "MAX_INDEPENDENT_VARIABLES 20"},
+        {"TOTAL_NR_DRIVING_FACTORS", "TOTAL_NR_DRIVING_FACTORS 2"},
+        {"N_DEMAND_TYPES", "N_DEMAND_TYPES 2"},
+        {"N_ROWS", "N_ROWS 6"},
+        {"N_COLS", "N_COLS 5"},
+        {"CELLSIZE", "CELLSIZE 100"},
+        {"XLL_COORDINATE", "XLL_COORDINATE 0.10000000000000001"},
+        {"YLL_COORDINATE", "YLL_COORDINATE 200"},
+        {"LU_SYSTEM_TYPES", "LU_SYSTEM_TYPES 0 1 2"},
+        {"LU_SYSTEM_ELASTICITY",
+         "LU_SYSTEM_ELASTICITY 0.20000000000000001 0.40000000000000002 0.80000000000000004"},
+        {"DEMAND_TYPE_WEIGHTS", "DEMAND_TYPE_WEIGHTS 1 1"},
+        {"ITERATION_MODE", "ITERATION_MODE 0"},
+        {"MAX_AVG_DIFF_DEMAND_ALLOWED", "MAX_AVG_DIFF_DEMAND_ALLOWED 0.5"},
+        {"MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED", "MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED 1"},
+        {"START_YEAR", "START_YEAR 2010"},
+        {"END_YEAR", "END_YEAR 2013"},
+        {"N_CHANGING_DRIVER_NUMBERS", "N_CHANGING_DRIVER_NUMBERS 0"},
+        {"OUTPUT_TYPE", "OUTPUT_TYPE 3"},
+        {"REGION_SPECIFIC_REGRESSION_CHOICE", "REGION_SPECIFIC_REGRESSION_CHOICE 0"},
+        {"INIT_LAND_USE_HISTORY", "INIT_LAND_USE_HISTORY 1"},
+        {"INIT_LAND_USE_HISTORY_YEARS", "INIT_LAND_USE_HISTORY_YEARS 5"},
+        {"NEIGHBOURHOOD_CALCULATION_MODE", "NEIGHBOURHOOD_CALCULATION_MODE 0"},
+        {"NEIGHBOURHOOD_FUNCTIONS_ENABLED", "NEIGHBOURHOOD_FUNCTIONS_ENABLED 0"},
+        {"LOCATION_SPECIFIC_ADDITION", "LOCATION_SPECIFIC_ADDITION 0"},
+        {"DYNAMIC_LUSMATRIX", "DYNAMIC_LUSMATRIX 0"},
+        {"WRITE_OUTPUTS", "WRITE_OUTPUTS 0"},
+        {"SEED", "SEED 7"},
+        {"LUS_CONV_MAP", "LUS_CONV_MAP lusconv map"}};
+    for (const auto& line : lines)
+        EXPECT_EQ(line.second, KeyLine(File("main.1"), line.first));
+    // StartAge has no key in any file.
+    EXPECT_EQ(std::string::npos, ReadTextFile(File("main.1").string()).find("START_AGE"));
+}
+
+TEST_F(HxParceliaInputFilesTest, TablesOfConversionsAndServicesAreWrittenRowByRow)
+{
+    values.LUSOrder = {{2.5, 0}, {0.1, -1e-20}, {std::numeric_limits<double>::quiet_NaN(), 1}};
+    Write();
+    EXPECT_EQ((std::vector<std::string>{"NB 1 1 0", "NB 1 1 1", "NB 0 1 1"}), FileLines(File("allow.txt")));
+    EXPECT_EQ((std::vector<std::string>{"LUS 2.5 0", "LUS 0.10000000000000001 -9.9999999999999995e-21",
+                                        "LUS nan 1"}),
+              FileLines(File("lusmatrix.txt")));
+    EXPECT_EQ((std::vector<std::string>{"LUSCONV 1 0", "LUSCONV 0 1", "LUSCONV 0 0"}),
+              FileLines(File("lusconv.txt")));
+}
+
+TEST_F(HxParceliaInputFilesTest, DemandHasOneRowPerYearFromTheStartToTheEndYear)
+{
+    struct Case
+    {
+        std::vector<std::vector<double>> demand;
+        int startYear, endYear;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Missing years are written as empty rows.
+        {{{1, 2}, {3, 4}, {5, 6}},
+         2010,
+         2015,
+         {"N_YEARS 6", "DEMAND 1 2", "DEMAND 3 4", "DEMAND 5 6", "DEMAND", "DEMAND", "DEMAND"}},
+        // Rows beyond the end year are dropped; row lengths stay as they are.
+        {{{1, 2}, {3}, {5, 6}, {7, 8}}, 2010, 2011, {"N_YEARS 2", "DEMAND 1 2", "DEMAND 3"}},
+        {{{0.5, 100}}, 2020, 2020, {"N_YEARS 1", "DEMAND 0.5 100"}},
+    };
+    for (const Case& c : cases)
+    {
+        values.Demand = c.demand;
+        values.MainSettings.StartYear = c.startYear;
+        values.MainSettings.EndYear = c.endYear;
+        Write();
+        EXPECT_EQ(c.lines, FileLines(File("demand.in1"))) << c.startYear << "-" << c.endYear;
+    }
+}
+
+TEST_F(HxParceliaInputFilesTest, NeighbourhoodsGetTheirContributingLandSystemsAndKernel)
+{
+    values.NeighborhoodWeights = {0.75, 2};
+    values.Neighborhoods = {{0.5, 0.25}, {}};
+    values.ContributingLUs = {{0, 2}, {1}, {2}};
+    Write();
+    const std::vector<std::string> expected = {
+        "NEIGHBORHOOD_WEIGHT 0.75 2", "NEIGHBORHOOD", "N_CONTRIBUTING 2", "CONTRIBUTING_LUS 0 2", "RADIUS 2",
+        "WEIGHT 0.25 0.25 0.25 0.25 0.25", "WEIGHT 0.25 0.5 0.5 0.5 0.25", "WEIGHT 0.25 0.5 1 0.5 0.25",
+        "WEIGHT 0.25 0.5 0.5 0.5 0.25", "WEIGHT 0.25 0.25 0.25 0.25 0.25",
+        // An empty row is the centre alone.
+        "NEIGHBORHOOD", "N_CONTRIBUTING 1", "CONTRIBUTING_LUS 1", "RADIUS 0", "WEIGHT 1"};
+    EXPECT_EQ(expected, FileLines(File("neighmat.txt")));
+}
+
+TEST(HxParceliaInputFilesKernelTest, RingsAroundTheCentreTakeTheirWeights)
+{
+    const std::vector<std::vector<double>> kernel = HxParceliaInputFiles::NeighbourhoodKernel({0.5, 0.25});
+    ASSERT_EQ(5u, kernel.size());
+    int centre = 0, inner = 0, outer = 0;
+    for (const std::vector<double>& row : kernel)
+    {
+        ASSERT_EQ(5u, row.size());
+        for (double weight : row)
+        {
+            centre += weight == 1.0;
+            inner += weight == 0.5;
+            outer += weight == 0.25;
+        }
+    }
+    EXPECT_EQ(1, centre);
+    EXPECT_EQ(8, inner);
+    EXPECT_EQ(16, outer);
+    EXPECT_EQ(1.0, kernel[2][2]);
+    EXPECT_EQ((std::vector<std::vector<double>>{{1.0}}), HxParceliaInputFiles::NeighbourhoodKernel({}));
+}
+
+TEST_F(HxParceliaInputFilesTest, SuitabilityRegressionsListTheirNonZeroCoefficients)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    values.SuitabilityLayers.resize(4, values.SuitabilityLayers[0]);
+    values.SuitabilityRegressionParameters = {{2.5, 0, 1.5, 0, -0.75}, {3}, {3, 0, 0}, {0.1, nan, -0.0}};
+    Write();
+    const std::vector<std::string> expected = {"REGRESSION", "LU_ID 0", "CONSTANT 2.5", "N_FACTORS 2",
+                                               "COEFFICIENT 1.5 FACTOR_NR 1", "COEFFICIENT -0.75 FACTOR_NR 3",
+                                               // Without a coefficient other than 0, one zero term.
+                                               "REGRESSION", "LU_ID 1", "CONSTANT 3", "N_FACTORS 1",
+                                               "COEFFICIENT 0 FACTOR_NR 0", "REGRESSION", "LU_ID 2",
+                                               "CONSTANT 3", "N_FACTORS 1", "COEFFICIENT 0 FACTOR_NR 0",
+                                               // NaN is not 0; minus zero is.
+                                               "REGRESSION", "LU_ID 3", "CONSTANT 0.10000000000000001",
+                                               "N_FACTORS 1", "COEFFICIENT nan FACTOR_NR 0"};
+    EXPECT_EQ(expected, FileLines(File("alloc1.reg")));
+}
+
+TEST_F(HxParceliaInputFilesTest, NeighbourhoodRegressionsFlagTheContributingLandSystems)
+{
+    values.Neighborhoods = {{1}, {1}};
+    values.ContributingLUs = {{0, 2}, {1}};
+    Write();
+    const std::vector<std::string> expected = {"REGRESSION",
+                                               "LU_ID 0",
+                                               "CONSTANT 0",
+                                               "N_FACTORS 2",
+                                               "BETA_VAL 1 COEFFICIENT 0",
+                                               "BETA_VAL 0 COEFFICIENT 1",
+                                               "REGRESSION",
+                                               "LU_ID 1",
+                                               "CONSTANT 0",
+                                               "N_FACTORS 2",
+                                               "BETA_VAL 0 COEFFICIENT 0",
+                                               "BETA_VAL 1 COEFFICIENT 1"};
+    EXPECT_EQ(expected, FileLines(File("alloc2.reg")));
+}
+
+TEST_F(HxParceliaInputFilesTest, SelectedExclusionLayerIsCopiedUnderItsOwnName)
+{
+    WriteTextFile((maps.Path() / "sub" / "excl.asc").string(), GridText("-1"));
+    values.ExclusionLayers.resize(2);
+    values.ExclusionLayers[1].Filename = HxFileName(maps.Path() / "sub" / "excl.asc");
+    values.SelectedExclusionLayer = 1;
+    EXPECT_EQ("excl.asc", HxParceliaInputFiles::RegionFileName(values));
+    Write();
+    EXPECT_EQ(GridText("-1"), ReadTextFile(File("excl.asc").string()));
+    EXPECT_FALSE(fs::exists(File("region.asc")));
+
+    values.SelectedExclusionLayer = -1;
+    EXPECT_EQ("region.asc", HxParceliaInputFiles::RegionFileName(values));
+}
+
+TEST_F(HxParceliaInputFilesTest, AreaRestrictionsOfAnEarlierLongerListAreRemoved)
+{
+    for (const char* stale : {"arearestr0.fil.asc", "arearestr1.fil.asc", "arearestr3.fil.asc"})
+        WriteTextFile(File(stale).string(), "stale");
+    // Files that only look alike stay.
+    for (const char* other : {"arearestr.fil.asc", "arearestr1x.fil.asc", "arearestr1.fil.asc.bak"})
+        WriteTextFile(File(other).string(), "other");
+    fs::create_directories(File("arearestr2.fil.asc"));
+    Write();
+    EXPECT_EQ(GridText("0"), ReadTextFile(File("arearestr0.fil.asc").string()));
+    EXPECT_FALSE(fs::exists(File("arearestr1.fil.asc")));
+    EXPECT_FALSE(fs::exists(File("arearestr3.fil.asc")));
+    EXPECT_TRUE(fs::is_directory(File("arearestr2.fil.asc")));
+    for (const char* other : {"arearestr.fil.asc", "arearestr1x.fil.asc", "arearestr1.fil.asc.bak"})
+        EXPECT_TRUE(fs::exists(File(other))) << other;
+
+    values.AreaRestrictionLayers.clear();
+    Write();
+    EXPECT_FALSE(fs::exists(File("arearestr0.fil.asc")));
+}
+
+TEST_F(HxParceliaInputFilesTest, MissingTemplateLeavesOnlyItsFileOut)
+{
+    TempDir templates;
+    for (const char* file : TextFiles)
+    {
+        if (std::string(file) != "lusmatrix.txt")
+            fs::copy_file(TemplateFolder / (std::string(file) + ".tpl"),
+                          templates.Path() / (std::string(file) + ".tpl"));
+    }
+    HxParceliaInputFiles(templates.Path(), Work(), &CopyMap).Write(values);
+    for (const char* file : TextFiles)
+        EXPECT_EQ(std::string(file) != "lusmatrix.txt", fs::exists(File(file))) << file;
+    EXPECT_TRUE(fs::exists(File("cov_all.0.asc")));
+}
+
+TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(HxParceliaInputValues&)> change;
+        std::string source, destination;
+        std::vector<std::string> written, notWritten;
+    };
+    const fs::path missing = maps.Path() / "missing.asc";
+    const Case cases[] = {
+        {"missing suitability map",
+         [&](HxParceliaInputValues& v) { v.SuitabilityLayers[1].Filename = HxFileName(missing); },
+         missing.string(),
+         "sc1gr1.fil.asc",
+         {"allow.txt", "main.1", "demand.in1", "neighmat.txt", "alloc1.reg", "alloc2.reg", "sc1gr0.fil.asc"},
+         {"arearestr0.fil.asc", "lusmatrix.txt", "region.asc", "cov_all.0.asc"}},
+        {"initial map without file",
+         [](HxParceliaInputValues& v) { v.InitialLandSystemMap = HxFileName(); },
+         "no_file",
+         "cov_all.0.asc",
+         {"lusmatrix.txt", "lusconv.txt", "region.asc"},
+         {"cov_all.0.asc"}},
+    };
+    for (const Case& c : cases)
+    {
+        TempDir folder;
+        HxParceliaInputValues changed = values;
+        c.change(changed);
+        try
+        {
+            HxParceliaInputFiles(TemplateFolder, folder.Path(), &CopyMap).Write(changed);
+            ADD_FAILURE() << c.what << ": no error";
+        }
+        catch (const HxLandweaveLibException& error)
+        {
+            EXPECT_EQ(6, error.m_Code) << c.what;
+            EXPECT_EQ("Failed copying " + c.source + " to " + (folder.Path() / c.destination).string(),
+                      std::string(error.what()))
+                << c.what;
+        }
+        for (const std::string& file : c.written)
+            EXPECT_TRUE(fs::exists(folder.Path() / file)) << c.what << ": " << file;
+        for (const std::string& file : c.notWritten)
+            EXPECT_FALSE(fs::exists(folder.Path() / file)) << c.what << ": " << file;
+    }
+}
+
+TEST_F(HxParceliaInputFilesTest, ParameterSetsTheProgramCannotBeGivenAreModelErrors)
+{
+    struct Case
+    {
+        std::function<void(HxParceliaInputValues&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[](HxParceliaInputValues& v) { v.MainSettings.EndYear = 2009; },
+         "MainSettings has the end year 2009, but should have an end year from its start year 2010 on."},
+        {[](HxParceliaInputValues& v) {
+             v.ContributingLUs = {{0}, {1}};
+         },
+         "ContributingLUs has 2 neighbourhoods, but should have at least 3."},
+        {[](HxParceliaInputValues& v) { v.SuitabilityRegressionParameters[1].clear(); },
+         "SuitabilityRegressionParameters[1] has 0 regression parameters, but should have at least 1."},
+        {[](HxParceliaInputValues& v) { v.SelectedExclusionLayer = 0; },
+         "SelectedExclusionLayer has the value 0, but should be -1 (the region map) or the index of one of "
+         "the 0 "
+         "ExclusionLayers."},
+        {[](HxParceliaInputValues& v)
+         {
+             v.ExclusionLayers.resize(1);
+             v.SelectedExclusionLayer = 0;
+         },
+         "ExclusionLayers[0] has the map '-', which does not name a file."},
+    };
+    for (const Case& c : cases)
+    {
+        HxParceliaInputValues changed = values;
+        c.change(changed);
+        try
+        {
+            HxParceliaInputFiles(TemplateFolder, Work(), &CopyMap).Write(changed);
+            ADD_FAILURE() << c.message << ": no error";
+        }
+        catch (const HxLandweaveSDKException& error)
+        {
+            EXPECT_EQ(1013, error.m_Code);
+            EXPECT_EQ(c.message, std::string(error.what()));
+        }
+        fs::remove_all(Work());
+    }
+    // Nothing is written for a set that fails.
+    values.MainSettings.EndYear = 2000;
+    EXPECT_THROW(Write(), HxLandweaveSDKException);
+    EXPECT_FALSE(fs::exists(Work()));
+    // Nor without a working folder.
+    values.MainSettings.EndYear = 2013;
+    EXPECT_THROW(HxParceliaInputFiles(TemplateFolder, fs::path(), &CopyMap).Write(values),
+                 HxLandweaveSDKException);
+}
+
+// The files the writer produces from the installed templates are the files the allocation program
+// reads: every value arrives, doubles bit for bit, and the program allocates from them.
+TEST_F(HxParceliaInputFilesTest, AllocationProgramReadsWhatTheWriterWrites)
+{
+    values.MainSettings.XllCoordinate = 0.1;
+    values.MainSettings.MaxAvgDiffDemandAllowed = 1.0 / 3.0;
+    values.MainSettings.NeighbourhoodFunctionsEnabled = 1;
+    values.ElasticityParameters = {0.1, 1.0 / 7.0, 0.3};
+    values.Neighborhoods = {{0.5}, {0.5, 0.25}, {}};
+    values.ContributingLUs = {{0}, {1, 2}, {2}};
+    Write();
+
+    using namespace ParceliaProgram;
+    const MainSettings main = ReadMainSettings(ReadTextFile(File("main.1").string()), "main.1");
+    EXPECT_EQ(3, main.landSystems);
+    EXPECT_EQ(2, main.services);
+    EXPECT_EQ(2, main.drivingFactors);
+    EXPECT_EQ(6, main.rows);
+    EXPECT_EQ(5, main.cols);
+    EXPECT_EQ(0.1, main.xll);
+    EXPECT_EQ(1.0 / 3.0, main.maxAverageDeviation);
+    EXPECT_EQ(values.ElasticityParameters, main.elasticities);
+    EXPECT_EQ(7, main.seed);
+    EXPECT_EQ(values.Demand, ReadDemand(ReadTextFile(File("demand.in1").string()), "demand.in1", main));
+    EXPECT_EQ(values.ConversionMatrix,
+              ReadConversionMatrix(ReadTextFile(File("allow.txt").string()), "allow.txt", main));
+    EXPECT_EQ(values.LUSOrder,
+              ReadServiceMatrix(ReadTextFile(File("lusmatrix.txt").string()), "lusmatrix.txt", main));
+    const std::vector<Regression> regressions =
+        ReadSuitabilityRegressions(ReadTextFile(File("alloc1.reg").string()), "alloc1.reg", main);
+    ASSERT_EQ(3u, regressions.size());
+    EXPECT_EQ(-1.0, regressions[0].constant);
+    EXPECT_EQ((std::vector<std::pair<int, double>>{{0, -0.5}, {1, 0.25}}), regressions[2].terms);
+    const NeighbourhoodSettings neighbourhoods =
+        ReadNeighbourhoods(ReadTextFile(File("neighmat.txt").string()), "neighmat.txt", main);
+    ASSERT_EQ(3u, neighbourhoods.neighbourhoods.size());
+    EXPECT_EQ(2, neighbourhoods.neighbourhoods[1].radius);
+    EXPECT_EQ((std::vector<int>{1, 2}), neighbourhoods.neighbourhoods[1].contributing);
+    EXPECT_EQ(25u, neighbourhoods.neighbourhoods[1].kernel.size());
+    EXPECT_EQ(3u,
+              ReadNeighbourhoodRegressions(ReadTextFile(File("alloc2.reg").string()), "alloc2.reg", main, 3)
+                  .size());
+
+    std::ostringstream progress;
+    ASSERT_NO_THROW(RunAllocation(Work().string(), "demand.in1", "region.asc", progress)) << progress.str();
+    for (int year = 1; year <= 3; ++year)
+    {
+        const Grid result =
+            ReadGrid((Work() / ("cov_all." + std::to_string(year) + ".asc")).string(), "result");
+        EXPECT_EQ(6, result.header.rows);
+        EXPECT_TRUE(Grid::IsNoData(result.values[0]));
+    }
+}
+
+} // namespace
