@@ -140,6 +140,19 @@ std::vector<Year> Summarise(const Project& project, const fs::path& mapFolder)
 
 void Print(std::ostream& out, const Project& project, const std::vector<Year>& years)
 {
+    if (!years.empty())
+    {
+        const Year& first = years.front();
+        const Year& last = years.back();
+        out << "Land-system maps in " << first.map.parent_path().string() << ":\n  "
+            << first.map.filename().string() << " (" << first.year << ", the initial map)";
+        if (years.size() > 1)
+            out << " to " << last.map.filename().string() << " (" << last.year << ")";
+        out << ", Arc/Info ASCII grids;\n  codes";
+        for (std::size_t k = 0; k < project.landSystems.size(); ++k)
+            out << (k == 0 ? " " : ", ") << k << " " << project.landSystems[k];
+        out << ".\n\n";
+    }
     out << "Cells per land system:\n";
     std::size_t width = 8;
     for (const std::string& name : project.landSystems)
@@ -163,7 +176,7 @@ void Print(std::ostream& out, const Project& project, const std::vector<Year>& y
         out << "\n";
     }
 
-    out << "Supply against demand per service (supply / demand, deviation):\n";
+    out << "\nSupply against demand per service (supply / demand, deviation):\n";
     std::size_t columnWidth = 30;
     for (const std::string& name : project.services)
         columnWidth = std::max(columnWidth, name.size() + 2);
