@@ -169,6 +169,8 @@ HxModelBlockScheduler::Node HxModelBlockScheduler::MakeNode(int node) const
 
 void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
 {
+    if (!m_Reasons)
+        throw std::logic_error("Relations cannot be added to a scheduler whose reasons were cleared.");
     const HxOutputPortBase* port = relation.GetOutputPort();
     if (relation.IsLagged() && port->GetVarType() == StatelessTransitory)
         throw IncompatibleRelationError("Cannot use the lagged value of a stateless transitory variable:\n\n" +

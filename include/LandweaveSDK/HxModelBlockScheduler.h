@@ -100,6 +100,7 @@ public:
     /// the orderings entered until then stay. A relation whose producer and consumer are the same
     /// node is rejected without lag and ignored with lag (a phase reads its own old value before
     /// it computes the new one). A relation that names a block outside the scheduler orders nothing.
+    /// After `ClearReasons` it raises `std::logic_error`.
     void AddRelation(const HxVariableRelation& relation);
     /// Deletes the reason tree; no relation may be added afterwards.
     void ClearReasons();

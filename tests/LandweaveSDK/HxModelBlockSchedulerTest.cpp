@@ -406,6 +406,8 @@ TEST(HxModelBlockScheduler, RelationOfANodeOnItselfNeverHangs)
     model.scheduler->PrepareAll();
     EXPECT_EQ((std::vector<std::string>{"A (update time lines)", "A (accumulating)", "A (transitory)"}),
               model.RunPass());
+    // Once the reasons are gone, relations are refused.
+    EXPECT_THROW(model.scheduler->AddRelation(Reads(model[0], model[0].a, model[0], "p")), std::logic_error);
 }
 
 TEST(HxModelBlockScheduler, RelationsFindTheProducerByXmlIdAndTheConsumerByIdentity)
