@@ -154,4 +154,43 @@ PARCELIA_MODEL_EXPORT bool OnWrite(xercesc::DOMElement* element, const HxSampleS
 PARCELIA_MODEL_EXPORT bool OnRead(const xercesc::DOMElement* element, HxMainParceliaSettings& value);
 PARCELIA_MODEL_EXPORT bool OnWrite(xercesc::DOMElement* element, const HxMainParceliaSettings& value);
 
+// Parameter comparisons, found by argument-dependent lookup from the parameter templates: whether two
+// values count as the same parameter value. Members that only describe how a value is shown (legends,
+// the selection of sampled maps) are left out.
+
+/// Equal names; the legends are not compared.
+inline bool CompareParameterValues(const HxLandSystemService& a, const HxLandSystemService& b)
+{
+    return a.Name == b.Name;
+}
+
+/// Equal map files and names; the legend files are not compared.
+inline bool CompareParameterValues(const HxSuitabilityLayer& a, const HxSuitabilityLayer& b)
+{
+    return a.Filename == b.Filename && a.Name == b.Name;
+}
+
+inline bool CompareParameterValues(const HxExclusionLayer& a, const HxExclusionLayer& b)
+{
+    return a.Filename == b.Filename && a.Name == b.Name;
+}
+
+inline bool CompareParameterValues(const HxAreaRestrictionLayer& a, const HxAreaRestrictionLayer& b)
+{
+    return a.Filename == b.Filename && a.Name == b.Name;
+}
+
+/// Equal share, distance and flags; the selection of sampled maps is not compared.
+inline bool CompareParameterValues(const HxSampleSettings& a, const HxSampleSettings& b)
+{
+    return a.PctObservations == b.PctObservations && a.SampleDistance == b.SampleDistance &&
+           a.ExcludeNoData == b.ExcludeNoData && a.BalancedSample == b.BalancedSample;
+}
+
+/// The record's own equality.
+inline bool CompareParameterValues(const HxMainParceliaSettings& a, const HxMainParceliaSettings& b)
+{
+    return a == b;
+}
+
 } // namespace Parcelia
