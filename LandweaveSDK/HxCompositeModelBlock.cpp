@@ -12,6 +12,7 @@
 #include <xercesc/dom/DOMNodeList.hpp>
 
 #include <algorithm>
+#include <cstddef>
 
 using LandweaveLib::XML::HxXMLString;
 using xercesc::DOMElement;
@@ -46,7 +47,8 @@ const DOMElement* RequireChild(const DOMElement* parent, const char* name, const
 }
 
 /// The block id and port name that one side of a stored connection names.
-void ReadPortReference(const DOMElement* connection, const char* side, std::string& blockId, std::string& portName)
+void ReadPortReference(const DOMElement* connection, const char* side, std::string& blockId,
+                       std::string& portName)
 {
     const std::string path = std::string("connection/") + side;
     const DOMElement* port = RequireChild(connection, side, path);
@@ -175,9 +177,9 @@ void HxCompositeModelBlock::InitializeInputOutputPorts()
     {
         for (HxInputPortBase* port : child->GetInputPorts())
         {
-            const bool connected =
-                std::any_of(m_Connections.begin(), m_Connections.end(),
-                            [port](const HxModelConnection& connection) { return connection.GetInputPort() == port; });
+            const bool connected = std::any_of(m_Connections.begin(), m_Connections.end(),
+                                               [port](const HxModelConnection& connection)
+                                               { return connection.GetInputPort() == port; });
             if (!connected)
                 m_InputPorts.push_back(new HxPatchInputPort(*this, *port));
         }
@@ -209,10 +211,9 @@ void HxCompositeModelBlock::AppendInternalDependenciesAndContainedVariableRelati
 
     for (std::size_t i = dependencies.size(); i-- > 0;)
     {
-        const auto connection =
-            std::find_if(m_Connections.begin(), m_Connections.end(), [&](const HxModelConnection& candidate) {
-                return CanBeCombined(candidate, dependencies[i]);
-            });
+        const auto connection = std::find_if(m_Connections.begin(), m_Connections.end(),
+                                             [&](const HxModelConnection& candidate)
+                                             { return CanBeCombined(candidate, dependencies[i]); });
         if (connection == m_Connections.end())
             continue;
         relations.push_back(Combine(*connection, dependencies[i]));
@@ -274,9 +275,9 @@ void HxCompositeModelBlock::ReadModelBlocks(const DOMElement* modelBlocks)
         const DOMElement* typeElement = entry->getFirstElementChild();
         // The type element names the block type; without it there is nothing to create.
         if (typeElement == nullptr)
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1004,
-                                          "Missing type element in XML element 'modelBlock' of model block '" + xmlId +
-                                              "'.");
+            throw HxLandweaveSDKException(
+                SourceFile, __LINE__, 1004,
+                "Missing type element in XML element 'modelBlock' of model block '" + xmlId + "'.");
         const std::string typeName = HxLocalString(typeElement->getTagName()).GetLocalFormAsStlString();
 
         HxModelBlock* block = library.empty() && typeName == CompositeTypeName
@@ -338,8 +339,8 @@ void HxCompositeModelBlock::ReadConnections(const DOMElement* modelConnections)
         const HxOutputPortBase* outputPort = outputBlock->GetOutputPort(outputPortName.c_str());
         if (outputPort == nullptr)
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + outputBlockId + "' does not have an output port '" +
-                                              outputPortName + "'.");
+                                          "Model block '" + outputBlockId +
+                                              "' does not have an output port '" + outputPortName + "'.");
 
         m_Connections.emplace_back(inputPort, outputPort);
     }
@@ -350,7 +351,8 @@ void HxCompositeModelBlock::WriteConnections(DOMElement* modelConnections) const
     for (const HxModelConnection& connection : m_Connections)
     {
         DOMElement* element = AppendChild(modelConnections, "connection");
-        WritePortReference(element, "inputPort", connection.GetInputModelBlockName(), connection.GetInputPortName());
+        WritePortReference(element, "inputPort", connection.GetInputModelBlockName(),
+                           connection.GetInputPortName());
         WritePortReference(element, "outputPort", connection.GetOutputModelBlockName(),
                            connection.GetOutputPortName());
     }

@@ -27,7 +27,8 @@ bool HxModelBlockLibrary::LinkFunctions(std::string& errorText)
     m_GetMbbTypeNames = reinterpret_cast<HxGetMbbTypeNamesFunction>(GetFunctionPtr("GetMbbTypeNames"));
     if (m_CreateMbb != nullptr && m_GetMbbTypeNames != nullptr)
         return true;
-    errorText = "Cannot load model block library file '" + GetFileName().string() + "' due to missing entry points.";
+    errorText =
+        "Cannot load model block library file '" + GetFileName().string() + "' due to missing entry points.";
     UnloadDll();
     return false;
 }
@@ -43,8 +44,8 @@ namespace
 // Loki's class-level locking does not build with the compilers in use; the holder runs with its
 // single-threaded policy and this mutex guards the creation instead.
 std::mutex g_SingletonMutex;
-using Holder =
-    Loki::SingletonHolder<HxLibraryManager, Loki::CreateUsingNew, Loki::DefaultLifetime, Loki::SingleThreaded>;
+using Holder = Loki::SingletonHolder<HxLibraryManager, Loki::CreateUsingNew, Loki::DefaultLifetime,
+                                     Loki::SingleThreaded>;
 } // namespace
 
 HxLibraryManager& HxLibraryManager::Instance()

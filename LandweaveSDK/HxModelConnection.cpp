@@ -70,8 +70,8 @@ void Merge(const HxModelConnection& connection, HxInternalDependency& dependency
     dependency.SetInputPort(dynamic_cast<const HxInputPortBase*>(connection.GetOutputPort()));
 }
 
-HxConnectionException::HxConnectionException(const HxInputPortBase& inputPort, const HxOutputPortBase& outputPort,
-                                             const std::string& reason)
+HxConnectionException::HxConnectionException(const HxInputPortBase& inputPort,
+                                             const HxOutputPortBase& outputPort, const std::string& reason)
     : std::runtime_error(reason), m_InputPort(&inputPort), m_OutputPort(&outputPort)
 {
 }

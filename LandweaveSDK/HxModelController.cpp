@@ -77,9 +77,7 @@ private:
 } // namespace
 
 HxModelController::HxModelController()
-    : HxCompositeModelBlock("ModelController"),
-      m_UserInterfaceModified(0),
-      m_ShowAllMaps(true),
+    : HxCompositeModelBlock("ModelController"), m_UserInterfaceModified(0), m_ShowAllMaps(true),
       m_ScenarioManager(new HxScenarioManager())
 {
 }
@@ -132,7 +130,8 @@ void HxModelController::ConnectModel()
         catch (const HxConnectionException& e)
         {
             std::string text = "Error in model coupling, connection could not be made:\nInput port name: " +
-                               e.GetInputPortName() + "\nInput port model block name: " + e.GetInputModelBlockName() +
+                               e.GetInputPortName() +
+                               "\nInput port model block name: " + e.GetInputModelBlockName() +
                                "\nOutput port name: " + e.GetOutputPortName() +
                                "\nOutput port model block name: " + e.GetOutputModelBlockName();
             if (*e.what() != '\0')
@@ -155,12 +154,15 @@ void HxModelController::ModelBlocksAdded(const std::vector<HxElementaryModelBloc
     ReconnectModel();
     for (HxElementaryModelBlock* block : blocks)
     {
-        ForBlock("Error while initializing", block->GetXmlID(), [&] {
-            const ptime blockTime = block->ComputeLastTime(time);
-            block->UpdateTimeLines(blockTime);
-            block->InitialiseUIConnection(sigc::mem_fun(*this, &HxModelController::OnInterfacePortValueSet),
-                                          *m_ScenarioManager);
-        });
+        ForBlock("Error while initializing", block->GetXmlID(),
+                 [&]
+                 {
+                     const ptime blockTime = block->ComputeLastTime(time);
+                     block->UpdateTimeLines(blockTime);
+                     block->InitialiseUIConnection(
+                         sigc::mem_fun(*this, &HxModelController::OnInterfacePortValueSet),
+                         *m_ScenarioManager);
+                 });
     }
 }
 
@@ -172,13 +174,14 @@ void HxModelController::PostOnRead(ptime startTime)
     {
         ForBlock(
             "Error while reading data in", block->GetXmlID(),
-            [&] {
+            [&]
+            {
                 m_Progress.Next(block->GetXmlID());
                 const ptime blockTime = block->ComputeLastTime(startTime);
                 block->UpdateTimeLines(blockTime);
                 block->PostOnRead(blockTime);
-                block->InitialiseUIConnection(sigc::mem_fun(*this, &HxModelController::OnInterfacePortValueSet),
-                                              *m_ScenarioManager);
+                block->InitialiseUIConnection(
+                    sigc::mem_fun(*this, &HxModelController::OnInterfacePortValueSet), *m_ScenarioManager);
             },
             [this] { m_Progress.Completed(); });
     }
@@ -228,7 +231,8 @@ HxInterfacePortBase* HxModelController::FindInterfacePort(const std::string& por
     return nullptr;
 }
 
-HxOutputPortBase* HxModelController::FindOutputPort(const std::string& portName, const std::string& modelBlockId) const
+HxOutputPortBase* HxModelController::FindOutputPort(const std::string& portName,
+                                                    const std::string& modelBlockId) const
 {
     for (const HxElementaryModelBlock* block : GetElementaryModelBlocks())
     {

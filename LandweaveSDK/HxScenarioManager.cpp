@@ -28,7 +28,8 @@ void HxScenarioManager::OnRead(const DOMElement* scenarios, HxModelController&)
         return;
     // The element belongs to the project's document, which is released after reading: keep a copy.
     static const XMLCh features[] = {'L', 'S', 0};
-    xercesc::DOMImplementation* implementation = xercesc::DOMImplementationRegistry::getDOMImplementation(features);
+    xercesc::DOMImplementation* implementation =
+        xercesc::DOMImplementationRegistry::getDOMImplementation(features);
     m_Scenarios = implementation->createDocument();
     m_Scenarios->appendChild(m_Scenarios->importNode(scenarios, true));
 }
@@ -45,6 +46,7 @@ void HxScenarioManager::OnWrite(DOMElement* scenarios) const
         const auto* attribute = static_cast<const xercesc::DOMAttr*>(attributes->item(i));
         scenarios->setAttributeNode(static_cast<xercesc::DOMAttr*>(target->importNode(attribute, true)));
     }
-    for (const xercesc::DOMNode* child = kept->getFirstChild(); child != nullptr; child = child->getNextSibling())
+    for (const xercesc::DOMNode* child = kept->getFirstChild(); child != nullptr;
+         child = child->getNextSibling())
         scenarios->appendChild(target->importNode(child, true));
 }

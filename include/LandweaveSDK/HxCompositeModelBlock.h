@@ -77,7 +77,8 @@ protected:
     /// The children's dependencies and relations, then every dependency on an input that one of this
     /// composite's connections feeds becomes a relation.
     void AppendInternalDependenciesAndContainedVariableRelations(
-        std::vector<HxInternalDependency>& dependencies, std::vector<HxVariableRelation>& relations) const override;
+        std::vector<HxInternalDependency>& dependencies,
+        std::vector<HxVariableRelation>& relations) const override;
     void AppendContainedModelConnections(std::vector<HxModelConnection>& connections) const override;
     void AppendContainedModelBlocks(std::vector<HxElementaryModelBlock*>& blocks) override;
     /// "CompositeModelBlock".

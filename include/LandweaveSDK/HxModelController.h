@@ -88,7 +88,8 @@ public:
     std::vector<HxElementaryModelBlock*> GetElementaryModelBlocks() const;
     /// The interface port `portName` of the first elementary block whose XML id is `modelBlockId`;
     /// null when that block has no such port or no block has the id. Note the order: port first.
-    HxInterfacePortBase* FindInterfacePort(const std::string& portName, const std::string& modelBlockId) const;
+    HxInterfacePortBase* FindInterfacePort(const std::string& portName,
+                                           const std::string& modelBlockId) const;
     /// The output port `portName` of the first elementary block whose XML id is `modelBlockId`.
     HxOutputPortBase* FindOutputPort(const std::string& portName, const std::string& modelBlockId) const;
 

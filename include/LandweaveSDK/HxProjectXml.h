@@ -100,8 +100,8 @@ inline bool OnWrite(xercesc::DOMElement* element, const bool& value)
 {
     if (element == nullptr)
         return false;
-    element->appendChild(
-        element->getOwnerDocument()->createTextNode(LandweaveLib::XML::HxXMLString(value ? "1" : "0").GetUnicodeForm()));
+    element->appendChild(element->getOwnerDocument()->createTextNode(
+        LandweaveLib::XML::HxXMLString(value ? "1" : "0").GetUnicodeForm()));
     return true;
 }
 
