@@ -76,15 +76,10 @@ void HxModelBlockScheduler::Node::Compute(ptime time, bool reset) const
 // Reason
 
 HxModelBlockScheduler::Reason::Reason(std::int32_t from, std::int32_t to, bool contradiction,
-                                      const HxVariableRelation& relation, const HxElementaryModelBlock* ruleBlock,
-                                      int ruleIndex, Reason* parent)
-    : m_From(from),
-      m_To(to),
-      m_Contradiction(contradiction),
-      m_Relation(relation),
-      m_RuleBlock(ruleBlock),
-      m_RuleIndex(ruleIndex),
-      m_Parent(parent)
+                                      const HxVariableRelation& relation,
+                                      const HxElementaryModelBlock* ruleBlock, int ruleIndex, Reason* parent)
+    : m_From(from), m_To(to), m_Contradiction(contradiction), m_Relation(relation), m_RuleBlock(ruleBlock),
+      m_RuleIndex(ruleIndex), m_Parent(parent)
 {
 }
 
@@ -98,17 +93,11 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 // Scheduler
 
 HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks)
-    : m_ModelBlocks(modelBlocks),
-      m_BlockCount(static_cast<int>(modelBlocks.size())),
-      m_NodeCount(3 * m_BlockCount),
-      m_Matrix(static_cast<std::size_t>(m_NodeCount) * m_NodeCount, 0),
-      m_Counts(m_NodeCount, -1),
-      m_Costs(m_NodeCount, 0),
-      m_Reasons(new Reason(0, 0, false, HxVariableRelation(), nullptr, -1, nullptr)),
-      m_AdjacencyDirty(true),
-      m_Ready((m_NodeCount + 63) / 64, 0),
-      m_ReadyHint(0),
-      m_Active(0)
+    : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
+      m_NodeCount(3 * m_BlockCount), m_Matrix(static_cast<std::size_t>(m_NodeCount) * m_NodeCount, 0),
+      m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0),
+      m_Reasons(new Reason(0, 0, false, HxVariableRelation(), nullptr, -1, nullptr)), m_AdjacencyDirty(true),
+      m_Ready((m_NodeCount + 63) / 64, 0), m_ReadyHint(0), m_Active(0)
 {
     for (int i = 0; i < m_BlockCount; ++i)
     {
@@ -118,12 +107,13 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
     const HxVariableRelation none;
     for (int i = 0; i < m_BlockCount; ++i)
     {
-        const int rules[3][2] = {{i, m_BlockCount + i}, {i, 2 * m_BlockCount + i}, {m_BlockCount + i, 2 * m_BlockCount + i}};
+        const int rules[3][2] = {
+            {i, m_BlockCount + i}, {i, 2 * m_BlockCount + i}, {m_BlockCount + i, 2 * m_BlockCount + i}};
         for (int rule = 0; rule < 3; ++rule)
         {
             m_Matrix[Cell(rules[rule][0], rules[rule][1])] |= Direct;
-            m_Reasons->m_Children.emplace_back(
-                new Reason(rules[rule][0], rules[rule][1], false, none, m_ModelBlocks[i], rule, m_Reasons.get()));
+            m_Reasons->m_Children.emplace_back(new Reason(rules[rule][0], rules[rule][1], false, none,
+                                                          m_ModelBlocks[i], rule, m_Reasons.get()));
         }
     }
 }
@@ -173,10 +163,11 @@ void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
         throw std::logic_error("Relations cannot be added to a scheduler whose reasons were cleared.");
     const HxOutputPortBase* port = relation.GetOutputPort();
     if (relation.IsLagged() && port->GetVarType() == StatelessTransitory)
-        throw IncompatibleRelationError("Cannot use the lagged value of a stateless transitory variable:\n\n" +
-                                        relation.AsStr());
+        throw IncompatibleRelationError(
+            "Cannot use the lagged value of a stateless transitory variable:\n\n" + relation.AsStr());
 
-    const int consumer = NodeIndex(GetModelBlockIndex(relation.GetModelBlock()), relation.GetVariable()->GetVarType());
+    const int consumer =
+        NodeIndex(GetModelBlockIndex(relation.GetModelBlock()), relation.GetVariable()->GetVarType());
     const auto producerBlock = m_BlockIndexById.find(port->GetModelBlockName());
     const int producer =
         producerBlock == m_BlockIndexById.end() ? -1 : NodeIndex(producerBlock->second, port->GetVarType());
@@ -244,7 +235,8 @@ bool HxModelBlockScheduler::AddOrdering(std::int32_t from, std::int32_t to, Reas
     return true;
 }
 
-const HxModelBlockScheduler::Reason* HxModelBlockScheduler::FindReason(std::int32_t from, std::int32_t to) const
+const HxModelBlockScheduler::Reason* HxModelBlockScheduler::FindReason(std::int32_t from,
+                                                                       std::int32_t to) const
 {
     if (!m_Reasons)
         return nullptr;
@@ -302,7 +294,8 @@ std::string HxModelBlockScheduler::DescribeIncompatibility() const
     return text;
 }
 
-void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to, std::vector<const Reason*>& reasons) const
+void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to,
+                                           std::vector<const Reason*>& reasons) const
 {
     // Every step moves to an ordering entered before the current one; the guard only protects
     // against a tree that was built after a rejected relation.

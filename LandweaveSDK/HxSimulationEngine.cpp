@@ -250,10 +250,13 @@ bool HxSimulationEngine::ResolveDependencies(const std::vector<HxModelConnection
 {
     for (const HxInternalDependency& dependency : dependencies)
     {
-        const auto feeding = std::find_if(connections.begin(), connections.end(), [&](const HxModelConnection& c) {
-            return GetInnermostInputPort(static_cast<const HxInputPortBase*>(c.GetInputPort())) ==
-                   dependency.GetInputPort();
-        });
+        const auto feeding = std::find_if(
+            connections.begin(), connections.end(),
+            [&](const HxModelConnection& c)
+            {
+                return GetInnermostInputPort(static_cast<const HxInputPortBase*>(c.GetInputPort())) ==
+                       dependency.GetInputPort();
+            });
         if (feeding != connections.end())
             relations.emplace_back(dependency.GetModelBlock(), dependency.GetVariable(),
                                    GetInnermostOutputPort(feeding->GetOutputPort()), dependency.IsLagged());
@@ -417,7 +420,8 @@ void HxSimulationEngine::FailPass(HxSimulationProgress& progress, const std::str
     RaiseWithPrefix("Error while computing model block '" + nodeText + "'.");
 }
 
-void HxSimulationEngine::Resize(HxSimulationProgress& progress, const std::vector<HxElementaryModelBlock*>& modelBlocks)
+void HxSimulationEngine::Resize(HxSimulationProgress& progress,
+                                const std::vector<HxElementaryModelBlock*>& modelBlocks)
 {
     const std::size_t count = modelBlocks.empty() ? m_ModelBlocks.size() : modelBlocks.size();
     progress.Reset("Checking sizes and resizing", static_cast<std::int32_t>(2 * count), std::string());

@@ -37,7 +37,10 @@ public:
     HxVarType GetVarType() const override { return m_Type; }
     bool OnRead(const xercesc::DOMElement*) override { return true; }
     bool OnWrite(xercesc::DOMElement*) const override { return true; }
-    bool IsEqual(const HxVarBase& other) const override { return value == static_cast<const Value&>(other).value; }
+    bool IsEqual(const HxVarBase& other) const override
+    {
+        return value == static_cast<const Value&>(other).value;
+    }
     bool CopyValue(const HxVarBase& source) override
     {
         value = static_cast<const Value&>(source).value;
@@ -66,8 +69,8 @@ class Output : public HxOutputPortBase
 {
 public:
     Output(const HxModelBlock& block, const Value& variable)
-        : HxPort(block, variable.GetXmlID()), HxOutputPortBase(block, variable.GetXmlID(), variable.GetVarType()),
-          variable(variable)
+        : HxPort(block, variable.GetXmlID()),
+          HxOutputPortBase(block, variable.GetXmlID(), variable.GetVarType()), variable(variable)
     {
     }
     std::vector<HxMapElement*> CreateMapElements() const override { return {}; }
@@ -80,8 +83,8 @@ class TrivialBlock : public HxElementaryModelBlock
 {
 public:
     TrivialBlock(const std::string& id, bool withInput)
-        : HxElementaryModelBlock(id, Yearly), p("p", Parameter), count("count", Accumulating), t("t", Transitory),
-          in(*this, "in")
+        : HxElementaryModelBlock(id, Yearly), p("p", Parameter), count("count", Accumulating),
+          t("t", Transitory), in(*this, "in")
     {
         RegisterVariable(p, true, false);
         RegisterVariable(count, false, false);
@@ -140,7 +143,8 @@ int main(int argc, char** argv)
     HxModelController controller;
     HxSimulationEngine engine;
     controller.m_ModelConnected.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelConnected));
-    controller.m_ModelBlockNeedsUpdate.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelBlockNeedsUpdate));
+    controller.m_ModelBlockNeedsUpdate.connect(
+        sigc::mem_fun(engine, &HxSimulationEngine::OnModelBlockNeedsUpdate));
     std::vector<TrivialBlock*> blocks;
     for (int i = 0; i < blockCount; ++i)
     {
@@ -161,24 +165,26 @@ int main(int argc, char** argv)
     engine.SetSimulationEndTime(until);
 
     // The peer: the same three computations of every block, in the chain's order, called directly.
-    const double peer = BestSeconds([] {},
-                                    [&] {
-                                        ptime time = start;
-                                        for (int s = 0; s < steps; ++s)
-                                        {
-                                            time += boost::gregorian::years(1);
-                                            for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
-                                            {
-                                                (*block)->UpdateTimeLines(time);
-                                                (*block)->ComputeAccumulatingVariables(time);
-                                                (*block)->ComputeTransitoryVariables(time);
-                                            }
-                                        }
-                                    });
+    const double peer =
+        BestSeconds([] {},
+                    [&]
+                    {
+                        ptime time = start;
+                        for (int s = 0; s < steps; ++s)
+                        {
+                            time += boost::gregorian::years(1);
+                            for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+                            {
+                                (*block)->UpdateTimeLines(time);
+                                (*block)->ComputeAccumulatingVariables(time);
+                                (*block)->ComputeTransitoryVariables(time);
+                            }
+                        }
+                    });
     const long peerResult = blocks.front()->t.value;
 
-    const double framework = BestSeconds([&] { engine.Reset(controller); },
-                                         [&] { engine.Run(controller, until); });
+    const double framework =
+        BestSeconds([&] { engine.Reset(controller); }, [&] { engine.Run(controller, until); });
     if (engine.GetSimulationTime() != until || blocks.front()->t.value != peerResult ||
         blocks.front()->count.value != steps)
     {

@@ -110,7 +110,8 @@ protected:
     /// moves the current time, reports progress completed, emits the step signal and calls
     /// `m_ComputationDone`. A failing block stops the pass and leaves the engine not updatable; the
     /// error names the block and phase.
-    virtual void Compute(HxModelController& controller, ComputationPhase phase, boost::posix_time::ptime time);
+    virtual void Compute(HxModelController& controller, ComputationPhase phase,
+                         boost::posix_time::ptime time);
     void DoUpdate(HxModelController& controller);
     void DoResize(HxVarType type, LandweaveSDK::HxSimulationProgress& progress) const;
     /// Builds a new scheduler over the controller's elementary blocks and enters the relations of
@@ -121,7 +122,8 @@ protected:
     /// input is fed.
     bool ResolveDependencies(const std::vector<HxModelConnection>& connections,
                              const std::vector<HxInternalDependency>& dependencies,
-                             std::vector<HxVariableRelation>& relations, std::vector<std::string>& unconnected) const;
+                             std::vector<HxVariableRelation>& relations,
+                             std::vector<std::string>& unconnected) const;
     /// The earliest next calculation time of `modelBlocks` after the current time; the list keeps the
     /// blocks due then, in order. Not-a-date-time when no block has a next time.
     boost::posix_time::ptime GetNextCalculationTime(std::vector<HxElementaryModelBlock*>& modelBlocks) const;

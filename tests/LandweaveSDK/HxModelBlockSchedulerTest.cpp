@@ -24,7 +24,8 @@ class PhaseBlock : public SdkTest::Block
 {
 public:
     PhaseBlock(const std::string& id, std::vector<std::string>* log = nullptr)
-        : Block(id), p("p", Parameter), a("a", Accumulating), t("t", Transitory), s("s", StatelessTransitory), m_Log(log)
+        : Block(id), p("p", Parameter), a("a", Accumulating), t("t", Transitory), s("s", StatelessTransitory),
+          m_Log(log)
     {
         Declare(p, true, true);
         Declare(a, false, true);
@@ -50,8 +51,8 @@ private:
 };
 
 /// `consumer.variable` reads output `port` of `producer`.
-HxVariableRelation Reads(const PhaseBlock& consumer, const SdkTest::IntVar& variable, const PhaseBlock& producer,
-                         const char* port, bool lagged = false)
+HxVariableRelation Reads(const PhaseBlock& consumer, const SdkTest::IntVar& variable,
+                         const PhaseBlock& producer, const char* port, bool lagged = false)
 {
     return HxVariableRelation(&consumer, &variable, producer.GetOutputPort(port), lagged);
 }
@@ -174,13 +175,15 @@ TEST(HxModelBlockScheduler, RelationsOrderProducerAndConsumer)
     };
     const Case cases[] = {
         // The consumer waits for the producer although its index is lower.
-        {"not lagged", false,
-         {"A (update time lines)", "B (update time lines)", "A (accumulating)", "B (accumulating)", "B (transitory)",
-          "A (transitory)"}},
+        {"not lagged",
+         false,
+         {"A (update time lines)", "B (update time lines)", "A (accumulating)", "B (accumulating)",
+          "B (transitory)", "A (transitory)"}},
         // The consumer reads the old value first.
-        {"lagged", true,
-         {"A (update time lines)", "B (update time lines)", "A (accumulating)", "B (accumulating)", "A (transitory)",
-          "B (transitory)"}},
+        {"lagged",
+         true,
+         {"A (update time lines)", "B (update time lines)", "A (accumulating)", "B (accumulating)",
+          "A (transitory)", "B (transitory)"}},
     };
     for (const Case& c : cases)
     {
@@ -240,7 +243,8 @@ TEST(HxModelBlockScheduler, MatrixIsTheClosureOfTheAcceptedRelations)
     const int blocks = 4;
     const int n = 3 * blocks;
     using Cells = std::vector<std::vector<bool>>;
-    const auto closureOf = [n](Cells cells) {
+    const auto closureOf = [n](Cells cells)
+    {
         for (int k = 0; k < n; ++k)
             for (int a = 0; a < n; ++a)
                 for (int b = 0; b < n; ++b)
@@ -267,7 +271,8 @@ TEST(HxModelBlockScheduler, MatrixIsTheClosureOfTheAcceptedRelations)
             const int port = random() % 3;     // the node row of "p", "a", "t"
             const bool lagged = random() % 3 == 0;
             PhaseBlock& c = model[consumer];
-            const HxVariableRelation relation = Reads(c, kind == 1 ? c.a : c.t, model[producer], ports[port], lagged);
+            const HxVariableRelation relation =
+                Reads(c, kind == 1 ? c.a : c.t, model[producer], ports[port], lagged);
             const int consumerNode = kind * blocks + consumer;
             const int producerNode = port * blocks + producer;
             const int from = lagged ? consumerNode : producerNode;
@@ -278,7 +283,8 @@ TEST(HxModelBlockScheduler, MatrixIsTheClosureOfTheAcceptedRelations)
             if (circle)
             {
                 ++rejections;
-                EXPECT_EQ(0u, answer.find("Set of variable relations is incompatible:\n\n" + relation.AsStr() + "\n"))
+                EXPECT_EQ(0u, answer.find("Set of variable relations is incompatible:\n\n" +
+                                          relation.AsStr() + "\n"))
                     << answer;
                 // Start afresh with what was accepted: a rejection may leave orderings behind.
                 model.scheduler.reset(new HxModelBlockScheduler(model.List()));
@@ -366,7 +372,8 @@ TEST(HxModelBlockScheduler, ContradictionsAreExplained)
     {
         SCOPED_TRACE("thrown as a runtime error");
         Model model(1);
-        EXPECT_THROW(model.scheduler->AddRelation(Reads(model[0], model[0].a, model[0], "t")), std::runtime_error);
+        EXPECT_THROW(model.scheduler->AddRelation(Reads(model[0], model[0].a, model[0], "t")),
+                     std::runtime_error);
     }
 }
 
@@ -477,21 +484,22 @@ TEST(HxModelBlockScheduler, UpdatePassComputesTheChangedAndWhatDependsOnThem)
     };
     const Case cases[] = {
         {"feeds nothing", {4}, {0, 1, 2, 3, 4}, {"E (update time lines)", "E (transitory)"}},
-        {"chain",
-         {1},
-         {0, 1, 2, 3, 4},
-         {"B (update time lines)", "B (transitory)", "C (transitory)"}},
+        {"chain", {1}, {0, 1, 2, 3, 4}, {"B (update time lines)", "B (transitory)", "C (transitory)"}},
         {"parameter and chain",
          {0},
          {0, 1, 2, 3, 4},
          {"A (update time lines)", "A (transitory)", "B (transitory)", "C (transitory)", "D (transitory)"}},
         // Only transitory nodes of listed blocks are recomputed: C is not due, so the chain stops at B.
-        {"listed blocks only", {0}, {0, 1, 3}, {"A (update time lines)", "A (transitory)", "B (transitory)",
-                                                 "D (transitory)"}},
+        {"listed blocks only",
+         {0},
+         {0, 1, 3},
+         {"A (update time lines)", "A (transitory)", "B (transitory)", "D (transitory)"}},
         // A changed block that is not listed only updates its time lines.
         {"changed but not listed", {0}, {1, 2}, {"A (update time lines)"}},
-        {"two changed", {4, 2}, {0, 1, 2, 3, 4}, {"C (update time lines)", "E (update time lines)", "C (transitory)",
-                                                  "E (transitory)"}},
+        {"two changed",
+         {4, 2},
+         {0, 1, 2, 3, 4},
+         {"C (update time lines)", "E (update time lines)", "C (transitory)", "E (transitory)"}},
         {"nothing changed", {}, {0, 1, 2, 3, 4}, {}},
     };
     for (const Case& c : cases)
@@ -519,10 +527,11 @@ TEST(HxModelBlockScheduler, NodesComputeTheirPhase)
     Node(&block, 0, 0).Compute(t, true);
     Node(&block, 7, 0).Compute(t, false);
     Node().Compute(t, false);
-    EXPECT_EQ((std::vector<std::string>{"A time lines 2010-Jan-01 00:00:00", "A accumulating 2010-Jan-01 00:00:00",
-                                        "A reset 2010-Jan-01 00:00:00", "A transitory 2010-Jan-01 00:00:00",
-                                        "A accumulating 2010-Jan-01 00:00:00"}),
-              log);
+    EXPECT_EQ(
+        (std::vector<std::string>{"A time lines 2010-Jan-01 00:00:00", "A accumulating 2010-Jan-01 00:00:00",
+                                  "A reset 2010-Jan-01 00:00:00", "A transitory 2010-Jan-01 00:00:00",
+                                  "A accumulating 2010-Jan-01 00:00:00"}),
+        log);
     EXPECT_EQ("A", Node(&block, 7, 0).GetText());
     EXPECT_EQ("", Node().GetText());
 }

@@ -46,7 +46,8 @@ using Journal = std::vector<std::string>;
 /// The progress reports of the current test, as "title|step|count|detail".
 std::vector<std::string> g_Progress;
 
-void RecordProgress(const std::string& title, std::int32_t step, std::int32_t count, const std::string& detail)
+void RecordProgress(const std::string& title, std::int32_t step, std::int32_t count,
+                    const std::string& detail)
 {
     g_Progress.push_back(title + "|" + std::to_string(step) + "|" + std::to_string(count) + "|" + detail);
 }
@@ -65,10 +66,10 @@ enum class Failure
 class EngineBlock : public SdkTest::Block
 {
 public:
-    EngineBlock(const std::string& id, ECalculationInterval interval, Journal& journal, bool withInput = false,
-                bool lagged = false)
-        : Block(id, interval), p("p", Parameter, 1), acc("acc", Accumulating), t("t", Transitory), in(*this, "in"),
-          m_Journal(journal)
+    EngineBlock(const std::string& id, ECalculationInterval interval, Journal& journal,
+                bool withInput = false, bool lagged = false)
+        : Block(id, interval), p("p", Parameter, 1), acc("acc", Accumulating), t("t", Transitory),
+          in(*this, "in"), m_Journal(journal)
     {
         Declare(p, true, true, true);
         Declare(acc, false, true);
@@ -152,11 +153,13 @@ protected:
         g_Progress.clear();
         controller.m_Progress.SetCallback(&RecordProgress);
         controller.m_ModelConnected.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelConnected));
-        controller.m_ModelBlockNeedsUpdate.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelBlockNeedsUpdate));
-        controller.m_StepDone.connect([this](ptime time, HxModelController::ComputationPhase phase) {
-            journal.push_back("step done " + std::to_string(phase) + " " + Day(time));
-        });
-        engine.m_ComputationDone = [this](HxModelController::ComputationPhase phase, ptime time) {
+        controller.m_ModelBlockNeedsUpdate.connect(
+            sigc::mem_fun(engine, &HxSimulationEngine::OnModelBlockNeedsUpdate));
+        controller.m_StepDone.connect(
+            [this](ptime time, HxModelController::ComputationPhase phase)
+            { journal.push_back("step done " + std::to_string(phase) + " " + Day(time)); });
+        engine.m_ComputationDone = [this](HxModelController::ComputationPhase phase, ptime time)
+        {
             journal.push_back("computation done " + std::to_string(phase) + " " + Day(time));
         };
         engine.SetSimulationStartTime(T("2010-01-01 00:00:00"));
@@ -174,7 +177,8 @@ protected:
     /// consumer.in <-- producer.t, held by the controller.
     void Feed(EngineBlock& consumer, EngineBlock& producer)
     {
-        controller.AddModelConnection(HxModelConnection(consumer.GetInputPort("in"), producer.GetOutputPort("t")));
+        controller.AddModelConnection(
+            HxModelConnection(consumer.GetInputPort("in"), producer.GetOutputPort("t")));
     }
 
     /// Couples the model and forgets what it recorded so far.
@@ -220,10 +224,10 @@ TEST_F(HxSimulationEngineTest, UpdateRecomputesTheChangedBlocksAndWhatDependsOnT
               Take());
     EXPECT_EQ(5, a.p.value);
     EXPECT_EQ(5 + 1, b.t.value);
-    EXPECT_EQ((std::vector<std::string>{"Computing variables|0|3|for 2010-Jan-01 00:00:00",
-                                        "Computing variables|1|3|A (update time lines)",
-                                        "Computing variables|2|3|A (transitory)",
-                                        "Computing variables|3|3|B (transitory)", "Computing variables|0|0|"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "Computing variables|0|3|for 2010-Jan-01 00:00:00",
+                  "Computing variables|1|3|A (update time lines)", "Computing variables|2|3|A (transitory)",
+                  "Computing variables|3|3|B (transitory)", "Computing variables|0|0|"}),
               g_Progress);
 
     // The change was taken over once.
@@ -301,14 +305,18 @@ TEST_F(HxSimulationEngineTest, RunStopsAtTheTimeOrWhenAskedBetweenPasses)
     Take();
 
     // The host asks to stop during the second pass: that pass finishes, no further one starts.
-    ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
+    ASSERT_TRUE(
+        engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
     int passes = 0;
-    sigc::connection stop = controller.m_StepDone.connect([&](ptime, HxModelController::ComputationPhase) {
-        if (++passes == 2)
+    sigc::connection stop = controller.m_StepDone.connect(
+        [&](ptime, HxModelController::ComputationPhase)
         {
-            EXPECT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
-        }
-    });
+            if (++passes == 2)
+            {
+                EXPECT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning,
+                                                        HxSimulationRunState::EBusy, true));
+            }
+        });
     engine.Run(controller, T("2020-01-01 00:00:00"));
     EXPECT_EQ(T("2015-01-01 00:00:00"), engine.GetSimulationTime());
     EXPECT_EQ("computation done 1 2015-01-01", journal.back());
@@ -362,8 +370,10 @@ TEST_F(HxSimulationEngineTest, FailingBlockStopsThePassAndNamesTheBlock)
     const Case cases[] = {
         {Failure::Framework, Accumulating,
          "Error while computing model block 'B (accumulating)'.\nMap is missing.", 7, true},
-        {Failure::Standard, Transitory, "Error while computing model block 'B (transitory)'.\nbad value", 1000, false},
-        {Failure::Other, Parameter, "Error while computing model block 'B (update time lines)'.", 1000, false},
+        {Failure::Standard, Transitory, "Error while computing model block 'B (transitory)'.\nbad value",
+         1000, false},
+        {Failure::Other, Parameter, "Error while computing model block 'B (update time lines)'.", 1000,
+         false},
     };
     for (const Case& c : cases)
     {
@@ -375,7 +385,10 @@ TEST_F(HxSimulationEngineTest, FailingBlockStopsThePassAndNamesTheBlock)
         int steps = 0;
         tree.m_StepDone.connect([&](ptime, HxModelController::ComputationPhase) { ++steps; });
         int callbacks = 0;
-        failing.m_ComputationDone = [&](HxModelController::ComputationPhase, ptime) { ++callbacks; };
+        failing.m_ComputationDone = [&](HxModelController::ComputationPhase, ptime)
+        {
+            ++callbacks;
+        };
         Journal log;
         EngineBlock* a = new EngineBlock("A", Yearly, log);
         EngineBlock* b = new EngineBlock("B", Yearly, log);
@@ -401,8 +414,10 @@ TEST_F(HxSimulationEngineTest, FailingBlockStopsThePassAndNamesTheBlock)
             EXPECT_EQ(c.keepsType, error.m_SourceFile == "Grid.cpp");
         }
         // Nodes before the failing one ran; the pass went no further.
-        EXPECT_EQ("B " + std::string(c.failAt == Parameter ? "time lines" : c.failAt == Accumulating ? "accumulating"
-                                                                                                      : "transitory") +
+        EXPECT_EQ("B " +
+                      std::string(c.failAt == Parameter      ? "time lines"
+                                  : c.failAt == Accumulating ? "accumulating"
+                                                             : "transitory") +
                       " 2011-01-01",
                   log.back());
         EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
@@ -430,13 +445,15 @@ TEST_F(HxSimulationEngineTest, ProgressAndSignalsOfAPass)
     Couple();
     std::vector<std::string> order;
     int done = 0;
-    controller.m_StepDone.connect([&](ptime time, HxModelController::ComputationPhase phase) {
-        // The time has moved and the progress is completed before the signal.
-        EXPECT_EQ(time, engine.GetSimulationTime());
-        EXPECT_EQ(HxModelController::EStep, phase);
-        EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
-        ++done;
-    });
+    controller.m_StepDone.connect(
+        [&](ptime time, HxModelController::ComputationPhase phase)
+        {
+            // The time has moved and the progress is completed before the signal.
+            EXPECT_EQ(time, engine.GetSimulationTime());
+            EXPECT_EQ(HxModelController::EStep, phase);
+            EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+            ++done;
+        });
     engine.Step(controller);
     EXPECT_EQ(1, done);
     EXPECT_EQ((Journal{"A time lines 2011-01-01", "B time lines 2011-01-01", "A accumulating 2011-01-01",
@@ -444,7 +461,8 @@ TEST_F(HxSimulationEngineTest, ProgressAndSignalsOfAPass)
                        "step done 1 2011-01-01", "computation done 1 2011-01-01"}),
               Take());
     EXPECT_EQ((std::vector<std::string>{
-                  "Computing variables|0|6|for 2011-Jan-01 00:00:00", "Computing variables|1|6|A (update time lines)",
+                  "Computing variables|0|6|for 2011-Jan-01 00:00:00",
+                  "Computing variables|1|6|A (update time lines)",
                   "Computing variables|2|6|B (update time lines)", "Computing variables|3|6|A (accumulating)",
                   "Computing variables|4|6|B (accumulating)", "Computing variables|5|6|A (transitory)",
                   "Computing variables|6|6|B (transitory)", "Computing variables|0|0|"}),
@@ -457,8 +475,8 @@ TEST_F(HxSimulationEngineTest, OutputPortsSignalAfterThePhaseThatComputedThem)
     Couple();
     for (const char* port : {"p", "acc", "t"})
     {
-        a.GetOutputPort(port)->m_ValueChanged.connect(
-            [this](const HxOutputPortBase& output) { journal.push_back("signal " + output.GetName()); });
+        a.GetOutputPort(port)->m_ValueChanged.connect([this](const HxOutputPortBase& output)
+                                                      { journal.push_back("signal " + output.GetName()); });
     }
     engine.Step(controller);
     EXPECT_EQ((Journal{"A time lines 2011-01-01", "signal p", "A accumulating 2011-01-01", "signal acc",
@@ -475,15 +493,14 @@ TEST_F(HxSimulationEngineTest, ResizeChecksTransitoryThenAccumulating)
     Couple();
 
     engine.Resize(controller.m_Progress, {});
-    EXPECT_EQ((Journal{"B check transitory", "B resize transitory", "A check transitory", "A resize transitory",
-                       "A check accumulating", "B check accumulating"}),
+    EXPECT_EQ((Journal{"B check transitory", "B resize transitory", "A check transitory",
+                       "A resize transitory", "A check accumulating", "B check accumulating"}),
               Take());
-    EXPECT_EQ((std::vector<std::string>{"Checking sizes and resizing|0|4|",
-                                        "Checking sizes and resizing|1|4|B (transitory)",
-                                        "Checking sizes and resizing|2|4|A (transitory)",
-                                        "Checking sizes and resizing|3|4|A (accumulating)",
-                                        "Checking sizes and resizing|4|4|B (accumulating)",
-                                        "Checking sizes and resizing|0|0|"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "Checking sizes and resizing|0|4|", "Checking sizes and resizing|1|4|B (transitory)",
+                  "Checking sizes and resizing|2|4|A (transitory)",
+                  "Checking sizes and resizing|3|4|A (accumulating)",
+                  "Checking sizes and resizing|4|4|B (accumulating)", "Checking sizes and resizing|0|0|"}),
               g_Progress);
     // Every block is recomputed by the next update pass.
     engine.Update(controller);
@@ -507,8 +524,10 @@ TEST_F(HxSimulationEngineTest, ResizeChecksTransitoryThenAccumulating)
     const Case cases[] = {
         {0, Failure::Framework,
          "Error while checking dimensions of inputs in model block 'B (transitory)'.\nMap is missing.", 7},
-        {1, Failure::Standard, "Error while resizing variables in model block 'B (transitory)'.\nbad value", 1000},
-        {2, Failure::Other, "Error while checking dimensions of inputs in model block 'B (accumulating)'.", 1000},
+        {1, Failure::Standard, "Error while resizing variables in model block 'B (transitory)'.\nbad value",
+         1000},
+        {2, Failure::Other, "Error while checking dimensions of inputs in model block 'B (accumulating)'.",
+         1000},
     };
     for (const Case& c : cases)
     {
@@ -668,8 +687,9 @@ TEST_F(HxSimulationEngineTest, ModelWithoutElementaryBlocksComputesNothing)
     engine.Reset(controller);
     EXPECT_EQ((Journal{"step done 2 2010-01-01", "computation done 2 2010-01-01"}), Take());
     engine.Resize(controller.m_Progress, {});
-    EXPECT_EQ((std::vector<std::string>{"Computing variables|0|0|for 2010-Jan-01 00:00:00", "Computing variables|0|0|",
-                                        "Checking sizes and resizing|0|0|", "Checking sizes and resizing|0|0|"}),
+    EXPECT_EQ((std::vector<std::string>{"Computing variables|0|0|for 2010-Jan-01 00:00:00",
+                                        "Computing variables|0|0|", "Checking sizes and resizing|0|0|",
+                                        "Checking sizes and resizing|0|0|"}),
               g_Progress);
 }
 
@@ -704,36 +724,45 @@ TEST_F(HxSimulationEngineTest, WindowThreadWritesInterfacePortsWhileTheWorkerRun
 
     std::atomic<bool> running(true);
     std::atomic<int> writes(0);
-    auto window = std::async(std::launch::async, [&] {
-        int value = 0;
-        while (running)
+    auto window = std::async(std::launch::async,
+                             [&]
+                             {
+                                 int value = 0;
+                                 while (running)
+                                 {
+                                     for (EngineBlock* block : blocks)
+                                     {
+                                         SdkTest::IntInterfacePort* port = block->Interface("p");
+                                         port->SetValue(++value % 7);
+                                         // A read of the cached copy, as windows do, under the same mutex.
+                                         std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+                                         if (port->cached < 0)
+                                             ADD_FAILURE();
+                                     }
+                                     ++writes;
+                                     // Marks may also arrive from the window thread.
+                                     engine.OnModelBlockNeedsUpdate(*blocks[value % blocks.size()]);
+                                 }
+                             });
+    auto worker = std::async(
+        std::launch::async,
+        [&]
         {
-            for (EngineBlock* block : blocks)
+            for (int i = 0; i < 200; ++i)
             {
-                SdkTest::IntInterfacePort* port = block->Interface("p");
-                port->SetValue(++value % 7);
-                // A read of the cached copy, as windows do, under the same mutex.
-                std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
-                if (port->cached < 0)
-                    ADD_FAILURE();
+                ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle,
+                                                        HxSimulationRunState::ERunning, true));
+                engine.Run(controller, engine.GetSimulationTime() + boost::posix_time::hours(24 * 62));
+                ASSERT_TRUE(
+                    engine.m_RunState.SetFromTo({HxSimulationRunState::EBusy, HxSimulationRunState::ERunning},
+                                                HxSimulationRunState::EIdle, true));
+                ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle,
+                                                        HxSimulationRunState::EBusy, true));
+                engine.Update(controller);
+                ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EBusy,
+                                                        HxSimulationRunState::EIdle, true));
             }
-            ++writes;
-            // Marks may also arrive from the window thread.
-            engine.OnModelBlockNeedsUpdate(*blocks[value % blocks.size()]);
-        }
-    });
-    auto worker = std::async(std::launch::async, [&] {
-        for (int i = 0; i < 200; ++i)
-        {
-            ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
-            engine.Run(controller, engine.GetSimulationTime() + boost::posix_time::hours(24 * 62));
-            ASSERT_TRUE(engine.m_RunState.SetFromTo({HxSimulationRunState::EBusy, HxSimulationRunState::ERunning},
-                                                    HxSimulationRunState::EIdle, true));
-            ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
-            engine.Update(controller);
-            ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
-        }
-    });
+        });
     if (worker.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
     {
         ADD_FAILURE() << "deadlock";

@@ -32,11 +32,11 @@ TEST(HxSimulationRunState, CompareAndSetSignalsOnlyAChange)
         // Not strict: already there is a success without a signal.
         {HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, false, true,
          HxSimulationRunState::EBusy, false},
-        {HxSimulationRunState::ERunning, HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, false, false,
-         HxSimulationRunState::ERunning, false},
+        {HxSimulationRunState::ERunning, HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, false,
+         false, HxSimulationRunState::ERunning, false},
         // The stop request of a run.
-        {HxSimulationRunState::ERunning, HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true, true,
-         HxSimulationRunState::EBusy, true},
+        {HxSimulationRunState::ERunning, HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true,
+         true, HxSimulationRunState::EBusy, true},
         {HxSimulationRunState::EIdle, HxSimulationRunState::EIdle, HxSimulationRunState::EClosing, true, true,
          HxSimulationRunState::EClosing, true},
         // From a state to itself, strictly: a change in name only, still signalled.
@@ -45,7 +45,8 @@ TEST(HxSimulationRunState, CompareAndSetSignalsOnlyAChange)
     };
     for (const SetCase& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.state << ": " << c.from << " -> " << c.to << (c.strict ? " strict" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << c.state << ": " << c.from << " -> " << c.to << (c.strict ? " strict" : ""));
         HxSimulationRunState runState(c.state);
         int signals = 0;
         runState.m_StateChanged.connect([&] { ++signals; });
@@ -55,7 +56,8 @@ TEST(HxSimulationRunState, CompareAndSetSignalsOnlyAChange)
 
         // The list form agrees with the single form.
         HxSimulationRunState listed(c.state);
-        EXPECT_EQ(c.answer, listed.SetFromTo(std::vector<State>{HxSimulationRunState::EClosing, c.from}, c.to, c.strict));
+        EXPECT_EQ(c.answer, listed.SetFromTo(std::vector<State>{HxSimulationRunState::EClosing, c.from}, c.to,
+                                             c.strict));
         EXPECT_TRUE(listed.Equals(c.after));
     }
 }
@@ -97,7 +99,8 @@ TEST(HxSimulationRunState, SlotsMayReadTheStateTheyAreToldAbout)
     HxSimulationRunState runState;
     std::vector<bool> seenBusy;
     // The signal comes after the lock is released, so a slot can ask without deadlock.
-    runState.m_StateChanged.connect([&] { seenBusy.push_back(runState.Equals(HxSimulationRunState::EBusy)); });
+    runState.m_StateChanged.connect([&]
+                                    { seenBusy.push_back(runState.Equals(HxSimulationRunState::EBusy)); });
     runState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true);
     runState.SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true);
     EXPECT_EQ((std::vector<bool>{true, false}), seenBusy);
@@ -112,18 +115,21 @@ TEST(HxSimulationRunState, OnlyOneThreadAtATimeClaimsIt)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                if (!runState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true))
-                    continue;
-                if (inside.fetch_add(1) != 0)
-                    ++overlaps;
-                ++claims;
-                inside.fetch_sub(1);
-                ASSERT_TRUE(runState.SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    if (!runState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true))
+                        continue;
+                    if (inside.fetch_add(1) != 0)
+                        ++overlaps;
+                    ++claims;
+                    inside.fetch_sub(1);
+                    ASSERT_TRUE(
+                        runState.SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
