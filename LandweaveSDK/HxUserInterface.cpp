@@ -14,7 +14,8 @@ DOMDocument* NewHolder()
 {
     static const XMLCh core[] = {'C', 'o', 'r', 'e', 0};
     static const XMLCh root[] = {'G', 'u', 'i', 'S', 'e', 't', 't', 'i', 'n', 'g', 's', 0};
-    return xercesc::DOMImplementationRegistry::getDOMImplementation(core)->createDocument(nullptr, root, nullptr);
+    return xercesc::DOMImplementationRegistry::getDOMImplementation(core)->createDocument(nullptr, root,
+                                                                                          nullptr);
 }
 } // namespace
 
@@ -76,7 +77,8 @@ void HxUserInterface::Keep(const DOMElement* element)
     {
         kept = NewHolder();
         DOMElement* root = kept->getDocumentElement();
-        for (const DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling())
+        for (const DOMNode* child = element->getFirstChild(); child != nullptr;
+             child = child->getNextSibling())
             root->appendChild(kept->importNode(child, true));
     }
     Forget();

@@ -13,8 +13,8 @@ struct LibraryEntry
 {
     LibraryEntry()
     {
-        LandweaveLib::OutputDebugText(
-            LandweaveLib::BuildFlagsLine(LandweaveLib::ModuleFileNameOf(reinterpret_cast<const void*>(&Anchor))));
+        LandweaveLib::OutputDebugText(LandweaveLib::BuildFlagsLine(
+            LandweaveLib::ModuleFileNameOf(reinterpret_cast<const void*>(&Anchor))));
     }
 };
 

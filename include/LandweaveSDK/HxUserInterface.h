@@ -37,7 +37,8 @@ public:
     virtual bool OnWrite(xercesc::DOMElement* element) const;
     /// Builds the plug-in's windows in `mainFrame` and answers its UI manager, which the plug-in
     /// keeps; this base builds nothing and answers null.
-    virtual HxUIManager* Construct(wxMDIParentFrame& mainFrame, HxModelController& controller, HxSettings* settings);
+    virtual HxUIManager* Construct(wxMDIParentFrame& mainFrame, HxModelController& controller,
+                                   HxSettings* settings);
     /// Tears down what `Construct` built; this base does nothing.
     virtual void Destruct();
 

@@ -19,11 +19,13 @@ TEST(LandweaveSDKLoad, WritesItsOwnFileNameAndFlagsOnce)
         "LANDWEAVE_DEBUG=1 '" + std::string(self) + "' --gtest_list_tests > /dev/null 2> '" + out + "'";
     ASSERT_EQ(0, std::system(command.c_str()));
     const std::string printed = LandweaveTest::ReadTextFile(out);
-    const std::string expected = "libLandweaveSDK.so was compiled with the preprocessor definitions (flags): " +
-                                 LandweaveLib::CompiledPreprocessorFlags() + "\n";
+    const std::string expected =
+        "libLandweaveSDK.so was compiled with the preprocessor definitions (flags): " +
+        LandweaveLib::CompiledPreprocessorFlags() + "\n";
     const auto first = printed.find(expected);
     ASSERT_NE(std::string::npos, first) << printed;
-    EXPECT_EQ(std::string::npos, printed.find("libLandweaveSDK.so was compiled", first + 1)) << "written once";
+    EXPECT_EQ(std::string::npos, printed.find("libLandweaveSDK.so was compiled", first + 1))
+        << "written once";
 #ifdef NDEBUG
     EXPECT_NE(std::string::npos, printed.find(" (flags): NDEBUG "));
 #endif
