@@ -7,9 +7,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,6 +92,24 @@ RunResult RunProgram(const LandweaveTest::TempDir& dir, const std::vector<std::s
     return result;
 }
 
+/// "hh:mm:ss".
+bool IsTimeStamp(const std::string& text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return false;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+/// A time stamp, a tab and a task text without further tabs.
+bool IsProgressLine(const std::string& line)
+{
+    return line.size() > 9 && IsTimeStamp(line.substr(0, 8)) && line[8] == '\t' &&
+           line.find('\t', 9) == std::string::npos;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -166,7 +184,7 @@ TEST(LandweaveRunSupport, ProgressLinesHaveStampTabTaskAndStepsOrCompleted)
     EXPECT_EQ("10:11:12\tReading data\n", FormatProgressLine("10:11:12", "Reading data", 0, 10, ""));
     EXPECT_EQ("10:11:12\tReading data block\n",
               FormatProgressLine("10:11:12", "Reading data", 0, 10, "block"));
-    EXPECT_TRUE(std::regex_match(LandweaveRun::ProgressTimeStamp(), std::regex("\\d\\d:\\d\\d:\\d\\d")));
+    EXPECT_TRUE(IsTimeStamp(LandweaveRun::ProgressTimeStamp())) << LandweaveRun::ProgressTimeStamp();
 }
 
 TEST(LandweaveRunSupport, CommandLine)
@@ -224,19 +242,19 @@ TEST(LandweaveRun, RunsTheProjectToItsEndTimeAndPrintsTheFilesItsPortsPublish)
     EXPECT_FALSE(fs::exists(dir.Path() / "output" / "land_2014.txt"));
     EXPECT_EQ(stored, LandweaveTest::ReadTextFile(file)) << "not saved without --save";
 
-    const std::regex progress("\\d\\d:\\d\\d:\\d\\d\t[^\t]+( completed\\.| \\(\\d+ / \\d+\\)(: .*)?| .*)?");
     int progressLines = 0;
+    bool readingCompleted = false;
     for (const std::string& line : Lines(run.err))
     {
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
         {
-            EXPECT_TRUE(std::regex_match(line, progress)) << line;
+            EXPECT_TRUE(IsProgressLine(line)) << line;
             ++progressLines;
+            readingCompleted = readingCompleted || line.substr(8) == "\tReading data completed.";
         }
     }
     EXPECT_GT(progressLines, 0);
-    EXPECT_TRUE(std::regex_search(run.err, std::regex("\\d\\d:\\d\\d:\\d\\d\tReading data completed\\.\n")))
-        << run.err;
+    EXPECT_TRUE(readingCompleted) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("Simulation time: 2013-Jan-01 00:00:00\n")) << run.err;
     EXPECT_NE(std::string::npos,
               run.err.find("libLandweaveSDK.so was compiled with the preprocessor definitions"))
