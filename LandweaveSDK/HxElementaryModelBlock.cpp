@@ -7,6 +7,7 @@
 #include "LandweaveSDK/HxInternalDependency.h"
 #include "LandweaveSDK/HxMapElement.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
+#include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxVarBase.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
@@ -28,18 +29,6 @@ namespace
 {
 // The source unit named in the block's XML errors.
 const char* const SourceFile = "ModelBlock";
-
-const xercesc::DOMElement* FindChildElement(const xercesc::DOMElement* parent, const std::string& tagName)
-{
-    const HxXMLString tag(tagName);
-    for (const xercesc::DOMElement* child = parent->getFirstElementChild(); child != nullptr;
-         child = child->getNextElementSibling())
-    {
-        if (xercesc::XMLString::equals(child->getTagName(), tag.GetUnicodeForm()))
-            return child;
-    }
-    return nullptr;
-}
 
 void RefreshPort(HxInterfacePortBase* port)
 {

@@ -1,3 +1,4 @@
+#include "LandweaveSDK/HxCompositeModelBlock.h"
 #include "LandweaveSDK/HxMapElement.h"
 #include "LandweaveSDK/HxPatchInputPort.h"
 #include "LandweaveSDK/HxPatchOutputPort.h"
@@ -10,7 +11,7 @@ std::string PatchName(const HxPort& innerPort)
 }
 } // namespace
 
-HxPatchInputPort::HxPatchInputPort(const HxModelBlock& owner, HxInputPortBase& innerPort)
+HxPatchInputPort::HxPatchInputPort(const HxCompositeModelBlock& owner, HxInputPortBase& innerPort)
     : HxPort(owner, PatchName(innerPort)), HxInputPortBase(owner, PatchName(innerPort)), m_InputPort(&innerPort)
 {
 }

@@ -1,7 +1,12 @@
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxFileName.h"
+#include "MapData/HxDatasetAdapter.h"
+#include "MapData/HxGdalDataset.h"
+#include "MapData/HxGdalErrors.h"
+#include "MapData/HxRasterFileRead.h"
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,8 +41,29 @@ HxInMemoryRasterMapData<T>::HxInMemoryRasterMapData(uint32_t nRows, uint32_t nCo
 
 template <class T> HxInMemoryRasterMapData<T>::HxInMemoryRasterMapData(const File::HxFileName& fileName)
 {
-    // Raster files are read by the file readers of the raster-file layer; without one no file opens.
-    throw std::runtime_error("Cannot open file '" + fileName.GetDisplayName() + "'.");
+    // A file that cannot be read is an ordinary answer here: the caller reports it in its words.
+    detail::HxQuietGdalErrors quiet;
+    bool minMaxKnown = false;
+    detail::HxDatasetPtr dataset(this->LoadFile(fileName, minMaxKnown));
+    if (!dataset)
+        throw std::runtime_error("Cannot open file '" + fileName.GetDisplayName() + "'.");
+
+    m_Cells.assign(CellCount<T>(this->NRows(), this->NCols()), this->GetNoDataValue());
+    BuildRowTable();
+
+    GDALRasterBand& band = *dataset->GetRasterBand(1);
+    // Without a scale or an offset GDAL answers 0 and 1, which select the plain copy.
+    const detail::HxScaleOffset scaleOffset{band.GetOffset(), band.GetScale()};
+    const bool scaled = scaleOffset.m_Offset != 0.0 || scaleOffset.m_Scale != 1.0;
+    std::optional<detail::HxMinMaxTracker<T>> tracker;
+    if (!minMaxKnown)
+        tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
+
+    if (detail::ReadRasterBand(this->NRows(), this->NCols(), m_Cells.data(), band, tracker ? &*tracker : nullptr,
+                               scaled ? &scaleOffset : nullptr) != CE_None)
+        throw std::runtime_error("Cannot read data from file '" + fileName.GetDisplayName() + "'.");
+    if (tracker)
+        this->SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
 }
 
 template <class T>
@@ -67,11 +93,10 @@ template <class T> void HxInMemoryRasterMapData<T>::swap(HxInMemoryRasterMapData
     m_Rows.swap(other.m_Rows);
 }
 
-template <class T> bool HxInMemoryRasterMapData<T>::Store(const File::HxFileName&, GDALDataType) const
+template <class T>
+bool HxInMemoryRasterMapData<T>::Store(const File::HxFileName& fileName, GDALDataType type) const
 {
-    // Raster files are written by the file writers of the raster-file layer; without one nothing is
-    // written.
-    return false;
+    return detail::StoreRasterMapData<detail::HxInMemoryRasterMapDataCopyPolicy>(*this, fileName, type, 1);
 }
 
 template <class T> void HxInMemoryRasterMapData<T>::BuildRowTable()

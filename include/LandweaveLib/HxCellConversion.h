@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -147,12 +148,20 @@ template <class Target, class Source> inline Target ConvertCellValue(Source valu
     }
 }
 
-/// Converts `count` values with `ConvertCellValue`.
+/// Converts `count` values with `ConvertCellValue`; values of the same type are copied as they are.
 template <class Target, class Source>
 inline void ConvertCells(const Source* source, Target* target, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        target[i] = ConvertCellValue<Target>(source[i]);
+    if constexpr (std::is_same_v<Target, Source>)
+    {
+        if (count > 0)
+            std::memcpy(target, source, count * sizeof(Target));
+    }
+    else
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            target[i] = ConvertCellValue<Target>(source[i]);
+    }
 }
 
 /// Converts `count` cells of type T into a buffer of the GDAL data type `type`, choosing the element

@@ -104,8 +104,11 @@ public:
     /// the no-data value too.
     HxInMemoryRasterMapData(uint32_t nRows, uint32_t nCols, const HxExtentInfo& extentInfo, bool fillIsNoData,
                             T value);
-    /// Header and cells read from a raster file; throws `std::runtime_error` naming the file when it
-    /// cannot be read.
+    /// Header and cells of band 1 of a raster file, each value converted into T by the one
+    /// conversion rule (after the band's scale and offset); the minimum and maximum are worked out
+    /// from the cells unless the file gives usable ones. Throws `std::runtime_error` with "Cannot
+    /// open file '<display name>'." when the file cannot be opened as a raster map and "Cannot read
+    /// data from file '<display name>'." when its cells cannot be read.
     explicit HxInMemoryRasterMapData(const File::HxFileName& fileName);
     HxInMemoryRasterMapData(const HxInMemoryRasterMapData& other);
     ~HxInMemoryRasterMapData() override;

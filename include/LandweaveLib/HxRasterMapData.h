@@ -62,7 +62,11 @@ public:
         m_MaxValue = maxValue;
     }
 
-    /// Writes the cells to `fileName` in the format its extension selects, as a band of `type`.
+    /// Writes the cells to `fileName` in the format its extension selects, as a band of `type`, with
+    /// the extent's geotransform and the no-data value when there is one. Missing folders are made;
+    /// a failed write leaves a former file as it was and no partial one. Answers false, showing
+    /// nothing, when the extension has no writable format or the write fails; an exception of the
+    /// storage passes on.
     virtual bool Store(const File::HxFileName& fileName, GDALDataType type) const = 0;
 
 protected:
@@ -71,9 +75,11 @@ protected:
 
     void swap(HxRasterMapData& other);
 
-    /// Opens a raster file read-only and fills the header from it; `minMaxKnown` tells whether the
-    /// file gave the minimum and maximum. Null when the file cannot be read as a raster map. For the
-    /// constructors from a file.
+    /// Opens a raster file read-only and fills the header from band 1; `minMaxKnown` tells whether
+    /// the file's minimum and maximum may stand (both given, neither equal to the no-data value).
+    /// Null, with no message, when the file cannot be opened, has no band, has no geotransform, or
+    /// its cells are not square (within 1e-9) and north-up without rotation. Reads no cells. For the
+    /// constructors from a file; the caller closes the dataset.
     GDALDataset* LoadFile(const File::HxFileName& fileName, bool& minMaxKnown);
     /// Makes a new single-band file of T cells of the given size and extent, filled with
     /// `noDataValue`, and gives it opened for update (owned by the caller); null on failure.

@@ -2,6 +2,8 @@
 
 #include "LandweaveSDK/HxInputPortBase.h"
 
+class HxCompositeModelBlock;
+
 /// An input port of a composite block that stands for an input port of a block inside it.
 ///
 /// It is named by the inner port's block id, "." and the inner port's name, so a patch port of a
@@ -12,7 +14,7 @@ class HxPatchInputPort : public HxInputPortBase
 {
 public:
     /// `owner` is the composite block that shows the inner port.
-    HxPatchInputPort(const HxModelBlock& owner, HxInputPortBase& innerPort);
+    HxPatchInputPort(const HxCompositeModelBlock& owner, HxInputPortBase& innerPort);
     HxPatchInputPort(const HxPatchInputPort& other);
     ~HxPatchInputPort() override;
 

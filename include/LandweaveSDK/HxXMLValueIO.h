@@ -10,11 +10,13 @@
 // failed read or write. Numbers are formed and parsed in the classic "C" locale whatever the
 // process's locale is, so files move between installations unchanged.
 //
-// Header-only: compiled into every plug-in that stores values.
+// Header-only: compiled into every plug-in that stores values. The date-time forms that it takes
+// over from HxProjectXml.h live in the framework library.
 
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveSDK/HxProjectXml.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -32,30 +34,8 @@
 namespace LandweaveSDK::XMLValueIO
 {
 
-/// The first child of `element` that is an element node whose tag name, in the local code page,
-/// equals `name` exactly (case-sensitive); null when there is none or `element` is null. A null name
-/// counts as the empty name.
-inline xercesc::DOMElement* FindChildElement(const xercesc::DOMElement* element, const char* name)
-{
-    if (element == nullptr)
-        return nullptr;
-    const std::string wanted = name != nullptr ? name : "";
-    for (xercesc::DOMNode* child = element->getFirstChild(); child != nullptr;
-         child = child->getNextSibling())
-    {
-        if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
-            continue;
-        auto* childElement = static_cast<xercesc::DOMElement*>(child);
-        if (HxLocalString(childElement->getTagName()).GetLocalFormAsStlString() == wanted)
-            return childElement;
-    }
-    return nullptr;
-}
-
-inline xercesc::DOMElement* FindChildElement(const xercesc::DOMElement* element, const std::string& name)
-{
-    return FindChildElement(element, name.c_str());
-}
+/// The framework's child lookup of project files, under the name that the value readers use.
+using ::FindChildElement;
 
 /// True when the tag name of `element`, in the local code page, is exactly `name`.
 inline bool HasTagName(const xercesc::DOMElement* element, const std::string& name)
@@ -179,16 +159,7 @@ inline bool OnWrite(xercesc::DOMElement* element, const double& value)
     return LandweaveSDK::XMLValueIO::WriteStreamed(element, value, 15);
 }
 
-/// A flag as the number "1" or "0"; any other number and any word fail to read.
-inline bool OnRead(const xercesc::DOMElement* element, bool& value)
-{
-    return LandweaveSDK::XMLValueIO::ReadStreamed(element, value);
-}
-
-inline bool OnWrite(xercesc::DOMElement* element, const bool& value)
-{
-    return LandweaveSDK::XMLValueIO::WriteStreamed(element, value);
-}
+// Flags ("1" and "0") are read and written by the overloads of HxProjectXml.h.
 
 /// A text as the element's text, blanks kept; an element without children reads as the empty text.
 inline bool OnRead(const xercesc::DOMElement* element, std::string& value)

@@ -1,3 +1,4 @@
+#include "LandweaveSDK/HxCompositeModelBlock.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/HxPatchInputPort.h"
 #include "LandweaveSDK/HxPatchOutputPort.h"
@@ -37,7 +38,8 @@ TEST(HxLandweaveSDKException, CarriesItsOriginWithoutTheFolderOfTheSourceFile)
 TEST(HxPatchPorts, ChainsForwardToTheInnermostPortAndCarryThePath)
 {
     // A composite C around a composite B around a block A with the input "in" and output "out".
-    Block a("A"), b("B"), c("C"), producer("P");
+    Block a("A"), producer("P");
+    HxCompositeModelBlock b("B"), c("C");
     InputPort in(a, "in");
     OutputPort out(a, "out", Accumulating);
     OutputPort source(producer, "source", Transitory);

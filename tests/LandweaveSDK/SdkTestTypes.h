@@ -4,6 +4,7 @@
 // would write them.
 
 #include "LandweaveLib/HxFileNameCollection.h"
+#include "LandweaveSDK/HxConnectionException.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxInputPortBase.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
@@ -68,14 +69,23 @@ private:
     HxVarType m_Type;
 };
 
+/// An input that takes any output, unless told to refuse it.
 class InputPort : public HxInputPortBase
 {
 public:
     InputPort(const HxModelBlock& block, const std::string& name) : HxPort(block, name), HxInputPortBase(block, name) {}
 
-    void Connect(const HxOutputPortBase& outputPort) override { m_Output = &outputPort; }
+    void Connect(const HxOutputPortBase& outputPort) override
+    {
+        if (refuse)
+            throw HxConnectionException(*this, outputPort, refuseReason);
+        m_Output = &outputPort;
+    }
     void Disconnect() override { m_Output = nullptr; }
     const HxOutputPortBase* OutputPort() const override { return m_Output; }
+
+    bool refuse = false;
+    std::string refuseReason;
 
 private:
     const HxOutputPortBase* m_Output = nullptr;

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "LandweaveLib/HxCellConversion.h"
+
+#include <gdal_priv.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Copying band 1 of a raster file into the cells of a raster map. The band is always fetched in its
+// own data type, so GDAL converts nothing; every value then becomes a cell by the one conversion
+// rule of `ConvertCellValue`, scaled first where the file gives a scale or an offset.
+//
+// The cells are reached through a destination, which hands out the storage block by block: the
+// contiguous array of in-memory data row by row here, the tiles of other storage kinds through
+// destinations of their own. A destination offers
+//   uint32_t NCols() const;         the band's width, which is the map's
+//   uint32_t MaxBlockRows() const;  the most rows a block holds (sizes the read buffer)
+//   uint32_t BlockCount() const;
+//   Block GetBlock(uint32_t i);     blocks in top-to-bottom order, each with FirstRow(), NRows()
+//                                   and Cells() (the block's cells, row-major); a block may hold
+//                                   a resource that it releases when it is destroyed.
+
+namespace LandweaveLib::MapData::detail
+{
+
+/// The running minimum and maximum of the cells stored by one read, skipping no-data cells. Values
+/// compare in T: unsigned or signed as T is, IEEE for float and double, so a NaN never changes an
+/// established minimum or maximum, and a NaN counted first makes both NaN.
+template <class T> struct HxMinMaxTracker
+{
+    /// Minimum and maximum start as the no-data value, which is what they stay when no cell counts.
+    HxMinMaxTracker(bool hasNoDataValue, T noDataValue)
+        : m_HasNoDataValue(hasNoDataValue), m_NoDataValue(noDataValue), m_MinValue(noDataValue),
+          m_MaxValue(noDataValue)
+    {
+    }
+
+    void Track(T value)
+    {
+        if (m_HasNoDataValue && value == m_NoDataValue)
+            return;
+        if (!m_Known)
+        {
+            m_MinValue = value;
+            m_MaxValue = value;
+            m_Known = true;
+        }
+        else if (value < m_MinValue)
+        {
+            m_MinValue = value;
+        }
+        else if (value > m_MaxValue)
+        {
+            m_MaxValue = value;
+        }
+    }
+
+    bool m_Known = false;
+    bool m_HasNoDataValue;
+    T m_NoDataValue;
+    T m_MinValue;
+    T m_MaxValue;
+};
+
+/// A band's linear transformation: a raw value v is stored as v × scale + offset, in double.
+struct HxScaleOffset
+{
+    double m_Offset = 0.0;
+    double m_Scale = 1.0;
+};
+
+/// The cells of in-memory data as a destination: one block per row of the contiguous row-major
+/// array.
+template <class T> class HxContiguousCellsDestination
+{
+public:
+    struct Block
+    {
+        uint32_t FirstRow() const { return m_Row; }
+        uint32_t NRows() const { return 1; }
+        T* Cells() const { return m_Cells; }
+
+        uint32_t m_Row;
+        T* m_Cells;
+    };
+
+    HxContiguousCellsDestination(uint32_t nRows, uint32_t nCols, T* cells)
+        : m_NRows(nRows), m_NCols(nCols), m_Cells(cells)
+    {
+    }
+
+    uint32_t NCols() const { return m_NCols; }
+    uint32_t MaxBlockRows() const { return 1; }
+    uint32_t BlockCount() const { return m_NRows; }
+    Block GetBlock(uint32_t index) const
+    {
+        return Block{index, m_Cells + static_cast<std::size_t>(index) * m_NCols};
+    }
+
+private:
+    uint32_t m_NRows;
+    uint32_t m_NCols;
+    T* m_Cells;
+};
+
+/// Stores `count` values of the band's own type as cells, scaling and tracking as the variant says.
+/// Each variant is its own loop, so the plain copy tests nothing per cell.
+template <bool Scaled, bool Tracked, class Source, class T>
+void StoreBandValues(const Source* values, T* cells, std::size_t count, const HxScaleOffset& scaleOffset,
+                     HxMinMaxTracker<T>* tracker)
+{
+    if constexpr (!Scaled && !Tracked)
+    {
+        (void)scaleOffset;
+        (void)tracker;
+        ConvertCells(values, cells, count);
+    }
+    else
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            T value;
+            if constexpr (Scaled)
+                value = ConvertCellValue<T>(static_cast<double>(values[i]) * scaleOffset.m_Scale +
+                                            scaleOffset.m_Offset);
+            else
+                value = ConvertCellValue<T>(values[i]);
+            cells[i] = value;
+            if constexpr (Tracked)
+                tracker->Track(value);
+        }
+    }
+}
+
+/// Copies the band, whose values are of type `Source`, block by block into the destination: one
+/// `RasterIO` per block. A failing `RasterIO` ends the copy with its code; the blocks before it are
+/// filled, that block and the later ones keep what they held.
+template <class Source, bool Scaled, bool Tracked, class T, class Destination>
+int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScaleOffset& scaleOffset,
+                   HxMinMaxTracker<T>* tracker)
+{
+    const uint32_t nCols = destination.NCols();
+    std::vector<Source> buffer(static_cast<std::size_t>(nCols) * destination.MaxBlockRows());
+    const uint32_t blockCount = destination.BlockCount();
+    for (uint32_t i = 0; i < blockCount; ++i)
+    {
+        const auto block = destination.GetBlock(i);
+        const uint32_t nRows = block.NRows();
+        const CPLErr result =
+            band.RasterIO(GF_Read, 0, static_cast<int>(block.FirstRow()), static_cast<int>(nCols),
+                          static_cast<int>(nRows), buffer.data(), static_cast<int>(nCols),
+                          static_cast<int>(nRows), HxCellTraits<Source>::gdalType, 0, 0, nullptr);
+        if (result != CE_None)
+            return result;
+        StoreBandValues<Scaled, Tracked>(buffer.data(), block.Cells(),
+                                         static_cast<std::size_t>(nCols) * nRows, scaleOffset, tracker);
+    }
+    return CE_None;
+}
+
+/// Chooses the variant once for the whole band.
+template <class Source, class T, class Destination>
+int CopyRasterBandVariant(Destination& destination, GDALRasterBand& band, HxMinMaxTracker<T>* tracker,
+                          const HxScaleOffset* scaleOffset)
+{
+    const HxScaleOffset none;
+    if (scaleOffset)
+        return tracker ? CopyRasterBand<Source, true, true>(destination, band, *scaleOffset, tracker)
+                       : CopyRasterBand<Source, true, false>(destination, band, *scaleOffset, tracker);
+    return tracker ? CopyRasterBand<Source, false, true>(destination, band, none, tracker)
+                   : CopyRasterBand<Source, false, false>(destination, band, none, tracker);
+}
+
+/// Copies every cell of `band` into the destination, converting from the band's data type into T.
+/// With a tracker the stored cells are tracked; with a scale and offset they are scaled first.
+/// Answers 0 (`CE_None`) when every cell was stored, the `CPLErr` of the first failed `RasterIO`
+/// otherwise, and 4 (`CE_Fatal`) without reading anything when the band's data type is none of
+/// the seven cell types.
+template <class T, class Destination>
+int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTracker<T>* tracker,
+                   const HxScaleOffset* scaleOffset)
+{
+    switch (band.GetRasterDataType())
+    {
+    case GDT_Byte:
+        return CopyRasterBandVariant<unsigned char>(destination, band, tracker, scaleOffset);
+    case GDT_UInt16:
+        return CopyRasterBandVariant<unsigned short>(destination, band, tracker, scaleOffset);
+    case GDT_Int16:
+        return CopyRasterBandVariant<short>(destination, band, tracker, scaleOffset);
+    case GDT_UInt32:
+        return CopyRasterBandVariant<unsigned int>(destination, band, tracker, scaleOffset);
+    case GDT_Int32:
+        return CopyRasterBandVariant<int>(destination, band, tracker, scaleOffset);
+    case GDT_Float32:
+        return CopyRasterBandVariant<float>(destination, band, tracker, scaleOffset);
+    case GDT_Float64:
+        return CopyRasterBandVariant<double>(destination, band, tracker, scaleOffset);
+    default:
+        return CE_Fatal;
+    }
+}
+
+/// The in-memory form: `cells` is the first of `nRows` × `nCols` contiguous row-major cells.
+template <class T>
+int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,
+                   HxMinMaxTracker<T>* tracker, const HxScaleOffset* scaleOffset)
+{
+    HxContiguousCellsDestination<T> destination(nRows, nCols, cells);
+    return ReadRasterBand(destination, band, tracker, scaleOffset);
+}
+
+} // namespace LandweaveLib::MapData::detail

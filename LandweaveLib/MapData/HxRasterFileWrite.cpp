@@ -1,0 +1,201 @@
+#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxRasterMapData.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "MapData/HxDatasetAdapter.h"
+#include "MapData/HxGdalDataset.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace LandweaveLib::MapData
+{
+
+namespace
+{
+// Removes the temporary folder of one write with whatever is left in it.
+class HxStagingFolder
+{
+public:
+    explicit HxStagingFolder(const fs::path& path) : m_Path(path) {}
+    ~HxStagingFolder()
+    {
+        boost::system::error_code ignored;
+        fs::remove_all(m_Path, ignored);
+    }
+    HxStagingFolder(const HxStagingFolder&) = delete;
+    HxStagingFolder& operator=(const HxStagingFolder&) = delete;
+
+private:
+    fs::path m_Path;
+};
+
+// The files of the dataset that `target` names now, as GDAL lists them; none when there is no such
+// dataset.
+std::vector<fs::path> FormerDatasetFiles(const fs::path& target)
+{
+    std::vector<fs::path> files;
+    boost::system::error_code ec;
+    if (!fs::exists(target, ec))
+        return files;
+    detail::HxDatasetPtr dataset(HxGDALOpen(File::HxFileName(target), GA_ReadOnly));
+    if (!dataset)
+        return files;
+    char** list = dataset->GetFileList();
+    for (char** name = list; name && *name; ++name)
+        files.emplace_back(*name);
+    CSLDestroy(list);
+    return files;
+}
+
+// Moves every file written into `staging` into the target's folder, the file named like the target
+// last, so that the target only changes once its companions are in place. Files of the former
+// dataset that were not replaced then go, as they would when the driver wrote over it directly.
+bool CommitStagedFiles(const fs::path& staging, const fs::path& target)
+{
+    const std::vector<fs::path> former = FormerDatasetFiles(target);
+    const fs::path folder = target.parent_path();
+
+    boost::system::error_code ec;
+    std::vector<fs::path> staged;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (it->path().filename() == target.filename())
+            staged.push_back(it->path());
+        else
+            staged.insert(staged.begin(), it->path());
+    }
+    if (ec || staged.empty())
+        return false;
+
+    std::set<fs::path> written;
+    for (const fs::path& file : staged)
+    {
+        const fs::path destination = folder / file.filename();
+        fs::rename(file, destination, ec);
+        if (ec)
+            return false;
+        written.insert(fs::absolute(destination).lexically_normal());
+    }
+    for (const fs::path& file : former)
+    {
+        if (written.count(fs::absolute(file).lexically_normal()) == 0 && fs::is_regular_file(file, ec))
+            fs::remove(file, ec);
+    }
+    return true;
+}
+// Read-only formats (Arc/Info binary grids) are known by their extension but cannot be written.
+bool CanCreateDatasets(GDALDriver& driver)
+{
+    return CPLFetchBool(driver.GetMetadata(), GDAL_DCAP_CREATECOPY, false) ||
+           CPLFetchBool(driver.GetMetadata(), GDAL_DCAP_CREATE, false);
+}
+} // namespace
+
+namespace detail
+{
+
+bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
+                     const std::function<bool(GDALDriver& driver, const std::string& name)>& write)
+{
+    if (fileName.IsNoFile())
+        return false;
+    const fs::path target(fileName.GetNative());
+    GDALDriver* driver = HxSupportedDrivers::Instance().GetDriver(target.extension());
+    if (!driver || (kind == HxRasterWrite::CreateDataset && !CanCreateDatasets(*driver)))
+        return false;
+
+    boost::system::error_code ec;
+    // A bare file name is written into the current folder, which exists.
+    if (target.has_parent_path())
+    {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec)
+            return false;
+    }
+
+    const fs::path staging(IO::TemporarySiblingName(target.string()));
+    if (!fs::create_directory(staging, ec) || ec)
+        return false;
+    HxStagingFolder removeStaging(staging);
+
+    return write(*driver, (staging / target.filename()).string()) && CommitStagedFiles(staging, target);
+}
+
+bool CreateCopyAndClose(GDALDriver& driver, const std::string& name, GDALDataset& source)
+{
+    HxWithoutAuxiliaryFiles noAuxiliaryFiles;
+    GDALDataset* copy = driver.CreateCopy(name.c_str(), &source, FALSE, nullptr, nullptr, nullptr);
+    if (!copy)
+        return false;
+    // Drivers complete their files when they close them; a failure then (a full disk) is only
+    // reported as an error.
+    CPLErrorReset();
+    GDALClose(GDALDataset::ToHandle(copy));
+    const CPLErr closing = CPLGetLastErrorType();
+    return closing != CE_Failure && closing != CE_Fatal;
+}
+
+} // namespace detail
+
+template <class T>
+GDALDataset* HxRasterMapData<T>::CreateFile(GDALDriver& driver, const File::HxFileName& fileName,
+                                            uint32_t nRows, uint32_t nCols, const HxExtentInfo& extentInfo,
+                                            bool hasNoDataValue, T noDataValue)
+{
+    if (fileName.IsNoFile() || nRows > INT_MAX || nCols > INT_MAX)
+        return nullptr;
+    {
+        detail::HxWithoutAuxiliaryFiles noAuxiliaryFiles;
+        detail::HxDatasetPtr dataset(driver.Create(fileName.GetNative().c_str(), static_cast<int>(nCols),
+                                                   static_cast<int>(nRows), 1, HxCellTraits<T>::gdalType,
+                                                   nullptr));
+        if (!dataset)
+            return nullptr;
+        double transform[6] = {
+            extentInfo.GetXll(),      extentInfo.GetCellSize(), 0.0, extentInfo.GetYur(), 0.0,
+            -extentInfo.GetCellSize()};
+        dataset->SetGeoTransform(transform);
+
+        m_NRows = nRows;
+        m_NCols = nCols;
+        m_ExtentInfo = extentInfo;
+        m_HasNoDataValue = hasNoDataValue;
+        m_NoDataValue = noDataValue;
+        m_MinValue = noDataValue;
+        m_MaxValue = noDataValue;
+
+        GDALRasterBand* band = dataset->GetRasterBand(1);
+        const double value = ConvertCellValue<double>(noDataValue);
+        if (hasNoDataValue)
+            band->SetNoDataValue(value);
+        band->Fill(value, 0.0);
+    }
+    return HxGDALOpen(fileName, GA_Update);
+}
+
+template GDALDataset* HxRasterMapData<unsigned char>::CreateFile(GDALDriver&, const File::HxFileName&,
+                                                                 uint32_t, uint32_t, const HxExtentInfo&,
+                                                                 bool, unsigned char);
+template GDALDataset* HxRasterMapData<short>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
+                                                         uint32_t, const HxExtentInfo&, bool, short);
+template GDALDataset* HxRasterMapData<unsigned short>::CreateFile(GDALDriver&, const File::HxFileName&,
+                                                                  uint32_t, uint32_t, const HxExtentInfo&,
+                                                                  bool, unsigned short);
+template GDALDataset* HxRasterMapData<int>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
+                                                       uint32_t, const HxExtentInfo&, bool, int);
+template GDALDataset* HxRasterMapData<unsigned int>::CreateFile(GDALDriver&, const File::HxFileName&,
+                                                                uint32_t, uint32_t, const HxExtentInfo&, bool,
+                                                                unsigned int);
+template GDALDataset* HxRasterMapData<float>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
+                                                         uint32_t, const HxExtentInfo&, bool, float);
+template GDALDataset* HxRasterMapData<double>::CreateFile(GDALDriver&, const File::HxFileName&, uint32_t,
+                                                          uint32_t, const HxExtentInfo&, bool, double);
+
+} // namespace LandweaveLib::MapData

@@ -1,0 +1,378 @@
+#include "LandweaveSDK/HxCompositeModelBlock.h"
+#include "LandweaveLib/HxXMLString.h"
+#include "LandweaveSDK/HxInternalDependency.h"
+#include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveSDK/HxLibraryManager.h"
+#include "LandweaveSDK/HxModelBlockLibrary.h"
+#include "LandweaveSDK/HxPatchInputPort.h"
+#include "LandweaveSDK/HxPatchOutputPort.h"
+#include "LandweaveSDK/HxProjectXml.h"
+#include "LandweaveSDK/HxVariableRelation.h"
+
+#include <xercesc/dom/DOMNodeList.hpp>
+
+#include <algorithm>
+#include <cstddef>
+
+using LandweaveLib::XML::HxXMLString;
+using xercesc::DOMElement;
+
+namespace
+{
+// The source unit named in the composite's errors.
+const char* const SourceFile = "CompositeModelBlock";
+const char* const CompositeTypeName = "CompositeModelBlock";
+// Stored block ids carry this prefix, which readers drop whatever it is.
+const char* const XmlIdPrefix = "MB_";
+
+DOMElement* AppendChild(DOMElement* parent, const char* name)
+{
+    DOMElement* child = parent->getOwnerDocument()->createElement(HxXMLString(name).GetUnicodeForm());
+    parent->appendChild(child);
+    return child;
+}
+
+void AppendTextChild(DOMElement* parent, const char* name, const std::string& text)
+{
+    DOMElement* child = AppendChild(parent, name);
+    child->appendChild(parent->getOwnerDocument()->createTextNode(HxXMLString(text).GetUnicodeForm()));
+}
+
+const DOMElement* RequireChild(const DOMElement* parent, const char* name, const std::string& path)
+{
+    const DOMElement* child = FindChildElement(parent, name);
+    if (child == nullptr)
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1004, "Missing XML element '" + path + "'.");
+    return child;
+}
+
+/// The block id and port name that one side of a stored connection names.
+void ReadPortReference(const DOMElement* connection, const char* side, std::string& blockId,
+                       std::string& portName)
+{
+    const std::string path = std::string("connection/") + side;
+    const DOMElement* port = RequireChild(connection, side, path);
+    std::string blockText;
+    GetElementText(RequireChild(port, "modelBlock", path + "/modelBlock"), blockText);
+    GetElementText(RequireChild(port, "port", path + "/port"), portName);
+    blockId = blockText.size() > 3 ? blockText.substr(3) : std::string();
+}
+
+void WritePortReference(DOMElement* connection, const char* side, const std::string& blockId,
+                        const std::string& portName)
+{
+    DOMElement* port = AppendChild(connection, side);
+    AppendTextChild(port, "modelBlock", XmlIdPrefix + blockId);
+    AppendTextChild(port, "port", portName);
+}
+} // namespace
+
+HxCompositeModelBlock::HxCompositeModelBlock(const std::string& xmlId) : HxModelBlock(xmlId) {}
+
+HxCompositeModelBlock::~HxCompositeModelBlock()
+{
+    DeletePortsAndChildren();
+}
+
+int HxCompositeModelBlock::GetVersion() const
+{
+    return 0;
+}
+
+void HxCompositeModelBlock::OnRead(const DOMElement* element)
+{
+    ReadModelBlocks(FindChildElement(element, "modelBlocks"));
+    ReadConnections(FindChildElement(element, "modelConnections"));
+    InitializeInputOutputPorts();
+}
+
+void HxCompositeModelBlock::OnWrite(DOMElement* element) const
+{
+    WriteModelBlocks(AppendChild(element, "modelBlocks"));
+    WriteConnections(AppendChild(element, "modelConnections"));
+}
+
+void HxCompositeModelBlock::TraverseMaps(HxMapVisitor& visitor) const
+{
+    for (const HxModelBlock* child : m_Children)
+        child->TraverseMaps(visitor);
+}
+
+void HxCompositeModelBlock::RegisterMaps()
+{
+    for (HxModelBlock* child : m_Children)
+        child->RegisterMaps();
+}
+
+void HxCompositeModelBlock::Clear()
+{
+    m_Connections.clear();
+    DeletePortsAndChildren();
+}
+
+const HxModelBlock* HxCompositeModelBlock::FindModelBlock(const std::string& xmlId) const
+{
+    for (const HxModelBlock* child : m_Children)
+    {
+        if (child->GetXmlID() == xmlId)
+            return child;
+        if (const auto* composite = dynamic_cast<const HxCompositeModelBlock*>(child))
+        {
+            if (const HxModelBlock* found = composite->FindModelBlock(xmlId))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+HxModelBlock* HxCompositeModelBlock::FindModelBlock(const std::string& xmlId)
+{
+    return const_cast<HxModelBlock*>(static_cast<const HxCompositeModelBlock*>(this)->FindModelBlock(xmlId));
+}
+
+void HxCompositeModelBlock::AddModelBlock(HxModelBlock& block)
+{
+    block.SetParent(this);
+    m_Children.push_back(&block);
+}
+
+void HxCompositeModelBlock::AddModelConnection(HxModelConnection connection)
+{
+    m_Connections.push_back(connection);
+}
+
+bool HxCompositeModelBlock::RemoveModelBlock(HxModelBlock& block)
+{
+    const auto found = std::find(m_Children.begin(), m_Children.end(), &block);
+    if (found == m_Children.end())
+        return false;
+    block.SetParent(nullptr);
+    m_Children.erase(found);
+    return true;
+}
+
+bool HxCompositeModelBlock::ReplaceModelBlock(HxModelBlock& old, HxModelBlock& replacement)
+{
+    const auto found = std::find(m_Children.begin(), m_Children.end(), &old);
+    if (found == m_Children.end())
+        return false;
+    old.SetParent(nullptr);
+    replacement.SetParent(this);
+    *found = &replacement;
+    return true;
+}
+
+bool HxCompositeModelBlock::RemoveModelConnection(HxModelConnection connection)
+{
+    const auto found = std::find(m_Connections.begin(), m_Connections.end(), connection);
+    if (found == m_Connections.end())
+        return false;
+    m_Connections.erase(found);
+    return true;
+}
+
+void HxCompositeModelBlock::InitializeInputOutputPorts()
+{
+    for (HxModelBlock* child : m_Children)
+    {
+        for (HxInputPortBase* port : child->GetInputPorts())
+        {
+            const bool connected = std::any_of(m_Connections.begin(), m_Connections.end(),
+                                               [port](const HxModelConnection& connection)
+                                               { return connection.GetInputPort() == port; });
+            if (!connected)
+                m_InputPorts.push_back(new HxPatchInputPort(*this, *port));
+        }
+        for (HxOutputPortBase* port : child->GetOutputPorts())
+            m_OutputPorts.push_back(new HxPatchOutputPort(*this, *port));
+    }
+}
+
+const char* HxCompositeModelBlock::GetXSDTypeName()
+{
+    return CompositeTypeName;
+}
+
+void HxCompositeModelBlock::WriteXSDOfType(xercesc::DOMDocument*) const {}
+
+void HxCompositeModelBlock::DisconnectInputPorts()
+{
+    for (HxInputPortBase* port : m_InputPorts)
+        port->Disconnect();
+    for (HxModelBlock* child : m_Children)
+        child->DisconnectInputPorts();
+}
+
+void HxCompositeModelBlock::AppendInternalDependenciesAndContainedVariableRelations(
+    std::vector<HxInternalDependency>& dependencies, std::vector<HxVariableRelation>& relations) const
+{
+    for (const HxModelBlock* child : m_Children)
+        child->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
+
+    for (std::size_t i = dependencies.size(); i-- > 0;)
+    {
+        const auto connection = std::find_if(m_Connections.begin(), m_Connections.end(),
+                                             [&](const HxModelConnection& candidate)
+                                             { return CanBeCombined(candidate, dependencies[i]); });
+        if (connection == m_Connections.end())
+            continue;
+        relations.push_back(Combine(*connection, dependencies[i]));
+        dependencies.erase(dependencies.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void HxCompositeModelBlock::AppendContainedModelConnections(std::vector<HxModelConnection>& connections) const
+{
+    connections.insert(connections.end(), m_Connections.begin(), m_Connections.end());
+    for (const HxModelBlock* child : m_Children)
+        child->AppendContainedModelConnections(connections);
+}
+
+void HxCompositeModelBlock::AppendContainedModelBlocks(std::vector<HxElementaryModelBlock*>& blocks)
+{
+    for (HxModelBlock* child : m_Children)
+        child->AppendContainedModelBlocks(blocks);
+}
+
+const char* HxCompositeModelBlock::GetTypeName() const
+{
+    return CompositeTypeName;
+}
+
+const char* HxCompositeModelBlock::GetLibraryName() const
+{
+    return "";
+}
+
+HxModelBlock* HxCompositeModelBlock::CreateModelBlock(const char* xmlId, const char* typeName,
+                                                      const char* libraryName) const
+{
+    std::string error;
+    const HxModelBlockLibrary* library = HxLibraryManager::Instance().GetLibrary(libraryName, error);
+    if (library == nullptr)
+    {
+        if (error.empty())
+            error = std::string("Cannot load model block library '") + libraryName + "'.";
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1001, error);
+    }
+    HxModelBlock* block = library->CreateMbb(typeName, xmlId);
+    if (block == nullptr)
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1001,
+                                      std::string("Cannot find model block type '") + typeName +
+                                          "' in model block library '" + libraryName + "'.");
+    return block;
+}
+
+void HxCompositeModelBlock::ReadModelBlocks(const DOMElement* modelBlocks)
+{
+    if (modelBlocks == nullptr)
+        return;
+    for (const DOMElement* entry = modelBlocks->getFirstElementChild(); entry != nullptr;
+         entry = entry->getNextElementSibling())
+    {
+        const std::string xmlId = GetModelBlockXmlID(entry);
+        const std::string library = GetAttributeText(entry, "library");
+        const DOMElement* typeElement = entry->getFirstElementChild();
+        // The type element names the block type; without it there is nothing to create.
+        if (typeElement == nullptr)
+            throw HxLandweaveSDKException(
+                SourceFile, __LINE__, 1004,
+                "Missing type element in XML element 'modelBlock' of model block '" + xmlId + "'.");
+        const std::string typeName = HxLocalString(typeElement->getTagName()).GetLocalFormAsStlString();
+
+        HxModelBlock* block = library.empty() && typeName == CompositeTypeName
+                                  ? new HxCompositeModelBlock(xmlId)
+                                  : CreateModelBlock(xmlId.c_str(), typeName.c_str(), library.c_str());
+        // Owned before it reads: a failing child is deleted with the composite.
+        AddModelBlock(*block);
+        block->OnRead(typeElement);
+    }
+}
+
+void HxCompositeModelBlock::WriteModelBlocks(DOMElement* modelBlocks) const
+{
+    xercesc::DOMDocument* document = modelBlocks->getOwnerDocument();
+    for (const HxModelBlock* child : m_Children)
+    {
+        DOMElement* entry = document->createElement(HxXMLString("modelBlock").GetUnicodeForm());
+        entry->setAttribute(HxXMLString("name").GetUnicodeForm(),
+                            HxXMLString(XmlIdPrefix + child->GetXmlID()).GetUnicodeForm());
+        entry->setAttribute(HxXMLString("library").GetUnicodeForm(),
+                            HxXMLString(child->GetLibraryName()).GetUnicodeForm());
+        DOMElement* typeElement = document->createElement(HxXMLString(child->GetTypeName()).GetUnicodeForm());
+        child->OnWrite(typeElement);
+        entry->appendChild(typeElement);
+        modelBlocks->appendChild(entry);
+    }
+}
+
+void HxCompositeModelBlock::ReadConnections(const DOMElement* modelConnections)
+{
+    if (modelConnections == nullptr)
+        return;
+    // Connections are found at any depth, in document order.
+    const xercesc::DOMNodeList* found =
+        modelConnections->getElementsByTagName(HxXMLString("connection").GetUnicodeForm());
+    const XMLSize_t count = found->getLength();
+    for (XMLSize_t i = 0; i < count; ++i)
+    {
+        const auto* connection = static_cast<const DOMElement*>(found->item(i));
+
+        std::string inputBlockId, inputPortName, outputBlockId, outputPortName;
+        ReadPortReference(connection, "inputPort", inputBlockId, inputPortName);
+        ReadPortReference(connection, "outputPort", outputBlockId, outputPortName);
+
+        const HxModelBlock* inputBlock = FindModelBlock(inputBlockId);
+        if (inputBlock == nullptr)
+            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
+                                          "Model block '" + inputBlockId + "' does not exist.");
+        HxInputPortBase* inputPort = inputBlock->GetInputPort(inputPortName.c_str());
+        if (inputPort == nullptr)
+            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
+                                          "Model block '" + inputBlockId + "' does not have an input port '" +
+                                              inputPortName + "'.");
+
+        const HxModelBlock* outputBlock = FindModelBlock(outputBlockId);
+        if (outputBlock == nullptr)
+            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
+                                          "Model block '" + outputBlockId + "' does not exist.");
+        const HxOutputPortBase* outputPort = outputBlock->GetOutputPort(outputPortName.c_str());
+        if (outputPort == nullptr)
+            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
+                                          "Model block '" + outputBlockId +
+                                              "' does not have an output port '" + outputPortName + "'.");
+
+        m_Connections.emplace_back(inputPort, outputPort);
+    }
+}
+
+void HxCompositeModelBlock::WriteConnections(DOMElement* modelConnections) const
+{
+    for (const HxModelConnection& connection : m_Connections)
+    {
+        DOMElement* element = AppendChild(modelConnections, "connection");
+        WritePortReference(element, "inputPort", connection.GetInputModelBlockName(),
+                           connection.GetInputPortName());
+        WritePortReference(element, "outputPort", connection.GetOutputModelBlockName(),
+                           connection.GetOutputPortName());
+    }
+}
+
+void HxCompositeModelBlock::ClearModelConnections()
+{
+    m_Connections.clear();
+}
+
+void HxCompositeModelBlock::DeletePortsAndChildren()
+{
+    // Patch ports point into the children: they go first.
+    for (HxInputPortBase* port : m_InputPorts)
+        delete port;
+    for (HxOutputPortBase* port : m_OutputPorts)
+        delete port;
+    m_InputPorts.clear();
+    m_OutputPorts.clear();
+    for (HxModelBlock* child : m_Children)
+        delete child;
+    m_Children.clear();
+}

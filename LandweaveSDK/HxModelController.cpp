@@ -1,0 +1,298 @@
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveLib/HxXMLString.h"
+#include "LandweaveSDK/HxConnectionException.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxInterfacePortBase.h"
+#include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveSDK/HxProjectXml.h"
+#include "LandweaveSDK/HxScenarioManager.h"
+
+#include <sigc++/functors/mem_fun.h>
+
+#include <mutex>
+
+using boost::posix_time::ptime;
+using LandweaveLib::File::HxFileNameCollection;
+using LandweaveLib::XML::HxXMLString;
+using xercesc::DOMElement;
+
+namespace
+{
+// The source unit named in the controller's errors.
+const char* const SourceFile = "ModelController";
+
+DOMElement* AppendChild(DOMElement* parent, const char* name)
+{
+    DOMElement* child = parent->getOwnerDocument()->createElement(HxXMLString(name).GetUnicodeForm());
+    parent->appendChild(child);
+    return child;
+}
+
+/// Runs `action` for the block `xmlId`; an error names the block in front of its message, as
+/// `activity` + " model block '" + id + "'.": an `HxException` keeps its type and code, anything
+/// else becomes code 1000. `onError` runs first.
+template <class Action, class OnError>
+void ForBlock(const std::string& activity, const std::string& xmlId, Action action, OnError onError)
+{
+    const std::string context = activity + " model block '" + xmlId + "'.";
+    try
+    {
+        action();
+    }
+    catch (HxException& e)
+    {
+        onError();
+        e.PrependMessage(context + "\n");
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        onError();
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000, context + "\n" + e.what());
+    }
+    catch (...)
+    {
+        onError();
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000, context);
+    }
+}
+
+template <class Action> void ForBlock(const std::string& activity, const std::string& xmlId, Action action)
+{
+    ForBlock(activity, xmlId, action, [] {});
+}
+
+/// Clears the flag when it goes out of scope, also on an exception.
+class ClearOnExit
+{
+public:
+    explicit ClearOnExit(std::atomic<std::int32_t>& flag) : m_Flag(flag) {}
+    ~ClearOnExit() { m_Flag.exchange(0); }
+    ClearOnExit(const ClearOnExit&) = delete;
+    ClearOnExit& operator=(const ClearOnExit&) = delete;
+
+private:
+    std::atomic<std::int32_t>& m_Flag;
+};
+} // namespace
+
+HxModelController::HxModelController()
+    : HxCompositeModelBlock("ModelController"), m_UserInterfaceModified(0), m_ShowAllMaps(true),
+      m_ScenarioManager(new HxScenarioManager())
+{
+}
+
+HxModelController::~HxModelController()
+{
+    delete m_ScenarioManager;
+    m_ScenarioManager = nullptr;
+}
+
+void HxModelController::OnRead(const DOMElement* element)
+{
+    ReadModelSettings(FindChildElement(element, "modelSettings"));
+    ReadModelBlocks(FindChildElement(element, "modelBlocks"));
+    ReadConnections(FindChildElement(element, "modelConnections"));
+    m_ScenarioManager->OnRead(FindChildElement(element, "scenarios"), *this);
+    ConnectModel();
+}
+
+void HxModelController::OnWrite(DOMElement* element) const
+{
+    for (const HxElementaryModelBlock* block : GetElementaryModelBlocks())
+        block->PreOnWrite();
+
+    DOMElement* modelSettings = FindChildElement(element, "modelSettings");
+    if (modelSettings == nullptr)
+        modelSettings = AppendChild(element, "modelSettings");
+    WriteModelSettings(modelSettings);
+
+    WriteModelBlocks(AppendChild(element, "modelBlocks"));
+    WriteConnections(AppendChild(element, "modelConnections"));
+    m_ScenarioManager->OnWrite(AppendChild(element, "scenarios"));
+}
+
+void HxModelController::Clear()
+{
+    m_ScenarioManager->Clear();
+    HxCompositeModelBlock::Clear();
+    m_UserInterfaceModified.exchange(0);
+}
+
+void HxModelController::ConnectModel()
+{
+    for (const HxModelConnection& connection : GetAllModelConnections())
+    {
+        try
+        {
+            connection.Connect();
+        }
+        catch (const HxConnectionException& e)
+        {
+            std::string text = "Error in model coupling, connection could not be made:\nInput port name: " +
+                               e.GetInputPortName() +
+                               "\nInput port model block name: " + e.GetInputModelBlockName() +
+                               "\nOutput port name: " + e.GetOutputPortName() +
+                               "\nOutput port model block name: " + e.GetOutputModelBlockName();
+            if (*e.what() != '\0')
+                text += std::string("\nReason: ") + e.what();
+            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002, text);
+        }
+    }
+    m_ModelConnected.emit(*this);
+}
+
+void HxModelController::ReconnectModel()
+{
+    for (HxModelBlock* block : GetChildModelBlocks())
+        block->DisconnectInputPorts();
+    ConnectModel();
+}
+
+void HxModelController::ModelBlocksAdded(const std::vector<HxElementaryModelBlock*>& blocks, ptime time)
+{
+    ReconnectModel();
+    for (HxElementaryModelBlock* block : blocks)
+    {
+        ForBlock("Error while initializing", block->GetXmlID(),
+                 [&]
+                 {
+                     const ptime blockTime = block->ComputeLastTime(time);
+                     block->UpdateTimeLines(blockTime);
+                     block->InitialiseUIConnection(
+                         sigc::mem_fun(*this, &HxModelController::OnInterfacePortValueSet),
+                         *m_ScenarioManager);
+                 });
+    }
+}
+
+void HxModelController::PostOnRead(ptime startTime)
+{
+    const std::vector<HxElementaryModelBlock*> blocks = GetElementaryModelBlocks();
+    m_Progress.Reset("Reading data", static_cast<std::int32_t>(blocks.size()), "");
+    for (HxElementaryModelBlock* block : blocks)
+    {
+        ForBlock(
+            "Error while reading data in", block->GetXmlID(),
+            [&]
+            {
+                m_Progress.Next(block->GetXmlID());
+                const ptime blockTime = block->ComputeLastTime(startTime);
+                block->UpdateTimeLines(blockTime);
+                block->PostOnRead(blockTime);
+                block->InitialiseUIConnection(
+                    sigc::mem_fun(*this, &HxModelController::OnInterfacePortValueSet), *m_ScenarioManager);
+            },
+            [this] { m_Progress.Completed(); });
+    }
+    m_Progress.Completed();
+}
+
+void HxModelController::ProcessUIChanges()
+{
+    std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+    for (HxElementaryModelBlock* block : GetElementaryModelBlocks())
+    {
+        bool changed = false;
+        ForBlock("Error while processing changes made in user interface for", block->GetXmlID(),
+                 [&] { changed = block->ProcessUIChanges(*m_ScenarioManager); });
+        if (changed)
+            m_ModelBlockNeedsUpdate.emit(*block);
+    }
+    m_UserInterfaceModified.exchange(0);
+}
+
+void HxModelController::OnInterfacePortValueSet()
+{
+    m_UserInterfaceModified.exchange(1);
+}
+
+bool HxModelController::IsUserInterfaceModified() const
+{
+    return m_UserInterfaceModified.load() != 0;
+}
+
+std::vector<HxElementaryModelBlock*> HxModelController::GetElementaryModelBlocks() const
+{
+    std::vector<HxElementaryModelBlock*> blocks;
+    for (HxModelBlock* block : GetChildModelBlocks())
+        block->AppendContainedModelBlocks(blocks);
+    return blocks;
+}
+
+HxInterfacePortBase* HxModelController::FindInterfacePort(const std::string& portName,
+                                                          const std::string& modelBlockId) const
+{
+    for (const HxElementaryModelBlock* block : GetElementaryModelBlocks())
+    {
+        if (block->GetXmlID() == modelBlockId)
+            return block->GetInterfacePort(portName.c_str());
+    }
+    return nullptr;
+}
+
+HxOutputPortBase* HxModelController::FindOutputPort(const std::string& portName,
+                                                    const std::string& modelBlockId) const
+{
+    for (const HxElementaryModelBlock* block : GetElementaryModelBlocks())
+    {
+        if (block->GetXmlID() == modelBlockId)
+            return block->GetOutputPort(portName.c_str());
+    }
+    return nullptr;
+}
+
+std::map<std::string, HxFileNameCollection> HxModelController::GetExternalFileNames() const
+{
+    std::map<std::string, HxFileNameCollection> files;
+    for (const HxElementaryModelBlock* block : GetElementaryModelBlocks())
+    {
+        HxFileNameCollection blockFiles = block->GetExternalFileNames();
+        if (blockFiles.GetCount() > 0)
+            files[block->GetXmlID()] = blockFiles;
+    }
+    return files;
+}
+
+void HxModelController::SetExternalFileNames(const std::map<std::string, HxFileNameCollection>& files)
+{
+    ClearOnExit clearModified(m_UserInterfaceModified);
+    for (const auto& entry : files)
+    {
+        // Files of a block that is gone, or of a composite, have nowhere to go.
+        auto* block = dynamic_cast<HxElementaryModelBlock*>(FindModelBlock(entry.first));
+        if (block == nullptr)
+            continue;
+        ForBlock("Cannot change file names in", entry.first,
+                 [&] { block->SetExternalFileNames(entry.second, *m_ScenarioManager); });
+    }
+}
+
+bool HxModelController::ShowAllMaps() const
+{
+    return m_ShowAllMaps;
+}
+
+void HxModelController::UpdateMaps()
+{
+    m_MapsUpdated.emit();
+}
+
+std::vector<HxModelConnection> HxModelController::GetAllModelConnections() const
+{
+    std::vector<HxModelConnection> connections = GetModelConnections();
+    for (const HxModelBlock* block : GetChildModelBlocks())
+        block->AppendContainedModelConnections(connections);
+    return connections;
+}
+
+void HxModelController::ReadModelSettings(const DOMElement* modelSettings)
+{
+    // A flag that does not read leaves the value as it was.
+    ::OnRead(FindChildElement(modelSettings, "ShowAllMaps"), m_ShowAllMaps);
+}
+
+void HxModelController::WriteModelSettings(DOMElement* modelSettings) const
+{
+    ::OnWrite(AppendChild(modelSettings, "ShowAllMaps"), m_ShowAllMaps);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapType.h"
+
+#include <xercesc/dom/DOMElement.hpp>
+
+namespace LandweaveLib::MapData
+{
+
+/// Opens a raster file as a new raster map whose cell type is that of the file's first band (a
+/// `HxRasterMap<T>` for the seven cell types), loaded into `storage` with the read-only flag given.
+/// The caller owns the map. Null, with no message, when the file cannot be opened, has no band or a
+/// band of another data type, or cannot be loaded into that storage (`ECallback` never can).
+HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType storage);
+
+/// Copies the raster file `source` to `target`, whose extension selects the format: a file of the
+/// same format is copied with all of its companion files unchanged, any other is converted by GDAL
+/// without loading it into a raster map. The target's missing folders are created. Answers false
+/// when the target's extension has no format, the source is the no-file value or cannot be opened,
+/// or the copy fails; the source is never changed and a failed copy leaves a former target as it
+/// was. Copying a file onto itself changes nothing and answers true. Shows nothing.
+bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target);
+
+} // namespace LandweaveLib::MapData
+
+/// Sets the map's file name from the element's text, relative to the folder of the element's
+/// document ("no_file" gives the no-file value). The cells are neither loaded nor released. Answers
+/// whether a file name was read.
+template <class T>
+bool OnRead(const xercesc::DOMElement* element, LandweaveLib::MapData::HxRasterMap<T>& map);
+/// Appends the map's file name, relative to the folder of the element's document, as the element's
+/// text; the cells are not written.
+template <class T>
+bool OnWrite(xercesc::DOMElement* element, const LandweaveLib::MapData::HxRasterMap<T>& map);
+
+extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<unsigned char>&);
+extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<short>&);
+extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<unsigned short>&);
+extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<int>&);
+extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<unsigned int>&);
+extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<float>&);
+extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<double>&);
+extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<unsigned char>&);
+extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<short>&);
+extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<unsigned short>&);
+extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<int>&);
+extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<unsigned int>&);
+extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<float>&);
+extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<double>&);

@@ -1,0 +1,522 @@
+#include "HxRasterFileFixtures.h"
+#include "LandweaveLib/HxCellConversion.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxInMemoryRasterMapData.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapIO.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::MapData::ConvertCellValue;
+using LandweaveLib::MapData::EInMemory;
+using LandweaveLib::MapData::HxExtentInfo;
+using LandweaveLib::MapData::HxInMemoryRasterMapData;
+
+using LandweaveLib::MapData::HxRasterMap;
+using LandweaveLib::MapData::LoadRasterMap;
+using LandweaveTest::BandSpec;
+using LandweaveTest::MakeGeoTiff;
+using LandweaveTest::RasterFileTest;
+
+namespace
+{
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+template <class T> std::vector<T> Cells(const HxRasterMap<T>& map)
+{
+    std::vector<T> cells;
+    for (uint32_t r = 0; r < map.NRows(); ++r)
+        for (uint32_t c = 0; c < map.NCols(); ++c)
+            cells.push_back(map(r, c));
+    return cells;
+}
+
+// The value a band of `type` holds for `value`, converted into T by the one conversion rule.
+template <class T> T FromBand(GDALDataType type, double value)
+{
+    switch (type)
+    {
+    case GDT_Byte:
+        return ConvertCellValue<T>(static_cast<unsigned char>(value));
+    case GDT_UInt16:
+        return ConvertCellValue<T>(static_cast<unsigned short>(value));
+    case GDT_Int16:
+        return ConvertCellValue<T>(static_cast<short>(value));
+    case GDT_UInt32:
+        return ConvertCellValue<T>(static_cast<unsigned int>(value));
+    case GDT_Int32:
+        return ConvertCellValue<T>(static_cast<int>(value));
+    case GDT_Float32:
+        return ConvertCellValue<T>(static_cast<float>(value));
+    default:
+        return ConvertCellValue<T>(value);
+    }
+}
+
+// Reads a one-cell file of `type` holding `value` as a map of T.
+template <class T> T ReadOne(const LandweaveTest::TempDir& dir, GDALDataType type, double value)
+{
+    BandSpec spec;
+    spec.type = type;
+    spec.rows = 1;
+    spec.cols = 1;
+    spec.values = {value};
+    const std::string path = MakeGeoTiff(dir.File("one.tif"), spec);
+    return HxRasterMap<T>(HxFileName(path), true, EInMemory)(0, 0);
+}
+
+void ExpectExtent(const HxExtentInfo& e, double xll, double yll, double xur, double yur, double cs)
+{
+    EXPECT_DOUBLE_EQ(xll, e.GetXll());
+    EXPECT_DOUBLE_EQ(yll, e.GetYll());
+    EXPECT_DOUBLE_EQ(xur, e.GetXur());
+    EXPECT_DOUBLE_EQ(yur, e.GetYur());
+    EXPECT_DOUBLE_EQ(cs, e.GetCellSize());
+}
+
+// Asserts that loading `path` fails everywhere it can: the in-memory cell data throws `message`
+// with the display name, a map keeps its former cells and flag, the map's constructor throws its
+// own message and `LoadRasterMap` gives null.
+void ExpectLoadFails(const HxFileName& file, const std::string& message)
+{
+    const std::string display = file.GetDisplayName();
+    try
+    {
+        HxInMemoryRasterMapData<float> data(file);
+        ADD_FAILURE() << display << " was read";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_EQ(message + display + "'.", e.what());
+    }
+
+    HxRasterMap<float> map(2, 2, HxExtentInfo(0.0, 0.0, 2.0, 2.0, 1.0), 3.0f, EInMemory);
+    map.SetReadOnly(true);
+    const auto* cells = map.GetData();
+    map.SetFileName(file);
+    EXPECT_FALSE(map.Load(false)) << display;
+    EXPECT_EQ(cells, map.GetData());
+    EXPECT_TRUE(map.IsReadOnly());
+    EXPECT_EQ(3.0f, map(1, 1));
+
+    try
+    {
+        HxRasterMap<unsigned char> other(file, false, EInMemory);
+        ADD_FAILURE() << display << " was loaded";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_EQ("Cannot load raster map '" + display + "'.", std::string(e.what()));
+    }
+    EXPECT_EQ(nullptr, std::unique_ptr<HxMap>(LoadRasterMap(file, false, EInMemory)));
+}
+
+template <class T> class HxRasterFileReadTyped : public RasterFileTest
+{
+};
+using CellTypes = ::testing::Types<unsigned char, short, unsigned short, int, unsigned int, float, double>;
+TYPED_TEST_SUITE(HxRasterFileReadTyped, CellTypes);
+} // namespace
+
+TYPED_TEST(HxRasterFileReadTyped, EveryBandTypeIsConvertedByTheOneRuleAndTracked)
+{
+    using T = TypeParam;
+    const struct
+    {
+        GDALDataType type;
+        std::vector<double> values;
+    } cases[] = {
+        {GDT_Byte, {0, 1, 200, 255}},
+        {GDT_UInt16, {0, 300, 40000, 65535}},
+        {GDT_Int16, {-1, 300, -32768, 32767}},
+        {GDT_UInt32, {0, 300, 3000000000.0, 4294967295.0}},
+        {GDT_Int32, {-1, 300, -2147483648.0, 2147483647.0}},
+        {GDT_Float32, {2.9, -0.7, -1.5, 300.5}},
+        {GDT_Float64, {2.9, -0.7, -1.5, 3000000000.5}},
+    };
+    for (const auto& c : cases)
+    {
+        BandSpec spec;
+        spec.type = c.type;
+        spec.rows = 2;
+        spec.cols = 2;
+        spec.values = c.values;
+        const std::string path = MakeGeoTiff(this->dir.File("band.tif"), spec);
+
+        HxRasterMap<T> map(HxFileName(path), true, EInMemory);
+        ASSERT_EQ(2u, map.NRows());
+        ASSERT_EQ(2u, map.NCols());
+        EXPECT_TRUE(map.IsReadOnly());
+        EXPECT_FALSE(map.HasNoDataValue());
+        ExpectExtent(map.GetExtentInfo(), 100, 480, 120, 500, 10);
+
+        std::vector<T> expected;
+        for (double v : c.values)
+            expected.push_back(FromBand<T>(c.type, v));
+        EXPECT_EQ(expected, Cells(map)) << GDALGetDataTypeName(c.type);
+        // Without statistics in the file, minimum and maximum come from the stored cells.
+        EXPECT_EQ(*std::min_element(expected.begin(), expected.end()), map.GetMinValue());
+        EXPECT_EQ(*std::max_element(expected.begin(), expected.end()), map.GetMaxValue());
+    }
+}
+
+TEST_F(RasterFileTest, ValuesAsReadFollowTheConversionRule)
+{
+    EXPECT_EQ(255, ReadOne<unsigned char>(dir, GDT_Int16, -1));
+    EXPECT_EQ(65535, ReadOne<unsigned short>(dir, GDT_Int16, -1));
+    EXPECT_EQ(4294967295u, ReadOne<unsigned int>(dir, GDT_Int16, -1));
+    EXPECT_EQ(44, ReadOne<unsigned char>(dir, GDT_UInt16, 300));
+    EXPECT_EQ(2, ReadOne<int>(dir, GDT_Float32, 2.9));
+    EXPECT_EQ(0, ReadOne<int>(dir, GDT_Float32, -0.7));
+    EXPECT_EQ(255, ReadOne<unsigned char>(dir, GDT_Float32, -1.5));
+    EXPECT_EQ(4294967295u, ReadOne<unsigned int>(dir, GDT_Float32, -1.5));
+    EXPECT_EQ(4294967295u, ReadOne<unsigned int>(dir, GDT_Float64, -1.5));
+    EXPECT_EQ(44, ReadOne<unsigned char>(dir, GDT_Float32, 300.5));
+    EXPECT_EQ(std::numeric_limits<int>::min(), ReadOne<int>(dir, GDT_Float64, 3000000000.0));
+}
+
+TEST_F(RasterFileTest, EveryFormatGivesExtentCellSizeNoDataAndCells)
+{
+    BandSpec spec;
+    spec.rows = 4;
+    spec.cols = 3;
+    spec.transform = std::array<double, 6>{100.0, 25.0, 0.0, 500.0, 0.0, -25.0};
+    spec.noData = -9999;
+    spec.values = {1, 2, 3, 4, -9999, 6, 7, 8, 9, 10, 11, 12};
+    const std::string source = MakeGeoTiff(dir.File("source.tif"), spec);
+
+    const struct
+    {
+        const char* driver;
+        const char* extension;
+    } formats[] = {{"GTiff", ".tif"}, {"AAIGrid", ".asc"}, {"netCDF", ".nc"}, {"RST", ".rst"}};
+    for (const auto& f : formats)
+    {
+        if (!LandweaveTest::HasDriver(f.driver))
+        {
+            std::cout << "GDAL lacks the " << f.driver << " driver: its files are not read here.\n";
+            continue;
+        }
+        SCOPED_TRACE(f.driver);
+        const std::string path =
+            LandweaveTest::ConvertRaster(source, f.driver, dir.File(std::string("map") + f.extension));
+        HxRasterMap<float> map(HxFileName(path), false, EInMemory);
+        ASSERT_EQ(4u, map.NRows());
+        ASSERT_EQ(3u, map.NCols());
+        ExpectExtent(map.GetExtentInfo(), 100, 400, 175, 500, 25);
+        EXPECT_TRUE(map.HasNoDataValue());
+        EXPECT_EQ(-9999.0f, map.GetNoDataValue());
+        std::vector<float> expected(spec.values.begin(), spec.values.end());
+        EXPECT_EQ(expected, Cells(map));
+        EXPECT_EQ(1.0f, map.GetMinValue());
+        EXPECT_EQ(12.0f, map.GetMaxValue());
+    }
+}
+
+TEST_F(RasterFileTest, ArcInfoAsciiGridWithWindowsLineEndsReadsAsIntegers)
+{
+    const std::string path = dir.File("grid.asc");
+    LandweaveTest::WriteTextFile(path, "ncols 3\r\nnrows 2\r\nxllcorner 1000.5\r\nyllcorner 2000.25\r\n"
+                                       "cellsize 0.5\r\nNODATA_value -1\r\n1 2 3\r\n-1 300 6\r\n");
+    std::unique_ptr<HxMap> loaded(LoadRasterMap(HxFileName(path), false, EInMemory));
+    auto* map = dynamic_cast<HxRasterMap<int>*>(loaded.get());
+    ASSERT_NE(nullptr, map) << "integer grids have 32-bit integer cells";
+    ExpectExtent(map->GetExtentInfo(), 1000.5, 2000.25, 1002.0, 2001.25, 0.5);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, -1, 300, 6}), Cells(*map));
+    EXPECT_EQ(-1, map->GetNoDataValue());
+    EXPECT_EQ(1, map->GetMinValue());
+    EXPECT_EQ(300, map->GetMaxValue());
+
+    HxRasterMap<unsigned char> bytes(HxFileName(path), false, EInMemory);
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 255, 44, 6}), Cells(bytes));
+    EXPECT_EQ(255, bytes.GetNoDataValue());
+    EXPECT_EQ(1, bytes.GetMinValue()) << "the converted no-data cell is skipped";
+    EXPECT_EQ(44, bytes.GetMaxValue());
+}
+
+TEST_F(RasterFileTest, ArcInfoBinaryGridsOfIntegersAndFloats)
+{
+    const std::string ints =
+        LandweaveTest::MakeArcInfoGrid(dir.File("ints"), 2, 3, 10.0, 20.0, 5.0, {1, 2, 3, 4, 5, 200}, false);
+    std::unique_ptr<HxMap> loaded(LoadRasterMap(HxFileName(ints), true, EInMemory));
+    auto* bytes = dynamic_cast<HxRasterMap<unsigned char>*>(loaded.get());
+    ASSERT_NE(nullptr, bytes) << "small integer grids have byte cells";
+    EXPECT_TRUE(bytes->IsReadOnly());
+    ExpectExtent(bytes->GetExtentInfo(), 10, 20, 25, 30, 5);
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 4, 5, 200}), Cells(*bytes));
+    EXPECT_TRUE(bytes->HasNoDataValue());
+    EXPECT_EQ(255, bytes->GetNoDataValue());
+    EXPECT_EQ(1, bytes->GetMinValue());
+    EXPECT_EQ(200, bytes->GetMaxValue());
+
+    const std::string floats =
+        LandweaveTest::MakeArcInfoGrid(dir.File("floats"), 2, 2, 0.0, 0.0, 2.0, {0.5, -1.25, 7, 8}, true);
+    HxRasterMap<double> map(HxFileName(floats), false, EInMemory);
+    ExpectExtent(map.GetExtentInfo(), 0, 0, 4, 4, 2);
+    EXPECT_EQ((std::vector<double>{0.5, -1.25, 7, 8}), Cells(map));
+    EXPECT_EQ(static_cast<double>(-FLT_MAX), map.GetNoDataValue());
+    EXPECT_EQ(-1.25, map.GetMinValue());
+    EXPECT_EQ(8.0, map.GetMaxValue());
+}
+
+TEST_F(RasterFileTest, OnlyNorthUpSquareCellsLoad)
+{
+    BandSpec spec;
+    spec.values = {1, 2, 3, 4, 5, 6};
+    spec.transform = std::array<double, 6>{100.0, 30.0, 0.0, 500.0, 0.0, -30.0};
+    HxRasterMap<float> square(HxFileName(MakeGeoTiff(dir.File("square.tif"), spec)), false, EInMemory);
+    ExpectExtent(square.GetExtentInfo(), 100, 440, 190, 500, 30);
+
+    const struct
+    {
+        const char* name;
+        std::optional<std::array<double, 6>> transform;
+    } refused[] = {
+        {"non-square.tif", std::array<double, 6>{100.0, 30.0, 0.0, 500.0, 0.0, -30.001}},
+        {"rotated.tif", std::array<double, 6>{100.0, 30.0, 0.5, 500.0, 0.5, -30.0}},
+        {"south-up.tif", std::array<double, 6>{100.0, 30.0, 0.0, 440.0, 0.0, 30.0}},
+        {"east-to-west.tif", std::array<double, 6>{190.0, -30.0, 0.0, 500.0, 0.0, -30.0}},
+        {"no-georeferencing.tif", std::nullopt},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        spec.transform = c.transform;
+        const std::string path = MakeGeoTiff(dir.File(c.name), spec);
+        // The file really holds that geotransform, or none.
+        const LandweaveTest::BandContents contents = LandweaveTest::ReadBand(path);
+        EXPECT_EQ(c.transform.has_value(), contents.hasTransform);
+        if (c.transform && contents.hasTransform)
+        {
+            EXPECT_EQ(*c.transform, contents.transform);
+        }
+        ExpectLoadFails(HxFileName(path), "Cannot open file '");
+    }
+}
+
+TEST_F(RasterFileTest, StatisticsOfTheFileAreTakenUnlessTheyHitTheNoDataValue)
+{
+    BandSpec spec;
+    spec.type = GDT_Int16;
+    spec.values = {1, 2, 3, 10, 11, 12};
+    spec.statistics = std::make_pair(3.0, 9.0);
+    HxRasterMap<short> taken(HxFileName(MakeGeoTiff(dir.File("stats.tif"), spec)), false, EInMemory);
+    EXPECT_EQ(3, taken.GetMinValue()) << "taken without looking at the cells";
+    EXPECT_EQ(9, taken.GetMaxValue());
+
+    spec.noData = 3;
+    HxRasterMap<short> tracked(HxFileName(MakeGeoTiff(dir.File("nodata.tif"), spec)), false, EInMemory);
+    EXPECT_EQ(1, tracked.GetMinValue())
+        << "statistics equal to the no-data value are worked out from the cells";
+    EXPECT_EQ(12, tracked.GetMaxValue());
+
+    spec.statistics.reset();
+    spec.noData = -5;
+    spec.values.assign(6, -5);
+    HxRasterMap<short> empty(HxFileName(MakeGeoTiff(dir.File("empty.tif"), spec)), false, EInMemory);
+    EXPECT_EQ(-5, empty.GetMinValue()) << "no cell counted";
+    EXPECT_EQ(-5, empty.GetMaxValue());
+}
+
+TEST_F(RasterFileTest, NoDataValuesConvertLikeCellsAndAreSkippedByTracking)
+{
+    BandSpec spec;
+    spec.type = GDT_Int16;
+    spec.values = {-1, -1, 5, 7, -1, 3};
+    HxRasterMap<unsigned char> wrapped(HxFileName(MakeGeoTiff(dir.File("int16.tif"), spec)), false,
+                                       EInMemory);
+    EXPECT_EQ(255, wrapped(0, 0));
+    EXPECT_EQ(255, wrapped.GetMaxValue());
+    EXPECT_EQ(3, wrapped.GetMinValue());
+
+    spec.type = GDT_Float32;
+    spec.noData = -9999;
+    spec.values = {-9999, 4, 9, -9999, 2, 3};
+    HxRasterMap<unsigned char> bytes(HxFileName(MakeGeoTiff(dir.File("float.tif"), spec)), false, EInMemory);
+    EXPECT_TRUE(bytes.HasNoDataValue());
+    EXPECT_EQ(241, bytes.GetNoDataValue()) << "-9999 truncated, low 8 bits";
+    EXPECT_EQ(241, bytes(0, 0));
+    EXPECT_EQ(241, bytes(1, 0));
+    EXPECT_EQ(2, bytes.GetMinValue());
+    EXPECT_EQ(9, bytes.GetMaxValue()) << "no-data cells are not counted";
+
+    spec.type = GDT_UInt32;
+    spec.noData = 4294967295.0;
+    spec.values = {4294967295.0, 5, 6, 7, 8, 9};
+    const std::string uint32 = MakeGeoTiff(dir.File("uint32.tif"), spec);
+    HxRasterMap<int> ints(HxFileName(uint32), false, EInMemory);
+    EXPECT_EQ(std::numeric_limits<int>::min(), ints.GetNoDataValue());
+    EXPECT_EQ(-1, ints(0, 0)) << "the cell keeps its low bits";
+    EXPECT_EQ(-1, ints.GetMinValue()) << "and no longer matches the no-data value";
+    HxRasterMap<unsigned int> uints(HxFileName(uint32), false, EInMemory);
+    EXPECT_EQ(4294967295u, uints.GetNoDataValue());
+    EXPECT_EQ(4294967295u, uints(0, 0));
+    EXPECT_EQ(5u, uints.GetMinValue());
+    EXPECT_EQ(9u, uints.GetMaxValue());
+}
+
+TEST_F(RasterFileTest, NaNCountedFirstMakesMinimumAndMaximumNaN)
+{
+    BandSpec spec;
+    spec.values = {kNaN, 1, 2, 3, 4, 5};
+    HxRasterMap<float> map(HxFileName(MakeGeoTiff(dir.File("nan.tif"), spec)), false, EInMemory);
+    EXPECT_TRUE(std::isnan(map.GetMinValue()));
+    EXPECT_TRUE(std::isnan(map.GetMaxValue()));
+
+    spec.values = {1, kNaN, 2, 3, 4, 5};
+    HxRasterMap<float> later(HxFileName(MakeGeoTiff(dir.File("later.tif"), spec)), false, EInMemory);
+    EXPECT_EQ(1.0f, later.GetMinValue()) << "a later NaN changes nothing";
+    EXPECT_EQ(5.0f, later.GetMaxValue());
+}
+
+TEST_F(RasterFileTest, ScaleAndOffsetApplyToCellsOnly)
+{
+    BandSpec spec;
+    spec.type = GDT_Int16;
+    spec.values = {100, 20, 30, 40, 50, 60};
+    spec.scale = 0.1;
+    HxRasterMap<float> scaled(HxFileName(MakeGeoTiff(dir.File("scaled.tif"), spec)), false, EInMemory);
+    EXPECT_EQ(10.0f, scaled(0, 0));
+    EXPECT_EQ(static_cast<float>(20 * 0.1), scaled(0, 1));
+    EXPECT_EQ(static_cast<float>(20 * 0.1), scaled.GetMinValue()) << "tracked over the scaled cells";
+    EXPECT_EQ(10.0f, scaled.GetMaxValue());
+
+    spec.scale = 1.0;
+    spec.offset = 0.5;
+    HxRasterMap<float> shifted(HxFileName(MakeGeoTiff(dir.File("shifted.tif"), spec)), false, EInMemory);
+    EXPECT_EQ(100.5f, shifted(0, 0)) << "an offset alone selects the scaled copy";
+
+    spec.scale = 0.1;
+    spec.offset.reset();
+    spec.statistics = std::make_pair(20.0, 100.0);
+    HxRasterMap<float> stats(HxFileName(MakeGeoTiff(dir.File("stats.tif"), spec)), false, EInMemory);
+    EXPECT_EQ(10.0f, stats(0, 0));
+    EXPECT_EQ(20.0f, stats.GetMinValue()) << "statistics are not scaled";
+    EXPECT_EQ(100.0f, stats.GetMaxValue());
+
+    spec.statistics.reset();
+    spec.noData = -9999;
+    spec.values = {-9999, 20, 30, 40, 50, 60};
+    HxRasterMap<float> noData(HxFileName(MakeGeoTiff(dir.File("nodata.tif"), spec)), false, EInMemory);
+    EXPECT_EQ(-9999.0f, noData.GetNoDataValue()) << "the no-data value is not scaled";
+    EXPECT_EQ(static_cast<float>(-9999 * 0.1), noData(0, 0)) << "its cells are";
+    EXPECT_EQ(static_cast<float>(-9999 * 0.1), noData.GetMinValue());
+    EXPECT_EQ(6.0f, noData.GetMaxValue());
+}
+
+TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
+{
+    const std::string kOpen = "Cannot open file '";
+    const std::string kRead = "Cannot read data from file '";
+    namespace fs = boost::filesystem;
+
+    const struct
+    {
+        const char* name;
+        std::function<std::string()> make;
+        std::string message;
+    } cases[] = {
+        {"missing file", [&] { return dir.File("missing.tif"); }, kOpen},
+        {"no file", [] { return HxFileName().GetString(); }, kOpen},
+        {"empty file",
+         [&]
+         {
+             LandweaveTest::WriteTextFile(dir.File("empty.tif"), "");
+             return dir.File("empty.tif");
+         },
+         kOpen},
+        {"folder",
+         [&]
+         {
+             fs::create_directories(dir.File("folder.tif"));
+             return dir.File("folder.tif");
+         },
+         kOpen},
+        {"text that is no grid",
+         [&]
+         {
+             LandweaveTest::WriteTextFile(dir.File("text.asc"), "this is not a grid\n");
+             return dir.File("text.asc");
+         },
+         kOpen},
+        {"ASCII grid with missing rows",
+         [&]
+         {
+             LandweaveTest::WriteTextFile(dir.File("rows.asc"), "ncols 3\nnrows 4\nxllcorner 0\nyllcorner 0\n"
+                                                                "cellsize 1\n1 2 3\n4 5 6\n");
+             return dir.File("rows.asc");
+         },
+         kRead},
+        {"ASCII grid with a negative size",
+         [&]
+         {
+             LandweaveTest::WriteTextFile(dir.File("negative.asc"),
+                                          "ncols -3\nnrows 2\nxllcorner 0\n"
+                                          "yllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n");
+             return dir.File("negative.asc");
+         },
+         kOpen},
+        {"truncated GeoTIFF",
+         [&]
+         {
+             BandSpec spec;
+             spec.rows = 64;
+             spec.cols = 64;
+             spec.values.assign(64 * 64, 1.5);
+             const std::string path = MakeGeoTiff(dir.File("truncated.tif"), spec);
+             fs::resize_file(path, fs::file_size(path) / 2);
+             return path;
+         },
+         kRead},
+        {"complex band",
+         [&]
+         {
+             BandSpec spec;
+             spec.type = GDT_CFloat32;
+             return MakeGeoTiff(dir.File("complex.tif"), spec);
+         },
+         kRead},
+        {"non-square cells",
+         [&]
+         {
+             BandSpec spec;
+             spec.transform = std::array<double, 6>{0.0, 30.0, 0.0, 0.0, 0.0, -30.001};
+             return MakeGeoTiff(dir.File("cells.tif"), spec);
+         },
+         kOpen},
+        {"Arc/Info grid with a corrupt block index",
+         [&]
+         {
+             const std::string path =
+                 LandweaveTest::MakeArcInfoGrid(dir.File("corrupt"), 2, 2, 0, 0, 1, {1, 2, 3, 4}, false);
+             LandweaveTest::WriteTextFile(dir.File("corrupt/w001001x.adf"), std::string(108, 'x'));
+             return path;
+         },
+         kRead},
+    };
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ExpectLoadFails(HxFileName(c.make()), c.message);
+    }
+    if (LandweaveTest::HasDriver("netCDF"))
+    {
+        SCOPED_TRACE("dataset without bands");
+        ExpectLoadFails(HxFileName(LandweaveTest::MakeNetCdfWithoutBands(dir.File("bands.nc"))), kOpen);
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << "failures show nothing";
+}
