@@ -47,8 +47,9 @@ std::string HxCommandLineModelWrapperBlockBase::TimeStampedFolderName(const boos
     const boost::posix_time::time_duration timeOfDay = time.time_of_day();
     char name[64];
     std::snprintf(name, sizeof(name), "%04d-%02d-%02d_%02d-%02d-%02d", static_cast<int>(date.year()),
-                  static_cast<int>(date.month()), static_cast<int>(date.day()), static_cast<int>(timeOfDay.hours()),
-                  static_cast<int>(timeOfDay.minutes()), static_cast<int>(timeOfDay.seconds()));
+                  static_cast<int>(date.month()), static_cast<int>(date.day()),
+                  static_cast<int>(timeOfDay.hours()), static_cast<int>(timeOfDay.minutes()),
+                  static_cast<int>(timeOfDay.seconds()));
     return name;
 }
 
@@ -93,8 +94,9 @@ void HxCommandLineModelWrapperBlockBase::ThrowExecutionError(const std::string& 
                                                              const std::string& standardError)
 {
     throw HxLandweaveLibException(SourceFile, __LINE__, ExecutionErrorCode,
-                                  "Error while executing model with command '" + command + "'\nOutput to stdout:\n" +
-                                      standardOutput + "Output to stderr:\n" + standardError);
+                                  "Error while executing model with command '" + command +
+                                      "'\nOutput to stdout:\n" + standardOutput + "Output to stderr:\n" +
+                                      standardError);
 }
 
 bool OnRead(const xercesc::DOMElement* element, HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode)

@@ -34,7 +34,8 @@ public:
     /// folders above it. A folder at the destination is never removed: the copy fails instead. Copying
     /// a file onto itself changes nothing. Any failure raises `HxLandweaveLibException` code 6 with
     /// "Failed copying <source> to <destination>"; an existing destination is then left as it was.
-    static void CopyDataFile(const boost::filesystem::path& source, const boost::filesystem::path& destination);
+    static void CopyDataFile(const boost::filesystem::path& source,
+                             const boost::filesystem::path& destination);
 
     /// The name of the time-stamped folder for `time`: its date as "%Y-%m-%d", "_", and its time of
     /// day as "%H-%M-%S" ("2016-11-28_04-51-18").
@@ -42,12 +43,14 @@ public:
 
     /// The folder `TimeStampedFolderName(time)` inside `workingDirectory`, created with its missing
     /// parents when it is not a folder yet; a failure raises the file-system library's error.
-    static boost::filesystem::path CreateTimeStampedFolder(const LandweaveLib::File::HxFileName& workingDirectory,
-                                                           const boost::posix_time::ptime& time);
+    static boost::filesystem::path
+    CreateTimeStampedFolder(const LandweaveLib::File::HxFileName& workingDirectory,
+                            const boost::posix_time::ptime& time);
 
     /// The command as messages show it: the executable's path, a blank, and the arguments joined by
     /// blanks.
-    static std::string CommandText(const boost::filesystem::path& executable, const std::vector<std::string>& arguments);
+    static std::string CommandText(const boost::filesystem::path& executable,
+                                   const std::vector<std::string>& arguments);
 
     /// Runs `executable` with `arguments` (each passed to the program as one argument, no shell
     /// involved) in the folder `workingFolder`, and waits for it, looking every 100 ms. The process's
@@ -56,7 +59,8 @@ public:
     /// "Error while executing model with command '<command>'", then "Output to stdout:" and what the
     /// program wrote there, then "Output to stderr:" and what it wrote there, each heading on a line of
     /// its own. A program that could not be started has "Unable to start <command>" as its output.
-    static void RunProgram(const boost::filesystem::path& executable, const std::vector<std::string>& arguments,
+    static void RunProgram(const boost::filesystem::path& executable,
+                           const std::vector<std::string>& arguments,
                            const boost::filesystem::path& workingFolder);
 
 protected:
@@ -64,7 +68,8 @@ protected:
     ~HxCommandLineModelWrapperBlockBase() = default;
 
 private:
-    [[noreturn]] static void ThrowExecutionError(const std::string& command, const std::string& standardOutput,
+    [[noreturn]] static void ThrowExecutionError(const std::string& command,
+                                                 const std::string& standardOutput,
                                                  const std::string& standardError);
 };
 
@@ -87,15 +92,16 @@ bool OnWrite(xercesc::DOMElement* element, const HxCommandLineModelWrapperBlockB
 ///
 /// `Base` is the framework block class extended, constructible from an XML id and a calculation
 /// interval. All operations run on the thread that computes the model; the block takes no lock.
-template <class Base> class HxCommandLineModelWrapperBlock : public Base, public HxCommandLineModelWrapperBlockBase
+template <class Base>
+class HxCommandLineModelWrapperBlock : public Base, public HxCommandLineModelWrapperBlockBase
 {
 public:
     using Clock = std::function<boost::posix_time::ptime()>;
 
     /// A yearly block; the working-data mode starts as `SingleDirectory`, the folders as no file.
     explicit HxCommandLineModelWrapperBlock(const std::string& xmlId)
-        : Base(xmlId, Yearly),
-          m_WorkingDirectory("WorkingDirectory", *this, OutputPort, InterfacePort, LandweaveLib::File::HxFileName()),
+        : Base(xmlId, Yearly), m_WorkingDirectory("WorkingDirectory", *this, OutputPort, InterfacePort,
+                                                  LandweaveLib::File::HxFileName()),
           m_ModelExecutablePath("ModelExecutablePath", *this, OutputPort, InterfacePort,
                                 LandweaveLib::File::HxFileName()),
           m_KeepWorkingData("KeepWorkingData", *this, OutputPort, InterfacePort, false),

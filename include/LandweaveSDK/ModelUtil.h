@@ -25,8 +25,8 @@ const int DimensionErrorCode = 1013;
                                         std::size_t expected)
 {
     throw HxLandweaveSDKException("ModelUtil", __LINE__, DimensionErrorCode,
-                                  name + " has " + std::to_string(actual) + " " + unit + ", but should have " +
-                                      std::to_string(expected) + ".");
+                                  name + " has " + std::to_string(actual) + " " + unit +
+                                      ", but should have " + std::to_string(expected) + ".");
 }
 
 /// `vector` has `expected` entries; `rowWord` names what an entry stands for ("land systems").
@@ -40,8 +40,8 @@ void CheckVectorSize(const std::vector<T>& vector, std::size_t expected, const s
 
 /// `matrix` has `expectedRows` rows; the lengths of the rows are not checked.
 template <class T>
-void CheckRowCount(const std::vector<std::vector<T>>& matrix, std::size_t expectedRows, const std::string& name,
-                   const std::string& rowWord)
+void CheckRowCount(const std::vector<std::vector<T>>& matrix, std::size_t expectedRows,
+                   const std::string& name, const std::string& rowWord)
 {
     CheckVectorSize(matrix, expectedRows, name, rowWord);
 }
@@ -49,14 +49,16 @@ void CheckRowCount(const std::vector<std::vector<T>>& matrix, std::size_t expect
 /// `matrix` has `expectedRows` rows, then each row, from row 0 on, `expectedColumns` entries; a row
 /// of another length is named as `name` + "[" + its index + "]".
 template <class T>
-void CheckMatrixSize(const std::vector<std::vector<T>>& matrix, std::size_t expectedRows, std::size_t expectedColumns,
-                     const std::string& name, const std::string& rowWord, const std::string& columnWord)
+void CheckMatrixSize(const std::vector<std::vector<T>>& matrix, std::size_t expectedRows,
+                     std::size_t expectedColumns, const std::string& name, const std::string& rowWord,
+                     const std::string& columnWord)
 {
     CheckRowCount(matrix, expectedRows, name, rowWord);
     for (std::size_t i = 0; i < matrix.size(); ++i)
     {
         if (matrix[i].size() != expectedColumns)
-            ThrowSizeError(name + "[" + std::to_string(i) + "]", matrix[i].size(), columnWord, expectedColumns);
+            ThrowSizeError(name + "[" + std::to_string(i) + "]", matrix[i].size(), columnWord,
+                           expectedColumns);
     }
 }
 

@@ -40,7 +40,8 @@ HxParceliaModelBlock::HxParceliaModelBlock(const std::string& xmlId)
       m_LandSystems("LandSystems", *this, OutputPort, NoInterfacePort, std::vector<std::string>()),
       m_RegionMap("RegionMap", *this, OutputPort, InterfacePort, HxFileName()),
       m_MainSettings("MainSettings", *this, OutputPort, InterfacePort, HxMainParceliaSettings()),
-      m_SuitabilityLayers("SuitabilityLayers", *this, OutputPort, InterfacePort, std::vector<HxSuitabilityLayer>()),
+      m_SuitabilityLayers("SuitabilityLayers", *this, OutputPort, InterfacePort,
+                          std::vector<HxSuitabilityLayer>()),
       m_ExclusionLayers("ExclusionLayers", *this, OutputPort, InterfacePort, std::vector<HxExclusionLayer>()),
       m_AreaRestrictionLayers("AreaRestrictionLayers", *this, OutputPort, InterfacePort,
                               std::vector<HxAreaRestrictionLayer>()),
@@ -48,7 +49,8 @@ HxParceliaModelBlock::HxParceliaModelBlock(const std::string& xmlId)
       m_LUSOrder("LUSOrder", *this, OutputPort, InterfacePort, std::vector<std::vector<double>>()),
       m_LUSConversion("LUSConversion", *this, OutputPort, InterfacePort, std::vector<std::vector<int>>()),
       m_ElasticityParameters("ElasticityParameters", *this, OutputPort, InterfacePort, std::vector<double>()),
-      m_ConversionMatrix("ConversionMatrix", *this, OutputPort, InterfacePort, std::vector<std::vector<int>>()),
+      m_ConversionMatrix("ConversionMatrix", *this, OutputPort, InterfacePort,
+                         std::vector<std::vector<int>>()),
       m_SampleSettings("SampleSettings", *this, OutputPort, InterfacePort, HxSampleSettings()),
       m_NeighborhoodWeights("NeighborhoodWeights", *this, OutputPort, InterfacePort, std::vector<double>()),
       m_ContributingLUs("ContributingLUs", *this, OutputPort, InterfacePort, std::vector<std::vector<int>>()),
@@ -83,18 +85,19 @@ void HxParceliaModelBlock::CheckDimensionsForTransitory() const
     const std::size_t services = m_LandSystemServices.GetValue().size();
     const std::size_t suitabilityLayers = m_SuitabilityLayers.GetValue().size();
 
-    ModelUtil::CheckVectorSize(m_ElasticityParameters.GetValue(), landSystems, m_ElasticityParameters.GetXmlID(),
-                               LandSystemsWord);
+    ModelUtil::CheckVectorSize(m_ElasticityParameters.GetValue(), landSystems,
+                               m_ElasticityParameters.GetXmlID(), LandSystemsWord);
     ModelUtil::CheckMatrixSize(m_ConversionMatrix.GetValue(), landSystems, landSystems,
                                m_ConversionMatrix.GetXmlID(), LandSystemsWord, LandSystemsWord);
     ModelUtil::CheckMatrixSize(m_LUSConversion.GetValue(), landSystems, services, m_LUSConversion.GetXmlID(),
                                LandSystemsWord, "land system services");
-    ModelUtil::CheckMatrixSize(m_LUSOrder.GetValue(), landSystems, services, m_LUSOrder.GetXmlID(), LandSystemsWord,
-                               "land system services");
-    ModelUtil::CheckRowCount(m_Neighborhoods.GetValue(), landSystems, m_Neighborhoods.GetXmlID(), LandSystemsWord);
-    ModelUtil::CheckMatrixSize(m_SuitabilityRegressionParameters.GetValue(), landSystems, suitabilityLayers + 1,
-                               m_SuitabilityRegressionParameters.GetXmlID(), LandSystemsWord,
-                               "regression parameters");
+    ModelUtil::CheckMatrixSize(m_LUSOrder.GetValue(), landSystems, services, m_LUSOrder.GetXmlID(),
+                               LandSystemsWord, "land system services");
+    ModelUtil::CheckRowCount(m_Neighborhoods.GetValue(), landSystems, m_Neighborhoods.GetXmlID(),
+                             LandSystemsWord);
+    ModelUtil::CheckMatrixSize(m_SuitabilityRegressionParameters.GetValue(), landSystems,
+                               suitabilityLayers + 1, m_SuitabilityRegressionParameters.GetXmlID(),
+                               LandSystemsWord, "regression parameters");
 }
 
 void HxParceliaModelBlock::CheckDimensionsForAccumulating() const {}
@@ -145,11 +148,11 @@ std::string HxParceliaModelBlock::GetRegionFileName() const
         return "region.asc";
     const std::vector<HxExclusionLayer>& layers = m_ExclusionLayers.GetValue();
     if (selected < 0 || static_cast<std::size_t>(selected) >= layers.size())
-        throw HxLandweaveSDKException(SourceFile, __LINE__, ModelUtil::DimensionErrorCode,
-                                      m_SelectedExclusionLayer.GetXmlID() + " has the value " +
-                                          std::to_string(selected) +
-                                          ", but should be -1 (the region map) or the index of one of the " +
-                                          std::to_string(layers.size()) + " " + m_ExclusionLayers.GetXmlID() + ".");
+        throw HxLandweaveSDKException(
+            SourceFile, __LINE__, ModelUtil::DimensionErrorCode,
+            m_SelectedExclusionLayer.GetXmlID() + " has the value " + std::to_string(selected) +
+                ", but should be -1 (the region map) or the index of one of the " +
+                std::to_string(layers.size()) + " " + m_ExclusionLayers.GetXmlID() + ".");
     // The map is copied into the working folder under this name: it must name a file there.
     const HxFileName& map = layers[static_cast<std::size_t>(selected)].Filename;
     const std::string leaf = fs::path(map.GetNative()).filename().string();
@@ -161,12 +164,10 @@ std::string HxParceliaModelBlock::GetRegionFileName() const
     return leaf;
 }
 
-bool HxParceliaModelBlock::InitialiseForNewProject(const std::string& simulationName,
-                                                   const HxFileName& initialLandSystemMap, const HxFileName& regionMap,
-                                                   const boost::posix_time::ptime& startTime,
-                                                   const std::map<int, std::string>& landSystemClasses,
-                                                   const std::vector<std::string>& serviceNames,
-                                                   const fs::path& workingFolder)
+bool HxParceliaModelBlock::InitialiseForNewProject(
+    const std::string& simulationName, const HxFileName& initialLandSystemMap, const HxFileName& regionMap,
+    const boost::posix_time::ptime& startTime, const std::map<int, std::string>& landSystemClasses,
+    const std::vector<std::string>& serviceNames, const fs::path& workingFolder)
 {
     const LandweaveLib::MapData::HxRasterMap<double> map(initialLandSystemMap, true,
                                                          LandweaveLib::MapData::g_RasterMapDefaultType);

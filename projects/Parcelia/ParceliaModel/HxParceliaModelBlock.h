@@ -33,7 +33,8 @@ namespace Parcelia
 /// The parameters come from the project file or from `InitialiseForNewProject`, and change between
 /// steps only through the interface ports. N is the number of land systems (LandSystems), S the
 /// number of services (LandSystemServices), L the number of suitability layers.
-class PARCELIA_MODEL_EXPORT HxParceliaModelBlock : public HxCommandLineModelWrapperBlock<HxElementaryModelBlock>
+class PARCELIA_MODEL_EXPORT HxParceliaModelBlock
+    : public HxCommandLineModelWrapperBlock<HxElementaryModelBlock>
 {
 public:
     using Wrapper = HxCommandLineModelWrapperBlock<HxElementaryModelBlock>;
@@ -115,12 +116,11 @@ protected:
 /// A new land-system model block with the XML id `xmlId`, filled for a new project by
 /// `InitialiseForNewProject` with the other arguments; the caller owns it. When the initial
 /// land-system map cannot be loaded the raster library's error passes on and no block is made.
-PARCELIA_MODEL_EXPORT HxModelBlock* CreateParceliaBlock(const std::string& xmlId, const std::string& simulationName,
-                                                        const LandweaveLib::File::HxFileName& initialLandSystemMap,
-                                                        const LandweaveLib::File::HxFileName& regionMap,
-                                                        const boost::posix_time::ptime& startTime,
-                                                        const std::map<int, std::string>& landSystemClasses,
-                                                        const std::vector<std::string>& serviceNames,
-                                                        const boost::filesystem::path& workingFolder);
+PARCELIA_MODEL_EXPORT HxModelBlock* CreateParceliaBlock(
+    const std::string& xmlId, const std::string& simulationName,
+    const LandweaveLib::File::HxFileName& initialLandSystemMap,
+    const LandweaveLib::File::HxFileName& regionMap, const boost::posix_time::ptime& startTime,
+    const std::map<int, std::string>& landSystemClasses, const std::vector<std::string>& serviceNames,
+    const boost::filesystem::path& workingFolder);
 
 } // namespace Parcelia

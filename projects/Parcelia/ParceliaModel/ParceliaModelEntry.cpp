@@ -7,6 +7,7 @@
 #include "LandweaveLib/HxBuildFlags.h"
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxStringUtil.h"
+#include "LandweaveSDK/HxModelBlockFactory.h"
 
 #include <dlfcn.h>
 
@@ -26,13 +27,39 @@ struct LibraryEntry
         Dl_info info{};
         if (dladdr(self, &info) != 0)
             g_ParceliaModelInstanceHandle = info.dli_fbase;
-        LandweaveLib::OutputDebugText(
-            ConvertUtf8ToCurrentStringType(LandweaveLib::BuildFlagsLine(LandweaveLib::ModuleFileNameOf(self))));
+        LandweaveLib::OutputDebugText(ConvertUtf8ToCurrentStringType(
+            LandweaveLib::BuildFlagsLine(LandweaveLib::ModuleFileNameOf(self))));
     }
 };
 
 const LibraryEntry g_LibraryEntry;
+
+// The library's block types, made on first use: by the registration below or by an export, whichever
+// comes first.
+HxModelBlockFactory& Factory()
+{
+    static HxModelBlockFactory factory;
+    return factory;
+}
+
+HxModelBlock* CreateParceliaModelBlock(const char* xmlId)
+{
+    return new Parcelia::HxParceliaModelBlock(xmlId != nullptr ? xmlId : "");
+}
+
+[[maybe_unused]] const bool g_Registered =
+    Factory().RegisterBlock("ParceliaModelBlock", &CreateParceliaModelBlock);
 } // namespace
+
+LANDWEAVE_MODEL_BLOCK_EXPORT HxModelBlock* CreateMbb(const char* typeName, const char* xmlId)
+{
+    return Factory().Create(typeName, xmlId);
+}
+
+LANDWEAVE_MODEL_BLOCK_EXPORT void GetMbbTypeNames(std::vector<std::string>* typeNames)
+{
+    Factory().GetTypeNames(*typeNames);
+}
 
 namespace Parcelia
 {
@@ -46,8 +73,8 @@ HxModelBlock* CreateParceliaBlock(const std::string& xmlId, const std::string& s
                                   const boost::filesystem::path& workingFolder)
 {
     std::unique_ptr<HxParceliaModelBlock> block(new HxParceliaModelBlock(xmlId));
-    block->InitialiseForNewProject(simulationName, initialLandSystemMap, regionMap, startTime, landSystemClasses,
-                                   serviceNames, workingFolder);
+    block->InitialiseForNewProject(simulationName, initialLandSystemMap, regionMap, startTime,
+                                   landSystemClasses, serviceNames, workingFolder);
     return block.release();
 }
 
