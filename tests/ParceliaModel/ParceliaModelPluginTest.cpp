@@ -3,9 +3,13 @@
 
 #include "LandweaveLib/HxBuildFlags.h"
 #include "LandweaveLib/HxDynamicLibrary.h"
+#include "LandweaveLib/HxXmlFile.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxLibraryManager.h"
 #include "LandweaveSDK/HxModelBlock.h"
 #include "LandweaveSDK/HxModelBlockLibrary.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxVar.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/path.hpp>
@@ -96,4 +100,48 @@ TEST_F(ParceliaModelPlugin, OffersTheLandSystemBlockOnly)
     EXPECT_EQ(nullptr, library->CreateMbb("RegionModelBlock", "Model"));
     EXPECT_EQ(nullptr, library->CreateMbb("parceliamodelblock", "Model"));
     EXPECT_EQ(nullptr, library->CreateMbb("", "Model"));
+}
+
+TEST_F(ParceliaModelPlugin, ModelControllerCreatesTheBlockFromAProjectAndWritesItBack)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    HxModelBlockLibrary* library = Load();
+    ASSERT_NE(nullptr, library);
+    std::string blockXml;
+    {
+        std::unique_ptr<HxModelBlock> made(library->CreateMbb("ParceliaModelBlock", "Model"));
+        LandweaveTest::XmlDocument doc("ParceliaModelBlock");
+        made->OnWrite(doc.Root());
+        blockXml = doc.Serialise();
+    }
+    const std::string selection = "<SelectedExclusionLayer>0</SelectedExclusionLayer>";
+    ASSERT_NE(std::string::npos, blockXml.find(selection));
+    blockXml.replace(blockXml.find(selection), selection.size(),
+                     "<SelectedExclusionLayer>-1</SelectedExclusionLayer>");
+    const std::string blocks = "<modelBlocks><modelBlock library=\"ParceliaModel.dll\" name=\"MB_Model\">" +
+                               blockXml + "</modelBlock></modelBlocks>";
+    LandweaveLib::IO::HxXmlFile file;
+    const std::string text = "<model>" + blocks + "<modelConnections/></model>";
+    std::string error;
+    ASSERT_TRUE(file.OpenFileFromMemory(reinterpret_cast<const unsigned char*>(text.data()),
+                                        static_cast<unsigned int>(text.size()), &error))
+        << error;
+
+    HxModelController controller;
+    controller.OnRead(file.GetRoot());
+    const std::vector<HxElementaryModelBlock*> read = controller.GetElementaryModelBlocks();
+    ASSERT_EQ(1u, read.size());
+    EXPECT_EQ("Model", read[0]->GetXmlID());
+    EXPECT_STREQ("ParceliaModelBlock", read[0]->GetTypeName());
+    int selected = 0;
+    for (const HxElementaryModelBlock::VariableEntry& entry : read[0]->GetVariables())
+    {
+        if (entry.variable->GetXmlID() == "SelectedExclusionLayer")
+            selected = dynamic_cast<const HxVar<int>&>(*entry.variable).GetValue();
+    }
+    EXPECT_EQ(-1, selected);
+
+    LandweaveTest::XmlDocument written("model");
+    controller.OnWrite(written.Root());
+    EXPECT_NE(std::string::npos, written.Serialise().find(blocks)) << written.Serialise();
 }
