@@ -3,12 +3,23 @@
 #include <cpl_conv.h>
 #include <gdal_priv.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace LandweaveLib::MapData::detail
 {
+
+/// Whether a geotransform places square cells in rows from north to south and columns from west to
+/// east without rotation (within 1e-9): only then do the top-left origin and the cell size describe
+/// where each cell lies. A rotated or south-up file read as north-up would be misplaced or mirrored.
+inline bool HasNorthUpSquareCells(const double transform[6])
+{
+    constexpr double tolerance = 1e-9;
+    return transform[1] > 0.0 && transform[5] < 0.0 && std::fabs(transform[2]) <= tolerance &&
+           std::fabs(transform[4]) <= tolerance && std::fabs(transform[1] + transform[5]) <= tolerance;
+}
 
 /// Closes a dataset the way GDAL wants it closed, so that pending writes are completed.
 struct HxDatasetCloser

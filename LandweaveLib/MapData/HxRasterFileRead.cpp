@@ -8,20 +8,6 @@
 namespace LandweaveLib::MapData
 {
 
-namespace
-{
-// Cells must be square within this absolute tolerance, and the rotation terms zero within it.
-constexpr double kGeoTransformTolerance = 1e-9;
-
-// Rows run from north to south and columns from west to east without rotation: only then do the
-// top-left origin and the cell size describe where each cell lies. A rotated or south-up file read
-// as north-up would be misplaced or mirrored, so it is refused like non-square cells.
-bool IsNorthUp(const double transform[6])
-{
-    return transform[1] > 0.0 && transform[5] < 0.0 && std::fabs(transform[2]) <= kGeoTransformTolerance &&
-           std::fabs(transform[4]) <= kGeoTransformTolerance;
-}
-} // namespace
 
 template <class T>
 GDALDataset* HxRasterMapData<T>::LoadFile(const File::HxFileName& fileName, bool& minMaxKnown)
@@ -38,7 +24,7 @@ GDALDataset* HxRasterMapData<T>::LoadFile(const File::HxFileName& fileName, bool
     if (dataset->GetGeoTransform(transform) != CE_None)
         return nullptr;
     const double cellSize = std::fabs(transform[1]);
-    if (std::fabs(cellSize - std::fabs(transform[5])) > kGeoTransformTolerance || !IsNorthUp(transform))
+    if (!detail::HasNorthUpSquareCells(transform))
         return nullptr;
 
     m_NRows = nRows;

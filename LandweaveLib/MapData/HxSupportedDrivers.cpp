@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxFileName.h"
+#include "MapData/HxGdalDataset.h"
 #include "MapData/HxGdalErrors.h"
 #include "port/HxFileAccess.h"
 
@@ -243,8 +244,7 @@ HxRasterMapInfo GetRasterMapInfo(const File::HxFileName& fileName)
     info.nCols = static_cast<uint32_t>(dataset->GetRasterXSize());
 
     double transform[6];
-    if (dataset->GetGeoTransform(transform) == CE_None &&
-        std::fabs(std::fabs(transform[1]) - std::fabs(transform[5])) < 1e-9)
+    if (dataset->GetGeoTransform(transform) == CE_None && detail::HasNorthUpSquareCells(transform))
     {
         const double cellSize = std::fabs(transform[1]);
         const double xMin = transform[0];

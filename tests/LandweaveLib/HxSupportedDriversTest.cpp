@@ -311,6 +311,11 @@ TEST_F(HxSupportedDriversTest, RasterMapInfoLeavesTheExtentZeroForCellsThatAreNo
     EXPECT_TRUE(info.hasNoDataValue);
     EXPECT_FALSE(info.hasMinMaxValue);
     EXPECT_FALSE(boost::filesystem::exists(path + ".aux.xml"));
+
+    // South-up cells are square but would be mirrored: no extent either, as loading refuses them.
+    const HxRasterMapInfo southUp = GetRasterMapInfo(HxFileName(MakeGeoTiff("south-up.tif", 25.0, false)));
+    EXPECT_TRUE(southUp.isValid);
+    EXPECT_EQ(HxExtentInfo(), southUp.extentInfo);
 }
 
 TEST_F(HxSupportedDriversTest, RasterMapInfoOfAnAsciiGridIsNotUpdatable)
