@@ -38,21 +38,6 @@ bool EndsWithSeparator(const std::string& path)
     return !path.empty() && IsSeparator(path.back());
 }
 
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
 enum class LineEnd
 {
     Terminator,
@@ -295,7 +280,7 @@ bool GetKeyValueLine(const char* key, char* value, int size, FILE* file)
     if (equals == nullptr)
         return false;
     *equals = '\0';
-    if (key == nullptr || !EqualIgnoringCase(line, key))
+    if (key == nullptr || !EqualIgnoringAsciiCase(line, key))
         return false;
     if (value != nullptr && size > 0)
         strNcpy(value, equals + 1, static_cast<unsigned>(size));
@@ -458,7 +443,7 @@ std::string PathRemoveExtensionEx(const std::string& path)
 
 bool IsXMLFile(const std::string& fileName)
 {
-    if (fileName.size() >= 4 && EqualIgnoringCase(fileName.substr(fileName.size() - 4), ".xml"))
+    if (fileName.size() >= 4 && EqualIgnoringAsciiCase(fileName.substr(fileName.size() - 4), ".xml"))
         return true;
     FILE* file = nullptr;
     if (FileOpenWithRetry(false, false, file, fileName, "rb") == nullptr)
@@ -478,7 +463,7 @@ bool IsXMLFile(const std::string& fileName)
         c = std::getc(file);
     }
     std::fclose(file);
-    return EqualIgnoringCase(word, "<?xml");
+    return EqualIgnoringAsciiCase(word, "<?xml");
 }
 
 std::uint64_t GetFileSize(const std::string& fileName)

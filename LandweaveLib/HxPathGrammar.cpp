@@ -1,5 +1,7 @@
 #include "HxPathGrammar.h"
 
+#include "LandweaveLib/HxStringUtil.h"
+
 #include "LandweaveLib/HxXmlFile.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -19,21 +21,6 @@ bool IsSeparator(char c)
 bool IsAsciiLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
 }
 
 bool StartsWithIgnoringAsciiCase(const std::string& text, const std::string& prefix)

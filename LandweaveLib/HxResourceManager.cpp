@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveLib/HxSingleton.h"
 
 #include "HxPathGrammar.h"
 #include "LandweaveLib/HxDebugOutput.h"
@@ -10,7 +11,6 @@
 #include "port/HxProcessPaths.h"
 
 #include <boost/filesystem/operations.hpp>
-#include <loki/Singleton.h>
 
 #include <cstring>
 #include <mutex>
@@ -113,17 +113,7 @@ void* HxResourceManager::GetModule() const
     return m_hModule;
 }
 
-namespace
-{
-// Loki's class-level locking does not build with the compilers in use; the holder runs with its
-// single-threaded policy and this mutex guards the creation instead.
-std::mutex g_SingletonMutex;
-using Holder = Loki::SingletonHolder<HxResourceManager, Loki::CreateUsingNew, Loki::DefaultLifetime,
-                                     Loki::SingleThreaded>;
-} // namespace
-
 HxResourceManager& HxResourceManagerSingleton::Instance()
 {
-    std::lock_guard<std::mutex> lock(g_SingletonMutex);
-    return Holder::Instance();
+    return LandweaveLib::HxSingleton<HxResourceManager>::Instance();
 }

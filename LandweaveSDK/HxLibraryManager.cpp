@@ -1,8 +1,8 @@
 #include "LandweaveSDK/HxLibraryManager.h"
+#include "LandweaveLib/HxSingleton.h"
 #include "LandweaveSDK/HxModelBlockLibrary.h"
 
 #include <boost/thread/lock_guard.hpp>
-#include <loki/Singleton.h>
 
 #include <mutex>
 
@@ -39,19 +39,9 @@ void HxModelBlockLibrary::UnlinkFunctions()
     m_GetMbbTypeNames = nullptr;
 }
 
-namespace
-{
-// Loki's class-level locking does not build with the compilers in use; the holder runs with its
-// single-threaded policy and this mutex guards the creation instead.
-std::mutex g_SingletonMutex;
-using Holder = Loki::SingletonHolder<HxLibraryManager, Loki::CreateUsingNew, Loki::DefaultLifetime,
-                                     Loki::SingleThreaded>;
-} // namespace
-
 HxLibraryManager& HxLibraryManager::Instance()
 {
-    std::lock_guard<std::mutex> lock(g_SingletonMutex);
-    return Holder::Instance();
+    return LandweaveLib::HxSingleton<HxLibraryManager>::Instance();
 }
 
 HxLibraryManager::HxLibraryManager() = default;

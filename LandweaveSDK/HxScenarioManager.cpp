@@ -50,3 +50,13 @@ void HxScenarioManager::OnWrite(DOMElement* scenarios) const
          child = child->getNextSibling())
         scenarios->appendChild(target->importNode(child, true));
 }
+
+bool HxScenarioManager::WriteMasterScenario(DOMElement*, int) const
+{
+    return false;
+}
+
+bool HxScenarioManager::WriteActiveSubScenario(DOMElement*, int) const
+{
+    return false;
+}

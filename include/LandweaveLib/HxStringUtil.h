@@ -54,3 +54,7 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
 // throughout, so that it names the file on this system.
 std::string& operator^=(std::string& a, const std::string& b);
 std::string operator^(const std::string& a, const std::string& b);
+
+/// Whether `a` and `b` are equal when ASCII letters are compared without regard to case (extensions,
+/// keywords, drive letters); other bytes compare exactly.
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b);

@@ -28,6 +28,12 @@ public:
     void OnRead(const xercesc::DOMElement* scenarios, HxModelController& controller);
     /// Appends the kept attributes and content to `scenarios`; nothing when there are no scenarios.
     void OnWrite(xercesc::DOMElement* scenarios) const;
+    /// Puts the master scenario `masterScenario` into the stored `scenarios` element. This version
+    /// holds no scenario of its own to put there: it changes nothing and answers false.
+    bool WriteMasterScenario(xercesc::DOMElement* scenarios, int masterScenario) const;
+    /// Puts the active sub-scenario of `parameterGroup` into the stored `scenarios` element. This
+    /// version changes nothing and answers false.
+    bool WriteActiveSubScenario(xercesc::DOMElement* scenarios, int parameterGroup) const;
 
 private:
     /// A document whose root is the copy of the element read; null when there is none.

@@ -1,0 +1,114 @@
+#include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxRedirect.h"
+#include "LandweaveSDK/HxXMLValueIO.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace fs = boost::filesystem;
+
+namespace
+{
+// The name under which the wrapper's errors report where they were raised.
+const char* const SourceFile = "CommandLineModelWrapperBlock";
+
+const int ExecutionErrorCode = 1000;
+const int CopyErrorCode = 6;
+
+// How long the wait for the program sleeps between two looks.
+const std::chrono::milliseconds PollInterval(100);
+} // namespace
+
+void HxCommandLineModelWrapperBlockBase::CopyDataFile(const fs::path& source, const fs::path& destination)
+{
+    // The copy replaces the destination only once it is complete, and never replaces a folder: a data
+    // file copied onto a folder of results must not take those results with it.
+    try
+    {
+        LandweaveLib::IO::HxCopyFile(source, destination);
+    }
+    catch (const std::exception&)
+    {
+        throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
+                                      "Failed copying " + source.string() + " to " + destination.string());
+    }
+}
+
+std::string HxCommandLineModelWrapperBlockBase::TimeStampedFolderName(const boost::posix_time::ptime& time)
+{
+    const boost::gregorian::date date = time.date();
+    const boost::posix_time::time_duration timeOfDay = time.time_of_day();
+    char name[64];
+    std::snprintf(name, sizeof(name), "%04d-%02d-%02d_%02d-%02d-%02d", static_cast<int>(date.year()),
+                  static_cast<int>(date.month()), static_cast<int>(date.day()),
+                  static_cast<int>(timeOfDay.hours()), static_cast<int>(timeOfDay.minutes()),
+                  static_cast<int>(timeOfDay.seconds()));
+    return name;
+}
+
+fs::path HxCommandLineModelWrapperBlockBase::CreateTimeStampedFolder(
+    const LandweaveLib::File::HxFileName& workingDirectory, const boost::posix_time::ptime& time)
+{
+    const fs::path folder = fs::path(workingDirectory.GetNative()) / TimeStampedFolderName(time);
+    if (!fs::is_directory(folder))
+        fs::create_directories(folder);
+    return folder;
+}
+
+std::string HxCommandLineModelWrapperBlockBase::CommandText(const fs::path& executable,
+                                                            const std::vector<std::string>& arguments)
+{
+    std::string command = executable.string() + " ";
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        command += (i == 0 ? "" : " ") + arguments[i];
+    return command;
+}
+
+void HxCommandLineModelWrapperBlockBase::RunProgram(const fs::path& executable,
+                                                    const std::vector<std::string>& arguments,
+                                                    const fs::path& workingFolder)
+{
+    const std::string command = CommandText(executable, arguments);
+    // Without its own folder the program would work in whatever folder the process happens to be in.
+    if (workingFolder.empty())
+        ThrowExecutionError(command, "Unable to start " + command + "\n", std::string());
+
+    LandweaveLib::HxRedirect child(true);
+    if (child.StartChildProcess(executable.string(), arguments, workingFolder) == 0)
+        ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());
+    while (child.IsChildRunning())
+        std::this_thread::sleep_for(PollInterval);
+    if (child.GetExitCode() != 0)
+        ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());
+}
+
+void HxCommandLineModelWrapperBlockBase::ThrowExecutionError(const std::string& command,
+                                                             const std::string& standardOutput,
+                                                             const std::string& standardError)
+{
+    throw HxLandweaveLibException(SourceFile, __LINE__, ExecutionErrorCode,
+                                  "Error while executing model with command '" + command +
+                                      "'\nOutput to stdout:\n" + standardOutput + "Output to stderr:\n" +
+                                      standardError);
+}
+
+bool OnRead(const xercesc::DOMElement* element, HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode)
+{
+    int value = 0;
+    if (!OnRead(element, value))
+        return false;
+    mode = static_cast<HxCommandLineModelWrapperBlockBase::EWorkingDataMode>(value);
+    return true;
+}
+
+bool OnWrite(xercesc::DOMElement* element, const HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode)
+{
+    return OnWrite(element, static_cast<int>(mode));
+}

@@ -1,0 +1,356 @@
+#include "LandweaveSDK/HxLandweaveProject.h"
+
+#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxRasterMapType.h"
+#include "LandweaveLib/HxXmlFile.h"
+#include "LandweaveSDK/HxLandweaveProjectValidation.h"
+#include "LandweaveSDK/HxProjectXml.h"
+#include "LandweaveSDK/HxScenarioManager.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveSDK/HxUserInterface.h"
+#include "LandweaveSDK/HxXMLValueIO.h"
+
+#include <sigc++/functors/mem_fun.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+using boost::posix_time::ptime;
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::IO::HxXmlFile;
+using LandweaveSDK::XMLValueIO::AppendChildElement;
+using LandweaveSDK::XMLValueIO::AppendText;
+using xercesc::DOMElement;
+
+namespace
+{
+// The source unit named in the errors of the project file.
+const char* const SourceFile = "LandweaveProject";
+
+[[noreturn]] void Fail(int line, int code, const std::string& text)
+{
+    throw HxLandweaveLibException(SourceFile, line, code, text);
+}
+
+[[noreturn]] void FailMissing(int line, const std::string& path)
+{
+    Fail(line, 1004, "Missing XML element '" + path + "'.");
+}
+
+/// Whether a new file can be made beside `path`: makes a temporary file there and removes it again,
+/// so that neither the target nor the folder changes.
+bool CanCreateFileBeside(const std::string& path)
+{
+    const std::string probe = LandweaveLib::IO::TemporarySiblingName(path);
+    std::FILE* file = std::fopen(probe.c_str(), "wx");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return true;
+}
+} // namespace
+
+HxLandweaveProject::HxLandweaveProject(HxSimulationEngine* engine, HxUserInterface* userInterface,
+                                       HxLandweaveProjectValidation* validation)
+    : m_Initialised(false), m_Modified(false), m_SimulationEngine(nullptr), m_UserInterface(userInterface),
+      m_Validation(validation), m_UIManager(nullptr)
+{
+    SetSimulationEngine(engine);
+}
+
+HxLandweaveProject::~HxLandweaveProject()
+{
+    delete m_Validation;
+    delete m_UserInterface;
+    delete m_SimulationEngine;
+}
+
+void HxLandweaveProject::SetSimulationEngine(HxSimulationEngine* engine)
+{
+    if (engine == m_SimulationEngine)
+        return;
+    delete m_SimulationEngine;
+    m_SimulationEngine = engine;
+    if (engine == nullptr)
+        return;
+    m_ModelController.m_ModelConnected.connect(sigc::mem_fun(*engine, &HxSimulationEngine::OnModelConnected));
+    m_ModelController.m_ModelBlockNeedsUpdate.connect(
+        sigc::mem_fun(*engine, &HxSimulationEngine::OnModelBlockNeedsUpdate));
+}
+
+void HxLandweaveProject::SetUserInterface(HxUserInterface* userInterface)
+{
+    if (userInterface == m_UserInterface)
+        return;
+    delete m_UserInterface;
+    m_UserInterface = userInterface;
+}
+
+void HxLandweaveProject::SetValidation(HxLandweaveProjectValidation* validation)
+{
+    if (validation == m_Validation)
+        return;
+    delete m_Validation;
+    m_Validation = validation;
+}
+
+void HxLandweaveProject::OpenFile(const HxFileName& file)
+{
+    HxSimulationEngine& engine = RequireEngine();
+    if (m_Validation != nullptr)
+        m_Validation->Validate(file);
+
+    HxXmlFile xml;
+    std::string error;
+    if (!xml.OpenFile(file, &error))
+        Fail(__LINE__, 1003, error);
+    const DOMElement* root = xml.GetRoot();
+
+    ReadApplicationSettings(FindChildElement(root, "applicationSettings"), file);
+
+    const DOMElement* model = FindChildElement(root, "model");
+    const DOMElement* modelSettings = FindChildElement(model, "modelSettings");
+    if (modelSettings == nullptr || !engine.ReadSimulationTime(modelSettings))
+        Fail(__LINE__, 1004, "Error in XML element 'model/modelSettings'.");
+    // Absent or unreadable means off, whatever an earlier project switched on.
+    bool largeMaps = false;
+    if (const DOMElement* element = FindChildElement(modelSettings, "SupportLargeRasterMaps"))
+        ::OnRead(element, largeMaps);
+    EnableLargeMapSupport(largeMaps);
+
+    m_ModelController.OnRead(model);
+
+    if (m_UserInterface != nullptr)
+    {
+        m_UserInterface->OpenFile(m_UIDllFileName.c_str());
+        if (!m_UserInterface->OnRead(FindChildElement(root, "GuiSettings")))
+        {
+            m_UserInterface->CloseFile();
+            Fail(__LINE__, 1004, "Invalid XML found inside 'GuiSettings' element.");
+        }
+    }
+
+    m_FileName = file;
+    m_Modified = false;
+}
+
+void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, const HxFileName& file)
+{
+    std::string text;
+
+    const DOMElement* element = FindChildElement(settings, "InterfaceDllFile");
+    if (element == nullptr)
+        FailMissing(__LINE__, "applicationSettings/InterfaceDllFile");
+    GetElementText(element, m_UIDllFileName);
+
+    element = FindChildElement(settings, "LegendsDirectory");
+    if (element == nullptr)
+        FailMissing(__LINE__, "applicationSettings/LegendsDirectory");
+    GetElementText(element, text);
+    const std::string legends = file.GetFullPath(text, true);
+    if (!SetLegendsDirectory(boost::filesystem::path(legends)))
+        Fail(__LINE__, 5, legends);
+
+    element = FindChildElement(settings, "LogFile");
+    if (element == nullptr || !m_LogFile.OnRead(element))
+        FailMissing(__LINE__, "applicationSettings/LogFile");
+
+    element = FindChildElement(settings, "AnimationDirectory");
+    if (element == nullptr)
+        FailMissing(__LINE__, "applicationSettings/AnimationDirectory");
+    GetElementText(element, text);
+    SetAnimationDirectory(boost::filesystem::path(file.GetFullPath(text, true)));
+
+    element = FindChildElement(settings, "SimulationPauses");
+    if (element == nullptr)
+        FailMissing(__LINE__, "applicationSettings/SimulationPauses");
+    m_Pauses.clear();
+    if (!::OnRead(element, m_Pauses))
+        FailMissing(__LINE__, "applicationSettings/SimulationPauses");
+    if (m_Pauses.empty())
+        Fail(__LINE__, 1006, "No end time specified. Specify at least one pause to have an end time.");
+    // The last one listed, which need not be the latest.
+    RequireEngine().SetSimulationEndTime(m_Pauses.back());
+
+    element = FindChildElement(settings, "Version");
+    if (element != nullptr)
+        GetElementText(element, m_ProjectVersion);
+}
+
+void HxLandweaveProject::SaveFile(const HxFileName& file)
+{
+    HxSimulationEngine& engine = RequireEngine();
+    if (file.IsNoFile() || !CanCreateFileBeside(file.GetNative()))
+        Fail(__LINE__, 3, file.GetDisplayName());
+
+    HxXmlFile xml;
+    xml.NewFile(file, "LandweaveSimulation", "");
+    DOMElement* root = xml.GetRoot();
+    if (root == nullptr)
+        Fail(__LINE__, 1007, "Error while creating XML data.");
+
+    // Every part is written even after one failed, so that all their errors are reported.
+    bool ok = WriteApplicationSettings(AppendChildElement(root, "applicationSettings"));
+    DOMElement* guiSettings = AppendChildElement(root, "GuiSettings");
+    if (m_UserInterface != nullptr)
+        ok = m_UserInterface->OnWrite(guiSettings) && ok;
+    DOMElement* model = AppendChildElement(root, "model");
+    DOMElement* modelSettings = AppendChildElement(model, "modelSettings");
+    ok = engine.WriteSimulationTime(modelSettings) && ok;
+    ok = ::OnWrite(AppendChildElement(modelSettings, "SupportLargeRasterMaps"), IsLargeMapSupportEnabled()) &&
+         ok;
+    if (!ok)
+        Fail(__LINE__, 1007, "Error while creating XML data.");
+
+    m_ModelController.OnWrite(model);
+
+    // Written beside the target and renamed over it: a failure leaves the old file as it was.
+    if (!xml.SaveFile(file))
+        Fail(__LINE__, 1008, "Cannot write XML file.");
+
+    m_FileName = file;
+    m_Modified = false;
+}
+
+bool HxLandweaveProject::WriteApplicationSettings(DOMElement* settings) const
+{
+    bool ok = AppendText(AppendChildElement(settings, "InterfaceDllFile"), m_UIDllFileName);
+    ok = HxFileName(m_LegendsDirectory).OnWrite(AppendChildElement(settings, "LegendsDirectory")) && ok;
+    ok = m_LogFile.OnWrite(AppendChildElement(settings, "LogFile")) && ok;
+    ok = HxFileName(m_AnimationDirectory).OnWrite(AppendChildElement(settings, "AnimationDirectory")) && ok;
+    ok = ::OnWrite(AppendChildElement(settings, "SimulationPauses"), m_Pauses) && ok;
+    if (!m_ProjectVersion.empty())
+        ok = AppendText(AppendChildElement(settings, "Version"), m_ProjectVersion) && ok;
+    return ok;
+}
+
+bool HxLandweaveProject::SaveActiveSubScenario(int parameterGroup)
+{
+    return WriteScenario(false, parameterGroup);
+}
+
+bool HxLandweaveProject::SaveMasterScenario(int masterScenario)
+{
+    return WriteScenario(true, masterScenario);
+}
+
+bool HxLandweaveProject::WriteScenario(bool master, int index)
+{
+    // Works on the stored file alone: unsaved changes of the document stay out of it.
+    try
+    {
+        if (m_FileName.IsNoFile())
+            return false;
+        HxXmlFile xml;
+        if (!xml.OpenFile(m_FileName, nullptr))
+            return false;
+        DOMElement* scenarios = FindChildElement(FindChildElement(xml.GetRoot(), "model"), "scenarios");
+        if (scenarios == nullptr)
+            return false;
+        const HxScenarioManager& manager = m_ModelController.GetScenarioManager();
+        const bool written = master ? manager.WriteMasterScenario(scenarios, index)
+                                    : manager.WriteActiveSubScenario(scenarios, index);
+        return written && xml.SaveFile(m_FileName);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void HxLandweaveProject::Clear()
+{
+    m_UIManager = nullptr;
+    if (m_UserInterface != nullptr)
+        m_UserInterface->CloseFile();
+    if (m_SimulationEngine != nullptr)
+        m_SimulationEngine->Clear();
+    m_ModelController.Clear();
+    m_Initialised = false;
+    m_Modified = false;
+    m_FileName = HxFileName();
+    m_LogFile = HxFileName();
+    m_UIDllFileName.clear();
+    m_ProjectVersion.clear();
+    m_LegendsDirectory.clear();
+    m_AnimationDirectory.clear();
+}
+
+void HxLandweaveProject::Initialise()
+{
+    HxSimulationEngine& engine = RequireEngine();
+    const ptime startTime = engine.GetSimulationStartTime();
+    m_ModelController.PostOnRead(startTime);
+    engine.Resize(m_ModelController.m_Progress, std::vector<HxElementaryModelBlock*>());
+    m_ModelController.RegisterMaps();
+    m_Initialised = true;
+}
+
+bool HxLandweaveProject::CreateUI(wxMDIParentFrame& mainFrame, HxSettings* settings)
+{
+    m_UIManager = GetUserInterface().Construct(mainFrame, m_ModelController, settings);
+    return m_UIManager != nullptr;
+}
+
+void HxLandweaveProject::DestroyUI()
+{
+    if (m_UserInterface != nullptr)
+        m_UserInterface->Destruct();
+}
+
+bool HxLandweaveProject::IsModified() const
+{
+    return m_Modified || m_ModelController.IsUserInterfaceModified();
+}
+
+bool HxLandweaveProject::SetLegendsDirectory(const boost::filesystem::path& directory)
+{
+    m_LegendsDirectory = directory;
+    try
+    {
+        HxMapLegend::SetLegendsDir(directory.string());
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+HxSimulationEngine& HxLandweaveProject::GetSimulationEngine()
+{
+    return RequireEngine();
+}
+
+const HxSimulationEngine& HxLandweaveProject::GetSimulationEngine() const
+{
+    return RequireEngine();
+}
+
+HxUserInterface& HxLandweaveProject::GetUserInterface()
+{
+    if (m_UserInterface == nullptr)
+        throw std::logic_error("The project has no user interface.");
+    return *m_UserInterface;
+}
+
+HxSimulationEngine& HxLandweaveProject::RequireEngine() const
+{
+    if (m_SimulationEngine == nullptr)
+        throw std::logic_error("The project has no simulation engine.");
+    return *m_SimulationEngine;
+}
+
+void HxLandweaveProject::EnableLargeMapSupport(bool on)
+{
+    LandweaveLib::MapData::g_RasterMapDefaultType =
+        on ? LandweaveLib::MapData::ETiled : LandweaveLib::MapData::EInMemory;
+}
+
+bool HxLandweaveProject::IsLargeMapSupportEnabled() const
+{
+    return LandweaveLib::MapData::g_RasterMapDefaultType == LandweaveLib::MapData::ETiled;
+}

@@ -1,0 +1,3 @@
+#include "LandweaveSDK/HxLandweaveProjectValidation.h"
+
+HxLandweaveProjectValidation::~HxLandweaveProjectValidation() = default;

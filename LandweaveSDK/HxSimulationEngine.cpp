@@ -1,0 +1,482 @@
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxInputPortBase.h"
+#include "LandweaveSDK/HxInternalDependency.h"
+#include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveSDK/HxModelBlockScheduler.h"
+#include "LandweaveSDK/HxModelConnection.h"
+#include "LandweaveSDK/HxPatchInputPort.h"
+#include "LandweaveSDK/HxPatchOutputPort.h"
+#include "LandweaveSDK/HxProjectXml.h"
+#include "LandweaveSDK/HxSimulationProgress.h"
+#include "LandweaveSDK/HxVariableRelation.h"
+
+#include "LandweaveLib/HxXMLString.h"
+
+#include <boost/date_time/posix_time/posix_time_io.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+
+#include <algorithm>
+#include <locale>
+#include <sstream>
+
+using boost::posix_time::ptime;
+using LandweaveSDK::HxSimulationProgress;
+
+namespace
+{
+const char* const SourceName = "SimulationEngine";
+
+std::string TimeText(ptime time)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << time;
+    return text.str();
+}
+
+/// Raises the exception being handled again with `prefix` in front of its message: an `HxException`
+/// keeps its type and code, anything else becomes code 1000. Call only inside a handler.
+[[noreturn]] void RaiseWithPrefix(const std::string& prefix)
+{
+    try
+    {
+        throw;
+    }
+    catch (HxException& error)
+    {
+        error.PrependMessage(prefix + "\n");
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        throw HxLandweaveSDKException(SourceName, __LINE__, 1000, prefix + "\n" + error.what());
+    }
+    catch (...)
+    {
+        throw HxLandweaveSDKException(SourceName, __LINE__, 1000, prefix);
+    }
+}
+
+xercesc::DOMElement* AppendChild(xercesc::DOMElement* parent, const char* name)
+{
+    xercesc::DOMElement* child =
+        parent->getOwnerDocument()->createElement(LandweaveLib::XML::HxXMLString(name).GetUnicodeForm());
+    parent->appendChild(child);
+    return child;
+}
+} // namespace
+
+HxSimulationEngine::HxSimulationEngine()
+    : m_Scheduler(new HxModelBlockScheduler(std::vector<HxElementaryModelBlock*>())), m_Updatable(true)
+{
+}
+
+HxSimulationEngine::~HxSimulationEngine() = default;
+
+void HxSimulationEngine::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Updatable = true;
+}
+
+bool HxSimulationEngine::CanUpdate() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Updatable;
+}
+
+bool HxSimulationEngine::CanStep() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Updatable && m_CurrentTime < m_EndTime;
+}
+
+bool HxSimulationEngine::CanReset() const
+{
+    return true;
+}
+
+ptime HxSimulationEngine::GetSimulationTime() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_CurrentTime;
+}
+
+ptime HxSimulationEngine::GetSimulationStartTime() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_StartTime;
+}
+
+ptime HxSimulationEngine::GetSimulationEndTime() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_EndTime;
+}
+
+bool HxSimulationEngine::SetSimulationStartTime(ptime time)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_StartTime = time;
+    m_CurrentTime = time;
+    return true;
+}
+
+bool HxSimulationEngine::SetSimulationEndTime(ptime time)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_EndTime = time;
+    return true;
+}
+
+bool HxSimulationEngine::ReadSimulationTime(const xercesc::DOMElement* modelSettings)
+{
+    ptime start;
+    const xercesc::DOMElement* startElement = FindChildElement(modelSettings, "startTime");
+    if (startElement == nullptr || !OnRead(startElement, start))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_StartTime = start;
+    }
+    ptime current;
+    const xercesc::DOMElement* currentElement = FindChildElement(modelSettings, "currentTime");
+    if (currentElement == nullptr || !OnRead(currentElement, current))
+        return false;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_CurrentTime = current;
+    return true;
+}
+
+bool HxSimulationEngine::WriteSimulationTime(xercesc::DOMElement* modelSettings) const
+{
+    ptime start, current;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        start = m_StartTime;
+        current = m_CurrentTime;
+    }
+    return OnWrite(AppendChild(modelSettings, "startTime"), start) &&
+           OnWrite(AppendChild(modelSettings, "currentTime"), current);
+}
+
+void HxSimulationEngine::OnModelConnected(const HxModelController& controller)
+{
+    DeriveModelBlockOrder(controller);
+    SetModelBlocks(controller.GetElementaryModelBlocks());
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (auto marked = m_ModelBlocksNeedingUpdate.begin(); marked != m_ModelBlocksNeedingUpdate.end();)
+    {
+        if (std::find(m_ModelBlocks.begin(), m_ModelBlocks.end(), *marked) == m_ModelBlocks.end())
+            marked = m_ModelBlocksNeedingUpdate.erase(marked);
+        else
+            ++marked;
+    }
+}
+
+void HxSimulationEngine::OnModelBlockNeedsUpdate(HxElementaryModelBlock& modelBlock)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_ModelBlocksNeedingUpdate.insert(&modelBlock);
+}
+
+void HxSimulationEngine::SetModelBlocks(const std::vector<HxElementaryModelBlock*>& modelBlocks)
+{
+    m_ModelBlocks = modelBlocks;
+    m_InModelBlocks.assign(m_Scheduler->GetModelBlocks().size(), 0);
+    for (const HxElementaryModelBlock* modelBlock : m_ModelBlocks)
+    {
+        const int index = m_Scheduler->GetModelBlockIndex(modelBlock);
+        if (index >= 0)
+            m_InModelBlocks[index] = 1;
+    }
+}
+
+bool HxSimulationEngine::IsInModelBlocks(const HxElementaryModelBlock* modelBlock) const
+{
+    const int index = m_Scheduler->GetModelBlockIndex(modelBlock);
+    return index >= 0 && m_InModelBlocks[index] != 0;
+}
+
+void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controller)
+{
+    m_Scheduler.reset(new HxModelBlockScheduler(controller.GetElementaryModelBlocks()));
+    // The block list keeps its blocks until the derivation succeeds; only its index follows the new
+    // scheduler.
+    SetModelBlocks(std::vector<HxElementaryModelBlock*>(m_ModelBlocks));
+
+    for (const HxModelBlock* topLevel : controller.GetChildModelBlocks())
+    {
+        std::vector<HxInternalDependency> dependencies;
+        std::vector<HxVariableRelation> relations;
+        topLevel->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
+        std::vector<std::string> unconnected;
+        if (!ResolveDependencies(controller.GetModelConnections(), dependencies, relations, unconnected))
+        {
+            std::string text = "Error in model block coupling.\nNot all inputs of model block '" +
+                               topLevel->GetXmlID() +
+                               "' have been connected.\nInput ports not connected to an output port:\n";
+            for (const std::string& name : unconnected)
+                text += name + "\n";
+            throw HxLandweaveSDKException(SourceName, __LINE__, 1003, text);
+        }
+        for (const HxVariableRelation& relation : relations)
+        {
+            try
+            {
+                m_Scheduler->AddRelation(relation);
+            }
+            catch (const std::exception& error)
+            {
+                throw HxLandweaveSDKException(SourceName, __LINE__, 1003,
+                                              std::string("Error in model block coupling.\n") + error.what());
+            }
+            catch (...)
+            {
+                throw HxLandweaveSDKException(SourceName, __LINE__, 1003,
+                                              "Error in model block coupling, while adding relation:\n" +
+                                                  relation.AsStr());
+            }
+        }
+    }
+    m_Scheduler->ClearReasons();
+}
+
+bool HxSimulationEngine::ResolveDependencies(const std::vector<HxModelConnection>& connections,
+                                             const std::vector<HxInternalDependency>& dependencies,
+                                             std::vector<HxVariableRelation>& relations,
+                                             std::vector<std::string>& unconnected) const
+{
+    for (const HxInternalDependency& dependency : dependencies)
+    {
+        const auto feeding = std::find_if(
+            connections.begin(), connections.end(),
+            [&](const HxModelConnection& c)
+            {
+                return GetInnermostInputPort(static_cast<const HxInputPortBase*>(c.GetInputPort())) ==
+                       dependency.GetInputPort();
+            });
+        if (feeding != connections.end())
+            relations.emplace_back(dependency.GetModelBlock(), dependency.GetVariable(),
+                                   GetInnermostOutputPort(feeding->GetOutputPort()), dependency.IsLagged());
+        else
+            unconnected.push_back(dependency.GetInputModelBlockName() + "." + dependency.GetInputPortName());
+    }
+    unconnected.erase(std::unique(unconnected.begin(), unconnected.end()), unconnected.end());
+    return unconnected.empty();
+}
+
+ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBlock*>& modelBlocks) const
+{
+    const ptime current = GetSimulationTime();
+    std::vector<ptime> times;
+    times.reserve(modelBlocks.size());
+    ptime earliest;
+    for (const HxElementaryModelBlock* modelBlock : modelBlocks)
+    {
+        times.push_back(modelBlock->ComputeNextTime(current));
+        if (times.back() < earliest)
+            earliest = times.back();
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < modelBlocks.size(); ++i)
+    {
+        if (times[i] == earliest)
+            modelBlocks[kept++] = modelBlocks[i];
+    }
+    modelBlocks.resize(kept);
+    return earliest;
+}
+
+void HxSimulationEngine::SetComputationError()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Updatable = false;
+}
+
+void HxSimulationEngine::DoUpdate(HxModelController& controller)
+{
+    controller.ProcessUIChanges();
+    std::vector<HxElementaryModelBlock*> changed;
+    ptime current;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (HxElementaryModelBlock* modelBlock : m_ModelBlocks)
+        {
+            if (m_ModelBlocksNeedingUpdate.count(modelBlock) != 0)
+                changed.push_back(modelBlock);
+        }
+        m_ModelBlocksNeedingUpdate.clear();
+        current = m_CurrentTime;
+    }
+    if (changed.empty())
+        return;
+    m_Scheduler->PrepareUpdate(changed, m_ModelBlocks);
+    Compute(controller, HxModelController::EUpdate, current);
+}
+
+void HxSimulationEngine::Update(HxModelController& controller)
+{
+    DoUpdate(controller);
+}
+
+void HxSimulationEngine::Step(HxModelController& controller)
+{
+    DoUpdate(controller);
+    std::vector<HxElementaryModelBlock*> due = controller.GetElementaryModelBlocks();
+    const ptime time = GetNextCalculationTime(due);
+    SetModelBlocks(due);
+    if (time.is_not_a_date_time())
+        return;
+    m_Scheduler->PrepareStep(m_ModelBlocks);
+    Compute(controller, HxModelController::EStep, time);
+}
+
+void HxSimulationEngine::Run(HxModelController& controller, ptime until)
+{
+    while (GetSimulationTime() < until)
+    {
+        if (m_RunState.Equals(HxSimulationRunState::EBusy))
+            return;
+        DoUpdate(controller);
+        if (m_RunState.Equals(HxSimulationRunState::EBusy))
+            return;
+        std::vector<HxElementaryModelBlock*> due = controller.GetElementaryModelBlocks();
+        const ptime time = GetNextCalculationTime(due);
+        SetModelBlocks(due);
+        if (time.is_not_a_date_time())
+            return;
+        m_Scheduler->PrepareStep(m_ModelBlocks);
+        Compute(controller, HxModelController::EStep, time);
+    }
+}
+
+void HxSimulationEngine::Reset(HxModelController& controller)
+{
+    controller.ProcessUIChanges();
+    ptime start;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_ModelBlocksNeedingUpdate.clear();
+        start = m_StartTime;
+    }
+    SetModelBlocks(controller.GetElementaryModelBlocks());
+    m_Scheduler->PrepareAll();
+    Compute(controller, HxModelController::EReset, start);
+}
+
+void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase phase, ptime time)
+{
+    HxSimulationProgress& progress = controller.m_Progress;
+    progress.Reset("Computing variables", m_Scheduler->GetPassNodeCount(), "for " + TimeText(time));
+    const bool reset = phase == HxModelController::EReset;
+    while (!m_Scheduler->IsPassDone())
+    {
+        const HxModelBlockScheduler::Node node = m_Scheduler->GetNextReadyNode();
+        if (node.m_ModelBlock == nullptr)
+        {
+            // The scheduler rejects every circle of orderings, so a pass always has a ready node.
+            progress.Completed();
+            SetComputationError();
+            throw std::logic_error("No node of the pass is ready.");
+        }
+        if (IsInModelBlocks(node.m_ModelBlock))
+        {
+            const std::string text = node.GetText();
+            progress.Next(text);
+            try
+            {
+                node.Compute(time, reset);
+                node.m_ModelBlock->FireOutputPortSignals(static_cast<HxVarType>(node.m_Kind));
+            }
+            catch (...)
+            {
+                FailPass(progress, text);
+            }
+        }
+        m_Scheduler->NodeDone(node);
+    }
+    FinishPass(controller, phase, time);
+}
+
+void HxSimulationEngine::FinishPass(HxModelController& controller, ComputationPhase phase, ptime time)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_CurrentTime = time;
+        m_Updatable = true;
+    }
+    controller.m_Progress.Completed();
+    controller.m_StepDone.emit(time, phase);
+    if (m_ComputationDone)
+        m_ComputationDone(phase, time);
+}
+
+void HxSimulationEngine::FailPass(HxSimulationProgress& progress, const std::string& nodeText)
+{
+    progress.Completed();
+    SetComputationError();
+    RaiseWithPrefix("Error while computing model block '" + nodeText + "'.");
+}
+
+void HxSimulationEngine::Resize(HxSimulationProgress& progress,
+                                const std::vector<HxElementaryModelBlock*>& modelBlocks)
+{
+    const std::size_t count = modelBlocks.empty() ? m_ModelBlocks.size() : modelBlocks.size();
+    progress.Reset("Checking sizes and resizing", static_cast<std::int32_t>(2 * count), std::string());
+    for (HxVarType type : {Transitory, Accumulating})
+    {
+        if (modelBlocks.empty())
+            m_Scheduler->PrepareAll();
+        else
+            m_Scheduler->PrepareStep(modelBlocks);
+        DoResize(type, progress);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (modelBlocks.empty())
+            m_ModelBlocksNeedingUpdate.insert(m_ModelBlocks.begin(), m_ModelBlocks.end());
+        else
+            m_ModelBlocksNeedingUpdate.insert(modelBlocks.begin(), modelBlocks.end());
+    }
+    progress.Completed();
+}
+
+void HxSimulationEngine::DoResize(HxVarType type, HxSimulationProgress& progress) const
+{
+    while (!m_Scheduler->IsPassDone())
+    {
+        const HxModelBlockScheduler::Node node = m_Scheduler->GetNextReadyNode();
+        if (node.m_ModelBlock == nullptr)
+        {
+            progress.Completed();
+            throw std::logic_error("No node of the pass is ready.");
+        }
+        if (node.m_Kind == type)
+        {
+            const std::string text = node.GetText();
+            progress.Next(text);
+            const char* activity = "checking dimensions of inputs";
+            try
+            {
+                if (type == Transitory)
+                {
+                    node.m_ModelBlock->CheckDimensionsForTransitory();
+                    activity = "resizing variables";
+                    node.m_ModelBlock->ResizeTransitoryVariables();
+                }
+                else
+                {
+                    node.m_ModelBlock->CheckDimensionsForAccumulating();
+                }
+            }
+            catch (...)
+            {
+                progress.Completed();
+                RaiseWithPrefix(std::string("Error while ") + activity + " in model block '" + text + "'.");
+            }
+        }
+        m_Scheduler->NodeDone(node);
+    }
+}

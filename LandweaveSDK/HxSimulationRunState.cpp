@@ -1,0 +1,54 @@
+#include "LandweaveSDK/HxSimulationRunState.h"
+
+#include <algorithm>
+
+HxSimulationRunState::HxSimulationRunState(State state) : m_State(state) {}
+
+HxSimulationRunState::HxSimulationRunState(const HxSimulationRunState& other)
+    : sigc::trackable(other), m_StateChanged(other.m_StateChanged), m_State(EIdle)
+{
+    std::lock_guard<std::mutex> lock(other.m_Lock);
+    m_State = other.m_State;
+}
+
+HxSimulationRunState::~HxSimulationRunState() = default;
+
+bool HxSimulationRunState::SetFromTo(State from, State to, bool strict)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!strict && m_State == to)
+            return true;
+        if (m_State != from)
+            return false;
+        m_State = to;
+    }
+    m_StateChanged.emit();
+    return true;
+}
+
+bool HxSimulationRunState::SetFromTo(const std::vector<State>& from, State to, bool strict)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!strict && m_State == to)
+            return true;
+        if (std::find(from.begin(), from.end(), m_State) == from.end())
+            return false;
+        m_State = to;
+    }
+    m_StateChanged.emit();
+    return true;
+}
+
+bool HxSimulationRunState::Equals(State state) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_State == state;
+}
+
+bool HxSimulationRunState::EqualsOneOf(const std::vector<State>& states) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return std::find(states.begin(), states.end(), m_State) != states.end();
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxParam.h"
+#include "LandweaveSDK/HxTransitoryVar.h"
+
+#include <boost/date_time/posix_time/ptime.hpp>
+#include <boost/filesystem/path.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// What every command-line model wrapper block shares whatever block class it extends: the
+/// working-data modes and the work with files and the external program. Compiled into the framework
+/// library once, so that the XML form of the mode is the framework's.
+class HxCommandLineModelWrapperBlockBase
+{
+public:
+    /// Which folder the external program works in. Any other value leaves the folder in use as it is.
+    enum EWorkingDataMode : int
+    {
+        /// The folder WorkingDirectory itself.
+        SingleDirectory = 0,
+        /// A new folder inside WorkingDirectory per preparation, named by the local time of preparation.
+        TimeStampedSubdirectory = 1
+    };
+
+    /// Copies the file `source` to `destination`, replacing a file there and creating the missing
+    /// folders above it. A folder at the destination is never removed: the copy fails instead. Copying
+    /// a file onto itself changes nothing. Any failure raises `HxLandweaveLibException` code 6 with
+    /// "Failed copying <source> to <destination>"; an existing destination is then left as it was.
+    static void CopyDataFile(const boost::filesystem::path& source,
+                             const boost::filesystem::path& destination);
+
+    /// The name of the time-stamped folder for `time`: its date as "%Y-%m-%d", "_", and its time of
+    /// day as "%H-%M-%S" ("2016-11-28_04-51-18").
+    static std::string TimeStampedFolderName(const boost::posix_time::ptime& time);
+
+    /// The folder `TimeStampedFolderName(time)` inside `workingDirectory`, created with its missing
+    /// parents when it is not a folder yet; a failure raises the file-system library's error.
+    static boost::filesystem::path
+    CreateTimeStampedFolder(const LandweaveLib::File::HxFileName& workingDirectory,
+                            const boost::posix_time::ptime& time);
+
+    /// The command as messages show it: the executable's path, a blank, and the arguments joined by
+    /// blanks.
+    static std::string CommandText(const boost::filesystem::path& executable,
+                                   const std::vector<std::string>& arguments);
+
+    /// Runs `executable` with `arguments` (each passed to the program as one argument, no shell
+    /// involved) in the folder `workingFolder`, and waits for it, looking every 100 ms. The process's
+    /// own current folder never changes. A program that cannot be started (also for lack of a working
+    /// folder) or that ends with an exit code other than 0 raises `HxLandweaveLibException` code 1000:
+    /// "Error while executing model with command '<command>'", then "Output to stdout:" and what the
+    /// program wrote there, then "Output to stderr:" and what it wrote there, each heading on a line of
+    /// its own. A program that could not be started has "Unable to start <command>" as its output.
+    static void RunProgram(const boost::filesystem::path& executable,
+                           const std::vector<std::string>& arguments,
+                           const boost::filesystem::path& workingFolder);
+
+protected:
+    HxCommandLineModelWrapperBlockBase() = default;
+    ~HxCommandLineModelWrapperBlockBase() = default;
+
+private:
+    [[noreturn]] static void ThrowExecutionError(const std::string& command,
+                                                 const std::string& standardOutput,
+                                                 const std::string& standardError);
+};
+
+/// The working-data mode as its integer value in decimal. Reading takes the number at the start of the
+/// element's text, whatever its value; a text that does not begin with a number answers false and
+/// leaves the mode as it was.
+bool OnRead(const xercesc::DOMElement* element, HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode);
+bool OnWrite(xercesc::DOMElement* element, const HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode);
+
+/// A model block whose computation an external program does.
+///
+/// At every computation the block prepares its working folder, writes the program's input files
+/// there, runs the program in that folder and reads its output back, through virtual hooks that a
+/// subclass supplies: the input files, the program, its arguments and the reading of its output. The
+/// block holds the parameters every such block shares (WorkingDirectory, ModelExecutablePath,
+/// KeepWorkingData, WorkingDataMode) and publishes the folder in use as CurrentWorkingDirectory; they
+/// register ahead of any subclass member. ModelExecutablePath and KeepWorkingData are stored and
+/// offered to the user interface only: the program is the one `GetExecutablePath` names, and working
+/// data are never deleted.
+///
+/// `Base` is the framework block class extended, constructible from an XML id and a calculation
+/// interval. All operations run on the thread that computes the model; the block takes no lock.
+template <class Base>
+class HxCommandLineModelWrapperBlock : public Base, public HxCommandLineModelWrapperBlockBase
+{
+public:
+    using Clock = std::function<boost::posix_time::ptime()>;
+
+    /// A yearly block; the working-data mode starts as `SingleDirectory`, the folders as no file.
+    explicit HxCommandLineModelWrapperBlock(const std::string& xmlId)
+        : Base(xmlId, Yearly), m_WorkingDirectory("WorkingDirectory", *this, OutputPort, InterfacePort,
+                                                  LandweaveLib::File::HxFileName()),
+          m_ModelExecutablePath("ModelExecutablePath", *this, OutputPort, InterfacePort,
+                                LandweaveLib::File::HxFileName()),
+          m_KeepWorkingData("KeepWorkingData", *this, OutputPort, InterfacePort, false),
+          m_WorkingDataMode("WorkingDataMode", *this, OutputPort, InterfacePort, SingleDirectory),
+          m_CurrentWorkingDirectory("CurrentWorkingDirectory", *this, LandweaveLib::File::HxFileName()),
+          m_Clock(&LandweaveLib::TimeUtil::GetCurrentDateTime)
+    {
+    }
+
+    ~HxCommandLineModelWrapperBlock() override = default;
+
+    void PostOnRead(boost::posix_time::ptime) override { PrepareWorkingDirectory(); }
+    void DoReset(boost::posix_time::ptime) override { PrepareWorkingDirectory(); }
+
+    /// Prepares the working folder, writes the input files, runs the program and reads its output, in
+    /// this order. When the program fails, the output is not read and the transitory variables keep
+    /// their values.
+    void ComputeTransitoryVariables(boost::posix_time::ptime) override
+    {
+        PrepareWorkingDirectory();
+        PreWriteInputFiles();
+        WriteInputFiles();
+        RunModel();
+        ReadOutput();
+    }
+
+    /// Called before `WriteInputFiles`; does nothing here.
+    virtual void PreWriteInputFiles() {}
+    /// Writes the program's input files into `GetWorkingDirectory`; does nothing here.
+    virtual void WriteInputFiles() {}
+    /// Takes the program's results over into the block's variables; does nothing here.
+    virtual void ReadOutput() {}
+    /// Runs the program `GetExecutablePath` with `GetArguments` in `GetWorkingDirectory` and waits for
+    /// it (`RunProgram`).
+    virtual void RunModel() { RunProgram(GetExecutablePath(), GetArguments(), GetWorkingDirectory()); }
+    /// The folder of the latest preparation (CurrentWorkingDirectory); empty when it names no folder.
+    virtual boost::filesystem::path GetWorkingDirectory() const
+    {
+        const LandweaveLib::File::HxFileName& folder = m_CurrentWorkingDirectory.GetValue();
+        return folder.IsNoFile() ? boost::filesystem::path() : boost::filesystem::path(folder.GetNative());
+    }
+    virtual boost::filesystem::path GetTemplateDirectory() const { return boost::filesystem::path(); }
+    virtual boost::filesystem::path GetInputTemplateDirectory() const { return boost::filesystem::path(); }
+    virtual boost::filesystem::path GetExecutablePath() const { return boost::filesystem::path(); }
+    /// The program's arguments, one entry per argument.
+    virtual std::vector<std::string> GetArguments() const { return std::vector<std::string>(); }
+
+    /// Sets CurrentWorkingDirectory by the working-data mode. `SingleDirectory`: WorkingDirectory
+    /// itself, neither created nor checked. `TimeStampedSubdirectory`: the folder named by the clock's
+    /// time (`TimeStampedFolderName`) inside WorkingDirectory, created with its missing parents when it
+    /// is not there (a failure raises the file-system library's error); two preparations within one
+    /// second share the folder; without a WorkingDirectory no folder is made and
+    /// CurrentWorkingDirectory names none. Any other mode changes nothing.
+    void PrepareWorkingDirectory()
+    {
+        const LandweaveLib::File::HxFileName& workingDirectory = m_WorkingDirectory.GetValue();
+        switch (m_WorkingDataMode.GetValue())
+        {
+        case SingleDirectory:
+            m_CurrentWorkingDirectory.GetValue() = workingDirectory;
+            break;
+        case TimeStampedSubdirectory:
+            if (workingDirectory.IsNoFile())
+                m_CurrentWorkingDirectory.GetValue() = LandweaveLib::File::HxFileName();
+            else
+                m_CurrentWorkingDirectory.GetValue() =
+                    LandweaveLib::File::HxFileName(CreateTimeStampedFolder(workingDirectory, m_Clock()));
+            break;
+        default:
+            break;
+        }
+    }
+
+    /// Replaces the clock that names time-stamped folders (the current local time to the second).
+    void SetClock(Clock clock) { m_Clock = std::move(clock); }
+
+protected:
+    HxParam<LandweaveLib::File::HxFileName> m_WorkingDirectory;
+    HxParam<LandweaveLib::File::HxFileName> m_ModelExecutablePath;
+    HxParam<bool> m_KeepWorkingData;
+    HxParam<EWorkingDataMode> m_WorkingDataMode;
+    HxTransitoryVar<LandweaveLib::File::HxFileName> m_CurrentWorkingDirectory;
+
+private:
+    Clock m_Clock;
+};

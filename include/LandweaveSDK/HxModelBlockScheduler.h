@@ -1,0 +1,183 @@
+#pragma once
+
+#include "LandweaveSDK/HxVarType.h"
+#include "LandweaveSDK/HxVariableRelation.h"
+
+#include <boost/date_time/posix_time/ptime.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class HxElementaryModelBlock;
+
+/// The order of the update phases of a model's elementary blocks within one pass of the engine.
+///
+/// Block i of n owns three nodes: its time lines (parameters) at index i, its accumulating variables
+/// at n + i and its transitory variables at 2n + i. Orderings between nodes come from three implicit
+/// rules per block and from the model's variable relations; they are kept with their transitive
+/// closure in a 3n x 3n byte matrix (bit 1: entered directly, bit 2: implied), so that a relation
+/// that contradicts what is already entered is caught at once and explained from the tree of reasons.
+///
+/// Calling order: construction, `AddRelation` for every relation, `ClearReasons`; then any number of
+/// passes, each started by `PrepareAll`, `PrepareStep` or `PrepareUpdate` and run by handing out
+/// ready nodes and reporting them done. The engine owns the scheduler and uses it from one thread at
+/// a time; the blocks are not owned.
+class HxModelBlockScheduler
+{
+public:
+    /// One update phase of one block, as handed out during a pass.
+    class Node
+    {
+    public:
+        /// No block: the answer when no node is ready.
+        Node();
+        Node(HxElementaryModelBlock* modelBlock, std::int32_t kind, std::int32_t cost);
+
+        /// The block's XML id followed by " (update time lines)", " (accumulating)" or
+        /// " (transitory)" for the kinds 2, 1 and 0; the bare XML id for any other kind; empty
+        /// without a block.
+        std::string GetText() const;
+        /// Runs the phase on the block: kind 2 updates its time lines, kind 0 computes its transitory
+        /// variables, any other kind resets it (`reset`) or computes its accumulating variables.
+        void Compute(boost::posix_time::ptime time, bool reset) const;
+
+        HxElementaryModelBlock* m_ModelBlock;
+        /// An `HxVarType` value: 2 parameters, 1 accumulating, 0 transitory; -1 without a block.
+        std::int32_t m_Kind;
+        /// The node's cost estimate when handed out; a multi-threaded engine puts the measured cost
+        /// here before it reports the node done.
+        std::int32_t m_Cost;
+    };
+
+    /// A record of the tree that explains how every ordering came to be: an ordering entered for a
+    /// relation or an implicit rule, or derived (with a parent) from another ordering.
+    class Reason
+    {
+    public:
+        Reason(std::int32_t from, std::int32_t to, bool contradiction, const HxVariableRelation& relation,
+               const HxElementaryModelBlock* ruleBlock, int ruleIndex, Reason* parent);
+        Reason(const Reason&) = delete;
+        Reason& operator=(const Reason&) = delete;
+
+        /// Whether the record carries a relation (its block is set).
+        bool HasRelation() const { return m_Relation.GetModelBlock() != nullptr; }
+        /// Whether the record carries an implicit rule.
+        bool HasRule() const { return m_RuleBlock != nullptr; }
+
+        std::int32_t m_From;
+        std::int32_t m_To;
+        bool m_Contradiction;
+        HxVariableRelation m_Relation;
+        const HxElementaryModelBlock* m_RuleBlock;
+        int m_RuleIndex;
+        Reason* m_Parent;
+        std::vector<std::unique_ptr<Reason>> m_Children;
+    };
+
+    /// A relation that cannot be ordered; `what()` is the explanation.
+    class IncompatibleRelationError : public std::runtime_error
+    {
+    public:
+        explicit IncompatibleRelationError(const std::string& explanation);
+        ~IncompatibleRelationError() override;
+    };
+
+    /// Enters the implicit rules of every block: time lines before accumulating variables, time
+    /// lines before transitory variables, accumulating before transitory variables.
+    explicit HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks);
+    HxModelBlockScheduler(const HxModelBlockScheduler&) = delete;
+    HxModelBlockScheduler& operator=(const HxModelBlockScheduler&) = delete;
+    virtual ~HxModelBlockScheduler();
+
+    /// Enters that the relation's variable reads its output port: without lag the producer's node
+    /// runs before the consumer's, lagged the consumer's runs first (it reads the old value before the
+    /// producer overwrites it). Raises `IncompatibleRelationError` for a lagged relation on a
+    /// stateless transitory port and for a relation that contradicts the orderings entered before;
+    /// the orderings entered until then stay. A relation whose producer and consumer are the same
+    /// node is rejected without lag and ignored with lag (a phase reads its own old value before
+    /// it computes the new one). A relation that names a block outside the scheduler orders nothing.
+    /// After `ClearReasons` it raises `std::logic_error`.
+    void AddRelation(const HxVariableRelation& relation);
+    /// Deletes the reason tree; no relation may be added afterwards.
+    void ClearReasons();
+
+    /// Starts a pass over every node. Only direct orderings count: a node waits for its direct
+    /// predecessors in the pass.
+    void PrepareAll();
+    /// Starts a pass over the three nodes of each of `modelBlocks`.
+    void PrepareStep(const std::vector<HxElementaryModelBlock*>& modelBlocks);
+    /// Starts a pass over the time lines of `changed` and every transitory node of `listed` that
+    /// they reach through direct orderings among those transitory nodes.
+    ///
+    /// Blocks outside the scheduler take no part in a pass.
+    void PrepareUpdate(const std::vector<HxElementaryModelBlock*>& changed,
+                       const std::vector<HxElementaryModelBlock*>& listed);
+
+    /// Hands out the ready node of the lowest index (time lines in block order, then accumulating,
+    /// then transitory nodes); a node without block when none is ready.
+    Node GetNextReadyNode();
+    /// Hands out every ready node, in ascending index order.
+    std::vector<Node> TakeReadyNodes();
+    /// Reports `node` finished: its direct successors wait for one predecessor less, and its cost
+    /// estimate is updated and passed on to its direct predecessors. A node without block is ignored.
+    void NodeDone(const Node& node);
+    /// Whether no node of the pass waits or is ready.
+    bool IsPassDone() const { return m_Active == 0; }
+    /// The number of nodes in the pass that are not yet handed out (all of them right after it was
+    /// prepared).
+    int GetPassNodeCount() const { return m_Active; }
+
+    const std::vector<HxElementaryModelBlock*>& GetModelBlocks() const { return m_ModelBlocks; }
+    /// The index of `modelBlock` among the scheduler's blocks; -1 when it is not one of them.
+    int GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const;
+    /// The cell [from][to] of the ordering matrix: bit 1 entered directly, bit 2 implied.
+    std::uint8_t GetOrdering(int from, int to) const { return m_Matrix[Cell(from, to)]; }
+    /// A node's running cost estimate.
+    std::int32_t GetCost(int node) const { return m_Costs[node]; }
+
+protected:
+    /// Enters `from` before `to` with its consequences for the closure, recording why under
+    /// `parent` (top level when it is the root); false on a contradiction.
+    bool AddOrdering(std::int32_t from, std::int32_t to, Reason* parent, const HxVariableRelation* relation);
+    /// "Set of variable relations is incompatible:" followed by the relations and rules that led
+    /// to the first contradiction entered, one per line.
+    std::string DescribeIncompatibility() const;
+    /// Appends the relations and rules that explain the ordering from `from` to `to`.
+    void CollectReasons(std::int32_t from, std::int32_t to, std::vector<const Reason*>& reasons) const;
+
+private:
+    std::size_t Cell(int from, int to) const { return static_cast<std::size_t>(from) * m_NodeCount + to; }
+    /// The node of block `blockIndex` for a variable type; -1 for a block index of -1.
+    int NodeIndex(int blockIndex, HxVarType type) const;
+    std::int32_t KindOf(int node) const;
+    Node MakeNode(int node) const;
+    const Reason* FindReason(std::int32_t from, std::int32_t to) const;
+    void RebuildAdjacency();
+    void StartPass();
+    void MarkReady(int node);
+    void MarkReachable(int node, const std::vector<char>& candidates);
+
+    std::vector<HxElementaryModelBlock*> m_ModelBlocks;
+    int m_BlockCount;
+    int m_NodeCount;
+    std::unordered_map<const HxElementaryModelBlock*, int> m_BlockIndex;
+    std::unordered_map<std::string, int> m_BlockIndexById;
+    std::vector<std::uint8_t> m_Matrix;
+    std::vector<std::int32_t> m_Counts;
+    std::vector<std::int32_t> m_Costs;
+    std::unique_ptr<Reason> m_Reasons;
+
+    // Derived from the direct orderings so that a pass costs what its nodes and orderings cost, not
+    // the size of the matrix: successors and predecessors per node, rebuilt after orderings changed.
+    bool m_AdjacencyDirty;
+    std::vector<std::vector<std::int32_t>> m_Successors;
+    std::vector<std::vector<std::int32_t>> m_Predecessors;
+    // The nodes with count 0 as bits, and how many counts are not negative.
+    std::vector<std::uint64_t> m_Ready;
+    std::size_t m_ReadyHint;
+    int m_Active;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include <mutex>
+#include <vector>
+
+/// Who may drive the simulation engine: the state through which the simulation worker and the host
+/// agree on starting, stopping and closing.
+///
+/// The state changes only by compare-and-set under the object's own lock, from any thread;
+/// `m_StateChanged` is emitted after every change, on the changing thread, after the lock is
+/// released. The worker claims `EIdle` → `EBusy` (or `ERunning` for a run to a time) around each
+/// action and sets `EIdle` again afterwards; the host asks a run to stop with `ERunning` → `EBusy`
+/// and closes only after `EIdle` → `EClosing`.
+class HxSimulationRunState : public sigc::trackable
+{
+public:
+    enum State
+    {
+        /// Nothing runs; an action may start.
+        EIdle = 0,
+        /// One action runs; during a run to a time it is the stop request.
+        EBusy = 1,
+        /// A run to a time runs.
+        ERunning = 2,
+        /// The host is closing; no action may start.
+        EClosing = 3
+    };
+
+    explicit HxSimulationRunState(State state = EIdle);
+    /// Copies the state; the copy's signal shares the connections of `other`'s.
+    HxSimulationRunState(const HxSimulationRunState& other);
+    HxSimulationRunState& operator=(const HxSimulationRunState&) = delete;
+    ~HxSimulationRunState();
+
+    /// When the state equals `from`, sets it to `to`, emits `m_StateChanged` and answers true; else
+    /// false. Unless `strict`, a state that already equals `to` answers true without change or signal.
+    bool SetFromTo(State from, State to, bool strict);
+    /// The same for a state that is one of `from`; an empty list never matches.
+    bool SetFromTo(const std::vector<State>& from, State to, bool strict);
+
+    bool Equals(State state) const;
+    bool EqualsOneOf(const std::vector<State>& states) const;
+
+    /// Emitted after every change of the state.
+    sigc::signal<void> m_StateChanged;
+
+private:
+    mutable std::mutex m_Lock;
+    State m_State;
+};

@@ -1,0 +1,251 @@
+#include "ParceliaModel/HxParceliaModelBlock.h"
+
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveSDK/ModelUtil.h"
+
+#include <boost/date_time/gregorian/gregorian_types.hpp>
+
+#include <cstddef>
+
+using LandweaveLib::File::HxFileName;
+
+namespace fs = boost::filesystem;
+
+namespace Parcelia
+{
+
+namespace
+{
+// The name under which the block's own errors report where they were raised.
+const char* const SourceFile = "ParceliaModelBlock";
+
+const char* const TypeName = "ParceliaModelBlock";
+const char* const LibraryName = "ParceliaModel.dll";
+
+// The allocation program and the folder of its input-file templates, both in the program's folder.
+const char* const ProgramName = "Parcelia";
+const char* const TemplateFolderName = "templates";
+
+const char* const LandSystemsWord = "land systems";
+} // namespace
+
+HxParceliaModelBlock::HxParceliaModelBlock(const std::string& xmlId)
+    : Wrapper(xmlId), m_FirstStep(true),
+      m_SimulationName("SimulationName", *this, OutputPort, NoInterfacePort, std::string()),
+      m_InitialLandSystemMap("InitialLandSystemMap", *this, OutputPort, NoInterfacePort, HxFileName()),
+      m_LandSystemServices("LandSystemServices", *this, OutputPort, InterfacePort,
+                           std::vector<HxLandSystemService>()),
+      m_LandSystems("LandSystems", *this, OutputPort, NoInterfacePort, std::vector<std::string>()),
+      m_RegionMap("RegionMap", *this, OutputPort, InterfacePort, HxFileName()),
+      m_MainSettings("MainSettings", *this, OutputPort, InterfacePort, HxMainParceliaSettings()),
+      m_SuitabilityLayers("SuitabilityLayers", *this, OutputPort, InterfacePort,
+                          std::vector<HxSuitabilityLayer>()),
+      m_ExclusionLayers("ExclusionLayers", *this, OutputPort, InterfacePort, std::vector<HxExclusionLayer>()),
+      m_AreaRestrictionLayers("AreaRestrictionLayers", *this, OutputPort, InterfacePort,
+                              std::vector<HxAreaRestrictionLayer>()),
+      m_SelectedExclusionLayer("SelectedExclusionLayer", *this, OutputPort, InterfacePort, 0),
+      m_LUSOrder("LUSOrder", *this, OutputPort, InterfacePort, std::vector<std::vector<double>>()),
+      m_LUSConversion("LUSConversion", *this, OutputPort, InterfacePort, std::vector<std::vector<int>>()),
+      m_ElasticityParameters("ElasticityParameters", *this, OutputPort, InterfacePort, std::vector<double>()),
+      m_ConversionMatrix("ConversionMatrix", *this, OutputPort, InterfacePort,
+                         std::vector<std::vector<int>>()),
+      m_SampleSettings("SampleSettings", *this, OutputPort, InterfacePort, HxSampleSettings()),
+      m_NeighborhoodWeights("NeighborhoodWeights", *this, OutputPort, InterfacePort, std::vector<double>()),
+      m_ContributingLUs("ContributingLUs", *this, OutputPort, InterfacePort, std::vector<std::vector<int>>()),
+      m_Neighborhoods("Neighborhoods", *this, OutputPort, InterfacePort, std::vector<std::vector<double>>()),
+      m_SuitabilityRegressionParameters("SuitabilityRegressionParameters", *this, OutputPort, InterfacePort,
+                                        std::vector<std::vector<double>>()),
+      m_Demand("Demand", *this, OutputPort, InterfacePort, std::vector<std::vector<double>>()),
+      m_FinalLandUseMapFilename("FinalLandUseMapFilename", *this, HxFileName())
+{
+}
+
+HxParceliaModelBlock::~HxParceliaModelBlock() = default;
+
+int HxParceliaModelBlock::GetVersion() const
+{
+    return 1;
+}
+
+const char* HxParceliaModelBlock::GetTypeName() const
+{
+    return TypeName;
+}
+
+const char* HxParceliaModelBlock::GetLibraryName() const
+{
+    return LibraryName;
+}
+
+void HxParceliaModelBlock::CheckDimensionsForTransitory() const
+{
+    const std::size_t landSystems = m_LandSystems.GetValue().size();
+    const std::size_t services = m_LandSystemServices.GetValue().size();
+    const std::size_t suitabilityLayers = m_SuitabilityLayers.GetValue().size();
+
+    ModelUtil::CheckVectorSize(m_ElasticityParameters.GetValue(), landSystems,
+                               m_ElasticityParameters.GetXmlID(), LandSystemsWord);
+    ModelUtil::CheckMatrixSize(m_ConversionMatrix.GetValue(), landSystems, landSystems,
+                               m_ConversionMatrix.GetXmlID(), LandSystemsWord, LandSystemsWord);
+    ModelUtil::CheckMatrixSize(m_LUSConversion.GetValue(), landSystems, services, m_LUSConversion.GetXmlID(),
+                               LandSystemsWord, "land system services");
+    ModelUtil::CheckMatrixSize(m_LUSOrder.GetValue(), landSystems, services, m_LUSOrder.GetXmlID(),
+                               LandSystemsWord, "land system services");
+    ModelUtil::CheckRowCount(m_Neighborhoods.GetValue(), landSystems, m_Neighborhoods.GetXmlID(),
+                             LandSystemsWord);
+    ModelUtil::CheckMatrixSize(m_SuitabilityRegressionParameters.GetValue(), landSystems,
+                               suitabilityLayers + 1, m_SuitabilityRegressionParameters.GetXmlID(),
+                               LandSystemsWord, "regression parameters");
+}
+
+void HxParceliaModelBlock::CheckDimensionsForAccumulating() const {}
+
+void HxParceliaModelBlock::ComputeTransitoryVariables(boost::posix_time::ptime time)
+{
+    // The first computation after construction is the one at the start time, whose land-system map
+    // is the initial one: there is nothing to allocate yet.
+    if (m_FirstStep)
+    {
+        m_FirstStep = false;
+        return;
+    }
+    Wrapper::ComputeTransitoryVariables(time);
+}
+
+void HxParceliaModelBlock::ReadOutput()
+{
+    const HxMainParceliaSettings& settings = m_MainSettings.GetValue();
+    const std::string years = std::to_string(settings.EndYear - settings.StartYear);
+    m_FinalLandUseMapFilename.GetValue() = HxFileName(GetWorkingDirectory() / ("cov_all." + years + ".asc"));
+}
+
+fs::path HxParceliaModelBlock::GetTemplateDirectory() const
+{
+    return fs::path(StdAppExecutableDir()) / TemplateFolderName;
+}
+
+fs::path HxParceliaModelBlock::GetInputTemplateDirectory() const
+{
+    return fs::path(StdAppExecutableDir()) / TemplateFolderName;
+}
+
+fs::path HxParceliaModelBlock::GetExecutablePath() const
+{
+    return fs::path(StdAppExecutableDir()) / ProgramName;
+}
+
+std::vector<std::string> HxParceliaModelBlock::GetArguments() const
+{
+    return std::vector<std::string>{"demand.in1", GetRegionFileName()};
+}
+
+std::string HxParceliaModelBlock::GetRegionFileName() const
+{
+    const int selected = m_SelectedExclusionLayer.GetValue();
+    if (selected == -1)
+        return "region.asc";
+    const std::vector<HxExclusionLayer>& layers = m_ExclusionLayers.GetValue();
+    if (selected < 0 || static_cast<std::size_t>(selected) >= layers.size())
+        throw HxLandweaveSDKException(
+            SourceFile, __LINE__, ModelUtil::DimensionErrorCode,
+            m_SelectedExclusionLayer.GetXmlID() + " has the value " + std::to_string(selected) +
+                ", but should be -1 (the region map) or the index of one of the " +
+                std::to_string(layers.size()) + " " + m_ExclusionLayers.GetXmlID() + ".");
+    // The map is copied into the working folder under this name: it must name a file there.
+    const HxFileName& map = layers[static_cast<std::size_t>(selected)].Filename;
+    const std::string leaf = fs::path(map.GetNative()).filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        throw HxLandweaveSDKException(SourceFile, __LINE__, ModelUtil::DimensionErrorCode,
+                                      m_ExclusionLayers.GetXmlID() + "[" + std::to_string(selected) +
+                                          "] has the map '" + map.GetDisplayName() +
+                                          "', which does not name a file.");
+    return leaf;
+}
+
+bool HxParceliaModelBlock::InitialiseForNewProject(
+    const std::string& simulationName, const HxFileName& initialLandSystemMap, const HxFileName& regionMap,
+    const boost::posix_time::ptime& startTime, const std::map<int, std::string>& landSystemClasses,
+    const std::vector<std::string>& serviceNames, const fs::path& workingFolder)
+{
+    const LandweaveLib::MapData::HxRasterMap<double> map(initialLandSystemMap, true,
+                                                         LandweaveLib::MapData::g_RasterMapDefaultType);
+    const LandweaveLib::MapData::HxExtentInfo extent = map.GetExtentInfo();
+
+    m_WorkingDataMode.GetValue() = TimeStampedSubdirectory;
+    m_SimulationName.GetValue() = simulationName;
+    m_InitialLandSystemMap.GetValue() = initialLandSystemMap;
+    m_RegionMap.GetValue() = regionMap;
+
+    HxMainParceliaSettings& settings = m_MainSettings.GetValue();
+    settings = HxMainParceliaSettings();
+    settings.NRegions = 1;
+    settings.MaxIndependentVariables = 20;
+    settings.NRows = static_cast<int>(map.NRows());
+    settings.NCols = static_cast<int>(map.NCols());
+    settings.Cellsize = extent.GetCellSize();
+    settings.XllCoordinate = extent.GetXll();
+    settings.YllCoordinate = extent.GetYll();
+    settings.IterationMode = 0;
+    settings.MaxAvgDiffDemandAllowed = 0.5;
+    settings.MaxIndividualDiffDemandAllowed = 1.0;
+    settings.StartYear = static_cast<int>(startTime.date().year());
+    settings.EndYear = settings.StartYear + 5;
+    settings.OutputType = 3;
+    settings.RegionSpecificRegressionChoice = 0;
+    settings.InitLandUseHistory = 1;
+    settings.InitLandUseHistoryYears = 5;
+    settings.NeighbourhoodCalculationMode = 0;
+    settings.StartAge = 5;
+    settings.NeighbourhoodFunctionsEnabled = 0;
+    settings.LocationSpecificAddition = 0;
+    settings.DynamicLusmatrix = 0;
+    settings.WriteOutputs = true;
+    settings.Seed = 5;
+    settings.LusConvMap.clear();
+
+    std::vector<std::string>& landSystems = m_LandSystems.GetValue();
+    landSystems.clear();
+    for (const auto& landSystemClass : landSystemClasses)
+        landSystems.push_back(landSystemClass.second);
+    const std::size_t n = landSystems.size();
+
+    m_SelectedExclusionLayer.GetValue() = -1;
+
+    std::vector<HxLandSystemService>& services = m_LandSystemServices.GetValue();
+    services.clear();
+    for (const std::string& name : serviceNames)
+        services.push_back(HxLandSystemService(name));
+    const std::size_t s = services.size();
+
+    m_LUSOrder.GetValue().assign(n, std::vector<double>(s, 0.0));
+    m_LUSConversion.GetValue().assign(n, std::vector<int>(s, 0));
+    m_ElasticityParameters.GetValue().assign(n, 0.0);
+    std::vector<std::vector<int>>& conversions = m_ConversionMatrix.GetValue();
+    conversions.assign(n, std::vector<int>(n, 0));
+    for (std::size_t i = 0; i < n; ++i)
+        conversions[i][i] = 1;
+
+    HxSampleSettings& sample = m_SampleSettings.GetValue();
+    sample.PctObservations = 30;
+    sample.SampleDistance = 2;
+    sample.ExcludeNoData = true;
+    sample.BalancedSample = true;
+    sample.SuitabilityMaps.clear();
+
+    m_NeighborhoodWeights.GetValue().assign(n, 1.0);
+    std::vector<std::vector<int>>& contributing = m_ContributingLUs.GetValue();
+    contributing.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        contributing.push_back(std::vector<int>{static_cast<int>(i)});
+    m_Neighborhoods.GetValue().assign(n, std::vector<double>{1.0});
+    m_SuitabilityRegressionParameters.GetValue().assign(n, std::vector<double>{0.0});
+    m_Demand.GetValue().assign(static_cast<std::size_t>(settings.EndYear - settings.StartYear + 1),
+                               std::vector<double>(s, 1.0));
+
+    m_WorkingDirectory.GetValue() = HxFileName(workingFolder);
+    return true;
+}
+
+} // namespace Parcelia

@@ -1,0 +1,375 @@
+// The headless runner: its command line and progress lines, and the real program on a small project.
+
+#include "HxRunnerSupport.h"
+#include "LandweaveTestSupport.h"
+
+#include <boost/date_time/posix_time/time_parsers.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = boost::filesystem;
+using boost::posix_time::ptime;
+using boost::posix_time::time_from_string;
+
+namespace
+{
+struct RunResult
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+/// Runs landweave-run with `args`, its output captured; `whileRunning` gets the child's id.
+RunResult RunProgram(const LandweaveTest::TempDir& dir, const std::vector<std::string>& args,
+                     const std::function<void(pid_t, const std::string& errFile)>& whileRunning = {},
+                     const std::vector<std::string>& extraEnvironment = {})
+{
+    const std::string outFile = dir.File("run.out");
+    const std::string errFile = dir.File("run.err");
+    std::vector<std::string> arguments{LANDWEAVE_RUN_PROGRAM};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("LANDWEAVE_DEBUG=", 0) != 0)
+            environment.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    RunResult result;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+    {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return result;
+    }
+    if (whileRunning)
+        whileRunning(pid, errFile);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitpid(pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "landweave-run did not end";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    result.out = LandweaveTest::ReadTextFile(outFile);
+    result.err = LandweaveTest::ReadTextFile(errFile);
+    return result;
+}
+
+/// "hh:mm:ss".
+bool IsTimeStamp(const std::string& text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return false;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+/// A time stamp, a tab and a task text without further tabs.
+bool IsProgressLine(const std::string& line)
+{
+    return line.size() > 9 && IsTimeStamp(line.substr(0, 8)) && line[8] == '\t' &&
+           line.find('\t', 9) == std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+/// A copy of the two-block project in `dir`, with `from` replaced by `to` when given.
+std::string CopyProject(const LandweaveTest::TempDir& dir, const std::string& from = "",
+                        const std::string& to = "")
+{
+    const fs::path source = fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "two-blocks";
+    fs::create_directories(dir.Path() / "Legends");
+    std::string text = LandweaveTest::ReadTextFile((source / "two-blocks.weaveproj").string());
+    if (!from.empty())
+    {
+        const auto at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    }
+    const std::string file = dir.File("two-blocks.weaveproj");
+    LandweaveTest::WriteTextFile(file, text);
+    return file;
+}
+
+std::string OutputLines(const LandweaveTest::TempDir& dir, int year)
+{
+    const std::string file = dir.File("output/land_" + std::to_string(year) + ".txt");
+    return "writer\tResultFile\t" + file + "\ncopier\tCopy\t" + file + ".copy\n";
+}
+} // namespace
+
+TEST(LandweaveRunSupport, RunTimesInTheProjectFilesFormADateOrAYear)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected; // empty: refused
+    } cases[] = {
+        {"2015-Jan-01 00:00:00", "2015-01-01 00:00:00"},
+        {"2012-Mar-05 10:20:30", "2012-03-05 10:20:30"},
+        {"2015-Jun-30", "2015-06-30 00:00:00"},
+        {"2015", "2015-01-01 00:00:00"},
+        {"", ""},
+        {"soon", ""},
+        {"2015-13-01", ""},
+        {"-5", ""},
+    };
+    for (const auto& c : cases)
+    {
+        ptime time;
+        const bool read = LandweaveRun::ParseRunTime(c.text, time);
+        EXPECT_EQ(*c.expected != '\0', read) << c.text;
+        if (read && *c.expected != '\0')
+        {
+            EXPECT_EQ(time_from_string(c.expected), time) << c.text;
+        }
+    }
+}
+
+TEST(LandweaveRunSupport, ProgressLinesHaveStampTabTaskAndStepsOrCompleted)
+{
+    using LandweaveRun::FormatProgressLine;
+    EXPECT_EQ("10:11:12\tReading data (3 / 10): x\n",
+              FormatProgressLine("10:11:12", "Reading data", 3, 10, "x"));
+    EXPECT_EQ("10:11:12\tReading data (3 / 10)\n", FormatProgressLine("10:11:12", "Reading data", 3, 10, ""));
+    EXPECT_EQ("10:11:12\tReading data completed.\n",
+              FormatProgressLine("10:11:12", "Reading data", 0, 0, "x"));
+    EXPECT_EQ("10:11:12\tReading data\n", FormatProgressLine("10:11:12", "Reading data", 0, 10, ""));
+    EXPECT_EQ("10:11:12\tReading data block\n",
+              FormatProgressLine("10:11:12", "Reading data", 0, 10, "block"));
+    EXPECT_TRUE(IsTimeStamp(LandweaveRun::ProgressTimeStamp())) << LandweaveRun::ProgressTimeStamp();
+}
+
+TEST(LandweaveRunSupport, CommandLine)
+{
+    const struct
+    {
+        std::vector<const char*> args;
+        bool ok;
+        std::string project;
+        std::string until;
+        bool save;
+    } cases[] = {
+        {{"p.weaveproj"}, true, "p.weaveproj", "", false},
+        {{"--save", "p.weaveproj", "--until", "2015"}, true, "p.weaveproj", "2015-01-01 00:00:00", true},
+        {{"p.weaveproj", "--until=2012-Feb-01 00:00:00"}, true, "p.weaveproj", "2012-02-01 00:00:00", false},
+        {{}, false, "", "", false},
+        {{"p.weaveproj", "--until"}, false, "", "", false},
+        {{"p.weaveproj", "--until", "later"}, false, "", "", false},
+        {{"p.weaveproj", "q.weaveproj"}, false, "", "", false},
+        {{"p.weaveproj", "--fast"}, false, "", "", false},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<const char*> argv{"landweave-run"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        LandweaveRun::HxRunOptions options;
+        std::string error;
+        const bool ok =
+            LandweaveRun::ParseArguments(static_cast<int>(argv.size()), argv.data(), options, error);
+        EXPECT_EQ(c.ok, ok) << error;
+        EXPECT_EQ(ok, error.empty()) << error;
+        if (!ok)
+            continue;
+        EXPECT_EQ(c.project, options.project);
+        EXPECT_EQ(c.until.empty() ? ptime() : time_from_string(c.until), options.until);
+        EXPECT_EQ(c.save, options.save);
+    }
+    LandweaveRun::HxRunOptions options;
+    std::string error;
+    const char* help[] = {"landweave-run", "--help"};
+    EXPECT_TRUE(LandweaveRun::ParseArguments(2, help, options, error));
+    EXPECT_TRUE(options.help);
+}
+
+TEST(LandweaveRun, RunsTheProjectToItsEndTimeAndPrintsTheFilesItsPortsPublish)
+{
+    LandweaveTest::TempDir dir;
+    const std::string file = CopyProject(dir);
+    const std::string stored = LandweaveTest::ReadTextFile(file);
+    const RunResult run = RunProgram(dir, {file}, {}, {"LANDWEAVE_DEBUG=1"});
+    ASSERT_EQ(0, run.status) << run.err;
+    // The end time is the last pause listed (2013), not the latest (2014).
+    EXPECT_EQ(OutputLines(dir, 2013), run.out);
+    EXPECT_TRUE(fs::exists(dir.Path() / "output" / "land_2011.txt"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "output" / "land_2014.txt"));
+    EXPECT_EQ(stored, LandweaveTest::ReadTextFile(file)) << "not saved without --save";
+
+    int progressLines = 0;
+    bool readingCompleted = false;
+    for (const std::string& line : Lines(run.err))
+    {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+        {
+            EXPECT_TRUE(IsProgressLine(line)) << line;
+            ++progressLines;
+            readingCompleted = readingCompleted || line.substr(8) == "\tReading data completed.";
+        }
+    }
+    EXPECT_GT(progressLines, 0);
+    EXPECT_TRUE(readingCompleted) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Simulation time: 2013-Jan-01 00:00:00\n")) << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("libLandweaveSDK.so was compiled with the preprocessor definitions"))
+        << run.err;
+}
+
+TEST(LandweaveRun, RunsUntilAGivenTime)
+{
+    const struct
+    {
+        std::string until;
+        int year;
+    } cases[] = {{"2011", 2011}, {"2012-Jan-01 00:00:00", 2012}};
+    for (const auto& c : cases)
+    {
+        LandweaveTest::TempDir dir;
+        const RunResult run = RunProgram(dir, {CopyProject(dir), "--until", c.until});
+        ASSERT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(OutputLines(dir, c.year), run.out);
+        EXPECT_FALSE(fs::exists(dir.Path() / "output" / ("land_" + std::to_string(c.year + 1) + ".txt")));
+    }
+}
+
+TEST(LandweaveRun, SaveWritesTheProjectWithItsNewTimeBackToItsFile)
+{
+    LandweaveTest::TempDir dir;
+    const std::string file = CopyProject(dir);
+    const RunResult run = RunProgram(dir, {"--save", file, "--until", "2012"});
+    ASSERT_EQ(0, run.status) << run.err;
+    const std::string saved = LandweaveTest::ReadTextFile(file);
+    EXPECT_NE(std::string::npos, saved.find("<currentTime>2012-Jan-01 00:00:00</currentTime>")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("<ModelType>static</ModelType>")) << "GuiSettings kept";
+    EXPECT_NE(std::string::npos, saved.find("<Prefix>land_</Prefix>"));
+
+    // The saved project runs on from where it stopped.
+    const RunResult again = RunProgram(dir, {file});
+    ASSERT_EQ(0, again.status) << again.err;
+    EXPECT_EQ(OutputLines(dir, 2013), again.out);
+}
+
+TEST(LandweaveRun, FailuresPrintTheMessageWithItsCodeAndExitWithOne)
+{
+    const struct
+    {
+        std::string from;
+        std::string to;
+        std::string expected;
+    } cases[] = {
+        {"<LogFile>logs/run.log</LogFile>", "",
+         " (code 1004):\nMissing XML element 'applicationSettings/LogFile'.\n"},
+        {"<LegendsDirectory>Legends<", "<LegendsDirectory>NoLegends<", " (code 5):\nCannot find directory '"},
+        {"<Prefix>land_</Prefix>", "<Prefix>fail-on-step</Prefix>",
+         "Error while running the simulation (code 1000):\n"},
+        {"<Prefix>land_</Prefix>", "<Prefix>fail-on-read</Prefix>",
+         "Error while initialising the model (code 1000):\n"},
+        {"library=\"ProjectTestBlocks.dll\" name=\"MB_writer\"", "library=\"Missing.dll\" name=\"MB_writer\"",
+         " (code 1001):\n"},
+    };
+    for (const auto& c : cases)
+    {
+        LandweaveTest::TempDir dir;
+        const std::string file = CopyProject(dir, c.from, c.to);
+        const RunResult run = RunProgram(dir, {file, "--save"});
+        EXPECT_EQ(1, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.expected)) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find("Simulation time:")) << run.err;
+    }
+
+    LandweaveTest::TempDir dir;
+    const RunResult missing = RunProgram(dir, {dir.File("missing.weaveproj")});
+    EXPECT_EQ(1, missing.status);
+    EXPECT_NE(std::string::npos, missing.err.find("Error while opening project file '" +
+                                                  dir.File("missing.weaveproj") + "' (code 1003):\n"))
+        << missing.err;
+}
+
+TEST(LandweaveRun, CommandLineErrorsShowTheUsage)
+{
+    LandweaveTest::TempDir dir;
+    const RunResult bad = RunProgram(dir, {"--until"});
+    EXPECT_EQ(2, bad.status);
+    EXPECT_NE(std::string::npos, bad.err.find("Usage: landweave-run PROJECT [--until TIME] [--save]"))
+        << bad.err;
+    const RunResult help = RunProgram(dir, {"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ(0u, help.out.find("Usage: landweave-run PROJECT [--until TIME] [--save]")) << help.out;
+}
+
+TEST(LandweaveRun, CtrlCStopsTheRunAfterTheCurrentStep)
+{
+    LandweaveTest::TempDir dir;
+    std::string file = CopyProject(dir, "<DelayMs>0</DelayMs>", "<DelayMs>100</DelayMs>");
+    // Far away, so that only the stop request can end the run in time.
+    const std::string text = LandweaveTest::ReadTextFile(file);
+    std::string later = text;
+    later.replace(later.find("<elem>2013-Jan-01 00:00:00</elem>"), 33, "<elem>2900-Jan-01 00:00:00</elem>");
+    LandweaveTest::WriteTextFile(file, later);
+
+    const RunResult run =
+        RunProgram(dir, {file},
+                   [](pid_t pid, const std::string& errFile)
+                   {
+                       // Wait for the first computed step.
+                       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                       while (std::chrono::steady_clock::now() < deadline &&
+                              !boost::filesystem::exists(boost::filesystem::path(errFile).parent_path() /
+                                                         "output" / "land_2011.txt"))
+                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                       kill(pid, SIGINT);
+                   });
+    EXPECT_EQ(130, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Stop requested")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(" (stopped)\n")) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "output" / "land_2100.txt"));
+    const std::vector<std::string> out = Lines(run.out);
+    ASSERT_EQ(2u, out.size()) << run.out;
+    EXPECT_EQ(0u, out[0].find("writer\tResultFile\t" + dir.File("output/land_")));
+}

@@ -1,0 +1,422 @@
+#include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveSDK/HxInterfacePortBase.h"
+#include "LandweaveSDK/HxOutputPortBase.h"
+#include "LandweaveTestSupport.h"
+#include "ModelBlockTestSupport.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = boost::filesystem;
+using boost::posix_time::ptime;
+using boost::posix_time::time_from_string;
+using LandweaveLib::File::HxFileName;
+using LandweaveTest::ReadTextFile;
+using LandweaveTest::TempDir;
+using LandweaveTest::WriteTextFile;
+using LandweaveTest::XmlDocument;
+using ModelBlockTest::FakeProgram;
+using ModelBlockTest::RecordedRuns;
+using ModelBlockTest::ValueOf;
+
+namespace
+{
+using Wrapper = HxCommandLineModelWrapperBlock<HxElementaryModelBlock>;
+using Mode = Wrapper::EWorkingDataMode;
+
+/// A wrapper block that records its hooks, runs the stand-in program with the arguments the test
+/// gives, and publishes "result" from `ReadOutput`.
+class RecordingWrapper : public Wrapper
+{
+public:
+    explicit RecordingWrapper(const std::string& xmlId) : Wrapper(xmlId), m_Result("Result", *this, 0) {}
+
+    int GetVersion() const override { return 7; }
+    const char* GetTypeName() const override { return "RecordingWrapper"; }
+    const char* GetLibraryName() const override { return "WrapperTest.dll"; }
+
+    void PreWriteInputFiles() override { calls.push_back("PreWriteInputFiles"); }
+    void WriteInputFiles() override { calls.push_back("WriteInputFiles"); }
+    void RunModel() override
+    {
+        calls.push_back("RunModel");
+        Wrapper::RunModel();
+    }
+    void ReadOutput() override
+    {
+        calls.push_back("ReadOutput");
+        ++m_Result.GetValue();
+    }
+    fs::path GetExecutablePath() const override { return executable; }
+    std::vector<std::string> GetArguments() const override { return arguments; }
+
+    int Result() const { return m_Result.GetValue(); }
+
+    std::vector<std::string> calls;
+    fs::path executable = FakeProgram();
+    std::vector<std::string> arguments;
+
+private:
+    HxTransitoryVar<int> m_Result;
+};
+
+/// A wrapper block working in a fresh temporary folder.
+class WrapperTest : public ::testing::Test
+{
+protected:
+    WrapperTest() : block("Wrapper") { WorkingDirectory() = HxFileName(dir.Path()); }
+
+    HxFileName& WorkingDirectory() { return ValueOf<HxFileName>(block, "WorkingDirectory"); }
+    Mode& WorkingDataMode() { return ValueOf<Mode>(block, "WorkingDataMode"); }
+    HxFileName& CurrentWorkingDirectory() { return ValueOf<HxFileName>(block, "CurrentWorkingDirectory"); }
+    void FixClock(const char* time)
+    {
+        const ptime fixed = time_from_string(time);
+        block.SetClock([fixed] { return fixed; });
+    }
+
+    TempDir dir;
+    RecordingWrapper block;
+};
+
+template <class Port> std::vector<std::string> NamesOf(const std::vector<Port*>& ports)
+{
+    std::vector<std::string> names;
+    for (const Port* port : ports)
+        names.push_back(port->GetName());
+    return names;
+}
+
+void ExpectCode(const HxException& error, int code)
+{
+    EXPECT_EQ("LandweaveLib", error.m_SourceLibrary);
+    EXPECT_EQ("CommandLineModelWrapperBlock", error.m_SourceFile);
+    EXPECT_EQ(code, error.m_Code);
+}
+} // namespace
+
+TEST_F(WrapperTest, DeclaresItsFourParametersAndTheFolderInUseAheadOfTheSubclass)
+{
+    const std::vector<std::string> ids{"WorkingDirectory", "ModelExecutablePath",     "KeepWorkingData",
+                                       "WorkingDataMode",  "CurrentWorkingDirectory", "Result"};
+    EXPECT_EQ(ids, ModelBlockTest::VariableIds(block, false));
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 4),
+              ModelBlockTest::VariableIds(block, true));
+    EXPECT_EQ(ids, NamesOf(block.GetOutputPorts()));
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 4), NamesOf(block.GetInterfacePorts()));
+    EXPECT_EQ(Yearly, block.GetCalculationInterval());
+
+    RecordingWrapper fresh("Fresh");
+    EXPECT_TRUE(ValueOf<HxFileName>(fresh, "WorkingDirectory").IsNoFile());
+    EXPECT_TRUE(ValueOf<HxFileName>(fresh, "ModelExecutablePath").IsNoFile());
+    EXPECT_FALSE(ValueOf<bool>(fresh, "KeepWorkingData"));
+    EXPECT_EQ(Wrapper::SingleDirectory, ValueOf<Mode>(fresh, "WorkingDataMode"));
+    EXPECT_TRUE(ValueOf<HxFileName>(fresh, "CurrentWorkingDirectory").IsNoFile());
+}
+
+TEST(WorkingDataModeXml, IsTheIntegerValue)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    struct Case
+    {
+        const char* text; // null: an element without text
+        bool read;
+        int mode;
+    };
+    const Case cases[] = {{"1", true, 1},    {"0", true, 0},    {" 7", true, 7}, {"-3", true, -3},
+                          {"2abc", true, 2}, {"abc", false, 5}, {"", false, 5},  {nullptr, false, 5}};
+    for (const Case& c : cases)
+    {
+        XmlDocument doc;
+        xercesc::DOMElement* element = c.text != nullptr ? doc.AddChild(doc.Root(), "WorkingDataMode", c.text)
+                                                         : doc.AddChild(doc.Root(), "WorkingDataMode");
+        Mode mode = static_cast<Mode>(5);
+        EXPECT_EQ(c.read, OnRead(element, mode)) << (c.text ? c.text : "(none)");
+        EXPECT_EQ(c.mode, static_cast<int>(mode)) << (c.text ? c.text : "(none)");
+    }
+    Mode mode = Wrapper::SingleDirectory;
+    EXPECT_FALSE(OnRead(nullptr, mode));
+
+    XmlDocument doc;
+    xercesc::DOMElement* element = doc.AddChild(doc.Root(), "WorkingDataMode");
+    EXPECT_TRUE(OnWrite(element, Wrapper::TimeStampedSubdirectory));
+    EXPECT_EQ("1", XmlDocument::Text(element));
+    EXPECT_FALSE(OnWrite(nullptr, Wrapper::TimeStampedSubdirectory));
+}
+
+TEST_F(WrapperTest, StoresItsParametersAndReadsThemBack)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    WorkingDataMode() = Wrapper::TimeStampedSubdirectory;
+    ValueOf<bool>(block, "KeepWorkingData") = true;
+    WorkingDirectory() = HxFileName(dir.Path() / "runs");
+    XmlDocument doc("RecordingWrapper", (dir.Path() / "project.weaveproj").string());
+    block.OnWrite(doc.Root());
+    EXPECT_EQ("<RecordingWrapper><WorkingDirectory>runs</WorkingDirectory><ModelExecutablePath>no_file</"
+              "ModelExecutablePath><KeepWorkingData>1</KeepWorkingData><WorkingDataMode>1</WorkingDataMode></"
+              "RecordingWrapper>",
+              doc.Serialise());
+
+    RecordingWrapper copy("Copy");
+    copy.OnRead(doc.Root());
+    EXPECT_EQ(Wrapper::TimeStampedSubdirectory, ValueOf<Mode>(copy, "WorkingDataMode"));
+    EXPECT_TRUE(ValueOf<bool>(copy, "KeepWorkingData"));
+    EXPECT_EQ(HxFileName(dir.Path() / "runs"), ValueOf<HxFileName>(copy, "WorkingDirectory"));
+
+    XmlDocument bad("RecordingWrapper");
+    bad.AddChild(bad.Root(), "WorkingDirectory", "no_file");
+    bad.AddChild(bad.Root(), "ModelExecutablePath", "no_file");
+    bad.AddChild(bad.Root(), "KeepWorkingData", "0");
+    bad.AddChild(bad.Root(), "WorkingDataMode", "time stamped");
+    try
+    {
+        copy.OnRead(bad.Root());
+        FAIL() << "an unreadable mode was accepted";
+    }
+    catch (const HxException& error)
+    {
+        EXPECT_EQ(1006, error.m_Code);
+        EXPECT_STREQ("Cannot read XML for variable 'WorkingDataMode' in model block 'Copy'.", error.what());
+    }
+    EXPECT_EQ(Wrapper::TimeStampedSubdirectory, ValueOf<Mode>(copy, "WorkingDataMode"));
+}
+
+TEST_F(WrapperTest, SingleDirectoryUsesTheWorkingDirectoryWithoutCreatingIt)
+{
+    const fs::path missing = dir.Path() / "not" / "there";
+    WorkingDirectory() = HxFileName(missing);
+    block.PostOnRead(ptime());
+    EXPECT_EQ(HxFileName(missing), CurrentWorkingDirectory());
+    EXPECT_FALSE(fs::exists(missing));
+
+    WorkingDirectory() = HxFileName();
+    block.DoReset(ptime());
+    EXPECT_TRUE(CurrentWorkingDirectory().IsNoFile());
+}
+
+TEST_F(WrapperTest, TimeStampedSubdirectoryIsCreatedWithItsParents)
+{
+    const fs::path work = dir.Path() / "work" / "runs";
+    WorkingDirectory() = HxFileName(work);
+    WorkingDataMode() = Wrapper::TimeStampedSubdirectory;
+    FixClock("2024-02-03 09:05:07");
+    block.PostOnRead(ptime());
+    const fs::path expected = work / "2024-02-03_09-05-07";
+    EXPECT_EQ(HxFileName(expected), CurrentWorkingDirectory());
+    EXPECT_TRUE(fs::is_directory(expected));
+    EXPECT_EQ(expected, block.GetWorkingDirectory());
+
+    // Within the same second the folder is shared; earlier folders stay.
+    WriteTextFile((expected / "kept.txt").string(), "kept");
+    block.DoReset(ptime());
+    EXPECT_EQ(HxFileName(expected), CurrentWorkingDirectory());
+    EXPECT_EQ("kept", ReadTextFile((expected / "kept.txt").string()));
+    FixClock("2024-02-03 09:05:08");
+    block.DoReset(ptime());
+    EXPECT_EQ(HxFileName(work / "2024-02-03_09-05-08"), CurrentWorkingDirectory());
+    EXPECT_TRUE(fs::is_directory(expected));
+}
+
+TEST_F(WrapperTest, TimeStampedSubdirectoryWithoutWorkingDirectoryNamesNoFolder)
+{
+    WorkingDirectory() = HxFileName();
+    WorkingDataMode() = Wrapper::TimeStampedSubdirectory;
+    FixClock("2024-02-03 09:05:07");
+    block.PostOnRead(ptime());
+    EXPECT_TRUE(CurrentWorkingDirectory().IsNoFile());
+    EXPECT_TRUE(block.GetWorkingDirectory().empty());
+    EXPECT_FALSE(fs::exists("2024-02-03_09-05-07"));
+    EXPECT_FALSE(fs::exists("no_file"));
+}
+
+TEST_F(WrapperTest, TimeStampedFolderThatCannotBeCreatedRaisesTheFileSystemError)
+{
+    WriteTextFile(dir.File("plain.txt"), "a file, not a folder");
+    WorkingDirectory() = HxFileName(dir.Path() / "plain.txt");
+    WorkingDataMode() = Wrapper::TimeStampedSubdirectory;
+    EXPECT_THROW(block.PostOnRead(ptime()), fs::filesystem_error);
+}
+
+TEST_F(WrapperTest, OtherModesLeaveTheFolderInUse)
+{
+    block.PostOnRead(ptime());
+    WorkingDataMode() = static_cast<Mode>(2);
+    WorkingDirectory() = HxFileName(dir.Path() / "elsewhere");
+    block.DoReset(ptime());
+    EXPECT_EQ(HxFileName(dir.Path()), CurrentWorkingDirectory());
+    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere"));
+}
+
+TEST(WrapperNames, TimeStampedFolderNameAndCommandText)
+{
+    EXPECT_EQ("2016-11-28_04-51-18", Wrapper::TimeStampedFolderName(time_from_string("2016-11-28 04:51:18")));
+    EXPECT_EQ("2001-01-02_23-00-59",
+              Wrapper::TimeStampedFolderName(time_from_string("2001-01-02 23:00:59.75")));
+    EXPECT_EQ("/opt/model/run a b", Wrapper::CommandText("/opt/model/run", {"a", "b"}));
+    EXPECT_EQ("/opt/model/run ", Wrapper::CommandText("/opt/model/run", {}));
+    EXPECT_EQ("C:/model\\run.exe one two words",
+              Wrapper::CommandText("C:/model\\run.exe", {"one", "two words"}));
+}
+
+TEST_F(WrapperTest, ComputationRunsTheProgramInTheWorkingFolderBetweenWritingAndReading)
+{
+    WorkingDataMode() = Wrapper::TimeStampedSubdirectory;
+    FixClock("2020-05-06 07:08:09");
+    block.arguments = {"demand.in1", "two words", "--stdout=done"};
+    const fs::path before = fs::current_path();
+
+    // The process's own folder must not change while the program runs.
+    std::atomic<bool> running{true};
+    std::atomic<bool> changed{false};
+    std::thread watcher(
+        [&]
+        {
+            while (running)
+            {
+                if (fs::current_path() != before)
+                    changed = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    block.arguments.push_back("--sleep-ms=300");
+    block.ComputeTransitoryVariables(ptime());
+    running = false;
+    watcher.join();
+
+    EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel", "ReadOutput"}),
+              block.calls);
+    EXPECT_EQ(1, block.Result());
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(before, fs::current_path());
+
+    const fs::path folder = dir.Path() / "2020-05-06_07-08-09";
+    const std::vector<ModelBlockTest::Run> runs = RecordedRuns(folder);
+    ASSERT_EQ(1u, runs.size());
+    EXPECT_TRUE(fs::equivalent(folder, runs[0].folder));
+    EXPECT_EQ(block.arguments, runs[0].arguments);
+}
+
+TEST_F(WrapperTest, ProgramEndingWithAnErrorCodeReportsItsOutput)
+{
+    block.PostOnRead(ptime());
+    block.arguments = {"--stdout=ok", "--stderr=bad input", "--exit=2"};
+    try
+    {
+        block.ComputeTransitoryVariables(ptime());
+        FAIL() << "the failed run was not reported";
+    }
+    catch (const HxException& error)
+    {
+        ExpectCode(error, 1000);
+        EXPECT_EQ("Error while executing model with command '" + FakeProgram().string() +
+                      " --stdout=ok --stderr=bad input --exit=2'\nOutput to stdout:\nokOutput to "
+                      "stderr:\nbad input",
+                  std::string(error.what()));
+    }
+    EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel"}), block.calls);
+    EXPECT_EQ(0, block.Result());
+}
+
+TEST_F(WrapperTest, ProgramWritingToStandardErrorAndEndingWithZeroSucceeds)
+{
+    block.PostOnRead(ptime());
+    block.arguments = {"--stderr=just a warning"};
+    EXPECT_NO_THROW(block.RunModel());
+}
+
+TEST_F(WrapperTest, ProgramThatCannotBeStartedIsReported)
+{
+    block.PostOnRead(ptime());
+    block.executable = dir.Path() / "missing program";
+    block.arguments = {"a"};
+    try
+    {
+        block.RunModel();
+        FAIL() << "the missing program was not reported";
+    }
+    catch (const HxException& error)
+    {
+        ExpectCode(error, 1000);
+        const std::string command = (dir.Path() / "missing program").string() + " a";
+        EXPECT_EQ("Error while executing model with command '" + command +
+                      "'\nOutput to stdout:\nUnable to start " + command + "\nOutput to stderr:\n",
+                  std::string(error.what()));
+    }
+}
+
+TEST_F(WrapperTest, ProgramIsNotStartedWithoutAWorkingFolder)
+{
+    WorkingDirectory() = HxFileName();
+    block.PostOnRead(ptime());
+    block.arguments = {"x"};
+    try
+    {
+        block.RunModel();
+        FAIL() << "the program ran without a working folder";
+    }
+    catch (const HxException& error)
+    {
+        ExpectCode(error, 1000);
+        EXPECT_NE(std::string::npos,
+                  std::string(error.what()).find("Unable to start " + FakeProgram().string()));
+    }
+    EXPECT_FALSE(fs::exists("fake_runs.txt"));
+}
+
+TEST(CopyDataFile, ReplacesFilesAndCreatesFolders)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("source.asc"), "new content");
+    WriteTextFile(dir.File("target.asc"), "old content, somewhat longer");
+    Wrapper::CopyDataFile(dir.File("source.asc"), dir.File("target.asc"));
+    EXPECT_EQ("new content", ReadTextFile(dir.File("target.asc")));
+
+    Wrapper::CopyDataFile(dir.File("source.asc"), dir.Path() / "a" / "b" / "copy.asc");
+    EXPECT_EQ("new content", ReadTextFile((dir.Path() / "a" / "b" / "copy.asc").string()));
+
+    // A copy onto itself changes nothing, rather than losing the file.
+    Wrapper::CopyDataFile(dir.File("source.asc"), dir.Path() / "a" / ".." / "source.asc");
+    EXPECT_EQ("new content", ReadTextFile(dir.File("source.asc")));
+}
+
+TEST(CopyDataFile, FailuresRaiseCodeSixAndLeaveTheDestination)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("source.asc"), "content");
+    WriteTextFile((dir.Path() / "results" / "map.asc").string(), "a result");
+    WriteTextFile(dir.File("blocker"), "a file where a folder should be");
+    struct Case
+    {
+        fs::path source;
+        fs::path destination;
+    };
+    const Case cases[] = {{dir.Path() / "missing.asc", dir.Path() / "copy.asc"},
+                          {dir.Path() / "source.asc", dir.Path() / "results"},
+                          {dir.Path() / "source.asc", dir.Path() / "blocker" / "copy.asc"},
+                          {dir.Path() / "results", dir.Path() / "copy.asc"}};
+    for (const Case& c : cases)
+    {
+        try
+        {
+            Wrapper::CopyDataFile(c.source, c.destination);
+            ADD_FAILURE() << c.source << " was copied to " << c.destination;
+        }
+        catch (const HxException& error)
+        {
+            ExpectCode(error, 6);
+            EXPECT_EQ("Failed copying " + c.source.string() + " to " + c.destination.string(),
+                      std::string(error.what()));
+        }
+    }
+    EXPECT_EQ("a result", ReadTextFile((dir.Path() / "results" / "map.asc").string()));
+    EXPECT_EQ("a file where a folder should be", ReadTextFile(dir.File("blocker")));
+    EXPECT_FALSE(fs::exists(dir.Path() / "copy.asc"));
+}

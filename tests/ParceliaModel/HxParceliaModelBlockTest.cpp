@@ -1,0 +1,486 @@
+#include "ParceliaModel/HxParceliaModelBlock.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxLocalString.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveSDK/HxInterfacePortBase.h"
+#include "LandweaveSDK/HxOutputPortBase.h"
+#include "LandweaveTestSupport.h"
+#include "ModelBlockTestSupport.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+using boost::posix_time::ptime;
+using boost::posix_time::time_from_string;
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::MapData::HxSupportedDrivers;
+using LandweaveTest::TempDir;
+using LandweaveTest::WriteTextFile;
+using LandweaveTest::XmlDocument;
+using ModelBlockTest::RecordedRuns;
+using ModelBlockTest::ValueOf;
+using namespace Parcelia;
+
+namespace
+{
+using Mode = HxParceliaModelBlock::EWorkingDataMode;
+using DoubleMatrix = std::vector<std::vector<double>>;
+using IntMatrix = std::vector<std::vector<int>>;
+
+const std::vector<std::string> kStoredIds{"WorkingDirectory",
+                                          "ModelExecutablePath",
+                                          "KeepWorkingData",
+                                          "WorkingDataMode",
+                                          "SimulationName",
+                                          "InitialLandSystemMap",
+                                          "LandSystemServices",
+                                          "LandSystems",
+                                          "RegionMap",
+                                          "MainSettings",
+                                          "SuitabilityLayers",
+                                          "ExclusionLayers",
+                                          "AreaRestrictionLayers",
+                                          "SelectedExclusionLayer",
+                                          "LUSOrder",
+                                          "LUSConversion",
+                                          "ElasticityParameters",
+                                          "ConversionMatrix",
+                                          "SampleSettings",
+                                          "NeighborhoodWeights",
+                                          "ContributingLUs",
+                                          "Neighborhoods",
+                                          "SuitabilityRegressionParameters",
+                                          "Demand"};
+
+/// The land-system block with the stand-in program in place of the allocation program; it records
+/// the hooks of a step.
+class RecordingParceliaBlock : public HxParceliaModelBlock
+{
+public:
+    explicit RecordingParceliaBlock(const std::string& xmlId) : HxParceliaModelBlock(xmlId) {}
+
+    void PreWriteInputFiles() override
+    {
+        calls.push_back("PreWriteInputFiles");
+        HxParceliaModelBlock::PreWriteInputFiles();
+    }
+    void WriteInputFiles() override
+    {
+        calls.push_back("WriteInputFiles");
+        HxParceliaModelBlock::WriteInputFiles();
+    }
+    void RunModel() override
+    {
+        calls.push_back("RunModel");
+        HxParceliaModelBlock::RunModel();
+    }
+    void ReadOutput() override
+    {
+        calls.push_back("ReadOutput");
+        HxParceliaModelBlock::ReadOutput();
+    }
+    fs::path GetExecutablePath() const override { return ModelBlockTest::FakeProgram(); }
+
+    std::vector<std::string> calls;
+};
+
+/// A 3 x 4 Arc/Info grid with the lower-left corner (100, 200) and cells of 10.
+std::string WriteLandSystemMap(const TempDir& dir)
+{
+    const std::string path = dir.File("landsystems.asc");
+    WriteTextFile(path, "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\nNODATA_value -9999\n"
+                        "0 1 2 0\n1 1 2 2\n0 0 1 2\n");
+    return path;
+}
+
+const std::map<int, std::string> kClasses{{2, "Forest"}, {0, "Cropland"}, {1, "Grassland"}};
+const std::vector<std::string> kServices{"Crops", "Timber"};
+
+/// Raster drivers for the maps of a new project.
+class ParceliaBlockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { HxSupportedDrivers::Init(); }
+    void TearDown() override { HxSupportedDrivers::Destroy(); }
+
+    /// `block` filled for a new project of three land systems and two services, starting in 2010.
+    void InitialiseNewProject(HxParceliaModelBlock& block)
+    {
+        ASSERT_TRUE(block.InitialiseForNewProject(
+            "First run", HxFileName(WriteLandSystemMap(dir)), HxFileName(dir.File("regions.asc")),
+            time_from_string("2010-01-01 00:00:00"), kClasses, kServices, dir.Path() / "work"));
+    }
+
+    TempDir dir;
+};
+
+template <class Port> std::vector<std::string> NamesOf(const std::vector<Port*>& ports)
+{
+    std::vector<std::string> names;
+    for (const Port* port : ports)
+        names.push_back(port->GetName());
+    return names;
+}
+
+/// The message of the model error that `action` raises, after checking its origin; empty when it
+/// raises none.
+std::string ModelErrorOf(const std::function<void()>& action, const char* sourceFile)
+{
+    try
+    {
+        action();
+    }
+    catch (const HxException& error)
+    {
+        EXPECT_EQ("LandweaveSDK", error.m_SourceLibrary);
+        EXPECT_EQ(sourceFile, error.m_SourceFile);
+        EXPECT_EQ(1013, error.m_Code);
+        return error.what();
+    }
+    return std::string();
+}
+} // namespace
+
+TEST(HxParceliaModelBlock, NamesItselfAndDeclaresItsVariablesInOrder)
+{
+    HxParceliaModelBlock block("Model");
+    EXPECT_STREQ("ParceliaModelBlock", block.GetTypeName());
+    EXPECT_STREQ("ParceliaModel.dll", block.GetLibraryName());
+    EXPECT_EQ(1, block.GetVersion());
+    EXPECT_EQ(Yearly, block.GetCalculationInterval());
+
+    EXPECT_EQ(kStoredIds, ModelBlockTest::VariableIds(block, true));
+    std::vector<std::string> all(kStoredIds.begin(), kStoredIds.begin() + 4);
+    all.push_back("CurrentWorkingDirectory");
+    all.insert(all.end(), kStoredIds.begin() + 4, kStoredIds.end());
+    all.push_back("FinalLandUseMapFilename");
+    EXPECT_EQ(all, ModelBlockTest::VariableIds(block, false));
+    EXPECT_EQ(all, NamesOf(block.GetOutputPorts()));
+
+    std::vector<std::string> interfaced;
+    for (const std::string& id : kStoredIds)
+    {
+        if (id != "SimulationName" && id != "InitialLandSystemMap" && id != "LandSystems")
+            interfaced.push_back(id);
+    }
+    EXPECT_EQ(interfaced, NamesOf(block.GetInterfacePorts()));
+}
+
+TEST(HxParceliaModelBlock, StartsEmptyAndRoundTripsThroughXml)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    TempDir dir;
+    HxParceliaModelBlock block("Model");
+    EXPECT_EQ(0, ValueOf<int>(block, "SelectedExclusionLayer"));
+    EXPECT_TRUE(ValueOf<std::vector<std::string>>(block, "LandSystems").empty());
+    EXPECT_TRUE(ValueOf<DoubleMatrix>(block, "Demand").empty());
+    EXPECT_TRUE(ValueOf<HxFileName>(block, "FinalLandUseMapFilename").IsNoFile());
+    EXPECT_EQ("", ValueOf<HxMainParceliaSettings>(block, "MainSettings").LusConvMap);
+
+    ValueOf<std::vector<std::string>>(block, "LandSystems") = {"Cropland", "Forest"};
+    ValueOf<IntMatrix>(block, "ConversionMatrix") = {{1, 0}, {1, 1}};
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::TimeStampedSubdirectory;
+    XmlDocument doc("ParceliaModelBlock", dir.File("project.weaveproj"));
+    block.OnWrite(doc.Root());
+    std::vector<std::string> written;
+    for (xercesc::DOMElement* child = doc.Root()->getFirstElementChild(); child != nullptr;
+         child = child->getNextElementSibling())
+        written.push_back(HxLocalString(child->getTagName()).GetLocalFormAsStlString());
+    EXPECT_EQ(kStoredIds, written);
+
+    HxParceliaModelBlock copy("Copy");
+    copy.OnRead(doc.Root());
+    const std::map<std::string, bool> equal = copy.CompareParameterValues(block);
+    EXPECT_EQ(kStoredIds.size(), equal.size());
+    for (const auto& entry : equal)
+        EXPECT_TRUE(entry.second) << entry.first;
+    EXPECT_EQ(HxParceliaModelBlock::TimeStampedSubdirectory, ValueOf<Mode>(copy, "WorkingDataMode"));
+}
+
+TEST_F(ParceliaBlockTest, NewProjectGetsTheDefaultsAndPassesTheChecks)
+{
+    HxParceliaModelBlock block("Model");
+    InitialiseNewProject(block);
+
+    EXPECT_EQ("First run", ValueOf<std::string>(block, "SimulationName"));
+    EXPECT_EQ(HxFileName(dir.File("landsystems.asc")), ValueOf<HxFileName>(block, "InitialLandSystemMap"));
+    EXPECT_EQ(HxFileName(dir.File("regions.asc")), ValueOf<HxFileName>(block, "RegionMap"));
+    EXPECT_EQ(HxFileName(dir.Path() / "work"), ValueOf<HxFileName>(block, "WorkingDirectory"));
+    EXPECT_EQ(HxParceliaModelBlock::TimeStampedSubdirectory, ValueOf<Mode>(block, "WorkingDataMode"));
+    EXPECT_EQ((std::vector<std::string>{"Cropland", "Grassland", "Forest"}),
+              ValueOf<std::vector<std::string>>(block, "LandSystems"));
+    const std::vector<HxLandSystemService>& services =
+        ValueOf<std::vector<HxLandSystemService>>(block, "LandSystemServices");
+    ASSERT_EQ(2u, services.size());
+    EXPECT_EQ("Crops", services[0].Name);
+    EXPECT_EQ("Timber", services[1].Name);
+    EXPECT_EQ("", services[0].Legend);
+    EXPECT_EQ(-1, ValueOf<int>(block, "SelectedExclusionLayer"));
+
+    HxMainParceliaSettings expected;
+    expected.NRegions = 1;
+    expected.MaxIndependentVariables = 20;
+    expected.NRows = 3;
+    expected.NCols = 4;
+    expected.Cellsize = 10;
+    expected.XllCoordinate = 100;
+    expected.YllCoordinate = 200;
+    expected.IterationMode = 0;
+    expected.MaxAvgDiffDemandAllowed = 0.5;
+    expected.MaxIndividualDiffDemandAllowed = 1.0;
+    expected.StartYear = 2010;
+    expected.EndYear = 2015;
+    expected.OutputType = 3;
+    expected.RegionSpecificRegressionChoice = 0;
+    expected.InitLandUseHistory = 1;
+    expected.InitLandUseHistoryYears = 5;
+    expected.NeighbourhoodCalculationMode = 0;
+    expected.StartAge = 5;
+    expected.NeighbourhoodFunctionsEnabled = 0;
+    expected.LocationSpecificAddition = 0;
+    expected.DynamicLusmatrix = 0;
+    expected.WriteOutputs = true;
+    expected.Seed = 5;
+    EXPECT_TRUE(expected == ValueOf<HxMainParceliaSettings>(block, "MainSettings"));
+
+    EXPECT_EQ(DoubleMatrix(3, {0.0, 0.0}), ValueOf<DoubleMatrix>(block, "LUSOrder"));
+    EXPECT_EQ(IntMatrix(3, {0, 0}), ValueOf<IntMatrix>(block, "LUSConversion"));
+    EXPECT_EQ(std::vector<double>(3, 0.0), ValueOf<std::vector<double>>(block, "ElasticityParameters"));
+    EXPECT_EQ((IntMatrix{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}), ValueOf<IntMatrix>(block, "ConversionMatrix"));
+    const HxSampleSettings& sample = ValueOf<HxSampleSettings>(block, "SampleSettings");
+    EXPECT_EQ(30, sample.PctObservations);
+    EXPECT_EQ(2, sample.SampleDistance);
+    EXPECT_TRUE(sample.ExcludeNoData);
+    EXPECT_TRUE(sample.BalancedSample);
+    EXPECT_TRUE(sample.SuitabilityMaps.empty());
+    EXPECT_EQ(std::vector<double>(3, 1.0), ValueOf<std::vector<double>>(block, "NeighborhoodWeights"));
+    EXPECT_EQ((IntMatrix{{0}, {1}, {2}}), ValueOf<IntMatrix>(block, "ContributingLUs"));
+    EXPECT_EQ(DoubleMatrix(3, {1.0}), ValueOf<DoubleMatrix>(block, "Neighborhoods"));
+    EXPECT_EQ(DoubleMatrix(3, {0.0}), ValueOf<DoubleMatrix>(block, "SuitabilityRegressionParameters"));
+    EXPECT_EQ(DoubleMatrix(6, {1.0, 1.0}), ValueOf<DoubleMatrix>(block, "Demand"));
+    EXPECT_TRUE(ValueOf<std::vector<HxSuitabilityLayer>>(block, "SuitabilityLayers").empty());
+    EXPECT_TRUE(ValueOf<std::vector<HxExclusionLayer>>(block, "ExclusionLayers").empty());
+    EXPECT_TRUE(ValueOf<std::vector<HxAreaRestrictionLayer>>(block, "AreaRestrictionLayers").empty());
+
+    EXPECT_NO_THROW(block.CheckDimensionsForTransitory());
+}
+
+TEST_F(ParceliaBlockTest, CreationForANewProjectNeedsALoadableMap)
+{
+    const ptime start = time_from_string("2010-01-01 00:00:00");
+    std::unique_ptr<HxModelBlock> block(CreateParceliaBlock("Model", "Run",
+                                                            HxFileName(WriteLandSystemMap(dir)), HxFileName(),
+                                                            start, kClasses, kServices, dir.Path()));
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ("Model", block->GetXmlID());
+    EXPECT_STREQ("ParceliaModelBlock", block->GetTypeName());
+    auto& parcelia = dynamic_cast<HxParceliaModelBlock&>(*block);
+    EXPECT_EQ(4, ValueOf<HxMainParceliaSettings>(parcelia, "MainSettings").NCols);
+    EXPECT_EQ(3u, ValueOf<std::vector<std::string>>(parcelia, "LandSystems").size());
+
+    const HxFileName missing(dir.File("missing.asc"));
+    try
+    {
+        std::unique_ptr<HxModelBlock> none(CreateParceliaBlock("Model", "Run", missing, HxFileName(), start,
+                                                               kClasses, kServices, dir.Path()));
+        FAIL() << "a block was made without its initial map";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_EQ("Cannot load raster map '" + missing.GetDisplayName() + "'.", std::string(error.what()));
+    }
+}
+
+TEST_F(ParceliaBlockTest, DimensionChecksReportTheFirstMismatch)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(HxParceliaModelBlock&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"elasticities",
+         [](HxParceliaModelBlock& b) { ValueOf<std::vector<double>>(b, "ElasticityParameters").pop_back(); },
+         "ElasticityParameters has 2 land systems, but should have 3."},
+        {"conversion rows",
+         [](HxParceliaModelBlock& b) { ValueOf<IntMatrix>(b, "ConversionMatrix").pop_back(); },
+         "ConversionMatrix has 2 land systems, but should have 3."},
+        {"conversion row",
+         [](HxParceliaModelBlock& b) { ValueOf<IntMatrix>(b, "ConversionMatrix")[1].pop_back(); },
+         "ConversionMatrix[1] has 2 land systems, but should have 3."},
+        {"service conversion",
+         [](HxParceliaModelBlock& b) { ValueOf<IntMatrix>(b, "LUSConversion")[0].push_back(0); },
+         "LUSConversion[0] has 3 land system services, but should have 2."},
+        {"service order",
+         [](HxParceliaModelBlock& b) {
+             ValueOf<DoubleMatrix>(b, "LUSOrder").push_back({0, 0});
+         },
+         "LUSOrder has 4 land systems, but should have 3."},
+        {"neighbourhoods",
+         [](HxParceliaModelBlock& b) { ValueOf<DoubleMatrix>(b, "Neighborhoods").pop_back(); },
+         "Neighborhoods has 2 land systems, but should have 3."},
+        {"regression",
+         [](HxParceliaModelBlock& b)
+         {
+             ValueOf<std::vector<HxSuitabilityLayer>>(b, "SuitabilityLayers").resize(2);
+             ValueOf<DoubleMatrix>(b, "SuitabilityRegressionParameters") = {{1, 2, 3}, {1, 2}, {1, 2, 3}};
+         },
+         "SuitabilityRegressionParameters[1] has 2 regression parameters, but should have 3."},
+        {"first of two",
+         [](HxParceliaModelBlock& b)
+         {
+             ValueOf<DoubleMatrix>(b, "LUSOrder").clear();
+             ValueOf<std::vector<double>>(b, "ElasticityParameters").push_back(1);
+         },
+         "ElasticityParameters has 4 land systems, but should have 3."},
+        {"unchecked parameters and ragged neighbourhoods",
+         [](HxParceliaModelBlock& b)
+         {
+             ValueOf<DoubleMatrix>(b, "Neighborhoods") = {{1}, {0.5, 0.25}, {}};
+             ValueOf<DoubleMatrix>(b, "Demand").clear();
+             ValueOf<std::vector<double>>(b, "NeighborhoodWeights").clear();
+             ValueOf<IntMatrix>(b, "ContributingLUs") = {{0}};
+             ValueOf<std::vector<HxExclusionLayer>>(b, "ExclusionLayers").resize(4);
+         },
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        HxParceliaModelBlock block("Model");
+        InitialiseNewProject(block);
+        c.change(block);
+        EXPECT_EQ(c.message, ModelErrorOf([&] { block.CheckDimensionsForTransitory(); }, "ModelUtil"))
+            << c.what;
+        EXPECT_NO_THROW(block.CheckDimensionsForAccumulating());
+    }
+}
+
+TEST(HxParceliaModelBlock, ArgumentsNameTheDemandFileAndTheRegionMap)
+{
+    HxParceliaModelBlock block("Model");
+    int& selected = ValueOf<int>(block, "SelectedExclusionLayer");
+    std::vector<HxExclusionLayer>& layers = ValueOf<std::vector<HxExclusionLayer>>(block, "ExclusionLayers");
+    layers.resize(2);
+    layers[0].Filename = HxFileName("/data/maps/excl.asc");
+    layers[1].Filename = HxFileName("C:\\maps\\protected areas.tif");
+
+    selected = -1;
+    EXPECT_EQ((std::vector<std::string>{"demand.in1", "region.asc"}), block.GetArguments());
+    selected = 0;
+    EXPECT_EQ((std::vector<std::string>{"demand.in1", "excl.asc"}), block.GetArguments());
+    selected = 1;
+    EXPECT_EQ("protected areas.tif", block.GetRegionFileName());
+
+    struct Case
+    {
+        int selected;
+        const char* file; // of the first layer
+        std::string message;
+    };
+    const Case cases[] = {
+        {2, "/data/maps/excl.asc",
+         "SelectedExclusionLayer has the value 2, but should be -1 (the region map) or the index of one of "
+         "the 2 "
+         "ExclusionLayers."},
+        {-2, "/data/maps/excl.asc",
+         "SelectedExclusionLayer has the value -2, but should be -1 (the region map) or the index of one of "
+         "the 2 "
+         "ExclusionLayers."},
+        {0, "/data/maps/..", "ExclusionLayers[0] has the map '/data/maps/..', which does not name a file."},
+        {0, "/data/maps/", "ExclusionLayers[0] has the map '/data/maps/', which does not name a file."},
+        {0, "/data/maps/.", "ExclusionLayers[0] has the map '/data/maps/.', which does not name a file."},
+    };
+    for (const Case& c : cases)
+    {
+        selected = c.selected;
+        layers[0].Filename = HxFileName(c.file);
+        EXPECT_EQ(c.message, ModelErrorOf([&] { block.GetArguments(); }, "ParceliaModelBlock")) << c.file;
+    }
+}
+
+TEST(HxParceliaModelBlock, ProgramAndTemplatesAreBesideTheExecutable)
+{
+    HxParceliaModelBlock block("Model");
+    const fs::path folder(StdAppExecutableDir());
+    EXPECT_EQ(folder / "Parcelia", block.GetExecutablePath());
+    EXPECT_EQ(folder / "templates", block.GetTemplateDirectory());
+    EXPECT_EQ(folder / "templates", block.GetInputTemplateDirectory());
+}
+
+TEST_F(ParceliaBlockTest, StepsRunTheProgramFromTheSecondComputationOnAndAfterEveryReset)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    const fs::path work = dir.Path() / "work";
+    fs::create_directories(work);
+    HxFileName& result = ValueOf<HxFileName>(block, "FinalLandUseMapFilename");
+
+    block.ComputeTransitoryVariables(time_from_string("2010-01-01 00:00:00"));
+    EXPECT_TRUE(block.calls.empty());
+    EXPECT_TRUE(result.IsNoFile());
+    EXPECT_TRUE(RecordedRuns(work).empty());
+
+    const std::vector<std::string> step{"PreWriteInputFiles", "WriteInputFiles", "RunModel", "ReadOutput"};
+    block.ComputeTransitoryVariables(time_from_string("2011-01-01 00:00:00"));
+    EXPECT_EQ(step, block.calls);
+    EXPECT_EQ(HxFileName(work / "cov_all.5.asc"), result);
+    std::vector<ModelBlockTest::Run> runs = RecordedRuns(work);
+    ASSERT_EQ(1u, runs.size());
+    EXPECT_TRUE(fs::equivalent(work, runs[0].folder));
+    EXPECT_EQ((std::vector<std::string>{"demand.in1", "region.asc"}), runs[0].arguments);
+
+    // A reset does not bring the skipped first computation back.
+    block.calls.clear();
+    block.DoReset(time_from_string("2010-01-01 00:00:00"));
+    HxMainParceliaSettings& settings = ValueOf<HxMainParceliaSettings>(block, "MainSettings");
+    settings.EndYear = settings.StartYear;
+    block.ComputeTransitoryVariables(time_from_string("2010-01-01 00:00:00"));
+    EXPECT_EQ(step, block.calls);
+    EXPECT_EQ(HxFileName(work / "cov_all.0.asc"), result);
+    EXPECT_EQ(2u, RecordedRuns(work).size());
+}
+
+TEST_F(ParceliaBlockTest, FailedRunKeepsThePreviousResult)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    block.SetClock([] { return time_from_string("2031-12-24 18:00:00"); });
+    const fs::path work = dir.Path() / "work" / "2031-12-24_18-00-00";
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    HxFileName& result = ValueOf<HxFileName>(block, "FinalLandUseMapFilename");
+    ASSERT_EQ(HxFileName(work / "cov_all.5.asc"), result);
+
+    WriteTextFile((work / "fake_exit.txt").string(), "3");
+    ValueOf<HxMainParceliaSettings>(block, "MainSettings").EndYear = 2012;
+    block.calls.clear();
+    try
+    {
+        block.ComputeTransitoryVariables(ptime());
+        FAIL() << "the failed run was not reported";
+    }
+    catch (const HxException& error)
+    {
+        EXPECT_EQ(1000, error.m_Code);
+        EXPECT_EQ("CommandLineModelWrapperBlock", error.m_SourceFile);
+        EXPECT_EQ("Error while executing model with command '" + ModelBlockTest::FakeProgram().string() +
+                      " demand.in1 region.asc'\nOutput to stdout:\nOutput to stderr:\nfailing as asked",
+                  std::string(error.what()));
+    }
+    EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel"}), block.calls);
+    EXPECT_EQ(HxFileName(work / "cov_all.5.asc"), result);
+}

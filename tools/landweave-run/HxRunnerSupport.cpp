@@ -1,0 +1,142 @@
+#include "HxRunnerSupport.h"
+
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxOutputPort.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <algorithm>
+#include <cctype>
+
+using boost::posix_time::ptime;
+using LandweaveLib::File::HxFileName;
+
+namespace LandweaveRun
+{
+
+std::string Usage()
+{
+    return "Usage: landweave-run PROJECT [--until TIME] [--save]\n"
+           "Opens the project file PROJECT, initialises its model and runs it to the project's end time\n"
+           "(its last pause), or to TIME: a date-time as project files write it (\"2015-Jan-01 00:00:00\"),\n"
+           "a date (\"2015-Jan-01\") or a year (\"2015\"). Then prints, for every output port that\n"
+           "publishes a file, the block id, the port name and the file, separated by tabs.\n"
+           "  --save   saves the project to its own file after the run\n"
+           "Progress goes to stderr. Ctrl-C stops the run after the current step.\n"
+           "Exit status: 0 done, 1 failure (the error and its code on stderr), 2 bad command line,\n"
+           "130 stopped by Ctrl-C.\n";
+}
+
+bool ParseArguments(int argc, const char* const* argv, HxRunOptions& options, std::string& error)
+{
+    options = HxRunOptions();
+    bool haveProject = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help")
+        {
+            options.help = true;
+        }
+        else if (argument == "--save")
+        {
+            options.save = true;
+        }
+        else if (argument == "--until" || argument.compare(0, 8, "--until=") == 0)
+        {
+            std::string text;
+            if (argument == "--until")
+            {
+                if (i + 1 >= argc)
+                {
+                    error = "--until needs a time.";
+                    return false;
+                }
+                text = argv[++i];
+            }
+            else
+            {
+                text = argument.substr(8);
+            }
+            if (!ParseRunTime(text, options.until))
+            {
+                error = "Cannot read the time '" + text + "'.";
+                return false;
+            }
+        }
+        else if (argument.size() > 1 && argument[0] == '-')
+        {
+            error = "Unknown option '" + argument + "'.";
+            return false;
+        }
+        else if (haveProject)
+        {
+            error = "Only one project file can be run.";
+            return false;
+        }
+        else
+        {
+            options.project = argument;
+            haveProject = true;
+        }
+    }
+    if (!haveProject && !options.help)
+    {
+        error = "No project file given.";
+        return false;
+    }
+    return true;
+}
+
+bool ParseRunTime(const std::string& text, ptime& time)
+{
+    using namespace LandweaveLib::TimeUtil;
+    if (text.empty())
+        return false;
+    if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return ConvertStringToTime(text.c_str(), time, TimeFormatYear);
+    // A date-time first: the date form would accept its beginning and drop the time of day.
+    return ConvertStringToTime(text.c_str(), time, TimeFormatDateTime) ||
+           ConvertStringToTime(text.c_str(), time, TimeFormatDate);
+}
+
+std::string FormatProgressLine(const std::string& stamp, const std::string& task, std::int32_t step,
+                               std::int32_t count, const std::string& detail)
+{
+    std::string line = stamp + "\t" + task;
+    if (count <= 0)
+        line += " completed.";
+    else if (step != 0)
+        line += " (" + std::to_string(step) + " / " + std::to_string(count) + ")" +
+                (detail.empty() ? "" : ": " + detail);
+    else if (!detail.empty())
+        line += " " + detail;
+    return line + "\n";
+}
+
+std::string ProgressTimeStamp()
+{
+    const ptime now = boost::posix_time::second_clock::local_time();
+    return boost::posix_time::to_simple_string(now.time_of_day());
+}
+
+std::vector<std::string> DescribeFileOutputs(const HxModelController& controller)
+{
+    std::vector<std::string> lines;
+    for (const HxElementaryModelBlock* block : controller.GetElementaryModelBlocks())
+    {
+        for (const HxOutputPortBase* port : block->GetOutputPorts())
+        {
+            const auto* filePort = dynamic_cast<const HxOutputPort<HxFileName>*>(port);
+            if (filePort != nullptr)
+                lines.push_back(block->GetXmlID() + "\t" + port->GetName() + "\t" +
+                                filePort->GetValue().GetDisplayName());
+        }
+    }
+    return lines;
+}
+
+} // namespace LandweaveRun

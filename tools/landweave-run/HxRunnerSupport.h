@@ -1,0 +1,54 @@
+#pragma once
+
+#include <boost/date_time/posix_time/ptime.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class HxModelController;
+
+/// The parts of the headless runner `landweave-run` that do not drive a project: its command line,
+/// its progress lines and its report of the files a run produced.
+namespace LandweaveRun
+{
+
+struct HxRunOptions
+{
+    /// The project file to open.
+    std::string project;
+    /// The time to run to; not-a-date-time runs to the project's end time.
+    boost::posix_time::ptime until;
+    /// Save the project to its own file after the run.
+    bool save = false;
+    /// Print the usage and do nothing else.
+    bool help = false;
+};
+
+/// The usage text, ending with a line break.
+std::string Usage();
+
+/// Reads `PROJECT [--until TIME] [--save]` (options in any order, "--until=TIME" too, "-h"/"--help").
+/// False, with a one-line reason in `error`, for an unknown option, a missing or unreadable time, a
+/// missing project or a second one.
+bool ParseArguments(int argc, const char* const* argv, HxRunOptions& options, std::string& error);
+
+/// A run time as the project file writes it ("2015-Jan-01 00:00:00"), a date ("2015-Jan-01") or a
+/// bare year of digits ("2015", meaning January 1 at midnight). False, leaving `time` unchanged,
+/// for anything else.
+bool ParseRunTime(const std::string& text, boost::posix_time::ptime& time);
+
+/// One progress line: the time stamp, a tab and the task, then " completed." when the count is not
+/// positive; otherwise " (step / count)" and ": detail" for a step other than 0, or " detail" for
+/// step 0 (nothing for an empty detail). Ends with a line break.
+std::string FormatProgressLine(const std::string& stamp, const std::string& task, std::int32_t step,
+                               std::int32_t count, const std::string& detail);
+
+/// The local time of day to the second, "hh:mm:ss".
+std::string ProgressTimeStamp();
+
+/// "block id <tab> port name <tab> file" for every output port of the model's elementary blocks
+/// that publishes a file name, in block and port order; the file is its display name.
+std::vector<std::string> DescribeFileOutputs(const HxModelController& controller);
+
+} // namespace LandweaveRun

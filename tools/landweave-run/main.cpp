@@ -1,0 +1,189 @@
+// landweave-run: runs a project without the desktop.
+
+#include "HxRunnerSupport.h"
+#include "port/HxInterruptWatcher.h"
+
+#include "LandweaveLib/HxDynamicLibrary.h"
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveLib/HxXmlFile.h"
+#include "LandweaveSDK/HxCallback.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveSDK/HxUserInterface.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdint>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+using boost::posix_time::ptime;
+using LandweaveLib::File::HxFileName;
+
+namespace
+{
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kBadCommandLine = 2;
+constexpr int kStopped = 130;
+
+void PrintProgress(const std::string& task, std::int32_t step, std::int32_t count, const std::string& detail)
+{
+    std::cerr << LandweaveRun::FormatProgressLine(LandweaveRun::ProgressTimeStamp(), task, step, count,
+                                                  detail)
+              << std::flush;
+}
+
+/// The run state that Ctrl-C asks to stop, while there is one; shared with the interrupt watcher.
+class HxStopTarget
+{
+public:
+    void Set(HxSimulationRunState* state)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_State = state;
+    }
+
+    /// Asks a run in progress to stop after its current step; a run that has not started yet will
+    /// not start.
+    void RequestStop()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Requested = true;
+        if (m_State != nullptr)
+            m_State->SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
+        std::cerr << "Stop requested: the run ends after the current step (Ctrl-C again ends at once)."
+                  << std::endl;
+    }
+
+    bool IsRequested()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Requested;
+    }
+
+private:
+    std::mutex m_Mutex;
+    HxSimulationRunState* m_State = nullptr;
+    bool m_Requested = false;
+};
+
+/// Runs `action`; on an exception prints what failed, with the error's code, and answers false.
+template <class Action> bool Attempt(const std::string& activity, Action action)
+{
+    try
+    {
+        action();
+        return true;
+    }
+    catch (const HxException& e)
+    {
+        std::cerr << "Error while " << activity << " (code " << e.m_Code << "):\n" << e.what() << std::endl;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "Error while " << activity << ":\n" << e.what() << std::endl;
+    }
+    catch (...)
+    {
+        std::cerr << "Error while " << activity << ": unknown error." << std::endl;
+    }
+    return false;
+}
+
+int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& options, HxStopTarget& stop)
+{
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    HxModelController& controller = project.GetModelController();
+
+    const HxFileName file(boost::filesystem::absolute(options.project).lexically_normal());
+    if (!Attempt("opening project file '" + file.GetDisplayName() + "'", [&] { project.OpenFile(file); }))
+        return kFailed;
+    if (!Attempt("initialising the model", [&] { project.Initialise(); }))
+        return kFailed;
+
+    bool stopped = stop.IsRequested();
+    if (!stopped)
+    {
+        const ptime until =
+            options.until.is_not_a_date_time() ? engine.GetSimulationEndTime() : options.until;
+        if (!engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true))
+        {
+            std::cerr << "Error while running the simulation:\nThe simulation engine is not idle."
+                      << std::endl;
+            return kFailed;
+        }
+        stop.Set(&engine.m_RunState);
+        const bool ran = Attempt("running the simulation", [&] { engine.Run(controller, until); });
+        stop.Set(nullptr);
+        stopped = engine.m_RunState.Equals(HxSimulationRunState::EBusy);
+        engine.m_RunState.SetFromTo({HxSimulationRunState::ERunning, HxSimulationRunState::EBusy},
+                                    HxSimulationRunState::EIdle, true);
+        if (!ran)
+            return kFailed;
+    }
+    std::cerr << "Simulation time: "
+              << LandweaveLib::TimeUtil::ConvertTimeToString(engine.GetSimulationTime(),
+                                                             LandweaveLib::TimeUtil::TimeFormatDateTime)
+              << (stopped ? " (stopped)" : "") << std::endl;
+
+    for (const std::string& line : LandweaveRun::DescribeFileOutputs(controller))
+        std::cout << line << "\n";
+    std::cout << std::flush;
+
+    if (options.save &&
+        !Attempt("saving project file '" + file.GetDisplayName() + "'", [&] { project.SaveFile(file); }))
+        return kFailed;
+    return stopped ? kStopped : kDone;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LandweaveRun::HxRunOptions options;
+    std::string error;
+    if (!LandweaveRun::ParseArguments(argc, argv, options, error))
+    {
+        std::cerr << "landweave-run: " << error << "\n" << LandweaveRun::Usage();
+        return kBadCommandLine;
+    }
+    if (options.help)
+    {
+        std::cout << LandweaveRun::Usage();
+        return kDone;
+    }
+
+    // First, before any other thread exists, so that only the watcher sees Ctrl-C.
+    HxStopTarget stop;
+    LandweaveRun::HxInterruptWatcher watcher([&stop] { stop.RequestStop(); });
+
+    // The host's headless share of starting up: plug-ins are found beside the program, nobody
+    // answers questions, progress goes to stderr.
+    HxDynamicLibrary::m_BasePath = StdAppExecutableDir();
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+    {
+        std::cerr << "Error while starting: the XML library cannot be initialised." << std::endl;
+        return kFailed;
+    }
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    LandweaveLib::UI::SetMessageBoxHandler(nullptr);
+    LandweaveSDK::HxCallback::m_ReportProgress = &PrintProgress;
+
+    int status = kFailed;
+    {
+        HxLandweaveProject project(new HxSimulationEngine(), new HxUserInterface());
+        project.GetModelController().m_Progress.SetCallback(&PrintProgress);
+        status = RunProject(project, options, stop);
+    }
+
+    LandweaveSDK::HxCallback::m_ReportProgress = nullptr;
+    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+    LandweaveLib::IO::HxXmlFile::Shutdown();
+    return status;
+}
