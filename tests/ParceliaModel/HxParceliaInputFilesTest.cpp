@@ -1,7 +1,7 @@
 #include "ParceliaModel/HxParceliaInputFiles.h"
 
 #include "LandweaveLib/HxException.h"
-#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveTestSupport.h"
 
@@ -81,7 +81,7 @@ std::string GridText(const std::string& value)
 // The copy the land-system block makes of its maps.
 void CopyMap(const fs::path& source, const fs::path& destination)
 {
-    LandweaveLib::IO::HxCopyFile(source, destination);
+    HxCommandLineModelWrapperBlockBase::CopyDataFile(source, destination);
 }
 
 // A consistent set for 3 land systems, 2 services and 2 suitability maps, its maps in `maps`.

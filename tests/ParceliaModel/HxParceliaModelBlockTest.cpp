@@ -115,8 +115,11 @@ protected:
     void TearDown() override { HxSupportedDrivers::Destroy(); }
 
     /// `block` filled for a new project of three land systems and two services, starting in 2010.
+    /// Its maps exist, so that its steps can copy them into the working folder.
     void InitialiseNewProject(HxParceliaModelBlock& block)
     {
+        WriteTextFile(dir.File("regions.asc"), "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\n"
+                                               "0 0 0 0\n0 0 0 0\n0 0 0 0\n");
         ASSERT_TRUE(block.InitialiseForNewProject(
             "First run", HxFileName(WriteLandSystemMap(dir)), HxFileName(dir.File("regions.asc")),
             time_from_string("2010-01-01 00:00:00"), kClasses, kServices, dir.Path() / "work"));

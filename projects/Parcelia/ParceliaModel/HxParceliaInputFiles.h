@@ -4,6 +4,7 @@
 #include "ParceliaModel/ParceliaModelExport.h"
 
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveSDK/ModelUtil.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -65,8 +66,9 @@ public:
     using CopyFunction = std::function<void(const boost::filesystem::path& source,
                                             const boost::filesystem::path& destination)>;
 
-    /// The code of the errors of parameter sets that cannot be written.
-    static const int ParameterErrorCode = 1013;
+    /// The code of the errors of parameter sets that cannot be written: that of the block's other
+    /// checks of its parameters.
+    static const int ParameterErrorCode = ModelUtil::DimensionErrorCode;
 
     HxParceliaInputFiles(const boost::filesystem::path& templateFolder,
                          const boost::filesystem::path& workingFolder, CopyFunction copy);

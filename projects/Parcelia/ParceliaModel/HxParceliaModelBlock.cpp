@@ -1,5 +1,7 @@
 #include "ParceliaModel/HxParceliaModelBlock.h"
 
+#include "ParceliaModel/HxParceliaInputFiles.h"
+
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
@@ -112,6 +114,30 @@ void HxParceliaModelBlock::ComputeTransitoryVariables(boost::posix_time::ptime t
         return;
     }
     Wrapper::ComputeTransitoryVariables(time);
+}
+
+void HxParceliaModelBlock::WriteInputFiles()
+{
+    HxParceliaInputValues values;
+    values.InitialLandSystemMap = m_InitialLandSystemMap.GetValue();
+    values.LandSystemServices = m_LandSystemServices.GetValue();
+    values.LandSystems = m_LandSystems.GetValue();
+    values.RegionMap = m_RegionMap.GetValue();
+    values.MainSettings = m_MainSettings.GetValue();
+    values.SuitabilityLayers = m_SuitabilityLayers.GetValue();
+    values.ExclusionLayers = m_ExclusionLayers.GetValue();
+    values.AreaRestrictionLayers = m_AreaRestrictionLayers.GetValue();
+    values.SelectedExclusionLayer = m_SelectedExclusionLayer.GetValue();
+    values.LUSOrder = m_LUSOrder.GetValue();
+    values.LUSConversion = m_LUSConversion.GetValue();
+    values.ElasticityParameters = m_ElasticityParameters.GetValue();
+    values.ConversionMatrix = m_ConversionMatrix.GetValue();
+    values.NeighborhoodWeights = m_NeighborhoodWeights.GetValue();
+    values.ContributingLUs = m_ContributingLUs.GetValue();
+    values.Neighborhoods = m_Neighborhoods.GetValue();
+    values.SuitabilityRegressionParameters = m_SuitabilityRegressionParameters.GetValue();
+    values.Demand = m_Demand.GetValue();
+    HxParceliaInputFiles(GetInputTemplateDirectory(), GetWorkingDirectory(), &CopyDataFile).Write(values);
 }
 
 void HxParceliaModelBlock::ReadOutput()

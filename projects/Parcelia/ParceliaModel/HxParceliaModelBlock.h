@@ -55,6 +55,9 @@ public:
     /// prepare the working folder, write the input files, run the program, publish its result.
     void ComputeTransitoryVariables(boost::posix_time::ptime time) override;
 
+    /// Writes the allocation program's input files from the current parameter values into the
+    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyDataFile`.
+    void WriteInputFiles() override;
     /// FinalLandUseMapFilename := the working folder joined with "cov_all." + (EndYear - StartYear) +
     /// ".asc".
     void ReadOutput() override;
