@@ -1,0 +1,275 @@
+// A land-system project run from end to end without a desktop: the headless runner opens a small
+// variant of the sample project, the land-system block writes the allocation program's input files
+// at every step and runs the program, and the yearly maps it leaves are checked.
+
+#include "LandSystemsSample.h"
+#include "LandSystemsSummary.h"
+
+#include "LandweaveLib/HxRedirect.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxXmlFile.h"
+#include "LandweaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using LandweaveTest::ReadTextFile;
+using LandweaveTest::TempDir;
+using LandweaveTest::WriteTextFile;
+
+namespace
+{
+
+const fs::path Runner = fs::path(LANDWEAVE_BIN_DIR) / "landweave-run";
+
+struct RunResult
+{
+    unsigned long exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunProject(const fs::path& project, const std::vector<std::string>& options = {})
+{
+    std::vector<std::string> arguments{project.string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    LandweaveLib::HxRedirect child(true);
+    RunResult result;
+    if (child.StartChildProcess(Runner.string(), arguments, project.parent_path().string()) == 0)
+    {
+        result.exitCode = 255;
+        result.err = "cannot start " + Runner.string();
+        return result;
+    }
+    while (child.IsChildRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    result.exitCode = child.GetExitCode();
+    result.out = child.GetStdOutOutput();
+    result.err = child.GetStdErrOutput();
+    return result;
+}
+
+// An Arc/Info ASCII grid as the sample and the allocation program write it: six header lines, then
+// one line of numbers per row.
+struct AsciiGrid
+{
+    std::string header;
+    int rows = 0;
+    int cols = 0;
+    std::vector<std::string> cells;
+
+    static AsciiGrid Read(const fs::path& file)
+    {
+        AsciiGrid grid;
+        std::istringstream in(ReadTextFile(file.string()));
+        std::string line;
+        for (int i = 0; i < 6 && std::getline(in, line); ++i)
+        {
+            grid.header += line + "\n";
+            std::istringstream fields(line);
+            std::string key;
+            fields >> key;
+            if (key == "ncols")
+                fields >> grid.cols;
+            else if (key == "nrows")
+                fields >> grid.rows;
+        }
+        for (std::string cell; in >> cell;)
+            grid.cells.push_back(cell);
+        return grid;
+    }
+};
+
+class LandSystemsRunTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        LandweaveLib::IO::HxXmlFile::Initialize();
+        LandweaveLib::MapData::HxSupportedDrivers::Init();
+    }
+    static void TearDownTestSuite()
+    {
+        LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+        LandweaveLib::IO::HxXmlFile::Shutdown();
+    }
+
+    static LandSystemsSample::Options Small()
+    {
+        LandSystemsSample::Options options;
+        options.rows = 36;
+        options.cols = 40;
+        options.years = 4;
+        return options;
+    }
+
+    /// A fresh copy of the small sample in `folder`; answers its project file.
+    static fs::path MakeProject(const fs::path& folder)
+    {
+        LandSystemsSample::Write(Small(), folder);
+        return folder / LandSystemsSample::ProjectFileName;
+    }
+
+    /// Replaces `from` by `to` in the project file.
+    static void Edit(const fs::path& project, const std::string& from, const std::string& to)
+    {
+        std::string text = ReadTextFile(project.string());
+        const std::size_t at = text.find(from);
+        ASSERT_NE(std::string::npos, at) << from;
+        text.replace(at, from.size(), to);
+        WriteTextFile(project.string(), text);
+    }
+};
+
+TEST_F(LandSystemsRunTest, SampleRunsToALandSystemMapForEveryYear)
+{
+    TempDir folder;
+    const fs::path project = MakeProject(folder.Path().string());
+    const RunResult run = RunProject(project);
+    ASSERT_EQ(0u, run.exitCode) << run.out << run.err;
+
+    const fs::path work = folder.Path().string() + "/work";
+    const fs::path last = work / ("cov_all." + std::to_string(Small().years) + ".asc");
+    EXPECT_NE(std::string::npos, run.out.find("Parcelia\tFinalLandUseMapFilename\t" + last.string() + "\n"))
+        << run.out;
+
+    const AsciiGrid initial = AsciiGrid::Read(folder.Path().string() + "/maps/landsystems.asc");
+    const AsciiGrid reserve = AsciiGrid::Read(folder.Path().string() + "/maps/reserve.asc");
+    ASSERT_EQ(36, initial.rows);
+    ASSERT_EQ(40, initial.cols);
+    ASSERT_EQ(initial.cells.size(), reserve.cells.size());
+    const int landSystems = static_cast<int>(LandSystemsSample::LandSystemNames().size());
+
+    std::size_t changed = 0, restricted = 0;
+    for (int k = 0; k <= Small().years; ++k)
+    {
+        SCOPED_TRACE("year " + std::to_string(k));
+        const AsciiGrid map = AsciiGrid::Read(work / ("cov_all." + std::to_string(k) + ".asc"));
+        // The header of the initial map, the size of the project.
+        EXPECT_EQ(initial.header, map.header);
+        ASSERT_EQ(initial.cells.size(), map.cells.size());
+        for (std::size_t i = 0; i < map.cells.size(); ++i)
+        {
+            const std::string& cell = map.cells[i];
+            if (initial.cells[i] == "-9999")
+            {
+                EXPECT_EQ("-9999", cell) << "cell " << i;
+                continue;
+            }
+            char* end = nullptr;
+            const long code = std::strtol(cell.c_str(), &end, 10);
+            EXPECT_TRUE(*end == '\0' && code >= 0 && code < landSystems) << "cell " << i << ": " << cell;
+            if (reserve.cells[i] == "1")
+            {
+                ++restricted;
+                EXPECT_EQ(initial.cells[i], cell) << "reserve cell " << i;
+            }
+            changed += cell != initial.cells[i];
+        }
+    }
+    EXPECT_GT(restricted, 0u);
+    EXPECT_GT(changed, 0u);
+
+    // Supply follows the demand: every year each service is supplied within the program's
+    // tolerance (with some slack for a year whose demand is not quite met) or at least as closely as
+    // the initial map would supply it, and in the last year the maps supply all services together
+    // more closely than the initial map.
+    const LandSystemsSummary::Project summaryProject = LandSystemsSummary::ReadProject(project);
+    const std::vector<LandSystemsSummary::Year> years = LandSystemsSummary::Summarise(summaryProject, work);
+    ASSERT_EQ(static_cast<std::size_t>(Small().years + 1), years.size());
+    double lastDeviation = 0, unchangedDeviation = 0;
+    for (std::size_t k = 1; k < years.size(); ++k)
+    {
+        for (std::size_t s = 0; s < summaryProject.services.size(); ++s)
+        {
+            const double demand = years[k].demand[s];
+            const double deviation = std::fabs(years[k].supply[s] - demand) / demand;
+            const double unchanged = std::fabs(years[0].supply[s] - demand) / demand;
+            EXPECT_LE(deviation, std::max(unchanged, 0.015))
+                << years[k].year << " " << summaryProject.services[s];
+            if (k + 1 == years.size())
+            {
+                lastDeviation += deviation;
+                unchangedDeviation += unchanged;
+            }
+        }
+    }
+    EXPECT_LT(lastDeviation, unchangedDeviation);
+}
+
+TEST_F(LandSystemsRunTest, SameProjectGivesTheSameMapsAndSavedProjectKeepsItsParameters)
+{
+    TempDir first, second;
+    const fs::path a = MakeProject(first.Path().string());
+    const fs::path b = MakeProject(second.Path().string());
+    const RunResult runA = RunProject(a, {"--save"});
+    ASSERT_EQ(0u, runA.exitCode) << runA.err;
+    const RunResult runB = RunProject(b);
+    ASSERT_EQ(0u, runB.exitCode) << runB.err;
+    for (int k = 1; k <= Small().years; ++k)
+    {
+        const std::string name = "work/cov_all." + std::to_string(k) + ".asc";
+        EXPECT_EQ(ReadTextFile(first.File(name)), ReadTextFile(second.File(name))) << name;
+    }
+
+    // The saved project keeps the block's parameters and opens again; it stands at the end time.
+    const LandSystemsSummary::Project saved = LandSystemsSummary::ReadProject(a);
+    const LandSystemsSummary::Project original = LandSystemsSummary::ReadProject(b);
+    EXPECT_EQ(original.landSystems, saved.landSystems);
+    EXPECT_EQ(original.services, saved.services);
+    EXPECT_EQ(original.supply, saved.supply);
+    EXPECT_EQ(original.demand, saved.demand);
+    EXPECT_EQ(original.endYear, saved.endYear);
+    EXPECT_NE(std::string::npos,
+              ReadTextFile(a.string()).find("<currentTime>2014-Jan-01 00:00:00</currentTime>"));
+    const RunResult again = RunProject(a);
+    EXPECT_EQ(0u, again.exitCode) << again.err;
+}
+
+TEST_F(LandSystemsRunTest, FailuresOfTheStepAreReportedWithTheirCause)
+{
+    struct Case
+    {
+        const char* what;
+        std::string from, to;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        // The allocation program refuses an initial map of another size; its message is passed on.
+        {"program error",
+         "<NRows>36</NRows>",
+         "<NRows>35</NRows>",
+         {"(code 1000)", "Error while executing model with command '", "Output to stderr:\n",
+          "cov_all.0.asc"}},
+        // Parameter sets the program cannot be given are refused before it runs.
+        {"end year before start year",
+         "<EndYear>2014</EndYear>",
+         "<EndYear>2009</EndYear>",
+         {"(code 1013)",
+          "MainSettings has the end year 2009, but should have an end year from its start year 2010 on."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        const fs::path project = MakeProject(folder.Path().string());
+        Edit(project, c.from, c.to);
+        const RunResult run = RunProject(project);
+        EXPECT_EQ(1u, run.exitCode) << run.out << run.err;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(std::string::npos, run.err.find(message)) << message << "\n" << run.err;
+    }
+}
+
+} // namespace
