@@ -21,7 +21,7 @@ struct Options
     std::uint64_t seed = 20100101;
 };
 
-/// The land systems, services and per-cell supply of the sample, in code order.
+/// The names of the sample's land systems (in code order) and of its services.
 const std::vector<std::string>& LandSystemNames();
 const std::vector<std::string>& ServiceNames();
 
