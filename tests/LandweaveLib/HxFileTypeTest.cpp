@@ -36,9 +36,9 @@ TEST(HxFileType, ValuesAsStored)
 
 TEST_F(RasterFileTest, FileTypeFollowsTheContentsNotTheExtension)
 {
-    LandweaveTest::BandSpec spec;
-    spec.values = {1, 2, 3, 4, 5, 6};
-    LandweaveTest::MakeGeoTiff(dir.File("map.tif"), spec);
+    LandweaveTest::BandSpec fixture;
+    fixture.values = {1, 2, 3, 4, 5, 6};
+    LandweaveTest::MakeGeoTiff(dir.File("map.tif"), fixture);
     LandweaveTest::WriteTextFile(dir.File("grid.txt"),
                                  "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n7\n");
     MakeShapefile(dir.File("roads.shp"));

@@ -82,35 +82,35 @@ void RasterFileTest::TearDown()
     HxSupportedDrivers::Destroy();
 }
 
-std::string MakeGeoTiff(const std::string& path, const BandSpec& spec)
+std::string MakeGeoTiff(const std::string& path, const BandSpec& fixture)
 {
     NoAuxiliaryFiles noAux;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-    GDALDataset* dataset = driver->Create(path.c_str(), spec.cols, spec.rows, 1, spec.type, nullptr);
+    GDALDataset* dataset = driver->Create(path.c_str(), fixture.cols, fixture.rows, 1, fixture.type, nullptr);
     EXPECT_NE(nullptr, dataset) << path;
     if (!dataset)
         return path;
-    if (spec.transform)
+    if (fixture.transform)
     {
-        std::array<double, 6> transform = *spec.transform;
+        std::array<double, 6> transform = *fixture.transform;
         dataset->SetGeoTransform(transform.data());
     }
     GDALRasterBand* band = dataset->GetRasterBand(1);
-    if (spec.noData)
-        band->SetNoDataValue(*spec.noData);
-    if (!spec.values.empty())
+    if (fixture.noData)
+        band->SetNoDataValue(*fixture.noData);
+    if (!fixture.values.empty())
     {
-        EXPECT_EQ(static_cast<std::size_t>(spec.rows) * spec.cols, spec.values.size());
-        std::vector<double> values = spec.values;
-        EXPECT_EQ(CE_None, band->RasterIO(GF_Write, 0, 0, spec.cols, spec.rows, values.data(), spec.cols,
-                                          spec.rows, GDT_Float64, 0, 0, nullptr));
+        EXPECT_EQ(static_cast<std::size_t>(fixture.rows) * fixture.cols, fixture.values.size());
+        std::vector<double> values = fixture.values;
+        EXPECT_EQ(CE_None, band->RasterIO(GF_Write, 0, 0, fixture.cols, fixture.rows, values.data(), fixture.cols,
+                                          fixture.rows, GDT_Float64, 0, 0, nullptr));
     }
-    if (spec.statistics)
-        band->SetStatistics(spec.statistics->first, spec.statistics->second, 0.0, 0.0);
-    if (spec.scale)
-        band->SetScale(*spec.scale);
-    if (spec.offset)
-        band->SetOffset(*spec.offset);
+    if (fixture.statistics)
+        band->SetStatistics(fixture.statistics->first, fixture.statistics->second, 0.0, 0.0);
+    if (fixture.scale)
+        band->SetScale(*fixture.scale);
+    if (fixture.offset)
+        band->SetOffset(*fixture.offset);
     GDALClose(GDALDataset::ToHandle(dataset));
     return path;
 }

@@ -57,7 +57,7 @@ struct BandSpec
 };
 
 /// A GeoTIFF file of one band; no ".aux.xml" stays beside it.
-std::string MakeGeoTiff(const std::string& path, const BandSpec& spec);
+std::string MakeGeoTiff(const std::string& path, const BandSpec& fixture);
 /// A copy of `source` in the format of `driverName` by GDAL's `CreateCopy`, without ".aux.xml".
 std::string ConvertRaster(const std::string& source, const std::string& driverName, const std::string& path);
 

@@ -78,10 +78,10 @@ TEST_F(RasterFileTest, LoadRasterMapPicksTheCellTypeOfTheFirstBand)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(GDALGetDataTypeName(c.type));
-        BandSpec spec;
-        spec.type = c.type;
-        spec.values = {1, 2, 3, 4, 5, 6};
-        const HxFileName file(MakeGeoTiff(dir.File("map.tif"), spec));
+        BandSpec fixture;
+        fixture.type = c.type;
+        fixture.values = {1, 2, 3, 4, 5, 6};
+        const HxFileName file(MakeGeoTiff(dir.File("map.tif"), fixture));
         readOnly = !readOnly;
         std::unique_ptr<HxMap> map(LoadRasterMap(file, readOnly, EInMemory));
         ASSERT_NE(nullptr, map);
@@ -95,14 +95,14 @@ TEST_F(RasterFileTest, LoadRasterMapPicksTheCellTypeOfTheFirstBand)
 TEST_F(RasterFileTest, LoadRasterMapAnswersNullWithoutAMessage)
 {
     LandweaveTest::ScriptedMessageBoxes boxes;
-    BandSpec spec;
-    spec.values = {1, 2, 3, 4, 5, 6};
-    const HxFileName good(MakeGeoTiff(dir.File("good.tif"), spec));
+    BandSpec fixture;
+    fixture.values = {1, 2, 3, 4, 5, 6};
+    const HxFileName good(MakeGeoTiff(dir.File("good.tif"), fixture));
     EXPECT_EQ(nullptr, std::unique_ptr<HxMap>(LoadRasterMap(good, false, ECallback)))
         << "callback storage cannot hold a file";
 
-    spec.type = GDT_CInt16;
-    const HxFileName complex(MakeGeoTiff(dir.File("complex.tif"), spec));
+    fixture.type = GDT_CInt16;
+    const HxFileName complex(MakeGeoTiff(dir.File("complex.tif"), fixture));
     WriteTextFile(dir.File("short.asc"), "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
     for (const HxFileName& file :
          {complex, HxFileName(dir.File("missing.tif")), HxFileName(), HxFileName(dir.File("short.asc"))})
@@ -120,11 +120,11 @@ TEST_F(RasterFileTest, CopyWithinOneFormatCopiesEveryFileUnchanged)
     EXPECT_EQ("LOCAL_CS[\"plane\"]", ReadTextFile(dir.File("new/folder/b.prj")));
     EXPECT_EQ((std::vector<std::string>{"b.asc", "b.prj"}), FolderNames(dir.File("new/folder")));
 
-    BandSpec spec;
-    spec.type = GDT_Int16;
-    spec.values = {1, 2, 3, 4, 5, 6};
+    BandSpec fixture;
+    fixture.type = GDT_Int16;
+    fixture.values = {1, 2, 3, 4, 5, 6};
     fs::create_directories(dir.File("idrisi"));
-    const std::string rst = LandweaveTest::ConvertRaster(MakeGeoTiff(dir.File("source.tif"), spec), "RST",
+    const std::string rst = LandweaveTest::ConvertRaster(MakeGeoTiff(dir.File("source.tif"), fixture), "RST",
                                                          dir.File("idrisi/map.rst"));
     ASSERT_TRUE(CopyRasterMap(HxFileName(rst), HxFileName(dir.File("idrisi2/copy.rst"))));
     EXPECT_EQ((std::vector<std::string>{"copy.rdc", "copy.rst"}), FolderNames(dir.File("idrisi2")));
@@ -184,11 +184,11 @@ TEST_F(RasterFileTest, FailedCopyLeavesTheFormerTarget)
 {
     WriteTextFile(dir.File("target.asc"), kGrid);
     const FileStamp before = StampOf(dir.File("target.asc"));
-    BandSpec spec;
-    spec.rows = 64;
-    spec.cols = 64;
-    spec.values.assign(64 * 64, 2.0);
-    const std::string truncated = MakeGeoTiff(dir.File("truncated.tif"), spec);
+    BandSpec fixture;
+    fixture.rows = 64;
+    fixture.cols = 64;
+    fixture.values.assign(64 * 64, 2.0);
+    const std::string truncated = MakeGeoTiff(dir.File("truncated.tif"), fixture);
     fs::resize_file(truncated, fs::file_size(truncated) / 2);
 
     EXPECT_FALSE(CopyRasterMap(HxFileName(truncated), HxFileName(dir.File("target.asc"))));

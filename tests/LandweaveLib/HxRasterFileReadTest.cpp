@@ -69,12 +69,12 @@ template <class T> T FromBand(GDALDataType type, double value)
 // Reads a one-cell file of `type` holding `value` as a map of T.
 template <class T> T ReadOne(const LandweaveTest::TempDir& dir, GDALDataType type, double value)
 {
-    BandSpec spec;
-    spec.type = type;
-    spec.rows = 1;
-    spec.cols = 1;
-    spec.values = {value};
-    const std::string path = MakeGeoTiff(dir.File("one.tif"), spec);
+    BandSpec fixture;
+    fixture.type = type;
+    fixture.rows = 1;
+    fixture.cols = 1;
+    fixture.values = {value};
+    const std::string path = MakeGeoTiff(dir.File("one.tif"), fixture);
     return HxRasterMap<T>(HxFileName(path), true, EInMemory)(0, 0);
 }
 
@@ -149,12 +149,12 @@ TYPED_TEST(HxRasterFileReadTyped, EveryBandTypeIsConvertedByTheOneRuleAndTracked
     };
     for (const auto& c : cases)
     {
-        BandSpec spec;
-        spec.type = c.type;
-        spec.rows = 2;
-        spec.cols = 2;
-        spec.values = c.values;
-        const std::string path = MakeGeoTiff(this->dir.File("band.tif"), spec);
+        BandSpec fixture;
+        fixture.type = c.type;
+        fixture.rows = 2;
+        fixture.cols = 2;
+        fixture.values = c.values;
+        const std::string path = MakeGeoTiff(this->dir.File("band.tif"), fixture);
 
         HxRasterMap<T> map(HxFileName(path), true, EInMemory);
         ASSERT_EQ(2u, map.NRows());
@@ -190,13 +190,13 @@ TEST_F(RasterFileTest, ValuesAsReadFollowTheConversionRule)
 
 TEST_F(RasterFileTest, EveryFormatGivesExtentCellSizeNoDataAndCells)
 {
-    BandSpec spec;
-    spec.rows = 4;
-    spec.cols = 3;
-    spec.transform = std::array<double, 6>{100.0, 25.0, 0.0, 500.0, 0.0, -25.0};
-    spec.noData = -9999;
-    spec.values = {1, 2, 3, 4, -9999, 6, 7, 8, 9, 10, 11, 12};
-    const std::string source = MakeGeoTiff(dir.File("source.tif"), spec);
+    BandSpec fixture;
+    fixture.rows = 4;
+    fixture.cols = 3;
+    fixture.transform = std::array<double, 6>{100.0, 25.0, 0.0, 500.0, 0.0, -25.0};
+    fixture.noData = -9999;
+    fixture.values = {1, 2, 3, 4, -9999, 6, 7, 8, 9, 10, 11, 12};
+    const std::string source = MakeGeoTiff(dir.File("source.tif"), fixture);
 
     const struct
     {
@@ -219,7 +219,7 @@ TEST_F(RasterFileTest, EveryFormatGivesExtentCellSizeNoDataAndCells)
         ExpectExtent(map.GetExtentInfo(), 100, 400, 175, 500, 25);
         EXPECT_TRUE(map.HasNoDataValue());
         EXPECT_EQ(-9999.0f, map.GetNoDataValue());
-        std::vector<float> expected(spec.values.begin(), spec.values.end());
+        std::vector<float> expected(fixture.values.begin(), fixture.values.end());
         EXPECT_EQ(expected, Cells(map));
         EXPECT_EQ(1.0f, map.GetMinValue());
         EXPECT_EQ(12.0f, map.GetMaxValue());
@@ -274,10 +274,10 @@ TEST_F(RasterFileTest, ArcInfoBinaryGridsOfIntegersAndFloats)
 
 TEST_F(RasterFileTest, OnlyNorthUpSquareCellsLoad)
 {
-    BandSpec spec;
-    spec.values = {1, 2, 3, 4, 5, 6};
-    spec.transform = std::array<double, 6>{100.0, 30.0, 0.0, 500.0, 0.0, -30.0};
-    HxRasterMap<float> square(HxFileName(MakeGeoTiff(dir.File("square.tif"), spec)), false, EInMemory);
+    BandSpec fixture;
+    fixture.values = {1, 2, 3, 4, 5, 6};
+    fixture.transform = std::array<double, 6>{100.0, 30.0, 0.0, 500.0, 0.0, -30.0};
+    HxRasterMap<float> square(HxFileName(MakeGeoTiff(dir.File("square.tif"), fixture)), false, EInMemory);
     ExpectExtent(square.GetExtentInfo(), 100, 440, 190, 500, 30);
 
     const struct
@@ -294,8 +294,8 @@ TEST_F(RasterFileTest, OnlyNorthUpSquareCellsLoad)
     for (const auto& c : refused)
     {
         SCOPED_TRACE(c.name);
-        spec.transform = c.transform;
-        const std::string path = MakeGeoTiff(dir.File(c.name), spec);
+        fixture.transform = c.transform;
+        const std::string path = MakeGeoTiff(dir.File(c.name), fixture);
         // The file really holds that geotransform, or none.
         const LandweaveTest::BandContents contents = LandweaveTest::ReadBand(path);
         EXPECT_EQ(c.transform.has_value(), contents.hasTransform);
@@ -309,43 +309,43 @@ TEST_F(RasterFileTest, OnlyNorthUpSquareCellsLoad)
 
 TEST_F(RasterFileTest, StatisticsOfTheFileAreTakenUnlessTheyHitTheNoDataValue)
 {
-    BandSpec spec;
-    spec.type = GDT_Int16;
-    spec.values = {1, 2, 3, 10, 11, 12};
-    spec.statistics = std::make_pair(3.0, 9.0);
-    HxRasterMap<short> taken(HxFileName(MakeGeoTiff(dir.File("stats.tif"), spec)), false, EInMemory);
+    BandSpec fixture;
+    fixture.type = GDT_Int16;
+    fixture.values = {1, 2, 3, 10, 11, 12};
+    fixture.statistics = std::make_pair(3.0, 9.0);
+    HxRasterMap<short> taken(HxFileName(MakeGeoTiff(dir.File("stats.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(3, taken.GetMinValue()) << "taken without looking at the cells";
     EXPECT_EQ(9, taken.GetMaxValue());
 
-    spec.noData = 3;
-    HxRasterMap<short> tracked(HxFileName(MakeGeoTiff(dir.File("nodata.tif"), spec)), false, EInMemory);
+    fixture.noData = 3;
+    HxRasterMap<short> tracked(HxFileName(MakeGeoTiff(dir.File("nodata.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(1, tracked.GetMinValue())
         << "statistics equal to the no-data value are worked out from the cells";
     EXPECT_EQ(12, tracked.GetMaxValue());
 
-    spec.statistics.reset();
-    spec.noData = -5;
-    spec.values.assign(6, -5);
-    HxRasterMap<short> empty(HxFileName(MakeGeoTiff(dir.File("empty.tif"), spec)), false, EInMemory);
+    fixture.statistics.reset();
+    fixture.noData = -5;
+    fixture.values.assign(6, -5);
+    HxRasterMap<short> empty(HxFileName(MakeGeoTiff(dir.File("empty.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(-5, empty.GetMinValue()) << "no cell counted";
     EXPECT_EQ(-5, empty.GetMaxValue());
 }
 
 TEST_F(RasterFileTest, NoDataValuesConvertLikeCellsAndAreSkippedByTracking)
 {
-    BandSpec spec;
-    spec.type = GDT_Int16;
-    spec.values = {-1, -1, 5, 7, -1, 3};
-    HxRasterMap<unsigned char> wrapped(HxFileName(MakeGeoTiff(dir.File("int16.tif"), spec)), false,
+    BandSpec fixture;
+    fixture.type = GDT_Int16;
+    fixture.values = {-1, -1, 5, 7, -1, 3};
+    HxRasterMap<unsigned char> wrapped(HxFileName(MakeGeoTiff(dir.File("int16.tif"), fixture)), false,
                                        EInMemory);
     EXPECT_EQ(255, wrapped(0, 0));
     EXPECT_EQ(255, wrapped.GetMaxValue());
     EXPECT_EQ(3, wrapped.GetMinValue());
 
-    spec.type = GDT_Float32;
-    spec.noData = -9999;
-    spec.values = {-9999, 4, 9, -9999, 2, 3};
-    HxRasterMap<unsigned char> bytes(HxFileName(MakeGeoTiff(dir.File("float.tif"), spec)), false, EInMemory);
+    fixture.type = GDT_Float32;
+    fixture.noData = -9999;
+    fixture.values = {-9999, 4, 9, -9999, 2, 3};
+    HxRasterMap<unsigned char> bytes(HxFileName(MakeGeoTiff(dir.File("float.tif"), fixture)), false, EInMemory);
     EXPECT_TRUE(bytes.HasNoDataValue());
     EXPECT_EQ(241, bytes.GetNoDataValue()) << "-9999 truncated, low 8 bits";
     EXPECT_EQ(241, bytes(0, 0));
@@ -353,10 +353,10 @@ TEST_F(RasterFileTest, NoDataValuesConvertLikeCellsAndAreSkippedByTracking)
     EXPECT_EQ(2, bytes.GetMinValue());
     EXPECT_EQ(9, bytes.GetMaxValue()) << "no-data cells are not counted";
 
-    spec.type = GDT_UInt32;
-    spec.noData = 4294967295.0;
-    spec.values = {4294967295.0, 5, 6, 7, 8, 9};
-    const std::string uint32 = MakeGeoTiff(dir.File("uint32.tif"), spec);
+    fixture.type = GDT_UInt32;
+    fixture.noData = 4294967295.0;
+    fixture.values = {4294967295.0, 5, 6, 7, 8, 9};
+    const std::string uint32 = MakeGeoTiff(dir.File("uint32.tif"), fixture);
     HxRasterMap<int> ints(HxFileName(uint32), false, EInMemory);
     EXPECT_EQ(std::numeric_limits<int>::min(), ints.GetNoDataValue());
     EXPECT_EQ(-1, ints(0, 0)) << "the cell keeps its low bits";
@@ -370,47 +370,47 @@ TEST_F(RasterFileTest, NoDataValuesConvertLikeCellsAndAreSkippedByTracking)
 
 TEST_F(RasterFileTest, NaNCountedFirstMakesMinimumAndMaximumNaN)
 {
-    BandSpec spec;
-    spec.values = {kNaN, 1, 2, 3, 4, 5};
-    HxRasterMap<float> map(HxFileName(MakeGeoTiff(dir.File("nan.tif"), spec)), false, EInMemory);
+    BandSpec fixture;
+    fixture.values = {kNaN, 1, 2, 3, 4, 5};
+    HxRasterMap<float> map(HxFileName(MakeGeoTiff(dir.File("nan.tif"), fixture)), false, EInMemory);
     EXPECT_TRUE(std::isnan(map.GetMinValue()));
     EXPECT_TRUE(std::isnan(map.GetMaxValue()));
 
-    spec.values = {1, kNaN, 2, 3, 4, 5};
-    HxRasterMap<float> later(HxFileName(MakeGeoTiff(dir.File("later.tif"), spec)), false, EInMemory);
+    fixture.values = {1, kNaN, 2, 3, 4, 5};
+    HxRasterMap<float> later(HxFileName(MakeGeoTiff(dir.File("later.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(1.0f, later.GetMinValue()) << "a later NaN changes nothing";
     EXPECT_EQ(5.0f, later.GetMaxValue());
 }
 
 TEST_F(RasterFileTest, ScaleAndOffsetApplyToCellsOnly)
 {
-    BandSpec spec;
-    spec.type = GDT_Int16;
-    spec.values = {100, 20, 30, 40, 50, 60};
-    spec.scale = 0.1;
-    HxRasterMap<float> scaled(HxFileName(MakeGeoTiff(dir.File("scaled.tif"), spec)), false, EInMemory);
+    BandSpec fixture;
+    fixture.type = GDT_Int16;
+    fixture.values = {100, 20, 30, 40, 50, 60};
+    fixture.scale = 0.1;
+    HxRasterMap<float> scaled(HxFileName(MakeGeoTiff(dir.File("scaled.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(10.0f, scaled(0, 0));
     EXPECT_EQ(static_cast<float>(20 * 0.1), scaled(0, 1));
     EXPECT_EQ(static_cast<float>(20 * 0.1), scaled.GetMinValue()) << "tracked over the scaled cells";
     EXPECT_EQ(10.0f, scaled.GetMaxValue());
 
-    spec.scale = 1.0;
-    spec.offset = 0.5;
-    HxRasterMap<float> shifted(HxFileName(MakeGeoTiff(dir.File("shifted.tif"), spec)), false, EInMemory);
+    fixture.scale = 1.0;
+    fixture.offset = 0.5;
+    HxRasterMap<float> shifted(HxFileName(MakeGeoTiff(dir.File("shifted.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(100.5f, shifted(0, 0)) << "an offset alone selects the scaled copy";
 
-    spec.scale = 0.1;
-    spec.offset.reset();
-    spec.statistics = std::make_pair(20.0, 100.0);
-    HxRasterMap<float> stats(HxFileName(MakeGeoTiff(dir.File("stats.tif"), spec)), false, EInMemory);
+    fixture.scale = 0.1;
+    fixture.offset.reset();
+    fixture.statistics = std::make_pair(20.0, 100.0);
+    HxRasterMap<float> stats(HxFileName(MakeGeoTiff(dir.File("stats.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(10.0f, stats(0, 0));
     EXPECT_EQ(20.0f, stats.GetMinValue()) << "statistics are not scaled";
     EXPECT_EQ(100.0f, stats.GetMaxValue());
 
-    spec.statistics.reset();
-    spec.noData = -9999;
-    spec.values = {-9999, 20, 30, 40, 50, 60};
-    HxRasterMap<float> noData(HxFileName(MakeGeoTiff(dir.File("nodata.tif"), spec)), false, EInMemory);
+    fixture.statistics.reset();
+    fixture.noData = -9999;
+    fixture.values = {-9999, 20, 30, 40, 50, 60};
+    HxRasterMap<float> noData(HxFileName(MakeGeoTiff(dir.File("nodata.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(-9999.0f, noData.GetNoDataValue()) << "the no-data value is not scaled";
     EXPECT_EQ(static_cast<float>(-9999 * 0.1), noData(0, 0)) << "its cells are";
     EXPECT_EQ(static_cast<float>(-9999 * 0.1), noData.GetMinValue());
@@ -472,11 +472,11 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
         {"truncated GeoTIFF",
          [&]
          {
-             BandSpec spec;
-             spec.rows = 64;
-             spec.cols = 64;
-             spec.values.assign(64 * 64, 1.5);
-             const std::string path = MakeGeoTiff(dir.File("truncated.tif"), spec);
+             BandSpec fixture;
+             fixture.rows = 64;
+             fixture.cols = 64;
+             fixture.values.assign(64 * 64, 1.5);
+             const std::string path = MakeGeoTiff(dir.File("truncated.tif"), fixture);
              fs::resize_file(path, fs::file_size(path) / 2);
              return path;
          },
@@ -484,17 +484,17 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
         {"complex band",
          [&]
          {
-             BandSpec spec;
-             spec.type = GDT_CFloat32;
-             return MakeGeoTiff(dir.File("complex.tif"), spec);
+             BandSpec fixture;
+             fixture.type = GDT_CFloat32;
+             return MakeGeoTiff(dir.File("complex.tif"), fixture);
          },
          kRead},
         {"non-square cells",
          [&]
          {
-             BandSpec spec;
-             spec.transform = std::array<double, 6>{0.0, 30.0, 0.0, 0.0, 0.0, -30.001};
-             return MakeGeoTiff(dir.File("cells.tif"), spec);
+             BandSpec fixture;
+             fixture.transform = std::array<double, 6>{0.0, 30.0, 0.0, 0.0, 0.0, -30.001};
+             return MakeGeoTiff(dir.File("cells.tif"), fixture);
          },
          kOpen},
         {"Arc/Info grid with a corrupt block index",

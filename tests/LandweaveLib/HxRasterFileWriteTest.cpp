@@ -268,9 +268,9 @@ TEST_F(RasterFileTest, FailedWriteLeavesTheFormerFileAndNoPartialOne)
 TEST_F(RasterFileTest, StoringOverADatasetRemovesItsStaleCompanions)
 {
     const std::string tif = dir.File("map.tif");
-    LandweaveTest::BandSpec spec;
-    spec.values = {1, 2, 3, 4, 5, 6};
-    LandweaveTest::MakeGeoTiff(tif, spec);
+    LandweaveTest::BandSpec fixture;
+    fixture.values = {1, 2, 3, 4, 5, 6};
+    LandweaveTest::MakeGeoTiff(tif, fixture);
     LandweaveTest::WriteTextFile(
         tif + ".aux.xml",
         "<PAMDataset><PAMRasterBand band=\"1\"><Metadata>"
