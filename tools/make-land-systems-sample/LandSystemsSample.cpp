@@ -338,14 +338,11 @@ void WriteGrid(const fs::path& folder, const fs::path& name, const Landscape& la
 }
 
 // Legend files in the version-2 form: categoric ones name their classes, numeric ones are a linear
-// scale over a display range.
-void WriteCategoricLegend(const fs::path& folder, const fs::path& name,
-                          const std::vector<std::string>& classes,
-                          const std::vector<std::vector<int>>& colours, std::vector<fs::path>& written)
+// scale over a display range. Both begin with the class count and an inline palette.
+void WriteLegendHead(TextFile& file, std::size_t nClasses, const std::vector<std::vector<int>>& colours)
 {
-    TextFile file(folder, name, written);
     file << "Version 2\n"
-         << "NClasses " << std::to_string(classes.size()) << "\n"
+         << "NClasses " << std::to_string(nClasses) << "\n"
          << "Palette\n";
     for (const std::vector<int>& colour : colours)
     {
@@ -353,6 +350,14 @@ void WriteCategoricLegend(const fs::path& folder, const fs::path& name,
         std::snprintf(line, sizeof(line), "%03d\t%03d\t%03d\n", colour[0], colour[1], colour[2]);
         file << line;
     }
+}
+
+void WriteCategoricLegend(const fs::path& folder, const fs::path& name,
+                          const std::vector<std::string>& classes,
+                          const std::vector<std::vector<int>>& colours, std::vector<fs::path>& written)
+{
+    TextFile file(folder, name, written);
+    WriteLegendHead(file, classes.size(), colours);
     file << "StateOrderColor 0\n"
          << "LegendType 0\n";
     for (const std::string& className : classes)
@@ -366,15 +371,7 @@ void WriteNumericLegend(const fs::path& folder, const fs::path& name, double min
                         std::vector<fs::path>& written)
 {
     TextFile file(folder, name, written);
-    file << "Version 2\n"
-         << "NClasses " << std::to_string(colours.size()) << "\n"
-         << "Palette\n";
-    for (const std::vector<int>& colour : colours)
-    {
-        char line[32];
-        std::snprintf(line, sizeof(line), "%03d\t%03d\t%03d\n", colour[0], colour[1], colour[2]);
-        file << line;
-    }
+    WriteLegendHead(file, colours.size(), colours);
     file << "StateOrderColor 0\n"
          << "LegendType 1\n"
          << "Decimals " << std::to_string(decimals) << "\n"
