@@ -6,7 +6,7 @@ LANDWEAVE_PACKAGES=(
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-date-time-dev
   libxerces-c-dev libgdal-dev libsigc++-2.0-dev libhdf5-dev libctemplate-dev libshp-dev libloki-dev
   libxlsxwriter-dev libcurl4-openssl-dev libwxgtk3.2-dev libcairo2-dev libpango1.0-dev r-base-core
-  xvfb xauth gdal-bin hdf5-tools fonts-dejavu-core
+  xvfb xauth gdal-bin hdf5-tools fonts-dejavu-core locales
 )
 
 landweave_install_packages() {
@@ -32,6 +32,17 @@ landweave_install_packages() {
   fi
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Tests check that numbers are read and written the same under a locale with a decimal comma.
+landweave_test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || return 0
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || true
 }
 
 landweave_build() {
