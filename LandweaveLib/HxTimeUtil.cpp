@@ -39,7 +39,15 @@ bool Read(const char* text, T& value)
     std::istringstream stream(text);
     stream.imbue(std::locale::classic());
     T read;
-    stream >> read;
+    try
+    {
+        stream >> read;
+    }
+    catch (const std::exception&)
+    {
+        // The date library may throw for a text it cannot take; that is a bad text, not a failure.
+        return false;
+    }
     if (stream.fail())
         return false;
     value = read;
