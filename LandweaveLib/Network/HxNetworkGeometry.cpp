@@ -1,0 +1,358 @@
+#include "LandweaveLib/HxIndexedMinHeap.h"
+#include "LandweaveLib/HxNetwork2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using Node = HxNetwork2::HxNetworkNode;
+using Link = HxNetwork2::HxNetworkLink;
+
+namespace
+{
+double Square(double value)
+{
+    return value * value;
+}
+
+double SquaredDistance(const Node* node, double x, double y)
+{
+    return Square(node->GetX() - x) + Square(node->GetY() - y);
+}
+
+/// A sorted copy of the indexes to skip, for lookups in logarithmic time.
+std::vector<long> Sorted(const std::vector<long>& indexes)
+{
+    std::vector<long> sorted(indexes);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool Listed(const std::vector<long>& sorted, long index)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), index);
+}
+
+Node* FindNodeWithin(const std::vector<Node*>& nodes, double x, double y, double tolerance,
+                     const std::vector<long>* skipped)
+{
+    double limit = tolerance * tolerance;
+    Node* found = nullptr;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        if (skipped != nullptr && Listed(*skipped, static_cast<long>(i)))
+            continue;
+        const double distance = SquaredDistance(nodes[i], x, y);
+        if (distance < limit)
+        {
+            found = nodes[i];
+            limit = distance;
+        }
+    }
+    return found;
+}
+
+/// The link search with a tolerance: both ends strictly within the shrinking radius, the smallest sum
+/// of the two end distances winning, equal sums going to the smaller sum of squares.
+Link* FindLinkWithin(const std::vector<Node*>& nodes, double x1, double y1, double x2, double y2,
+                     double tolerance, const std::vector<long>* skipped)
+{
+    double radius = tolerance * tolerance;
+    double bestScore = 2.0 * tolerance;
+    double bestSquares = 2.0 * tolerance * tolerance;
+    Link* found = nullptr;
+    for (const Node* node : nodes)
+    {
+        const double m = SquaredDistance(node, x1, y1);
+        if (!(m < radius) || node->OutLinks().empty())
+            continue;
+        Link* candidate = nullptr;
+        double t = 0.0;
+        double limit = radius;
+        for (Link* link : node->OutLinks())
+        {
+            if (link->GetNode2() == nullptr)
+                continue;
+            if (skipped != nullptr && Listed(*skipped, link->GetIndex()))
+                continue;
+            const double distance = SquaredDistance(link->GetNode2(), x2, y2);
+            if (distance < limit)
+            {
+                candidate = link;
+                t = distance;
+                limit = distance;
+            }
+        }
+        if (candidate == nullptr)
+            continue;
+        const double score = std::sqrt(t) + std::sqrt(m);
+        if (score < bestScore || (score == bestScore && t + m < bestSquares))
+        {
+            found = candidate;
+            bestScore = score;
+            bestSquares = t + m;
+            if (score < tolerance)
+                radius = score * score;
+        }
+    }
+    return found;
+}
+
+bool Meets(const HxWorldRect& rect, const HxWorldRect& extent)
+{
+    return rect.right >= extent.left && rect.left <= extent.right && rect.top >= extent.bottom &&
+           rect.bottom <= extent.top;
+}
+
+bool Inside(const HxWorldRect& rect, double x, double y)
+{
+    return x >= rect.left && x <= rect.right && y >= rect.bottom && y <= rect.top;
+}
+
+/// Whether a segment of the link's polyline (node 1, way points, node 2) meets the rectangle.
+bool LinkMeets(const HxWorldRect& rect, const Link* link)
+{
+    HxWorldPoint from(link->GetNode1()->GetX(), link->GetNode1()->GetY());
+    for (const HxWorldPoint& point : link->GetWayPoints())
+    {
+        if (rect.LineInRect(from, point))
+            return true;
+        from = point;
+    }
+    return rect.LineInRect(from, HxWorldPoint(link->GetNode2()->GetX(), link->GetNode2()->GetY()));
+}
+} // namespace
+
+double dPointToPoint(const HxPixelPoint& a, const HxPixelPoint& b)
+{
+    return dPointToPoint(a.x, a.y, b.x, b.y);
+}
+
+double dPointToPoint(double x1, double y1, double x2, double y2)
+{
+    return std::sqrt(Square(x2 - x1) + Square(y2 - y1));
+}
+
+double dPointToLine(const HxPixelPoint& p, const HxPixelPoint& a, const HxPixelPoint& b)
+{
+    return dPointToLine(p.x, p.y, a.x, a.y, b.x, b.y);
+}
+
+double dPointToLine(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double ex = ax - bx;
+    const double ey = by - ay;
+    const double length = std::sqrt(ex * ex + ey * ey);
+    return std::fabs(ey / length * px + ex / length * py - (ey * ax + ex * ay) / length);
+}
+
+double dPointToLineSegment(const HxPixelPoint& p, const HxPixelPoint& a, const HxPixelPoint& b)
+{
+    return dPointToLineSegment(p.x, p.y, a.x, a.y, b.x, b.y);
+}
+
+double dPointToLineSegment(double px, double py, double ax, double ay, double bx, double by)
+{
+    if (ax == bx && ay == by)
+        return dPointToPoint(px, py, ax, ay);
+    const double ux = ax - bx;
+    const double uy = ay - by;
+    const double up = ux * px + uy * py;
+    const double ua = ux * ax + uy * ay;
+    const double ub = ux * bx + uy * by;
+    if ((ua - up) * (ub - up) <= 0.0)
+        return dPointToLine(px, py, ax, ay, bx, by);
+    return std::min(dPointToPoint(px, py, ax, ay), dPointToPoint(px, py, bx, by));
+}
+
+double DistanceToLink(const HxNetwork2::HxNetworkLink* link, double x, double y)
+{
+    const Node* node1 = link->GetNode1();
+    const Node* node2 = link->GetNode2();
+    if (node1 == nullptr || node2 == nullptr)
+        return std::numeric_limits<double>::infinity();
+    double distance = dPointToPoint(x, y, node1->GetX(), node1->GetY());
+    double fromX = node1->GetX();
+    double fromY = node1->GetY();
+    for (const HxWorldPoint& point : link->GetWayPoints())
+    {
+        distance = std::min(distance, dPointToLineSegment(x, y, fromX, fromY, point.x, point.y));
+        fromX = point.x;
+        fromY = point.y;
+    }
+    return std::min(distance, dPointToLineSegment(x, y, fromX, fromY, node2->GetX(), node2->GetY()));
+}
+
+HxNetwork2::HxNetworkNode* FindClosestNode(const HxNetwork2& network, double x, double y)
+{
+    Node* closest = nullptr;
+    double best = 0.0;
+    for (Node* node : network.nodes)
+    {
+        const double distance = SquaredDistance(node, x, y);
+        if (closest == nullptr || distance < best)
+        {
+            closest = node;
+            best = distance;
+        }
+    }
+    return closest;
+}
+
+Node* HxNetwork2::FindNode(double x, double y) const
+{
+    const auto found = std::find_if(m_Nodes.begin(), m_Nodes.end(), HxNodeHasCoordinates(x, y));
+    return found == m_Nodes.end() ? nullptr : *found;
+}
+
+Node* HxNetwork2::FindNode(double x, double y, double tolerance) const
+{
+    return FindNodeWithin(m_Nodes, x, y, tolerance, nullptr);
+}
+
+Node* HxNetwork2::FindNodeExcept(double x, double y, double tolerance, const std::vector<long>& except) const
+{
+    const std::vector<long> skipped = Sorted(except);
+    return FindNodeWithin(m_Nodes, x, y, tolerance, &skipped);
+}
+
+Link* HxNetwork2::FindLink(const HxNetworkNode* node1, const HxNetworkNode* node2) const
+{
+    if (node1 == nullptr || node2 == nullptr)
+        return nullptr;
+    if (node2->InLinks().size() < node1->OutLinks().size())
+    {
+        for (Link* link : node2->InLinks())
+        {
+            if (link->GetNode1() == node1)
+                return link;
+        }
+        return nullptr;
+    }
+    for (Link* link : node1->OutLinks())
+    {
+        if (link->GetNode2() == node2)
+            return link;
+    }
+    return nullptr;
+}
+
+Link* HxNetwork2::FindLink(double x1, double y1, double x2, double y2) const
+{
+    const Node* start = FindNode(x1, y1);
+    if (start == nullptr)
+        return nullptr;
+    const HxNodeHasCoordinates atEnd(x2, y2);
+    for (Link* link : start->OutLinks())
+    {
+        if (link->GetNode2() != nullptr && atEnd(link->GetNode2()))
+            return link;
+    }
+    return nullptr;
+}
+
+Link* HxNetwork2::FindLink(double x1, double y1, double x2, double y2, double tolerance) const
+{
+    return FindLinkWithin(m_Nodes, x1, y1, x2, y2, tolerance, nullptr);
+}
+
+Link* HxNetwork2::FindLinkExcept(double x1, double y1, double x2, double y2, double tolerance,
+                                 const std::vector<long>& except) const
+{
+    const std::vector<long> skipped = Sorted(except);
+    return FindLinkWithin(m_Nodes, x1, y1, x2, y2, tolerance, &skipped);
+}
+
+void HxNetwork2::CopyCutout(const HxNetwork2& source, const HxWorldRect& rect)
+{
+    if (&source == this || source.m_NodeSchema.size() != m_NodeSchema.size() ||
+        source.m_LinkSchema.size() != m_LinkSchema.size() || !source.m_ExtentValid ||
+        source.m_Nodes.empty() || !Meets(rect, source.m_Extent))
+        return;
+    // Where the rectangle meets what this network already holds, elements found here are not copied
+    // again.
+    const bool checkDuplicates = m_ExtentValid && !m_Nodes.empty() && Meets(rect, m_Extent);
+
+    const auto copyNode = [this](const Node* original)
+    {
+        auto* copy = new Node(original->GetX(), original->GetY());
+        copy->m_Properties = original->GetProperties();
+        AddNode(copy);
+        return copy;
+    };
+
+    for (const Node* node : source.m_Nodes)
+    {
+        if (!Inside(rect, node->GetX(), node->GetY()))
+            continue;
+        if (checkDuplicates && FindNode(node->GetX(), node->GetY()) != nullptr)
+            continue;
+        copyNode(node);
+    }
+
+    for (const Link* link : source.m_Links)
+    {
+        const Node* end1 = link->GetNode1();
+        const Node* end2 = link->GetNode2();
+        if (end1 == nullptr || end2 == nullptr || !LinkMeets(rect, link))
+            continue;
+        Node* node1 = FindNode(end1->GetX(), end1->GetY());
+        if (node1 == nullptr)
+            node1 = copyNode(end1);
+        Node* node2 = FindNode(end2->GetX(), end2->GetY());
+        if (node2 == nullptr)
+            node2 = copyNode(end2);
+        if (checkDuplicates && FindLink(node1, node2) != nullptr)
+            continue;
+        auto* copy = new Link();
+        copy->m_Properties = link->GetProperties();
+        AddLink(copy);
+        copy->ConnectNode1(node1);
+        copy->ConnectNode2(node2);
+    }
+}
+
+bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destinationCount,
+                     const std::vector<bool>& destinations, const bool* excluded, double* distances,
+                     long* predecessors,
+                     const std::function<double(const HxNetwork2::HxNetworkLink*)>& linkCost)
+{
+    const std::size_t count = network.GetNodeCount();
+    if (count == 0)
+        return true;
+    std::fill(distances, distances + count, HxUnreachedDistance);
+    distances[origin] = 0.0;
+    predecessors[origin] = -1;
+
+    HxIndexedMinHeap heap(count);
+    heap.Insert(static_cast<long>(origin), 0.0);
+    int remaining = destinationCount;
+    while (!heap.IsEmpty() && remaining > 0)
+    {
+        const long settled = heap.RemoveMin();
+        const auto u = static_cast<std::size_t>(settled);
+        if (u < destinations.size() && destinations[u])
+            --remaining;
+        for (const Link* link : network.GetNode(settled)->OutLinks())
+        {
+            const Node* end = link->GetNode2();
+            if (end == nullptr || end->GetNetwork() != &network)
+                continue;
+            const auto v = static_cast<std::size_t>(end->GetIndex());
+            if (excluded != nullptr && excluded[v])
+                continue;
+            const double distance = distances[u] + linkCost(link);
+            if (!(distance < distances[v]))
+                continue;
+            distances[v] = distance;
+            predecessors[v] = settled;
+            // Keyed in place while queued; a node that left the heap is only reached again by a
+            // negative cost, and is queued again rather than corrupting the heap.
+            if (heap.Contains(static_cast<long>(v)))
+                heap.ChangeKey(static_cast<long>(v), distance);
+            else
+                heap.Insert(static_cast<long>(v), distance);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,403 @@
+#include "LandweaveLib/HxIndexedMinHeap.h"
+#include "LandweaveLib/HxNetwork2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+using Node = HxNetwork2::HxNetworkNode;
+using Link = HxNetwork2::HxNetworkLink;
+using Group = HxNetwork2::HxNetworkGroup;
+
+TEST(HxNetworkGeometry, PointAndLineDistances)
+{
+    const struct
+    {
+        double px, py, ax, ay, bx, by;
+        double segment;
+    } cases[] = {
+        {0, 1, -1, 0, 1, 0, 1},  // projection inside
+        {3, 0, -1, 0, 1, 0, 2},  // beyond b: the nearer end
+        {-4, 0, -1, 0, 1, 0, 3}, // beyond a
+        {5, 6, 2, 2, 2, 2, 5},   // coinciding ends: the distance to that point
+        {1, -5, -1, 0, 1, 0, 5}, // projection exactly on an end
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(c.segment, dPointToLineSegment(c.px, c.py, c.ax, c.ay, c.bx, c.by))
+            << c.px << "," << c.py;
+
+    EXPECT_DOUBLE_EQ(5.0, dPointToPoint(0, 0, 3, -4));
+    EXPECT_DOUBLE_EQ(5.0, dPointToPoint(HxPixelPoint{1, 1}, HxPixelPoint{4, 5}));
+    EXPECT_DOUBLE_EQ(4.0, dPointToLine(3, 4, -1, 0, 1, 0)) << "the infinite line";
+    EXPECT_DOUBLE_EQ(4.0, dPointToLine(HxPixelPoint{3, 4}, HxPixelPoint{-1, 0}, HxPixelPoint{1, 0}));
+    EXPECT_TRUE(std::isnan(dPointToLine(1, 1, 2, 2, 2, 2))) << "no line through one point";
+    EXPECT_DOUBLE_EQ(2.0, dPointToLineSegment(HxPixelPoint{3, 0}, HxPixelPoint{-1, 0}, HxPixelPoint{1, 0}));
+
+    // A projection that falls on an end counts as inside: the answer is the line distance, which on
+    // a slanted segment need not be bit-equal to the end-point distance.
+    const double px = 2, py = 4, ax = 0, ay = 0, bx = 3, by = 1; // p - b is perpendicular to b - a
+    EXPECT_EQ(dPointToLine(px, py, ax, ay, bx, by), dPointToLineSegment(px, py, ax, ay, bx, by));
+    EXPECT_DOUBLE_EQ(std::sqrt(10.0), dPointToLineSegment(px, py, ax, ay, bx, by));
+}
+
+TEST(HxNetworkGeometry, DistanceToALinkFollowsItsWayPoints)
+{
+    HxNetwork2 network;
+    auto* a = new Node(0, 0, network);
+    auto* b = new Node(10, 0, network);
+    auto* link = new Link(a, b, network);
+    EXPECT_DOUBLE_EQ(6.0, DistanceToLink(link, 5, 6));
+    link->SetWayPoints({{5, 5}});
+    EXPECT_DOUBLE_EQ(1.0, DistanceToLink(link, 5, 6));
+    EXPECT_DOUBLE_EQ(1.0, DistanceToLink(link, -1, 0));
+
+    // A link with an unset end is never the nearest.
+    network.DeleteNode(b);
+    EXPECT_EQ(std::numeric_limits<double>::infinity(), DistanceToLink(link, 5, 6));
+}
+
+TEST(HxNetworkGeometry, NodeSearches)
+{
+    HxNetwork2 network;
+    EXPECT_EQ(nullptr, FindClosestNode(network, 0, 0));
+    EXPECT_EQ(nullptr, network.FindNode(0, 0, 5));
+    auto* right = new Node(1, 0, network);
+    auto* left = new Node(-1, 0, network);
+    auto* twin = new Node(1, 0, network);
+    auto* far = new Node(0, 3, network);
+
+    EXPECT_EQ(nullptr, network.FindNode(0, 0, 1)) << "a node at exactly the tolerance is not found";
+    EXPECT_EQ(right, network.FindNode(0, 0, 1.0000001));
+    EXPECT_EQ(right, network.FindNode(0, 0, 2)) << "equal distances keep the lower index";
+    EXPECT_EQ(right, FindClosestNode(network, 0, 0));
+    EXPECT_EQ(left, network.FindNodeExcept(0, 0, 2, {0}));
+    EXPECT_EQ(twin, network.FindNodeExcept(0, 0, 2, {1, 0}));
+    EXPECT_EQ(nullptr, network.FindNodeExcept(0, 0, 2, {2, 1, 0}));
+    EXPECT_EQ(far, FindClosestNode(network, 0, 2.5));
+    EXPECT_EQ(far, network.FindNode(0, 100, 1e9)) << "the nearest within the tolerance";
+
+    EXPECT_EQ(right, network.FindNode(1, 0)) << "exact: the first node there";
+    EXPECT_EQ(nullptr, network.FindNode(1, 1e-12));
+}
+
+TEST(HxNetworkGeometry, LinkSearchesByNodesAndExactPositions)
+{
+    HxNetwork2 network;
+    auto* first = new Node(0, 0, network);
+    auto* second = new Node(0, 0, network);
+    auto* end = new Node(1, 1, network);
+    auto* other = new Node(2, 2, network);
+    auto* link = new Link(second, end, network);
+    EXPECT_EQ(nullptr, network.FindLink(0, 0, 1, 1)) << "only the first node at (0, 0) is looked at";
+    EXPECT_EQ(link, network.FindLink(second, end));
+    EXPECT_EQ(nullptr, network.FindLink(end, second)) << "links are directed";
+
+    auto* direct = new Link(first, end, network);
+    EXPECT_EQ(direct, network.FindLink(0, 0, 1, 1));
+    EXPECT_EQ(nullptr, network.FindLink(0, 0, 2, 2));
+
+    // Node 1 with many out-links and node 2 with few in-links: the in-links are searched; the first
+    // parallel link wins either way.
+    auto* parallel = new Link(first, end, network);
+    new Link(first, other, network);
+    new Link(first, other, network);
+    EXPECT_EQ(direct, network.FindLink(first, end));
+    new Link(other, end, network);
+    new Link(second, end, network);
+    new Link(second, end, network);
+    EXPECT_EQ(direct, network.FindLink(first, end));
+    (void)parallel;
+    EXPECT_EQ(nullptr, network.FindLink(nullptr, end));
+
+    // Links with an unset end are not found.
+    network.DeleteNode(end);
+    EXPECT_EQ(nullptr, network.FindLink(0, 0, 1, 1));
+    const Link* nearest = network.FindLink(0, 0, 1, 1, 5);
+    ASSERT_NE(nullptr, nearest);
+    EXPECT_EQ(other, nearest->GetNode2()) << "the nearest link with both ends";
+}
+
+TEST(HxNetworkGeometry, LinkSearchWithATolerance)
+{
+    // Query ends (0, 0) and (100, 0), tolerance 10.
+    HxNetwork2 network;
+    auto* start1 = new Node(1, 0, network);  // distance 1 to the first point
+    auto* end1 = new Node(105, 0, network);  // distance 5 to the second: sum 6, squares 26
+    auto* start2 = new Node(0, 3, network);  // 3
+    auto* end2 = new Node(100, -3, network); // 3: sum 6, squares 18
+    auto* end3 = new Node(100, 4, network);  // 4 from the second point, from start2: sum 7
+    auto* sumOf6a = new Link(start1, end1, network);
+    auto* worse = new Link(start2, end3, network);
+    auto* sumOf6b = new Link(start2, end2, network);
+    (void)worse;
+    EXPECT_EQ(sumOf6b, network.FindLink(0, 0, 100, 0, 10))
+        << "equal sums go to the smaller sum of squares; a node's nearest second end is taken";
+    EXPECT_EQ(sumOf6a, network.FindLinkExcept(0, 0, 100, 0, 10, {sumOf6b->GetIndex()}));
+    EXPECT_EQ(nullptr, network.FindLink(0, 0, 100, 0, 3)) << "each end strictly within the tolerance";
+    EXPECT_EQ(nullptr, network.FindLinkExcept(0, 0, 100, 0, 10, {0, 1, 2}));
+
+    // Once a link with the sum 2 is found, the radius shrinks to 2. That only prunes: a later first
+    // node at exactly that distance, whose link ties on the sum but not on the squares, would not
+    // have won either.
+    HxNetwork2 shrinking;
+    auto* near1 = new Node(1, 0, shrinking);
+    auto* near2 = new Node(101, 0, shrinking);
+    auto* at2 = new Node(0, 2, shrinking);
+    auto* exact = new Node(100, 0, shrinking);
+    auto* best = new Link(near1, near2, shrinking);
+    new Link(at2, exact, shrinking);
+    EXPECT_EQ(best, shrinking.FindLink(0, 0, 100, 0, 10));
+}
+
+TEST(HxNetworkGeometry, CopyCutoutCases)
+{
+    const auto makeSource = [](HxNetwork2& source)
+    {
+        source.AddNodeProperty("id", true, HxPropertyInfo::ENumeric, 0, 0);
+        source.AddLinkProperty("name", true, HxPropertyInfo::EString, 0, 0);
+    };
+    const HxWorldRect rect(-1, 10, 10, -1);
+
+    // Different node or link field counts copy nothing.
+    for (const bool nodeFieldMissing : {true, false})
+    {
+        HxNetwork2 source;
+        makeSource(source);
+        new Node(1, 1, source);
+        HxNetwork2 target;
+        if (nodeFieldMissing)
+            target.AddLinkProperty("name", true, HxPropertyInfo::EString, 0, 0);
+        else
+            target.AddNodeProperty("id", true, HxPropertyInfo::ENumeric, 0, 0);
+        target.CopyCutout(source, rect);
+        EXPECT_EQ(0u, target.GetNodeCount());
+        EXPECT_EQ(1u, target.GetModificationCounter());
+    }
+
+    // Into an empty network: every node inside, both twins; links attach to the first twin; a link
+    // with only node 1 inside brings node 2 along; groups and way points are not copied.
+    {
+        HxNetwork2 source;
+        makeSource(source);
+        auto* twin1 = new Node(0, 0, source, {HxProperty(1.0)});
+        auto* twin2 = new Node(0, 0, source, {HxProperty(2.0)});
+        auto* inside = new Node(5, 5, source, {HxProperty(3.0)});
+        auto* outside = new Node(20, 20, source, {HxProperty(4.0)});
+        auto* farAway = new Node(50, 50, source);
+        auto* fromTwin = new Link(twin2, inside, source, {HxProperty(std::string("twin"))});
+        fromTwin->SetWayPoints({{3, 1}});
+        new Link(inside, outside, source, {HxProperty(std::string("leaving"))});
+        new Link(outside, farAway, source);
+        auto* group = new Group(source);
+        group->AddElement(twin1);
+
+        HxNetwork2 target;
+        makeSource(target);
+        target.CopyCutout(source, rect);
+        ASSERT_EQ(4u, target.GetNodeCount());
+        EXPECT_EQ(1.0, target.GetNode(0)->GetProperty(0).GetDoubleValue());
+        EXPECT_EQ(2.0, target.GetNode(1)->GetProperty(0).GetDoubleValue());
+        EXPECT_EQ(4.0, target.GetNode(3)->GetProperty(0).GetDoubleValue()) << "node 2 comes along";
+        ASSERT_EQ(2u, target.GetLinkCount());
+        EXPECT_EQ(target.GetNode(0), target.GetLink(0)->GetNode1()) << "attached to the first twin";
+        EXPECT_EQ(target.GetNode(2), target.GetLink(0)->GetNode2());
+        EXPECT_EQ("twin", target.GetLink(0)->GetProperty(0).GetStringValue());
+        EXPECT_TRUE(target.GetLink(0)->GetWayPoints().empty());
+        EXPECT_EQ(target.GetNode(3), target.GetLink(1)->GetNode2());
+        EXPECT_EQ(0u, target.GetGroupCount());
+
+        // Again into the same network: the rectangle meets its extent, so nothing is doubled.
+        const auto counter = target.GetModificationCounter();
+        target.CopyCutout(source, rect);
+        EXPECT_EQ(4u, target.GetNodeCount());
+        EXPECT_EQ(2u, target.GetLinkCount());
+        EXPECT_EQ(counter, target.GetModificationCounter());
+
+        // A rectangle that misses the source's extent, and the network itself, copy nothing.
+        target.CopyCutout(source, HxWorldRect(100, 200, 200, 100));
+        target.CopyCutout(target, rect);
+        EXPECT_EQ(4u, target.GetNodeCount());
+        EXPECT_EQ(counter, target.GetModificationCounter());
+    }
+
+    // Links with an unset end are skipped; a source without nodes copies nothing.
+    {
+        HxNetwork2 source;
+        makeSource(source);
+        auto* a = new Node(1, 1, source);
+        auto* b = new Node(2, 2, source);
+        new Link(a, b, source);
+        source.DeleteNode(b);
+        HxNetwork2 target;
+        makeSource(target);
+        target.CopyCutout(source, rect);
+        EXPECT_EQ(1u, target.GetNodeCount());
+        EXPECT_EQ(0u, target.GetLinkCount());
+
+        HxNetwork2 empty;
+        makeSource(empty);
+        target.CopyCutout(empty, rect);
+        EXPECT_EQ(1u, target.GetNodeCount());
+    }
+
+    // A link that only crosses the rectangle with a middle segment is copied with both ends.
+    {
+        HxNetwork2 source;
+        makeSource(source);
+        auto* link = new Link(new Node(-20, 20, source), new Node(20, 20, source), source);
+        link->SetWayPoints({{-20, 5}, {20, 5}});
+        HxNetwork2 target;
+        makeSource(target);
+        target.CopyCutout(source, rect);
+        EXPECT_EQ(2u, target.GetNodeCount());
+        EXPECT_EQ(1u, target.GetLinkCount());
+    }
+}
+
+namespace
+{
+/// A chain 0 → 1 → 2 → 3 with costs 1, 2, 4 and a shortcut 0 → 2 of cost 5, node 4 unconnected.
+struct Chain
+{
+    Chain()
+    {
+        for (int i = 0; i < 5; ++i)
+            nodes.push_back(new Node(i, 0, network));
+        network.AddLinkProperty("cost", true, HxPropertyInfo::ENumeric, 0, 0);
+        new Link(nodes[0], nodes[1], network, {HxProperty(1.0)});
+        new Link(nodes[1], nodes[2], network, {HxProperty(2.0)});
+        new Link(nodes[2], nodes[3], network, {HxProperty(4.0)});
+        new Link(nodes[0], nodes[2], network, {HxProperty(5.0)});
+    }
+    bool Run(unsigned long origin, int count, const std::vector<bool>& destinations, const bool* excluded)
+    {
+        distances.assign(5, -7.0);
+        predecessors.assign(5, 77);
+        return GetShortestPath(network, origin, count, destinations, excluded, distances.data(),
+                               predecessors.data(),
+                               [](const Link* link) { return link->GetProperty(0).GetDoubleValue(); });
+    }
+
+    HxNetwork2 network;
+    std::vector<Node*> nodes;
+    std::vector<double> distances;
+    std::vector<long> predecessors;
+};
+} // namespace
+
+TEST(HxNetworkGeometry, ShortestPaths)
+{
+    Chain chain;
+    const std::vector<bool> all(5, true);
+
+    EXPECT_TRUE(chain.Run(0, 0, all, nullptr));
+    EXPECT_EQ((std::vector<double>{0, 1e9, 1e9, 1e9, 1e9}), chain.distances)
+        << "0 destinations only initialise";
+    EXPECT_EQ((std::vector<long>{-1, 77, 77, 77, 77}), chain.predecessors);
+
+    EXPECT_TRUE(chain.Run(0, 5, all, nullptr));
+    EXPECT_EQ((std::vector<double>{0, 1, 3, 7, 1e9}), chain.distances) << "the unconnected node keeps 1e9";
+    EXPECT_EQ((std::vector<long>{-1, 0, 1, 2, 77}), chain.predecessors);
+
+    // An excluded node is never entered.
+    const bool excluded[5] = {false, true, false, false, false};
+    chain.Run(0, 5, all, excluded);
+    EXPECT_EQ((std::vector<double>{0, 1e9, 5, 9, 1e9}), chain.distances);
+    EXPECT_EQ((std::vector<long>{-1, 77, 0, 2, 77}), chain.predecessors);
+
+    // The search stops once the asked number of destinations is settled.
+    std::vector<bool> onlyOne(5, false);
+    onlyOne[1] = true;
+    chain.Run(0, 1, onlyOne, nullptr);
+    EXPECT_EQ(1.0, chain.distances[1]);
+    EXPECT_EQ(1e9, chain.distances[3]) << "node 3 lies beyond the settled destination";
+
+    // A cost reaching 1e9 is never recorded.
+    chain.network.GetLink(0)->SetPropertyValue(0, 5e8);
+    chain.network.GetLink(1)->SetPropertyValue(0, 5e8);
+    chain.network.GetLink(3)->SetPropertyValue(0, 1e9);
+    chain.Run(0, 5, all, nullptr);
+    EXPECT_EQ((std::vector<double>{0, 5e8, 1e9, 1e9, 1e9}), chain.distances);
+    EXPECT_EQ((std::vector<long>{-1, 0, 77, 77, 77}), chain.predecessors);
+
+    // Links with an unset end are not followed.
+    Chain broken;
+    broken.network.GetLink(1)->ConnectNode2(nullptr);
+    broken.network.GetLink(3)->ConnectNode2(nullptr);
+    broken.Run(0, 5, all, nullptr);
+    EXPECT_EQ((std::vector<double>{0, 1, 1e9, 1e9, 1e9}), broken.distances);
+
+    // A network without nodes leaves the arrays alone.
+    HxNetwork2 empty;
+    double distance = -1;
+    long predecessor = 5;
+    EXPECT_TRUE(
+        GetShortestPath(empty, 0, 1, {}, nullptr, &distance, &predecessor, [](const Link*) { return 1.0; }));
+    EXPECT_EQ(-1.0, distance);
+    EXPECT_EQ(5, predecessor);
+}
+
+TEST(HxIndexedMinHeap, TieRules)
+{
+    // An entry moves up only past a strictly greater parent: the first of equal keys stays on top.
+    {
+        HxIndexedMinHeap heap(4);
+        heap.Insert(0, 1.0);
+        heap.Insert(1, 1.0);
+        EXPECT_EQ(0, heap.RemoveMin());
+    }
+    // Moving down, the right child is taken when it is not greater than the left one.
+    {
+        HxIndexedMinHeap heap(4);
+        heap.Insert(0, 0.0);
+        heap.Insert(1, 1.0);
+        heap.Insert(2, 1.0);
+        heap.Insert(3, 5.0);
+        std::vector<long> order;
+        while (!heap.IsEmpty())
+            order.push_back(heap.RemoveMin());
+        EXPECT_EQ((std::vector<long>{0, 2, 1, 3}), order);
+    }
+    // Entries swap only while the parent is strictly greater: an equal last entry stays at the root.
+    {
+        HxIndexedMinHeap heap(4);
+        heap.Insert(0, 0.0);
+        heap.Insert(1, 1.0);
+        heap.Insert(2, 1.0);
+        heap.Insert(3, 1.0);
+        std::vector<long> order;
+        while (!heap.IsEmpty())
+            order.push_back(heap.RemoveMin());
+        EXPECT_EQ((std::vector<long>{0, 3, 2, 1}), order);
+    }
+}
+
+TEST(HxIndexedMinHeap, KeysChangeInPlace)
+{
+    HxIndexedMinHeap heap(6);
+    const double keys[] = {5, 3, 8, 1, 9, 4};
+    for (long i = 0; i < 6; ++i)
+        heap.Insert(i, keys[i]);
+    EXPECT_TRUE(heap.Contains(2));
+    EXPECT_EQ(8.0, heap.GetKey(2));
+    heap.ChangeKey(2, 0.5); // lowered: moves up
+    heap.ChangeKey(3, 10);  // raised: moves down
+    EXPECT_EQ(2, heap.GetMin());
+    EXPECT_EQ(0.5, heap.GetMinKey());
+    std::vector<long> order;
+    while (!heap.IsEmpty())
+        order.push_back(heap.RemoveMin());
+    EXPECT_EQ((std::vector<long>{2, 1, 5, 0, 4, 3}), order);
+    EXPECT_FALSE(heap.Contains(2));
+    EXPECT_THROW(heap.RemoveMin(), std::logic_error);
+
+    heap.Insert(4, 2);
+    heap.Insert(4, 1); // already queued: takes the new key
+    EXPECT_EQ(1u, heap.GetSize());
+    EXPECT_EQ(1.0, heap.GetKey(4));
+    heap.Clear();
+    EXPECT_TRUE(heap.IsEmpty());
+    EXPECT_FALSE(heap.Contains(4));
+}
