@@ -271,6 +271,12 @@ void HxCompositeModelBlock::ReadModelBlocks(const DOMElement* modelBlocks)
          entry = entry->getNextElementSibling())
     {
         const std::string xmlId = GetModelBlockXmlID(entry);
+        // Connections and lookups find a block by its id: a second block of the same id could never
+        // be reached.
+        if (std::any_of(m_Children.begin(), m_Children.end(),
+                        [&xmlId](const HxModelBlock* child) { return child->GetXmlID() == xmlId; }))
+            throw HxLandweaveSDKException(SourceFile, __LINE__, 1004,
+                                          "Duplicate model block id '" + xmlId + "'.");
         const std::string library = GetAttributeText(entry, "library");
         const DOMElement* typeElement = entry->getFirstElementChild();
         // The type element names the block type; without it there is nothing to create.

@@ -14,6 +14,7 @@
 
 #include <sigc++/functors/mem_fun.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -170,6 +171,15 @@ void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, con
     m_Pauses.clear();
     if (!::OnRead(element, m_Pauses))
         FailMissing(__LINE__, "applicationSettings/SimulationPauses");
+    // A special time ("not-a-date-time", "+infinity", "-infinity") is no time a run can stop at; it
+    // fails as a text that does not read, keeping the pauses before it.
+    const auto special =
+        std::find_if(m_Pauses.begin(), m_Pauses.end(), [](const ptime& pause) { return pause.is_special(); });
+    if (special != m_Pauses.end())
+    {
+        m_Pauses.erase(special, m_Pauses.end());
+        FailMissing(__LINE__, "applicationSettings/SimulationPauses");
+    }
     if (m_Pauses.empty())
         Fail(__LINE__, 1006, "No end time specified. Specify at least one pause to have an end time.");
     // The last one listed, which need not be the latest.

@@ -4,11 +4,13 @@
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveSDK/HxPatchInputPort.h"
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 
 #include <sigc++/functors/mem_fun.h>
 
+#include <map>
 #include <mutex>
 
 using boost::posix_time::ptime;
@@ -62,6 +64,29 @@ template <class Action> void ForBlock(const std::string& activity, const std::st
     ForBlock(activity, xmlId, action, [] {});
 }
 
+/// Refuses two connections that feed one innermost input port from different output ports: the
+/// port would read the last one coupled while the block order follows the first one found. The same
+/// coupling stored twice feeds the port one value and is accepted.
+void RequireOneOutputPerInput(const std::vector<HxModelConnection>& connections)
+{
+    std::map<const HxInputPortBase*, const HxModelConnection*> feeding;
+    for (const HxModelConnection& connection : connections)
+    {
+        const HxInputPortBase* input = GetInnermostInputPort(connection.GetInputPort());
+        const auto first = feeding.emplace(input, &connection).first->second;
+        if (first == &connection || *first == connection)
+            continue;
+        throw HxLandweaveSDKException(
+            SourceFile, __LINE__, 1002,
+            "Error in model coupling, input port connected to more than one output port:\nInput port name: " +
+                input->GetName() + "\nInput port model block name: " + input->GetModelBlockName() +
+                "\nFirst output port name: " + first->GetOutputPortName() +
+                "\nFirst output port model block name: " + first->GetOutputModelBlockName() +
+                "\nSecond output port name: " + connection.GetOutputPortName() +
+                "\nSecond output port model block name: " + connection.GetOutputModelBlockName());
+    }
+}
+
 /// Clears the flag when it goes out of scope, also on an exception.
 class ClearOnExit
 {
@@ -100,7 +125,7 @@ void HxModelController::OnRead(const DOMElement* element)
 void HxModelController::OnWrite(DOMElement* element) const
 {
     for (const HxElementaryModelBlock* block : GetElementaryModelBlocks())
-        block->PreOnWrite();
+        ForBlock("Error while preparing to save", block->GetXmlID(), [block] { block->PreOnWrite(); });
 
     DOMElement* modelSettings = FindChildElement(element, "modelSettings");
     if (modelSettings == nullptr)
@@ -121,7 +146,10 @@ void HxModelController::Clear()
 
 void HxModelController::ConnectModel()
 {
-    for (const HxModelConnection& connection : GetAllModelConnections())
+    const std::vector<HxModelConnection> connections = GetAllModelConnections();
+    // Checked before any port is coupled, so that a refused model keeps the coupling it had.
+    RequireOneOutputPerInput(connections);
+    for (const HxModelConnection& connection : connections)
     {
         try
         {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <locale>
 #include <sstream>
+#include <stdexcept>
 
 using boost::posix_time::ptime;
 using LandweaveSDK::HxSimulationProgress;
@@ -132,9 +133,11 @@ bool HxSimulationEngine::SetSimulationEndTime(ptime time)
 
 bool HxSimulationEngine::ReadSimulationTime(const xercesc::DOMElement* modelSettings)
 {
+    // The special values of the time text ("not-a-date-time", "+infinity", "-infinity") are no time a
+    // simulation can start at or be at.
     ptime start;
     const xercesc::DOMElement* startElement = FindChildElement(modelSettings, "startTime");
-    if (startElement == nullptr || !OnRead(startElement, start))
+    if (startElement == nullptr || !OnRead(startElement, start) || start.is_special())
         return false;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -142,7 +145,7 @@ bool HxSimulationEngine::ReadSimulationTime(const xercesc::DOMElement* modelSett
     }
     ptime current;
     const xercesc::DOMElement* currentElement = FindChildElement(modelSettings, "currentTime");
-    if (currentElement == nullptr || !OnRead(currentElement, current))
+    if (currentElement == nullptr || !OnRead(currentElement, current) || current.is_special())
         return false;
     std::lock_guard<std::mutex> lock(m_Lock);
     m_CurrentTime = current;
@@ -275,7 +278,27 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
     ptime earliest;
     for (const HxElementaryModelBlock* modelBlock : modelBlocks)
     {
-        times.push_back(modelBlock->ComputeNextTime(current));
+        const std::string context = "Error while computing the next calculation time of model block '" +
+                                    modelBlock->GetXmlID() + "' after " + TimeText(current);
+        const char* const pastTheEnd = ": the time lies beyond the end of the calendar (9999-Dec-31).";
+        try
+        {
+            times.push_back(modelBlock->ComputeNextTime(current));
+        }
+        catch (const std::out_of_range& error)
+        {
+            // The date library refuses to make a year after its calendar's last one.
+            throw HxLandweaveSDKException(SourceName, __LINE__, 1000,
+                                          context + pastTheEnd + "\n" + error.what());
+        }
+        catch (...)
+        {
+            RaiseWithPrefix(context + ".");
+        }
+        // Day and hour arithmetic goes past the last day without an error; the date library fails
+        // only when such a time is taken apart later, in the middle of a pass.
+        if (!times.back().is_special() && times.back() > ptime(boost::posix_time::max_date_time))
+            throw HxLandweaveSDKException(SourceName, __LINE__, 1000, context + pastTheEnd);
         if (times.back() < earliest)
             earliest = times.back();
     }
@@ -335,6 +358,9 @@ void HxSimulationEngine::Step(HxModelController& controller)
 
 void HxSimulationEngine::Run(HxModelController& controller, ptime until)
 {
+    // Not-a-date-time would run nothing and +infinity would run to the end of the calendar.
+    if (until.is_special())
+        throw std::logic_error("The time to run to must be a finite time, not '" + TimeText(until) + "'.");
     while (GetSimulationTime() < until)
     {
         if (m_RunState.Equals(HxSimulationRunState::EBusy))

@@ -31,7 +31,9 @@ public:
     int GetVersion() const override;
     /// Reads "modelBlocks", then "modelConnections", then adds the patch ports. Errors: 1001 for a
     /// library that cannot be loaded or does not know a type, 1002 for a connection naming a missing
-    /// block or port, 1004 for a block or connection element that lacks a required child; the blocks
+    /// block or port, 1004 for a block or connection element that lacks a required child and for a
+    /// block whose id one of the composite's children already has ("Duplicate model block id
+    /// '<id>'."); the blocks
     /// and connections read before stay in the composite. A missing "modelBlocks" or
     /// "modelConnections" reads as an empty list.
     void OnRead(const xercesc::DOMElement* element) override;

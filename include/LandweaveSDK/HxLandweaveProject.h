@@ -51,8 +51,9 @@ public:
     /// Reads `file` into the document: validation, application settings, simulation times, the
     /// model through the controller (blocks from their plug-ins, connections, scenarios, coupling),
     /// then the user interface with `GuiSettings`. Throws on every failure: the validation's and the
-    /// controller's exceptions unchanged, the file's own errors as `HxLandweaveLibException`. Only a
-    /// full success sets the file name and clears the modified flag.
+    /// controller's exceptions unchanged, the file's own errors as `HxLandweaveLibException`. Start,
+    /// current and pause times must be real times: a special value of the time text fails as a time
+    /// that does not read. Only a full success sets the file name and clears the modified flag.
     void OpenFile(const LandweaveLib::File::HxFileName& file);
     /// Writes the whole document to `file`. The old file (or no file) stays as it was when anything
     /// fails: kind 3 when no file can be made in the target folder, 1007 when the XML cannot be

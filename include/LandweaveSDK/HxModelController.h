@@ -54,7 +54,8 @@ public:
     /// when present, the blocks of "modelBlocks", the connections of "modelConnections" and the
     /// "scenarios"; then couples the model (`ConnectModel`).
     void OnRead(const xercesc::DOMElement* element) override;
-    /// Lets every elementary block prepare (`PreOnWrite`), then writes "ShowAllMaps" into the
+    /// Lets every elementary block prepare (`PreOnWrite`; an error names the block, as the other
+    /// block calls do), then writes "ShowAllMaps" into the
     /// existing "modelSettings" child (or a new one) and appends "modelBlocks", "modelConnections"
     /// and "scenarios".
     void OnWrite(xercesc::DOMElement* element) const override;
@@ -63,8 +64,9 @@ public:
 
     /// Connects every connection of the tree, in order, then emits `m_ModelConnected`. A port that
     /// refuses its output gives 1002 naming both ports and their blocks; connections made before stay
-    /// and the signal is not emitted. Errors of the signal's slots (the engine's coupling errors)
-    /// pass through.
+    /// and the signal is not emitted. Two connections that feed one innermost input port from
+    /// different output ports give 1002 naming the input port and both output ports, before any port
+    /// is connected. Errors of the signal's slots (the engine's coupling errors) pass through.
     void ConnectModel();
     /// Disconnects the input ports of every top-level block, then `ConnectModel`.
     void ReconnectModel();

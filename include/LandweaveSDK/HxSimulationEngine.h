@@ -75,7 +75,8 @@ public:
     virtual void Step(HxModelController& controller);
     /// Update and step passes until the current time is no longer before `until`, or until the run
     /// state is `EBusy` (the host's stop request), checked between passes; returns at once without a
-    /// next calculation time.
+    /// next calculation time. An `until` that is not a finite time (not-a-date-time, +infinity,
+    /// -infinity) is refused with `std::logic_error` before anything runs.
     virtual void Run(HxModelController& controller, boost::posix_time::ptime until);
     /// Takes pending user-interface changes over and runs every node at the start time, resetting the
     /// accumulating variables.
@@ -88,7 +89,8 @@ public:
     bool SetSimulationStartTime(boost::posix_time::ptime time);
     bool SetSimulationEndTime(boost::posix_time::ptime time);
     /// Reads the children "startTime" and then "currentTime" of `modelSettings`; false when one is
-    /// missing or not a time (the current time is not read when the start time fails).
+    /// missing, not a time or one of the special values of the time text (the current time is not
+    /// read when the start time fails).
     bool ReadSimulationTime(const xercesc::DOMElement* modelSettings);
     /// Appends "startTime" and then "currentTime" to `modelSettings`.
     bool WriteSimulationTime(xercesc::DOMElement* modelSettings) const;
@@ -125,7 +127,9 @@ protected:
                              std::vector<HxVariableRelation>& relations,
                              std::vector<std::string>& unconnected) const;
     /// The earliest next calculation time of `modelBlocks` after the current time; the list keeps the
-    /// blocks due then, in order. Not-a-date-time when no block has a next time.
+    /// blocks due then, in order. Not-a-date-time when no block has a next time. A next time after the
+    /// calendar's last day, or any other failure of a block's `ComputeNextTime`, raises 1000 naming
+    /// the block and the current time (an `HxException` keeps its type and code).
     boost::posix_time::ptime GetNextCalculationTime(std::vector<HxElementaryModelBlock*>& modelBlocks) const;
     /// Leaves the engine not updatable after a failed pass.
     void SetComputationError();

@@ -183,13 +183,19 @@ TEST_F(HxCompositeModelBlockReading, BuildsNestedCompositesWithPatchPortsAndWrit
 
 TEST_F(HxCompositeModelBlockReading, StoredNamesLoseTheirFirstThreeCharactersAndCompositesNeedNoLibrary)
 {
-    const std::string blocks =
-        BlockXml("MB_7", "", "<CompositeModelBlock/>") + BlockXml("MB_", "", "<CompositeModelBlock/>") +
-        BlockXml("AB", "", "<CompositeModelBlock/>") + BlockXml("XY_Land use", "", "<CompositeModelBlock/>");
+    // Both short names give the empty id; ids are unique among siblings, so they are read apart.
+    const std::string blocks = BlockXml("MB_7", "", "<CompositeModelBlock/>") +
+                               BlockXml("MB_", "", "<CompositeModelBlock/>") +
+                               BlockXml("XY_Land use", "", "<CompositeModelBlock/>");
     const ParsedXml xml("<c><modelBlocks>" + blocks + "</modelBlocks><modelConnections/></c>");
     Composite top("Top");
     top.OnRead(xml.Root());
-    EXPECT_EQ((std::vector<std::string>{"7", "", "", "Land use"}), Ids(top.GetChildModelBlocks()));
+    EXPECT_EQ((std::vector<std::string>{"7", "", "Land use"}), Ids(top.GetChildModelBlocks()));
+    const ParsedXml shortName("<c><modelBlocks>" + BlockXml("AB", "", "<CompositeModelBlock/>") +
+                              "</modelBlocks><modelConnections/></c>");
+    Composite other("Other");
+    other.OnRead(shortName.Root());
+    EXPECT_EQ(std::vector<std::string>{""}, Ids(other.GetChildModelBlocks()));
     for (const HxModelBlock* child : top.GetChildModelBlocks())
     {
         EXPECT_NE(nullptr, dynamic_cast<const HxCompositeModelBlock*>(child));
@@ -238,6 +244,11 @@ TEST_F(HxCompositeModelBlockReading, BadEntriesRaiseTheirErrorsAndKeepWhatWasRea
         {BlockXml("MB_a", absolute, "<Source/>"), "", 1001, ""},
         {BlockXml("MB_e", Library, ""), "", 1004,
          "Missing type element in XML element 'modelBlock' of model block 'e'."},
+        // A second block of an id could never be connected or found.
+        {BlockXml("MB_S", Library, "<Source><p>2</p></Source>"), "", 1004, "Duplicate model block id 'S'."},
+        {BlockXml("XY_K", "", "<CompositeModelBlock/>"), "", 1004, "Duplicate model block id 'K'."},
+        {BlockXml("MB_L", "", "<CompositeModelBlock/>") + BlockXml("MB_L", Library, "<Sink/>"), "", 1004,
+         "Duplicate model block id 'L'."},
         {"", ConnectionXml("MB_Q", "x", "MB_S", "y"), 1002, "Model block 'Q' does not exist."},
         {"", ConnectionXml("MB_K", "nope", "MB_S", "y"), 1002,
          "Model block 'K' does not have an input port 'nope'."},

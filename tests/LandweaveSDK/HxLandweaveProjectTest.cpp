@@ -432,6 +432,21 @@ TEST_F(HxLandweaveProjectTest, BrokenFilesGiveTheErrorOfTheirElement)
         {"<currentTime>2011-Jan-01 00:00:00</currentTime>", "", 1004,
          "Error in XML element 'model/modelSettings'."},
         {"<modelSettings>", "<settings>", 1004, "Error in XML element 'model/modelSettings'."},
+        // The special values of the time text are no times a simulation starts, is or stops at.
+        {modelSettings, "<startTime>not-a-date-time</startTime>", 1004,
+         "Error in XML element 'model/modelSettings'."},
+        {modelSettings, "<startTime>-infinity</startTime>", 1004,
+         "Error in XML element 'model/modelSettings'."},
+        {"<currentTime>2011-Jan-01 00:00:00</currentTime>", "<currentTime>+infinity</currentTime>", 1004,
+         "Error in XML element 'model/modelSettings'."},
+        {pauses, "<SimulationPauses><vector><elem>+infinity</elem></vector></SimulationPauses>", 1004,
+         missing + "SimulationPauses'."},
+        {pauses,
+         "<SimulationPauses><vector><elem>2012-Jan-01 00:00:00</elem><elem>not-a-date-time</elem></vector>"
+         "</SimulationPauses>",
+         1004, missing + "SimulationPauses'."},
+        {pauses, "<SimulationPauses><vector><elem>-infinity</elem></vector></SimulationPauses>", 1004,
+         missing + "SimulationPauses'."},
         {"<model>", "<models>", 1004, "Error in XML element 'model/modelSettings'."},
     };
     for (const auto& c : cases)
@@ -702,7 +717,19 @@ TEST_F(HxLandweaveProjectTest, ModelFailureWhileSavingPassesThroughAndKeepsTheOl
     auto project = NewProject();
     project->OpenFile(HxFileName(file));
     const std::vector<std::string> before = FilesIn(m_Dir.Path());
-    EXPECT_ANY_THROW(project->SaveFile(HxFileName(file)));
+    try
+    {
+        project->SaveFile(HxFileName(file));
+        ADD_FAILURE() << "no error";
+    }
+    catch (const HxException& e)
+    {
+        // Named like every other failing call into a block.
+        EXPECT_EQ(1000, e.m_Code);
+        EXPECT_STREQ(
+            "Error while preparing to save model block 'writer'.\nCannot prepare the writer for saving.",
+            e.what());
+    }
     EXPECT_EQ(stored, LandweaveTest::ReadTextFile(file));
     EXPECT_EQ(before, FilesIn(m_Dir.Path()));
 }

@@ -64,7 +64,11 @@ public:
         m_Log.push_back(GetXmlID() + " read " + Text(time));
         Fail(failInPostOnRead);
     }
-    void PreOnWrite() const override { m_Log.push_back(GetXmlID() + " prepare writing"); }
+    void PreOnWrite() const override
+    {
+        m_Log.push_back(GetXmlID() + " prepare writing");
+        Fail(failInPreOnWrite);
+    }
     void InitialiseUIConnection(const sigc::slot<void>& slot, HxInterfacePortMediator& mediator) override
     {
         m_Log.push_back(GetXmlID() + " user interface");
@@ -90,6 +94,7 @@ public:
     Failure failInInitialise = None;
     Failure failInProcessUIChanges = None;
     Failure failInSetFiles = None;
+    Failure failInPreOnWrite = None;
 
 private:
     static void Fail(Failure failure)
@@ -230,6 +235,70 @@ TEST_F(HxModelControllerReading, AConnectionThatCannotBeMadeFailsReadingWithoutT
               "Reason: Value types do not match.",
               ErrorOf([&] { controller.OnRead(xml.Root()); }));
     EXPECT_EQ(0, connected);
+}
+
+TEST_F(HxModelControllerReading, AnInputFedFromTwoOutputsIsRefusedBeforeAnyPortIsCoupled)
+{
+    const auto block = [](const std::string& id, const std::string& type)
+    {
+        return "<modelBlock name=\"MB_" + id + "\" library=\"SdkTestBlocks.dll\">" + type + "</modelBlock>";
+    };
+    const auto connection =
+        [](const std::string& input, const std::string& inputPort, const std::string& output)
+    {
+        return "<connection><inputPort><modelBlock>MB_" + input + "</modelBlock><port>" + inputPort +
+               "</port></inputPort><outputPort><modelBlock>MB_" + output +
+               "</modelBlock><port>y</port></outputPort></connection>";
+    };
+    const std::string s = block("S", "<Source><p>1</p></Source>");
+    const std::string t = block("T", "<Source><p>2</p></Source>");
+    const std::string k = block("K", "<Sink><gain>1</gain></Sink>");
+    const auto group = [](const std::string& blocks, const std::string& connections)
+    {
+        return "<modelBlock name=\"MB_G\" library=\"\"><CompositeModelBlock><modelBlocks>" + blocks +
+               "</modelBlocks><modelConnections>" + connections +
+               "</modelConnections></CompositeModelBlock></modelBlock>";
+    };
+    const std::string twoFeeds =
+        "1002: Error in model coupling, input port connected to more than one output "
+        "port:\nInput port name: x\nInput port model block name: K\n"
+        "First output port name: y\nFirst output port model block name: S\n"
+        "Second output port name: y\nSecond output port model block name: T";
+    const struct
+    {
+        std::string blocks;
+        std::string connections;
+        std::string error; // "none": accepted
+    } cases[] = {
+        // Both in the controller.
+        {s + t + k, connection("K", "x", "S") + connection("K", "x", "T"), twoFeeds},
+        // One in a nested composite, one in the controller naming the grandchild.
+        {s + group(t + k, connection("K", "x", "T")), connection("K", "x", "S"), twoFeeds},
+        // Through the nested composite's patch port and directly: the same innermost input port.
+        {s + t + group(k, ""), connection("G", "K.x", "S") + connection("K", "x", "T"), twoFeeds},
+        // The same coupling twice feeds one value.
+        {s + t + k, connection("K", "x", "S") + connection("K", "x", "S"), "none"},
+        // One input each.
+        {s + t + k + block("L", "<Sink><gain>1</gain></Sink>"),
+         connection("K", "x", "S") + connection("L", "x", "T"), "none"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.blocks + c.connections);
+        const ParsedXml xml("<model><modelBlocks>" + c.blocks + "</modelBlocks><modelConnections>" +
+                            c.connections + "</modelConnections></model>");
+        HxModelController controller;
+        int connected = 0;
+        controller.m_ModelConnected.connect([&connected](const HxModelController&) { ++connected; });
+        EXPECT_EQ(c.error, ErrorOf([&] { controller.OnRead(xml.Root()); }));
+        EXPECT_EQ(c.error == "none" ? 1 : 0, connected);
+        const HxModelBlock* sink = controller.FindModelBlock("K");
+        ASSERT_NE(nullptr, sink);
+        if (c.error != "none")
+        {
+            EXPECT_EQ(nullptr, sink->GetInputPort("x")->OutputPort()) << "no port coupled";
+        }
+    }
 }
 
 TEST(HxModelController, CouplingStopsAtTheFirstRefusedConnection)
@@ -493,6 +562,25 @@ TEST(HxModelController, WritingPreparesTheBlocksAndMapChangesReachTheSignal)
     XmlDocument doc("model");
     controller.OnWrite(doc.Root());
     EXPECT_EQ((Log{"A prepare writing", "B prepare writing"}), log);
+
+    // A block that cannot prepare is named, as in every other call into the blocks.
+    const struct
+    {
+        LoggingBlock::Failure failure;
+        std::string error;
+    } failures[] = {
+        {LoggingBlock::HxError,
+         "2: Error while preparing to save model block 'A'.\nCannot open file 'data.asc'."},
+        {LoggingBlock::StdError, "1000: Error while preparing to save model block 'A'.\ndisk full"},
+        {LoggingBlock::OtherError, "1000: Error while preparing to save model block 'A'."},
+    };
+    for (const auto& f : failures)
+    {
+        a->failInPreOnWrite = f.failure;
+        XmlDocument failed("model");
+        EXPECT_EQ(f.error, ErrorOf([&] { controller.OnWrite(failed.Root()); }));
+    }
+    a->failInPreOnWrite = LoggingBlock::None;
 
     int updates = 0;
     controller.m_MapsUpdated.connect([&updates] { ++updates; });

@@ -591,6 +591,96 @@ TEST_F(HxSimulationEngineTest, TimesAndTheirXmlForm)
     EXPECT_EQ(T("2013-01-01 00:00:00"), reader.GetSimulationStartTime());
     EXPECT_EQ(T("2011-01-01 00:00:00"), reader.GetSimulationTime());
     EXPECT_FALSE(reader.ReadSimulationTime(nullptr));
+
+    // The special values of the time text are no times a simulation can start at or be at.
+    for (const char* special : {"not-a-date-time", "+infinity", "-infinity"})
+    {
+        SCOPED_TRACE(special);
+        for (const bool asStart : {true, false})
+        {
+            XmlDocument settings("modelSettings");
+            settings.AddChild(settings.Root(), "startTime", asStart ? special : "2014-Jan-01 00:00:00");
+            settings.AddChild(settings.Root(), "currentTime", asStart ? "2015-Jan-01 00:00:00" : special);
+            HxSimulationEngine fresh;
+            fresh.SetSimulationStartTime(T("2001-01-01 00:00:00"));
+            EXPECT_FALSE(fresh.ReadSimulationTime(settings.Root()));
+            EXPECT_EQ(asStart ? T("2001-01-01 00:00:00") : T("2014-01-01 00:00:00"),
+                      fresh.GetSimulationStartTime());
+            EXPECT_EQ(T("2001-01-01 00:00:00"), fresh.GetSimulationTime());
+        }
+    }
+}
+
+TEST_F(HxSimulationEngineTest, RunRefusesATimeToRunToThatIsNotFinite)
+{
+    Add("A");
+    Couple();
+    for (const ptime until : {ptime(boost::posix_time::not_a_date_time), ptime(boost::posix_time::pos_infin),
+                              ptime(boost::posix_time::neg_infin)})
+    {
+        SCOPED_TRACE(boost::posix_time::to_simple_string(until));
+        EXPECT_THROW(engine.Run(controller, until), std::logic_error);
+        EXPECT_TRUE(Take().empty());
+        EXPECT_EQ(T("2010-01-01 00:00:00"), engine.GetSimulationTime());
+        EXPECT_TRUE(engine.CanUpdate());
+    }
+}
+
+TEST_F(HxSimulationEngineTest, ANextTimePastTheEndOfTheCalendarIsACodedErrorNamingTheTime)
+{
+    const struct
+    {
+        ECalculationInterval interval;
+        const char* current;
+        std::string message;
+    } cases[] = {
+        // The date library refuses the year itself.
+        {Yearly, "9999-01-01 00:00:00",
+         "Error while computing the next calculation time of model block 'A' after 9999-Jan-01 00:00:00: "
+         "the time lies beyond the end of the calendar (9999-Dec-31).\nYear is out of valid range: "
+         "1400..9999"},
+        {Monthly, "9999-12-01 00:00:00",
+         "Error while computing the next calculation time of model block 'A' after 9999-Dec-01 00:00:00: "
+         "the time lies beyond the end of the calendar (9999-Dec-31).\nYear is out of valid range: "
+         "1400..9999"},
+        // Day and hour arithmetic passes the end silently; the pass would fail on taking the time apart.
+        {Daily, "9999-12-31 00:00:00",
+         "Error while computing the next calculation time of model block 'A' after 9999-Dec-31 00:00:00: "
+         "the time lies beyond the end of the calendar (9999-Dec-31)."},
+        {Hourly, "9999-12-31 23:00:00",
+         "Error while computing the next calculation time of model block 'A' after 9999-Dec-31 23:00:00: "
+         "the time lies beyond the end of the calendar (9999-Dec-31)."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.current);
+        HxModelController tree;
+        HxSimulationEngine late;
+        tree.m_ModelConnected.connect(sigc::mem_fun(late, &HxSimulationEngine::OnModelConnected));
+        Journal log;
+        tree.AddModelBlock(*new EngineBlock("A", c.interval, log));
+        tree.ConnectModel();
+        late.SetSimulationStartTime(T(c.current));
+        for (const bool run : {true, false})
+        {
+            try
+            {
+                if (run)
+                    late.Run(tree, ptime(boost::posix_time::max_date_time));
+                else
+                    late.Step(tree);
+                ADD_FAILURE() << "no error";
+            }
+            catch (const HxLandweaveSDKException& error)
+            {
+                EXPECT_EQ(1000, error.m_Code);
+                EXPECT_EQ(c.message, error.what());
+                EXPECT_EQ("SimulationEngine", error.m_SourceFile);
+            }
+            EXPECT_TRUE(log.empty());
+            EXPECT_EQ(T(c.current), late.GetSimulationTime());
+        }
+    }
 }
 
 TEST_F(HxSimulationEngineTest, UnconnectedInputsAreNamed)

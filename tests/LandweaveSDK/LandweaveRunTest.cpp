@@ -119,13 +119,14 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-/// A copy of the two-block project in `dir`, with `from` replaced by `to` when given.
+/// A copy of the project `name` of the test data (by default the two-block project) in `dir`, with
+/// `from` replaced by `to` when given.
 std::string CopyProject(const LandweaveTest::TempDir& dir, const std::string& from = "",
-                        const std::string& to = "")
+                        const std::string& to = "", const std::string& name = "two-blocks")
 {
-    const fs::path source = fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "two-blocks";
+    const fs::path source = fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / name;
     fs::create_directories(dir.Path() / "Legends");
-    std::string text = LandweaveTest::ReadTextFile((source / "two-blocks.weaveproj").string());
+    std::string text = LandweaveTest::ReadTextFile((source / (name + ".weaveproj")).string());
     if (!from.empty())
     {
         const auto at = text.find(from);
@@ -133,7 +134,7 @@ std::string CopyProject(const LandweaveTest::TempDir& dir, const std::string& fr
         if (at != std::string::npos)
             text.replace(at, from.size(), to);
     }
-    const std::string file = dir.File("two-blocks.weaveproj");
+    const std::string file = dir.File(name + ".weaveproj");
     LandweaveTest::WriteTextFile(file, text);
     return file;
 }
@@ -160,6 +161,10 @@ TEST(LandweaveRunSupport, RunTimesInTheProjectFilesFormADateOrAYear)
         {"soon", ""},
         {"2015-13-01", ""},
         {"-5", ""},
+        // The time texts' special values: a run goes to a real time only.
+        {"+infinity", ""},
+        {"-infinity", ""},
+        {"not-a-date-time", ""},
     };
     for (const auto& c : cases)
     {
@@ -203,8 +208,10 @@ TEST(LandweaveRunSupport, CommandLine)
         {{}, false, "", "", false},
         {{"p.weaveproj", "--until"}, false, "", "", false},
         {{"p.weaveproj", "--until", "later"}, false, "", "", false},
+        {{"p.weaveproj", "--until", "+infinity"}, false, "", "", false},
         {{"p.weaveproj", "q.weaveproj"}, false, "", "", false},
         {{"p.weaveproj", "--fast"}, false, "", "", false},
+        {{"p.weaveproj", "--reset=1"}, false, "", "", false},
     };
     for (const auto& c : cases)
     {
@@ -221,6 +228,16 @@ TEST(LandweaveRunSupport, CommandLine)
         EXPECT_EQ(c.project, options.project);
         EXPECT_EQ(c.until.empty() ? ptime() : time_from_string(c.until), options.until);
         EXPECT_EQ(c.save, options.save);
+        EXPECT_FALSE(options.reset);
+    }
+    {
+        LandweaveRun::HxRunOptions options;
+        std::string error;
+        const char* reset[] = {"landweave-run", "--reset", "p.weaveproj", "--save"};
+        EXPECT_TRUE(LandweaveRun::ParseArguments(4, reset, options, error)) << error;
+        EXPECT_TRUE(options.reset);
+        EXPECT_TRUE(options.save);
+        EXPECT_EQ("p.weaveproj", options.project);
     }
     LandweaveRun::HxRunOptions options;
     std::string error;
@@ -312,6 +329,10 @@ TEST(LandweaveRun, FailuresPrintTheMessageWithItsCodeAndExitWithOne)
          "Error while initialising the model (code 1000):\n"},
         {"library=\"ProjectTestBlocks.dll\" name=\"MB_writer\"", "library=\"Missing.dll\" name=\"MB_writer\"",
          " (code 1001):\n"},
+        {"<elem>2013-Jan-01 00:00:00</elem>", "<elem>+infinity</elem>",
+         " (code 1004):\nMissing XML element 'applicationSettings/SimulationPauses'.\n"},
+        {"<startTime>2010-Jan-01 00:00:00</startTime>", "<startTime>not-a-date-time</startTime>",
+         " (code 1004):\nError in XML element 'model/modelSettings'.\n"},
     };
     for (const auto& c : cases)
     {
@@ -331,16 +352,87 @@ TEST(LandweaveRun, FailuresPrintTheMessageWithItsCodeAndExitWithOne)
         << missing.err;
 }
 
+TEST(LandweaveRun, CouplingFaultsOfTheProjectFileFailTheRun)
+{
+    const struct
+    {
+        std::string project;
+        std::string expected;
+    } cases[] = {
+        // Two connections into the copier's one input: it would copy one writer's file while the block
+        // order follows the other.
+        {"two-feeds", "Error while opening project file '<file>' (code 1002):\n"
+                      "Error in model coupling, input port connected to more than one output port:\n"
+                      "Input port name: Source\nInput port model block name: copier\n"
+                      "First output port name: ResultFile\nFirst output port model block name: first\n"
+                      "Second output port name: ResultFile\nSecond output port model block name: second\n"},
+        // A second writer of the same id could never be connected or found.
+        {"duplicate-id",
+         "Error while opening project file '<file>' (code 1004):\nDuplicate model block id 'writer'.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.project);
+        LandweaveTest::TempDir dir;
+        const std::string file = CopyProject(dir, "", "", c.project);
+        const RunResult run = RunProgram(dir, {file});
+        EXPECT_EQ(1, run.status) << run.err;
+        std::string expected = c.expected;
+        expected.replace(expected.find("<file>"), 6, file);
+        EXPECT_NE(std::string::npos, run.err.find(expected)) << run.err;
+        EXPECT_EQ("", run.out);
+        EXPECT_FALSE(fs::exists(dir.Path() / "output"));
+    }
+}
+
+TEST(LandweaveRun, AProjectAtItsEndTimeSaysSoAndResetRunsItFromTheStartAgain)
+{
+    LandweaveTest::TempDir dir;
+    const std::string file = CopyProject(dir, "<currentTime>2010-Jan-01 00:00:00</currentTime>",
+                                         "<currentTime>2013-Jan-01 00:00:00</currentTime>");
+    const RunResult atEnd = RunProgram(dir, {file});
+    EXPECT_EQ(0, atEnd.status) << atEnd.err;
+    EXPECT_NE(
+        std::string::npos,
+        atEnd.err.find("\nNothing to run: the project is already at its end time (2013-Jan-01 00:00:00). "
+                       "To run it again from its start time (2010-Jan-01 00:00:00), use --reset.\n"))
+        << atEnd.err;
+    EXPECT_NE(std::string::npos, atEnd.err.find("Simulation time: 2013-Jan-01 00:00:00\n")) << atEnd.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "output"));
+
+    // A time to run to that lies before the current time says so too.
+    const RunResult before = RunProgram(dir, {file, "--until", "2012"});
+    EXPECT_EQ(0, before.status) << before.err;
+    EXPECT_NE(
+        std::string::npos,
+        before.err.find("Nothing to run: the project's current time (2013-Jan-01 00:00:00) is not before "
+                        "2012-Jan-01 00:00:00. To run it again from its start time (2010-Jan-01 "
+                        "00:00:00), use --reset.\n"))
+        << before.err;
+
+    // --reset goes back to the start time and runs the whole way; saved, the project is at its end.
+    const RunResult again = RunProgram(dir, {file, "--reset", "--save"});
+    ASSERT_EQ(0, again.status) << again.err;
+    EXPECT_EQ(std::string::npos, again.err.find("Nothing to run")) << again.err;
+    EXPECT_TRUE(fs::exists(dir.Path() / "output" / "land_2011.txt"));
+    EXPECT_EQ(OutputLines(dir, 2013), again.out);
+    EXPECT_NE(std::string::npos, again.err.find("Simulation time: 2013-Jan-01 00:00:00\n")) << again.err;
+    EXPECT_NE(std::string::npos,
+              LandweaveTest::ReadTextFile(file).find("<currentTime>2013-Jan-01 00:00:00</currentTime>"));
+}
+
 TEST(LandweaveRun, CommandLineErrorsShowTheUsage)
 {
     LandweaveTest::TempDir dir;
     const RunResult bad = RunProgram(dir, {"--until"});
     EXPECT_EQ(2, bad.status);
-    EXPECT_NE(std::string::npos, bad.err.find("Usage: landweave-run PROJECT [--until TIME] [--save]"))
+    EXPECT_NE(std::string::npos,
+              bad.err.find("Usage: landweave-run PROJECT [--until TIME] [--save] [--reset]"))
         << bad.err;
     const RunResult help = RunProgram(dir, {"--help"});
     EXPECT_EQ(0, help.status);
-    EXPECT_EQ(0u, help.out.find("Usage: landweave-run PROJECT [--until TIME] [--save]")) << help.out;
+    EXPECT_EQ(0u, help.out.find("Usage: landweave-run PROJECT [--until TIME] [--save] [--reset]"))
+        << help.out;
 }
 
 TEST(LandweaveRun, CtrlCStopsTheRunAfterTheCurrentStep)

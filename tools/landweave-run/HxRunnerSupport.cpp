@@ -19,12 +19,15 @@ namespace LandweaveRun
 
 std::string Usage()
 {
-    return "Usage: landweave-run PROJECT [--until TIME] [--save]\n"
-           "Opens the project file PROJECT, initialises its model and runs it to the project's end time\n"
-           "(its last pause), or to TIME: a date-time as project files write it (\"2015-Jan-01 00:00:00\"),\n"
-           "a date (\"2015-Jan-01\") or a year (\"2015\"). Then prints, for every output port that\n"
-           "publishes a file, the block id, the port name and the file, separated by tabs.\n"
+    return "Usage: landweave-run PROJECT [--until TIME] [--save] [--reset]\n"
+           "Opens the project file PROJECT, initialises its model and runs it from its current time to the\n"
+           "project's end time (its last pause), or to TIME: a date-time as project files write it\n"
+           "(\"2015-Jan-01 00:00:00\"), a date (\"2015-Jan-01\") or a year (\"2015\"). Then prints, for\n"
+           "every output port that publishes a file, the block id, the port name and the file, separated\n"
+           "by tabs.\n"
            "  --save   saves the project to its own file after the run\n"
+           "  --reset  resets the model to the project's start time before the run, so that a project\n"
+           "           saved at its end time runs again from the start\n"
            "Progress goes to stderr. Ctrl-C stops the run after the current step.\n"
            "Exit status: 0 done, 1 failure (the error and its code on stderr), 2 bad command line,\n"
            "130 stopped by Ctrl-C.\n";
@@ -44,6 +47,10 @@ bool ParseArguments(int argc, const char* const* argv, HxRunOptions& options, st
         else if (argument == "--save")
         {
             options.save = true;
+        }
+        else if (argument == "--reset")
+        {
+            options.reset = true;
         }
         else if (argument == "--until" || argument.compare(0, 8, "--until=") == 0)
         {
@@ -96,11 +103,38 @@ bool ParseRunTime(const std::string& text, ptime& time)
     using namespace LandweaveLib::TimeUtil;
     if (text.empty())
         return false;
+    ptime read;
     if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
-        return ConvertStringToTime(text.c_str(), time, TimeFormatYear);
+    {
+        if (!ConvertStringToTime(text.c_str(), read, TimeFormatYear))
+            return false;
+    }
     // A date-time first: the date form would accept its beginning and drop the time of day.
-    return ConvertStringToTime(text.c_str(), time, TimeFormatDateTime) ||
-           ConvertStringToTime(text.c_str(), time, TimeFormatDate);
+    else if (!ConvertStringToTime(text.c_str(), read, TimeFormatDateTime) &&
+             !ConvertStringToTime(text.c_str(), read, TimeFormatDate))
+    {
+        return false;
+    }
+    // The time texts also spell the special values; a run can only go to a real time.
+    if (read.is_special())
+        return false;
+    time = read;
+    return true;
+}
+
+std::string DescribeNothingToRun(ptime current, ptime until, bool untilIsEndTime, ptime start)
+{
+    using namespace LandweaveLib::TimeUtil;
+    const std::string at = ConvertTimeToString(current, TimeFormatDateTime);
+    const std::string startOver = " To run it again from its start time (" +
+                                  ConvertTimeToString(start, TimeFormatDateTime) + "), use --reset.";
+    const std::string to = ConvertTimeToString(until, TimeFormatDateTime);
+    if (untilIsEndTime && current == until)
+        return "Nothing to run: the project is already at its end time (" + at + ")." + startOver;
+    if (untilIsEndTime)
+        return "Nothing to run: the project's current time (" + at + ") is past its end time (" + to + ")." +
+               startOver;
+    return "Nothing to run: the project's current time (" + at + ") is not before " + to + "." + startOver;
 }
 
 std::string FormatProgressLine(const std::string& stamp, const std::string& task, std::int32_t step,

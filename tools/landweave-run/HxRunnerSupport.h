@@ -21,6 +21,8 @@ struct HxRunOptions
     boost::posix_time::ptime until;
     /// Save the project to its own file after the run.
     bool save = false;
+    /// Reset the model to the project's start time before the run.
+    bool reset = false;
     /// Print the usage and do nothing else.
     bool help = false;
 };
@@ -28,15 +30,23 @@ struct HxRunOptions
 /// The usage text, ending with a line break.
 std::string Usage();
 
-/// Reads `PROJECT [--until TIME] [--save]` (options in any order, "--until=TIME" too, "-h"/"--help").
+/// Reads `PROJECT [--until TIME] [--save] [--reset]` (options in any order, "--until=TIME" too,
+/// "-h"/"--help").
 /// False, with a one-line reason in `error`, for an unknown option, a missing or unreadable time, a
 /// missing project or a second one.
 bool ParseArguments(int argc, const char* const* argv, HxRunOptions& options, std::string& error);
 
 /// A run time as the project file writes it ("2015-Jan-01 00:00:00"), a date ("2015-Jan-01") or a
 /// bare year of digits ("2015", meaning January 1 at midnight). False, leaving `time` unchanged,
-/// for anything else.
+/// for anything else, the special values of the time texts ("+infinity", "not-a-date-time", …)
+/// included.
 bool ParseRunTime(const std::string& text, boost::posix_time::ptime& time);
+
+/// The line printed instead of a run when the project's current time is not before the time to run
+/// to: what it means and that `--reset` starts over. `untilIsEndTime` says that the time to run to
+/// is the project's end time rather than one given with `--until`. Without a line break.
+std::string DescribeNothingToRun(boost::posix_time::ptime current, boost::posix_time::ptime until,
+                                 bool untilIsEndTime, boost::posix_time::ptime start);
 
 /// One progress line: the time stamp, a tab and the task, then " completed." when the count is not
 /// positive; otherwise " (step / count)" and ": detail" for a step other than 0, or " detail" for

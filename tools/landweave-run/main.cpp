@@ -108,11 +108,23 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
     if (!Attempt("initialising the model", [&] { project.Initialise(); }))
         return kFailed;
 
+    if (options.reset && !stop.IsRequested() &&
+        !Attempt("resetting the simulation", [&] { engine.Reset(controller); }))
+        return kFailed;
+
     bool stopped = stop.IsRequested();
-    if (!stopped)
+    const bool toEndTime = options.until.is_not_a_date_time();
+    const ptime until = toEndTime ? engine.GetSimulationEndTime() : options.until;
+    // A project saved at its end time runs nothing: say so, and how to start over. A time that is not
+    // finite goes to the engine, which refuses it.
+    if (!stopped && !options.reset && !until.is_special() && !(engine.GetSimulationTime() < until))
     {
-        const ptime until =
-            options.until.is_not_a_date_time() ? engine.GetSimulationEndTime() : options.until;
+        std::cerr << LandweaveRun::DescribeNothingToRun(engine.GetSimulationTime(), until, toEndTime,
+                                                        engine.GetSimulationStartTime())
+                  << std::endl;
+    }
+    else if (!stopped)
+    {
         if (!engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true))
         {
             std::cerr << "Error while running the simulation:\nThe simulation engine is not idle."
