@@ -56,10 +56,10 @@ struct HxParceliaInputValues
 /// written so far left in place.
 ///
 /// Parameter sets the program cannot be given (an end year before the start year or more than
-/// `MaxYearSpan` years after it, fewer rows of
-/// contributing land systems than neighbourhoods, a regression row without its constant, an
-/// exclusion-layer selection that names no map) raise `HxLandweaveSDKException` 1013 before any
-/// file is written. Used on the thread that computes the model.
+/// `MaxYearSpan` years after it, fewer rows of contributing land systems than neighbourhoods, a
+/// regression row without its constant, an exclusion-layer selection that names no map) raise
+/// `HxLandweaveSDKException` 1013 before any file is written. Used on the thread that computes the
+/// model.
 class PARCELIA_MODEL_EXPORT HxParceliaInputFiles
 {
 public:
