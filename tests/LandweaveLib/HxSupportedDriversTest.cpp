@@ -1,8 +1,8 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveTestSupport.h"
+#include "LoopbackListener.h"
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
@@ -259,12 +259,10 @@ TEST_F(HxSupportedDriversTest, OpeningFailuresAreQuiet)
 
 TEST_F(HxSupportedDriversTest, NamesThatAreNoLocalFilesAreNeverOpened)
 {
-    // A listener that would see any request GDAL made; a short timeout keeps a request from
-    // holding the test up.
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor listener(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    listener.non_blocking(true);
-    const std::string server = "127.0.0.1:" + std::to_string(listener.local_endpoint().port());
+    // A listener that would see any request GDAL made; a short timeout keeps a request elsewhere
+    // from holding the test up.
+    LandweaveTest::LoopbackListener listener;
+    const std::string server = listener.Address();
     CPLSetThreadLocalConfigOption("GDAL_HTTP_TIMEOUT", "2");
 
     // Real grids behind the virtual file systems, so that nothing fails for want of a file.
@@ -304,10 +302,7 @@ TEST_F(HxSupportedDriversTest, NamesThatAreNoLocalFilesAreNeverOpened)
         }
         EXPECT_FALSE(GetRasterMapInfo(HxFileName(name)).isValid) << name;
     }
-    boost::asio::ip::tcp::socket peer(io);
-    boost::system::error_code noConnection;
-    listener.accept(peer, noConnection);
-    EXPECT_EQ(boost::asio::error::would_block, noConnection) << "a request was sent";
+    EXPECT_EQ(0, listener.Connections()) << "a request was sent";
     CPLSetThreadLocalConfigOption("GDAL_HTTP_TIMEOUT", nullptr);
     VSIUnlink("/vsimem/grid.asc");
 

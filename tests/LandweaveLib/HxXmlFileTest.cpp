@@ -3,11 +3,11 @@
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveTestSupport.h"
+#include "LoopbackListener.h"
 
 #include <xercesc/dom/DOMNodeList.hpp>
 #include <xercesc/dom/DOMText.hpp>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
@@ -190,17 +190,15 @@ TEST_F(HxXmlFileTest, NamesWithPercentHashAndBlanksOpenAndSaveWhereTheyAre)
 TEST_F(HxXmlFileTest, OnlyLocalFilesAreOpened)
 {
     // A listener that would see any request the parser made.
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor listener(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    listener.non_blocking(true);
-    const std::string port = std::to_string(listener.local_endpoint().port());
+    LandweaveTest::LoopbackListener listener;
+    const std::string server = listener.Address();
     WriteTextFile(dir.File("local.xml"), "<root/>");
 
     const std::string names[] = {
-        "http://127.0.0.1:" + port + "/x.xml",
-        "HTTP://127.0.0.1:" + port + "/x.xml",
-        "ftp://127.0.0.1:" + port + "/x.xml",
-        "/vsicurl/http://127.0.0.1:" + port + "/x.xml",
+        "http://" + server + "/x.xml",
+        "HTTP://" + server + "/x.xml",
+        "ftp://" + server + "/x.xml",
+        "/vsicurl/http://" + server + "/x.xml",
     };
     for (const std::string& name : names)
     {
@@ -209,10 +207,7 @@ TEST_F(HxXmlFileTest, OnlyLocalFilesAreOpened)
         EXPECT_FALSE(file.OpenFile(HxFileName(name), &error)) << name;
         EXPECT_EQ("Cannot read XML file '" + HxFileName(name).GetDisplayName() + "'.", error) << name;
     }
-    boost::asio::ip::tcp::socket peer(io);
-    boost::system::error_code noConnection;
-    listener.accept(peer, noConnection);
-    EXPECT_EQ(boost::asio::error::would_block, noConnection) << "a request was sent";
+    EXPECT_EQ(0, listener.Connections()) << "a request was sent";
 
     // A "file:" URL names a local file.
     HxXmlFile file;
