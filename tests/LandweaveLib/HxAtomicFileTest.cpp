@@ -41,6 +41,36 @@ TEST(HxAtomicFile, ReplacesContentsOrLeavesEverythingAsItWas)
     EXPECT_EQ(2u, entries) << "only settings.ini and folder, no temporary files";
 }
 
+TEST(HxAtomicFile, ReplacementTargetFollowsLinksAndRefusesWhatMayNotBeReplaced)
+{
+    using LandweaveLib::IO::ReplacementTarget;
+    LandweaveTest::TempDir dir;
+    fs::create_directories(dir.Path() / "a" / "b");
+    LandweaveTest::WriteTextFile(dir.File("a/real.txt"), "real");
+    // A relative link is relative to its own folder; a chain of links ends at the last one's file.
+    fs::create_symlink("../real.txt", dir.Path() / "a" / "b" / "up.txt");
+    fs::create_symlink("a/b/up.txt", dir.Path() / "chain.txt");
+    EXPECT_EQ(dir.File("a/b/../real.txt"), ReplacementTarget(dir.File("chain.txt")).value_or("none"));
+    fs::create_symlink(dir.Path() / "a" / "new.txt", dir.Path() / "absolute.txt");
+    EXPECT_EQ(dir.File("a/new.txt"), ReplacementTarget(dir.File("absolute.txt")).value_or("none"));
+    EXPECT_EQ(dir.File("missing.txt"), ReplacementTarget(dir.File("missing.txt")).value_or("none"));
+
+    fs::create_symlink("loop2.txt", dir.Path() / "loop1.txt");
+    fs::create_symlink("loop1.txt", dir.Path() / "loop2.txt");
+    EXPECT_FALSE(ReplacementTarget(dir.File("loop1.txt")));
+    fs::create_symlink("a", dir.Path() / "folder-link");
+    EXPECT_FALSE(ReplacementTarget(dir.File("folder-link")));
+    EXPECT_FALSE(ReplacementTarget(dir.File("a/real.txt/below.txt"))) << "a file where a folder should be";
+    EXPECT_FALSE(ReplacementTarget(""));
+    // Any one write permission bit is enough for a caller who may write.
+    fs::permissions(dir.File("a/real.txt"), fs::owner_write | fs::owner_read);
+    EXPECT_TRUE(ReplacementTarget(dir.File("chain.txt")));
+    fs::permissions(dir.File("a/real.txt"), fs::owner_read);
+    EXPECT_FALSE(ReplacementTarget(dir.File("chain.txt")));
+    EXPECT_FALSE(LandweaveLib::IO::WriteFileAtomically(dir.File("chain.txt"), std::string("new")));
+    EXPECT_EQ("real", LandweaveTest::ReadTextFile(dir.File("a/real.txt")));
+}
+
 TEST(HxAtomicFile, TemporarySiblingsAreHiddenAndDistinct)
 {
     const std::string a = LandweaveLib::IO::TemporarySiblingName("/data/maps/x.tif");
