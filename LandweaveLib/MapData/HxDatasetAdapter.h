@@ -201,8 +201,9 @@ bool CreateCopyAndClose(GDALDriver& driver, const std::string& name, GDALDataset
 /// Whether corners and cell size are all finite numbers.
 inline bool HasFiniteExtent(const HxExtentInfo& extent)
 {
-    return std::isfinite(extent.GetXll()) && std::isfinite(extent.GetYll()) && std::isfinite(extent.GetXur()) &&
-           std::isfinite(extent.GetYur()) && std::isfinite(extent.GetCellSize());
+    return std::isfinite(extent.GetXll()) && std::isfinite(extent.GetYll()) &&
+           std::isfinite(extent.GetXur()) && std::isfinite(extent.GetYur()) &&
+           std::isfinite(extent.GetCellSize());
 }
 
 /// `HxRasterMapData<T>::Store` of every storage kind: an adapter of the kind's policy with the kind's

@@ -240,7 +240,6 @@ bool FileCanHoldCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
 }
 } // namespace detail
 
-
 template <class T>
 GDALDataset* HxRasterMapData<T>::LoadFile(const File::HxFileName& fileName, bool& minMaxKnown)
 {

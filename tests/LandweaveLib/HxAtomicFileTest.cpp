@@ -1,5 +1,5 @@
-#include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxAtomicFile.h"
+#include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
@@ -120,8 +120,9 @@ std::vector<std::string> Leftovers(const fs::path& folder, const std::vector<std
 {
     std::vector<std::string> names = LandweaveTest::FolderNames(folder.string());
     names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const std::string& name)
-                               { return std::find(expected.begin(), expected.end(), name) != expected.end(); }),
+                               [&](const std::string& name) {
+                                   return std::find(expected.begin(), expected.end(), name) != expected.end();
+                               }),
                 names.end());
     return names;
 }
@@ -148,8 +149,12 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
 
     const Writer writers[] = {
         {"WriteFileAtomically", "target.txt",
-         [](const std::string& path) { return LandweaveLib::IO::WriteFileAtomically(path, std::string("new\n")); },
-         [](const std::string& path) { return HoldsText(path, "new\n"); }},
+         [](const std::string& path)
+         { return LandweaveLib::IO::WriteFileAtomically(path, std::string("new\n")); },
+         [](const std::string& path)
+         {
+             return HoldsText(path, "new\n");
+         }},
         {"HxTemplate output", "target.txt",
          [&](const std::string& path)
          {
@@ -157,7 +162,10 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
              values.SetValue("V", "42");
              return values.ApplyTemplate(templateFile, path, false);
          },
-         [](const std::string& path) { return HoldsText(path, "value 42\n"); }},
+         [](const std::string& path)
+         {
+             return HoldsText(path, "value 42\n");
+         }},
         {"HxCopyFile", "target.txt",
          [&](const std::string& path)
          {
@@ -171,7 +179,10 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
                  return false;
              }
          },
-         [](const std::string& path) { return HoldsText(path, "copied\n"); }},
+         [](const std::string& path)
+         {
+             return HoldsText(path, "copied\n");
+         }},
         {"HxXmlFile::SaveFile", "target.xml",
          [](const std::string& path)
          {
@@ -179,7 +190,9 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
              return xml.NewFile(HxFileName(path), "Saved", "") && xml.SaveFile(HxFileName(path));
          },
          [](const std::string& path)
-         { return LandweaveTest::ReadTextFile(path).find("<Saved") != std::string::npos; }},
+         {
+             return LandweaveTest::ReadTextFile(path).find("<Saved") != std::string::npos;
+         }},
         {"raster Store", "target.asc",
          [](const std::string& path)
          {
@@ -188,8 +201,8 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
              return map.Store();
          },
          HoldsSevens},
-        {"raster Export", "target.asc", [](const std::string& path) { return Sevens().Export(HxFileName(path)); },
-         HoldsSevens},
+        {"raster Export", "target.asc",
+         [](const std::string& path) { return Sevens().Export(HxFileName(path)); }, HoldsSevens},
         {"CopyRasterMap of the files", "target.asc",
          [&](const std::string& path)
          { return LandweaveLib::MapData::CopyRasterMap(HxFileName(sourceMap), HxFileName(path)); },
@@ -206,7 +219,10 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
     for (const Writer& writer : writers)
     {
         SCOPED_TRACE(writer.name);
-        const auto folder = [&] { return dir.Path() / ("case" + std::to_string(folderCount++)); };
+        const auto folder = [&]
+        {
+            return dir.Path() / ("case" + std::to_string(folderCount++));
+        };
         {
             SCOPED_TRACE("plain file");
             const fs::path here = folder();
@@ -232,7 +248,8 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
         {
             SCOPED_TRACE("symbolic link");
             const fs::path here = folder();
-            const fs::path real = here / "real" / (std::string("file") + fs::path(writer.leaf).extension().string());
+            const fs::path real =
+                here / "real" / (std::string("file") + fs::path(writer.leaf).extension().string());
             LandweaveTest::WriteTextFile(real.string(), "old\n");
             fs::permissions(real, kept);
             const std::string path = (here / writer.leaf).string();
@@ -248,7 +265,8 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
             SCOPED_TRACE("dangling symbolic link");
             const fs::path here = folder();
             fs::create_directories(here / "real");
-            const fs::path real = here / "real" / (std::string("file") + fs::path(writer.leaf).extension().string());
+            const fs::path real =
+                here / "real" / (std::string("file") + fs::path(writer.leaf).extension().string());
             const std::string path = (here / writer.leaf).string();
             fs::create_symlink(fs::path("real") / real.filename(), path);
             EXPECT_TRUE(writer.write(path));

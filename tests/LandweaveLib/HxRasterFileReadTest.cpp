@@ -261,7 +261,8 @@ TEST_F(RasterFileTest, ArcInfoAsciiGridValuesInEveryNumberFormLoad)
     EXPECT_EQ((std::vector<float>{1.5f, -25.0f, 3.0f, 0.25f, -9999.0f, 5.0f}),
               std::vector<float>(cells.begin(), cells.begin() + 6));
     EXPECT_TRUE(std::isnan(cells[6]));
-    EXPECT_EQ(-std::numeric_limits<float>::max(), cells[7]) << "the driver keeps infinities at the float range";
+    EXPECT_EQ(-std::numeric_limits<float>::max(), cells[7])
+        << "the driver keeps infinities at the float range";
     EXPECT_EQ(100.0f, cells[8]);
     EXPECT_EQ(8.0f, cells[11]);
 }
@@ -502,8 +503,9 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
         {"ASCII grid whose cells are words",
          [&]
          {
-             LandweaveTest::WriteTextFile(dir.File("words.asc"), "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\n"
-                                                                 "cellsize 1\na b c\nd e f\n");
+             LandweaveTest::WriteTextFile(dir.File("words.asc"),
+                                          "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\n"
+                                          "cellsize 1\na b c\nd e f\n");
              return dir.File("words.asc");
          },
          kRead},

@@ -274,9 +274,9 @@ TEST_F(RasterFileTest, MapWhoseExtentIsNotFiniteIsNotStored)
     const std::string bytes = ReadTextFile(tif);
 
     const HxExtentInfo extents[] = {
-        HxExtentInfo(nan, 0.0, 2.0, 3.0, 1.0),  HxExtentInfo(0.0, nan, 2.0, 3.0, 1.0),
-        HxExtentInfo(0.0, 0.0, inf, 3.0, 1.0),  HxExtentInfo(0.0, 0.0, 2.0, -inf, 1.0),
-        HxExtentInfo(0.0, 0.0, 2.0, 3.0, nan),  HxExtentInfo(-inf, 0.0, 2.0, 3.0, inf),
+        HxExtentInfo(nan, 0.0, 2.0, 3.0, 1.0), HxExtentInfo(0.0, nan, 2.0, 3.0, 1.0),
+        HxExtentInfo(0.0, 0.0, inf, 3.0, 1.0), HxExtentInfo(0.0, 0.0, 2.0, -inf, 1.0),
+        HxExtentInfo(0.0, 0.0, 2.0, 3.0, nan), HxExtentInfo(-inf, 0.0, 2.0, 3.0, inf),
     };
     for (const HxExtentInfo& extent : extents)
     {
