@@ -265,6 +265,32 @@ TEST_F(RasterFileTest, FailedWriteLeavesTheFormerFileAndNoPartialOne)
     EXPECT_EQ((std::vector<std::string>{"map.asc", "map.tif"}), FolderNames(dir.Path().string()));
 }
 
+TEST_F(RasterFileTest, MapWhoseExtentIsNotFiniteIsNotStored)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string tif = dir.File("map.tif");
+    ASSERT_TRUE(MakeMap<float>({1, 2, 3, 4, 5, 6}).Export(HxFileName(tif)));
+    const std::string bytes = ReadTextFile(tif);
+
+    const HxExtentInfo extents[] = {
+        HxExtentInfo(nan, 0.0, 2.0, 3.0, 1.0), HxExtentInfo(0.0, nan, 2.0, 3.0, 1.0),
+        HxExtentInfo(0.0, 0.0, inf, 3.0, 1.0), HxExtentInfo(0.0, 0.0, 2.0, -inf, 1.0),
+        HxExtentInfo(0.0, 0.0, 2.0, 3.0, nan), HxExtentInfo(-inf, 0.0, 2.0, 3.0, inf),
+    };
+    for (const HxExtentInfo& extent : extents)
+    {
+        HxRasterMap<float> map(3, 2, extent, 1.0f, EInMemory);
+        for (const std::string& target : {tif, dir.File("new.tif"), dir.File("new.asc")})
+        {
+            SCOPED_TRACE(target);
+            EXPECT_FALSE(map.Export(HxFileName(target)));
+        }
+    }
+    EXPECT_EQ(bytes, ReadTextFile(tif));
+    EXPECT_EQ(std::vector<std::string>{"map.tif"}, FolderNames(dir.Path().string()));
+}
+
 TEST_F(RasterFileTest, StoringOverADatasetRemovesItsStaleCompanions)
 {
     const std::string tif = dir.File("map.tif");
