@@ -119,7 +119,9 @@ namespace detail
 bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
                      const std::function<bool(GDALDriver& driver, const std::string& name)>& write)
 {
-    if (fileName.IsNoFile())
+    // Names that come from project files are local files: GDAL's virtual file systems would write
+    // into memory, archives or over the network, and the staging folder would be made on disk.
+    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()))
         return false;
     const fs::path named(fileName.GetNative());
     GDALDriver* driver = HxSupportedDrivers::Instance().GetDriver(named.extension());

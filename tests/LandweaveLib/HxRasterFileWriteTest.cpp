@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "MapData/HxDatasetAdapter.h"
 
@@ -209,6 +210,21 @@ TEST_F(RasterFileTest, UnknownExtensionCreatesNothing)
     }
     EXPECT_FALSE(map.Export(HxFileName()));
     EXPECT_TRUE(FolderNames(dir.Path().string()).empty());
+}
+
+TEST_F(RasterFileTest, NamesThatAreNoLocalFilesAreNeverWritten)
+{
+    HxRasterMap<short> map = MakeMap<short>({1, 2, 3, 4, 5, 6});
+    const std::string local = dir.File("local.asc");
+    ASSERT_TRUE(map.Export(HxFileName(local)));
+    for (const std::string name : {"/vsimem/lw-write-test/map.asc", "/vsizip/" + dir.File("a.zip") + "/map.asc",
+                                   "http://127.0.0.1:1/map.asc"})
+    {
+        EXPECT_FALSE(map.Export(HxFileName(name))) << name;
+        EXPECT_FALSE(LandweaveLib::MapData::CopyRasterMap(HxFileName(local), HxFileName(name))) << name;
+    }
+    EXPECT_FALSE(fs::exists("/vsimem"));
+    EXPECT_FALSE(fs::exists(dir.File("a.zip")));
 }
 
 TEST_F(RasterFileTest, MissingFoldersAreCreatedAndBareNamesGoToTheCurrentFolder)
