@@ -126,18 +126,18 @@ TEST_F(HxTimeUtil, TextsAsTimes)
         {"2010-Jan-01 20000000", TimeFormatDateTime, false, unchanged},
         {"02010-Jan-01", TimeFormatDate, false, unchanged},
         {"2010-Jan-001", TimeFormatDate, false, unchanged},
+        // The hours of a time of day are bounded by the calendar before any arithmetic.
+        {"2000000000000000000:00:00", TimeFormatTimeSeconds, false, unchanged},
+        {"99999999999999999999999:00:00", TimeFormatTimeMilliseconds, false, unchanged},
+        {"70000000:00:00", TimeFormatTimeSeconds, true, ptime(date(2000, 1, 1), hours(70000000))},
+        {"80000000:00:00", TimeFormatTimeSeconds, false, unchanged},
+        {"0000000000000000000000006:07:08", TimeFormatTimeSeconds, true,
+         ptime(date(2000, 1, 1), hours(6) + minutes(7) + seconds(8))},
+        {"-06:07:08", TimeFormatTimeSeconds, false, unchanged},
         // Fields roll over, but not past the calendar's end.
         {"2010-Jan-01 25:00:00", TimeFormatDateTime, true, ptime(date(2010, 1, 2), hours(1))},
         {"2010-Jan-01 10:99:00", TimeFormatDateTime, true, ptime(date(2010, 1, 1), hours(11) + minutes(39))},
         {"9999-Dec-31 25:00:00", TimeFormatDateTime, false, unchanged},
-        // The hours of a time of day are bounded by the calendar before any arithmetic.
-        {"70000000:00:00", TimeFormatTimeSeconds, true, ptime(date(2000, 1, 1), hours(70000000))},
-        {"80000000:00:00", TimeFormatTimeSeconds, false, unchanged},
-        {"2000000000000000000:00:00", TimeFormatTimeSeconds, false, unchanged},
-        {"99999999999999999999999:00:00", TimeFormatTimeMilliseconds, false, unchanged},
-        {"0000000000000000000000006:07:08", TimeFormatTimeSeconds, true,
-         ptime(date(2000, 1, 1), hours(6) + minutes(7) + seconds(8))},
-        {"-06:07:08", TimeFormatTimeSeconds, false, unchanged},
     };
     for (const auto& c : cases)
     {
