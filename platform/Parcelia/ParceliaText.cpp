@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 namespace ParceliaProgram
@@ -80,8 +81,22 @@ bool ParseDouble(std::string_view text, double& value)
             return false;
     }
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
+    double parsed = 0.0;
+    auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
+    if (ec != std::errc() || ptr != end)
+        return false;
+    // The non-finite values are the words that FormatNumber writes, in any letter case; the longer
+    // forms the C library also takes ("infinity", "nan(123)") are no numbers of these files.
+    if (!std::isfinite(parsed))
+    {
+        std::string word(text.substr(text.front() == '-' ? 1 : 0));
+        for (char& c : word)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (word != "inf" && word != "nan")
+            return false;
+    }
+    value = parsed;
+    return true;
 }
 
 std::string FormatNumber(double value)

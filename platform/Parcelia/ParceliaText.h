@@ -14,7 +14,8 @@ namespace ParceliaProgram
 std::string ReadInputFile(const std::filesystem::path& path, const std::string& displayName);
 
 /// Whole numbers and numbers in the C form, whatever the process locale says. The whole text must
-/// be the number; "nan" and "inf" parse as doubles, so callers that need finite values check.
+/// be the number; "nan" and "inf" (any letter case, optional sign) parse as doubles, so callers that
+/// need finite values check. A failed parse leaves `value` as it was.
 bool ParseInt(std::string_view text, int& value);
 bool ParseDouble(std::string_view text, double& value);
 

@@ -1,4 +1,5 @@
 #include "ParceliaGrid.h"
+#include "ParceliaText.h"
 #include "ParceliaTestSupport.h"
 
 #include "LandweaveTestSupport.h"
@@ -102,6 +103,28 @@ TEST(ParceliaGrid, NoDataValueNanMarksNanCells)
         "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value nan\nnan 3\n", "n.asc");
     EXPECT_TRUE(Grid::IsNoData(grid.values[0]));
     EXPECT_EQ(grid.values[1], 3);
+}
+
+TEST(ParceliaText, NumbersAreTheWholeTextAndNonFiniteOnlyAsTheWrittenWords)
+{
+    const struct
+    {
+        const char* text;
+        bool reads;
+    } cases[] = {{"1.5", true},       {"+2", true},        {"-3e2", true},        {"inf", true},
+                 {"-INF", true},      {"+Inf", true},      {"nan", true},         {"-nan", true},
+                 {"NaN", true},       {"infinity", false}, {"-Infinity", false},  {"nan(1)", false},
+                 {"information", false}, {"nancy", false}, {"1.5x", false},       {"", false},
+                 {"+-1", false},      {"in", false}};
+    for (const auto& c : cases)
+    {
+        double value = 42.0;
+        EXPECT_EQ(c.reads, ParseDouble(c.text, value)) << c.text;
+        if (!c.reads)
+        {
+            EXPECT_EQ(42.0, value) << c.text;
+        }
+    }
 }
 
 TEST(ParceliaGrid, MissingFileIsMissingInput)
