@@ -33,7 +33,8 @@ std::string ClimbTo(const std::string& start, const std::string& name, std::stri
     using namespace LandweaveLib::File;
     if (start.empty())
         return std::string();
-    std::string folder = PathGrammar::LexicallyNormal(PathGrammar::Absolute(start, PathGrammar::CurrentDirectory()));
+    std::string folder =
+        PathGrammar::LexicallyNormal(PathGrammar::Absolute(start, PathGrammar::CurrentDirectory()));
     for (;;)
     {
         visited += folder + "\n";
@@ -114,7 +115,13 @@ const std::string& HxMapLegend::GetPalettesDir()
         s_PalettesDir = found ^ name;
         return s_PalettesDir;
     }
-    s_PalettesDir = helpDir ^ name;
+    // Without a help-file folder the palettes folder is made in the current folder; it is kept as
+    // an absolute path, so that it stays the same folder when the current folder changes.
+    const std::string base = helpDir.empty()
+                                 ? LandweaveLib::File::PathGrammar::CurrentDirectory()
+                                 : LandweaveLib::File::PathGrammar::Absolute(
+                                       helpDir, LandweaveLib::File::PathGrammar::CurrentDirectory());
+    s_PalettesDir = LandweaveLib::File::PathGrammar::LexicallyNormal(base) ^ name;
     boost::system::error_code ignored;
     boost::filesystem::create_directories(s_PalettesDir, ignored);
     return s_PalettesDir;

@@ -64,7 +64,8 @@ TEST_F(LegendFolders, SetAsksForAMissingFolderAndThrowsWhenCancelled)
     HxMapLegend::SetLegendsDir(missing);
     EXPECT_EQ(dir.File("chosen"), HxMapLegend::GetLegendsDir());
     ASSERT_EQ(1u, boxes.folderPrompts.size());
-    EXPECT_EQ(missing + "\nis not a valid legend-files folder\nPlease locate (or create) some legends directory\n",
+    EXPECT_EQ(missing +
+                  "\nis not a valid legend-files folder\nPlease locate (or create) some legends directory\n",
               boxes.folderPrompts[0]);
 
     try
@@ -76,8 +77,10 @@ TEST_F(LegendFolders, SetAsksForAMissingFolderAndThrowsWhenCancelled)
     {
         EXPECT_STREQ("Action cancelled by the user", e.what());
     }
-    EXPECT_EQ(missing + "\nis not a valid palette-files folder\nPlease locate (or create) some palettes directory\n",
-              boxes.folderPrompts.at(1));
+    EXPECT_EQ(
+        missing +
+            "\nis not a valid palette-files folder\nPlease locate (or create) some palettes directory\n",
+        boxes.folderPrompts.at(1));
 }
 
 TEST_F(LegendFolders, HeadlessCancelThrows)
@@ -119,7 +122,8 @@ TEST_F(LegendFolders, GetAsksWithTheListOfFoldersLookedAt)
     EXPECT_EQ(dir.File("picked"), HxMapLegend::GetLegendsDir());
     ASSERT_EQ(1u, boxes.boxes.size());
     const std::string& text = boxes.boxes[0].text;
-    EXPECT_EQ(0u, text.find("No subdirectory 'Legends' in:\n" + dir.File("a/b") + "\n" + dir.File("a") + "\n"));
+    EXPECT_EQ(0u,
+              text.find("No subdirectory 'Legends' in:\n" + dir.File("a/b") + "\n" + dir.File("a") + "\n"));
     EXPECT_NE(std::string::npos, text.find("\n/\n\nPlease locate (or create) the Legends directory\n"));
     ASSERT_EQ(1u, boxes.folderPrompts.size());
     EXPECT_EQ("\nPlease locate (or create) the Legends directory", boxes.folderPrompts[0]);
@@ -132,5 +136,32 @@ TEST_F(LegendFolders, PalettesAreFoundOrMadeBesideTheHelpFile)
     ScriptedMessageBoxes boxes;
     EXPECT_EQ((dir.Path() / "install" / "help" / "Palettes").string(), HxMapLegend::GetPalettesDir());
     EXPECT_TRUE(fs::is_directory(dir.Path() / "install" / "help" / "Palettes"));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(LegendFolders, PalettesAreFoundAboveTheHelpFileFolder)
+{
+    fs::create_directories(dir.Path() / "install" / "Palettes");
+    fs::create_directories(dir.Path() / "install" / "help" / "en");
+    SetAppHelpFilePath(dir.File("install/help/en/landweave.htb"));
+    ScriptedMessageBoxes boxes;
+    EXPECT_EQ((dir.Path() / "install" / "Palettes").string(), HxMapLegend::GetPalettesDir());
+    EXPECT_FALSE(fs::exists(dir.Path() / "install" / "help" / "en" / "Palettes"));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(LegendFolders, WithoutAHelpFileFolderPalettesAreMadeInTheCurrentFolderAsAnAbsolutePath)
+{
+    fs::create_directories(dir.Path() / "run");
+    fs::create_directories(dir.Path() / "elsewhere");
+    Enter(dir.Path() / "run");
+    ScriptedMessageBoxes boxes;
+    const std::string expected = (dir.Path() / "run" / "Palettes").string();
+    EXPECT_EQ(expected, HxMapLegend::GetPalettesDir());
+    EXPECT_TRUE(fs::is_directory(expected));
+    // The folder stays the same when the current folder changes.
+    Enter(dir.Path() / "elsewhere");
+    EXPECT_EQ(expected, HxMapLegend::GetPalettesDir());
+    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere" / "Palettes"));
     EXPECT_TRUE(boxes.boxes.empty());
 }
