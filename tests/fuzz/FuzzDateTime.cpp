@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     LandweaveLib::IO::HxXmlFile::Initialize();
     g_Document = new LandweaveLib::IO::HxXmlFile();
-    g_Document->NewFile(LandweaveLib::File::HxFileName(), "Times", "");
     return 0;
 }
 
@@ -56,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TimeUtil::ConvertStringToTime(written.c_str(), again, format);
     }
 
+    // A document of its own for each input: the nodes of a document are only freed with it.
+    g_Document->NewFile(LandweaveLib::File::HxFileName(), "Times", "");
     xercesc::DOMElement* root = g_Document->GetRoot();
     xercesc::DOMElement* single = AddElement(root, "startTime", &text);
     boost::posix_time::ptime read;
@@ -65,9 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OnWrite(written, read);
         boost::posix_time::ptime again;
         OnRead(written, again);
-        root->removeChild(written)->release();
     }
-    root->removeChild(single)->release();
 
     // The pauses: one item per line.
     xercesc::DOMElement* pauses = AddElement(root, "SimulationPauses", nullptr);
@@ -76,6 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AddElement(vector, "elem", &item);
     std::vector<boost::posix_time::ptime> times;
     OnRead(pauses, times);
-    root->removeChild(pauses)->release();
     return 0;
 }

@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     LandweaveLib::IO::HxXmlFile::Initialize();
     g_Document = new LandweaveLib::IO::HxXmlFile();
-    g_Document->NewFile(HxFileName(LandweaveFuzz::ProcessFolder() + "/documents/names.xml"), "Names", "");
     return 0;
 }
 
@@ -57,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     name.GetFullPath(other, (flags & 4) != 0);
     LandweaveLib::File::ReplaceInvalidFileSystemCharacters(text);
 
-    // Through the XML form, as project files store names.
+    // Through the XML form, as project files store names. A document of its own for each input: the
+    // nodes of a document are only freed with it.
+    g_Document->NewFile(HxFileName(LandweaveFuzz::ProcessFolder() + "/documents/names.xml"), "Names", "");
     xercesc::DOMDocument* document = g_Document->GetDocument();
     xercesc::DOMElement* root = g_Document->GetRoot();
     xercesc::DOMElement* stored = document->createElement(HxXMLString("File").GetUnicodeForm());
@@ -70,7 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read.OnWrite(written);
     HxFileName back;
     back.OnRead(written);
-    root->removeChild(stored)->release();
-    root->removeChild(written)->release();
     return 0;
 }

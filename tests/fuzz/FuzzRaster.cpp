@@ -19,16 +19,18 @@ using LandweaveLib::File::HxFileName;
 namespace
 {
 /// A GeoTIFF can legitimately describe a map far larger than the fuzzer's memory in a few bytes
-/// (compressed or sparse strips); such files are skipped, as are those GDAL cannot open. The ASCII
-/// grid is never skipped: its size must follow from the file.
+/// (compressed or sparse strips), or tens of thousands of bands that GDAL takes seconds to set up;
+/// such files are skipped, as are those GDAL cannot open. The ASCII grid is never skipped: its size
+/// must follow from the file.
 bool WithinMemory(const std::string& path)
 {
-    std::unique_ptr<GDALDataset> dataset(
-        static_cast<GDALDataset*>(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
+    static const char* const drivers[] = {"GTiff", nullptr};
+    std::unique_ptr<GDALDataset> dataset(static_cast<GDALDataset*>(
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
     if (!dataset)
         return false;
     const double cells = static_cast<double>(dataset->GetRasterXSize()) * dataset->GetRasterYSize();
-    return cells <= 16.0 * 1024 * 1024;
+    return cells <= 4.0 * 1024 * 1024 && dataset->GetRasterCount() <= 64;
 }
 } // namespace
 
