@@ -182,6 +182,17 @@ TEST_F(ParceliaInputFiles, RadiusOfAVeryWideMapStillNeedsItsWholeKernel)
         EXPECT_EQ(failure.code, BadInput);
         EXPECT_EQ(failure.message,
                   "neighmat.txt line 6: WEIGHT has 3 values, but 2 RADIUS + 1 is " + c.side + ".");
+
+        const auto noKernel = CatchFailure(
+            [&]
+            {
+                ReadNeighbourhoods("NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 1\n"
+                                   "RADIUS " +
+                                       c.radius + "\n",
+                                   "neighmat.txt", main);
+            });
+        EXPECT_EQ(noKernel.code, BadInput);
+        EXPECT_EQ(noKernel.message, "neighmat.txt: the file ends where WEIGHT is expected.");
     }
 }
 
