@@ -5,6 +5,9 @@
 
 #include "LandweaveLib/HxCsvFile.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 using LandweaveLib::IO::HxCsvFile;
 
 namespace
@@ -24,15 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const char* const separators[] = {",", ";", "\t", ",;", " ", "::"};
     const unsigned flags = data[0];
-    const std::string path = LandweaveFuzz::WriteInputFile("input.csv", LandweaveFuzz::Text(data + 1, size - 1));
+    const std::string path =
+        LandweaveFuzz::WriteInputFile("input.csv", LandweaveFuzz::Text(data + 1, size - 1));
 
     HxCsvFile file((flags & 1) != 0, separators[(flags >> 2) % 6]);
     file.SetTrimFields((flags & 2) != 0);
     file.SetFileName(LandweaveLib::File::HxFileName(path));
     if (file.Load())
     {
-        ReadAll(file);
-        file.GetRecordCount();
+        // Reading and counting take the same lines.
+        const std::size_t read = ReadAll(file);
+        const unsigned int counted = file.GetRecordCount();
+        if (read != counted)
+        {
+            std::fprintf(stderr, "fuzz_csv_file: %zu records read, but GetRecordCount answers %u\n", read,
+                         counted);
+            std::abort();
+        }
         file.Reset();
         if (const HxCsvFile::Record& first = file.ReadRecord())
         {

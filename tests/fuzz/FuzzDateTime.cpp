@@ -12,6 +12,8 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using LandweaveLib::XML::HxXMLString;
@@ -20,6 +22,25 @@ namespace TimeUtil = LandweaveLib::TimeUtil;
 namespace
 {
 LandweaveLib::IO::HxXmlFile* g_Document = nullptr;
+
+bool Same(const boost::posix_time::ptime& a, const boost::posix_time::ptime& b)
+{
+    if (a.is_special() || b.is_special())
+        return a.is_not_a_date_time() == b.is_not_a_date_time() &&
+               a.is_pos_infinity() == b.is_pos_infinity() && a.is_neg_infinity() == b.is_neg_infinity();
+    return a == b;
+}
+
+void CheckSame(const boost::posix_time::ptime& read, const std::string& written,
+               const boost::posix_time::ptime& again, bool readAgain, const char* where)
+{
+    if (!readAgain || !Same(read, again))
+    {
+        std::fprintf(stderr, "fuzz_date_time: %s: '%s' %s\n", where, written.c_str(),
+                     readAgain ? "reads back as another time" : "does not read back");
+        std::abort();
+    }
+}
 
 xercesc::DOMElement* AddElement(xercesc::DOMElement* parent, const char* tag, const std::string* text)
 {
@@ -52,7 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const std::string written = TimeUtil::ConvertTimeToString(time, format);
         boost::posix_time::ptime again;
-        TimeUtil::ConvertStringToTime(written.c_str(), again, format);
+        const bool readAgain = TimeUtil::ConvertStringToTime(written.c_str(), again, format);
+        // The year, date and date-time forms write what they read; the time-of-day forms roll over
+        // into the next day and are only read again.
+        const TimeUtil::ETimeFormat resolved =
+            format == TimeUtil::TimeFormatDefault ? TimeUtil::GetTimeFormat() : format;
+        if (resolved == TimeUtil::TimeFormatYear || resolved == TimeUtil::TimeFormatDate ||
+            resolved == TimeUtil::TimeFormatDateTime)
+            CheckSame(time, written, again, readAgain, "time utilities");
     }
 
     // A document of its own for each input: the nodes of a document are only freed with it.
@@ -63,9 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (OnRead(single, read))
     {
         xercesc::DOMElement* written = AddElement(root, "currentTime", nullptr);
-        OnWrite(written, read);
-        boost::posix_time::ptime again;
-        OnRead(written, again);
+        if (OnWrite(written, read))
+        {
+            boost::posix_time::ptime again;
+            const bool readAgain = OnRead(written, again);
+            std::string writtenText;
+            GetElementText(written, writtenText);
+            CheckSame(read, writtenText, again, readAgain, "project file");
+        }
     }
 
     // The pauses: one item per line.

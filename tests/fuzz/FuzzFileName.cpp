@@ -12,13 +12,25 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMText.hpp>
 
+#include <cstdio>
+#include <cstdlib>
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::XML::HxXMLString;
 
 namespace
 {
 LandweaveLib::IO::HxXmlFile* g_Document = nullptr;
+
+void Check(bool condition, const char* what, const std::string& name, const std::string& result)
+{
+    if (!condition)
+    {
+        std::fprintf(stderr, "fuzz_file_name: %s: '%s' gives '%s'\n", what, name.c_str(), result.c_str());
+        std::abort();
+    }
 }
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -47,9 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)(name == HxFileName(base));
     (void)(name == boost::filesystem::path(other));
 
+    // The normal form is a fixed point.
     HxFileName normal(name);
     normal.Normalise();
-    normal.GetDisplayName();
+    HxFileName twice(normal);
+    twice.Normalise();
+    Check(twice.GetString() == normal.GetString(), "normalising twice changes the name", text,
+          twice.GetString());
 
     name.GetRelativePath(base, (flags & 1) != 0);
     HxFileName(base).GetFullPath(text, (flags & 2) != 0);
@@ -69,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     xercesc::DOMElement* written = document->createElement(HxXMLString("File").GetUnicodeForm());
     root->appendChild(written);
     read.OnWrite(written);
+    // What a document wrote reads back as the same file.
     HxFileName back;
     back.OnRead(written);
+    Check(back == read, "a name written into a document reads back as another", text, back.GetString());
     return 0;
 }

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(again.header.cols == grid.header.cols && again.header.rows == grid.header.rows &&
               again.header.xllText == grid.header.xllText && again.header.yllText == grid.header.yllText &&
               again.header.cellsizeText == grid.header.cellsizeText &&
-              again.header.hasNoData == grid.header.hasNoData && again.header.noDataText == grid.header.noDataText,
+              again.header.hasNoData == grid.header.hasNoData &&
+              again.header.noDataText == grid.header.noDataText,
           "the header of a written grid reads back differently");
     for (std::size_t i = 0; i < grid.values.size(); ++i)
         Check(SameCell(grid.values[i], again.values[i]), "a cell of a written grid reads back differently");

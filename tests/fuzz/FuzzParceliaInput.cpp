@@ -26,7 +26,8 @@ bool Read(const char* file, const std::function<void()>& reader)
     {
         if (e.Code() != BadInput)
         {
-            std::fprintf(stderr, "fuzz_parcelia_input: %s ended with code %d: %s\n", file, e.Code(), e.what());
+            std::fprintf(stderr, "fuzz_parcelia_input: %s ended with code %d: %s\n", file, e.Code(),
+                         e.what());
             std::abort();
         }
         if (std::getenv("LANDWEAVE_FUZZ_VERBOSE") != nullptr)
@@ -50,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Read("alloc1.reg", [&] { ReadSuitabilityRegressions(files[5], "alloc1.reg", main); });
     int neighbourhoods = 1;
     Read("neighmat.txt",
-         [&] { neighbourhoods = static_cast<int>(ReadNeighbourhoods(files[6], "neighmat.txt", main).neighbourhoods.size()); });
+         [&]
+         {
+             neighbourhoods =
+                 static_cast<int>(ReadNeighbourhoods(files[6], "neighmat.txt", main).neighbourhoods.size());
+         });
     Read("alloc2.reg", [&] { ReadNeighbourhoodRegressions(files[7], "alloc2.reg", main, neighbourhoods); });
     return 0;
 }
