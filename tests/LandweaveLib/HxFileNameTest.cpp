@@ -170,6 +170,8 @@ TEST(HxFileName, RelativePathAgainstAFolderOrAFile)
         {"maps/a.asc", "/proj", false, "maps/a.asc"}, // a relative target stays as it is
         {"/proj/maps\\a.asc", "/proj/p.xml", true, "maps/a.asc"},
         {"/other/a.asc", "/proj/sub/p.xml", true, "../../other/a.asc"},
+        {"/proj/no_file", "/proj/p.xml", true, "./no_file"}, // a file called so is not the no-file value
+        {"/proj/x/no_file", "/proj/p.xml", true, "x/no_file"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.relative, HxFileName(c.target).GetRelativePath(c.base, c.baseIsFile))
@@ -313,6 +315,7 @@ TEST(HxFileName, WritesElementTextRelativeToTheDocumentFolder)
         {"C:\\x\\a.asc", "C:/x/a.asc"},
         {"/proj", ""},
         {"no_file", "no_file"},
+        {"/proj/no_file", "./no_file"}, // a file called so
     };
     for (const auto& c : cases)
     {
