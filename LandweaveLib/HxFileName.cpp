@@ -123,7 +123,9 @@ std::string HxFileName::GetRelativePath(const std::string& base, bool baseIsFile
     if (matched > 0)
         relative.assign(baseElements.size() - matched, "..");
     relative.insert(relative.end(), target.begin() + static_cast<std::ptrdiff_t>(matched), target.end());
-    return Grammar::Join(relative);
+    const std::string text = Grammar::Join(relative);
+    // A file that is really called "no_file" must not read back as the no-file value.
+    return text == NoFileText ? "./" + text : text;
 }
 
 std::string HxFileName::GetFullPath(const std::string& name, bool thisIsFile) const

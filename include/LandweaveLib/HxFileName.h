@@ -43,7 +43,8 @@ public:
     std::string GetDisplayName() const;
 
     /// This name relative to `base`'s folder; `baseIsFile` (or `base` naming an existing regular
-    /// file) makes the folder `base`'s parent. "no_file" stays "no_file".
+    /// file) makes the folder `base`'s parent. "no_file" stays "no_file"; a file called "no_file"
+    /// in that folder gives "./no_file".
     std::string GetRelativePath(const std::string& base, bool baseIsFile) const;
     /// `name` made absolute against this name's folder and brought to its normal form; "no_file"
     /// stays "no_file".

@@ -436,8 +436,10 @@ NeighbourhoodSettings ReadNeighbourhoods(const std::string& text, const std::str
         if (neighbourhood.radius < 0 || neighbourhood.radius > std::max(main.rows, main.cols))
             file.Fail(radiusLine, "RADIUS " + std::to_string(neighbourhood.radius) +
                                       " is below 0 or wider than the map.");
-        const int side = 2 * neighbourhood.radius + 1;
-        for (int row = 0; row < side; ++row)
+        // The radius may be as wide as the map, whose sides may be any positive int: the side of
+        // the kernel is counted in 64 bits.
+        const long long side = 2LL * neighbourhood.radius + 1;
+        for (long long row = 0; row < side; ++row)
         {
             std::vector<double> weights =
                 file.Doubles(cursor.Expect("WEIGHT"), static_cast<std::size_t>(side), "2 RADIUS + 1");

@@ -180,6 +180,8 @@ TEST(HxFileName, RelativePathAgainstAFolderOrAFile)
         {"maps/a.asc", "/proj", false, "maps/a.asc"}, // a relative target stays as it is
         {"/proj/maps\\a.asc", "/proj/p.xml", true, "maps/a.asc"},
         {"/other/a.asc", "/proj/sub/p.xml", true, "../../other/a.asc"},
+        {"/proj/no_file", "/proj/p.xml", true, "./no_file"}, // a file called so is not the no-file value
+        {"/proj/x/no_file", "/proj/p.xml", true, "x/no_file"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.relative, HxFileName(c.target).GetRelativePath(c.base, c.baseIsFile))
@@ -327,6 +329,7 @@ TEST(HxFileName, WritesElementTextRelativeToTheDocumentFolder)
         {"/proj", ""},
         {"no_file", "no_file"},
         {"/proj/c:maps/x.asc", "c:maps/x.asc"}, // reads back as the same relative name
+        {"/proj/no_file", "./no_file"}, // a file called so
     };
     for (const auto& c : cases)
     {

@@ -156,6 +156,46 @@ TEST_F(ParceliaInputFiles, NeighbourhoodKernelReadsBackFromTheTemplate)
     EXPECT_TRUE(settings.neighbourhoods[2].contributing.empty());
 }
 
+TEST_F(ParceliaInputFiles, RadiusOfAVeryWideMapStillNeedsItsWholeKernel)
+{
+    // A map may be up to 2147483647 cells wide, and so may a radius; the side 2 RADIUS + 1 of the
+    // kernel must not wrap to a negative count that lets the neighbourhood read without WEIGHT rows.
+    Expand(ParceliaTest::SmallInputs());
+    const MainSettings main =
+        ReadMainSettings(ReplaceLine(Text("main.1"), "N_COLS", "N_COLS 2147483647"), "main.1");
+    const struct
+    {
+        std::string radius;
+        std::string side;
+    } cases[] = {{"1073741823", "2147483647"}, {"1073741824", "2147483649"}, {"2147483647", "4294967295"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.radius);
+        const auto failure = CatchFailure(
+            [&]
+            {
+                ReadNeighbourhoods("NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 1\n"
+                                   "RADIUS " +
+                                       c.radius + "\nWEIGHT 1 1 1\n",
+                                   "neighmat.txt", main);
+            });
+        EXPECT_EQ(failure.code, BadInput);
+        EXPECT_EQ(failure.message,
+                  "neighmat.txt line 6: WEIGHT has 3 values, but 2 RADIUS + 1 is " + c.side + ".");
+
+        const auto noKernel = CatchFailure(
+            [&]
+            {
+                ReadNeighbourhoods("NEIGHBORHOOD_WEIGHT 1\nNEIGHBORHOOD\nN_CONTRIBUTING 1\nCONTRIBUTING_LUS 1\n"
+                                   "RADIUS " +
+                                       c.radius + "\n",
+                                   "neighmat.txt", main);
+            });
+        EXPECT_EQ(noKernel.code, BadInput);
+        EXPECT_EQ(noKernel.message, "neighmat.txt: the file ends where WEIGHT is expected.");
+    }
+}
+
 TEST_F(ParceliaInputFiles, CommentsBlankLinesAndWindowsLineEndsAreAccepted)
 {
     Expand(ParceliaTest::SmallInputs());
