@@ -28,7 +28,8 @@ size_t OnData(char* bytes, size_t size, size_t count, void* user)
     const size_t total = size * count;
     const size_t room = HxCheckVersionOnline::kMaxAnswerBytes - download.data.size();
     download.data.append(bytes, total < room ? total : room);
-    if (download.data.find('\n') != std::string::npos || download.data.size() >= HxCheckVersionOnline::kMaxAnswerBytes)
+    if (download.data.find('\n') != std::string::npos ||
+        download.data.size() >= HxCheckVersionOnline::kMaxAnswerBytes)
     {
         // Enough read: a result other than `total` ends the transfer.
         download.complete = true;
@@ -144,8 +145,9 @@ unsigned long HxCheckVersionOnline::Run()
     m_ComparisonInfo.m_VersionsEqual = m_ComparisonInfo.m_LatestVersion == m_ComparisonInfo.m_CurrentVersion;
     m_ComparisonInfo.m_Report = std::string(m_ComparisonInfo.m_VersionsEqual ? "Versions are equal.\n"
                                                                              : "Versions are different.\n") +
-                                "Version of application: " + m_ComparisonInfo.m_CurrentVersion.AsFull() + "\n" +
-                                "Most recent version: " + m_ComparisonInfo.m_LatestVersion.AsFull() + "\n";
+                                "Version of application: " + m_ComparisonInfo.m_CurrentVersion.AsFull() +
+                                "\n" + "Most recent version: " + m_ComparisonInfo.m_LatestVersion.AsFull() +
+                                "\n";
 
     if (m_hWndToNotify == nullptr)
         return 0;

@@ -139,6 +139,4 @@ bool HxVersion::operator<(const HxVersion& other) const
     return true;
 }
 
-void HxVersion::DoTests()
-{
-}
+void HxVersion::DoTests() {}

@@ -47,7 +47,8 @@ std::int64_t Up(std::int64_t x, std::int64_t s)
 bool ValidRange(std::int64_t position, int length, std::uint32_t sectorSize)
 {
     return position >= 0 && length >= 0 &&
-           position <= std::numeric_limits<std::int64_t>::max() - length - static_cast<std::int64_t>(sectorSize);
+           position <=
+               std::numeric_limits<std::int64_t>::max() - length - static_cast<std::int64_t>(sectorSize);
 }
 } // namespace
 
@@ -238,8 +239,9 @@ std::int64_t HxBigFile::ReadSectors(void* buffer, std::int64_t position, std::in
     std::int64_t done = 0;
     while (done < length)
     {
-        const ssize_t n = ::pread(m_File, static_cast<unsigned char*>(buffer) + done,
-                                  static_cast<std::size_t>(length - done), static_cast<off_t>(position + done));
+        const ssize_t n =
+            ::pread(m_File, static_cast<unsigned char*>(buffer) + done,
+                    static_cast<std::size_t>(length - done), static_cast<off_t>(position + done));
         if (n < 0)
         {
             if (errno == EINTR)
@@ -263,8 +265,9 @@ bool HxBigFile::WriteSectors(const void* buffer, std::int64_t position, std::int
     std::int64_t done = 0;
     while (done < length)
     {
-        const ssize_t n = ::pwrite(m_File, static_cast<const unsigned char*>(buffer) + done,
-                                   static_cast<std::size_t>(length - done), static_cast<off_t>(position + done));
+        const ssize_t n =
+            ::pwrite(m_File, static_cast<const unsigned char*>(buffer) + done,
+                     static_cast<std::size_t>(length - done), static_cast<off_t>(position + done));
         if (n < 0)
         {
             if (errno == EINTR)

@@ -234,6 +234,5 @@ TEST_P(HxBigFileTest, LargePositionsWork)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, HxBigFileTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Unbuffered" : "Buffered";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Unbuffered" : "Buffered"; });

@@ -48,7 +48,8 @@ public:
         address.sin_port = 0;
         socklen_t size = sizeof(address);
         if (m_Listen < 0 || ::bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(m_Listen, 4) != 0 || ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ::listen(m_Listen, 4) != 0 ||
+            ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
         {
             ADD_FAILURE() << "no loopback server: " << std::strerror(errno);
             return;
@@ -97,7 +98,8 @@ private:
             if (m_Mode == Mode::Answer)
             {
                 const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                           std::to_string(m_Body.size()) + "\r\nConnection: close\r\n\r\n" + m_Body;
+                                           std::to_string(m_Body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                           m_Body;
                 (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
             }
             else if (m_Mode == Mode::Silent)
@@ -245,7 +247,8 @@ TEST(HxCheckVersionOnline, EqualVersions)
     ASSERT_EQ(1u, window.m_Received.size());
     const Info& info = std::any_cast<const Info&>(window.m_Received.front().m_Payload);
     EXPECT_TRUE(info.m_VersionsEqual);
-    EXPECT_EQ("Versions are equal.\nVersion of application: 2.0.1 rc\nMost recent version: 2.0.1 rc\n", info.m_Report);
+    EXPECT_EQ("Versions are equal.\nVersion of application: 2.0.1 rc\nMost recent version: 2.0.1 rc\n",
+              info.m_Report);
     EXPECT_EQ((std::vector<std::string>{"GET /v?query= HTTP/1.1"}), server.RequestLines());
 }
 
@@ -259,19 +262,20 @@ TEST(HxCheckVersionOnline, FailuresPostNothingAndEndTheThread)
         std::string application;
         bool refused;
     };
-    for (const Case& c : std::vector<Case>{
-             {"no version", LoopbackServer::Mode::Answer, "1.2\n", "1.2.3", false},
-             {"html", LoopbackServer::Mode::Answer, "<html>1.2.3</html>", "1.2.3", false},
-             {"empty", LoopbackServer::Mode::Answer, "", "1.2.3", false},
-             {"bad application version", LoopbackServer::Mode::Answer, "1.2.3", "dev", false},
-             {"server closes", LoopbackServer::Mode::Close, "", "1.2.3", false},
-             {"refused", LoopbackServer::Mode::Answer, "", "1.2.3", true}})
+    for (const Case& c :
+         std::vector<Case>{{"no version", LoopbackServer::Mode::Answer, "1.2\n", "1.2.3", false},
+                           {"html", LoopbackServer::Mode::Answer, "<html>1.2.3</html>", "1.2.3", false},
+                           {"empty", LoopbackServer::Mode::Answer, "", "1.2.3", false},
+                           {"bad application version", LoopbackServer::Mode::Answer, "1.2.3", "dev", false},
+                           {"server closes", LoopbackServer::Mode::Close, "", "1.2.3", false},
+                           {"refused", LoopbackServer::Mode::Answer, "", "1.2.3", true}})
     {
         LoopbackServer server(c.mode, c.body);
         HxWindowCallQueue calls;
         NotifiedWindow window(calls);
         HxCheckVersionOnline check;
-        check.SetUrl(c.refused ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/version" : server.Url());
+        check.SetUrl(c.refused ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/version"
+                               : server.Url());
         check.SetApplicationVersion(c.application);
         check.SetWindowToNotify(&window);
         check.SetTimeouts(2000, 5000);
@@ -365,6 +369,8 @@ TEST(HxCheckVersionOnline, WaitsForTheWindowToBeEnabledBeforePosting)
 TEST(HxCheckVersionOnline, RequestAddress)
 {
     EXPECT_EQ("http://h/v?query=", HxCheckVersionOnline::BuildRequestUrl("http://h/v", ""));
-    EXPECT_EQ("http://h/v?query=a%20b&c=d/e?f:g@h", HxCheckVersionOnline::BuildRequestUrl("http://h/v", "a b&c=d/e?f:g@h"));
-    EXPECT_EQ("http://h/v?query=%C3%A4%0A%22%3C%3E%5C", HxCheckVersionOnline::BuildRequestUrl("http://h/v", "\xC3\xA4\n\"<>\\"));
+    EXPECT_EQ("http://h/v?query=a%20b&c=d/e?f:g@h",
+              HxCheckVersionOnline::BuildRequestUrl("http://h/v", "a b&c=d/e?f:g@h"));
+    EXPECT_EQ("http://h/v?query=%C3%A4%0A%22%3C%3E%5C",
+              HxCheckVersionOnline::BuildRequestUrl("http://h/v", "\xC3\xA4\n\"<>\\"));
 }

@@ -1,5 +1,5 @@
-#include "LandweaveLib/HxUrl.h"
 #include "LandweaveLib/HxVersion.h"
+#include "LandweaveLib/HxUrl.h"
 
 #include <gtest/gtest.h>
 
