@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxStringUtil.h"
 #include "port/HxDynamicLoader.h"
 
+#include <cctype>
 #include <vector>
 
 namespace Grammar = LandweaveLib::File::PathGrammar;
@@ -35,10 +36,14 @@ bool HasRootDirectory(const std::vector<std::string>& elements)
     return false;
 }
 
-/// A file name alone: no separator, no drive or root, not "." or "..".
+/// A file name alone: no separator, no drive or root, not "." or "..". "C:model.dll" is a name
+/// relative to a drive's current folder on Windows, so a drive letter and a colon count as a folder
+/// part although Linux reads the whole as one name.
 bool IsBareName(const std::string& name)
 {
     if (name.empty() || name.find_first_of("/\\") != std::string::npos)
+        return false;
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         return false;
     const std::vector<std::string> elements = Grammar::Split(name);
     return elements.size() == 1 && !Grammar::IsRootName(elements[0]) && elements[0] != "." &&

@@ -139,7 +139,7 @@ std::string HxFileName::GetFullPath(const std::string& name, bool thisIsFile) co
 void HxFileName::Normalise()
 {
     if (!IsNoFile())
-        m_Path = boost::filesystem::path(Grammar::LexicallyNormal(m_Path.string()));
+        m_Path = PathOf(Grammar::LexicallyNormal(m_Path.string()));
 }
 
 bool HxFileName::OnRead(const xercesc::DOMElement* element)
@@ -233,6 +233,11 @@ std::string ReplaceInvalidFileSystemCharacters(const std::string& text)
 std::wstring ReplaceInvalidFileSystemCharacters(const std::wstring& text)
 {
     return ReplaceInvalid(text);
+}
+
+bool IsLocalFileName(const std::string& name)
+{
+    return Grammar::IsLocalFileName(name);
 }
 
 std::string GetDocumentFolder(const xercesc::DOMNode* node)

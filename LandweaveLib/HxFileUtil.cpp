@@ -525,12 +525,20 @@ void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::
         if (error)
             fail(__LINE__);
     }
-    // The copy replaces the target only once it is complete.
-    const fs::path temporary = TemporarySiblingName(target.string());
+    // The copy replaces the target only once it is complete, through a link into the file it names;
+    // a target that may not be written stays as it is.
+    const std::optional<std::string> replaced = ReplacementTarget(target.string());
+    if (!replaced)
+        fail(__LINE__);
+    const fs::path temporary = TemporarySiblingName(*replaced);
     fs::copy_file(source, temporary, error);
-    if (!error)
-        fs::rename(temporary, target, error);
-    if (error)
+    bool copied = !error && KeepPermissions(temporary.string(), *replaced);
+    if (copied)
+    {
+        fs::rename(temporary, *replaced, error);
+        copied = !error;
+    }
+    if (!copied)
     {
         boost::system::error_code ignored;
         fs::remove(temporary, ignored);

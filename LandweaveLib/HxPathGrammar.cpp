@@ -6,6 +6,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+
 namespace LandweaveLib::File::PathGrammar
 {
 
@@ -33,6 +35,18 @@ bool IsDrive(const std::string& element)
     return element.size() == 2 && IsAsciiLetter(element[0]) && element[1] == ':';
 }
 
+/// Whether `path` begins with a drive. On Linux "c:maps" is an ordinary relative name, so "X:" is a
+/// drive when a separator follows it; in a name that holds a '\' (a name stored on Windows) it is
+/// read as Windows reads it, also when a name or nothing follows.
+bool StartsWithDrive(const std::string& path)
+{
+    if (path.size() < 2 || !IsAsciiLetter(path[0]) || path[1] != ':')
+        return false;
+    if (path.size() > 2 && IsSeparator(path[2]))
+        return true;
+    return path.find('\\') != std::string::npos;
+}
+
 bool HasRootName(const std::vector<std::string>& elements)
 {
     return !elements.empty() && IsRootName(elements.front());
@@ -55,6 +69,13 @@ std::size_t FirstName(const std::vector<std::string>& elements)
     if (i < elements.size() && IsRootDirectory(elements[i]))
         ++i;
     return i;
+}
+
+bool IsSchemeCharacter(char c, bool first)
+{
+    if (IsAsciiLetter(c))
+        return true;
+    return !first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.');
 }
 
 int HexValue(char c)
@@ -94,7 +115,7 @@ std::vector<std::string> Split(const std::string& path)
     std::vector<std::string> elements;
     const std::size_t n = path.size();
     std::size_t i = 0;
-    if (n >= 2 && IsAsciiLetter(path[0]) && path[1] == ':')
+    if (StartsWithDrive(path))
     {
         elements.push_back(path.substr(0, 2));
         i = 2;
@@ -242,6 +263,22 @@ std::string CurrentDirectory()
     return error ? std::string() : current.string();
 }
 
+bool IsLocalFileName(const std::string& name)
+{
+    std::string native = name;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    if (StartsWithIgnoringAsciiCase(native, "/vsi"))
+        return false;
+    // A URL scheme: a letter, then letters, digits, '+', '-' or '.', then ':'. One letter before the
+    // colon is a drive, not a scheme.
+    std::size_t end = 0;
+    while (end < native.size() && IsSchemeCharacter(native[end], end == 0))
+        ++end;
+    if (end >= 2 && end < native.size() && native[end] == ':')
+        return EqualIgnoringAsciiCase(native.substr(0, end), "file");
+    return true;
+}
+
 std::string DocumentPathFromUri(const std::string& uri)
 {
     if (uri == LandweaveLib::IO::kXmlMemoryDocumentUri)
@@ -258,6 +295,22 @@ std::string DocumentPathFromUri(const std::string& uri)
     if (rest.size() >= 3 && rest[0] == '/' && IsAsciiLetter(rest[1]) && rest[2] == ':')
         rest.erase(0, 1);
     return rest;
+}
+
+std::string DocumentUriFromPath(const std::string& path)
+{
+    const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
+    if (!drive && (path.empty() || !IsSeparator(path[0])))
+        return path;
+    std::string uri = drive ? "file:///" : "file://";
+    for (char c : path)
+    {
+        if (c == '%')
+            uri += "%25";
+        else
+            uri += c == '\\' ? '/' : c;
+    }
+    return uri;
 }
 
 } // namespace LandweaveLib::File::PathGrammar

@@ -5,7 +5,9 @@
 
 // The lexical path layer behind file names. Stored names may have been written on Windows, so when a
 // name is interpreted both '/' and '\' separate its elements, and "X:" drives and "//server" network
-// roots are root names that keep Windows absolute paths absolute. Names built here use '/'. Nothing
+// roots are root names that keep Windows absolute paths absolute. "X:" is a drive when a separator
+// follows it, or anywhere in a name that holds a '\' (a name stored on Windows); otherwise ("c:maps/x")
+// it is part of an ordinary relative name, as Linux reads it. Names built here use '/'. Nothing
 // here consults the file system except `IsExistingRegularFile` and `CurrentDirectory`.
 namespace LandweaveLib::File::PathGrammar
 {
@@ -46,9 +48,21 @@ bool IsExistingRegularFile(const std::string& path);
 /// The process's current directory; empty when it cannot be determined.
 std::string CurrentDirectory();
 
+/// Whether `name` names a local file: false for GDAL's virtual file systems ("/vsi…", either
+/// separator) and for a URL with any scheme other than "file:" (two or more characters before the
+/// colon; "c:" is a drive or a plain name).
+bool IsLocalFileName(const std::string& name);
+
 /// The path of an XML document from its URI: the memory marker of documents parsed from memory gives
 /// the empty text; a "file://" URI loses its scheme (a host other than localhost becomes a "//host"
 /// root, the '/' before a drive letter goes) and is percent-decoded; any other URI is the path.
 std::string DocumentPathFromUri(const std::string& uri);
+
+/// The URI that `DocumentPathFromUri` reads back as `path`, whatever '%', '#' or blanks it holds. An
+/// absolute path (a root directory, a drive or a server first) becomes a "file://" URI with every '%'
+/// written as "%25" and '/' separators; a relative path is its own URI. The XML library turns an
+/// absolute path given as a document URI into a "file://" URI without encoding it, so the document's
+/// URI is always set from this form.
+std::string DocumentUriFromPath(const std::string& path);
 
 } // namespace LandweaveLib::File::PathGrammar

@@ -2,6 +2,7 @@
 
 #include "HxPathGrammar.h"
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxLandweaveDOMErrorHandler.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
@@ -15,18 +16,23 @@
 #include <xercesc/dom/DOMLSResourceResolver.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 #include <xercesc/dom/DOMText.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/parsers/DOMLSParserImpl.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLMsgLoader.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <locale>
 #include <memory>
-
 
 using namespace xercesc;
 using LandweaveLib::File::HxFileName;
@@ -54,8 +60,88 @@ public:
 
 HxNoExternalResources g_NoExternalResources;
 
-template <typename Config, typename Value>
-void SetIfPossible(Config* config, const XMLCh* name, Value value)
+std::string Narrow(const XMLCh* text)
+{
+    return text != nullptr ? HxLocalString(text).GetLocalFormAsStlString() : std::string();
+}
+
+/// The entity name in the parser's "entity not found" report, found by the message's own pattern.
+std::string EntityNameFromReport(const std::string& report)
+{
+    std::string pattern;
+    try
+    {
+        std::unique_ptr<XMLMsgLoader> loader(XMLPlatformUtils::loadMsgSet(XMLUni::fgXMLErrDomain));
+        XMLCh text[256];
+        if (loader && loader->loadMsg(XMLErrs::EntityNotFound, text, 255, "\x01", nullptr, nullptr, nullptr))
+            pattern = Narrow(text);
+    }
+    catch (...)
+    {
+    }
+    const std::size_t marker = pattern.find('\x01');
+    if (marker != std::string::npos)
+    {
+        const std::string before = pattern.substr(0, marker);
+        const std::string after = pattern.substr(marker + 1);
+        if (report.size() >= before.size() + after.size() && report.compare(0, before.size(), before) == 0 &&
+            report.compare(report.size() - after.size(), after.size(), after) == 0)
+            return report.substr(before.size(), report.size() - before.size() - after.size());
+    }
+    return report;
+}
+
+/// The system's parser: refuses what would make it drop text silently. An external entity (or an
+/// external DTD) is never read, so its text would vanish; a parameter entity, once referenced,
+/// makes the parser skip references to undeclared entities without a word. Each is recorded with a
+/// reason, and a reference to an undeclared entity, which the parser reports in its own words, gets
+/// one too. Internal entities expand in place.
+class HxCheckedParser : public DOMLSParserImpl
+{
+public:
+    HxCheckedParser() : DOMLSParserImpl(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr) {}
+
+    /// The reason to refuse the document; empty when there is none.
+    const std::string& GetRefusal() const { return m_Refusal; }
+
+    void doctypeDecl(const DTDElementDecl& elemDecl, const XMLCh* const publicId, const XMLCh* const systemId,
+                     const bool hasIntSubset, const bool hasExtSubset) override
+    {
+        if (hasExtSubset || !Narrow(systemId).empty() || !Narrow(publicId).empty())
+            Refuse("External entities are not allowed: '" +
+                   (!Narrow(systemId).empty() ? Narrow(systemId) : Narrow(publicId)) + "'.");
+        DOMLSParserImpl::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+    }
+
+    void entityDecl(const DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override
+    {
+        if (decl.isExternal())
+            Refuse("External entities are not allowed: '" + Narrow(decl.getName()) + "'.");
+        else if (isPEDecl)
+            Refuse("Parameter entities are not allowed: '" + Narrow(decl.getName()) + "'.");
+        DOMLSParserImpl::entityDecl(decl, isPEDecl, isIgnored);
+    }
+
+    void error(const unsigned int code, const XMLCh* const domain, const XMLErrorReporter::ErrTypes type,
+               const XMLCh* const text, const XMLCh* const systemId, const XMLCh* const publicId,
+               const XMLFileLoc line, const XMLFileLoc column) override
+    {
+        if (code == XMLErrs::EntityNotFound && XMLString::equals(domain, XMLUni::fgXMLErrDomain))
+            Refuse("Undeclared entities are not allowed: '" + EntityNameFromReport(Narrow(text)) + "'.");
+        DOMLSParserImpl::error(code, domain, type, text, systemId, publicId, line, column);
+    }
+
+private:
+    void Refuse(const std::string& reason)
+    {
+        if (m_Refusal.empty())
+            m_Refusal = reason;
+    }
+
+    std::string m_Refusal;
+};
+
+template <typename Config, typename Value> void SetIfPossible(Config* config, const XMLCh* name, Value value)
 {
     if (config->canSetParameter(name, value))
         config->setParameter(name, value);
@@ -122,10 +208,12 @@ bool HxXmlFile::NewFile(const HxFileName& name, const std::string& rootName, con
     try
     {
         DOMImplementation* impl = Implementation("Core");
-        m_Document = impl->createDocument(namespaceURI.empty() ? nullptr : HxXMLString(namespaceURI).GetUnicodeForm(),
-                                          HxXMLString(rootName).GetUnicodeForm(), nullptr);
+        m_Document =
+            impl->createDocument(namespaceURI.empty() ? nullptr : HxXMLString(namespaceURI).GetUnicodeForm(),
+                                 HxXMLString(rootName).GetUnicodeForm(), nullptr);
         m_OwnsDocument = true;
-        m_Document->setDocumentURI(HxXMLString(name.GetString()).GetUnicodeForm());
+        m_Document->setDocumentURI(
+            HxXMLString(File::PathGrammar::DocumentUriFromPath(name.GetString())).GetUnicodeForm());
         return true;
     }
     catch (...)
@@ -163,15 +251,43 @@ bool HxXmlFile::OpenFileFromMemory(const unsigned char* bytes, unsigned int leng
     return Parse(nullptr, bytes, length, error);
 }
 
-bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsigned int length, std::string* error)
+bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsigned int length,
+                      std::string* error)
 {
     CloseFile();
+    const std::string cannotRead = name != nullptr ? "Cannot read XML file '" + name->GetDisplayName() + "'."
+                                                   : std::string("Cannot read XML stream.");
+    // The document's path: a name is opened as the local file it names, never as a URL, and keeps
+    // its text as given ('%', '#' and blanks included); a "file:" URL is taken as its path.
+    std::string path;
+    if (name != nullptr)
+    {
+        if (name->IsNoFile() || !File::IsLocalFileName(name->GetNative()))
+        {
+            if (error != nullptr)
+                *error = cannotRead;
+            return false;
+        }
+        path = File::PathGrammar::DocumentPathFromUri(name->GetNative());
+        if (path.empty())
+        {
+            if (error != nullptr)
+                *error = cannotRead;
+            return false;
+        }
+        std::replace(path.begin(), path.end(), '\\', '/');
+        const std::string current = File::PathGrammar::CurrentDirectory();
+        if (path.front() != '/' && !current.empty())
+            path = File::PathGrammar::LexicallyNormal(current + "/" + path);
+    }
+
     std::unique_ptr<HxLandweaveDOMErrorHandler> handler;
     std::unique_ptr<SecurityManager> security;
+    HxCheckedParser* parser = nullptr;
     try
     {
-        auto* impl = static_cast<DOMImplementationLS*>(Implementation("LS"));
-        m_Parser = impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+        parser = new HxCheckedParser();
+        m_Parser = parser;
         SetParserFeatures();
 
         // Never reach outside the document, whatever a subclass set above.
@@ -179,7 +295,11 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
         SetIfPossible(config, XMLUni::fgXercesLoadExternalDTD, false);
         SetIfPossible(config, XMLUni::fgXercesDisableDefaultEntityResolution, true);
         SetIfPossible(config, XMLUni::fgXercesSchema, false);
-        config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<DOMLSResourceResolver*>(&g_NoExternalResources));
+        // Internal entities become part of the text around them, so that a reader of the element's
+        // text sees all of it.
+        SetIfPossible(config, XMLUni::fgDOMEntities, false);
+        config->setParameter(XMLUni::fgDOMResourceResolver,
+                             static_cast<DOMLSResourceResolver*>(&g_NoExternalResources));
         security = std::make_unique<SecurityManager>();
         security->setEntityExpansionLimit(10000);
         config->setParameter(XMLUni::fgXercesSecurityManager, security.get());
@@ -189,10 +309,9 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
 
         if (name != nullptr)
         {
-            std::string path = name->GetNative();
-            if (path.compare(0, 2, "//") == 0)
-                path = "file://" + path;
-            m_Document = m_Parser->parseURI(HxXMLString(path).GetUnicodeForm());
+            LocalFileInputSource source(HxXMLString(path).GetUnicodeForm());
+            Wrapper4InputSource input(&source, false);
+            m_Document = m_Parser->parse(&input);
         }
         else
         {
@@ -201,27 +320,28 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
             m_Document = m_Parser->parse(&input);
         }
 
-        if (handler->GetSawErrors() || m_Document == nullptr)
+        if (!parser->GetRefusal().empty() || handler->GetSawErrors() || m_Document == nullptr)
         {
             if (error != nullptr)
-                *error = handler->GetSawErrors()
-                             ? handler->GetErrorMessage()
-                             : (name != nullptr ? "Cannot read XML file '" + name->GetDisplayName() + "'."
-                                                : std::string("Cannot read XML stream."));
+                *error = !parser->GetRefusal().empty() ? parser->GetRefusal()
+                         : handler->GetSawErrors()     ? handler->GetErrorMessage()
+                                                       : cannotRead;
             CloseFile();
             return false;
         }
         // The parser must not call back into handlers that are about to go away.
         config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(nullptr));
         config->setParameter(XMLUni::fgXercesSecurityManager, static_cast<SecurityManager*>(nullptr));
+        if (name != nullptr)
+            m_Document->setDocumentURI(
+                HxXMLString(File::PathGrammar::DocumentUriFromPath(path)).GetUnicodeForm());
         ConvertTabsToSpaces(nullptr);
         return true;
     }
     catch (...)
     {
         if (error != nullptr)
-            *error = name != nullptr ? "Cannot read XML file '" + name->GetDisplayName() + "'."
-                                     : std::string("Cannot read XML stream.");
+            *error = parser != nullptr && !parser->GetRefusal().empty() ? parser->GetRefusal() : cannotRead;
         CloseFile();
         return false;
     }
@@ -255,8 +375,16 @@ void HxXmlFile::ConvertTabsToSpaces(DOMElement* element)
 
 bool HxXmlFile::SaveFile(const HxFileName& name)
 {
+    m_SaveError.clear();
     if (m_Document == nullptr)
         return false;
+    // A document from memory, or one saved to nothing, has no file to go to; "no_file" is no name
+    // to create in the current folder.
+    if (name.IsNoFile())
+    {
+        m_SaveError = HxException::BuildMessage(3, name.GetDisplayName());
+        return false;
+    }
     DOMLSSerializer* serializer = nullptr;
     DOMLSOutput* output = nullptr;
     bool ok = false;
@@ -266,17 +394,27 @@ bool HxXmlFile::SaveFile(const HxFileName& name)
         serializer = impl->createLSSerializer();
         SetWriterFeatures(*serializer);
         HxLandweaveDOMErrorHandler handler;
-        serializer->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&handler));
+        serializer->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler,
+                                                 static_cast<DOMErrorHandler*>(&handler));
         MemBufFormatTarget target(1023);
         output = impl->createLSOutput();
         output->setByteStream(&target);
         const bool written = serializer->write(m_Document, output);
         if (written && !handler.GetSawErrors())
+        {
             ok = WriteFileAtomically(name.GetNative(), target.getRawBuffer(), target.getLen());
+            if (!ok)
+                m_SaveError = HxException::BuildMessage(3, name.GetDisplayName());
+        }
+        else
+        {
+            m_SaveError = HxException::BuildMessage(4, name.GetDisplayName());
+        }
     }
     catch (...)
     {
         ok = false;
+        m_SaveError = HxException::BuildMessage(4, name.GetDisplayName());
     }
     if (output != nullptr)
         output->release();
@@ -287,6 +425,7 @@ bool HxXmlFile::SaveFile(const HxFileName& name)
 
 bool HxXmlFile::SaveFile()
 {
+    m_SaveError.clear();
     if (m_Document == nullptr)
         return false;
     return SaveFile(GetFileName());
@@ -296,8 +435,8 @@ HxFileName HxXmlFile::GetFileName() const
 {
     if (m_Document == nullptr)
         return HxFileName();
-    const std::string path =
-        LandweaveLib::File::PathGrammar::DocumentPathFromUri(HxLocalString(m_Document->getDocumentURI()).GetLocalFormAsStlString());
+    const std::string path = LandweaveLib::File::PathGrammar::DocumentPathFromUri(
+        HxLocalString(m_Document->getDocumentURI()).GetLocalFormAsStlString());
     return HxFileName(path);
 }
 
@@ -316,7 +455,8 @@ DOMElement* HxXmlFile::GetRoot()
 namespace LandweaveLib::XML
 {
 
-std::vector<DOMElement*> SelectDOMElements(const std::vector<DOMElement*>& elements, const std::string& tagName,
+std::vector<DOMElement*> SelectDOMElements(const std::vector<DOMElement*>& elements,
+                                           const std::string& tagName,
                                            const HxDOMSelectorPredicate& predicate)
 {
     std::vector<DOMElement*> selected;

@@ -3,6 +3,8 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRedirect.h"
+#include "LandweaveSDK/HxCallback.h"
+#include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -21,6 +23,8 @@ const char* const SourceFile = "CommandLineModelWrapperBlock";
 
 const int ExecutionErrorCode = 1000;
 const int CopyErrorCode = 6;
+// The code of the blocks' errors in their parameter values.
+const int ParameterErrorCode = 1013;
 
 // How long the wait for the program sleeps between two looks.
 const std::chrono::milliseconds PollInterval(100);
@@ -87,6 +91,33 @@ void HxCommandLineModelWrapperBlockBase::RunProgram(const fs::path& executable,
         std::this_thread::sleep_for(PollInterval);
     if (child.GetExitCode() != 0)
         ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());
+    ReportProgramOutput(executable, child.GetStdOutOutput());
+}
+
+void HxCommandLineModelWrapperBlockBase::ReportProgramOutput(const fs::path& executable,
+                                                             const std::string& output)
+{
+    const std::string program = executable.filename().string();
+    std::size_t start = 0;
+    while (start < output.size())
+    {
+        std::size_t end = output.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            LandweaveSDK::HxCallback::ReportMessage(program, line);
+        start = end + 1;
+    }
+}
+
+void HxCommandLineModelWrapperBlockBase::CheckWorkingDataMode(int mode)
+{
+    if (mode != SingleDirectory && mode != TimeStampedSubdirectory)
+        throw HxLandweaveSDKException(SourceFile, __LINE__, ParameterErrorCode,
+                                      "WorkingDataMode has the value " + std::to_string(mode) +
+                                          ", but should be 0 (the WorkingDirectory itself) or 1 (a "
+                                          "time-stamped folder inside the WorkingDirectory).");
 }
 
 void HxCommandLineModelWrapperBlockBase::ThrowExecutionError(const std::string& command,

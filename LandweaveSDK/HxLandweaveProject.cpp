@@ -40,11 +40,13 @@ const char* const SourceFile = "LandweaveProject";
     Fail(line, 1004, "Missing XML element '" + path + "'.");
 }
 
-/// Whether a new file can be made beside `path`: makes a temporary file there and removes it again,
-/// so that neither the target nor the folder changes.
+/// Whether a new file can be made beside `path`, or beside the file that it names when it is a link:
+/// makes a temporary file there and removes it again, so that neither the target nor the folder
+/// changes.
 bool CanCreateFileBeside(const std::string& path)
 {
-    const std::string probe = LandweaveLib::IO::TemporarySiblingName(path);
+    const std::string probe =
+        LandweaveLib::IO::TemporarySiblingName(LandweaveLib::IO::ReplacementTarget(path).value_or(path));
     std::FILE* file = std::fopen(probe.c_str(), "wx");
     if (file == nullptr)
         return false;

@@ -36,12 +36,19 @@ void HxSimulationProgress::Report(const std::string& detail) const
 }
 
 HxCallback::ProgressFunction HxCallback::m_ReportProgress;
+HxCallback::MessageFunction HxCallback::m_ReportMessage;
 
 void HxCallback::ReportProgress(const std::string& text, std::int32_t step, std::int32_t count,
                                 const std::string& detail)
 {
     if (m_ReportProgress)
         m_ReportProgress(text, step, count, detail);
+}
+
+void HxCallback::ReportMessage(const std::string& source, const std::string& line)
+{
+    if (m_ReportMessage)
+        m_ReportMessage(source, line);
 }
 
 } // namespace LandweaveSDK

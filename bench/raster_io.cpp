@@ -5,7 +5,7 @@
 // loaded buffer), which is what storing a map does. Prints seconds and the ratios map / GDAL
 // (goal: at most 1.2 for loading and for storing).
 //
-//   raster_io [side]      side defaults to 4000 (4000 × 4000 cells)
+//   bench_raster_io [side]      side defaults to 4000 (4000 × 4000 cells)
 
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMap.h"
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
     const int side = argc > 1 ? std::atoi(argv[1]) : 4000;
     if (side <= 0)
     {
-        std::fprintf(stderr, "usage: raster_io [side]\n");
+        std::fprintf(stderr, "usage: bench_raster_io [side]\n");
         return 2;
     }
     HxSupportedDrivers::Init();

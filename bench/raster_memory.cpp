@@ -3,7 +3,7 @@
 // ratio map / vector (goal: at most 1.5) and the peak memory of the map against its cell bytes
 // (goal: at most 1.1).
 //
-//   raster_memory [side]      side defaults to 10000 (10000 × 10000 cells)
+//   bench_raster_memory [side]      side defaults to 10000 (10000 × 10000 cells)
 
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMap.h"
@@ -189,7 +189,7 @@ int main(int argc, char** argv)
     const uint32_t side = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 10000;
     if (side == 0)
     {
-        std::fprintf(stderr, "usage: raster_memory [side]\n");
+        std::fprintf(stderr, "usage: bench_raster_memory [side]\n");
         return 2;
     }
     const bool bytes = Run<unsigned char>("unsigned char", side);

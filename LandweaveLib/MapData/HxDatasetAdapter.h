@@ -7,6 +7,7 @@
 #include <gdal_priv.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -197,6 +198,14 @@ bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
 /// gets the format's own files and no ".aux.xml" beside them.
 bool CreateCopyAndClose(GDALDriver& driver, const std::string& name, GDALDataset& source);
 
+/// Whether corners and cell size are all finite numbers.
+inline bool HasFiniteExtent(const HxExtentInfo& extent)
+{
+    return std::isfinite(extent.GetXll()) && std::isfinite(extent.GetYll()) &&
+           std::isfinite(extent.GetXur()) && std::isfinite(extent.GetYur()) &&
+           std::isfinite(extent.GetCellSize());
+}
+
 /// `HxRasterMapData<T>::Store` of every storage kind: an adapter of the kind's policy with the kind's
 /// block height, copied by the driver of the file's extension. An exception of the storage passes
 /// on to the caller after the partial output is removed.
@@ -204,8 +213,9 @@ template <class Policy, class T>
 bool StoreRasterMapData(const HxRasterMapData<T>& data, const File::HxFileName& fileName, GDALDataType type,
                         uint32_t blockRows)
 {
-    // GDAL counts rows and columns in int.
-    if (data.NRows() > INT_MAX || data.NCols() > INT_MAX)
+    // GDAL counts rows and columns in int. An extent that is not finite gives a file that cannot be
+    // loaded back.
+    if (data.NRows() > INT_MAX || data.NCols() > INT_MAX || !HasFiniteExtent(data.GetExtentInfo()))
         return false;
     return WriteRasterFile(fileName, HxRasterWrite::CreateDataset,
                            [&](GDALDriver& driver, const std::string& name)

@@ -20,7 +20,7 @@ namespace
 template <class T> std::size_t CellCount(uint32_t nRows, uint32_t nCols)
 {
     const uint64_t count = static_cast<uint64_t>(nRows) * nCols;
-    if (count > std::vector<T>().max_size())
+    if (count > std::vector<T, detail::HxCellAllocator<T>>().max_size())
         throw std::length_error("Raster map of " + std::to_string(nRows) + " rows and " +
                                 std::to_string(nCols) + " columns is too large.");
     return static_cast<std::size_t>(count);
@@ -48,7 +48,11 @@ template <class T> HxInMemoryRasterMapData<T>::HxInMemoryRasterMapData(const Fil
     if (!dataset)
         throw std::runtime_error("Cannot open file '" + fileName.GetDisplayName() + "'.");
 
-    m_Cells.assign(CellCount<T>(this->NRows(), this->NCols()), this->GetNoDataValue());
+    // Nothing is allocated for a file that cannot hold its cells; the read sets every cell, so the
+    // cells are not filled first.
+    if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
+        throw std::runtime_error("Cannot read data from file '" + fileName.GetDisplayName() + "'.");
+    m_Cells.resize(CellCount<T>(this->NRows(), this->NCols()));
     BuildRowTable();
 
     GDALRasterBand& band = *dataset->GetRasterBand(1);

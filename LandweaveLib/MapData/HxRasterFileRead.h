@@ -203,6 +203,13 @@ int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTrack
     }
 }
 
+/// Whether the file of `dataset` can hold the `nRows` × `nCols` cells that its header claims, as far
+/// as that can be told without reading them: for an Arc/Info ASCII grid, the text from its first
+/// data line on holds at least two bytes a cell, and every value of the first data line is a number
+/// (the driver reads any other text as 0). Other formats answer true. Meant to run before the
+/// cells are allocated, so that a header that claims far more than the file holds costs nothing.
+bool FileCanHoldCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols);
+
 /// The in-memory form: `cells` is the first of `nRows` × `nCols` contiguous row-major cells.
 template <class T>
 int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,

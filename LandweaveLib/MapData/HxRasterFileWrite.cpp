@@ -8,8 +8,10 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <climits>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -55,8 +57,10 @@ std::vector<fs::path> FormerDatasetFiles(const fs::path& target)
 }
 
 // Moves every file written into `staging` into the target's folder, the file named like the target
-// last, so that the target only changes once its companions are in place. Files of the former
-// dataset that were not replaced then go, as they would when the driver wrote over it directly.
+// last, so that the target only changes once its companions are in place. Each file replaces its
+// namesake as every write through a temporary file does (through a link, keeping its permissions),
+// and nothing moves unless all of them may be replaced. Files of the former dataset that were not
+// replaced then go, as they would when the driver wrote over it directly.
 bool CommitStagedFiles(const fs::path& staging, const fs::path& target)
 {
     const std::vector<fs::path> former = FormerDatasetFiles(target);
@@ -74,14 +78,25 @@ bool CommitStagedFiles(const fs::path& staging, const fs::path& target)
     if (ec || staged.empty())
         return false;
 
+    std::vector<std::pair<fs::path, fs::path>> moves;
     std::set<fs::path> written;
     for (const fs::path& file : staged)
     {
         const fs::path destination = folder / file.filename();
+        const std::optional<std::string> replaced = IO::ReplacementTarget(destination.string());
+        if (!replaced)
+            return false;
+        moves.emplace_back(file, *replaced);
+        written.insert(fs::absolute(destination).lexically_normal());
+        written.insert(fs::absolute(*replaced).lexically_normal());
+    }
+    for (const auto& [file, destination] : moves)
+    {
+        if (!IO::KeepPermissions(file.string(), destination.string()))
+            return false;
         fs::rename(file, destination, ec);
         if (ec)
             return false;
-        written.insert(fs::absolute(destination).lexically_normal());
     }
     for (const fs::path& file : former)
     {
@@ -104,21 +119,29 @@ namespace detail
 bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
                      const std::function<bool(GDALDriver& driver, const std::string& name)>& write)
 {
-    if (fileName.IsNoFile())
+    // Names that come from project files are local files: GDAL's virtual file systems would write
+    // into memory, archives or over the network, and the staging folder would be made on disk.
+    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()))
         return false;
-    const fs::path target(fileName.GetNative());
-    GDALDriver* driver = HxSupportedDrivers::Instance().GetDriver(target.extension());
+    const fs::path named(fileName.GetNative());
+    GDALDriver* driver = HxSupportedDrivers::Instance().GetDriver(named.extension());
     if (!driver || (kind == HxRasterWrite::CreateDataset && !CanCreateDatasets(*driver)))
         return false;
 
     boost::system::error_code ec;
     // A bare file name is written into the current folder, which exists.
-    if (target.has_parent_path())
+    if (named.has_parent_path())
     {
-        fs::create_directories(target.parent_path(), ec);
+        fs::create_directories(named.parent_path(), ec);
         if (ec)
             return false;
     }
+    // The dataset is written beside the file that a link names, under that file's name, so that its
+    // companions follow the file the driver will look for them beside.
+    const std::optional<std::string> replaced = IO::ReplacementTarget(named.string());
+    if (!replaced)
+        return false;
+    const fs::path target(*replaced);
 
     const fs::path staging(IO::TemporarySiblingName(target.string()));
     if (!fs::create_directory(staging, ec) || ec)

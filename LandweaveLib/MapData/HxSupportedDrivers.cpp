@@ -206,7 +206,9 @@ void HxSupportedDrivers::DeriveFileFilters()
 
 GDALDataset* HxGDALOpen(const File::HxFileName& fileName, GDALAccess access)
 {
-    if (fileName.IsNoFile())
+    // GDAL would read "/vsicurl/…", "/vsizip/…" or "/vsistdin/" names through its virtual file
+    // systems and reach the network; names come from project and legend files.
+    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()))
         return nullptr;
     detail::HxQuietGdalErrors quiet;
     return GDALDataset::FromHandle(GDALOpen(fileName.GetNative().c_str(), access));
@@ -214,7 +216,7 @@ GDALDataset* HxGDALOpen(const File::HxFileName& fileName, GDALAccess access)
 
 GDALDataset* HxOGROpen(const File::HxFileName& fileName, GDALAccess access)
 {
-    if (fileName.IsNoFile())
+    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()))
         return nullptr;
     detail::HxQuietGdalErrors quiet;
     const unsigned int flags = GDAL_OF_VECTOR | (access == GA_ReadOnly ? GDAL_OF_READONLY : GDAL_OF_UPDATE);

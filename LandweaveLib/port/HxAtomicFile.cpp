@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,20 +39,89 @@ int CreateSibling(const std::string& path, std::string& temp)
     }
     return -1;
 }
+
+// The text of the symbolic link `path`; nothing when it cannot be read.
+std::optional<std::string> ReadLink(const std::string& path)
+{
+    std::vector<char> buffer(256);
+    for (;;)
+    {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The folder part of `path` with its final slash; empty for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// As many links as the kernel follows in one name before it reports a loop.
+constexpr int kMaxLinks = 40;
 } // namespace
+
+std::optional<std::string> ReplacementTarget(const std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    std::string current = path;
+    for (int links = 0; links <= kMaxLinks; ++links)
+    {
+        struct stat status;
+        if (::lstat(current.c_str(), &status) != 0)
+        {
+            // A name that does not exist yet becomes a new file; any other failure (a file where a
+            // folder should be, a folder that may not be searched) fails as writing would.
+            if (errno == ENOENT)
+                return current;
+            return std::nullopt;
+        }
+        if (S_ISLNK(status.st_mode))
+        {
+            const std::optional<std::string> text = ReadLink(current);
+            if (!text || text->empty())
+                return std::nullopt;
+            // A relative link is relative to the folder that holds it; the name is not normalised,
+            // so ".." goes where the kernel takes it.
+            current = (*text)[0] == '/' ? *text : FolderOf(current) + *text;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode))
+            return std::nullopt;
+        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(current.c_str(), W_OK) != 0)
+            return std::nullopt;
+        return current;
+    }
+    return std::nullopt;
+}
+
+bool KeepPermissions(const std::string& temporary, const std::string& target)
+{
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) != 0)
+        return errno == ENOENT;
+    return ::chmod(temporary.c_str(), existing.st_mode & 07777) == 0;
+}
 
 std::string TemporarySiblingName(const std::string& path)
 {
-    const std::string::size_type slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + leaf + "." + RandomSuffix() + ".tmp";
+    const std::string folder = FolderOf(path);
+    return folder + "." + path.substr(folder.size()) + "." + RandomSuffix() + ".tmp";
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
+    const std::optional<std::string> target = ReplacementTarget(path);
+    if (!target)
+        return false;
     std::string temp;
-    const int fd = CreateSibling(path, temp);
+    const int fd = CreateSibling(*target, temp);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -68,11 +138,11 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
             written += static_cast<std::size_t>(n);
     }
     struct stat existing;
-    if (ok && ::stat(path.c_str(), &existing) == 0)
+    if (ok && ::stat(target->c_str(), &existing) == 0)
         ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    ok = ok && std::rename(temp.c_str(), target->c_str()) == 0;
     if (!ok)
         std::remove(temp.c_str());
     return ok;

@@ -42,6 +42,12 @@ void Signal(int eventFd)
     }
 }
 
+// The instance whose child a thread serves, set by each reader and watcher thread itself before it
+// can run a hook; null on every other thread. `Stop` learns from it whether it runs on one of the
+// instance's own threads without reading the thread objects, which the starting thread assigns only
+// once the threads are already running.
+thread_local const HxRedirect* t_ServedInstance = nullptr;
+
 unsigned long ExitCodeOf(int status, bool killedHere)
 {
     if (WIFEXITED(status))
@@ -80,8 +86,7 @@ void HxRedirect::Stop()
     }
     // Called from a hook, the threads cannot be waited for here: they end by themselves now, and the
     // next call from outside them finishes the work.
-    const std::thread::id self = std::this_thread::get_id();
-    if (self == m_Watcher.get_id() || self == m_StdOutReader.get_id() || self == m_StdErrReader.get_id())
+    if (t_ServedInstance == this)
         return;
     // Readers take what is already in the pipes and stop, even when a descendant outside the group
     // still holds the write ends.
@@ -128,7 +133,10 @@ int HxRedirect::StartChildProcess(const std::string& program, const std::vector<
     CloseDescriptor(input[0]);
     CloseDescriptor(output[1]);
     CloseDescriptor(error[1]);
-    m_StdIn = input[1];
+    {
+        std::lock_guard<std::mutex> lock(m_StdInMutex);
+        m_StdIn = input[1];
+    }
     m_StdOut = output[0];
     m_StdErr = error[0];
     if (processId <= 0)
@@ -148,9 +156,20 @@ int HxRedirect::StartChildProcess(const std::string& program, const std::vector<
     m_HasChild = true;
     try
     {
-        m_StdOutReader = std::thread([this, fd = m_StdOut] { StdOutThread(fd); });
-        m_StdErrReader = std::thread([this, fd = m_StdErr] { StdErrThread(fd); });
-        m_Watcher = std::thread([this] { ProcessThread(); });
+        // Only the watcher, started after both readers have been assigned, and this thread touch the
+        // thread objects.
+        m_StdOutReader = std::thread([this, fd = m_StdOut] {
+            t_ServedInstance = this;
+            StdOutThread(fd);
+        });
+        m_StdErrReader = std::thread([this, fd = m_StdErr] {
+            t_ServedInstance = this;
+            StdErrThread(fd);
+        });
+        m_Watcher = std::thread([this] {
+            t_ServedInstance = this;
+            ProcessThread();
+        });
     }
     catch (const std::system_error&)
     {

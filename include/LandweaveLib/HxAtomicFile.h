@@ -1,15 +1,32 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace LandweaveLib::IO
 {
 
+/// The file that a write through a temporary file and a rename replaces when it is asked to write
+/// `path`; every such write of the system asks here, so that all of them replace a file alike:
+/// - a symbolic link, also one whose file does not exist yet, is followed to the file it names: the
+///   temporary file goes beside that file and is renamed over it, and the link stays a link;
+/// - a folder is never replaced, nor is an existing file that may not be written: one that
+///   `access` denies writing, or one without any write permission bit, so that a file made
+///   read-only on purpose stays protected from root as well.
+/// Nothing when `path` may not be replaced (also for an empty name or a loop of links); otherwise the
+/// name to write beside and rename over, which need not exist yet.
+std::optional<std::string> ReplacementTarget(const std::string& path);
+
+/// Gives the new file `temporary` the permission bits of `target` when `target` exists; a new
+/// target keeps those that `temporary` was created with. Answers false when they cannot be set.
+bool KeepPermissions(const std::string& temporary, const std::string& target);
+
 /// Replaces the contents of the file `path` by `size` bytes at `data`, so that a failure loses
-/// nothing: the bytes go to a new file in the same folder, which is renamed over `path` only when
-/// everything was written. An existing file keeps its permissions; a new one gets the usual ones.
-/// Answers false, with `path` untouched, when anything fails. Missing folders are not created.
+/// nothing: the bytes go to a new file beside the file that `ReplacementTarget` names, which is
+/// renamed over it only when everything was written. An existing file keeps its permissions; a new
+/// one gets the usual ones. Answers false, with `path` untouched, when anything fails or `path` may
+/// not be replaced. Missing folders are not created.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 inline bool WriteFileAtomically(const std::string& path, const std::string& contents)
 {

@@ -14,8 +14,9 @@ namespace LandweaveLib::File
 /// given; it is what an empty text, a null pointer and an empty path give. Stored names may come
 /// from Windows installations: when a name is interpreted (relative and full paths, normal form,
 /// equality, XML) both '/' and '\' separate its elements and "X:" and "//server" roots are
-/// recognised. Names that this class produces use '/'. Elements compare case-sensitively, as
-/// Linux file systems do; only drive letters and server names ignore case.
+/// recognised; "X:" is a drive when a separator follows it or the name holds a '\', so that
+/// "c:maps/x.asc" stays a relative name on Linux. Names that this class produces use '/'. Elements compare
+/// case-sensitively, as Linux file systems do; only drive letters and server names ignore case.
 class HxFileName
 {
 public:
@@ -48,7 +49,8 @@ public:
     /// stays "no_file".
     std::string GetFullPath(const std::string& name, bool thisIsFile) const;
     /// Replaces the stored name by its lexical normal form ("." dropped, ".." resolved, a leading
-    /// ".." vanishes); the no-file value is kept.
+    /// ".." vanishes); the no-file value is kept, and a name that normalises to nothing (".", "..",
+    /// "a/..") becomes it.
     void Normalise();
 
     /// Reads the name from the element's text, resolved against the folder of the element's
@@ -76,6 +78,12 @@ private:
 /// A copy of `text` in which each of \ / : * ? " < > | is replaced by '_'.
 std::string ReplaceInvalidFileSystemCharacters(const std::string& text);
 std::wstring ReplaceInvalidFileSystemCharacters(const std::wstring& text);
+
+/// Whether `name` names a local file. Names read from project, legend and command files are opened
+/// only when this holds: GDAL's virtual file systems ("/vsicurl/…", "/vsizip/…", "/vsistdin/", with
+/// either separator) and URLs with a scheme other than "file:" ("http://…", "NETCDF:…") are refused.
+/// A drive ("c:…") is no scheme.
+bool IsLocalFileName(const std::string& name);
 
 /// The folder of the XML document that holds `node`, from the document's URI: a "file://" URI loses
 /// its scheme (and the '/' before a drive letter) and is percent-decoded, the memory marker of

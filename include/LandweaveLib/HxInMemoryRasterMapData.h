@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace LandweaveLib::MapData
@@ -74,6 +77,28 @@ private:
     const Data* m_Data = nullptr;
 };
 
+/// Allocates cells without setting them when a vector grows without a value: cells that a read fills
+/// next are not written twice, and memory that a failed read never reached is never touched.
+template <class T> struct HxCellAllocator : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        using other = HxCellAllocator<U>;
+    };
+
+    HxCellAllocator() = default;
+    template <class U> HxCellAllocator(const HxCellAllocator<U>& /*other*/) noexcept {}
+
+    template <class U> void construct(U* cell) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(cell)) U;
+    }
+    template <class U, class... Args> void construct(U* cell, Args&&... args)
+    {
+        ::new (static_cast<void*>(cell)) U(std::forward<Args>(args)...);
+    }
+};
+
 /// Iterators are equal when they are at the same cell.
 template <class Data, class A, class B>
 bool operator==(const HxInMemoryCellIterator<Data, A>& a, const HxInMemoryCellIterator<Data, B>& b)
@@ -141,7 +166,7 @@ public:
 private:
     void BuildRowTable();
 
-    std::vector<T> m_Cells;
+    std::vector<T, detail::HxCellAllocator<T>> m_Cells;
     std::vector<T*> m_Rows;
 };
 

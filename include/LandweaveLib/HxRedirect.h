@@ -38,7 +38,9 @@ public:
     HxRedirect& operator=(const HxRedirect&) = delete;
 
     /// Kills the child and its process group when it still runs, takes what it has written, ends the
-    /// threads and closes the pipes. The exit code of a child killed here is 1.
+    /// threads and closes the pipes. The exit code of a child killed here is 1. Called from a hook, on
+    /// one of the instance's own threads, it only kills the child and returns: its threads then end
+    /// by themselves, and the next call from another thread (at the latest the destructor) joins them.
     virtual void TerminateChildProcess();
 
     /// Starts `program` with `arguments` (argv[1], argv[2], …) in `workingFolder` (empty: the caller's

@@ -95,11 +95,13 @@ private:
     static HxSupportedDrivers* m_pInstance;
 };
 
-/// Opens a raster file with the given access; null for the no-file value and for a file GDAL cannot
-/// open, without any message. The caller closes what it gets.
+/// Opens a raster file with the given access; null for the no-file value, for a name that is no local
+/// file (`IsLocalFileName`: nothing is read or sent) and for a file GDAL cannot open, without any
+/// message. The caller closes what it gets.
 GDALDataset* HxGDALOpen(const File::HxFileName& fileName, GDALAccess access);
-/// Opens a vector file, for update when `access` is not `GA_ReadOnly`; null for the no-file value and
-/// for a file OGR cannot open, without any message. The caller closes what it gets.
+/// Opens a vector file, for update when `access` is not `GA_ReadOnly`; null for the no-file value, for
+/// a name that is no local file and for a file OGR cannot open, without any message. The caller closes what
+/// it gets.
 GDALDataset* HxOGROpen(const File::HxFileName& fileName, GDALAccess access);
 /// Describes a raster file without reading its cells and without changing it: the file is opened
 /// read-only and closed again. `isUpdatable` says whether the file may be written and its format

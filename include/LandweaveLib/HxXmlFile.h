@@ -34,18 +34,31 @@ public:
     /// the file name becomes the document's URI, so `SaveFile()` writes there.
     virtual bool NewFile(const LandweaveLib::File::HxFileName& name, const std::string& rootName,
                          const std::string& namespaceURI);
-    /// Parses the file. On failure answers false and, when `error` is given, stores the reason: the
-    /// parser's reports (kind, file, line, char, message), or "Cannot read XML file '…'.".
+    /// Parses the local file `name` names (a name that is no local file, `IsLocalFileName`, is not
+    /// opened at all). On failure answers false and, when `error` is given, stores the reason: the
+    /// parser's reports (kind, file, line, char, message), "External entities are not allowed:
+    /// '<name>'." for a document that declares an external entity or has an external DTD,
+    /// "Parameter entities are not allowed: '<name>'.", "Undeclared entities are not allowed:
+    /// '<name>'." for a reference to an entity that is neither predefined nor declared in the
+    /// document, or "Cannot read XML file '…'.". Internal entities expand in place into the text
+    /// around them. The document's path (`GetFileName`, and the folder names in it are read
+    /// against) is the name as given, made absolute against the current folder.
     virtual bool OpenFile(const LandweaveLib::File::HxFileName& name, std::string* error);
-    /// Parses `length` bytes; the buffer is neither copied nor kept. The reason of a failure is the
-    /// parser's reports or "Cannot read XML stream.".
+    /// Parses `length` bytes; the buffer is neither copied nor kept. The reason of a failure is as for
+    /// `OpenFile`, with "Cannot read XML stream." for the last.
     virtual bool OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error);
     /// Writes the document to `name`, pretty printed. The text goes to a temporary file beside the
     /// target that replaces it only when everything was written, so a failed save leaves the old
-    /// file as it was.
+    /// file as it was. The no-file value is refused: false, nothing written, and `GetSaveError` gives
+    /// "Cannot create file '-'.".
     virtual bool SaveFile(const LandweaveLib::File::HxFileName& name);
-    /// Writes the document to the file named by its URI.
+    /// Writes the document to the file named by its URI; a document from memory has none and is not
+    /// written (false, "Cannot create file '-'.").
     virtual bool SaveFile();
+    /// Why the last `SaveFile` failed, in the text of the error kinds: "Cannot create file '…'." when
+    /// there is no file to write or it cannot be written, "Cannot save file '…'." when the document
+    /// cannot be serialised; empty after a success and when there was no document.
+    const std::string& GetSaveError() const { return m_SaveError; }
     virtual void CloseFile();
 
     /// Starts and ends the XML platform for callers that do not do it themselves.
@@ -71,6 +84,8 @@ protected:
     bool m_OwnsDocument;
 
 private:
+    std::string m_SaveError;
+
     bool Parse(const LandweaveLib::File::HxFileName* name, const unsigned char* bytes, unsigned int length,
                std::string* error);
 };

@@ -21,7 +21,7 @@
 class HxCommandLineModelWrapperBlockBase
 {
 public:
-    /// Which folder the external program works in. Any other value leaves the folder in use as it is.
+    /// Which folder the external program works in. No other value is valid (`CheckWorkingDataMode`).
     enum EWorkingDataMode : int
     {
         /// The folder WorkingDirectory itself.
@@ -59,9 +59,20 @@ public:
     /// "Error while executing model with command '<command>'", then "Output to stdout:" and what the
     /// program wrote there, then "Output to stderr:" and what it wrote there, each heading on a line of
     /// its own. A program that could not be started has "Unable to start <command>" as its output.
+    /// A program that ends with 0 has what it wrote to standard output passed on to the user
+    /// (`ReportProgramOutput`): its warnings do not stop the run, but must not go unseen.
     static void RunProgram(const boost::filesystem::path& executable,
                            const std::vector<std::string>& arguments,
                            const boost::filesystem::path& workingFolder);
+
+    /// Passes every line of `output` that holds more than blanks, without its line end (LF, CR or
+    /// CR LF), to `LandweaveSDK::HxCallback::ReportMessage` with the file name of `executable`
+    /// (without folder) as its source, in the order written.
+    static void ReportProgramOutput(const boost::filesystem::path& executable, const std::string& output);
+
+    /// Raises `HxLandweaveSDKException` 1013 naming `mode` and the allowed values when `mode` is
+    /// neither `SingleDirectory` nor `TimeStampedSubdirectory`; does nothing otherwise.
+    static void CheckWorkingDataMode(int mode);
 
 protected:
     HxCommandLineModelWrapperBlockBase() = default;
@@ -75,7 +86,8 @@ private:
 
 /// The working-data mode as its integer value in decimal. Reading takes the number at the start of the
 /// element's text, whatever its value; a text that does not begin with a number answers false and
-/// leaves the mode as it was.
+/// leaves the mode as it was. The block refuses a value other than 0 and 1 when it takes up the
+/// data it has read (`PostOnRead`).
 bool OnRead(const xercesc::DOMElement* element, HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode);
 bool OnWrite(xercesc::DOMElement* element, const HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode);
 
@@ -154,10 +166,13 @@ public:
     /// time (`TimeStampedFolderName`) inside WorkingDirectory, created with its missing parents when it
     /// is not there (a failure raises the file-system library's error); two preparations within one
     /// second share the folder; without a WorkingDirectory no folder is made and
-    /// CurrentWorkingDirectory names none. Any other mode changes nothing.
+    /// CurrentWorkingDirectory names none. Any other mode raises the error of `CheckWorkingDataMode`
+    /// and changes nothing: a project file with such a mode fails where its data are taken up
+    /// (`PostOnRead`), not at a later step with an error about the folder.
     void PrepareWorkingDirectory()
     {
         const LandweaveLib::File::HxFileName& workingDirectory = m_WorkingDirectory.GetValue();
+        CheckWorkingDataMode(m_WorkingDataMode.GetValue());
         switch (m_WorkingDataMode.GetValue())
         {
         case SingleDirectory:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -186,6 +187,31 @@ std::vector<Regression> ReadRegressions(const KeyFile& file, const MainSettings&
     return regressions;
 }
 
+/// The values of the DEMAND line that is row `index` (from 0, the start year's row) of the file. A
+/// demand is a finite number of 0 or more: the allocation steers the supply towards it, and a
+/// negative or non-finite target has no allocation to come closest to.
+std::vector<double> DemandRow(const KeyFile& file, const KeyLine& line, const MainSettings& main,
+                              std::size_t index)
+{
+    const std::size_t services = static_cast<std::size_t>(main.services);
+    if (line.values.size() != services)
+        file.Doubles(line, services, Count(main.services, "N_DEMAND_TYPES"));
+    std::vector<double> row(services);
+    for (std::size_t j = 0; j < services; ++j)
+    {
+        const std::string& word = line.values[j];
+        if (!ParseDouble(word, row[j]))
+            file.Fail(line, line.key + " holds '" + word + "', which is not a finite number.");
+        if (!std::isfinite(row[j]) || row[j] < 0)
+            file.Fail(line, line.key + " row " + std::to_string(index + 1) + " (year " +
+                                std::to_string(static_cast<std::int64_t>(main.startYear) +
+                                               static_cast<std::int64_t>(index)) +
+                                ") gives service " + std::to_string(j + 1) + " the demand '" + word +
+                                "', but a demand must be a finite number of 0 or more.");
+    }
+    return row;
+}
+
 } // namespace
 
 MainSettings ReadMainSettings(const std::string& text, const std::string& fileName)
@@ -266,6 +292,11 @@ MainSettings ReadMainSettings(const std::string& text, const std::string& fileNa
     if (main.endYear < main.startYear)
         file.Fail(line("END_YEAR"), "END_YEAR " + std::to_string(main.endYear) + " is before START_YEAR " +
                                         std::to_string(main.startYear) + ".");
+    if (main.Years() > MaxYearSpan)
+        file.Fail(line("END_YEAR"), "START_YEAR " + std::to_string(main.startYear) + " and END_YEAR " +
+                                        std::to_string(main.endYear) + " are " +
+                                        std::to_string(main.Years()) + " years apart; at most " +
+                                        std::to_string(MaxYearSpan) + " years can be allocated.");
     if (integer("N_CHANGING_DRIVER_NUMBERS") != 0)
         file.Fail(
             line("N_CHANGING_DRIVER_NUMBERS"),
@@ -294,7 +325,7 @@ std::vector<std::vector<double>> ReadDemand(const std::string& text, const std::
     const auto index = IndexKeys(file, {"N_YEARS", "DEMAND"}, {"DEMAND"});
     const KeyLine& yearsLine = Required(file, index, "N_YEARS");
     const int years = file.Int(yearsLine);
-    const int expected = main.endYear - main.startYear + 1;
+    const std::int64_t expected = main.Years() + 1;
     if (years != expected)
         file.Fail(yearsLine, "N_YEARS is " + std::to_string(years) + ", but START_YEAR " +
                                  std::to_string(main.startYear) + " to END_YEAR " +
@@ -310,8 +341,7 @@ std::vector<std::vector<double>> ReadDemand(const std::string& text, const std::
         if (line.values.empty())
             demand.emplace_back();
         else
-            demand.push_back(file.Doubles(line, static_cast<std::size_t>(main.services),
-                                          Count(main.services, "N_DEMAND_TYPES")));
+            demand.push_back(DemandRow(file, line, main, demand.size()));
     }
     if (static_cast<int>(demand.size()) != years)
         file.Fail(std::to_string(demand.size()) + " DEMAND rows, but N_YEARS is " + std::to_string(years) +

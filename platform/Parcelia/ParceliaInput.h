@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ParceliaProgram
 {
+
+/// The most years one run allocates (END_YEAR - START_YEAR); "main.1" asking for more is refused.
+constexpr int MaxYearSpan = 1000;
 
 /// The settings of "main.1". Every key of the file is required; the ones the allocation does not
 /// use are still checked for their form (see README.md).
@@ -39,7 +43,8 @@ struct MainSettings
     int seed = 0;           ///< SEED
     std::string lusConvMap; ///< LUS_CONV_MAP, the rest of its line
 
-    int Years() const { return endYear - startYear; }
+    /// The years to allocate, END_YEAR - START_YEAR, without overflow for any two years.
+    std::int64_t Years() const { return static_cast<std::int64_t>(endYear) - startYear; }
 };
 
 /// One regression of "alloc1.reg" or "alloc2.reg": a constant and the terms with a coefficient

@@ -181,7 +181,8 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     if (useNeighbourhoods)
         allocation.SetNeighbourhoods(std::move(neighbourhoods));
 
-    const int years = main.Years();
+    // At most MaxYearSpan: the reading of main.1 refuses more.
+    const int years = static_cast<int>(main.Years());
     if (years == 0)
     {
         progress << "Nothing to allocate: START_YEAR and END_YEAR are both " << main.startYear << "."

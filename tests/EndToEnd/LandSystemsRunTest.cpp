@@ -208,6 +208,33 @@ TEST_F(LandSystemsRunTest, SampleRunsToALandSystemMapForEveryYear)
     EXPECT_LT(lastDeviation, unchangedDeviation);
 }
 
+// The allocation program's lines reach landweave-run's stderr under the program's name; a demand the
+// valley cannot meet is a warning there, and the run still succeeds with the closest maps.
+TEST_F(LandSystemsRunTest, UnmetDemandIsWarnedAboutAndTheRunSucceeds)
+{
+    TempDir folder;
+    const fs::path sample = folder.Path().string();
+    LandSystemsSample::Options options = Small();
+    options.demandScale = 3;
+    LandSystemsSample::Write(options, sample);
+    const RunResult run = RunProject(sample / LandSystemsSample::ProjectFileName);
+    ASSERT_EQ(0u, run.exitCode) << run.out << run.err;
+    for (int year = 1; year <= options.years; ++year)
+    {
+        const std::string line = "\tParcelia: Year " + std::to_string(2010 + year) + " (" +
+                                 std::to_string(year) + " of " + std::to_string(options.years) +
+                                 "): warning: demand not met after ";
+        EXPECT_NE(std::string::npos, run.err.find(line)) << line << "\n" << run.err;
+    }
+    EXPECT_TRUE(fs::exists(sample / ("work/cov_all." + std::to_string(options.years) + ".asc")));
+
+    // With the sample's own demand the program's lines come through as well.
+    TempDir met;
+    const RunResult metRun = RunProject(MakeProject(met.Path().string()));
+    ASSERT_EQ(0u, metRun.exitCode) << metRun.err;
+    EXPECT_NE(std::string::npos, metRun.err.find("\tParcelia: Year 2014 (4 of 4): ")) << metRun.err;
+}
+
 TEST_F(LandSystemsRunTest, SameProjectGivesTheSameMapsAndSavedProjectKeepsItsParameters)
 {
     TempDir first, second;
@@ -258,6 +285,17 @@ TEST_F(LandSystemsRunTest, FailuresOfTheStepAreReportedWithTheirCause)
          "<EndYear>2009</EndYear>",
          {"(code 1013)",
           "MainSettings has the end year 2009, but should have an end year from its start year 2010 on."}},
+        {"end year at the end of the int range",
+         "<EndYear>2014</EndYear>",
+         "<EndYear>2147483647</EndYear>",
+         {"(code 1013)", "MainSettings has the start year 2010 and the end year 2147483647, 2147481637 years "
+                         "apart, but should have at most 1000 years from start to end."}},
+        // A working-data mode without a folder is refused before the run starts.
+        {"working-data mode 2",
+         "<WorkingDataMode>0</WorkingDataMode>",
+         "<WorkingDataMode>2</WorkingDataMode>",
+         {"Error while initialising the model (code 1013)",
+          "WorkingDataMode has the value 2, but should be 0"}},
     };
     for (const Case& c : cases)
     {

@@ -1,8 +1,21 @@
 #include "LandweaveLib/HxAtomicFile.h"
+#include "HxRasterFileFixtures.h"
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxTemplate.h"
+#include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -28,6 +41,36 @@ TEST(HxAtomicFile, ReplacesContentsOrLeavesEverythingAsItWas)
     EXPECT_EQ(2u, entries) << "only settings.ini and folder, no temporary files";
 }
 
+TEST(HxAtomicFile, ReplacementTargetFollowsLinksAndRefusesWhatMayNotBeReplaced)
+{
+    using LandweaveLib::IO::ReplacementTarget;
+    LandweaveTest::TempDir dir;
+    fs::create_directories(dir.Path() / "a" / "b");
+    LandweaveTest::WriteTextFile(dir.File("a/real.txt"), "real");
+    // A relative link is relative to its own folder; a chain of links ends at the last one's file.
+    fs::create_symlink("../real.txt", dir.Path() / "a" / "b" / "up.txt");
+    fs::create_symlink("a/b/up.txt", dir.Path() / "chain.txt");
+    EXPECT_EQ(dir.File("a/b/../real.txt"), ReplacementTarget(dir.File("chain.txt")).value_or("none"));
+    fs::create_symlink(dir.Path() / "a" / "new.txt", dir.Path() / "absolute.txt");
+    EXPECT_EQ(dir.File("a/new.txt"), ReplacementTarget(dir.File("absolute.txt")).value_or("none"));
+    EXPECT_EQ(dir.File("missing.txt"), ReplacementTarget(dir.File("missing.txt")).value_or("none"));
+
+    fs::create_symlink("loop2.txt", dir.Path() / "loop1.txt");
+    fs::create_symlink("loop1.txt", dir.Path() / "loop2.txt");
+    EXPECT_FALSE(ReplacementTarget(dir.File("loop1.txt")));
+    fs::create_symlink("a", dir.Path() / "folder-link");
+    EXPECT_FALSE(ReplacementTarget(dir.File("folder-link")));
+    EXPECT_FALSE(ReplacementTarget(dir.File("a/real.txt/below.txt"))) << "a file where a folder should be";
+    EXPECT_FALSE(ReplacementTarget(""));
+    // Any one write permission bit is enough for a caller who may write.
+    fs::permissions(dir.File("a/real.txt"), fs::owner_write | fs::owner_read);
+    EXPECT_TRUE(ReplacementTarget(dir.File("chain.txt")));
+    fs::permissions(dir.File("a/real.txt"), fs::owner_read);
+    EXPECT_FALSE(ReplacementTarget(dir.File("chain.txt")));
+    EXPECT_FALSE(LandweaveLib::IO::WriteFileAtomically(dir.File("chain.txt"), std::string("new")));
+    EXPECT_EQ("real", LandweaveTest::ReadTextFile(dir.File("a/real.txt")));
+}
+
 TEST(HxAtomicFile, TemporarySiblingsAreHiddenAndDistinct)
 {
     const std::string a = LandweaveLib::IO::TemporarySiblingName("/data/maps/x.tif");
@@ -35,4 +78,212 @@ TEST(HxAtomicFile, TemporarySiblingsAreHiddenAndDistinct)
     EXPECT_EQ(0u, a.find("/data/maps/.x.tif."));
     EXPECT_NE(a, b);
     EXPECT_EQ(0u, LandweaveLib::IO::TemporarySiblingName("x.tif").find(".x.tif."));
+}
+
+namespace
+{
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::MapData::EInMemory;
+using LandweaveLib::MapData::HxExtentInfo;
+using LandweaveLib::MapData::HxRasterMap;
+
+// One way of the system to write a file through a temporary file and a rename.
+struct Writer
+{
+    const char* name;
+    /// The file name it writes (the extension chooses a raster format).
+    const char* leaf;
+    /// Writes `path`; answers whether the writer reported success.
+    std::function<bool(const std::string& path)> write;
+    /// Whether `path` holds what `write` writes.
+    std::function<bool(const std::string& path)> holdsNew;
+};
+
+bool HoldsText(const std::string& path, const std::string& text)
+{
+    return fs::is_regular_file(path) && LandweaveTest::ReadTextFile(path) == text;
+}
+
+// A raster map of 2 × 3 cells that all hold 7.
+bool HoldsSevens(const std::string& path)
+{
+    const LandweaveTest::BandContents band = LandweaveTest::ReadBand(path);
+    return band.opened && band.values == std::vector<double>(6, 7.0);
+}
+
+HxRasterMap<int> Sevens()
+{
+    return HxRasterMap<int>(2, 3, HxExtentInfo(0.0, 0.0, 3.0, 2.0, 1.0), 7, EInMemory);
+}
+
+std::vector<std::string> Leftovers(const fs::path& folder, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> names = LandweaveTest::FolderNames(folder.string());
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) {
+                                   return std::find(expected.begin(), expected.end(), name) != expected.end();
+                               }),
+                names.end());
+    return names;
+}
+
+// The raster drivers are registered for the raster writers.
+class HxAtomicFileWriters : public LandweaveTest::RasterFileTest
+{
+};
+} // namespace
+
+// Every writer that replaces a file through a temporary one replaces it alike: a plain file keeps
+// its mode, a read-only file (also for root) and a folder stay as they are and the write fails, and
+// a link, also a dangling one, is written through to its file and stays a link.
+TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    const std::string templateFile = dir.File("sources/values.tpl");
+    LandweaveTest::WriteTextFile(templateFile, "value {{V}}\n");
+    const std::string sourceFile = dir.File("sources/copied.txt");
+    LandweaveTest::WriteTextFile(sourceFile, "copied\n");
+    fs::permissions(sourceFile, fs::owner_read | fs::owner_write | fs::others_read);
+    const std::string sourceMap = dir.File("sources/sevens.asc");
+    ASSERT_TRUE(Sevens().Export(HxFileName(sourceMap)));
+
+    const Writer writers[] = {
+        {"WriteFileAtomically", "target.txt",
+         [](const std::string& path)
+         { return LandweaveLib::IO::WriteFileAtomically(path, std::string("new\n")); },
+         [](const std::string& path)
+         {
+             return HoldsText(path, "new\n");
+         }},
+        {"HxTemplate output", "target.txt",
+         [&](const std::string& path)
+         {
+             HxTemplate values;
+             values.SetValue("V", "42");
+             return values.ApplyTemplate(templateFile, path, false);
+         },
+         [](const std::string& path)
+         {
+             return HoldsText(path, "value 42\n");
+         }},
+        {"HxCopyFile", "target.txt",
+         [&](const std::string& path)
+         {
+             try
+             {
+                 LandweaveLib::IO::HxCopyFile(sourceFile, path);
+                 return true;
+             }
+             catch (const HxLandweaveLibException&)
+             {
+                 return false;
+             }
+         },
+         [](const std::string& path)
+         {
+             return HoldsText(path, "copied\n");
+         }},
+        {"HxXmlFile::SaveFile", "target.xml",
+         [](const std::string& path)
+         {
+             LandweaveLib::IO::HxXmlFile xml;
+             return xml.NewFile(HxFileName(path), "Saved", "") && xml.SaveFile(HxFileName(path));
+         },
+         [](const std::string& path)
+         {
+             return LandweaveTest::ReadTextFile(path).find("<Saved") != std::string::npos;
+         }},
+        {"raster Store", "target.asc",
+         [](const std::string& path)
+         {
+             HxRasterMap<int> map = Sevens();
+             map.SetFileName(HxFileName(path));
+             return map.Store();
+         },
+         HoldsSevens},
+        {"raster Export", "target.asc",
+         [](const std::string& path) { return Sevens().Export(HxFileName(path)); }, HoldsSevens},
+        {"CopyRasterMap of the files", "target.asc",
+         [&](const std::string& path)
+         { return LandweaveLib::MapData::CopyRasterMap(HxFileName(sourceMap), HxFileName(path)); },
+         HoldsSevens},
+        {"CopyRasterMap into another format", "target.tif",
+         [&](const std::string& path)
+         { return LandweaveLib::MapData::CopyRasterMap(HxFileName(sourceMap), HxFileName(path)); },
+         HoldsSevens},
+    };
+
+    const fs::perms kept = fs::owner_read | fs::owner_write | fs::group_read;
+    const fs::perms readOnly = fs::owner_read | fs::group_read | fs::others_read;
+    int folderCount = 0;
+    for (const Writer& writer : writers)
+    {
+        SCOPED_TRACE(writer.name);
+        const auto folder = [&]
+        {
+            return dir.Path() / ("case" + std::to_string(folderCount++));
+        };
+        {
+            SCOPED_TRACE("plain file");
+            const fs::path here = folder();
+            const std::string path = (here / writer.leaf).string();
+            LandweaveTest::WriteTextFile(path, "old\n");
+            fs::permissions(path, kept);
+            EXPECT_TRUE(writer.write(path));
+            EXPECT_TRUE(writer.holdsNew(path));
+            EXPECT_EQ(kept, fs::status(path).permissions()) << "the file keeps its mode";
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(here, {writer.leaf}));
+        }
+        {
+            SCOPED_TRACE("file made read-only (0444)");
+            const fs::path here = folder();
+            const std::string path = (here / writer.leaf).string();
+            LandweaveTest::WriteTextFile(path, "old\n");
+            fs::permissions(path, readOnly);
+            EXPECT_FALSE(writer.write(path));
+            EXPECT_EQ("old\n", LandweaveTest::ReadTextFile(path));
+            EXPECT_EQ(readOnly, fs::status(path).permissions());
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(here, {writer.leaf}));
+        }
+        {
+            SCOPED_TRACE("symbolic link");
+            const fs::path here = folder();
+            const fs::path real =
+                here / "real" / (std::string("file") + fs::path(writer.leaf).extension().string());
+            LandweaveTest::WriteTextFile(real.string(), "old\n");
+            fs::permissions(real, kept);
+            const std::string path = (here / writer.leaf).string();
+            fs::create_symlink(fs::path("real") / real.filename(), path);
+            EXPECT_TRUE(writer.write(path));
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path))) << "the link stays a link";
+            EXPECT_TRUE(writer.holdsNew(real.string())) << "its file gets the contents";
+            EXPECT_EQ(kept, fs::status(real).permissions());
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(here, {writer.leaf, "real"}));
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(real.parent_path(), {real.filename().string()}));
+        }
+        {
+            SCOPED_TRACE("dangling symbolic link");
+            const fs::path here = folder();
+            fs::create_directories(here / "real");
+            const fs::path real =
+                here / "real" / (std::string("file") + fs::path(writer.leaf).extension().string());
+            const std::string path = (here / writer.leaf).string();
+            fs::create_symlink(fs::path("real") / real.filename(), path);
+            EXPECT_TRUE(writer.write(path));
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path))) << "the link stays a link";
+            EXPECT_TRUE(writer.holdsNew(real.string())) << "the file it names is made";
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(here, {writer.leaf, "real"}));
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(real.parent_path(), {real.filename().string()}));
+        }
+        {
+            SCOPED_TRACE("target is a folder");
+            const fs::path here = folder();
+            const fs::path path = here / writer.leaf;
+            fs::create_directories(path);
+            EXPECT_FALSE(writer.write(path.string()));
+            EXPECT_TRUE(fs::is_directory(path));
+            EXPECT_TRUE(fs::is_empty(path));
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(here, {writer.leaf}));
+        }
+    }
 }

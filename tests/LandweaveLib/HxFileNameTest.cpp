@@ -106,6 +106,8 @@ TEST(HxFileName, EqualityComparesElements)
         {"/proj/a.asc", "proj/a.asc", false},    // the root directory counts
         {"C:/a.asc", "/a.asc", false},
         {"C:a.asc", "C:/a.asc", false},
+        {"c:maps/a.asc", "c:/maps/a.asc", false}, // "c:" without a separator is no drive
+        {"C:maps\\a.asc", "c:maps/a.asc", false}, // but it is one in a name stored on Windows
     };
     for (const auto& c : cases)
     {
@@ -134,13 +136,21 @@ TEST(HxFileName, NormaliseTakesTheLexicalNormalForm)
         {"C:maps\\..\\a", "C:a"},
         {"\\\\srv\\share\\..\\..\\a", "//srv/a"},
         {"/Proj/Maps/A.asc", "/Proj/Maps/A.asc"}, // case is kept
-        {"a/b/../../..", ""},
+        {"c:maps/../x.asc", "x.asc"},             // "c:maps" is a folder, not a drive
+        {"c:/maps/../x.asc", "c:/x.asc"},
+        // A name that normalises to nothing is the no-file value, never an empty name.
+        {"a/b/../../..", "no_file"},
+        {".", "no_file"},
+        {"..", "no_file"},
+        {"a/..", "no_file"},
+        {"./", "no_file"},
     };
     for (const auto& c : cases)
     {
         HxFileName name(c.name);
         name.Normalise();
         EXPECT_EQ(c.normal, name.GetString()) << c.name;
+        EXPECT_EQ(std::string(c.normal) == "no_file", name.IsNoFile()) << c.name;
     }
     HxFileName none;
     none.Normalise();
@@ -210,6 +220,8 @@ TEST(HxFileName, FullPathAgainstThisNamesFolder)
         {"/proj", false, "\\\\srv\\share\\a.asc", "//srv/share/a.asc"},
         {"C:\\proj", false, "\\maps\\a.asc", "C:/maps/a.asc"},      // root directory only: the base's drive
         {"C:\\proj", false, "D:maps\\a.asc", "D:/proj/maps/a.asc"}, // drive only: the base's folders
+        {"/proj", false, "c:maps/x.asc", "/proj/c:maps/x.asc"},     // no separator: a relative name
+        {"/proj", false, "c:/maps/x.asc", "c:/maps/x.asc"},
         {"/proj", false, "no_file", "no_file"},
         {"no_file", false, "no_file", "no_file"},
     };
@@ -269,7 +281,8 @@ TEST(HxFileName, ReadsElementTextAgainstTheDocumentFolder)
         {"/abs/a.asc", "/abs/a.asc"},
         {"C:\\data\\a.asc", "C:/data/a.asc"},
         {"NO_FILE", "/proj/NO_FILE"},
-        {" a.asc", "/proj/ a.asc"}, // not trimmed
+        {"c:maps/x.asc", "/proj/c:maps/x.asc"}, // a folder named "c:maps", as Linux reads it
+        {" a.asc", "/proj/ a.asc"},             // not trimmed
         {"", "/proj"},
         {nullptr, "/proj"}, // an element without text reads as the document folder
     };
@@ -313,6 +326,7 @@ TEST(HxFileName, WritesElementTextRelativeToTheDocumentFolder)
         {"C:\\x\\a.asc", "C:/x/a.asc"},
         {"/proj", ""},
         {"no_file", "no_file"},
+        {"/proj/c:maps/x.asc", "c:maps/x.asc"}, // reads back as the same relative name
     };
     for (const auto& c : cases)
     {
@@ -336,6 +350,39 @@ TEST(HxFileName, WritesElementTextRelativeToTheDocumentFolder)
     EXPECT_EQ("first", XmlDocument::Text(element));
     EXPECT_NE(std::string::npos, doc.Serialise().find("<Twice>firstb.asc</Twice>"));
     EXPECT_FALSE(HxFileName("/proj/b.asc").OnWrite(nullptr));
+}
+
+TEST(HxFileName, OnlyLocalFilesAreLocalFileNames)
+{
+    const struct
+    {
+        const char* name;
+        bool local;
+    } cases[] = {
+        {"/proj/maps/a.tif", true},
+        {"maps/a.asc", true},
+        {"C:\\data\\a.asc", true},
+        {"c:maps/a.asc", true},
+        {"//srv/share/a.asc", true},
+        {"/data/run:1/a.asc", true},
+        {"/proj/vsicurl/a.tif", true}, // "/vsi" counts only at the start
+        {"file:///proj/a.xml", true},
+        {"FILE:///proj/a.xml", true},
+        {"no_file", true},
+        {"/vsicurl/http://127.0.0.1:1/x.tif", false},
+        {"/vsizip//proj/maps.zip/a.asc", false},
+        {"/vsistdin/", false},
+        {"/vsimem/a.tif", false},
+        {"/VSICURL/http://host/x.tif", false},
+        {"\\vsicurl\\http://host/x.tif", false},
+        {"http://127.0.0.1:1/a.xml", false},
+        {"HTTPS://host/a.xml", false},
+        {"ftp://host/a.asc", false},
+        {"NETCDF:\"/vsicurl/http://host/a.nc\":band", false},
+        {"svn+ssh://host/a.xml", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.local, LandweaveLib::File::IsLocalFileName(c.name)) << c.name;
 }
 
 TEST(HxFileName, ReplaceInvalidFileSystemCharacters)

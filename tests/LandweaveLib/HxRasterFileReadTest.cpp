@@ -247,6 +247,26 @@ TEST_F(RasterFileTest, ArcInfoAsciiGridWithWindowsLineEndsReadsAsIntegers)
     EXPECT_EQ(44, bytes.GetMaxValue());
 }
 
+TEST_F(RasterFileTest, ArcInfoAsciiGridValuesInEveryNumberFormLoad)
+{
+    // A blank line after the header, blanks before the first value, a comma as the decimal mark,
+    // exponents, signs, NaN and infinities as the driver writes them, and one value a line.
+    const std::string path = dir.File("forms.asc");
+    LandweaveTest::WriteTextFile(path, "NCOLS 4\nNROWS 3\nXLLCENTER 0.5\nYLLCENTER 0.5\nCELLSIZE 1\n"
+                                       "NODATA_value -9999\n\n  1,5 -2.5e1 +3 .25\n-9999\t5.\nnan\n-inf\n"
+                                       "1E2 inf 7 8\n");
+    HxRasterMap<float> map(HxFileName(path), false, EInMemory);
+    const std::vector<float> cells = Cells(map);
+    ASSERT_EQ(12u, cells.size());
+    EXPECT_EQ((std::vector<float>{1.5f, -25.0f, 3.0f, 0.25f, -9999.0f, 5.0f}),
+              std::vector<float>(cells.begin(), cells.begin() + 6));
+    EXPECT_TRUE(std::isnan(cells[6]));
+    EXPECT_EQ(-std::numeric_limits<float>::max(), cells[7])
+        << "the driver keeps infinities at the float range";
+    EXPECT_EQ(100.0f, cells[8]);
+    EXPECT_EQ(8.0f, cells[11]);
+}
+
 TEST_F(RasterFileTest, ArcInfoBinaryGridsOfIntegersAndFloats)
 {
     const std::string ints =
@@ -469,6 +489,34 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
              return dir.File("negative.asc");
          },
          kOpen},
+        {"ASCII grid of 67 bytes claiming 40000 x 40000 cells",
+         [&]
+         {
+             // Refused before the cells are allocated: a float map of this size would take 6.4 GB.
+             const std::string text = "ncols 40000\nnrows 40000\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                                      "1 2 3 4\n";
+             EXPECT_EQ(67u, text.size());
+             LandweaveTest::WriteTextFile(dir.File("claims.asc"), text);
+             return dir.File("claims.asc");
+         },
+         kRead},
+        {"ASCII grid whose cells are words",
+         [&]
+         {
+             LandweaveTest::WriteTextFile(dir.File("words.asc"),
+                                          "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\n"
+                                          "cellsize 1\na b c\nd e f\n");
+             return dir.File("words.asc");
+         },
+         kRead},
+        {"ASCII grid with a word among the numbers of its first data line",
+         [&]
+         {
+             LandweaveTest::WriteTextFile(dir.File("word.asc"), "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\n"
+                                                                "cellsize 1\n1 2a 3\n4 5 6\n");
+             return dir.File("word.asc");
+         },
+         kRead},
         {"truncated GeoTIFF",
          [&]
          {

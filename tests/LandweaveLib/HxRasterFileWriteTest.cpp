@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "MapData/HxDatasetAdapter.h"
 
@@ -211,6 +212,21 @@ TEST_F(RasterFileTest, UnknownExtensionCreatesNothing)
     EXPECT_TRUE(FolderNames(dir.Path().string()).empty());
 }
 
+TEST_F(RasterFileTest, NamesThatAreNoLocalFilesAreNeverWritten)
+{
+    HxRasterMap<short> map = MakeMap<short>({1, 2, 3, 4, 5, 6});
+    const std::string local = dir.File("local.asc");
+    ASSERT_TRUE(map.Export(HxFileName(local)));
+    for (const std::string name : {"/vsimem/lw-write-test/map.asc", "/vsizip/" + dir.File("a.zip") + "/map.asc",
+                                   "http://127.0.0.1:1/map.asc"})
+    {
+        EXPECT_FALSE(map.Export(HxFileName(name))) << name;
+        EXPECT_FALSE(LandweaveLib::MapData::CopyRasterMap(HxFileName(local), HxFileName(name))) << name;
+    }
+    EXPECT_FALSE(fs::exists("/vsimem"));
+    EXPECT_FALSE(fs::exists(dir.File("a.zip")));
+}
+
 TEST_F(RasterFileTest, MissingFoldersAreCreatedAndBareNamesGoToTheCurrentFolder)
 {
     HxRasterMap<short> map = MakeMap<short>({1, 2, 3, 4, 5, 6});
@@ -263,6 +279,32 @@ TEST_F(RasterFileTest, FailedWriteLeavesTheFormerFileAndNoPartialOne)
     EXPECT_EQ(bytes, ReadTextFile(path));
     EXPECT_EQ(grid, ReadTextFile(dir.File("map.asc")));
     EXPECT_EQ((std::vector<std::string>{"map.asc", "map.tif"}), FolderNames(dir.Path().string()));
+}
+
+TEST_F(RasterFileTest, MapWhoseExtentIsNotFiniteIsNotStored)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string tif = dir.File("map.tif");
+    ASSERT_TRUE(MakeMap<float>({1, 2, 3, 4, 5, 6}).Export(HxFileName(tif)));
+    const std::string bytes = ReadTextFile(tif);
+
+    const HxExtentInfo extents[] = {
+        HxExtentInfo(nan, 0.0, 2.0, 3.0, 1.0), HxExtentInfo(0.0, nan, 2.0, 3.0, 1.0),
+        HxExtentInfo(0.0, 0.0, inf, 3.0, 1.0), HxExtentInfo(0.0, 0.0, 2.0, -inf, 1.0),
+        HxExtentInfo(0.0, 0.0, 2.0, 3.0, nan), HxExtentInfo(-inf, 0.0, 2.0, 3.0, inf),
+    };
+    for (const HxExtentInfo& extent : extents)
+    {
+        HxRasterMap<float> map(3, 2, extent, 1.0f, EInMemory);
+        for (const std::string& target : {tif, dir.File("new.tif"), dir.File("new.asc")})
+        {
+            SCOPED_TRACE(target);
+            EXPECT_FALSE(map.Export(HxFileName(target)));
+        }
+    }
+    EXPECT_EQ(bytes, ReadTextFile(tif));
+    EXPECT_EQ(std::vector<std::string>{"map.tif"}, FolderNames(dir.Path().string()));
 }
 
 TEST_F(RasterFileTest, StoringOverADatasetRemovesItsStaleCompanions)

@@ -355,24 +355,67 @@ TEST(HxRedirect, ASignalThatEndsTheChildGivesItsNumberAbove128)
 
 TEST(HxRedirect, AHookMayTerminateTheChild)
 {
-    // Stops the program as soon as it reports readiness, from the reader thread.
-    class StopWhenReady : public HxRedirect
+    // Ends the child from the thread a hook runs on: a reader of either stream as soon as the program
+    // reports readiness, or the watcher once the child has ended by itself.
+    enum class Hook
+    {
+        StdOut,
+        StdErr,
+        Terminate
+    };
+    class StopFromHook : public HxRedirect
     {
     public:
-        StopWhenReady() : HxRedirect(true) {}
-        ~StopWhenReady() override { TerminateChildProcess(); }
+        explicit StopFromHook(Hook hook) : HxRedirect(true), m_Hook(hook) {}
+        ~StopFromHook() override { TerminateChildProcess(); }
 
     protected:
         void OnChildStdOutWrite(const char* text) override
         {
             HxRedirect::OnChildStdOutWrite(text);
-            TerminateChildProcess();
+            if (m_Hook == Hook::StdOut)
+                TerminateChildProcess();
         }
+        void OnChildStdErrWrite(const char* text) override
+        {
+            HxRedirect::OnChildStdErrWrite(text);
+            if (m_Hook == Hook::StdErr)
+                TerminateChildProcess();
+        }
+        void OnChildTerminate() override
+        {
+            if (m_Hook == Hook::Terminate)
+                TerminateChildProcess();
+        }
+
+    private:
+        const Hook m_Hook;
     };
-    StopWhenReady redirect;
-    ASSERT_EQ(1, redirect.StartChildProcess(Child, {"sleep"}));
-    ASSERT_TRUE(WaitUntilEnded(redirect));
-    EXPECT_EQ(1u, redirect.GetExitCode());
-    EXPECT_EQ("ready\n", redirect.GetStdOutOutput());
-    EXPECT_TRUE(WaitUntilGone(static_cast<int>(redirect.GetGroupNr())));
+    const struct
+    {
+        Hook hook;
+        std::vector<std::string> arguments;
+        unsigned long exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {Hook::StdOut, {"sleep"}, 1u, "ready\n", ""},
+        {Hook::StdErr, {"sleep", "err"}, 1u, "", "ready\n"},
+        {Hook::Terminate, {"exit", "4", "out", "err"}, 4u, "out", "err"},
+    };
+    for (const auto& c : cases)
+    {
+        StopFromHook redirect(c.hook);
+        // Every start after the first joins the threads that the hook left to end by themselves.
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(c.arguments[0] + " " + std::to_string(round));
+            ASSERT_EQ(1, redirect.StartChildProcess(Child, c.arguments));
+            ASSERT_TRUE(WaitUntilEnded(redirect));
+            EXPECT_EQ(c.exitCode, redirect.GetExitCode());
+            EXPECT_EQ(c.out, redirect.GetStdOutOutput());
+            EXPECT_EQ(c.err, redirect.GetStdErrOutput());
+            EXPECT_TRUE(WaitUntilGone(static_cast<int>(redirect.GetGroupNr())));
+        }
+    }
 }

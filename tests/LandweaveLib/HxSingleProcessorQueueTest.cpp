@@ -245,7 +245,8 @@ TEST(HxSingleProcessorQueue, TasksMayUseTheirQueueButNotStopOrStartIt)
 {
     LandweaveTest::DebugOutputCapture debug;
     Journal journal;
-    HxSingleProcessorQueue queue(HxSingleProcessorQueue::EStartThread);
+    // Started only once both tasks wait, so that the first one always finds the second to clear.
+    HxSingleProcessorQueue queue;
     queue.AddTask(
         [&] {
             queue.AddTask(journal.Entry("added by a task"), nullptr);
@@ -270,6 +271,7 @@ TEST(HxSingleProcessorQueue, TasksMayUseTheirQueueButNotStopOrStartIt)
         },
         nullptr);
     queue.AddTask(journal.Entry("removed"), &journal);
+    queue.Start();
     // The task's own task comes after the first drain's.
     ASSERT_TRUE(Drain(queue));
     ASSERT_TRUE(Drain(queue));
@@ -290,13 +292,18 @@ TEST(HxSingleProcessorQueue, DestroyedByItsOwnTaskTheWorkerEndsAfterThatTask)
         journal.Write("exit");
         exited->set_value();
     });
+    // The queue is gone once the first task has run: it waits until the second one has been added.
+    std::promise<void> bothAdded;
+    std::shared_future<void> added = bothAdded.get_future().share();
     queue->AddTask(
-        [&] {
+        [&, added] {
+            added.wait();
             delete queue;
             journal.Write("deleted");
         },
         nullptr);
     queue->AddTask(journal.Entry("never"), nullptr);
+    bothAdded.set_value();
     ASSERT_EQ(std::future_status::ready, exitedFuture.wait_for(kPatience));
     EXPECT_EQ((std::vector<std::string>{"deleted", "exit"}), journal.Entries());
     EXPECT_EQ(1u, debug.Lines().size());

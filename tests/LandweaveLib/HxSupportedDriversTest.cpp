@@ -1,8 +1,10 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveTestSupport.h"
+#include "LoopbackListener.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -253,6 +255,60 @@ TEST_F(HxSupportedDriversTest, OpeningFailuresAreQuiet)
     LandweaveTest::WriteTextFile(dir.File("garbage.asc"), "this is no grid\n");
     ExpectAllZero(GetRasterMapInfo(HxFileName(dir.File("garbage.asc"))));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+TEST_F(HxSupportedDriversTest, NamesThatAreNoLocalFilesAreNeverOpened)
+{
+    // A listener that would see any request GDAL made; a short timeout keeps a request elsewhere
+    // from holding the test up.
+    LandweaveTest::LoopbackListener listener;
+    const std::string server = listener.Address();
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_TIMEOUT", "2");
+
+    // Real grids behind the virtual file systems, so that nothing fails for want of a file.
+    const std::string grid = "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n7\n";
+    const std::string zip = dir.File("maps.zip");
+    VSILFILE* zipped = VSIFOpenL(("/vsizip/" + zip + "/grid.asc").c_str(), "wb");
+    ASSERT_NE(nullptr, zipped);
+    VSIFWriteL(grid.data(), 1, grid.size(), zipped);
+    VSIFCloseL(zipped);
+    VSILFILE* inMemory = VSIFileFromMemBuffer(
+        "/vsimem/grid.asc", reinterpret_cast<GByte*>(const_cast<char*>(grid.data())), grid.size(), FALSE);
+    ASSERT_NE(nullptr, inMemory);
+    VSIFCloseL(inMemory);
+
+    const std::string names[] = {
+        "/vsicurl/http://127.0.0.1:1/x.tif",
+        "/vsicurl/http://" + server + "/x.tif",
+        "http://" + server + "/x.tif",
+        "/vsizip/" + zip + "/grid.asc",
+        "\\vsizip\\" + zip + "/grid.asc",
+        "/vsimem/grid.asc",
+        "/vsistdin/",
+        "NETCDF:\"/vsicurl/http://" + server + "/x.nc\":band",
+    };
+    for (const std::string& name : names)
+    {
+        for (GDALAccess access : {GA_ReadOnly, GA_Update})
+        {
+            GDALDataset* raster = HxGDALOpen(HxFileName(name), access);
+            EXPECT_EQ(nullptr, raster) << name;
+            if (raster != nullptr)
+                GDALClose(GDALDataset::ToHandle(raster));
+            GDALDataset* vector = HxOGROpen(HxFileName(name), access);
+            EXPECT_EQ(nullptr, vector) << name;
+            if (vector != nullptr)
+                GDALClose(GDALDataset::ToHandle(vector));
+        }
+        EXPECT_FALSE(GetRasterMapInfo(HxFileName(name)).isValid) << name;
+    }
+    EXPECT_EQ(0, listener.Connections()) << "a request was sent";
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_TIMEOUT", nullptr);
+    VSIUnlink("/vsimem/grid.asc");
+
+    // The same grid as a plain local file opens.
+    LandweaveTest::WriteTextFile(dir.File("grid.asc"), grid);
+    EXPECT_TRUE(GetRasterMapInfo(HxFileName(dir.File("grid.asc"))).isValid);
 }
 
 TEST_F(HxSupportedDriversTest, VectorFilesOpenThroughOgrOnly)

@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveTestSupport.h"
+#include "LoopbackListener.h"
 
 #include <xercesc/dom/DOMNodeList.hpp>
 #include <xercesc/dom/DOMText.hpp>
@@ -10,6 +11,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace xercesc;
@@ -84,7 +86,8 @@ TEST_F(HxXmlFileTest, ParseErrorsGiveKindFileLineAndChar)
     EXPECT_EQ('\n', error.back());
 
     EXPECT_FALSE(OpenText(file, "<root><a></root>", &error));
-    EXPECT_NE(std::string::npos, error.find("in file 'LandweaveLib::HxXmlFile::OpenFileFromMemory'\nat line 1"))
+    EXPECT_NE(std::string::npos,
+              error.find("in file 'LandweaveLib::HxXmlFile::OpenFileFromMemory'\nat line 1"))
         << error;
 }
 
@@ -109,6 +112,108 @@ TEST_F(HxXmlFileTest, MemoryDocumentHasNoFolder)
     file.CloseFile();
     EXPECT_EQ(nullptr, file.GetRoot());
     EXPECT_FALSE(file.SaveFile());
+    EXPECT_EQ("", file.GetSaveError());
+}
+
+TEST_F(HxXmlFileTest, NothingIsWrittenForADocumentWithoutAFile)
+{
+    // "no_file" is what the no-file value is spelt as; it must never turn up as a file.
+    const fs::path strayFile = fs::current_path() / "no_file";
+    ASSERT_FALSE(fs::exists(strayFile)) << "left over from an earlier run";
+    HxXmlFile fromMemory;
+    std::string error;
+    ASSERT_TRUE(OpenText(fromMemory, "<root><x>1</x></root>", &error)) << error;
+    HxXmlFile unnamed;
+    ASSERT_TRUE(unnamed.NewFile(HxFileName(), "root", ""));
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> save;
+        HxXmlFile& file;
+    } cases[] = {
+        {"memory document, own name", [&] { return fromMemory.SaveFile(); }, fromMemory},
+        {"memory document, no-file name", [&] { return fromMemory.SaveFile(HxFileName()); }, fromMemory},
+        {"new document without a name", [&] { return unnamed.SaveFile(); }, unnamed},
+        {"new document, no-file name", [&] { return unnamed.SaveFile(HxFileName("")); }, unnamed},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(c.save()) << c.what;
+        EXPECT_EQ("Cannot create file '-'.", c.file.GetSaveError()) << c.what;
+        EXPECT_FALSE(fs::exists(strayFile)) << c.what;
+        fs::remove(strayFile);
+    }
+
+    // A later success clears the reason.
+    ASSERT_TRUE(unnamed.SaveFile(HxFileName(dir.File("named.xml"))));
+    EXPECT_EQ("", unnamed.GetSaveError());
+    EXPECT_FALSE(unnamed.SaveFile(HxFileName(dir.File("missing/named.xml"))));
+    EXPECT_EQ("Cannot create file '" + dir.File("missing/named.xml") + "'.", unnamed.GetSaveError());
+}
+
+TEST_F(HxXmlFileTest, NamesWithPercentHashAndBlanksOpenAndSaveWhereTheyAre)
+{
+    // "%41" is an 'A' once percent-decoded, "%20" a blank, and '#' would start a URI fragment.
+    const std::string folder = dir.File("50%41done");
+    const std::string path = folder + "/a b%20#c.xml";
+    WriteTextFile(path, "<root><Map>maps/x.asc</Map><Here/></root>");
+    WriteTextFile(dir.File("50Adone/a b #c.xml"), "<decoy/>");
+
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(file.OpenFile(HxFileName(path), &error)) << error;
+    EXPECT_EQ("root", Name(file.GetRoot()));
+    EXPECT_EQ(path, file.GetFileName().GetString());
+    EXPECT_EQ(folder, LandweaveLib::File::GetDocumentFolder(file.GetRoot()));
+
+    HxFileName map;
+    map.OnRead(file.GetRoot()->getFirstElementChild());
+    EXPECT_EQ(folder + "/maps/x.asc", map.GetString());
+
+    // Written relative to the document's own folder, and saved over the file that was opened.
+    DOMElement* here = file.GetRoot()->getLastElementChild();
+    ASSERT_TRUE(HxFileName(folder + "/maps/y.asc").OnWrite(here));
+    EXPECT_EQ("maps/y.asc", XmlDocument::Text(here));
+    ASSERT_TRUE(file.SaveFile());
+    EXPECT_NE(std::string::npos, ReadTextFile(path).find("<Here>maps/y.asc</Here>")) << ReadTextFile(path);
+    EXPECT_EQ("<decoy/>", ReadTextFile(dir.File("50Adone/a b #c.xml")));
+    EXPECT_EQ(1u, FilesIn(folder));
+
+    // A relative name is taken in the current folder and keeps its text as well.
+    const fs::path current = fs::current_path();
+    const std::string relative = fs::relative(path, current).string();
+    ASSERT_TRUE(file.OpenFile(HxFileName(relative), &error)) << error;
+    EXPECT_EQ(HxFileName(path), file.GetFileName()) << file.GetFileName().GetString();
+}
+
+TEST_F(HxXmlFileTest, OnlyLocalFilesAreOpened)
+{
+    // A listener that would see any request the parser made.
+    LandweaveTest::LoopbackListener listener;
+    const std::string server = listener.Address();
+    WriteTextFile(dir.File("local.xml"), "<root/>");
+
+    const std::string names[] = {
+        "http://" + server + "/x.xml",
+        "HTTP://" + server + "/x.xml",
+        "ftp://" + server + "/x.xml",
+        "/vsicurl/http://" + server + "/x.xml",
+    };
+    for (const std::string& name : names)
+    {
+        HxXmlFile file;
+        std::string error;
+        EXPECT_FALSE(file.OpenFile(HxFileName(name), &error)) << name;
+        EXPECT_EQ("Cannot read XML file '" + HxFileName(name).GetDisplayName() + "'.", error) << name;
+    }
+    EXPECT_EQ(0, listener.Connections()) << "a request was sent";
+
+    // A "file:" URL names a local file.
+    HxXmlFile file;
+    std::string error;
+    EXPECT_TRUE(file.OpenFile(HxFileName("file://" + dir.File("local.xml")), &error)) << error;
+    EXPECT_EQ(HxFileName(dir.File("local.xml")), file.GetFileName());
 }
 
 TEST_F(HxXmlFileTest, ExternalEntitiesAndDtdsAreNeverLoaded)
@@ -120,7 +225,8 @@ TEST_F(HxXmlFileTest, ExternalEntitiesAndDtdsAreNeverLoaded)
         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret + "\">]><r>&e;</r>",
         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret + "\">]><r>&e;</r>",
         "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"" + dir.File("evil.dtd") + "\"><r>&leak;</r>",
-        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dir.File("evil.dtd") + "\"> %p;]><r>&leak;</r>",
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dir.File("evil.dtd") +
+            "\"> %p;]><r>&leak;</r>",
     };
     for (const std::string& text : documents)
     {
@@ -130,11 +236,74 @@ TEST_F(HxXmlFileTest, ExternalEntitiesAndDtdsAreNeverLoaded)
         std::string error;
         if (file.OpenFile(HxFileName(path), &error))
         {
-            const std::string content = HxLocalString(file.GetRoot()->getTextContent()).GetLocalFormAsStlString();
+            const std::string content =
+                HxLocalString(file.GetRoot()->getTextContent()).GetLocalFormAsStlString();
             EXPECT_EQ(std::string::npos, content.find("TOP-SECRET")) << text;
         }
         EXPECT_EQ(std::string::npos, error.find("TOP-SECRET")) << text;
     }
+}
+
+TEST_F(HxXmlFileTest, DocumentsThatWouldLoseTextToEntitiesAreRefused)
+{
+    const std::string secret = dir.File("secret.txt");
+    WriteTextFile(secret, "TOP-SECRET");
+    const std::string head = "<?xml version=\"1.0\"?>";
+    const struct
+    {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {head + "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret + "\">]><r><Prefix>P&e;</Prefix></r>",
+         "External entities are not allowed: 'e'."},
+        // Declared without being used: still refused.
+        {head + "<!DOCTYPE r [<!ENTITY e PUBLIC \"-//x\" \"http://127.0.0.1:1/e\">]><r/>",
+         "External entities are not allowed: 'e'."},
+        {head + "<!DOCTYPE r [<!NOTATION gif SYSTEM \"g\"><!ENTITY pic SYSTEM \"a.gif\" NDATA gif>]><r/>",
+         "External entities are not allowed: 'pic'."},
+        // An external DTD is never read, so the entities it declares would read as nothing.
+        {head + "<!DOCTYPE r SYSTEM \"" + dir.File("names.dtd") + "\"><r><Prefix>P&y;</Prefix></r>",
+         "External entities are not allowed: '" + dir.File("names.dtd") + "'."},
+        {head + "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + secret + "\"> %p;]><r/>",
+         "External entities are not allowed: 'p'."},
+        // A parameter entity makes undeclared references pass without a word.
+        {head + "<!DOCTYPE r [<!ENTITY % p \"\"> %p;]><r><Prefix>P&y;</Prefix></r>",
+         "Parameter entities are not allowed: 'p'."},
+        {head + "<r><Prefix>P&y;</Prefix></r>", "Undeclared entities are not allowed: 'y'."},
+        {head + "<!DOCTYPE r [<!ENTITY x \"X\">]><r><Prefix>P&x;&y;</Prefix></r>",
+         "Undeclared entities are not allowed: 'y'."},
+        {head + "<!DOCTYPE r []><r a=\"1&z;2\"/>", "Undeclared entities are not allowed: 'z'."},
+    };
+    for (const auto& c : cases)
+    {
+        HxXmlFile file;
+        std::string error;
+        EXPECT_FALSE(OpenText(file, c.text, &error)) << c.text;
+        EXPECT_EQ(c.error, error) << c.text;
+        EXPECT_EQ(nullptr, file.GetRoot());
+
+        const std::string path = dir.File("entities.xml");
+        WriteTextFile(path, c.text);
+        EXPECT_FALSE(file.OpenFile(HxFileName(path), &error)) << c.text;
+        EXPECT_EQ(c.error, error) << c.text;
+    }
+}
+
+TEST_F(HxXmlFileTest, InternalEntitiesExpandInPlace)
+{
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(OpenText(file,
+                         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY y \"Y\"><!ENTITY yy \"&y;&y;\">]>"
+                         "<r a=\"1&yy;2\"><Prefix>P&y;Q&amp;&lt;&gt;&apos;&quot;&yy;</Prefix></r>",
+                         &error))
+        << error;
+    const DOMElement* prefix = file.GetRoot()->getFirstElementChild();
+    // One text node, so that a reader of the element's text gets all of it.
+    EXPECT_EQ("PYQ&<>'\"YY", XmlDocument::Text(prefix));
+    EXPECT_EQ(nullptr, prefix->getFirstChild()->getNextSibling());
+    EXPECT_EQ("1YY2", HxLocalString(file.GetRoot()->getAttribute(HxXMLString("a").GetUnicodeForm()))
+                          .GetLocalFormAsStlString());
 }
 
 TEST_F(HxXmlFileTest, EntityExpansionIsBounded)
@@ -167,7 +336,9 @@ TEST_F(HxXmlFileTest, NewFileSavesToItsAbsolutePathAndReadsBack)
     ASSERT_TRUE(file.SaveFile());
 
     const std::string saved = ReadTextFile(path);
-    EXPECT_EQ(0u, saved.find("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<LandweaveSimulation>\n"))
+    EXPECT_EQ(
+        0u,
+        saved.find("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<LandweaveSimulation>\n"))
         << saved;
     EXPECT_NE(std::string::npos, saved.find("\n  <version>1.2 \xC3\xBC</version>\n")) << saved;
     EXPECT_EQ(std::string::npos, saved.find('\r'));
@@ -214,22 +385,25 @@ TEST_F(HxXmlFileTest, SelectDomElementsFindsNestedMatchesInDocumentOrder)
                          "<g id='2'><item n='d'/></g><item n='e'/></r>",
                          &error))
         << error;
-    std::vector<DOMElement*> groups =
-        LandweaveLib::XML::SelectDOMElements({file.GetRoot()}, "g", LandweaveLib::XML::HxDOMSelectorPredicateEmpty());
+    std::vector<DOMElement*> groups = LandweaveLib::XML::SelectDOMElements(
+        {file.GetRoot()}, "g", LandweaveLib::XML::HxDOMSelectorPredicateEmpty());
     ASSERT_EQ(2u, groups.size());
-    auto names = [](const std::vector<DOMElement*>& elements) {
+    auto names = [](const std::vector<DOMElement*>& elements)
+    {
         std::string all;
         for (const DOMElement* e : elements)
-            all += HxLocalString(e->getAttribute(HxXMLString("n").GetUnicodeForm())).GetLocalFormAsStlString();
+            all +=
+                HxLocalString(e->getAttribute(HxXMLString("n").GetUnicodeForm())).GetLocalFormAsStlString();
         return all;
     };
-    EXPECT_EQ("abcd", names(LandweaveLib::XML::SelectDOMElements(groups, "item",
-                                                                 LandweaveLib::XML::HxDOMSelectorPredicateEmpty())));
+    EXPECT_EQ("abcd", names(LandweaveLib::XML::SelectDOMElements(
+                          groups, "item", LandweaveLib::XML::HxDOMSelectorPredicateEmpty())));
     struct NotB : LandweaveLib::XML::HxDOMSelectorPredicate
     {
         bool operator()(const DOMElement* e) const override
         {
-            return HxLocalString(e->getAttribute(HxXMLString("n").GetUnicodeForm())).GetLocalFormAsStlString() != "b";
+            return HxLocalString(e->getAttribute(HxXMLString("n").GetUnicodeForm()))
+                       .GetLocalFormAsStlString() != "b";
         }
     };
     EXPECT_EQ("acde", names(LandweaveLib::XML::SelectDOMElements({file.GetRoot()}, "item", NotB())));

@@ -228,6 +228,15 @@ TEST_F(ParceliaInputFiles, MalformedOrInconsistentFilesNameTheFileLineAndReason)
          "main.1 line 12: LU_SYSTEM_TYPES must list the codes 0 to 2 in order; entry 1 is 2."},
         {readMain, ReplaceLine(main1, "END_YEAR", "END_YEAR 2009"),
          "main.1 line 19: END_YEAR 2009 is before START_YEAR 2010."},
+        // Years at the ends of the int range, and one year more than a run may allocate.
+        {readMain,
+         ReplaceLine(ReplaceLine(main1, "START_YEAR", "START_YEAR -2147483648"), "END_YEAR",
+                     "END_YEAR 2147483647"),
+         "main.1 line 19: START_YEAR -2147483648 and END_YEAR 2147483647 are 4294967295 years apart; at "
+         "most 1000 years can be allocated."},
+        {readMain, ReplaceLine(main1, "END_YEAR", "END_YEAR 3011"),
+         "main.1 line 19: START_YEAR 2010 and END_YEAR 3011 are 1001 years apart; at most 1000 years can "
+         "be allocated."},
         {readMain, ReplaceLine(main1, "ITERATION_MODE", "ITERATION_MODE 2"),
          "main.1 line 15: ITERATION_MODE must be 0"},
         {readMain, ReplaceLine(main1, "N_CHANGING_DRIVER_NUMBERS", "N_CHANGING_DRIVER_NUMBERS 1"),
@@ -242,6 +251,19 @@ TEST_F(ParceliaInputFiles, MalformedOrInconsistentFilesNameTheFileLineAndReason)
          "demand.in1 line 3: DEMAND has 1 values, but N_DEMAND_TYPES (2) is 2."},
         {readDemand, "N_YEARS 5\nDEMAND 1 x\nDEMAND\nDEMAND\nDEMAND\nDEMAND\n",
          "demand.in1 line 2: DEMAND holds 'x', which is not a finite number."},
+        // A demand is a target the supply can come close to: 0 or more, and finite.
+        {readDemand, "N_YEARS 5\nDEMAND 1 2\n\nDEMAND 1 -0.5\nDEMAND\nDEMAND\nDEMAND\n",
+         "demand.in1 line 4: DEMAND row 2 (year 2011) gives service 2 the demand '-0.5', but a demand must "
+         "be a finite number of 0 or more."},
+        {readDemand, "N_YEARS 5\nDEMAND nan 2\nDEMAND\nDEMAND\nDEMAND\nDEMAND\n",
+         "demand.in1 line 2: DEMAND row 1 (year 2010) gives service 1 the demand 'nan', but a demand must "
+         "be a finite number of 0 or more."},
+        {readDemand, "N_YEARS 5\nDEMAND\nDEMAND\nDEMAND\nDEMAND\nDEMAND 3 INF\n",
+         "demand.in1 line 6: DEMAND row 5 (year 2014) gives service 2 the demand 'INF', but a demand must "
+         "be a finite number of 0 or more."},
+        {readDemand, "N_YEARS 5\nDEMAND -inf -1\nDEMAND\nDEMAND\nDEMAND\nDEMAND\n",
+         "demand.in1 line 2: DEMAND row 1 (year 2010) gives service 1 the demand '-inf', but a demand must "
+         "be a finite number of 0 or more."},
         {readAllow, "NB 1 1 1\nNB 1 1 1\n", "allow.txt: 2 NB rows, but N_LAND_USE_TYPES is 3."},
         {readAllow, "NB 1 1 1\nNB 1 2 1\nNB 1 1 1\n",
          "allow.txt line 2: NB holds 2; a conversion is allowed (1) or not (0)."},
@@ -292,6 +314,22 @@ TEST_F(ParceliaInputFiles, MalformedOrInconsistentFilesNameTheFileLineAndReason)
         EXPECT_EQ(failure.code, BadInput);
         EXPECT_EQ(failure.message.substr(0, c.message.size()), c.message);
     }
+}
+
+TEST_F(ParceliaInputFiles, LongestSpanAndZeroDemandAreAccepted)
+{
+    Expand(ParceliaTest::SmallInputs());
+    const MainSettings main =
+        ReadMainSettings(ReplaceLine(ReplaceLine(Text("main.1"), "START_YEAR", "START_YEAR 2147482647"),
+                                     "END_YEAR", "END_YEAR 2147483647"),
+                         "main.1");
+    EXPECT_EQ(main.Years(), 1000);
+    std::string demand = "N_YEARS 1001\nDEMAND 0 -0\n";
+    for (int row = 1; row < 1001; ++row)
+        demand += "DEMAND\n";
+    const auto rows = ReadDemand(demand, "demand.in1", main);
+    ASSERT_EQ(rows.size(), 1001u);
+    EXPECT_EQ(rows[0], (std::vector<double>{0, 0}));
 }
 
 TEST(ParceliaInput, ZeroCoefficientStandsInForARegressionWithoutFactors)

@@ -142,6 +142,25 @@ TEST_F(ParceliaProgramRun, FailuresExitWithTheirCodeAndOneLineOnStderr)
          editMain("N_LAND_USE_TYPES", "N_LAND_USE_TYPES 3 4"),
          3,
          "main.1 line 2: N_LAND_USE_TYPES needs one whole number, found '3 4'."},
+        // Years whose span does not fit an int once ended the program without a word.
+        {{"demand.in1", "region.asc"},
+         [&](const fs::path& work)
+         {
+             editMain("START_YEAR", "START_YEAR -2147483648")(work);
+             editMain("END_YEAR", "END_YEAR 2147483647")(work);
+         },
+         3,
+         "main.1 line 19: START_YEAR -2147483648 and END_YEAR 2147483647 are 4294967295 years apart; at "
+         "most 1000 years can be allocated."},
+        {{"demand.in1", "region.asc"},
+         [](const fs::path& work)
+         {
+             ParceliaTest::WriteFile(work / "demand.in1", "N_YEARS 5\nDEMAND 10 20\nDEMAND 11 -1\nDEMAND\n"
+                                                          "DEMAND\nDEMAND\n");
+         },
+         3,
+         "demand.in1 line 3: DEMAND row 2 (year 2011) gives service 2 the demand '-1', but a demand must "
+         "be a finite number of 0 or more."},
         {{"demand.in1", "region.asc"},
          [](const fs::path& work) { ParceliaTest::WriteFile(work / "sc1gr0.fil.asc", "\x89PNG\r\n"); },
          3,

@@ -1,6 +1,7 @@
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 
 #include "LandweaveLib/HxException.h"
+#include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveTestSupport.h"
@@ -11,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -94,6 +97,24 @@ template <class Port> std::vector<std::string> NamesOf(const std::vector<Port*>&
         names.push_back(port->GetName());
     return names;
 }
+
+/// Records the lines passed to the process-wide message function while it lives.
+class MessageRecorder
+{
+public:
+    MessageRecorder()
+    {
+        LandweaveSDK::HxCallback::m_ReportMessage = [this](const std::string& source, const std::string& line)
+        {
+            lines.emplace_back(source, line);
+        };
+    }
+    ~MessageRecorder() { LandweaveSDK::HxCallback::m_ReportMessage = nullptr; }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    std::vector<std::pair<std::string, std::string>> lines;
+};
 
 void ExpectCode(const HxException& error, int code)
 {
@@ -245,14 +266,46 @@ TEST_F(WrapperTest, TimeStampedFolderThatCannotBeCreatedRaisesTheFileSystemError
     EXPECT_THROW(block.PostOnRead(ptime()), fs::filesystem_error);
 }
 
-TEST_F(WrapperTest, OtherModesLeaveTheFolderInUse)
+// A mode other than 0 and 1 would leave no folder to work in; it is refused wherever the folder is
+// prepared, first when the block takes up what it read, and the folder in use stays as it was.
+TEST_F(WrapperTest, OtherModesAreRefusedAndLeaveTheFolderInUse)
 {
     block.PostOnRead(ptime());
-    WorkingDataMode() = static_cast<Mode>(2);
     WorkingDirectory() = HxFileName(dir.Path() / "elsewhere");
-    block.DoReset(ptime());
+    for (const int mode : {2, -1, 7})
+    {
+        SCOPED_TRACE(mode);
+        WorkingDataMode() = static_cast<Mode>(mode);
+        const std::string message = "WorkingDataMode has the value " + std::to_string(mode) +
+                                    ", but should be 0 (the WorkingDirectory itself) or 1 (a time-stamped "
+                                    "folder inside the WorkingDirectory).";
+        const std::vector<std::function<void()>> preparations{[&] { block.PostOnRead(ptime()); },
+                                                              [&] { block.DoReset(ptime()); },
+                                                              [&]
+                                                              {
+                                                                  block.ComputeTransitoryVariables(ptime());
+                                                              }};
+        for (const auto& prepare : preparations)
+        {
+            try
+            {
+                prepare();
+                ADD_FAILURE() << "the mode was taken";
+            }
+            catch (const HxException& error)
+            {
+                EXPECT_EQ("LandweaveSDK", error.m_SourceLibrary);
+                EXPECT_EQ("CommandLineModelWrapperBlock", error.m_SourceFile);
+                EXPECT_EQ(1013, error.m_Code);
+                EXPECT_EQ(message, std::string(error.what()));
+            }
+        }
+    }
+    EXPECT_TRUE(block.calls.empty());
     EXPECT_EQ(HxFileName(dir.Path()), CurrentWorkingDirectory());
     EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere"));
+    EXPECT_NO_THROW(Wrapper::CheckWorkingDataMode(0));
+    EXPECT_NO_THROW(Wrapper::CheckWorkingDataMode(1));
 }
 
 TEST(WrapperNames, TimeStampedFolderNameAndCommandText)
@@ -329,6 +382,38 @@ TEST_F(WrapperTest, ProgramWritingToStandardErrorAndEndingWithZeroSucceeds)
 {
     block.PostOnRead(ptime());
     block.arguments = {"--stderr=just a warning"};
+    MessageRecorder messages;
+    EXPECT_NO_THROW(block.RunModel());
+    EXPECT_TRUE(messages.lines.empty());
+}
+
+// What a program that succeeds writes to standard output (such as a warning that the demand was not
+// met) reaches the user line by line, each under the program's name; a failed program's output goes
+// into the error instead.
+TEST_F(WrapperTest, OutputOfASuccessfulProgramIsPassedOnLineByLine)
+{
+    block.PostOnRead(ptime());
+    const std::string program = FakeProgram().filename().string();
+    block.arguments = {"--stdout=Year 2011 (1 of 2): demand met.\n\n  \t\r\nYear 2012 (2 of 2): warning: "
+                       "demand not met\r\nold line end\rlast line without end"};
+    {
+        MessageRecorder messages;
+        block.RunModel();
+        const std::vector<std::pair<std::string, std::string>> expected{
+            {program, "Year 2011 (1 of 2): demand met."},
+            {program, "Year 2012 (2 of 2): warning: demand not met"},
+            {program, "old line end"},
+            {program, "last line without end"}};
+        EXPECT_EQ(expected, messages.lines);
+    }
+    {
+        MessageRecorder messages;
+        block.arguments = {"--stdout=warning: demand not met\n", "--exit=3"};
+        EXPECT_THROW(block.RunModel(), HxException);
+        EXPECT_TRUE(messages.lines.empty());
+    }
+    // Without a receiver the lines are dropped quietly.
+    block.arguments = {"--stdout=nobody listens\n"};
     EXPECT_NO_THROW(block.RunModel());
 }
 

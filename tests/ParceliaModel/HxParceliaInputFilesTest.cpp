@@ -13,6 +13,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -244,6 +245,8 @@ TEST_F(HxParceliaInputFilesTest, DemandHasOneRowPerYearFromTheStartToTheEndYear)
         // Rows beyond the end year are dropped; row lengths stay as they are.
         {{{1, 2}, {3}, {5, 6}, {7, 8}}, 2010, 2011, {"N_YEARS 2", "DEMAND 1 2", "DEMAND 3"}},
         {{{0.5, 100}}, 2020, 2020, {"N_YEARS 1", "DEMAND 0.5 100"}},
+        // The longest span, at the top of the int range.
+        {{{1, 2}}, std::numeric_limits<int>::max() - 1000, std::numeric_limits<int>::max(), {"N_YEARS 1001"}},
     };
     for (const Case& c : cases)
     {
@@ -251,7 +254,11 @@ TEST_F(HxParceliaInputFilesTest, DemandHasOneRowPerYearFromTheStartToTheEndYear)
         values.MainSettings.StartYear = c.startYear;
         values.MainSettings.EndYear = c.endYear;
         Write();
-        EXPECT_EQ(c.lines, FileLines(File("demand.in1"))) << c.startYear << "-" << c.endYear;
+        std::vector<std::string> lines = FileLines(File("demand.in1"));
+        lines.resize(std::min(lines.size(), c.lines.size()));
+        EXPECT_EQ(c.lines, lines) << c.startYear << "-" << c.endYear;
+        EXPECT_EQ(static_cast<std::size_t>(c.endYear - c.startYear + 2),
+                  FileLines(File("demand.in1")).size());
     }
 }
 
@@ -439,6 +446,24 @@ TEST_F(HxParceliaInputFilesTest, ParameterSetsTheProgramCannotBeGivenAreModelErr
     const Case cases[] = {
         {[](HxParceliaInputValues& v) { v.MainSettings.EndYear = 2009; },
          "MainSettings has the end year 2009, but should have an end year from its start year 2010 on."},
+        // Years at the ends of the int range: their span does not fit an int.
+        {[](HxParceliaInputValues& v)
+         {
+             v.MainSettings.StartYear = std::numeric_limits<int>::min();
+             v.MainSettings.EndYear = std::numeric_limits<int>::max();
+         },
+         "MainSettings has the start year -2147483648 and the end year 2147483647, 4294967295 years apart, "
+         "but should have at most 1000 years from start to end."},
+        {[](HxParceliaInputValues& v)
+         {
+             v.MainSettings.StartYear = std::numeric_limits<int>::max();
+             v.MainSettings.EndYear = std::numeric_limits<int>::min();
+         },
+         "MainSettings has the end year -2147483648, but should have an end year from its start year "
+         "2147483647 on."},
+        {[](HxParceliaInputValues& v) { v.MainSettings.EndYear = 3011; },
+         "MainSettings has the start year 2010 and the end year 3011, 1001 years apart, but should have at "
+         "most 1000 years from start to end."},
         {[](HxParceliaInputValues& v) {
              v.ContributingLUs = {{0}, {1}};
          },

@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxLocalString.h"
+#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -305,6 +307,34 @@ TEST_F(ParceliaBlockTest, CreationForANewProjectNeedsALoadableMap)
     }
 }
 
+// A project with large maps switches the process's default storage kind to tiled maps; a block made
+// for a new project afterwards still reads its initial map.
+TEST_F(ParceliaBlockTest, CreationForANewProjectReadsTheMapInMemoryWhateverTheDefaultKind)
+{
+    using LandweaveLib::MapData::g_RasterMapDefaultType;
+    const LandweaveLib::MapData::HxRasterMapType saved = g_RasterMapDefaultType;
+    g_RasterMapDefaultType = LandweaveLib::MapData::ETiled;
+    std::unique_ptr<HxModelBlock> block;
+    try
+    {
+        block.reset(CreateParceliaBlock("Model", "Run", HxFileName(WriteLandSystemMap(dir)), HxFileName(),
+                                        time_from_string("2010-01-01 00:00:00"), kClasses, kServices,
+                                        dir.Path()));
+    }
+    catch (const std::exception& error)
+    {
+        ADD_FAILURE() << error.what();
+    }
+    EXPECT_EQ(LandweaveLib::MapData::ETiled, g_RasterMapDefaultType);
+    g_RasterMapDefaultType = saved;
+    ASSERT_NE(nullptr, block);
+    const HxMainParceliaSettings& settings =
+        ValueOf<HxMainParceliaSettings>(dynamic_cast<HxParceliaModelBlock&>(*block), "MainSettings");
+    EXPECT_EQ(3, settings.NRows);
+    EXPECT_EQ(4, settings.NCols);
+    EXPECT_EQ(10, settings.Cellsize);
+}
+
 TEST_F(ParceliaBlockTest, DimensionChecksReportTheFirstMismatch)
 {
     struct Case
@@ -455,6 +485,58 @@ TEST_F(ParceliaBlockTest, StepsRunTheProgramFromTheSecondComputationOnAndAfterEv
     EXPECT_EQ(step, block.calls);
     EXPECT_EQ(HxFileName(work / "cov_all.0.asc"), result);
     EXPECT_EQ(2u, RecordedRuns(work).size());
+}
+
+// Years whose span does not fit an int, or that the program refuses, name no result map: the
+// block reports them as a model error instead of an overflowed number.
+TEST_F(ParceliaBlockTest, ResultOfYearsTheProgramCannotBeGivenIsAModelError)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    HxMainParceliaSettings& settings = ValueOf<HxMainParceliaSettings>(block, "MainSettings");
+    HxFileName& result = ValueOf<HxFileName>(block, "FinalLandUseMapFilename");
+
+    settings.StartYear = std::numeric_limits<int>::min();
+    settings.EndYear = std::numeric_limits<int>::max();
+    EXPECT_EQ("MainSettings has the start year -2147483648 and the end year 2147483647, 4294967295 years "
+              "apart, but should have at most 1000 years from start to end.",
+              ModelErrorOf([&] { block.ReadOutput(); }, "ParceliaInputFiles"));
+    EXPECT_TRUE(result.IsNoFile());
+
+    // A step with such years stops before the program runs.
+    block.ComputeTransitoryVariables(time_from_string("2010-01-01 00:00:00"));
+    block.calls.clear();
+    EXPECT_NE("",
+              ModelErrorOf([&] { block.ComputeTransitoryVariables(time_from_string("2011-01-01 00:00:00")); },
+                           "ParceliaInputFiles"));
+    EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles"}), block.calls);
+    EXPECT_TRUE(RecordedRuns(dir.Path() / "work").empty());
+
+    settings.StartYear = std::numeric_limits<int>::max() - 1000;
+    block.ReadOutput();
+    EXPECT_EQ(HxFileName(dir.Path() / "work" / "cov_all.1000.asc"), result);
+}
+
+// A working-data mode that is neither 0 nor 1 is refused when the block takes up what it read, not
+// at a later step with an error about the working folder.
+TEST_F(ParceliaBlockTest, WorkingDataModeOtherThanZeroOrOneIsRefusedOnReading)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    HxParceliaModelBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = static_cast<Mode>(2);
+    XmlDocument doc("ParceliaModelBlock", dir.File("project.weaveproj"));
+    block.OnWrite(doc.Root());
+    const xercesc::DOMElement* element = doc.Root();
+
+    HxParceliaModelBlock read("Model");
+    read.OnRead(element);
+    EXPECT_EQ("WorkingDataMode has the value 2, but should be 0 (the WorkingDirectory itself) or 1 (a "
+              "time-stamped folder inside the WorkingDirectory).",
+              ModelErrorOf([&] { read.PostOnRead(time_from_string("2010-01-01 00:00:00")); },
+                           "CommandLineModelWrapperBlock"));
 }
 
 TEST_F(ParceliaBlockTest, FailedRunKeepsThePreviousResult)

@@ -40,6 +40,13 @@ void PrintProgress(const std::string& task, std::int32_t step, std::int32_t coun
               << std::flush;
 }
 
+/// A line of a model's program (its warnings, such as unmet demand): time stamp, tab, the program's
+/// name, ": " and the line.
+void PrintMessage(const std::string& source, const std::string& line)
+{
+    std::cerr << LandweaveRun::ProgressTimeStamp() << "\t" << source << ": " << line << std::endl;
+}
+
 /// The run state that Ctrl-C asks to stop, while there is one; shared with the interrupt watcher.
 class HxStopTarget
 {
@@ -186,6 +193,7 @@ int main(int argc, char** argv)
     LandweaveLib::MapData::HxSupportedDrivers::Init();
     LandweaveLib::UI::SetMessageBoxHandler(nullptr);
     LandweaveSDK::HxCallback::m_ReportProgress = &PrintProgress;
+    LandweaveSDK::HxCallback::m_ReportMessage = &PrintMessage;
 
     int status = kFailed;
     {
@@ -195,6 +203,7 @@ int main(int argc, char** argv)
     }
 
     LandweaveSDK::HxCallback::m_ReportProgress = nullptr;
+    LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
     LandweaveLib::IO::HxXmlFile::Shutdown();
     return status;

@@ -651,9 +651,9 @@ const std::vector<std::string>& ServiceNames()
 
 std::vector<fs::path> Write(const Options& options, const fs::path& folder)
 {
-    if (options.rows < 4 || options.cols < 4 || options.years < 0)
-        throw std::runtime_error(
-            "The sample needs at least 4 rows and 4 columns and no negative number of years.");
+    if (options.rows < 4 || options.cols < 4 || options.years < 0 || options.demandScale < 1)
+        throw std::runtime_error("The sample needs at least 4 rows and 4 columns, no negative number of "
+                                 "years and a demand factor of at least 1.");
     std::error_code error;
     fs::create_directories(folder / "maps", error);
     fs::create_directories(folder / "Legends", error);
@@ -674,7 +674,8 @@ std::vector<fs::path> Write(const Options& options, const fs::path& folder)
     {
         std::vector<double> row;
         for (std::size_t s = 0; s < Services.size(); ++s)
-            row.push_back(std::round(start[s] * (1 + DemandGrowth[s] * t)));
+            row.push_back(std::round(start[s] * (1 + DemandGrowth[s] * t)) *
+                          (t == 0 ? 1 : options.demandScale));
         demand.push_back(row);
     }
 

@@ -19,6 +19,10 @@ struct Options
     int years = 10;
     /// Seeds the landscape, the initial map and the allocation program's tie breaking.
     std::uint64_t seed = 20100101;
+    /// Multiplies the demand of every year after the start year; 1 keeps the trends. A factor of 3
+    /// or more asks for more of every service than the valley can supply, so the allocation program
+    /// warns that the demand is not met (and still writes its closest maps).
+    int demandScale = 1;
 };
 
 /// The names of the sample's land systems (in code order) and of its services.

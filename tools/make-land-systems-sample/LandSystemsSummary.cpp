@@ -1,5 +1,6 @@
 #include "LandSystemsSummary.h"
 
+#include "ParceliaModel/HxParceliaInputFiles.h"
 #include "ParceliaModel/HxParceliaSettings.h"
 
 #include "LandweaveLib/HxFileName.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <stdexcept>
 
@@ -94,8 +96,16 @@ std::vector<Year> Summarise(const Project& project, const fs::path& mapFolder)
 {
     const std::size_t n = project.landSystems.size();
     const std::size_t s = project.services.size();
+    // The years come from a project file: any two ints, so their span is taken in 64 bits and
+    // bounded as the land-system block bounds it.
+    const std::int64_t span = static_cast<std::int64_t>(project.endYear) - project.startYear;
+    if (span < 0 || span > Parcelia::HxParceliaInputFiles::MaxYearSpan)
+        throw std::runtime_error("The project runs from " + std::to_string(project.startYear) + " to " +
+                                 std::to_string(project.endYear) + ": not 0 to " +
+                                 std::to_string(Parcelia::HxParceliaInputFiles::MaxYearSpan) +
+                                 " years to summarise.");
     std::vector<Year> years;
-    for (int k = 0; k <= project.endYear - project.startYear; ++k)
+    for (int k = 0; k <= static_cast<int>(span); ++k)
     {
         Year year;
         year.year = project.startYear + k;

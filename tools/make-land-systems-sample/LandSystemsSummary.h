@@ -47,7 +47,8 @@ struct Year
 
 /// Reads the maps of every year from the start to the end year in `mapFolder` (year 0 is the
 /// initial map as the run copied it) and sums them up. A year whose map is missing is marked as not
-/// present. Throws `std::runtime_error` when a map exists but cannot be read.
+/// present. Throws `std::runtime_error` when a map exists but cannot be read, or when the end year is
+/// before the start year or more than 1000 years after it.
 std::vector<Year> Summarise(const Project& project, const std::filesystem::path& mapFolder);
 
 /// Prints two tables: the cells per land system, and the supply against the demand per service.

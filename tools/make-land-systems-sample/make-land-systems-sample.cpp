@@ -2,10 +2,11 @@
 // with two driving-factor maps, a nature reserve, a region map, legends and a demand that grows for
 // crops and livestock and falls for timber.
 //
-//   make-land-systems-sample [--rows N] [--cols N] [--years N] [--seed N] FOLDER
+//   make-land-systems-sample [--rows N] [--cols N] [--years N] [--seed N] [--demand-scale N] FOLDER
 //
 // Without options it writes the project committed in samples/land-systems; the same options always
-// give the same files, byte for byte.
+// give the same files, byte for byte. --demand-scale multiplies the demand after the start year
+// (3 or more: a demand the valley cannot meet).
 
 #include "LandSystemsSample.h"
 
@@ -19,7 +20,8 @@ namespace
 
 int Usage()
 {
-    std::cerr << "usage: make-land-systems-sample [--rows N] [--cols N] [--years N] [--seed N] FOLDER\n";
+    std::cerr << "usage: make-land-systems-sample [--rows N] [--cols N] [--years N] [--seed N] "
+                 "[--demand-scale N] FOLDER\n";
     return 1;
 }
 
@@ -54,6 +56,8 @@ int main(int argc, char* argv[])
                 options.years = static_cast<int>(value);
             else if (argument == "--seed")
                 options.seed = value;
+            else if (argument == "--demand-scale" && value >= 1 && value <= 1000)
+                options.demandScale = static_cast<int>(value);
             else
                 return Usage();
         }

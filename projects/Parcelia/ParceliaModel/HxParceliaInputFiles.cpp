@@ -7,6 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -76,13 +77,7 @@ HxParceliaInputFiles::HxParceliaInputFiles(const fs::path& templateFolder, const
 
 void HxParceliaInputFiles::Check(const HxParceliaInputValues& values)
 {
-    const HxMainParceliaSettings& settings = values.MainSettings;
-    // The program allocates the years after the start year up to the end year; an end year before
-    // the start year would ask for a negative number of years.
-    if (settings.EndYear < settings.StartYear)
-        ThrowParameterError(__LINE__, "MainSettings has the end year " + std::to_string(settings.EndYear) +
-                                          ", but should have an end year from its start year " +
-                                          std::to_string(settings.StartYear) + " on.");
+    YearSpan(values.MainSettings);
     // Each neighbourhood is written with the contributing land systems of the same row.
     if (values.ContributingLUs.size() < values.Neighborhoods.size())
         ThrowParameterError(__LINE__, "ContributingLUs has " + std::to_string(values.ContributingLUs.size()) +
@@ -97,6 +92,25 @@ void HxParceliaInputFiles::Check(const HxParceliaInputValues& values)
                                               "] has 0 regression parameters, but should have at least 1.");
     }
     RegionFileName(values);
+}
+
+int HxParceliaInputFiles::YearSpan(const HxMainParceliaSettings& settings)
+{
+    // The program allocates the years after the start year up to the end year; an end year before
+    // the start year would ask for a negative number of years. Both years may be any int, so their
+    // difference is taken in 64 bits.
+    const std::int64_t span = static_cast<std::int64_t>(settings.EndYear) - settings.StartYear;
+    if (span < 0)
+        ThrowParameterError(__LINE__, "MainSettings has the end year " + std::to_string(settings.EndYear) +
+                                          ", but should have an end year from its start year " +
+                                          std::to_string(settings.StartYear) + " on.");
+    if (span > MaxYearSpan)
+        ThrowParameterError(__LINE__, "MainSettings has the start year " +
+                                          std::to_string(settings.StartYear) + " and the end year " +
+                                          std::to_string(settings.EndYear) + ", " + std::to_string(span) +
+                                          " years apart, but should have at most " +
+                                          std::to_string(MaxYearSpan) + " years from start to end.");
+    return static_cast<int>(span);
 }
 
 std::string HxParceliaInputFiles::RegionFileName(const HxParceliaInputValues& values)
@@ -207,7 +221,7 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
     }
     {
         HxTemplate dictionary;
-        const int years = settings.EndYear - settings.StartYear + 1;
+        const int years = YearSpan(settings) + 1;
         dictionary.SetValue("N_YEARS", years);
         // One row per year: rows beyond the end year are left out, missing ones written empty.
         std::vector<std::vector<double>> demand = values.Demand;

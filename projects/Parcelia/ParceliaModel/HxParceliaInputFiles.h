@@ -55,10 +55,11 @@ struct HxParceliaInputValues
 /// owner supplies (the block's `CopyDataFile`), whose failure ends the writing with the files
 /// written so far left in place.
 ///
-/// Parameter sets the program cannot be given (an end year before the start year, fewer rows of
-/// contributing land systems than neighbourhoods, a regression row without its constant, an
-/// exclusion-layer selection that names no map) raise `HxLandweaveSDKException` 1013 before any
-/// file is written. Used on the thread that computes the model.
+/// Parameter sets the program cannot be given (an end year before the start year or more than
+/// `MaxYearSpan` years after it, fewer rows of contributing land systems than neighbourhoods, a
+/// regression row without its constant, an exclusion-layer selection that names no map) raise
+/// `HxLandweaveSDKException` 1013 before any file is written. Used on the thread that computes the
+/// model.
 class PARCELIA_MODEL_EXPORT HxParceliaInputFiles
 {
 public:
@@ -69,6 +70,8 @@ public:
     /// The code of the errors of parameter sets that cannot be written: that of the block's other
     /// checks of its parameters.
     static const int ParameterErrorCode = ModelUtil::DimensionErrorCode;
+    /// The most years one run of the program may allocate (EndYear - StartYear).
+    static constexpr int MaxYearSpan = 1000;
 
     HxParceliaInputFiles(const boost::filesystem::path& templateFolder,
                          const boost::filesystem::path& workingFolder, CopyFunction copy);
@@ -83,6 +86,11 @@ public:
 
     /// Raises the parameter error for a set that `Write` cannot write; does nothing otherwise.
     static void Check(const HxParceliaInputValues& values);
+
+    /// The number of years the program allocates, EndYear - StartYear, computed without overflow
+    /// for any two years. Raises the parameter error, naming both years, when the end year is before
+    /// the start year or the span exceeds `MaxYearSpan`.
+    static int YearSpan(const HxMainParceliaSettings& settings);
 
     /// The name under which the region map lies in the working folder: "region.asc" for
     /// SelectedExclusionLayer -1, else the file name (with extension) of the selected exclusion

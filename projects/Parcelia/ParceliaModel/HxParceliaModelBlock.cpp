@@ -142,8 +142,7 @@ void HxParceliaModelBlock::WriteInputFiles()
 
 void HxParceliaModelBlock::ReadOutput()
 {
-    const HxMainParceliaSettings& settings = m_MainSettings.GetValue();
-    const std::string years = std::to_string(settings.EndYear - settings.StartYear);
+    const std::string years = std::to_string(HxParceliaInputFiles::YearSpan(m_MainSettings.GetValue()));
     m_FinalLandUseMapFilename.GetValue() = HxFileName(GetWorkingDirectory() / ("cov_all." + years + ".asc"));
 }
 
@@ -195,8 +194,10 @@ bool HxParceliaModelBlock::InitialiseForNewProject(
     const boost::posix_time::ptime& startTime, const std::map<int, std::string>& landSystemClasses,
     const std::vector<std::string>& serviceNames, const fs::path& workingFolder)
 {
+    // The map is read once, for its size and extent; in memory, whatever storage kind the process's
+    // other maps have (a project with large maps may have made that kind tiled).
     const LandweaveLib::MapData::HxRasterMap<double> map(initialLandSystemMap, true,
-                                                         LandweaveLib::MapData::g_RasterMapDefaultType);
+                                                         LandweaveLib::MapData::EInMemory);
     const LandweaveLib::MapData::HxExtentInfo extent = map.GetExtentInfo();
 
     m_WorkingDataMode.GetValue() = TimeStampedSubdirectory;

@@ -59,7 +59,7 @@ public:
     /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyDataFile`.
     void WriteInputFiles() override;
     /// FinalLandUseMapFilename := the working folder joined with "cov_all." + (EndYear - StartYear) +
-    /// ".asc".
+    /// ".asc". Years the program cannot be given raise the error of `HxParceliaInputFiles::YearSpan`.
     void ReadOutput() override;
     /// The folder "templates" in the program's folder.
     boost::filesystem::path GetTemplateDirectory() const override;
@@ -76,10 +76,11 @@ public:
     std::string GetRegionFileName() const;
 
     /// Fills a freshly constructed block for a new project: the initial land-system map is opened
-    /// (read-only, as doubles, in the process's default storage kind) for its size and extent; the
-    /// working-data mode becomes `TimeStampedSubdirectory`; the names, maps and main settings are
-    /// set; the land systems are the class names in ascending code order and the services the given
-    /// names; the matrices and vectors get the sizes the dimension checks ask for. A map that cannot be
+    /// (read-only, as doubles, in memory whatever the process's default storage kind) for its size
+    /// and extent; the working-data mode becomes `TimeStampedSubdirectory`; the names, maps and main
+    /// settings are set; the land systems are the class names in ascending code order and the
+    /// services the given names; the matrices and vectors get the sizes the dimension checks ask
+    /// for. A map that cannot be
     /// loaded raises the raster library's `std::runtime_error` ("Cannot load raster map '<name>'.").
     /// Answers true.
     bool InitialiseForNewProject(const std::string& simulationName,

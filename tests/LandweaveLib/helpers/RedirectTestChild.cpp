@@ -7,7 +7,7 @@
 //   block BYTES           writes BYTES letters to standard output in one write
 //   nul                   writes "ab", a NUL byte and "cd" in one write
 //   cat                   copies standard input to standard output until its end
-//   sleep                 writes "ready" and waits for ever
+//   sleep [err]           writes "ready" (to standard error with "err") and waits for ever
 //   family PIDFILE        starts a second process that waits for ever and writes its id to PIDFILE, then
 //                         writes "ready" and waits for ever itself
 #include <cerrno>
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     }
     if (mode == "sleep")
     {
-        WriteAll(1, "ready\n");
+        WriteAll(argc > 2 && std::string(argv[2]) == "err" ? 2 : 1, "ready\n");
         WaitForEver();
     }
     if (mode == "family" && argc == 3)
