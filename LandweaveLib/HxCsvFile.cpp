@@ -2,6 +2,7 @@
 
 #include <boost/algorithm/string/trim.hpp>
 
+#include <exception>
 #include <utility>
 
 namespace LandweaveLib::IO
@@ -37,6 +38,12 @@ bool HxCsvFile::Load()
         m_Stream.clear();
         return false;
     }
+    // A name that opens but cannot be read, such as a folder, holds no data to load.
+    if (!CanRead())
+    {
+        Close();
+        return false;
+    }
     m_Mode = Mode::Reading;
     if (m_HasHeader)
     {
@@ -46,25 +53,51 @@ bool HxCsvFile::Load()
     return true;
 }
 
+bool HxCsvFile::CanRead()
+{
+    try
+    {
+        m_Stream.rdbuf()->sgetc();
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        // The file buffer reports a failed read by an exception.
+        return false;
+    }
+}
+
 bool HxCsvFile::ReadLine(std::string& line)
 {
     // Files written on other systems end their lines in CRLF or CR: both end a line here, as LF does.
     line.clear();
-    std::streambuf* buffer = m_Stream.rdbuf();
-    int c = buffer->sbumpc();
-    if (c == std::char_traits<char>::eof())
+    if (m_Stream.bad())
         return false;
-    for (; c != std::char_traits<char>::eof(); c = buffer->sbumpc())
+    std::streambuf* buffer = m_Stream.rdbuf();
+    try
     {
-        if (c == '\n')
-            break;
-        if (c == '\r')
+        int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof())
+            return false;
+        for (; c != std::char_traits<char>::eof(); c = buffer->sbumpc())
         {
-            if (buffer->sgetc() == '\n')
-                buffer->sbumpc();
-            break;
+            if (c == '\n')
+                break;
+            if (c == '\r')
+            {
+                if (buffer->sgetc() == '\n')
+                    buffer->sbumpc();
+                break;
+            }
+            line.push_back(static_cast<char>(c));
         }
-        line.push_back(static_cast<char>(c));
+    }
+    catch (const std::exception&)
+    {
+        // A read error ends the data: what was read of the line before it is the last line, and
+        // no further read is tried.
+        m_Stream.setstate(std::ios_base::badbit);
+        return !line.empty();
     }
     return true;
 }

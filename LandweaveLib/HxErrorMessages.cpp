@@ -228,18 +228,22 @@ int GetLineNumber(std::ifstream& stream)
 
     // Positions are byte offsets here (no line-end translation), so counting bytes up to the position
     // avoids asking the stream for its position after every character.
+    // A line ends at LF, at CR, or at CR LF, which counts once (its LF ends no further line), as
+    // the line readers take them.
     stream.seekg(0);
     int count = 1;
-    bool lastWasNewline = false;
+    bool lastEndedLine = false;
+    char previous = 0;
     char c = 0;
     for (std::streamoff remaining = position; remaining > 0 && stream.get(c); --remaining)
     {
-        lastWasNewline = c == '\n';
-        if (lastWasNewline)
+        lastEndedLine = c == '\r' || c == '\n';
+        if (c == '\r' || (c == '\n' && previous != '\r'))
             ++count;
+        previous = c;
     }
     stream.clear();
     stream.seekg(position);
     stream.clear(state);
-    return lastWasNewline ? count - 1 : count;
+    return lastEndedLine ? count - 1 : count;
 }

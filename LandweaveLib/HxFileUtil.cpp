@@ -160,31 +160,40 @@ bool GetLine(char* buffer, int size, std::ifstream& stream)
     std::ios_base::iostate state = std::ios_base::goodbit;
     std::size_t extracted = 0;
     int stored = 0;
-    for (;;)
+    try
     {
-        const Traits::int_type c = input->sgetc();
-        if (Traits::eq_int_type(c, Traits::eof()))
+        for (;;)
         {
-            state |= std::ios_base::eofbit;
-            break;
-        }
-        if (c == '\n' || c == '\r')
-        {
+            const Traits::int_type c = input->sgetc();
+            if (Traits::eq_int_type(c, Traits::eof()))
+            {
+                state |= std::ios_base::eofbit;
+                break;
+            }
+            if (c == '\n' || c == '\r')
+            {
+                input->sbumpc();
+                ++extracted;
+                if (c == '\r' && input->sgetc() == '\n')
+                    input->sbumpc();
+                break;
+            }
+            if (stored == size - 1)
+            {
+                // As the stream's own line reading: the line does not fit, the rest stays unread.
+                state |= std::ios_base::failbit;
+                break;
+            }
+            buffer[stored++] = Traits::to_char_type(c);
             input->sbumpc();
             ++extracted;
-            if (c == '\r' && input->sgetc() == '\n')
-                input->sbumpc();
-            break;
         }
-        if (stored == size - 1)
-        {
-            // As the stream's own line reading: the line does not fit, the rest stays unread.
-            state |= std::ios_base::failbit;
-            break;
-        }
-        buffer[stored++] = Traits::to_char_type(c);
-        input->sbumpc();
-        ++extracted;
+    }
+    catch (const std::exception&)
+    {
+        // The file buffer reports a failed read by an exception: it is the end of the data, and the
+        // stream goes bad so that no further read is tried.
+        state |= std::ios_base::eofbit | std::ios_base::badbit;
     }
     buffer[stored] = '\0';
     if (extracted == 0)
@@ -238,22 +247,30 @@ void SkipRestOfLine(std::ifstream& stream)
         return;
     using Traits = std::ifstream::traits_type;
     std::streambuf* input = stream.rdbuf();
-    for (int i = 0; i < 32767; ++i)
+    try
     {
-        const Traits::int_type c = input->sbumpc();
-        if (Traits::eq_int_type(c, Traits::eof()))
+        for (int i = 0; i < 32767; ++i)
         {
-            stream.setstate(std::ios_base::eofbit);
-            return;
+            const Traits::int_type c = input->sbumpc();
+            if (Traits::eq_int_type(c, Traits::eof()))
+            {
+                stream.setstate(std::ios_base::eofbit);
+                return;
+            }
+            if (c == '\n')
+                return;
+            if (c == '\r')
+            {
+                if (input->sgetc() == '\n')
+                    input->sbumpc();
+                return;
+            }
         }
-        if (c == '\n')
-            return;
-        if (c == '\r')
-        {
-            if (input->sgetc() == '\n')
-                input->sbumpc();
-            return;
-        }
+    }
+    catch (const std::exception&)
+    {
+        // A failed read is the end of the data, as in `GetLine`.
+        stream.setstate(std::ios_base::eofbit | std::ios_base::badbit);
     }
 }
 

@@ -23,10 +23,17 @@ HxDebugOutputSink& Sink()
 
 void OutputDebugText(const std::string& line)
 {
-    std::lock_guard<std::mutex> lock(SinkMutex());
-    if (Sink())
+    // The sink is called on a copy taken under the lock and outside it: a sink that writes debugger
+    // output itself, installs another sink or waits for a thread that writes would otherwise wait
+    // for the lock it holds.
+    HxDebugOutputSink sink;
     {
-        Sink()(line);
+        std::lock_guard<std::mutex> lock(SinkMutex());
+        sink = Sink();
+    }
+    if (sink)
+    {
+        sink(line);
         return;
     }
     if (std::getenv("LANDWEAVE_DEBUG") != nullptr)

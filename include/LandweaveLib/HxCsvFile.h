@@ -39,8 +39,9 @@ public:
     void SetTrimFields(bool trimFields) { m_TrimFields = trimFields; }
     bool GetTrimFields() const { return m_TrimFields; }
 
-    /// Opens the file for reading and skips the header; false when it cannot be opened. Files that
-    /// may only be read load as well.
+    /// Opens the file for reading and skips the header; false when it cannot be opened or read (a
+    /// folder). Files that may only be read load as well. A read error later on ends the data like
+    /// the end of the file: no reading function throws.
     bool Load();
     /// Reads the next line into the current record and answers it: no value at the end of the data or
     /// when the file is not open for reading. An empty line gives one empty field. The record stays
@@ -69,6 +70,7 @@ private:
         Appending
     };
 
+    bool CanRead();
     bool ReadLine(std::string& line);
 
     std::fstream m_Stream;

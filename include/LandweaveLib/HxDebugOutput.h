@@ -17,6 +17,11 @@ void OutputDebugText(const std::string& line);
 
 /// Installs a sink for the debugger output and returns the previous one; an empty sink restores
 /// the default. Tests install one to capture the lines.
+///
+/// The sink is called without any lock of this seam held, so it may itself write debugger output
+/// or install a sink; it may run on several threads at once, and a call that began before the sink
+/// was replaced may still be running when this function returns. A sink therefore guards its own
+/// state and keeps it alive for as long as any copy of the sink lives (for instance by sharing it).
 HxDebugOutputSink SetDebugOutputSink(HxDebugOutputSink sink);
 
 } // namespace LandweaveLib

@@ -69,6 +69,7 @@ bool Error(std::string expected, std::string found, std::ifstream& stream, std::
 int ValidationErrorMessage(std::string message);
 
 /// The line (from 1) of the character just before the stream's read position; a position right
-/// after a line end reports the line that it ended. The stream is left at that position, in the state
+/// after a line end (or between the CR and LF of one) reports the line that it ended. LF, CR and
+/// CR LF each end one line. The stream is left at that position, in the state
 /// it was in (a failed stream reports the line of its position too).
 int GetLineNumber(std::ifstream& stream);

@@ -17,7 +17,8 @@
 
 // Reading text files. A line ends at a line feed, a carriage return (one line feed right after it
 // belongs to the same line end) or the end of the file, so files with CR, LF and CR LF line ends
-// read alike. The line end is never part of the line. Read errors look like the end of the file.
+// read alike. The line end is never part of the line. Read errors look like the end of the file:
+// no exception leaves these functions, and a stream whose read failed is left at its end and bad.
 
 /// Reads one line of at most `size` - 1 characters into `buffer` (always terminated when `size` > 0).
 /// A longer line leaves the rest unread and the stream in its failed state, as the stream's own line

@@ -88,21 +88,26 @@ template <class T> bool ReadStreamed(const xercesc::DOMElement* element, T& valu
 }
 
 /// Writing turns non-finite doubles into "nan", "-nan", "inf" and "-inf", which stream extraction
-/// refuses; they are recognised here so that every written double reads back.
+/// refuses; they are recognised here so that every written double reads back. The text must be one
+/// of these words, in any letter case and with or without a sign, and nothing else but white space
+/// around it: unlike a number, a word followed by more letters ("information", "infinity", "nancy")
+/// is not a value.
 inline bool ReadNonFiniteDouble(const xercesc::DOMElement* element, double& value)
 {
     bool exists = false;
-    std::string text = FirstChildText(element, exists);
-    std::size_t start = text.find_first_not_of(" \t\r\n");
+    const std::string text = FirstChildText(element, exists);
+    const char* const blanks = " \t\r\n";
+    std::size_t start = text.find_first_not_of(blanks);
     if (start == std::string::npos)
         return false;
+    const std::size_t end = text.find_last_not_of(blanks) + 1;
     bool negative = false;
     if (text[start] == '-' || text[start] == '+')
     {
         negative = text[start] == '-';
         ++start;
     }
-    std::string word = text.substr(start, 3);
+    std::string word = text.substr(start, end - start);
     for (char& c : word)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (word == "nan")
@@ -146,7 +151,8 @@ inline bool OnWrite(xercesc::DOMElement* element, const int& value)
     return LandweaveSDK::XMLValueIO::WriteStreamed(element, value);
 }
 
-/// A double with 15 significant digits in the general format ("0.1", "1", "1e-20").
+/// A double with 15 significant digits in the general format ("0.1", "1", "1e-20"); the non-finite
+/// values as "inf", "-inf", "nan" and "-nan" (see `ReadNonFiniteDouble`).
 inline bool OnRead(const xercesc::DOMElement* element, double& value)
 {
     if (LandweaveSDK::XMLValueIO::ReadStreamed(element, value))

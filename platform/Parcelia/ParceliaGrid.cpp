@@ -179,7 +179,10 @@ Grid ParseGrid(const std::string& text, const std::string& name)
             ++keyEnd;
         const std::string key(p, keyEnd);
         const std::string lowerKey = Lower(key);
-        if (lowerKey.rfind("nan", 0) == 0 || lowerKey.rfind("inf", 0) == 0)
+        // The data may begin with a word that the number reader takes ("nan", "inf"): exactly
+        // those words start the data, so a key that only begins like one ("information") is a key.
+        double firstValue = 0;
+        if (ParseDouble(key, firstValue))
             break;
         const char* lineEnd = keyEnd;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')

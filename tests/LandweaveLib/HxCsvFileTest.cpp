@@ -106,6 +106,18 @@ TEST(HxCsvFile, FileThatCannotBeOpenedReadsNothing)
     WriteTextFile(dir.File("c.csv"), "a\n");
     closed.SetFileName(dir.File("c.csv"));
     EXPECT_FALSE(closed.ReadRecord());
+
+    // A folder opens as a file, but its first read fails: that is no data, not an exception.
+    for (const bool hasHeader : {false, true})
+    {
+        HxCsvFile folder(hasHeader);
+        folder.SetFileName(dir.Path().string());
+        EXPECT_FALSE(folder.Load()) << hasHeader;
+        EXPECT_FALSE(folder.ReadRecord()) << hasHeader;
+        EXPECT_EQ(0u, folder.GetRecordCount()) << hasHeader;
+        folder.Reset();
+        EXPECT_FALSE(folder.ReadRecord()) << hasHeader;
+    }
 }
 
 TEST(HxCsvFile, ReadOnlyFileLoads)

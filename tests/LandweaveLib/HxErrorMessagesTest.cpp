@@ -283,25 +283,35 @@ TEST(HxErrorMessages, ValidationErrorMessageAnswersTheButton)
 TEST(HxErrorMessages, GetLineNumberCountsLineEndsBeforeThePosition)
 {
     LandweaveTest::TempDir dir;
-    LandweaveTest::WriteTextFile(dir.File("a.txt"), "ab\ncd\nef");
+    LandweaveTest::WriteTextFile(dir.File("lf.txt"), "ab\ncd\nef");
+    LandweaveTest::WriteTextFile(dir.File("crlf.txt"), "ab\r\ncd\r\nef");
+    LandweaveTest::WriteTextFile(dir.File("cr.txt"), "ab\rcd\r\r\nef");
     const struct
     {
+        const char* file;
         int position;
         int line;
     } cases[] = {
-        {0, 1}, {1, 1}, {3, 1}, // right after a line end: the line it ended
-        {4, 2}, {6, 2}, {7, 3}, {8, 3},
+        {"lf.txt", 0, 1}, {"lf.txt", 1, 1}, {"lf.txt", 3, 1}, // right after a line end: the line it ended
+        {"lf.txt", 4, 2}, {"lf.txt", 6, 2}, {"lf.txt", 7, 3}, {"lf.txt", 8, 3},
+        // CR LF is one line end; between its two characters is still the line it ends.
+        {"crlf.txt", 3, 1}, {"crlf.txt", 4, 1}, {"crlf.txt", 5, 2}, {"crlf.txt", 8, 2}, {"crlf.txt", 9, 3},
+        {"crlf.txt", 10, 3},
+        // A CR alone ends a line too, and so does a CR before a CR LF.
+        {"cr.txt", 3, 1}, {"cr.txt", 4, 2}, {"cr.txt", 6, 2}, {"cr.txt", 7, 3}, {"cr.txt", 8, 3},
+        {"cr.txt", 9, 4},
     };
     for (const auto& c : cases)
     {
-        std::ifstream stream(dir.File("a.txt"));
+        std::ifstream stream(dir.File(c.file), std::ios::binary);
         stream.seekg(c.position);
-        EXPECT_EQ(c.line, GetLineNumber(stream)) << c.position;
-        EXPECT_EQ(c.position, static_cast<std::streamoff>(stream.tellg())) << c.position; // left where it was
+        EXPECT_EQ(c.line, GetLineNumber(stream)) << c.file << " " << c.position;
+        EXPECT_EQ(c.position, static_cast<std::streamoff>(stream.tellg()))
+            << c.file << " " << c.position; // left where it was
     }
 
     // A stream that failed at the end reports its last line and stays failed.
-    std::ifstream stream(dir.File("a.txt"));
+    std::ifstream stream(dir.File("lf.txt"));
     std::string line;
     while (std::getline(stream, line))
     {

@@ -155,6 +155,25 @@ TEST(HxFileUtil, SkipRestOfLineStopsAfterAnyLineEnd)
     EXPECT_STREQ("third", buffer);
 }
 
+TEST(HxFileUtil, AReadErrorOfAStreamIsTheEndOfTheData)
+{
+    // A folder opens as a file stream, and its first read fails.
+    TempDir dir;
+    std::ifstream lines(dir.Path().string(), std::ios::binary);
+    ASSERT_TRUE(lines.is_open());
+    char buffer[32] = "unchanged";
+    EXPECT_NO_THROW(EXPECT_FALSE(GetLine(buffer, sizeof buffer, lines)));
+    EXPECT_STREQ("", buffer);
+    EXPECT_TRUE(lines.eof());
+    EXPECT_NO_THROW(EXPECT_FALSE(GetLine(buffer, sizeof buffer, lines)));
+
+    std::ifstream skipped(dir.Path().string(), std::ios::binary);
+    ASSERT_TRUE(skipped.is_open());
+    EXPECT_NO_THROW(SkipRestOfLine(skipped));
+    EXPECT_TRUE(skipped.eof());
+    EXPECT_NO_THROW(EXPECT_FALSE(GetLine(buffer, sizeof buffer, skipped)));
+}
+
 TEST(HxFileUtil, KeyValueLinesAreReadInOrder)
 {
     File file = ContentFile("// comment\r\nMapSize=250\r\n// another\nmapsize=3\n\n"

@@ -105,6 +105,39 @@ TEST_F(HxTimeUtil, TextsAsTimes)
         {"30:00:00", TimeFormatTimeSeconds, true, ptime(date(2000, 1, 2), hours(6))},
         {"noon", TimeFormatTimeSeconds, false, unchanged},
         {"2010", 6, false, unchanged},
+        // White space around the text is no part of it; anything else after the time is.
+        {" 2010-Mar-05 06:07:08\t\n", TimeFormatDateTime, true, kMorning},
+        {"2015-Jan-01 00:00:00 trailing", TimeFormatDateTime, false, unchanged},
+        {"2010-Mar-05 06:07:08.", TimeFormatDateTime, false, unchanged},
+        {"+infinity x", TimeFormatDateTime, false, unchanged},
+        {"2010-Jan-01x", TimeFormatDate, false, unchanged},
+        {"2010-Mar-05 06:07:08", TimeFormatDate, false, unchanged},
+        {"06:07:08 trailing", TimeFormatTimeSeconds, false, unchanged},
+        {"2010-mar-05 06:07:08", TimeFormatDateTime, true, kMorning},
+        {"2010-Jan-01", TimeFormatDateTime, true, kNewYear},
+        {"2010-Mar-05 06:07", TimeFormatDateTime, true, kMorning - seconds(8)},
+        {"not-a-date-time", TimeFormatTimeSeconds, true, ptime(boost::posix_time::not_a_date_time)},
+        // Every separator is the one written: the date library alone would skip any character.
+        {"2010/Mar/05 06:07:08", TimeFormatDateTime, false, unchanged},
+        {"2010-Mar-05T06:07:08", TimeFormatDateTime, false, unchanged},
+        {"2010-Mar-05 06.07.08", TimeFormatDateTime, false, unchanged},
+        // Each field keeps its width: a longer one is not cut to its first digits.
+        {"2010-Jan-01 2000000000000:00:00", TimeFormatDateTime, false, unchanged},
+        {"2010-Jan-01 20000000", TimeFormatDateTime, false, unchanged},
+        {"02010-Jan-01", TimeFormatDate, false, unchanged},
+        {"2010-Jan-001", TimeFormatDate, false, unchanged},
+        // The hours of a time of day are bounded by the calendar before any arithmetic.
+        {"2000000000000000000:00:00", TimeFormatTimeSeconds, false, unchanged},
+        {"99999999999999999999999:00:00", TimeFormatTimeMilliseconds, false, unchanged},
+        {"70000000:00:00", TimeFormatTimeSeconds, true, ptime(date(2000, 1, 1), hours(70000000))},
+        {"80000000:00:00", TimeFormatTimeSeconds, false, unchanged},
+        {"0000000000000000000000006:07:08", TimeFormatTimeSeconds, true,
+         ptime(date(2000, 1, 1), hours(6) + minutes(7) + seconds(8))},
+        {"-06:07:08", TimeFormatTimeSeconds, false, unchanged},
+        // Fields roll over, but not past the calendar's end.
+        {"2010-Jan-01 25:00:00", TimeFormatDateTime, true, ptime(date(2010, 1, 2), hours(1))},
+        {"2010-Jan-01 10:99:00", TimeFormatDateTime, true, ptime(date(2010, 1, 1), hours(11) + minutes(39))},
+        {"9999-Dec-31 25:00:00", TimeFormatDateTime, false, unchanged},
     };
     for (const auto& c : cases)
     {

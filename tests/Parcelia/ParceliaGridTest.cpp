@@ -79,6 +79,8 @@ TEST(ParceliaGrid, RefusesMalformedGridsWithTheReason)
         {header + "1 2\n3 4\n5 6\n", "more than the 2 rows of 2 values"},
         {header + "1 2\n3 x\n", "row 2, column 2 holds 'x', which is not a number"},
         {header + "1 2\nnan 4\n", "row 2, column 1 holds 'nan', which is not a finite number"},
+        {header + "Inf 2\n3 4\n", "row 1, column 1 holds 'Inf', which is not a finite number"},
+        {header + "information 1\n1 2\n3 4\n", "'information' is not a header line"},
         {"ncols 100000\nnrows 100000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n",
          "too short for 100000 rows"},
         {header + "1 2\n", "too short for 2 rows of 2 values"},

@@ -181,24 +181,59 @@ TEST(HxXMLValueIO, NumbersIgnoreTheProcessLocale)
 
 TEST(HxXMLValueIO, NonFiniteDoublesReadBackAsWritten)
 {
-    const double values[] = {std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity()};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             nan, -nan};
     for (double v : values)
     {
         const std::string text = WrittenText(v);
         double back = 0;
         ASSERT_TRUE(ReadFrom(&text, back)) << text;
-        EXPECT_EQ(v, back) << text;
+        if (std::isnan(v))
+        {
+            EXPECT_TRUE(std::isnan(back)) << text;
+            EXPECT_EQ(std::signbit(v), std::signbit(back)) << text;
+        }
+        else
+        {
+            EXPECT_EQ(v, back) << text;
+        }
     }
-    const std::string nanText = WrittenText(std::numeric_limits<double>::quiet_NaN());
-    double back = 0;
-    ASSERT_TRUE(ReadFrom(&nanText, back)) << nanText;
-    EXPECT_TRUE(std::isnan(back));
-    const std::string word = "information";
-    EXPECT_TRUE(ReadFrom(&word, back)); // like a number, the rest of the text is ignored
-    EXPECT_TRUE(std::isinf(back));
-    const std::string other = "nope";
-    EXPECT_FALSE(ReadFrom(&other, back));
+}
+
+TEST(HxXMLValueIO, NonFiniteDoublesAreExactlyTheWords)
+{
+    enum Kind
+    {
+        Refused,
+        PlusInf,
+        MinusInf,
+        NaN
+    };
+    const struct
+    {
+        const char* text;
+        Kind kind;
+    } cases[] = {
+        {"inf", PlusInf},     {"+inf", PlusInf},       {"-inf", MinusInf},    {"INF", PlusInf},
+        {"-Inf", MinusInf},   {" inf\n", PlusInf},     {"nan", NaN},          {"NaN", NaN},
+        {"-nan", NaN},        {"+NAN", NaN},           {"information", Refused}, {"infinity", Refused},
+        {"-infinite", Refused}, {"nancy", Refused},    {"nan(1)", Refused},   {"inf x", Refused},
+        {"in", Refused},      {"-", Refused},          {"+-inf", Refused},    {"nope", Refused},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = c.text;
+        double value = 1;
+        EXPECT_EQ(c.kind != Refused, ReadFrom(&text, value)) << "'" << text << "'";
+        switch (c.kind)
+        {
+        case Refused: break;
+        case PlusInf: EXPECT_EQ(std::numeric_limits<double>::infinity(), value) << "'" << text << "'"; break;
+        case MinusInf: EXPECT_EQ(-std::numeric_limits<double>::infinity(), value) << "'" << text << "'"; break;
+        case NaN: EXPECT_TRUE(std::isnan(value)) << "'" << text << "'"; break;
+        }
+    }
 }
 
 TEST(HxXMLValueIO, StringsKeepTheirTextAndEmptinessAsIs)

@@ -52,9 +52,9 @@ struct DebugOutputCapture::State
     std::vector<std::string> lines;
 };
 
-DebugOutputCapture::DebugOutputCapture() : m_State(new State)
+DebugOutputCapture::DebugOutputCapture() : m_State(std::make_shared<State>())
 {
-    State* state = m_State;
+    std::shared_ptr<State> state = m_State;
     m_Previous = LandweaveLib::SetDebugOutputSink([state](const std::string& line) {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->lines.push_back(line);
@@ -64,7 +64,6 @@ DebugOutputCapture::DebugOutputCapture() : m_State(new State)
 DebugOutputCapture::~DebugOutputCapture()
 {
     LandweaveLib::SetDebugOutputSink(m_Previous);
-    delete m_State;
 }
 
 std::vector<std::string> DebugOutputCapture::Lines() const

@@ -6,6 +6,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ public:
 private:
     LandweaveLib::HxDebugOutputSink m_Previous;
     struct State;
-    State* m_State;
+    // Shared with the installed sink: a line written on another thread may still be going in
+    // after the capture has ended.
+    std::shared_ptr<State> m_State;
 };
 
 /// A message-box handler that records every box and answers from a script: each box takes the next
