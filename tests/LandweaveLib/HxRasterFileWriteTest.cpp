@@ -217,8 +217,9 @@ TEST_F(RasterFileTest, NamesThatAreNoLocalFilesAreNeverWritten)
     HxRasterMap<short> map = MakeMap<short>({1, 2, 3, 4, 5, 6});
     const std::string local = dir.File("local.asc");
     ASSERT_TRUE(map.Export(HxFileName(local)));
-    for (const std::string name : {"/vsimem/lw-write-test/map.asc", "/vsizip/" + dir.File("a.zip") + "/map.asc",
-                                   "http://127.0.0.1:1/map.asc"})
+    for (const std::string& name : std::initializer_list<std::string>{
+             "/vsimem/lw-write-test/map.asc", "/vsizip/" + dir.File("a.zip") + "/map.asc",
+             "http://127.0.0.1:1/map.asc"})
     {
         EXPECT_FALSE(map.Export(HxFileName(name))) << name;
         EXPECT_FALSE(LandweaveLib::MapData::CopyRasterMap(HxFileName(local), HxFileName(name))) << name;
