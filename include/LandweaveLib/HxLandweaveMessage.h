@@ -25,6 +25,9 @@ constexpr unsigned int WM_LANDWEAVE_SET_MODIFIED = WM_APP + 0x4C;              /
 constexpr unsigned int WM_LANDWEAVE_LOAD_MASTER_SCENARIO = WM_APP + 0x4D;      ///< sent; l scenario index
 constexpr unsigned int WM_LANDWEAVE_SAVE_SCENARIO = WM_APP + 0x4E; ///< sent; w 0 master, 1 sub-scenario; l index
 
+// To the window that waits for the online version check.
+constexpr unsigned int WM_LANDWEAVE_VERSION_CHECKED = WM_APP + 3000; ///< posted; payload the comparison
+
 /// The payload of WM_LANDWEAVE_GET_SIMULATION_TIMES: start time, current simulation time, end time.
 /// The sender fills it with not-a-date-time; a host with an open project fills it in place.
 using HxSimulationTimes = std::array<boost::posix_time::ptime, 3>;
