@@ -123,6 +123,10 @@ std::string HxFileName::GetRelativePath(const std::string& base, bool baseIsFile
     if (matched > 0)
         relative.assign(baseElements.size() - matched, "..");
     relative.insert(relative.end(), target.begin() + static_cast<std::ptrdiff_t>(matched), target.end());
+    // Past the shared part a folder called "b:" is an ordinary name; first in the relative name it
+    // would read back as a drive.
+    if (matched > 0 && !relative.empty() && Grammar::IsRootName(relative.front()))
+        relative.insert(relative.begin(), ".");
     const std::string text = Grammar::Join(relative);
     // A file that is really called "no_file" must not read back as the no-file value.
     return text == NoFileText ? "./" + text : text;

@@ -186,20 +186,32 @@ bool ElementsEqual(const std::string& a, const std::string& b)
 
 std::string LexicallyNormal(const std::string& path)
 {
+    const std::vector<std::string> elements = Split(path);
+    // Only the first element can be a root name ("X:" or "//server"); an element such as "b:" further
+    // on is an ordinary name, which a ".." removes like any other.
+    const bool rooted = !elements.empty() && IsRootName(elements.front()) &&
+                        (StartsWithDrive(path) || elements.front().size() > 2);
     std::vector<std::string> normal;
-    for (const std::string& element : Split(path))
+    for (std::size_t i = 0; i < elements.size(); ++i)
     {
+        const std::string& element = elements[i];
         if (element == ".")
             continue;
         if (element == "..")
         {
             // A ".." at a root stays at the root, so that an absolute path never turns relative.
-            if (!normal.empty() && !IsRootName(normal.back()) && !IsRootDirectory(normal.back()))
+            const bool atRoot = normal.empty() || IsRootDirectory(normal.back()) ||
+                                (rooted && normal.size() == 1);
+            if (!atRoot)
                 normal.pop_back();
             continue;
         }
         normal.push_back(element);
     }
+    // An ordinary name that now comes first but reads as a drive ("x/../b:/c") keeps a "./" before
+    // it, so that the normal form reads back as the same relative name.
+    if (!rooted && normal.size() > 1 && IsDrive(normal.front()))
+        normal.insert(normal.begin(), ".");
     return Join(normal);
 }
 

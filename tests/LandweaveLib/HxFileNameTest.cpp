@@ -138,6 +138,13 @@ TEST(HxFileName, NormaliseTakesTheLexicalNormalForm)
         {"/Proj/Maps/A.asc", "/Proj/Maps/A.asc"}, // case is kept
         {"c:maps/../x.asc", "x.asc"},             // "c:maps" is a folder, not a drive
         {"c:/maps/../x.asc", "c:/x.asc"},
+        // Past the first element "b:" is an ordinary folder name, which ".." removes; one that ends
+        // up first keeps a "./" so that it does not read as a drive.
+        {"/d/b:/../c", "/d/c"},
+        {"x/b:/../c", "x/c"},
+        {"x/..//b:/../c", "c"},
+        {"x/../b:/c", "./b:/c"},
+        {"/d/x/..//b:/..//b:/../c", "/d/c"},
         // A name that normalises to nothing is the no-file value, never an empty name.
         {"a/b/../../..", "no_file"},
         {".", "no_file"},
@@ -330,6 +337,7 @@ TEST(HxFileName, WritesElementTextRelativeToTheDocumentFolder)
         {"no_file", "no_file"},
         {"/proj/c:maps/x.asc", "c:maps/x.asc"}, // reads back as the same relative name
         {"/proj/no_file", "./no_file"}, // a file called so
+        {"/proj/b:/x.asc", "./b:/x.asc"}, // a folder called so, not a drive
     };
     for (const auto& c : cases)
     {
