@@ -10,8 +10,6 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <unistd.h>
-
 std::string HxMapLegend::s_LegendsDir;
 std::string HxMapLegend::s_PalettesDir;
 
@@ -22,7 +20,8 @@ const char* const kCancelled = "Action cancelled by the user";
 
 bool Exists(const std::string& path)
 {
-    return !path.empty() && ::access(path.c_str(), F_OK) == 0;
+    boost::system::error_code error;
+    return !path.empty() && boost::filesystem::exists(path, error);
 }
 
 /// Climbs from `start` to the root until a folder holds an entry `name`. Answers the folder where
