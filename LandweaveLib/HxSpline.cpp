@@ -63,6 +63,20 @@ template <typename Convert> bool ReadField(char*& cursor, Convert convert)
     cursor = separator == '\0' ? end : end + 1;
     return true;
 }
+
+// A number at the start of the field, after white space and an optional '+'; the C form whatever
+// the locale says.
+template <typename T> bool ReadNumberField(char*& cursor, T& value)
+{
+    return ReadField(cursor,
+                     [&value](const char* begin, const char* end)
+                     {
+                         begin = SkipLeadingSpace(begin);
+                         if (*begin == '+')
+                             ++begin;
+                         return std::from_chars(begin, end, value).ec == std::errc();
+                     });
+}
 } // namespace
 
 const float HxSpline::s_roots[30] = {
@@ -322,27 +336,13 @@ void HxSpline::ComputeMinMaxY()
 
 bool HxSpline::ReadInt(char*& cursor, int& value)
 {
-    return ReadField(cursor,
-                     [&value](const char* begin, const char* end)
-                     {
-                         begin = SkipLeadingSpace(begin);
-                         if (*begin == '+')
-                             ++begin;
-                         return std::from_chars(begin, end, value).ec == std::errc();
-                     });
+    return ReadNumberField(cursor, value);
 }
 
 bool HxSpline::ReadFloat(char*& cursor, float& value)
 {
     // Numbers in these texts always use the decimal point, whatever the locale says.
-    return ReadField(cursor,
-                     [&value](const char* begin, const char* end)
-                     {
-                         begin = SkipLeadingSpace(begin);
-                         if (*begin == '+')
-                             ++begin;
-                         return std::from_chars(begin, end, value).ec == std::errc();
-                     });
+    return ReadNumberField(cursor, value);
 }
 
 bool HxSpline::ReadString(char*& cursor, std::string& value)
