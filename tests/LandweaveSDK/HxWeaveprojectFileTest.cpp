@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMNode.hpp>
 
-#include <regex>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,7 +114,25 @@ std::string Text(const DOMNode* node)
 /// `xml` without the white space around tags, which the pretty printer of a save changes.
 std::string Compact(const std::string& xml)
 {
-    return std::regex_replace(std::regex_replace(xml, std::regex("\\s+<"), "<"), std::regex(">\\s+"), ">");
+    std::string compact;
+    std::size_t i = 0;
+    while (i < xml.size())
+    {
+        std::size_t end = i;
+        while (end < xml.size() && std::isspace(static_cast<unsigned char>(xml[end])))
+            ++end;
+        if (end == i)
+        {
+            compact += xml[i++];
+            continue;
+        }
+        const bool afterTag = !compact.empty() && compact.back() == '>';
+        const bool beforeTag = end < xml.size() && xml[end] == '<';
+        if (!afterTag && !beforeTag)
+            compact.append(xml, i, end - i);
+        i = end;
+    }
+    return compact;
 }
 
 std::vector<std::string> VariableTags(const Elementary& block)
