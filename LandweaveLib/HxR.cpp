@@ -33,7 +33,8 @@ protected:
     bool LinkFunctions(std::string& errorText) override
     {
         bool complete = true;
-        auto bind = [&](const char* name) {
+        auto bind = [&](const char* name)
+        {
             void* address = GetFunctionPtr(name);
             if (address == nullptr && complete)
             {

@@ -18,8 +18,7 @@ SEXP Install(const std::string& name);
 
 /// Runs `body` so that an R error raised inside ends it and is answered as false instead of jumping
 /// out of the caller. R leaves by a long jump, so `body` must not own anything with a destructor.
-template <class Body>
-bool RunGuarded(Body& body)
+template <class Body> bool RunGuarded(Body& body)
 {
     return HxR::R_ToplevelExec([](void* data) { (*static_cast<Body*>(data))(); }, &body) == TRUE;
 }

@@ -86,7 +86,10 @@ void Release(SEXP value)
 
 bool SetAttribute(SEXP value, SEXP name, SEXP attribute)
 {
-    auto body = [&] { HxR::Rf_setAttrib(value, name, attribute); };
+    auto body = [&]
+    {
+        HxR::Rf_setAttrib(value, name, attribute);
+    };
     return RI::RunGuarded(body);
 }
 
@@ -325,7 +328,10 @@ bool HxSExp::Set(const std::string& name) const
     if (symbol == nullptr)
         return false;
     SEXP value = m_Value;
-    auto body = [&] { HxR::Rf_setVar(symbol, value, HxR::GetR_GlobalEnv()); };
+    auto body = [&]
+    {
+        HxR::Rf_setVar(symbol, value, HxR::GetR_GlobalEnv());
+    };
     return RI::RunGuarded(body);
 }
 
@@ -338,7 +344,10 @@ bool HxSExp::Define(const std::string& name) const
     if (symbol == nullptr)
         return false;
     SEXP value = m_Value;
-    auto body = [&] { HxR::Rf_defineVar(symbol, value, HxR::GetR_GlobalEnv()); };
+    auto body = [&]
+    {
+        HxR::Rf_defineVar(symbol, value, HxR::GetR_GlobalEnv());
+    };
     return RI::RunGuarded(body);
 }
 

@@ -4,8 +4,7 @@
 #include <memory>
 
 /// A vector of a fixed number of elements, indexed from 0, that owns its elements. Copies are deep.
-template <class T>
-class NRVec
+template <class T> class NRVec
 {
 public:
     NRVec() : m_Size(0) {}
@@ -38,8 +37,7 @@ private:
 
 /// A matrix of a fixed number of rows and columns in one block, row after row; `m[r][c]` is row `r`,
 /// column `c`, both from 0. Copies are deep.
-template <class T>
-class NRMat
+template <class T> class NRMat
 {
 public:
     NRMat() : m_Rows(0), m_Cols(0) {}

@@ -14,52 +14,52 @@
 #include <string>
 
 // The functions of R's embedding interface that the binding calls, bound by name from libR.so.
-#define HX_R_FUNCTIONS(X)                                                                              \
-    X(Rf_initEmbeddedR)                                                                                \
-    X(Rf_endEmbeddedR)                                                                                 \
-    X(R_dot_Last)                                                                                      \
-    X(R_RunExitFinalizers)                                                                             \
-    X(R_CleanTempDir)                                                                                  \
-    X(Rf_unprotect)                                                                                    \
-    X(R_tryEval)                                                                                       \
-    X(Rf_lang1)                                                                                        \
-    X(Rf_lang2)                                                                                        \
-    X(Rf_install)                                                                                      \
-    X(INTEGER)                                                                                         \
-    X(LENGTH)                                                                                          \
-    X(TRUELENGTH)                                                                                      \
-    X(Rf_protect)                                                                                      \
-    X(Rf_allocVector)                                                                                  \
-    X(Rf_mkString)                                                                                     \
-    X(Rf_translateChar)                                                                                \
-    X(R_CHAR)                                                                                          \
-    X(STRING_ELT)                                                                                      \
-    X(Rf_asChar)                                                                                       \
-    X(Rf_findVar)                                                                                      \
-    X(Rf_setVar)                                                                                       \
-    X(Rf_asReal)                                                                                       \
-    X(REAL)                                                                                            \
-    X(Rf_defineVar)                                                                                    \
-    X(TYPEOF)                                                                                          \
-    X(Rf_length)                                                                                       \
-    X(ATTRIB)                                                                                          \
-    X(Rf_getAttrib)                                                                                    \
-    X(Rf_setAttrib)                                                                                    \
-    X(SET_STRING_ELT)                                                                                  \
-    X(Rf_mkChar)                                                                                       \
-    X(VECTOR_ELT)                                                                                      \
-    X(Rf_allocList)                                                                                    \
-    X(SETCAR)                                                                                          \
-    X(Rf_type2char)                                                                                    \
-    X(R_ParseVector)                                                                                   \
-    X(R_curErrorBuf)                                                                                   \
-    X(Rf_initialize_R)                                                                                 \
-    X(setup_Rmainloop)                                                                                 \
-    X(R_ToplevelExec)                                                                                  \
-    X(R_PreserveObject)                                                                                \
-    X(R_ReleaseObject)                                                                                 \
-    X(Rf_asInteger)                                                                                    \
-    X(Rf_coerceVector)                                                                                 \
+#define HX_R_FUNCTIONS(X)                                                                                    \
+    X(Rf_initEmbeddedR)                                                                                      \
+    X(Rf_endEmbeddedR)                                                                                       \
+    X(R_dot_Last)                                                                                            \
+    X(R_RunExitFinalizers)                                                                                   \
+    X(R_CleanTempDir)                                                                                        \
+    X(Rf_unprotect)                                                                                          \
+    X(R_tryEval)                                                                                             \
+    X(Rf_lang1)                                                                                              \
+    X(Rf_lang2)                                                                                              \
+    X(Rf_install)                                                                                            \
+    X(INTEGER)                                                                                               \
+    X(LENGTH)                                                                                                \
+    X(TRUELENGTH)                                                                                            \
+    X(Rf_protect)                                                                                            \
+    X(Rf_allocVector)                                                                                        \
+    X(Rf_mkString)                                                                                           \
+    X(Rf_translateChar)                                                                                      \
+    X(R_CHAR)                                                                                                \
+    X(STRING_ELT)                                                                                            \
+    X(Rf_asChar)                                                                                             \
+    X(Rf_findVar)                                                                                            \
+    X(Rf_setVar)                                                                                             \
+    X(Rf_asReal)                                                                                             \
+    X(REAL)                                                                                                  \
+    X(Rf_defineVar)                                                                                          \
+    X(TYPEOF)                                                                                                \
+    X(Rf_length)                                                                                             \
+    X(ATTRIB)                                                                                                \
+    X(Rf_getAttrib)                                                                                          \
+    X(Rf_setAttrib)                                                                                          \
+    X(SET_STRING_ELT)                                                                                        \
+    X(Rf_mkChar)                                                                                             \
+    X(VECTOR_ELT)                                                                                            \
+    X(Rf_allocList)                                                                                          \
+    X(SETCAR)                                                                                                \
+    X(Rf_type2char)                                                                                          \
+    X(R_ParseVector)                                                                                         \
+    X(R_curErrorBuf)                                                                                         \
+    X(Rf_initialize_R)                                                                                       \
+    X(setup_Rmainloop)                                                                                       \
+    X(R_ToplevelExec)                                                                                        \
+    X(R_PreserveObject)                                                                                      \
+    X(R_ReleaseObject)                                                                                       \
+    X(Rf_asInteger)                                                                                          \
+    X(Rf_coerceVector)                                                                                       \
     X(Rf_mkCharCE)
 
 /// Static forwarders to R's library libR.so, loaded at run time and bound by name (the program is
@@ -96,8 +96,20 @@ public:
     static void SetR_SignalHandlers(int value);
     static void SetR_CStackLimit(std::uintptr_t value);
 
-    static int GetINTSXP() { return INTSXP; }
-    static int GetREALSXP() { return REALSXP; }
-    static int GetSTRSXP() { return STRSXP; }
-    static int GetVECSXP() { return VECSXP; }
+    static int GetINTSXP()
+    {
+        return INTSXP;
+    }
+    static int GetREALSXP()
+    {
+        return REALSXP;
+    }
+    static int GetSTRSXP()
+    {
+        return STRSXP;
+    }
+    static int GetVECSXP()
+    {
+        return VECSXP;
+    }
 };

@@ -1,5 +1,5 @@
-#include "HxNrException.h"
 #include "LandweaveLib/HxLfit.h"
+#include "HxNrException.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ std::string FitError(const NRVec<double>& x, const NRVec<double>& y, NRVec<doubl
     {
         const std::string errorOutput = testing::internal::GetCapturedStderr();
         EXPECT_NE(dynamic_cast<const HxNrException*>(&error), nullptr);
-        EXPECT_NE(errorOutput.find(std::string("\n") + error.what() + "\n"), std::string::npos) << errorOutput;
+        EXPECT_NE(errorOutput.find(std::string("\n") + error.what() + "\n"), std::string::npos)
+            << errorOutput;
         int lines = 0;
         for (char c : errorOutput)
             lines += c == '\n';
@@ -254,7 +255,8 @@ TEST(HxLfitTest, GaussJordanInvertsWithFullPivotingAndSolves)
     const double solutions[3][2] = {{1, -2}, {2, 0.5}, {-1, 4}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c)
-            b[r][c] = values[r][0] * solutions[0][c] + values[r][1] * solutions[1][c] + values[r][2] * solutions[2][c];
+            b[r][c] = values[r][0] * solutions[0][c] + values[r][1] * solutions[1][c] +
+                      values[r][2] * solutions[2][c];
     gaussj(a, b);
     for (int r = 0; r < 3; ++r)
     {

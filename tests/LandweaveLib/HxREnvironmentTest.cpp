@@ -1,6 +1,6 @@
+#include "LandweaveLib/HxREnvironment.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxLfit.h"
-#include "LandweaveLib/HxREnvironment.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +16,6 @@
 
 using LandweaveLib::HxREnvironment;
 using LandweaveTest::TempDir;
-
-#ifdef LANDWEAVE_SANITIZE
-// R keeps what it allocates until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libR.so\n";
-}
-#endif
 
 namespace
 {
@@ -70,16 +62,19 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-#define EXPECT_IN_FRESH_PROCESS(...)                                                                  \
-    do                                                                                                 \
-    {                                                                                                  \
-        const auto body = [&] { __VA_ARGS__; };                                                        \
-        EXPECT_EXIT(                                                                                   \
-            {                                                                                          \
-                body();                                                                                \
-                std::exit(testing::Test::HasFailure() ? 1 : 0);                                        \
-            },                                                                                         \
-            testing::ExitedWithCode(0), "");                                                           \
+#define EXPECT_IN_FRESH_PROCESS(...)                                                                         \
+    do                                                                                                       \
+    {                                                                                                        \
+        const auto body = [&]                                                                                \
+        {                                                                                                    \
+            __VA_ARGS__;                                                                                     \
+        };                                                                                                   \
+        EXPECT_EXIT(                                                                                         \
+            {                                                                                                \
+                body();                                                                                      \
+                std::exit(testing::Test::HasFailure() ? 1 : 0);                                              \
+            },                                                                                               \
+            testing::ExitedWithCode(0), "");                                                                 \
     } while (false)
 
 } // namespace
@@ -165,16 +160,18 @@ TEST_F(RStartTest, TheFirstCallsMayComeFromAWorkerThread)
     EXPECT_IN_FRESH_PROCESS({
         bool loaded = false, ran = false;
         std::vector<double> quantiles;
-        std::thread worker([&] {
-            HxREnvironment r;
-            loaded = r.Load("");
-            // Recursion deep enough to reach R's stack check, and a package loaded on demand.
-            ran = loaded && RunR("f <- function(n) if (n == 0) 0 else 1 + f(n - 1)\n"
-                                 "depth <- f(500)\n"
-                                 "q <- stats::quantile(1:9, c(0.25, 0.75), names = FALSE)");
-            if (ran)
-                quantiles = r.GetValue("q");
-        });
+        std::thread worker(
+            [&]
+            {
+                HxREnvironment r;
+                loaded = r.Load("");
+                // Recursion deep enough to reach R's stack check, and a package loaded on demand.
+                ran = loaded && RunR("f <- function(n) if (n == 0) 0 else 1 + f(n - 1)\n"
+                                     "depth <- f(500)\n"
+                                     "q <- stats::quantile(1:9, c(0.25, 0.75), names = FALSE)");
+                if (ran)
+                    quantiles = r.GetValue("q");
+            });
         worker.join();
         EXPECT_TRUE(loaded);
         EXPECT_TRUE(ran);
@@ -272,8 +269,10 @@ TEST_F(REnvironmentTest, VectorsGoToRAndComeBack)
     EXPECT_EQ(m_R.GetValue("rd").GetType(), 14);
     EXPECT_EQ(m_R.GetValue("rs").GetType(), 16);
     // Numbers as texts are formatted by R.
-    EXPECT_EQ(static_cast<std::vector<std::string>>(m_R.GetValue("ri")), (std::vector<std::string>{"3", "-2", "1"}));
-    EXPECT_EQ(static_cast<std::vector<std::string>>(m_R.GetValue("mixed")), (std::vector<std::string>{"1.5", "NA"}));
+    EXPECT_EQ(static_cast<std::vector<std::string>>(m_R.GetValue("ri")),
+              (std::vector<std::string>{"3", "-2", "1"}));
+    EXPECT_EQ(static_cast<std::vector<std::string>>(m_R.GetValue("mixed")),
+              (std::vector<std::string>{"1.5", "NA"}));
     EXPECT_EQ(m_R.GetValue("rd").GetStringRepresentation(), "1");
     EXPECT_EQ(static_cast<int>(m_R.GetValue("rd")), 1);
     EXPECT_EQ(static_cast<double>(m_R.GetValue("ri")), 3.0);
@@ -338,9 +337,16 @@ TEST_F(REnvironmentTest, MatricesConvertRowByRow)
 TEST_F(REnvironmentTest, ConversionsOfTheWrongTypeThrowTextExceptions)
 {
     ASSERT_TRUE(RunR("nothing <- NULL\nwhole <- 1:3\nreal <- c(1.5, 2)\nwords <- c('a', 'b')"));
-    const auto toIntegers = [](const HxSExp& v) { static_cast<void>(static_cast<std::vector<int>>(v)); };
-    const auto toDoubles = [](const HxSExp& v) { static_cast<void>(static_cast<std::vector<double>>(v)); };
-    const auto toMatrix = [](const HxSExp& v) {
+    const auto toIntegers = [](const HxSExp& v)
+    {
+        static_cast<void>(static_cast<std::vector<int>>(v));
+    };
+    const auto toDoubles = [](const HxSExp& v)
+    {
+        static_cast<void>(static_cast<std::vector<double>>(v));
+    };
+    const auto toMatrix = [](const HxSExp& v)
+    {
         static_cast<void>(static_cast<std::vector<std::vector<double>>>(v));
     };
     const struct
