@@ -303,7 +303,6 @@ bool HxSExp::IsValid() const
 
 bool HxSExp::Find(const std::string& name)
 {
-    RI::RequireRunning();
     HxSExp found = LandweaveLib::HxREnvironment::FindVariable(name);
     if (!found.IsValid())
         return false;
