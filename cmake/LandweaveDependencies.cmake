@@ -14,7 +14,7 @@ pkg_check_modules(SIGCXX REQUIRED IMPORTED_TARGET sigc++-2.0)
 pkg_check_modules(CTEMPLATE REQUIRED IMPORTED_TARGET libctemplate)
 pkg_check_modules(SHAPELIB REQUIRED IMPORTED_TARGET shapelib)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
-pkg_check_modules(LIBR IMPORTED_TARGET libR)
+pkg_check_modules(LIBR REQUIRED libR)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 find_package(CURL REQUIRED)
@@ -25,6 +25,10 @@ add_library(Landweave::sigcpp ALIAS PkgConfig::SIGCXX)
 add_library(Landweave::ctemplate ALIAS PkgConfig::CTEMPLATE)
 add_library(Landweave::shapelib ALIAS PkgConfig::SHAPELIB)
 add_library(Landweave::xlsxwriter ALIAS PkgConfig::XLSXWRITER)
+# R's headers only: libR.so is loaded at run time, never linked (its link line would export the
+# program's symbols and pull OpenMP in).
+add_library(Landweave::RHeaders INTERFACE IMPORTED)
+set_target_properties(Landweave::RHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${LIBR_INCLUDE_DIRS}")
 
 # Loki ships neither a CMake package nor a pkg-config file. Only its header-only parts are used
 # (SingletonHolder with the single-threaded policy): the threaded policies do not compile with g++ 12.
