@@ -306,7 +306,22 @@ bool HxMapLegend::Read()
 
 bool HxMapLegend::Read(const char* name)
 {
-    m_FileName = name ? name : "";
+    const std::string fileName = name ? name : "";
+    // The path first: asking for the legends folder may throw, and then the legend stays as it was.
+    std::string path;
+    if (!fileName.empty())
+    {
+        if (IsBareName(fileName))
+        {
+            path = GetLegendsDir() ^ fileName;
+            if (!Exists(path) && Exists(fileName))
+                path = fileName;
+        }
+        else
+            path = Replace(fileName, '\\', '/');
+    }
+
+    m_FileName = fileName;
     m_NameItems.clear();
     m_ColorItems.clear();
     m_NumericMapping.clear();
@@ -319,16 +334,6 @@ bool HxMapLegend::Read(const char* name)
     bool mayCreate = false;
     if (!m_FileName.empty())
     {
-        std::string path;
-        if (IsBareName(m_FileName))
-        {
-            path = GetLegendsDir() ^ m_FileName;
-            if (!Exists(path) && Exists(m_FileName))
-                path = m_FileName;
-        }
-        else
-            path = Replace(m_FileName, '\\', '/');
-
         FILE* raw = nullptr;
         // Only regular files are opened: a folder opens as a stream here but holds no legend, and
         // opening a named pipe or a device could wait for ever.

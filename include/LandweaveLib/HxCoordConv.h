@@ -16,8 +16,9 @@
 class HxPixel2WorldCoorConv
 {
 public:
-    /// Where `FitWorldRect` puts a world rectangle whose shape differs from the view's.
-    enum HxFitPosition
+    /// Where `FitWorldRect` puts a world rectangle whose shape differs from the view's. Any int is
+    /// a valid value (values stored as numbers may be other than these).
+    enum HxFitPosition : int
     {
         FitTopLeft = 0,    ///< at the left edge, or at the top edge
         FitCentre = 1,     ///< centred

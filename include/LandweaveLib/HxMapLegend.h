@@ -168,12 +168,14 @@ public:
     /// written there, so a missing legend file is created on first use; an existing file is never
     /// overwritten. False only when a non-empty name could not be opened. Throws `HxTextException`
     /// "Action cancelled by the user" when a bare name needs the legends folder and nobody chooses
-    /// one.
+    /// one; the legend then stays as it was.
     bool Read(const char* name);
     /// `Read` of the legend's own file name.
     bool Read();
     /// Writes the legend in the version-2 form, replacing the file only after a complete write and
-    /// creating the missing folders above it. False when nothing was written.
+    /// creating the missing folders above it. False when nothing was written, also when something
+    /// other than a regular file has that name. Throws as `Read` for a bare name without legends
+    /// folder.
     bool Write(const char* name);
     /// `Write` of the legend's own file name.
     bool Write();

@@ -179,6 +179,8 @@ TEST_F(LegendFile, Version1FilesWithTooLittleEndAsElevenClasses)
          " contains bad char at column 2:\n'\t0 99999999999 0 0 big'"},
         {"", HxMapLegend::ECategoric, ""},
         {"\n\n", HxMapLegend::ECategoric, ""},
+        // File text is shown as it is, never taken as a format.
+        {"%s %n %d\n", HxMapLegend::ECategoric, " contains bad char at column 1:\n'%s %n %d'"},
     };
     for (const Case& c : cases)
     {
@@ -229,28 +231,34 @@ TEST_F(LegendFile, VersionLinesOtherThanOneAndTwoAreSkipped)
 
 // --- Version 2 -----------------------------------------------------------------------------------
 
-TEST_F(LegendFile, Version2NumericWithNamesAndIntervals)
+TEST_F(LegendFile, Version2NumericWithNamesAndIntervalsWhateverTheLineEnds)
 {
-    const std::string path =
-        Legend("v2.txt", "Version 2\nNClasses 3\nPalette\n001\t002\t003\n4 5 6\n 7  8  9\n"
-                         "StateOrderColor 0\nLegendType 1\nDecimals 1\nDisplayMin -5\n"
-                         "DisplayMax 2.5e1\nStateLabel 3\nlow\n\nhigh\nStateOrder 1\n"
-                         "StateScale 1\n-5 5\n5\t15\n15 25\nUnit=ha\nShowUnit=0\n");
-    HxMapLegend legend;
-    ASSERT_TRUE(legend.Read(path.c_str()));
-    EXPECT_EQ(HxMapLegend::ENumeric, legend.GetLegendType());
-    EXPECT_FALSE(legend.GetStateLinearScale());
-    EXPECT_EQ(1, legend.GetDecimals());
-    EXPECT_EQ(-5.0, legend.GetDisplayMin());
-    EXPECT_EQ(25.0, legend.GetDisplayMax());
-    EXPECT_EQ(HxMapLegend::ELabelCustom, legend.GetStateLabel());
-    EXPECT_EQ((std::vector<std::string>{"low", "", "high"}), legend.GetNameItems());
-    EXPECT_TRUE(legend.GetStateMinValueUp());
-    EXPECT_EQ(5.0, legend.GetLo(1));
-    EXPECT_EQ(15.0, legend.GetHi(1));
-    EXPECT_EQ((std::vector<uint32_t>{Rgb(1, 2, 3), Rgb(4, 5, 6), Rgb(7, 8, 9)}), legend.GetColorItems());
-    EXPECT_EQ("ha", legend.GetUnits());
-    EXPECT_FALSE(legend.GetShowUnits());
+    const std::string lf = "Version 2\nNClasses 3\nPalette\n001\t002\t003\n4 5 6\n 7  8  9\n"
+                           "StateOrderColor 0\nLegendType 1\nDecimals 1\nDisplayMin -5\n"
+                           "DisplayMax 2.5e1\nStateLabel 3\nlow\n\nhigh\nStateOrder 1\n"
+                           "StateScale 1\n-5 5\n5\t15\n15 25\nUnit=ha\nShowUnit=0\n";
+    for (const std::string end : {"\n", "\r\n", "\r"})
+    {
+        std::string content;
+        for (const char c : lf)
+            content += c == '\n' ? end : std::string(1, c);
+        const std::string path = Legend("v2.txt", content);
+        HxMapLegend legend;
+        ASSERT_TRUE(legend.Read(path.c_str()));
+        EXPECT_EQ(HxMapLegend::ENumeric, legend.GetLegendType());
+        EXPECT_FALSE(legend.GetStateLinearScale());
+        EXPECT_EQ(1, legend.GetDecimals());
+        EXPECT_EQ(-5.0, legend.GetDisplayMin());
+        EXPECT_EQ(25.0, legend.GetDisplayMax());
+        EXPECT_EQ(HxMapLegend::ELabelCustom, legend.GetStateLabel());
+        EXPECT_EQ((std::vector<std::string>{"low", "", "high"}), legend.GetNameItems());
+        EXPECT_TRUE(legend.GetStateMinValueUp());
+        EXPECT_EQ(5.0, legend.GetLo(1));
+        EXPECT_EQ(15.0, legend.GetHi(1));
+        EXPECT_EQ((std::vector<uint32_t>{Rgb(1, 2, 3), Rgb(4, 5, 6), Rgb(7, 8, 9)}), legend.GetColorItems());
+        EXPECT_EQ("ha", legend.GetUnits());
+        EXPECT_FALSE(legend.GetShowUnits());
+    }
     EXPECT_TRUE(boxes.boxes.empty()) << Texts(boxes.boxes);
 }
 
@@ -739,6 +747,7 @@ TEST_F(LegendFile, ABareNameWithoutALegendsFolderLetsTheCancelThrough)
     fs::create_directories(dir.Path() / "work");
     fs::current_path(dir.Path() / "work");
     HxMapLegend legend;
+    legend.CreateLegend({"kept", "as", "it", "was"});
     try
     {
         legend.Read("x.txt");
@@ -750,6 +759,8 @@ TEST_F(LegendFile, ABareNameWithoutALegendsFolderLetsTheCancelThrough)
     }
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(0u, boxes.boxes.back().text.find("No subdirectory 'Legends' in:\n"));
+    EXPECT_EQ((std::vector<std::string>{"kept", "as", "it", "was"}), legend.GetNameItems());
+    EXPECT_EQ("", legend.GetFileName());
     EXPECT_FALSE(fs::exists(dir.Path() / "work" / "x.txt"));
 }
 
