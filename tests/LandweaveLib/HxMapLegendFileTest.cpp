@@ -866,3 +866,53 @@ TEST_F(LegendFile, LongLinesAreReadWholeUpToTheLimitAndNeverShiftTheLinesAfterTh
     EXPECT_EQ("legend " + v1 + " contains bad char at column 1:\n'" + std::string(2000, 'x') + "'",
               boxes.boxes[0].text);
 }
+
+TEST_F(LegendFile, RandomlyDamagedCopiesOfAFullLegendAreAllRead)
+{
+    // Every section of the form, with an inline palette: damage after the palette line cannot name
+    // a palette file, whose lookup would only add waiting.
+    const std::string head = "Version 2\nNClasses 4\nPalette\n";
+    const std::string body =
+        "1 2 3\n4 5 6\n7 8 9\n10 11 12\nStateOrderColor 1\nLegendType 1\nDecimals 2\n"
+        "DisplayMin -1\nDisplayMax 3\nStateLabel 3\na\nb\nc\nd\nStateOrder 1\nStateScale 1\n"
+        "-1 0\n0 1\n1 2\n2 3\nMAPPING\n2\nb\n7\nd\n9\nNumericMapping\n2\n0.5 1\n1.5 9\n"
+        "Unit=m\nShowUnit=0\n";
+    const char pieces[] = {'\n', '\r', '\t', ' ', '0', '9', '-', '.', 'e', 'x', '\0', '\\', '\xff'};
+    std::uint32_t state = 12345;
+    auto next = [&state](std::uint32_t bound)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string damaged = body;
+        const int changes = 1 + static_cast<int>(next(4));
+        for (int i = 0; i < changes; ++i)
+        {
+            const std::size_t at = next(static_cast<std::uint32_t>(damaged.size()));
+            switch (next(3))
+            {
+            case 0:
+                damaged[at] = pieces[next(sizeof(pieces))];
+                break;
+            case 1:
+                damaged.erase(at, 1 + next(8));
+                break;
+            default:
+                damaged.insert(at, std::string(1 + next(3), pieces[next(sizeof(pieces))]));
+            }
+        }
+        ScriptedMessageBoxes local;
+        const std::string path = Legend("random.txt", head + damaged);
+        HxMapLegend legend;
+        ASSERT_NO_THROW(EXPECT_TRUE(legend.Read(path.c_str()))) << "round " << round;
+        const int n = legend.GetNClasses();
+        ASSERT_GE(n, 1) << "round " << round;
+        EXPECT_EQ(static_cast<std::size_t>(n), legend.GetNameItems().size()) << "round " << round;
+        for (const auto& mapping : legend.GetNumericMapping())
+            EXPECT_TRUE(mapping.second >= 0 && mapping.second < n) << "round " << round;
+        const int index = legend.GetLegendIndex(0.5);
+        EXPECT_TRUE(index >= 0 && index < n) << "round " << round;
+    }
+}
