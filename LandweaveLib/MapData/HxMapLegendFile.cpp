@@ -697,11 +697,13 @@ bool HxMapLegend::ReadVersion2(HxLineReader& reader)
         reader.Next(line);
     }
     if (StartsWithNoCase(line, "Unit="))
+    {
         m_Units = line.substr(5);
-    // The show-units line is looked for in the place after the unit line, whether there was one or
-    // not: a file without units keeps the setting the legend had.
-    if (!reader.Next(line))
-        return true;
+        if (!reader.Next(line))
+            return true;
+    }
+    // The unit line is written only for a legend with units, so the show-units line may stand in its
+    // place: a legend without units keeps the setting it was saved with.
     if (StartsWithNoCase(line, "ShowUnit="))
         m_ShowUnits = line.substr(9) == "1";
     return true;

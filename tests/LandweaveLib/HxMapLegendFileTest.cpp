@@ -333,18 +333,22 @@ TEST_F(LegendFile, UnitsAndShowUnitsRoundTrip)
     EXPECT_EQ("m", read.GetUnits());
     EXPECT_FALSE(read.GetShowUnits());
 
-    // Without units the show-units line is not where the reader looks: the setting stays.
+    // Without units no unit line is written; the show-units line in its place is still read, so the
+    // setting survives the save.
     written.SetUnits("");
     ASSERT_TRUE(written.Write(path.c_str()));
+    EXPECT_EQ(std::string::npos, ReadTextFile(path).find("Unit=\n"));
     EXPECT_NE(std::string::npos, ReadTextFile(path).find("ShowUnit=0\n"));
     HxMapLegend fresh;
     ASSERT_TRUE(fresh.Read(path.c_str()));
-    EXPECT_TRUE(fresh.GetShowUnits());
-    HxMapLegend hidden;
-    hidden.SetShowUnits(false);
-    ASSERT_TRUE(hidden.Read(path.c_str()));
-    EXPECT_FALSE(hidden.GetShowUnits());
-    EXPECT_EQ("", hidden.GetUnits());
+    EXPECT_FALSE(fresh.GetShowUnits());
+    EXPECT_EQ("", fresh.GetUnits());
+    written.SetShowUnits(true);
+    ASSERT_TRUE(written.Write(path.c_str()));
+    HxMapLegend shown;
+    shown.SetShowUnits(false);
+    ASSERT_TRUE(shown.Read(path.c_str()));
+    EXPECT_TRUE(shown.GetShowUnits());
     EXPECT_TRUE(boxes.boxes.empty()) << Texts(boxes.boxes);
 }
 
