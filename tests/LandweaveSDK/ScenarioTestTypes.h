@@ -10,12 +10,18 @@
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxVarMemento.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveTestSupport.h"
 #include "SdkTestTypes.h"
+#include "SdkTestXml.h"
+
+#include <gtest/gtest.h>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMText.hpp>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,6 +183,141 @@ inline std::vector<std::string> Describe(const std::vector<HxScenarioManager::De
             described.push_back(delta.portKey.first + "." + delta.portKey.second + "~" + std::to_string(number));
     }
     return described;
+}
+
+using Strings = std::vector<std::string>;
+
+/// Two blocks in a controller: A with "rain", "rainfall" and "temp", B with "demand". The groups are
+/// "Climate" (A's rain*) and "Demand" (B's demand), each with the sub-scenario "Base", and the master
+/// scenario "Base" chooses both. "temp" belongs to no group.
+class ScenarioFixture : public ::testing::Test
+{
+protected:
+    ScenarioFixture()
+    {
+        LandweaveTest::EnsureXmlPlatform();
+        a = AddBlock("A", {{"rain", 10}, {"rainfall", 20}, {"temp", 30}});
+        b = AddBlock("B", {{"demand", 40}});
+    }
+
+    ValueBlock* AddBlock(const std::string& id, const std::vector<std::pair<std::string, int>>& ports)
+    {
+        auto* block = new ValueBlock(id);
+        for (const auto& [name, number] : ports)
+            block->Add(name, number);
+        controller.AddModelBlock(*block);
+        return block;
+    }
+
+    void DestroyBlock(ValueBlock*& block)
+    {
+        controller.RemoveModelBlock(*block);
+        delete block;
+        block = nullptr;
+    }
+
+    void Build(bool readOnlyBase = false)
+    {
+        ASSERT_TRUE(manager.AddParameterGroup("Climate", {{"A", "rain*"}}, "Base", "as read", readOnlyBase, true));
+        ASSERT_TRUE(manager.AddParameterGroup("Demand", {{"B", "demand"}}, "Base", "", false, true));
+        manager.CreateMasterScenario("Base", "both as read", {"Base", "Base"});
+        Initialise();
+    }
+
+    void Initialise()
+    {
+        for (HxElementaryModelBlock* block : controller.GetElementaryModelBlocks())
+            block->InitialiseUIConnection(manager);
+    }
+
+    void Record()
+    {
+        manager.m_SignalActiveScenarioChanged.connect([this] { events.push_back("active"); });
+        manager.m_SignalSubScenarioChanged.connect([this](int group)
+                                                   { events.push_back("sub " + std::to_string(group)); });
+    }
+
+    /// Reads a "scenarios" element given as text.
+    void Read(const std::string& text)
+    {
+        const SdkTest::ParsedXml xml(text);
+        manager.OnRead(xml.Root(), controller);
+    }
+
+    /// Everything the public queries show, as text, to see that a refused call changed nothing.
+    std::string Snapshot() const
+    {
+        std::string out = "active " + std::to_string(manager.GetMasterScenarioCount() > 0
+                                                         ? static_cast<int>(&manager.GetActiveScenario() -
+                                                                            &manager.GetMasterScenario(0))
+                                                         : -1);
+        for (int m = 0; m < manager.GetMasterScenarioCount(); ++m)
+        {
+            const auto& master = manager.GetMasterScenario(m);
+            out += "; master " + master.GetName() + " " + master.GetDescription();
+            for (int g = 0; g < manager.GetParameterGroupCount(); ++g)
+                out += " " + master.GetSubScenario(static_cast<unsigned>(g)).GetName();
+        }
+        for (int g = 0; g < manager.GetParameterGroupCount(); ++g)
+        {
+            out += "; group " + manager.GetParameterGroupName(g) + " active " +
+                   manager.GetActiveSubScenario(g).GetName() + ":";
+            for (const auto* sub : manager.GetSubScenarios(g))
+            {
+                out += " " + sub->GetName() + "(" + sub->GetDescription() + ")";
+                for (const std::string& d : Describe(sub->GetDeltas()))
+                    out += " " + d;
+            }
+            out += " unsaved";
+            for (const std::string& d : Describe(manager.GetUnsavedChanges(g)))
+                out += " " + d;
+        }
+        out += "; base";
+        for (const std::string& d : Describe(manager.GetBaseDeltas()))
+            out += " " + d;
+        return out;
+    }
+
+    int IndexOf(int group, const std::string& name) const
+    {
+        const auto subs = manager.GetSubScenarios(group);
+        for (std::size_t i = 0; i < subs.size(); ++i)
+        {
+            if (subs[i]->GetName() == name)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    ValuePort& Rain() const { return a->Port("rain"); }
+    ValuePort& Rainfall() const { return a->Port("rainfall"); }
+    ValuePort& Demand() const { return b->Port("demand"); }
+
+    HxModelController controller;
+    ValueBlock* a = nullptr;
+    ValueBlock* b = nullptr;
+    HxScenarioManager manager;
+    Strings events;
+};
+
+/// Expects `action` to raise `Exception` with the code and message, from the scenario manager.
+template <class Exception> void ExpectError(const std::function<void()>& action, int code, const std::string& message)
+{
+    try
+    {
+        action();
+        ADD_FAILURE() << "no error; expected " << message;
+    }
+    catch (const Exception& e)
+    {
+        EXPECT_EQ(code, e.m_Code);
+        EXPECT_EQ(message, e.what());
+        EXPECT_EQ("ScenarioManager", e.m_SourceFile);
+    }
+    catch (const std::exception& e)
+    {
+        ADD_FAILURE() << "another error: " << e.what();
+    }
 }
 
 } // namespace ScenarioTest
