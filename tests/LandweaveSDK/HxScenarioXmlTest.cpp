@@ -337,7 +337,7 @@ TEST_F(HxScenarioXmlTest, PartialWritesReplaceOrAppendOnlyTheirElement)
         std::string text;
         bool master;
     } missing[] = {
-        {Replace(stored, "<MasterScenarios>", "<Masters>").replace(stored.find("</MasterScenarios>") - 1, 0, ""), true},
+        {"<scenarios><ActiveScenario>Base</ActiveScenario><ParameterGroups/><Deltas/></scenarios>", true},
         {"<scenarios><ActiveScenario>Base</ActiveScenario><MasterScenarios/><ParameterGroups/></scenarios>", false},
         {"<scenarios><ActiveScenario>Base</ActiveScenario><MasterScenarios/><Deltas/></scenarios>", false},
         {Replace(stored, "<ParameterGroup name=\"Climate\">", "<ParameterGroup name=\"Weather\">"), false},
@@ -345,10 +345,7 @@ TEST_F(HxScenarioXmlTest, PartialWritesReplaceOrAppendOnlyTheirElement)
     for (const auto& c : missing)
     {
         SCOPED_TRACE(c.text);
-        std::string text = c.text;
-        if (c.master)
-            text = "<scenarios><ActiveScenario>Base</ActiveScenario><ParameterGroups/><Deltas/></scenarios>";
-        const SdkTest::ParsedXml xml(text);
+        const SdkTest::ParsedXml xml(c.text);
         auto* element = const_cast<xercesc::DOMElement*>(xml.Root());
         const std::string before = SdkTest::Serialise(element);
         EXPECT_FALSE(c.master ? manager.WriteMasterScenario(element, 0) : manager.WriteActiveSubScenario(element, 0));
