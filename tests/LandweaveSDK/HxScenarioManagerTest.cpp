@@ -418,7 +418,9 @@ TEST_F(HxScenarioManagerTest, ADestroyedPortDetachesItsValuesAndANewPortTakesThe
     EXPECT_EQ(std::string::npos, doc.Serialise().find("<delta")) << doc.Serialise();
     EXPECT_EQ((Strings{"A.rain~11"}), Describe(manager.GetSubScenario(0, IndexOf(0, "Wet")).GetDeltas()));
     EXPECT_EQ((Strings{"A.rain~5"}), Describe(manager.GetSubScenario(0, IndexOf(0, "Dry")).GetDeltas()));
-    // Loading and discarding skip them.
+    // Discarding and loading skip them.
+    manager.SaveMasterScenario("Now", "", {{"", ""}, {"", ""}});
+    EXPECT_TRUE(manager.GetUnsavedChanges(0).empty());
     manager.LoadSubScenario(0, IndexOf(0, "Dry"));
     EXPECT_TRUE(manager.GetUnsavedChanges(0).empty());
     manager.LoadSubScenario(0, IndexOf(0, "Wet"));

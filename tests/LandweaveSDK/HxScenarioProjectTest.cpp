@@ -196,8 +196,13 @@ TEST_F(HxScenarioProjectTest, PartialSavesPutOnlyTheirElementIntoTheStoredFile)
     project->SetModified();
     Prefix(*project).SetValue("long_");
     ASSERT_NE(nullptr, manager.SaveSubScenario(0, "Long", "longer names", true));
+    // The stored file is replaced by a new one, not rewritten in place: a second name of the old file
+    // keeps the old content.
+    const std::string link = m_Dir.File("link.weaveproj");
+    fs::create_hard_link(file, link);
     const std::vector<std::string> files = FilesIn(Dir());
     EXPECT_TRUE(project->SaveActiveSubScenario(0));
+    EXPECT_EQ(stored, LandweaveTest::ReadTextFile(link));
     EXPECT_TRUE(project->IsModified()) << "the flag is not touched";
     EXPECT_EQ(files, FilesIn(Dir())) << "replaced in place, no temporary file left";
 
