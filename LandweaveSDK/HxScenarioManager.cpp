@@ -20,7 +20,8 @@ const char* const SourceFile = "ScenarioManager";
 }
 
 /// The first delta of `deltas` that belongs to `port`; null when there is none.
-template <class Deltas> auto FindDelta(Deltas& deltas, const HxInterfacePortBase* port) -> decltype(&deltas[0])
+template <class Deltas>
+auto FindDelta(Deltas& deltas, const HxInterfacePortBase* port) -> decltype(&deltas[0])
 {
     for (auto& delta : deltas)
     {
@@ -40,7 +41,10 @@ PortKey KeyOf(const HxInterfacePortBase& port)
 
 // Delta
 
-HxScenarioManager::Delta::Delta(HxVarMemento& memento, HxInterfacePortBase& port) : memento(&memento), port(&port) {}
+HxScenarioManager::Delta::Delta(HxVarMemento& memento, HxInterfacePortBase& port)
+    : memento(&memento), port(&port)
+{
+}
 
 HxScenarioManager::Delta::Delta(std::shared_ptr<HxVarMemento> memento, HxInterfacePortBase* port)
     : memento(std::move(memento)), port(port)
@@ -54,7 +58,8 @@ bool HxScenarioManager::Delta::operator==(const HxInterfacePortBase* other) cons
 
 bool HxScenarioManager::Delta::IsEqualPort(const HxInterfacePortBase* other) const
 {
-    return other != nullptr && other->GetModelBlockName() == portKey.first && other->GetName() == portKey.second;
+    return other != nullptr && other->GetModelBlockName() == portKey.first &&
+           other->GetName() == portKey.second;
 }
 
 void HxScenarioManager::Delta::Restore(HxInterfacePortBase** guard) const
@@ -339,7 +344,10 @@ std::vector<int> HxScenarioManager::StoreSubScenarioIndices(int group) const
 void HxScenarioManager::RestoreSubScenarioPointers(int group, const std::vector<int>& indices)
 {
     std::vector<SubScenario>& list = Group(group).subScenarios;
-    auto at = [&list](int index) { return index >= 0 ? &list.at(static_cast<std::size_t>(index)) : nullptr; };
+    auto at = [&list](int index)
+    {
+        return index >= 0 ? &list.at(static_cast<std::size_t>(index)) : nullptr;
+    };
     for (std::size_t m = 0; m < m_MasterScenarios.size(); ++m)
         m_MasterScenarios[m].m_SubScenarios[Index(group)] = at(indices.at(m));
     m_ActiveSubScenarios[Index(group)] = at(indices.back());
@@ -347,9 +355,11 @@ void HxScenarioManager::RestoreSubScenarioPointers(int group, const std::vector<
 
 // Changes
 
-bool HxScenarioManager::AddParameterGroup(const std::string& name, const std::vector<ParameterPattern>& parameters,
+bool HxScenarioManager::AddParameterGroup(const std::string& name,
+                                          const std::vector<ParameterPattern>& parameters,
                                           const std::string& subScenarioName,
-                                          const std::string& subScenarioDescription, bool readOnly, bool baseline)
+                                          const std::string& subScenarioDescription, bool readOnly,
+                                          bool baseline)
 {
     for (const ParameterGroup& group : m_ParameterGroups)
     {
@@ -459,7 +469,8 @@ void HxScenarioManager::DiscardUnsavedChanges(int group)
 }
 
 HxScenarioManager::SubScenario* HxScenarioManager::SaveSubScenario(int group, const std::string& name,
-                                                                   const std::string& description, bool makeActive)
+                                                                   const std::string& description,
+                                                                   bool makeActive)
 {
     ParameterGroup& parameterGroup = Group(group);
     std::vector<SubScenario>& list = parameterGroup.subScenarios;
@@ -488,7 +499,8 @@ HxScenarioManager::SubScenario* HxScenarioManager::SaveSubScenario(int group, co
         target->m_Deltas = active->m_Deltas;
     for (const Delta& unsaved : parameterGroup.unsavedChanges)
     {
-        if (Delta* stored = FindDelta(target->m_Deltas, unsaved.port); stored != nullptr && unsaved.port != nullptr)
+        if (Delta* stored = FindDelta(target->m_Deltas, unsaved.port);
+            stored != nullptr && unsaved.port != nullptr)
             stored->memento = unsaved.memento;
         else
             target->m_Deltas.push_back(unsaved);
@@ -556,7 +568,8 @@ void HxScenarioManager::CreateMasterScenario(const std::string& name, const std:
         auto found = std::find_if(group.subScenarios.begin(), group.subScenarios.end(),
                                   [&wanted](const SubScenario& s) { return s.m_Name == wanted; });
         if (found == group.subScenarios.end() || g >= subScenarioNames.size())
-            Fail(__LINE__, 1009, "Cannot find " + group.groupName + " sub-scenario with name '" + wanted + "'.");
+            Fail(__LINE__, 1009,
+                 "Cannot find " + group.groupName + " sub-scenario with name '" + wanted + "'.");
         created.m_SubScenarios.push_back(&*found);
     }
     m_MasterScenarios.push_back(created);
@@ -569,8 +582,9 @@ void HxScenarioManager::CreateMasterScenario(const std::string& name, const std:
         UpdateActiveScenario();
 }
 
-void HxScenarioManager::SaveMasterScenario(const std::string& name, const std::string& description,
-                                           const std::vector<std::pair<std::string, std::string>>& subScenarios)
+void HxScenarioManager::SaveMasterScenario(
+    const std::string& name, const std::string& description,
+    const std::vector<std::pair<std::string, std::string>>& subScenarios)
 {
     for (const MasterScenario& master : m_MasterScenarios)
     {
@@ -578,7 +592,9 @@ void HxScenarioManager::SaveMasterScenario(const std::string& name, const std::s
             Fail(__LINE__, 1008, "Cannot overwrite read-only integrated scenario '" + name + "'.");
     }
     auto nameOf = [&subScenarios](std::size_t g)
-    { return g < subScenarios.size() ? subScenarios[g].first : std::string(); };
+    {
+        return g < subScenarios.size() ? subScenarios[g].first : std::string();
+    };
     for (std::size_t g = 0; g < m_ParameterGroups.size(); ++g)
     {
         const std::string wanted = nameOf(g);
@@ -593,7 +609,8 @@ void HxScenarioManager::SaveMasterScenario(const std::string& name, const std::s
                 Fail(__LINE__, 1010, group.groupName + " sub-scenario name '" + wanted + "' already exists.");
             if (subScenario.m_ReadOnly)
                 Fail(__LINE__, 1011,
-                     "Cannot save changes to read-only " + group.groupName + " sub-scenario '" + wanted + "'.");
+                     "Cannot save changes to read-only " + group.groupName + " sub-scenario '" + wanted +
+                         "'.");
         }
     }
 
@@ -637,7 +654,8 @@ void HxScenarioManager::LoadMasterScenario(const std::string& name)
     std::vector<int> changed;
     for (std::size_t g = 0; g < m_ParameterGroups.size(); ++g)
     {
-        if (!m_ParameterGroups[g].unsavedChanges.empty() || found->m_SubScenarios[g] != m_ActiveSubScenarios[g])
+        if (!m_ParameterGroups[g].unsavedChanges.empty() ||
+            found->m_SubScenarios[g] != m_ActiveSubScenarios[g])
             changed.push_back(static_cast<int>(g));
         LoadSubScenario(static_cast<int>(g), *found->m_SubScenarios[g]);
     }
@@ -690,7 +708,8 @@ void HxScenarioManager::Clear()
 
 // Ports
 
-void HxScenarioManager::Initialise(HxInterfacePortBase* port, const boost::function<void(HxInterfacePortBase*)>& refresh)
+void HxScenarioManager::Initialise(HxInterfacePortBase* port,
+                                   const boost::function<void(HxInterfacePortBase*)>& refresh)
 {
     {
         struct Reset
@@ -729,11 +748,13 @@ void HxScenarioManager::Initialise(HxInterfacePortBase* port, const boost::funct
         if (Delta* delta = FindDelta(subScenario.m_Deltas, port); delta != nullptr && delta->port == nullptr)
             delta->Bind(*port);
     }
-    if (Delta* unsaved = FindDelta(group.unsavedChanges, port); unsaved != nullptr && unsaved->port == nullptr)
+    if (Delta* unsaved = FindDelta(group.unsavedChanges, port);
+        unsaved != nullptr && unsaved->port == nullptr)
         unsaved->Bind(*port);
     if (base == nullptr)
     {
-        if (const Delta* active = FindDelta(m_ActiveSubScenarios[static_cast<std::size_t>(g)]->m_Deltas, port))
+        if (const Delta* active =
+                FindDelta(m_ActiveSubScenarios[static_cast<std::size_t>(g)]->m_Deltas, port))
             active->Restore(&m_PortBeingSet);
     }
     Connect(*port, g);

@@ -165,7 +165,8 @@ void HxScenarioManager::OnRead(const DOMElement* scenarios, const HxModelControl
         }
         if (m_ActiveScenario < 0)
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1006,
-                                          "Active scenario '" + activeName + "' is not an integrated scenario.");
+                                          "Active scenario '" + activeName +
+                                              "' is not an integrated scenario.");
         WatchStoredPorts();
     }
     catch (...)
@@ -202,7 +203,8 @@ void HxScenarioManager::ReadDeltas(const DOMElement* deltas, std::vector<Delta>&
     }
 }
 
-void HxScenarioManager::ReadParameterGroups(const DOMElement* parameterGroups, const std::vector<Delta>& deltas)
+void HxScenarioManager::ReadParameterGroups(const DOMElement* parameterGroups,
+                                            const std::vector<Delta>& deltas)
 {
     for (const DOMElement* element : Elements(parameterGroups, "ParameterGroup"))
     {
@@ -218,7 +220,8 @@ void HxScenarioManager::ReadParameterGroups(const DOMElement* parameterGroups, c
         {
             SubScenario subScenario(Flag(sub, "readOnly"), Flag(sub, "baseline"));
             subScenario.m_Name = GetAttributeText(sub, "name");
-            subScenario.m_Description = Text(Required(sub, GroupPath + "/SubScenarios/subScenario", "description"));
+            subScenario.m_Description =
+                Text(Required(sub, GroupPath + "/SubScenarios/subScenario", "description"));
             for (const DOMElement* reference : Elements(sub, "delta"))
             {
                 const std::string text = GetAttributeText(reference, "id");
@@ -226,7 +229,8 @@ void HxScenarioManager::ReadParameterGroups(const DOMElement* parameterGroups, c
                 const bool isNumber = Number(text, id);
                 if (!isNumber || id < 0 || id >= static_cast<long long>(deltas.size()))
                     throw HxLandweaveLibException(SourceFile, __LINE__, 1006,
-                                                  "Invalid delta id " + (isNumber ? std::to_string(id) : text) +
+                                                  "Invalid delta id " +
+                                                      (isNumber ? std::to_string(id) : text) +
                                                       " in sub-scenario " + subScenario.m_Name + ".");
                 subScenario.m_Deltas.push_back(deltas[static_cast<std::size_t>(id)]);
             }
@@ -258,10 +262,10 @@ void HxScenarioManager::ReadMasterScenarios(const DOMElement* masterScenarios)
         master.m_Description = Text(Required(element, MasterPath, "description"));
         const std::vector<DOMElement*> choices = Elements(element, "subScenario");
         if (choices.size() != m_ParameterGroups.size())
-            throw HxLandweaveLibException(SourceFile, __LINE__, 1006,
-                                          "Master scenario '" + master.m_Name + "' has " +
-                                              std::to_string(choices.size()) + " sub-scenarios, but should have " +
-                                              std::to_string(m_ParameterGroups.size()) + ".");
+            throw HxLandweaveLibException(
+                SourceFile, __LINE__, 1006,
+                "Master scenario '" + master.m_Name + "' has " + std::to_string(choices.size()) +
+                    " sub-scenarios, but should have " + std::to_string(m_ParameterGroups.size()) + ".");
         for (std::size_t g = 0; g < choices.size(); ++g)
         {
             ParameterGroup& group = m_ParameterGroups[g];
@@ -294,7 +298,8 @@ void HxScenarioManager::OnWrite(DOMElement* scenarios)
     WriteDeltas(Append(scenarios, "Deltas"), collected);
 }
 
-DOMElement* HxScenarioManager::CreateMasterScenarioElement(xercesc::DOMDocument& document, std::size_t index) const
+DOMElement* HxScenarioManager::CreateMasterScenarioElement(xercesc::DOMDocument& document,
+                                                           std::size_t index) const
 {
     const MasterScenario& master = m_MasterScenarios.at(index);
     DOMElement* element = document.createElement(HxXMLString("masterScenario").GetUnicodeForm());
@@ -365,9 +370,9 @@ bool HxScenarioManager::WriteMasterScenario(DOMElement* scenarios, int masterSce
         return false;
     const MasterScenario& master = m_MasterScenarios[static_cast<std::size_t>(masterScenario)];
     DOMElement* old = Named(Elements(masters, "masterScenario"), master.m_Name);
-    ReplaceOrAppend(masters,
-                    old, CreateMasterScenarioElement(*scenarios->getOwnerDocument(),
-                                                     static_cast<std::size_t>(masterScenario)));
+    ReplaceOrAppend(masters, old,
+                    CreateMasterScenarioElement(*scenarios->getOwnerDocument(),
+                                                static_cast<std::size_t>(masterScenario)));
     return true;
 }
 
@@ -502,8 +507,8 @@ void HxScenarioManager::SetExternalFileNames(const std::map<std::string, HxFileN
     }
 }
 
-const HxScenarioManager::SubScenario* HxScenarioManager::BaseValueLender(int group,
-                                                                       const HxInterfacePortBase& port) const
+const HxScenarioManager::SubScenario*
+HxScenarioManager::BaseValueLender(int group, const HxInterfacePortBase& port) const
 {
     const ParameterGroup& parameterGroup = Group(group);
     const SubScenario* active = m_ActiveSubScenarios.at(Index(group));
@@ -518,9 +523,9 @@ const HxScenarioManager::SubScenario* HxScenarioManager::BaseValueLender(int gro
             continue;
         // Its name must not also name a sub-scenario that stores a value of the port, or the files of
         // the two values would be described alike.
-        const bool sharedName =
-            std::any_of(parameterGroup.subScenarios.begin(), parameterGroup.subScenarios.end(),
-                        [&](const SubScenario& other) { return other.m_Name == candidate.m_Name && hasValue(other); });
+        const bool sharedName = std::any_of(
+            parameterGroup.subScenarios.begin(), parameterGroup.subScenarios.end(),
+            [&](const SubScenario& other) { return other.m_Name == candidate.m_Name && hasValue(other); });
         if (!sharedName)
             return &candidate;
     }

@@ -112,7 +112,10 @@ public:
         /// The sub-scenario chosen in `group`.
         const SubScenario& GetSubScenario(unsigned group) const { return *m_SubScenarios.at(group); }
         /// `subScenario` must belong to the group `group` of the manager that holds this master scenario.
-        void SetSubScenario(unsigned group, SubScenario& subScenario) { m_SubScenarios.at(group) = &subScenario; }
+        void SetSubScenario(unsigned group, SubScenario& subScenario)
+        {
+            m_SubScenarios.at(group) = &subScenario;
+        }
 
     private:
         friend class HxScenarioManager;
@@ -151,7 +154,10 @@ public:
     int GetParameterGroupCount() const { return static_cast<int>(m_ParameterGroups.size()); }
     const std::string& GetParameterGroupName(int group) const { return Group(group).groupName; }
     /// The group's patterns in the wildcard order (`IsWildcardBefore`).
-    const std::vector<ParameterPattern>& GetParameterPatterns(int group) const { return Group(group).parameterPatterns; }
+    const std::vector<ParameterPattern>& GetParameterPatterns(int group) const
+    {
+        return Group(group).parameterPatterns;
+    }
     const SubScenario& GetSubScenario(int group, int index) const;
     SubScenario& GetSubScenario(int group, int index);
     std::vector<SubScenario*> GetSubScenarios(int group);
@@ -200,12 +206,14 @@ public:
     void DeleteMasterScenario(int index);
     /// Calls `change` with every stored sub-scenario value of `port` (base values and unsaved changes
     /// are not visited). An empty function raises `std::bad_function_call` at the first value.
-    void ChangeScenarioData(const HxInterfacePortBase& port, const std::function<void(HxVarMemento&)>& change);
+    void ChangeScenarioData(const HxInterfacePortBase& port,
+                            const std::function<void(HxVarMemento&)>& change);
     /// Forgets everything and ends the connections to the ports of the forgotten model.
     void Clear();
     /// Refreshes the port (`refresh`), takes its base value when it belongs to a group, shows the active
     /// sub-scenario's value in it and from then on records its changes.
-    void Initialise(HxInterfacePortBase* port, const boost::function<void(HxInterfacePortBase*)>& refresh) override;
+    void Initialise(HxInterfacePortBase* port,
+                    const boost::function<void(HxInterfacePortBase*)>& refresh) override;
 
     // The "scenarios" element of the project file.
 

@@ -19,7 +19,6 @@ namespace
 
 using HxScenarioManagerTest = ScenarioTest::ScenarioFixture;
 
-
 } // namespace
 
 TEST(HxScenarioManagerWildcards, MatchAndOrderFollowTheStarRules)
@@ -30,15 +29,25 @@ TEST(HxScenarioManagerWildcards, MatchAndOrderFollowTheStarRules)
         const char* b;
         bool match;
     } matches[] = {
-        {"*", "anything", true},   {"*", "", true},       {"rain*", "rain", true},  {"rain*", "rainfall", true},
-        {"rain", "rain*", true},   {"rain*", "rai", false}, {"rain", "rainfall", false},
-        {"rainfall", "rain", false}, {"rain", "rain", true}, {"", "", true},       {"", "x", false},
-        {"ra*n", "rabbit", true},  {"a", "b", false},
+        {"*", "anything", true},
+        {"*", "", true},
+        {"rain*", "rain", true},
+        {"rain*", "rainfall", true},
+        {"rain", "rain*", true},
+        {"rain*", "rai", false},
+        {"rain", "rainfall", false},
+        {"rainfall", "rain", false},
+        {"rain", "rain", true},
+        {"", "", true},
+        {"", "x", false},
+        {"ra*n", "rabbit", true},
+        {"a", "b", false},
     };
     for (const auto& c : matches)
     {
         EXPECT_EQ(c.match, HxScenarioManager::IsWildcardMatch(c.a, c.b)) << c.a << " ~ " << c.b;
-        EXPECT_EQ(c.match, HxScenarioManager::IsWildcardMatch(c.b, c.a)) << "symmetric: " << c.a << " ~ " << c.b;
+        EXPECT_EQ(c.match, HxScenarioManager::IsWildcardMatch(c.b, c.a))
+            << "symmetric: " << c.a << " ~ " << c.b;
     }
 
     const struct
@@ -47,11 +56,24 @@ TEST(HxScenarioManagerWildcards, MatchAndOrderFollowTheStarRules)
         const char* b;
         bool before;
     } orders[] = {
-        {"a", "b", true},     {"b", "a", false},   {"a", "a", false},  {"a", "ab", true},   {"ab", "a", false},
-        {"a", "a*", false},   {"a*", "a", false},  {"a*", "abc", false}, {"abc", "a*", false}, {"*", "z", false},
-        {"z", "*", false},    {"", "a", true},     {"", "", false},    {"", "*", false},    {"A", "a", true},
+        {"a", "b", true},
+        {"b", "a", false},
+        {"a", "a", false},
+        {"a", "ab", true},
+        {"ab", "a", false},
+        {"a", "a*", false},
+        {"a*", "a", false},
+        {"a*", "abc", false},
+        {"abc", "a*", false},
+        {"*", "z", false},
+        {"z", "*", false},
+        {"", "a", true},
+        {"", "", false},
+        {"", "*", false},
+        {"A", "a", true},
         // Characters compare signed: a byte above 127 comes before every plain letter.
-        {"\xe9", "a", true},  {"a", "\xe9", false},
+        {"\xe9", "a", true},
+        {"a", "\xe9", false},
     };
     for (const auto& c : orders)
         EXPECT_EQ(c.before, HxScenarioManager::IsWildcardBefore(c.a, c.b)) << c.a << " < " << c.b;
@@ -67,12 +89,12 @@ TEST_F(HxScenarioManagerTest, PortsBelongToTheFirstGroupWhosePatternsMatch)
         std::string port;
         bool belongs;
     } cases[] = {
-        {{{"*", "demand"}}, "B", "demand", true},   // '*' alone takes every block
+        {{{"*", "demand"}}, "B", "demand", true}, // '*' alone takes every block
         {{{"*", "demand"}}, "Bb", "demand", true},
-        {{{"A", "rain*"}}, "A", "rain", true},      // the prefix alone is included
+        {{{"A", "rain*"}}, "A", "rain", true}, // the prefix alone is included
         {{{"A", "rain*"}}, "A", "rainfall", true},
         {{{"A", "rain*"}}, "A", "temp", false},
-        {{{"A", "rain"}}, "A", "rainfall", false},  // only the beginning of the name, without '*'
+        {{{"A", "rain"}}, "A", "rainfall", false}, // only the beginning of the name, without '*'
         {{{"B*", "*"}}, "B", "demand", true},
         {{{"B*", "*"}}, "Bb", "demand", true},
         {{{"B", "*"}}, "Bb", "demand", false},
@@ -83,13 +105,16 @@ TEST_F(HxScenarioManagerTest, PortsBelongToTheFirstGroupWhosePatternsMatch)
         HxScenarioManager one;
         one.AddParameterGroup("G", c.patterns, "Base", "", false, false);
         const auto* block = static_cast<const ValueBlock*>(controller.FindModelBlock(c.block));
-        EXPECT_EQ(c.belongs ? 0 : -1, one.GetParameterGroupIndex(block->Port(c.port))) << c.block << "." << c.port;
+        EXPECT_EQ(c.belongs ? 0 : -1, one.GetParameterGroupIndex(block->Port(c.port)))
+            << c.block << "." << c.port;
     }
 
     // The first matching group wins; a port listed in several groups is handled by the first only.
     ASSERT_TRUE(manager.AddParameterGroup("Exact", {{"A", "rain"}}, "Base", "", false, false));
-    ASSERT_TRUE(manager.AddParameterGroup("Prefix", {{"B*", "demand"}, {"A", "rain*"}}, "Base", "", false, false));
-    ASSERT_FALSE(manager.AddParameterGroup("Exact", {{"*", "*"}}, "Other", "", false, false)) << "name exists";
+    ASSERT_TRUE(
+        manager.AddParameterGroup("Prefix", {{"B*", "demand"}, {"A", "rain*"}}, "Base", "", false, false));
+    ASSERT_FALSE(manager.AddParameterGroup("Exact", {{"*", "*"}}, "Other", "", false, false))
+        << "name exists";
     EXPECT_EQ(0, manager.GetParameterGroupIndex(Rain()));
     EXPECT_EQ(1, manager.GetParameterGroupIndex(Rainfall()));
     EXPECT_EQ(1, manager.GetParameterGroupIndex(bb->Port("demand")));
@@ -98,7 +123,8 @@ TEST_F(HxScenarioManagerTest, PortsBelongToTheFirstGroupWhosePatternsMatch)
     EXPECT_EQ((std::vector<HxScenarioManager::ParameterPattern>{{"A", "rain*"}, {"B*", "demand"}}),
               manager.GetParameterPatterns(1));
     // Patterns equivalent in that order keep the order they were given in.
-    ASSERT_TRUE(manager.AddParameterGroup("Stars", {{"B", "x"}, {"*", "y"}, {"B*", "z"}}, "Base", "", false, false));
+    ASSERT_TRUE(
+        manager.AddParameterGroup("Stars", {{"B", "x"}, {"*", "y"}, {"B*", "z"}}, "Base", "", false, false));
     EXPECT_EQ((std::vector<HxScenarioManager::ParameterPattern>{{"B", "x"}, {"*", "y"}, {"B*", "z"}}),
               manager.GetParameterPatterns(2));
 }
@@ -296,18 +322,29 @@ TEST_F(HxScenarioManagerTest, MasterScenarioErrorsChangeNothing)
         int code;
         std::string message;
     } cases[] = {
-        {[&] { manager.LoadMasterScenario("Nope"); }, 1006, "Cannot find integrated scenario with name 'Nope'."},
-        {[&] { manager.CreateMasterScenario("Base", "", {"Base", "Base"}); }, 1007,
-         "Integrated scenario name 'Base' already exists."},
-        {[&] { manager.SaveMasterScenario("Fixed", "", {{"", ""}, {"", ""}}); }, 1008,
-         "Cannot overwrite read-only integrated scenario 'Fixed'."},
-        {[&] { manager.CreateMasterScenario("New", "", {"Base", "Nope"}); }, 1009,
-         "Cannot find Demand sub-scenario with name 'Nope'."},
+        {[&] { manager.LoadMasterScenario("Nope"); }, 1006,
+         "Cannot find integrated scenario with name 'Nope'."},
+        {[&] {
+             manager.CreateMasterScenario("Base", "", {"Base", "Base"});
+         },
+         1007, "Integrated scenario name 'Base' already exists."},
+        {[&] {
+             manager.SaveMasterScenario("Fixed", "", {{"", ""}, {"", ""}});
+         },
+         1008, "Cannot overwrite read-only integrated scenario 'Fixed'."},
+        {[&] {
+             manager.CreateMasterScenario("New", "", {"Base", "Nope"});
+         },
+         1009, "Cannot find Demand sub-scenario with name 'Nope'."},
         // Raised before the first group would be saved.
-        {[&] { manager.SaveMasterScenario("New", "", {{"Wet", ""}, {"Other", ""}}); }, 1010,
-         "Demand sub-scenario name 'Other' already exists."},
-        {[&] { manager.SaveMasterScenario("New", "", {{"Base", ""}, {"More", ""}}); }, 1011,
-         "Cannot save changes to read-only Climate sub-scenario 'Base'."},
+        {[&] {
+             manager.SaveMasterScenario("New", "", {{"Wet", ""}, {"Other", ""}});
+         },
+         1010, "Demand sub-scenario name 'Other' already exists."},
+        {[&] {
+             manager.SaveMasterScenario("New", "", {{"Base", ""}, {"More", ""}});
+         },
+         1011, "Cannot save changes to read-only Climate sub-scenario 'Base'."},
     };
     for (const auto& c : cases)
     {
@@ -356,7 +393,7 @@ TEST_F(HxScenarioManagerTest, WritingRebasesOntoTheActiveSubScenario)
     Rain().Set(11);
     manager.SaveSubScenario(0, "Wet", "", true);
     manager.SaveSubScenario(0, "WetCopy", "", false); // shares Wet's stored value
-    Demand().Set(44);                                  // an unsaved change, left alone
+    Demand().Set(44);                                 // an unsaved change, left alone
 
     // Active sub-scenarios without stored values change nothing but their own group.
     LandweaveTest::XmlDocument doc("scenarios");
@@ -364,9 +401,11 @@ TEST_F(HxScenarioManagerTest, WritingRebasesOntoTheActiveSubScenario)
     EXPECT_EQ((Strings{"A.rain=11", "A.rainfall=20", "B.demand=40"}), Describe(manager.GetBaseDeltas()));
     EXPECT_EQ((Strings{"A.rain=10"}), Describe(manager.GetSubScenario(0, IndexOf(0, "Base")).GetDeltas()))
         << "the old base value where it had none";
-    EXPECT_EQ((Strings{"A.rain=5", "A.rainfall=15"}), Describe(manager.GetSubScenario(0, IndexOf(0, "Dry")).GetDeltas()));
+    EXPECT_EQ((Strings{"A.rain=5", "A.rainfall=15"}),
+              Describe(manager.GetSubScenario(0, IndexOf(0, "Dry")).GetDeltas()));
     EXPECT_TRUE(manager.GetSubScenario(0, IndexOf(0, "Wet")).GetDeltas().empty());
-    EXPECT_TRUE(manager.GetSubScenario(0, IndexOf(0, "WetCopy")).GetDeltas().empty()) << "it equals the base now";
+    EXPECT_TRUE(manager.GetSubScenario(0, IndexOf(0, "WetCopy")).GetDeltas().empty())
+        << "it equals the base now";
     EXPECT_TRUE(manager.GetSubScenario(1, 0).GetDeltas().empty());
     EXPECT_EQ((Strings{"B.demand=44"}), Describe(manager.GetUnsavedChanges(1)));
 
@@ -385,10 +424,21 @@ TEST(HxScenarioManagerNames, TheReservedWordIsRefusedInAnyCaseAndWrapping)
         const char* name;
         bool valid;
     } cases[] = {
-        {"modified", false},      {"Modified", false},     {"MODIFIED", false},      {"(modified)", false},
-        {" [Modified] ", false},  {"\t<modified>\t", false}, {"{'\"modified\"'}", false}, {"modified2", true},
-        {"modified scenario", true}, {"un modified", true}, {"", true},             {"  ", true},
-        {"Dry", true},            {"(modified", false},    {"mod ified", true},
+        {"modified", false},
+        {"Modified", false},
+        {"MODIFIED", false},
+        {"(modified)", false},
+        {" [Modified] ", false},
+        {"\t<modified>\t", false},
+        {"{'\"modified\"'}", false},
+        {"modified2", true},
+        {"modified scenario", true},
+        {"un modified", true},
+        {"", true},
+        {"  ", true},
+        {"Dry", true},
+        {"(modified", false},
+        {"mod ified", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.valid, HxScenarioManager::IsValidScenarioName(c.name)) << "'" << c.name << "'";
@@ -493,7 +543,8 @@ TEST_F(HxScenarioManagerTest, ACopyPointsOnlyIntoItsOwnSubScenarios)
         {
             EXPECT_TRUE(ownedBy(copy, g, &copy.GetActiveSubScenario(g)));
             for (int m = 0; m < copy.GetMasterScenarioCount(); ++m)
-                EXPECT_TRUE(ownedBy(copy, g, &copy.GetMasterScenario(m).GetSubScenario(static_cast<unsigned>(g))));
+                EXPECT_TRUE(
+                    ownedBy(copy, g, &copy.GetMasterScenario(m).GetSubScenario(static_cast<unsigned>(g))));
         }
     };
     HxScenarioManager copy(manager);
@@ -549,5 +600,6 @@ TEST_F(HxScenarioManagerTest, ChangeScenarioDataVisitsOnlyStoredValuesOfThePort)
     EXPECT_EQ((Strings{"A.rain=7"}), Describe(manager.GetUnsavedChanges(0)));
     EXPECT_EQ((Strings{"A.rain=10", "A.rainfall=20", "B.demand=40"}), Describe(manager.GetBaseDeltas()));
 
-    EXPECT_THROW(manager.ChangeScenarioData(Rain(), std::function<void(HxVarMemento&)>()), std::bad_function_call);
+    EXPECT_THROW(manager.ChangeScenarioData(Rain(), std::function<void(HxVarMemento&)>()),
+                 std::bad_function_call);
 }

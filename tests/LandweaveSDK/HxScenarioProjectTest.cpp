@@ -49,14 +49,18 @@ std::string Scenarios(const std::string& active)
            "</masterScenario>\n"
            "      </MasterScenarios>\n"
            "      <ParameterGroups>\n"
-           "        <ParameterGroup name=\"Naming\"><Parameter><modelBlock>MB_writer</modelBlock><port>Prefix</port>"
+           "        <ParameterGroup "
+           "name=\"Naming\"><Parameter><modelBlock>MB_writer</modelBlock><port>Prefix</port>"
            "</Parameter>\n"
-           "          <SubScenarios><subScenario name=\"Base\" readOnly=\"1\" baseline=\"1\"><description/></subScenario>"
-           "<subScenario name=\"Short\" readOnly=\"0\" baseline=\"0\"><description/><delta id=\"0\"/></subScenario>"
+           "          <SubScenarios><subScenario name=\"Base\" readOnly=\"1\" "
+           "baseline=\"1\"><description/></subScenario>"
+           "<subScenario name=\"Short\" readOnly=\"0\" baseline=\"0\"><description/><delta "
+           "id=\"0\"/></subScenario>"
            "</SubScenarios>\n"
            "        </ParameterGroup>\n"
            "      </ParameterGroups>\n"
-           "      <Deltas><delta id=\"0\"><modelBlock>MB_writer</modelBlock><port>Prefix</port><data>s_</data></delta>"
+           "      <Deltas><delta "
+           "id=\"0\"><modelBlock>MB_writer</modelBlock><port>Prefix</port><data>s_</data></delta>"
            "</Deltas>\n"
            "    </scenarios>";
 }
@@ -137,7 +141,8 @@ protected:
     /// The two-block project with the scenarios of `Scenarios(active)`, in the test's folder.
     std::string WriteProject(const std::string& active = "Base")
     {
-        const fs::path source = fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "two-blocks" / "two-blocks.weaveproj";
+        const fs::path source =
+            fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "two-blocks" / "two-blocks.weaveproj";
         std::string text = LandweaveTest::ReadTextFile(source.string());
         const auto from = text.find("<scenarios>");
         const auto to = text.find("</scenarios>") + std::string("</scenarios>").size();
@@ -208,9 +213,9 @@ TEST_F(HxScenarioProjectTest, PartialSavesPutOnlyTheirElementIntoTheStoredFile)
 
     const std::string storedFile = m_Dir.File("before.weaveproj");
     LandweaveTest::WriteTextFile(storedFile, stored);
-    for (const char* path : {"applicationSettings", "GuiSettings", "model/modelSettings", "model/modelBlocks",
-                             "model/modelConnections", "model/scenarios/ActiveScenario",
-                             "model/scenarios/MasterScenarios"})
+    for (const char* path :
+         {"applicationSettings", "GuiSettings", "model/modelSettings", "model/modelBlocks",
+          "model/modelConnections", "model/scenarios/ActiveScenario", "model/scenarios/MasterScenarios"})
         EXPECT_EQ(Tree(storedFile, path), Tree(file, path)) << path;
     EXPECT_EQ("<subScenario name=Base readOnly=1 baseline=1><description></></>"
               "<subScenario name=Short readOnly=0 baseline=0><description></><delta id=0></></>"

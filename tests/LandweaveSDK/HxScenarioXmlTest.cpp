@@ -37,7 +37,8 @@ std::string TwoGroups(const std::string& active = "Base")
            "<ParameterGroup name=\"Demand\"><Parameter><modelBlock>MB_B</modelBlock><port>demand</port>"
            "</Parameter><SubScenarios>"
            "<subScenario baseline=\"1\" name=\"Base\" readOnly=\"0\"><description/></subScenario>"
-           "<subScenario baseline=\"0\" name=\"High\" readOnly=\"0\"><description/><delta id=\"1\"/></subScenario>"
+           "<subScenario baseline=\"0\" name=\"High\" readOnly=\"0\"><description/><delta "
+           "id=\"1\"/></subScenario>"
            "</SubScenarios></ParameterGroup></ParameterGroups>"
            "<Deltas><delta id=\"0\"><modelBlock>MB_A</modelBlock><port>rain</port><data>11</data></delta>"
            "<delta id=\"1\"><modelBlock>MB_B</modelBlock><port>demand</port><data>50</data></delta></Deltas>"
@@ -101,10 +102,12 @@ TEST_F(HxScenarioXmlTest, AValueSharedBySubScenariosIsWrittenOnce)
 {
     // Two sub-scenarios of different groups that refer to one stored value share it in memory.
     std::string text = TwoGroups();
-    text = Replace(text, "<delta id=\"1\"/></subScenario>", "<delta id=\"1\"/><delta id=\"0\"/></subScenario>");
+    text =
+        Replace(text, "<delta id=\"1\"/></subScenario>", "<delta id=\"1\"/><delta id=\"0\"/></subScenario>");
     ASSERT_NO_FATAL_FAILURE(Read(text));
     ASSERT_EQ(2u, manager.GetSubScenario(1, 1).GetDeltas().size());
-    EXPECT_EQ(manager.GetSubScenario(0, 1).GetDeltas()[0].memento, manager.GetSubScenario(1, 1).GetDeltas()[1].memento);
+    EXPECT_EQ(manager.GetSubScenario(0, 1).GetDeltas()[0].memento,
+              manager.GetSubScenario(1, 1).GetDeltas()[1].memento);
     EXPECT_EQ(text, Written(manager));
 
     // Within one group as well: a copy saved from the active sub-scenario shares its values.
@@ -120,7 +123,8 @@ TEST_F(HxScenarioXmlTest, AValueSharedBySubScenariosIsWrittenOnce)
 TEST_F(HxScenarioXmlTest, AbsentFlagsReadAsTrueAndOnlyZeroIsFalse)
 {
     std::string text = TwoGroups();
-    text = Replace(text, "<subScenario baseline=\"0\" name=\"Wet\" readOnly=\"0\">", "<subScenario name=\"Wet\">");
+    text = Replace(text, "<subScenario baseline=\"0\" name=\"Wet\" readOnly=\"0\">",
+                   "<subScenario name=\"Wet\">");
     text = Replace(text, "<subScenario baseline=\"1\" name=\"Base\" readOnly=\"0\">",
                    "<subScenario baseline=\"false\" name=\"Base\" readOnly=\" 0\">");
     text = Replace(text, "<masterScenario name=\"Wet\" readOnly=\"0\">", "<masterScenario name=\"Wet\">");
@@ -153,23 +157,29 @@ TEST_F(HxScenarioXmlTest, ReadingErrorsCarryTheirTypeCodeAndMessageAndLeaveTheMa
         // R2
         {Replace(good, "<port>rain</port>", "<port>snow</port>"), true, 1012,
          "Cannot find interface port 'A.snow' in model."},
-        {Replace(good, "<modelBlock>MB_A</modelBlock><port>rain</port>", "<modelBlock>MB_C</modelBlock><port>rain</port>"),
+        {Replace(good, "<modelBlock>MB_A</modelBlock><port>rain</port>",
+                 "<modelBlock>MB_C</modelBlock><port>rain</port>"),
          true, 1012, "Cannot find interface port 'C.rain' in model."},
         // R3
-        {Replace(good, "<data>11</data>", "<data>eleven</data>"), false, 1006, "Error reading data in scenario delta 0."},
+        {Replace(good, "<data>11</data>", "<data>eleven</data>"), false, 1006,
+         "Error reading data in scenario delta 0."},
         // R4
-        {Replace(good, "<delta id=\"1\"/>", "<delta id=\"2\"/>"), false, 1006, "Invalid delta id 2 in sub-scenario High."},
-        {Replace(good, "<delta id=\"0\"/>", "<delta id=\"-1\"/>"), false, 1006, "Invalid delta id -1 in sub-scenario Wet."},
-        {Replace(good, "<delta id=\"0\"/>", "<delta/>"), false, 1006, "Invalid delta id  in sub-scenario Wet."},
+        {Replace(good, "<delta id=\"1\"/>", "<delta id=\"2\"/>"), false, 1006,
+         "Invalid delta id 2 in sub-scenario High."},
+        {Replace(good, "<delta id=\"0\"/>", "<delta id=\"-1\"/>"), false, 1006,
+         "Invalid delta id -1 in sub-scenario Wet."},
+        {Replace(good, "<delta id=\"0\"/>", "<delta/>"), false, 1006,
+         "Invalid delta id  in sub-scenario Wet."},
         // R5
-        {Replace(good, "<subScenario name=\"Wet\"/><subScenario name=\"Base\"/>", "<subScenario name=\"Wet\"/>"), false,
-         1006, "Master scenario 'Wet' has 1 sub-scenarios, but should have 2."},
+        {Replace(good, "<subScenario name=\"Wet\"/><subScenario name=\"Base\"/>",
+                 "<subScenario name=\"Wet\"/>"),
+         false, 1006, "Master scenario 'Wet' has 1 sub-scenarios, but should have 2."},
         // R6
         {Replace(good, "<subScenario name=\"Wet\"/>", "<subScenario name=\"Dry\"/>"), true, 1009,
          "Cannot find Climate sub-scenario with name 'Dry'."},
         // R7
-        {Replace(good, "<ActiveScenario>Base</ActiveScenario>", "<ActiveScenario>base</ActiveScenario>"), true, 1006,
-         "Active scenario 'base' is not an integrated scenario."},
+        {Replace(good, "<ActiveScenario>Base</ActiveScenario>", "<ActiveScenario>base</ActiveScenario>"),
+         true, 1006, "Active scenario 'base' is not an integrated scenario."},
     };
     for (const auto& c : cases)
     {
@@ -194,7 +204,8 @@ TEST_F(HxScenarioXmlTest, AMissingPartIsTheMissingElementErrorOfTheProjectFile)
         std::string path;
     } cases[] = {
         // The made-up element with which the model-controller tests once carried scenarios along.
-        {"<scenarios version=\"2\"><scenario name=\"Dry\"><value port=\"p\">1</value></scenario>text</scenarios>",
+        {"<scenarios version=\"2\"><scenario name=\"Dry\"><value "
+         "port=\"p\">1</value></scenario>text</scenarios>",
          "scenarios/ActiveScenario"},
         {Replace(good, "<ActiveScenario>Base</ActiveScenario>", ""), "scenarios/ActiveScenario"},
         {"<scenarios><ActiveScenario>Base</ActiveScenario><ParameterGroups/><Deltas/></scenarios>",
@@ -218,12 +229,14 @@ TEST_F(HxScenarioXmlTest, AMissingPartIsTheMissingElementErrorOfTheProjectFile)
          "scenarios/ParameterGroups/ParameterGroup/SubScenarios"},
         {Replace(good, "<description>more rain</description>", ""),
          "scenarios/ParameterGroups/ParameterGroup/SubScenarios/subScenario/description"},
-        {Replace(good, "<description>as read</description>", ""), "scenarios/MasterScenarios/masterScenario/description"},
+        {Replace(good, "<description>as read</description>", ""),
+         "scenarios/MasterScenarios/masterScenario/description"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.path);
-        ExpectError<HxLandweaveLibException>([&] { Read(c.text); }, 1004, "Missing XML element '" + c.path + "'.");
+        ExpectError<HxLandweaveLibException>([&] { Read(c.text); }, 1004,
+                                             "Missing XML element '" + c.path + "'.");
         EXPECT_EQ(0, manager.GetMasterScenarioCount());
     }
 
@@ -234,7 +247,8 @@ TEST_F(HxScenarioXmlTest, AMissingPartIsTheMissingElementErrorOfTheProjectFile)
 
 TEST_F(HxScenarioXmlTest, ProjectsWithoutScenariosReadAsAnEmptyManagerThatWritesAnEmptyElement)
 {
-    for (const char* text : {"<scenarios/>", "<scenarios>  \n </scenarios>", "<scenarios><!-- none --></scenarios>"})
+    for (const char* text :
+         {"<scenarios/>", "<scenarios>  \n </scenarios>", "<scenarios><!-- none --></scenarios>"})
     {
         SCOPED_TRACE(text);
         ASSERT_NO_FATAL_FAILURE(Read(TwoGroups()));
@@ -265,7 +279,8 @@ TEST_F(HxScenarioXmlTest, AnOpenedFileWhoseActiveSubScenariosHoldValuesIsRebased
                                               "<description>more rain</description></subScenario>"))
         << written;
     EXPECT_NE(std::string::npos,
-              written.find("<subScenario baseline=\"1\" name=\"Base\" readOnly=\"1\"><description/><delta id=\"0\"/>"))
+              written.find(
+                  "<subScenario baseline=\"1\" name=\"Base\" readOnly=\"1\"><description/><delta id=\"0\"/>"))
         << "the old base value: " << written;
     EXPECT_NE(std::string::npos, written.find("<delta id=\"0\"><modelBlock>MB_A</modelBlock><port>rain</port>"
                                               "<data>10</data></delta>"))
@@ -293,10 +308,10 @@ TEST_F(HxScenarioXmlTest, PartialWritesReplaceOrAppendOnlyTheirElement)
               SdkTest::Serialise(scenarios));
     manager.CreateMasterScenario("Mixed", "d", {"Wet", "High"});
     EXPECT_TRUE(manager.WriteMasterScenario(scenarios, 2));
-    EXPECT_NE(std::string::npos,
-              SdkTest::Serialise(scenarios).find("</masterScenario><masterScenario name=\"Mixed\" readOnly=\"0\">"
-                                                 "<description>d</description><subScenario name=\"Wet\"/>"
-                                                 "<subScenario name=\"High\"/></masterScenario></MasterScenarios>"));
+    EXPECT_NE(std::string::npos, SdkTest::Serialise(scenarios).find(
+                                     "</masterScenario><masterScenario name=\"Mixed\" readOnly=\"0\">"
+                                     "<description>d</description><subScenario name=\"Wet\"/>"
+                                     "<subScenario name=\"High\"/></masterScenario></MasterScenarios>"));
     EXPECT_FALSE(manager.WriteMasterScenario(scenarios, 3));
 
     // The active sub-scenario: its values are appended to Deltas, numbered on, and the element replaces
@@ -309,10 +324,11 @@ TEST_F(HxScenarioXmlTest, PartialWritesReplaceOrAppendOnlyTheirElement)
     EXPECT_TRUE(manager.WriteActiveSubScenario(scenarios, 0));
     std::string expected = Replace(stored, "<description>more rain</description><delta id=\"0\"/>",
                                    "<description>wetter</description><delta id=\"2\"/><delta id=\"3\"/>");
-    expected = Replace(expected, "</Deltas>",
-                       "<delta id=\"2\"><modelBlock>MB_A</modelBlock><port>rain</port><data>11</data></delta>"
-                       "<delta id=\"3\"><modelBlock>MB_A</modelBlock><port>rainfall</port><data>22</data></delta>"
-                       "</Deltas>");
+    expected =
+        Replace(expected, "</Deltas>",
+                "<delta id=\"2\"><modelBlock>MB_A</modelBlock><port>rain</port><data>11</data></delta>"
+                "<delta id=\"3\"><modelBlock>MB_A</modelBlock><port>rainfall</port><data>22</data></delta>"
+                "</Deltas>");
     EXPECT_EQ(expected, SdkTest::Serialise(scenarios));
 
     // Read back: the stale value 0 is dropped on the next full write.
@@ -320,16 +336,17 @@ TEST_F(HxScenarioXmlTest, PartialWritesReplaceOrAppendOnlyTheirElement)
     reread.OnRead(scenarios, controller);
     EXPECT_EQ((Strings{"A.rain=11", "A.rainfall=22"}), Describe(reread.GetSubScenario(0, 1).GetDeltas()));
     const std::string rewritten = Written(reread);
-    EXPECT_NE(std::string::npos, rewritten.find("<delta id=\"1\"><modelBlock>MB_A</modelBlock><port>rainfall</port>"))
+    EXPECT_NE(std::string::npos,
+              rewritten.find("<delta id=\"1\"><modelBlock>MB_A</modelBlock><port>rainfall</port>"))
         << rewritten;
     EXPECT_EQ(std::string::npos, rewritten.find("<delta id=\"3\">")) << rewritten;
 
     // A new sub-scenario is appended.
     manager.SaveSubScenario(1, "Low", "", true);
     EXPECT_TRUE(manager.WriteActiveSubScenario(scenarios, 1));
-    EXPECT_NE(std::string::npos,
-              SdkTest::Serialise(scenarios).find("<subScenario baseline=\"0\" name=\"Low\" readOnly=\"0\"><description/>"
-                                                 "</subScenario></SubScenarios>"));
+    EXPECT_NE(std::string::npos, SdkTest::Serialise(scenarios).find(
+                                     "<subScenario baseline=\"0\" name=\"Low\" readOnly=\"0\"><description/>"
+                                     "</subScenario></SubScenarios>"));
 
     // Missing parts: false, and the element stays as it was.
     const struct
@@ -338,7 +355,8 @@ TEST_F(HxScenarioXmlTest, PartialWritesReplaceOrAppendOnlyTheirElement)
         bool master;
     } missing[] = {
         {"<scenarios><ActiveScenario>Base</ActiveScenario><ParameterGroups/><Deltas/></scenarios>", true},
-        {"<scenarios><ActiveScenario>Base</ActiveScenario><MasterScenarios/><ParameterGroups/></scenarios>", false},
+        {"<scenarios><ActiveScenario>Base</ActiveScenario><MasterScenarios/><ParameterGroups/></scenarios>",
+         false},
         {"<scenarios><ActiveScenario>Base</ActiveScenario><MasterScenarios/><Deltas/></scenarios>", false},
         {Replace(stored, "<ParameterGroup name=\"Climate\">", "<ParameterGroup name=\"Weather\">"), false},
     };
@@ -348,7 +366,8 @@ TEST_F(HxScenarioXmlTest, PartialWritesReplaceOrAppendOnlyTheirElement)
         const SdkTest::ParsedXml xml(c.text);
         auto* element = const_cast<xercesc::DOMElement*>(xml.Root());
         const std::string before = SdkTest::Serialise(element);
-        EXPECT_FALSE(c.master ? manager.WriteMasterScenario(element, 0) : manager.WriteActiveSubScenario(element, 0));
+        EXPECT_FALSE(c.master ? manager.WriteMasterScenario(element, 0)
+                              : manager.WriteActiveSubScenario(element, 0));
         EXPECT_EQ(before, SdkTest::Serialise(element));
     }
 
@@ -389,12 +408,16 @@ TEST_F(HxScenarioXmlTest, StoredValuesListTheirFilesOnceAndTakeNewNames)
         for (const auto& [block, collection] : files)
         {
             for (int i = 0; i < collection.GetCount(); ++i)
-                out += block + ":" + collection.GetDescription(i) + "=" + collection.GetFileName(i).GetString() + " ";
+                out += block + ":" + collection.GetDescription(i) + "=" +
+                       collection.GetFileName(i).GetString() + " ";
         }
         return out;
     };
     auto fileOf = [this](int sub)
-    { return static_cast<const ValueMemento&>(*manager.GetSubScenario(0, sub).GetDeltas()[0].memento).value.file; };
+    {
+        return static_cast<const ValueMemento&>(*manager.GetSubScenario(0, sub).GetDeltas()[0].memento)
+            .value.file;
+    };
 
     EXPECT_EQ("A:rain_Wet_map=wet.asc A:rain_Dry_map=dry.asc ", text(manager.GetExternalFileNames()))
         << "the shared value once, under the first";

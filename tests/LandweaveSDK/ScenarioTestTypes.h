@@ -8,9 +8,9 @@
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
+#include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxVarMemento.h"
-#include "LandweaveSDK/HxModelController.h"
 #include "LandweaveTestSupport.h"
 #include "SdkTestTypes.h"
 #include "SdkTestXml.h"
@@ -62,8 +62,8 @@ public:
     bool OnWrite(xercesc::DOMElement* element) const override
     {
         const std::string text = std::to_string(value.number) + (value.file.empty() ? "" : ":" + value.file);
-        element->appendChild(
-            element->getOwnerDocument()->createTextNode(LandweaveLib::XML::HxXMLString(text).GetUnicodeForm()));
+        element->appendChild(element->getOwnerDocument()->createTextNode(
+            LandweaveLib::XML::HxXMLString(text).GetUnicodeForm()));
         return true;
     }
     LandweaveLib::File::HxFileNameCollection GetExternalFileNames() const override
@@ -180,7 +180,8 @@ inline std::vector<std::string> Describe(const std::vector<HxScenarioManager::De
             described.push_back(delta.port->GetModelBlockName() + "." + delta.port->GetName() + "=" +
                                 std::to_string(number));
         else
-            described.push_back(delta.portKey.first + "." + delta.portKey.second + "~" + std::to_string(number));
+            described.push_back(delta.portKey.first + "." + delta.portKey.second + "~" +
+                                std::to_string(number));
     }
     return described;
 }
@@ -218,7 +219,8 @@ protected:
 
     void Build(bool readOnlyBase = false)
     {
-        ASSERT_TRUE(manager.AddParameterGroup("Climate", {{"A", "rain*"}}, "Base", "as read", readOnlyBase, true));
+        ASSERT_TRUE(
+            manager.AddParameterGroup("Climate", {{"A", "rain*"}}, "Base", "as read", readOnlyBase, true));
         ASSERT_TRUE(manager.AddParameterGroup("Demand", {{"B", "demand"}}, "Base", "", false, true));
         manager.CreateMasterScenario("Base", "both as read", {"Base", "Base"});
         Initialise();
@@ -301,7 +303,8 @@ protected:
 };
 
 /// Expects `action` to raise `Exception` with the code and message, from the scenario manager.
-template <class Exception> void ExpectError(const std::function<void()>& action, int code, const std::string& message)
+template <class Exception>
+void ExpectError(const std::function<void()>& action, int code, const std::string& message)
 {
     try
     {
