@@ -318,7 +318,8 @@ bool ReadShape(HxNetwork2& network, const char* shapeFile, const char* tableFile
     int shapeCount = 0;
     int shapeType = 0;
     SHPGetInfo(shp.get(), &shapeCount, &shapeType, nullptr, nullptr);
-    if (table != nullptr && DBFGetRecordCount(table.get()) != shapeCount)
+    // A table without fields carries nothing for any shape: its record count does not matter.
+    if (table != nullptr && DBFGetFieldCount(table.get()) > 0 && DBFGetRecordCount(table.get()) != shapeCount)
     {
         ShowError(FormatStringC("Shape-file\n\t%s\nhas %d shapes but %d records: read failed\n", shapeName.c_str(),
                                 shapeCount, DBFGetRecordCount(table.get())));
@@ -473,16 +474,14 @@ bool WriteTable(const HxNetwork2& network, const Range& elements, std::size_t el
         columns.push_back({field, numeric});
     }
 
+    // shapelib writes no record without a column: a table without columns has no records, and the
+    // readers take it as a table that carries nothing for any shape.
+    if (columns.empty())
+        return true;
     const HxCLocaleScope cLocale;
     int record = 0;
     for (const Element* element : elements)
     {
-        if (columns.empty())
-        {
-            // A table without columns still has one record per element, in step with the shapes.
-            char deleted = ' ';
-            DBFWriteTuple(table, record, &deleted);
-        }
         for (std::size_t c = 0; c < columns.size(); ++c)
         {
             const int column = static_cast<int>(c);
