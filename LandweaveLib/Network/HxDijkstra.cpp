@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
+#include <cstdint>
 #include <unordered_map>
 
 namespace LandweaveLib
@@ -25,10 +27,6 @@ bool Routable(const Link* link, int accessColumn)
     return Value(link, accessColumn) >= 0.0;
 }
 
-std::size_t RoundUpTo8(std::size_t bytes)
-{
-    return (bytes + 7) / 8 * 8;
-}
 } // namespace
 
 HxDijkstra::HxDijkstra(const HxNetwork2& network, const std::vector<long>& zones, int accessColumn, bool directed)
@@ -39,73 +37,82 @@ HxDijkstra::HxDijkstra(const HxNetwork2& network, const std::vector<long>& zones
       m_Settled(network.GetNodeCount(), 0)
 {
     const unsigned nodeCount = network.GetNodeCount();
-    m_Blocks.resize(nodeCount);
-    std::vector<std::uint32_t> neighbours;
-    std::vector<std::uint32_t> traversals;
-    try
-    {
-        for (unsigned n = 0; n < nodeCount; ++n)
-        {
-            const Node* node = network.GetNode(n);
-            neighbours.clear();
-            traversals.clear();
-            if (!directed)
-                for (const Link* link : node->InLinks())
-                    if (link->GetNode1() != nullptr && Routable(link, accessColumn))
-                    {
-                        neighbours.push_back(static_cast<std::uint32_t>(link->GetNode1()->GetIndex()));
-                        traversals.push_back(static_cast<std::uint32_t>(link->GetIndex()) * 2 + 1);
-                    }
-            for (const Link* link : node->OutLinks())
-                if (link->GetNode2() != nullptr && Routable(link, accessColumn))
-                {
-                    neighbours.push_back(static_cast<std::uint32_t>(link->GetNode2()->GetIndex()));
-                    traversals.push_back(static_cast<std::uint32_t>(link->GetIndex()) * 2);
-                }
+    // The traversals of a node: when not directed its routable in-links backwards first, then its
+    // routable out-links.
+    const auto forEachTraversal = [&](const Node* node, auto&& visit) {
+        if (!directed)
+            for (const Link* link : node->InLinks())
+                if (link->GetNode1() != nullptr && Routable(link, accessColumn))
+                    visit(link->GetNode1(), static_cast<std::uint32_t>(link->GetIndex()) * 2 + 1);
+        for (const Link* link : node->OutLinks())
+            if (link->GetNode2() != nullptr && Routable(link, accessColumn))
+                visit(link->GetNode2(), static_cast<std::uint32_t>(link->GetIndex()) * 2);
+    };
 
-            const std::size_t k = neighbours.size();
-            Block& block = m_Blocks[n];
-            block.count = static_cast<std::uint32_t>(k);
-            if (k == 0)
-                continue;
-            const std::size_t indexBytes = RoundUpTo8(k * sizeof(std::uint32_t));
-            const std::size_t bytes = indexBytes + 4 * k * sizeof(double) + k * sizeof(std::uint32_t);
-            // malloc gives storage aligned for any fundamental type, so 8 bytes at least.
-            auto* base = static_cast<unsigned char*>(std::malloc(bytes));
-            if (base == nullptr)
-                throw std::bad_alloc();
-            block.neighbours = reinterpret_cast<std::uint32_t*>(base);
-            block.cost = reinterpret_cast<double*>(base + indexBytes);
-            block.intensity = block.cost + k;
-            block.length = block.intensity + k;
-            block.speed = block.length + k;
-            block.traversal = reinterpret_cast<std::uint32_t*>(block.speed + k);
-            std::copy(neighbours.begin(), neighbours.end(), block.neighbours);
-            std::copy(traversals.begin(), traversals.end(), block.traversal);
-            std::fill(block.cost, block.cost + 4 * k, 0.0);
-        }
-    }
-    catch (...)
+    m_Blocks.resize(nodeCount);
+    m_FirstSlots.resize(nodeCount);
+    std::size_t words = 0;
+    std::size_t slots = 0;
+    for (unsigned n = 0; n < nodeCount; ++n)
     {
-        for (Block& block : m_Blocks)
-            std::free(block.neighbours);
-        throw;
+        std::uint32_t count = 0;
+        forEachTraversal(network.GetNode(n), [&](const Node*, std::uint32_t) { ++count; });
+        if (words > UINT32_MAX)
+            throw std::length_error("HxDijkstra: network too large");
+        m_Blocks[n] = BlockRef{static_cast<std::uint32_t>(words), count};
+        m_FirstSlots[n] = slots;
+        words += IndexWords(count) + count;
+        slots += count;
+    }
+    m_Arena.reset(std::malloc(std::max<std::size_t>(words, 1) * 8));
+    if (m_Arena == nullptr)
+        throw std::bad_alloc();
+    m_SlotCount = slots;
+    m_SlotNumbers.reset(new double[3 * slots]());
+    m_Traversals.reset(new std::uint32_t[slots]);
+    for (unsigned n = 0; n < nodeCount; ++n)
+    {
+        const Block block = GetBlock(n);
+        std::uint32_t i = 0;
+        forEachTraversal(network.GetNode(n), [&](const Node* neighbour, std::uint32_t traversal) {
+            block.neighbours[i] = static_cast<std::uint32_t>(neighbour->GetIndex());
+            block.traversal[i] = traversal;
+            block.cost[i] = 0.0;
+            ++i;
+        });
     }
     for (long zone : zones)
         m_Zones[static_cast<std::size_t>(zone)] = true;
 }
 
-HxDijkstra::~HxDijkstra()
+HxDijkstra::~HxDijkstra() = default;
+
+void HxDijkstra::FreeArena::operator()(void* arena) const
 {
-    for (Block& block : m_Blocks)
-        std::free(block.neighbours);
+    std::free(arena);
+}
+
+inline HxDijkstra::Block HxDijkstra::GetBlock(std::size_t node) const
+{
+    const BlockRef& ref = m_Blocks[node];
+    auto* base = static_cast<unsigned char*>(m_Arena.get()) + ref.start * 8;
+    Block block;
+    block.count = ref.count;
+    block.neighbours = reinterpret_cast<std::uint32_t*>(base);
+    block.cost = reinterpret_cast<double*>(base + IndexWords(ref.count) * 8);
+    block.intensity = m_SlotNumbers.get() + m_FirstSlots[node];
+    block.length = block.intensity + m_SlotCount;
+    block.speed = block.length + m_SlotCount;
+    block.traversal = m_Traversals.get() + m_FirstSlots[node];
+    return block;
 }
 
 void HxDijkstra::SetCost(const HxNetwork2& network, int accessColumn, int lengthColumn, int extraCostColumn,
                          int preloadColumn, int speedColumn, double costPerKm, double costPerHour)
 {
-    for (Block& block : m_Blocks)
+    for (std::size_t n = 0; n < m_Blocks.size(); ++n)
     {
+        const Block block = GetBlock(n);
         for (std::uint32_t i = 0; i < block.count; ++i)
         {
             const Link* link = network.GetLink(static_cast<long>(block.traversal[i] / 2));
@@ -140,6 +147,10 @@ void HxDijkstra::Search(unsigned long origin, const std::vector<long>& destinati
 {
     std::fill(m_Predecessors.begin(), m_Predecessors.end(), -1);
     std::fill(m_Settled.begin(), m_Settled.end(), 0);
+    m_Keys.resize(m_Settled.size());
+    unsigned char* const settled = m_Settled.data();
+    double* const keys = m_Keys.data();
+    std::int32_t* const predecessors = m_Predecessors.data();
     m_Found.assign(destinations.size(), 0);
     m_Heap.Clear();
 
@@ -160,7 +171,7 @@ void HxDijkstra::Search(unsigned long origin, const std::vector<long>& destinati
                                               m_Network->GetNode(start)->string());
         const double d = m_Heap.GetMinKey();
         const long u = m_Heap.RemoveMin();
-        m_Settled[static_cast<std::size_t>(u)] = 1;
+        settled[u] = 1;
         if (u != start && m_Zones[static_cast<std::size_t>(u)])
         {
             // A zone ends routes; it is never passed through.
@@ -173,25 +184,28 @@ void HxDijkstra::Search(unsigned long origin, const std::vector<long>& destinati
             }
             continue;
         }
-        const Block& block = m_Blocks[static_cast<std::size_t>(u)];
+        const Block block = GetBlock(static_cast<std::size_t>(u));
         for (std::uint32_t i = 0; i < block.count; ++i)
         {
-            const long v = static_cast<long>(block.neighbours[i]);
-            if (m_Settled[static_cast<std::size_t>(v)])
+            const std::uint32_t v = block.neighbours[i];
+            if (settled[v])
                 continue;
             const double m = d + block.cost[i];
             if (m_Heap.Contains(v))
             {
-                if (m < m_Heap.GetKey(v))
+                // The key is also kept here, which spares the heap a look-up per examined link.
+                if (m < keys[v])
                 {
                     m_Heap.ChangeKey(v, m);
-                    m_Predecessors[static_cast<std::size_t>(v)] = u;
+                    keys[v] = m;
+                    predecessors[v] = static_cast<std::int32_t>(u);
                 }
             }
             else
             {
                 m_Heap.Insert(v, m);
-                m_Predecessors[static_cast<std::size_t>(v)] = u;
+                keys[v] = m;
+                predecessors[v] = static_cast<std::int32_t>(u);
             }
         }
     }
@@ -204,7 +218,7 @@ void HxDijkstra::Compute(unsigned long origin, const std::vector<double>& flows,
         for (long v = destination;;)
         {
             const long u = m_Predecessors[static_cast<std::size_t>(v)];
-            const Block& block = m_Blocks[static_cast<std::size_t>(u)];
+            const Block block = GetBlock(static_cast<std::size_t>(u));
             block.intensity[FirstSlot(block, static_cast<std::uint32_t>(v))] += flows[k];
             if (u == start || m_Zones[static_cast<std::size_t>(u)])
                 break;
@@ -223,7 +237,7 @@ void HxDijkstra::ComputeFinal(unsigned long origin, const std::vector<long>& des
         for (long v = destination;;)
         {
             const long u = m_Predecessors[static_cast<std::size_t>(v)];
-            const Block& block = m_Blocks[static_cast<std::size_t>(u)];
+            const Block block = GetBlock(static_cast<std::size_t>(u));
             const std::uint32_t i = FirstSlot(block, static_cast<std::uint32_t>(v));
             lengths[k] += block.length[i];
             times[k] += block.length[i] / block.speed[i];
@@ -239,14 +253,20 @@ void HxDijkstra::UpdateIntensities(HxNetwork2& network, int, int intensityColumn
     // The flow of a link is the sum over its traversals; it is written in the order of the nodes and
     // of their routable out-links, once per link.
     std::unordered_map<std::uint32_t, double> sums;
-    for (const Block& block : m_Blocks)
+    for (std::size_t n = 0; n < m_Blocks.size(); ++n)
+    {
+        const Block block = GetBlock(n);
         for (std::uint32_t i = 0; i < block.count; ++i)
             sums[block.traversal[i] / 2] += block.intensity[i];
-    for (const Block& block : m_Blocks)
+    }
+    for (std::size_t n = 0; n < m_Blocks.size(); ++n)
+    {
+        const Block block = GetBlock(n);
         for (std::uint32_t i = 0; i < block.count; ++i)
             if ((block.traversal[i] & 1) == 0)
                 network.GetLink(static_cast<long>(block.traversal[i] / 2))
                     ->SetPropertyValue(static_cast<unsigned>(intensityColumn), sums[block.traversal[i] / 2]);
+    }
 }
 
 } // namespace LandweaveLib

@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxNetwork2.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace LandweaveLib
@@ -58,19 +59,29 @@ public:
     void UpdateIntensities(HxNetwork2& network, int accessColumn, int intensityColumn) const;
 
 private:
-    /// One node's neighbours and per-traversal numbers in one 8-byte-aligned allocation:
-    /// K neighbour indexes (32 bits), then at the next multiple of 8 bytes the K costs, intensities,
-    /// lengths (km) and speeds, then the K traversal records (link index × 2, + 1 when reverse).
+    /// A node's traversals (slots), slot i of every array describing the same traversal. What a search
+    /// reads lies in one 8-byte-aligned block per node: K neighbour indexes (32 bits), then at the
+    /// next multiple of 8 bytes the K costs; the blocks follow each other in node order in one arena.
+    /// What only flows and reports use (intensities, lengths in km, speeds and the traversal records:
+    /// link index × 2, + 1 when reverse) lies in arrays by slot, apart, so that a search pulls no
+    /// more memory than it needs.
     struct Block
     {
-        std::uint32_t* neighbours = nullptr;
-        double* cost = nullptr;
-        double* intensity = nullptr;
-        double* length = nullptr;
-        double* speed = nullptr;
-        std::uint32_t* traversal = nullptr;
-        std::uint32_t count = 0;
+        std::uint32_t* neighbours;
+        double* cost;
+        double* intensity;
+        double* length;
+        double* speed;
+        std::uint32_t* traversal;
+        std::uint32_t count;
     };
+    struct BlockRef
+    {
+        std::uint32_t start; // of the search block, in 8-byte words from the arena's start
+        std::uint32_t count;
+    };
+    static std::size_t IndexWords(std::size_t count) { return (count + 1) / 2; }
+    Block GetBlock(std::size_t node) const;
 
     template <class Report>
     void Search(unsigned long origin, const std::vector<long>& destinations, Report report);
@@ -78,13 +89,23 @@ private:
     std::uint32_t FirstSlot(const Block& from, std::uint32_t to) const;
 
     const HxNetwork2* m_Network;
-    std::vector<Block> m_Blocks;
+    struct FreeArena
+    {
+        void operator()(void* arena) const;
+    };
+    std::unique_ptr<void, FreeArena> m_Arena; // malloc'd: aligned for doubles
+    std::unique_ptr<double[]> m_SlotNumbers;   // intensities, lengths and speeds, each for every slot
+    std::unique_ptr<std::uint32_t[]> m_Traversals;
+    std::size_t m_SlotCount = 0;
+    std::vector<BlockRef> m_Blocks;
+    std::vector<std::size_t> m_FirstSlots; // per node: its first traversal in the arrays by slot
     std::vector<bool> m_Zones;
 
     // Work space of the searches, kept between calls.
     HxIndexedMinHeap m_Heap;
-    std::vector<long> m_Predecessors;
+    std::vector<std::int32_t> m_Predecessors;
     std::vector<unsigned char> m_Settled;
+    std::vector<double> m_Keys; // the key of every node that entered the heap
     std::vector<unsigned char> m_Found;
 };
 
