@@ -141,8 +141,8 @@ bool HxShapeFile::CreateSimpleObject(int shapeType, const std::vector<HxWorldPoi
         xs.push_back(p.x);
         ys.push_back(p.y);
     }
-    SHPObject* object = SHPCreateSimpleObject(shapeType, static_cast<int>(points.size()), xs.data(), ys.data(),
-                                              nullptr);
+    SHPObject* object =
+        SHPCreateSimpleObject(shapeType, static_cast<int>(points.size()), xs.data(), ys.data(), nullptr);
     if (object == nullptr)
         return false;
     const int number = SHPWriteObject(m_Handle.get(), -1, object);

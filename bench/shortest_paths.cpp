@@ -1,8 +1,9 @@
 // Shortest paths on a grid road network: `GetShortestPath` from one origin over all nodes, and
 // `HxDijkstra::ComputeFinal` per origin over a set of zones, each next to Boost Graph's
 // dijkstra_shortest_paths from the same origins on the same graph (a compressed sparse row graph
-// built from the network, recording predecessors as both of ours do), in the same run. Prints the times per origin and the ratios (goal: at
-// most 1.5 times Boost Graph's time). The distances of `GetShortestPath` must equal Boost Graph's.
+// built from the network, recording predecessors as both of ours do), in the same run. Prints the times per
+// origin and the ratios (goal: at most 1.5 times Boost Graph's time). The distances of `GetShortestPath` must
+// equal Boost Graph's.
 //
 //   bench_shortest_paths [side] [origins] [zones]     defaults: 500 (500×500 nodes), 5 origins, 50 zones
 
@@ -55,8 +56,7 @@ class StopAtZones : public boost::default_dijkstra_visitor
 {
 public:
     StopAtZones(const std::vector<char>& zones, std::size_t count) : m_Zones(&zones), m_Left(count) {}
-    template <class Vertex, class Graph>
-    void finish_vertex(Vertex u, const Graph&)
+    template <class Vertex, class Graph> void finish_vertex(Vertex u, const Graph&)
     {
         if ((*m_Zones)[u] && --m_Left == 0)
             throw ZonesReached();
@@ -95,7 +95,8 @@ int main(int argc, char** argv)
     std::uniform_int_distribution<int> roadClass(0, 3);
     std::vector<std::pair<std::size_t, std::size_t>> edges;
     std::vector<EdgeWeight> weights;
-    const auto join = [&](int from, int to) {
+    const auto join = [&](int from, int to)
+    {
         const double length = metres(random);
         const double speed = speeds[roadClass(random)];
         new Link(network.GetNode(from), network.GetNode(to), network,
@@ -140,7 +141,10 @@ int main(int argc, char** argv)
     std::vector<double> theirs(nodeCount);
     std::vector<std::size_t> theirPredecessors(nodeCount);
     const std::vector<bool> everyNode(nodeCount, true);
-    const auto cost = [&](const Link* link) { return linkCost[static_cast<std::size_t>(link->GetIndex())]; };
+    const auto cost = [&](const Link* link)
+    {
+        return linkCost[static_cast<std::size_t>(link->GetIndex())];
+    };
     double oursTime = 0;
     double boostTime = 0;
     double worst = 0;
@@ -153,7 +157,8 @@ int main(int argc, char** argv)
         boost::dijkstra_shortest_paths(
             graph, origin,
             boost::weight_map(boost::get(&EdgeWeight::weight, graph))
-                .distance_map(boost::make_iterator_property_map(theirs.begin(), boost::get(boost::vertex_index, graph)))
+                .distance_map(
+                    boost::make_iterator_property_map(theirs.begin(), boost::get(boost::vertex_index, graph)))
                 .predecessor_map(boost::make_iterator_property_map(theirPredecessors.begin(),
                                                                    boost::get(boost::vertex_index, graph))));
         const auto t2 = std::chrono::steady_clock::now();
@@ -197,10 +202,10 @@ int main(int argc, char** argv)
             boost::dijkstra_shortest_paths(
                 graph, static_cast<std::size_t>(origin),
                 boost::weight_map(boost::get(&EdgeWeight::weight, graph))
-                    .distance_map(
-                        boost::make_iterator_property_map(theirs.begin(), boost::get(boost::vertex_index, graph)))
-                    .predecessor_map(boost::make_iterator_property_map(theirPredecessors.begin(),
-                                                                       boost::get(boost::vertex_index, graph)))
+                    .distance_map(boost::make_iterator_property_map(theirs.begin(),
+                                                                    boost::get(boost::vertex_index, graph)))
+                    .predecessor_map(boost::make_iterator_property_map(
+                        theirPredecessors.begin(), boost::get(boost::vertex_index, graph)))
                     .visitor(StopAtZones(isZone, zones.size())));
         }
         catch (const ZonesReached&)

@@ -3,10 +3,10 @@
 #include "LandweaveLib/HxException.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
-#include <cstdint>
 #include <unordered_map>
 
 namespace LandweaveLib
@@ -29,17 +29,16 @@ bool Routable(const Link* link, int accessColumn)
 
 } // namespace
 
-HxDijkstra::HxDijkstra(const HxNetwork2& network, const std::vector<long>& zones, int accessColumn, bool directed)
-    : m_Network(&network),
-      m_Zones(network.GetNodeCount(), false),
-      m_Heap(network.GetNodeCount()),
-      m_Predecessors(network.GetNodeCount(), -1),
-      m_Settled(network.GetNodeCount(), 0)
+HxDijkstra::HxDijkstra(const HxNetwork2& network, const std::vector<long>& zones, int accessColumn,
+                       bool directed)
+    : m_Network(&network), m_Zones(network.GetNodeCount(), false), m_Heap(network.GetNodeCount()),
+      m_Predecessors(network.GetNodeCount(), -1), m_Settled(network.GetNodeCount(), 0)
 {
     const unsigned nodeCount = network.GetNodeCount();
     // The traversals of a node: when not directed its routable in-links backwards first, then its
     // routable out-links.
-    const auto forEachTraversal = [&](const Node* node, auto&& visit) {
+    const auto forEachTraversal = [&](const Node* node, auto&& visit)
+    {
         if (!directed)
             for (const Link* link : node->InLinks())
                 if (link->GetNode1() != nullptr && Routable(link, accessColumn))
@@ -74,12 +73,14 @@ HxDijkstra::HxDijkstra(const HxNetwork2& network, const std::vector<long>& zones
     {
         const Block block = GetBlock(n);
         std::uint32_t i = 0;
-        forEachTraversal(network.GetNode(n), [&](const Node* neighbour, std::uint32_t traversal) {
-            block.neighbours[i] = static_cast<std::uint32_t>(neighbour->GetIndex());
-            block.traversal[i] = traversal;
-            block.cost[i] = 0.0;
-            ++i;
-        });
+        forEachTraversal(network.GetNode(n),
+                         [&](const Node* neighbour, std::uint32_t traversal)
+                         {
+                             block.neighbours[i] = static_cast<std::uint32_t>(neighbour->GetIndex());
+                             block.traversal[i] = traversal;
+                             block.cost[i] = 0.0;
+                             ++i;
+                         });
     }
     for (long zone : zones)
         m_Zones[static_cast<std::size_t>(zone)] = true;
@@ -211,41 +212,46 @@ void HxDijkstra::Search(unsigned long origin, const std::vector<long>& destinati
     }
 }
 
-void HxDijkstra::Compute(unsigned long origin, const std::vector<double>& flows, const std::vector<long>& destinations)
+void HxDijkstra::Compute(unsigned long origin, const std::vector<double>& flows,
+                         const std::vector<long>& destinations)
 {
     const auto start = static_cast<long>(origin);
-    Search(origin, destinations, [&](std::size_t k, long destination, double) {
-        for (long v = destination;;)
-        {
-            const long u = m_Predecessors[static_cast<std::size_t>(v)];
-            const Block block = GetBlock(static_cast<std::size_t>(u));
-            block.intensity[FirstSlot(block, static_cast<std::uint32_t>(v))] += flows[k];
-            if (u == start || m_Zones[static_cast<std::size_t>(u)])
-                break;
-            v = u;
-        }
-    });
+    Search(origin, destinations,
+           [&](std::size_t k, long destination, double)
+           {
+               for (long v = destination;;)
+               {
+                   const long u = m_Predecessors[static_cast<std::size_t>(v)];
+                   const Block block = GetBlock(static_cast<std::size_t>(u));
+                   block.intensity[FirstSlot(block, static_cast<std::uint32_t>(v))] += flows[k];
+                   if (u == start || m_Zones[static_cast<std::size_t>(u)])
+                       break;
+                   v = u;
+               }
+           });
 }
 
-void HxDijkstra::ComputeFinal(unsigned long origin, const std::vector<long>& destinations, const HxNetwork2&, bool,
-                              int, int, std::vector<double>& costs, std::vector<double>& lengths,
+void HxDijkstra::ComputeFinal(unsigned long origin, const std::vector<long>& destinations, const HxNetwork2&,
+                              bool, int, int, std::vector<double>& costs, std::vector<double>& lengths,
                               std::vector<double>& times)
 {
     const auto start = static_cast<long>(origin);
-    Search(origin, destinations, [&](std::size_t k, long destination, double d) {
-        costs[k] = d;
-        for (long v = destination;;)
-        {
-            const long u = m_Predecessors[static_cast<std::size_t>(v)];
-            const Block block = GetBlock(static_cast<std::size_t>(u));
-            const std::uint32_t i = FirstSlot(block, static_cast<std::uint32_t>(v));
-            lengths[k] += block.length[i];
-            times[k] += block.length[i] / block.speed[i];
-            if (u == start || m_Zones[static_cast<std::size_t>(u)])
-                break;
-            v = u;
-        }
-    });
+    Search(origin, destinations,
+           [&](std::size_t k, long destination, double d)
+           {
+               costs[k] = d;
+               for (long v = destination;;)
+               {
+                   const long u = m_Predecessors[static_cast<std::size_t>(v)];
+                   const Block block = GetBlock(static_cast<std::size_t>(u));
+                   const std::uint32_t i = FirstSlot(block, static_cast<std::uint32_t>(v));
+                   lengths[k] += block.length[i];
+                   times[k] += block.length[i] / block.speed[i];
+                   if (u == start || m_Zones[static_cast<std::size_t>(u)])
+                       break;
+                   v = u;
+               }
+           });
 }
 
 void HxDijkstra::UpdateIntensities(HxNetwork2& network, int, int intensityColumn) const

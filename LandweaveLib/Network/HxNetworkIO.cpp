@@ -69,7 +69,8 @@ struct Kind
     }
     bool Has(const std::string& name) const
     {
-        return (nodes ? network.GetNodePropertyFieldIndex(name) : network.GetLinkPropertyFieldIndex(name)) >= 0;
+        return (nodes ? network.GetNodePropertyFieldIndex(name) : network.GetLinkPropertyFieldIndex(name)) >=
+               0;
     }
     int Add(const std::string& name, HxPropertyInfo::PropType type, int width, int decimals) const
     {
@@ -81,8 +82,8 @@ struct Kind
 /// The schema step of a read: checks the table against the schema of an incremental read into a
 /// network that has fields of the kind, else adds the table's fields. Answers the schema index of
 /// each table field, or nothing when the table is refused (the network unchanged then).
-std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle table, const std::string& tablePath,
-                                                bool incremental)
+std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle table,
+                                                const std::string& tablePath, bool incremental)
 {
     const int fieldCount = table != nullptr ? DBFGetFieldCount(table) : 0;
     const unsigned schemaCount = kind.FieldCount();
@@ -91,10 +92,11 @@ std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle tabl
     {
         if (fieldCount < 0 || static_cast<unsigned>(fieldCount) != schemaCount)
         {
-            ShowError(FormatStringC(kind.nodes ? "incremental ReadShapeFile nodes: dbf file '%s' has %d properties; "
-                                                 "network nodes have %d properties"
-                                               : "incremental ReadShapeFile links: dbf file '%s' has %d properties; "
-                                                 "network links have %d properties",
+            ShowError(FormatStringC(kind.nodes
+                                        ? "incremental ReadShapeFile nodes: dbf file '%s' has %d properties; "
+                                          "network nodes have %d properties"
+                                        : "incremental ReadShapeFile links: dbf file '%s' has %d properties; "
+                                          "network links have %d properties",
                                     tablePath.c_str(), fieldCount, static_cast<int>(schemaCount)));
             return std::nullopt;
         }
@@ -105,9 +107,10 @@ std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle tabl
             const std::string& expected = kind.FieldName(static_cast<unsigned>(field));
             if (!EqualIgnoringAsciiCase(name, expected))
             {
-                ShowError(FormatStringC("incremental ReadShapeFile(): dbf file '%s' has %dth field name '%s' instead "
-                                        "of '%s'",
-                                        tablePath.c_str(), field, name, expected.c_str()));
+                ShowError(FormatStringC(
+                    "incremental ReadShapeFile(): dbf file '%s' has %dth field name '%s' instead "
+                    "of '%s'",
+                    tablePath.c_str(), field, name, expected.c_str()));
                 return std::nullopt;
             }
             indexes.push_back(field);
@@ -125,8 +128,9 @@ std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle tabl
         std::string fieldName = name;
         for (int suffix = 1; kind.Has(fieldName); ++suffix)
             fieldName = std::string(name) + "_" + std::to_string(suffix);
-        const int index = kind.Add(fieldName, type == FTString ? HxPropertyInfo::EString : HxPropertyInfo::ENumeric,
-                                   width, decimals);
+        const int index =
+            kind.Add(fieldName, type == FTString ? HxPropertyInfo::EString : HxPropertyInfo::ENumeric, width,
+                     decimals);
         indexes.push_back(index);
         // Nodes that were there before the table have no access type: they are marked as such.
         if (kind.nodes && EqualIgnoringAsciiCase(fieldName, "AccType"))
@@ -160,7 +164,8 @@ public:
             switch (m_Types[field])
             {
             case FTString:
-                element->SetPropertyValue(index, std::string(DBFReadStringAttribute(m_Table, record, column)));
+                element->SetPropertyValue(index,
+                                          std::string(DBFReadStringAttribute(m_Table, record, column)));
                 break;
             case FTInteger:
                 // Read as a double: integer columns may be wider than an int.
@@ -271,7 +276,8 @@ void ReadArcs(HxNetwork2& network, SHPHandle file, int count, const AttributeRea
     std::map<CoordinateKey, Node*> nodesAt;
     for (Node* node : network.nodes)
         nodesAt[KeyOf(node->GetX(), node->GetY())] = node;
-    const auto nodeAt = [&](double x, double y) {
+    const auto nodeAt = [&](double x, double y)
+    {
         Node*& node = nodesAt[KeyOf(x, y)];
         if (node == nullptr)
             node = new Node(x, y, network);
@@ -321,8 +327,8 @@ bool ReadShape(HxNetwork2& network, const char* shapeFile, const char* tableFile
     // A table without fields carries nothing for any shape: its record count does not matter.
     if (table != nullptr && DBFGetFieldCount(table.get()) > 0 && DBFGetRecordCount(table.get()) != shapeCount)
     {
-        ShowError(FormatStringC("Shape-file\n\t%s\nhas %d shapes but %d records: read failed\n", shapeName.c_str(),
-                                shapeCount, DBFGetRecordCount(table.get())));
+        ShowError(FormatStringC("Shape-file\n\t%s\nhas %d shapes but %d records: read failed\n",
+                                shapeName.c_str(), shapeCount, DBFGetRecordCount(table.get())));
         return false;
     }
     const ShapeKind kind = KindOfShapeType(shapeType);
@@ -449,8 +455,8 @@ bool WriteTable(const HxNetwork2& network, const Range& elements, std::size_t el
     {
         if (!(nodes ? network.IsNodePropertyStored(field) : network.IsLinkPropertyStored(field)))
             continue;
-        const HxPropertyInfo::PropType type = nodes ? network.GetNodePropertyType(field)
-                                                    : network.GetLinkPropertyType(field);
+        const HxPropertyInfo::PropType type =
+            nodes ? network.GetNodePropertyType(field) : network.GetLinkPropertyType(field);
         bool numeric = false;
         if (type == HxPropertyInfo::ENumeric)
             numeric = true;
@@ -462,14 +468,14 @@ bool WriteTable(const HxNetwork2& network, const Range& elements, std::size_t el
         }
         else if (type != HxPropertyInfo::EString)
             continue;
-        const std::string& name = nodes ? network.GetNodePropertyFieldName(field)
-                                        : network.GetLinkPropertyFieldName(field);
+        const std::string& name =
+            nodes ? network.GetNodePropertyFieldName(field) : network.GetLinkPropertyFieldName(field);
         const int width = nodes ? network.GetNodePropertyWidth(field) : network.GetLinkPropertyWidth(field);
         const int decimals = numeric ? (nodes ? network.GetNodePropertyDecimals(field)
                                               : network.GetLinkPropertyDecimals(field))
                                      : 0;
-        if (DBFAddField(table, name.c_str(), numeric ? (decimals > 0 ? FTDouble : FTInteger) : FTString, width,
-                        decimals) < 0)
+        if (DBFAddField(table, name.c_str(), numeric ? (decimals > 0 ? FTDouble : FTInteger) : FTString,
+                        width, decimals) < 0)
             return false;
         columns.push_back({field, numeric});
     }
@@ -485,8 +491,9 @@ bool WriteTable(const HxNetwork2& network, const Range& elements, std::size_t el
         for (std::size_t c = 0; c < columns.size(); ++c)
         {
             const int column = static_cast<int>(c);
-            const HxProperty value =
-                columns[c].field < element->GetProperties().size() ? element->GetProperty(columns[c].field) : HxProperty();
+            const HxProperty value = columns[c].field < element->GetProperties().size()
+                                         ? element->GetProperty(columns[c].field)
+                                         : HxProperty();
             if (!columns[c].numeric)
             {
                 DBFWriteStringAttribute(table, record, column, value.GetStringValue().c_str());
@@ -520,8 +527,9 @@ bool WriteDbf(const HxNetwork2& network, const char* file, bool nodes)
     FileSetReplacement files(file, {".dbf"});
     if (!files.Usable())
         return false;
-    const bool written = nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName())
-                               : WriteTableFile(network, network.links, network.GetLinkCount(), false, files.TempName());
+    const bool written =
+        nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName())
+              : WriteTableFile(network, network.links, network.GetLinkCount(), false, files.TempName());
     return written && files.Commit();
 }
 
@@ -552,7 +560,8 @@ bool WriteShapes(const HxNetwork2& network, const char* file, bool nodes)
             {
                 std::vector<double> xs;
                 std::vector<double> ys;
-                const auto add = [&](double x, double y) {
+                const auto add = [&](double x, double y)
+                {
                     xs.push_back(x);
                     ys.push_back(y);
                 };
@@ -564,14 +573,15 @@ bool WriteShapes(const HxNetwork2& network, const char* file, bool nodes)
                     add(link->GetNode2()->GetX(), link->GetNode2()->GetY());
                 // A link without any vertex keeps its record as a null shape.
                 const ShapeObject shape(SHPCreateSimpleObject(xs.empty() ? SHPT_NULL : SHPT_ARC,
-                                                              static_cast<int>(xs.size()), xs.data(), ys.data(),
-                                                              nullptr));
+                                                              static_cast<int>(xs.size()), xs.data(),
+                                                              ys.data(), nullptr));
                 SHPWriteObject(shp.get(), -1, shape.get());
             }
         }
     }
-    const bool written = nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName())
-                               : WriteTableFile(network, network.links, network.GetLinkCount(), false, files.TempName());
+    const bool written =
+        nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName())
+              : WriteTableFile(network, network.links, network.GetLinkCount(), false, files.TempName());
     return written && files.Commit();
 }
 
@@ -671,7 +681,8 @@ bool ReadArcInfoAsciiVectorFile(HxNetwork2& network, const char* file, int accTy
     const auto linkId = static_cast<unsigned>(network.GetLinkPropertyFieldIndex("LinkId"));
 
     std::map<CoordinateKey, Node*> created;
-    const auto nodeAt = [&](const HxWorldPoint& p) {
+    const auto nodeAt = [&](const HxWorldPoint& p)
+    {
         Node*& node = created[KeyOf(p.x, p.y)];
         if (node == nullptr)
         {
@@ -681,7 +692,8 @@ bool ReadArcInfoAsciiVectorFile(HxNetwork2& network, const char* file, int accTy
         }
         return node;
     };
-    const auto next = [&]() {
+    const auto next = [&]()
+    {
         TextLine line = ReadLine(stream.get());
         if (line.atEnd)
             throw ArcInfoError{"Unexpected end of file"};
@@ -719,8 +731,8 @@ bool ReadArcInfoAsciiVectorFile(HxNetwork2& network, const char* file, int accTy
                 link->SetWayPoints(wayPoints);
             link->SetPropertyValue(linkAccType, static_cast<double>(accType));
             // Ids are 32-bit values: 4294967295 is kept as the same bits, -1.
-            link->SetPropertyValue(linkId, static_cast<double>(static_cast<std::int32_t>(
-                                               static_cast<std::uint32_t>(id))));
+            link->SetPropertyValue(
+                linkId, static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(id))));
             line = next();
         }
     }
@@ -758,7 +770,8 @@ bool WriteArcInfoAsciiVectorFile(const HxNetwork2& network, const char* file, in
     const std::string name = file != nullptr ? file : "";
     const int accField = network.GetLinkPropertyFieldIndex("AccType");
     const int idField = network.GetLinkPropertyFieldIndex("LinkId");
-    const auto valueOf = [](const Link* link, int field) {
+    const auto valueOf = [](const Link* link, int field)
+    {
         return static_cast<unsigned>(field) < link->GetProperties().size()
                    ? link->GetProperty(static_cast<unsigned>(field)).GetDoubleValue()
                    : 0.0;
@@ -768,12 +781,14 @@ bool WriteArcInfoAsciiVectorFile(const HxNetwork2& network, const char* file, in
     for (const Link* link : network.links)
     {
         const std::size_t p = position++;
-        if (accField >= 0 ? static_cast<std::int32_t>(Low32Bits(valueOf(link, accField))) != accType : accType != -1)
+        if (accField >= 0 ? static_cast<std::int32_t>(Low32Bits(valueOf(link, accField))) != accType
+                          : accType != -1)
             continue;
         // A link with an unset end has no vector.
         if (link->GetNode1() == nullptr || link->GetNode2() == nullptr)
             continue;
-        const std::uint32_t id = idField >= 0 ? Low32Bits(valueOf(link, idField)) : static_cast<std::uint32_t>(p + 1);
+        const std::uint32_t id =
+            idField >= 0 ? Low32Bits(valueOf(link, idField)) : static_cast<std::uint32_t>(p + 1);
         text += FormatStringC("%10lu\n", static_cast<unsigned long>(id));
         text += FormatStringC(" %17.6lf %17.6lf\n", link->GetNode1()->GetX(), link->GetNode1()->GetY());
         for (const HxWorldPoint& w : link->GetWayPoints())

@@ -26,6 +26,8 @@ namespace LandweaveLib
 /// sum over its traversals (the preload counts once, on the forward one).
 ///
 /// Not copyable: the object owns its per-node blocks. Not safe for use by several threads at once.
+///
+/// The single-origin search over all nodes with a cost per link is `GetShortestPath` (HxNetwork2.h).
 class HxDijkstra
 {
 public:
@@ -45,7 +47,8 @@ public:
     /// destinations[k]. The destinations hold every zone, the origin included.
     /// Raises `HxLandweaveLibException` 1001 when a destination cannot be reached; the object stays
     /// usable and the flows of the destinations reached before remain.
-    void Compute(unsigned long origin, const std::vector<double>& flows, const std::vector<long>& destinations);
+    void Compute(unsigned long origin, const std::vector<double>& flows,
+                 const std::vector<long>& destinations);
 
     /// One search from `origin`; per reached destination k sets costs[k] and adds the route's length
     /// (km) and time (h) to lengths[k] and times[k]. The origin's own position is not written. The
@@ -94,7 +97,7 @@ private:
         void operator()(void* arena) const;
     };
     std::unique_ptr<void, FreeArena> m_Arena; // malloc'd: aligned for doubles
-    std::unique_ptr<double[]> m_SlotNumbers;   // intensities, lengths and speeds, each for every slot
+    std::unique_ptr<double[]> m_SlotNumbers;  // intensities, lengths and speeds, each for every slot
     std::unique_ptr<std::uint32_t[]> m_Traversals;
     std::size_t m_SlotCount = 0;
     std::vector<BlockRef> m_Blocks;

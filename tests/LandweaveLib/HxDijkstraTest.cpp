@@ -45,8 +45,8 @@ public:
                   double preload = 0)
     {
         auto* link = new Link(network.GetNode(from), network.GetNode(to), network,
-                              {HxProperty(access), HxProperty(km * 1000), HxProperty(extra), HxProperty(preload),
-                               HxProperty(speed), HxProperty("none")});
+                              {HxProperty(access), HxProperty(km * 1000), HxProperty(extra),
+                               HxProperty(preload), HxProperty(speed), HxProperty("none")});
         return link;
     }
 
@@ -67,7 +67,8 @@ struct Final
 Final RunFinal(HxDijkstra& dijkstra, const Roads& roads, unsigned long origin, const std::vector<long>& zones)
 {
     Final result(zones.size());
-    dijkstra.ComputeFinal(origin, zones, roads.network, false, 0, 0, result.costs, result.lengths, result.times);
+    dijkstra.ComputeFinal(origin, zones, roads.network, false, 0, 0, result.costs, result.lengths,
+                          result.times);
     return result;
 }
 
@@ -91,7 +92,8 @@ TEST(HxDijkstra, CostsFollowLengthSpeedAndRates)
     Final result(2);
     for (int run = 1; run <= 2; ++run)
     {
-        dijkstra.ComputeFinal(a, {a, b}, roads.network, false, 0, 0, result.costs, result.lengths, result.times);
+        dijkstra.ComputeFinal(a, {a, b}, roads.network, false, 0, 0, result.costs, result.lengths,
+                              result.times);
         EXPECT_DOUBLE_EQ(2.0, result.costs[1]);
         EXPECT_DOUBLE_EQ(2.5 * run, result.lengths[1]) << "lengths add up over calls";
         EXPECT_DOUBLE_EQ(0.05 * run, result.times[1]);

@@ -123,8 +123,9 @@ TEST(HxNetworkIO, NodesAndLinksRoundTripThroughShapeAndTableFiles)
     BuildSample(network);
     ASSERT_TRUE(WriteNodesShapeFile(network, dir.File("nodes.shp").c_str()));
     ASSERT_TRUE(WriteLinksShapeFile(network, dir.File("links").c_str())) << "a name without extension";
-    EXPECT_EQ((std::set<std::string>{"nodes.shp", "nodes.shx", "nodes.dbf", "links.shp", "links.shx", "links.dbf"}),
-              FilesIn(dir.Path()))
+    EXPECT_EQ(
+        (std::set<std::string>{"nodes.shp", "nodes.shx", "nodes.dbf", "links.shp", "links.shx", "links.dbf"}),
+        FilesIn(dir.Path()))
         << "no temporary file is left";
 
     ScriptedMessageBoxes boxes;
@@ -166,7 +167,8 @@ TEST(HxNetworkIO, NodesAndLinksRoundTripThroughShapeAndTableFiles)
     EXPECT_EQ(50.125, back.GetLink(0)->GetProperty(0).GetDoubleValue());
     EXPECT_EQ(4.0, back.GetLink(1)->GetProperty(1).GetDoubleValue());
     EXPECT_EQ("main", back.GetLink(0)->GetProperty(2).GetStringValue());
-    EXPECT_EQ("12", back.GetLink(1)->GetProperty(2).GetStringValue()) << "a number in a text column: its text";
+    EXPECT_EQ("12", back.GetLink(1)->GetProperty(2).GetStringValue())
+        << "a number in a text column: its text";
     std::string table = ReadTextFile(dir.File("links.dbf"));
     EXPECT_NE(std::string::npos, table.find("50.125")) << "numbers in the C locale";
 }
@@ -179,7 +181,8 @@ TEST(HxNetworkIO, OnlyBitIdenticalEndsShareANode)
     WriteShapes(dir.File("same.shp"), SHPT_ARC, {{{{0, 0}, {x, 5}}}, {{{x, 5}, {20, 0}}}});
     WriteShapes(dir.File("apart.shp"), SHPT_ARC, {{{{0, 0}, {x, 5}}}, {{{next, 5}, {20, 0}}}});
     // A polygon ring becomes a link from its node to itself; every part of a shape gets a link.
-    WriteShapes(dir.File("ring.shp"), SHPT_POLYGON, {{{{0, 0}, {0, 1}, {1, 1}, {0, 0}}, {{5, 5}, {6, 6}, {5, 5}}}});
+    WriteShapes(dir.File("ring.shp"), SHPT_POLYGON,
+                {{{{0, 0}, {0, 1}, {1, 1}, {0, 0}}, {{5, 5}, {6, 6}, {5, 5}}}});
 
     HxNetwork2 network;
     ASSERT_TRUE(ReadShapeFile(network, dir.File("same.shp").c_str(), false));
@@ -198,10 +201,13 @@ TEST(HxNetworkIO, IncrementalReadsCheckTheTableAgainstTheSchema)
 {
     TempDir dir;
     WriteShapes(dir.File("p.shp"), SHPT_POINT, {{{{1, 1}}}, {{{2, 2}}}});
-    WriteTable(dir.File("p.dbf"), {{"Name", FTString, 8, 0}, {"AccType", FTInteger, 4, 0}}, {{"a", "3"}, {"b", "4"}});
-    WriteTable(dir.File("more.dbf"), {{"Name", FTString, 8, 0}, {"AccType", FTInteger, 4, 0}, {"X", FTDouble, 8, 2}},
+    WriteTable(dir.File("p.dbf"), {{"Name", FTString, 8, 0}, {"AccType", FTInteger, 4, 0}},
+               {{"a", "3"}, {"b", "4"}});
+    WriteTable(dir.File("more.dbf"),
+               {{"Name", FTString, 8, 0}, {"AccType", FTInteger, 4, 0}, {"X", FTDouble, 8, 2}},
                {{"a", "3", "1.5"}, {"b", "4", "2"}});
-    WriteTable(dir.File("other.dbf"), {{"NAME", FTString, 8, 0}, {"Kind", FTInteger, 4, 0}}, {{"a", "3"}, {"b", "4"}});
+    WriteTable(dir.File("other.dbf"), {{"NAME", FTString, 8, 0}, {"Kind", FTInteger, 4, 0}},
+               {{"a", "3"}, {"b", "4"}});
     WriteShapes(dir.File("l.shp"), SHPT_ARC, {{{{1, 1}, {2, 2}}}, {{{2, 2}, {3, 3}}}});
 
     // Into nodes without a schema: the table's fields are added, "AccType" -1 on the nodes there before.
@@ -229,10 +235,12 @@ TEST(HxNetworkIO, IncrementalReadsCheckTheTableAgainstTheSchema)
          "incremental ReadShapeFile nodes: dbf file '" + dir.File("more.dbf") +
              "' has 3 properties; network nodes have 2 properties"},
         {"p.shp", "other.dbf",
-         "incremental ReadShapeFile(): dbf file '" + dir.File("other.dbf") + "' has 1th field name 'Kind' instead of "
-                                                                              "'AccType'"},
-        {"p.shp", nullptr, "incremental ReadShapeFile nodes: dbf file '' has 0 properties; network nodes have 2 "
-                           "properties"},
+         "incremental ReadShapeFile(): dbf file '" + dir.File("other.dbf") +
+             "' has 1th field name 'Kind' instead of "
+             "'AccType'"},
+        {"p.shp", nullptr,
+         "incremental ReadShapeFile nodes: dbf file '' has 0 properties; network nodes have 2 "
+         "properties"},
     };
     for (const auto& r : refusals)
     {
@@ -261,8 +269,8 @@ TEST(HxNetworkIO, IncrementalReadsCheckTheTableAgainstTheSchema)
 TEST(HxNetworkIO, FieldsNamedAlikeGetANumberedSuffix)
 {
     TempDir dir;
-    WriteTable(dir.File("t.dbf"), {{"Name", FTString, 8, 0}, {"NAME", FTString, 8, 0}, {"name_1", FTDouble, 8, 2}},
-               {});
+    WriteTable(dir.File("t.dbf"),
+               {{"Name", FTString, 8, 0}, {"NAME", FTString, 8, 0}, {"name_1", FTDouble, 8, 2}}, {});
     HxNetwork2 network;
     ASSERT_TRUE(ReadLinkPropertyFields(network, dir.File("t.dbf").c_str()));
     ASSERT_EQ(3u, network.GetLinkPropertyCount());
@@ -499,7 +507,8 @@ TEST(HxNetworkIO, BadShapeFilesAreRefusedBeforeTheNetworkChanges)
 
     // The null point is skipped and the records stay with their shapes.
     HxNetwork2 network;
-    ASSERT_TRUE(ReadShapeFile(network, dir.File("nullpt.shp").c_str(), dir.File("nullpt.dbf").c_str(), false));
+    ASSERT_TRUE(
+        ReadShapeFile(network, dir.File("nullpt.shp").c_str(), dir.File("nullpt.dbf").c_str(), false));
     ASSERT_EQ(2u, network.GetNodeCount());
     EXPECT_EQ(10.0, network.GetNode(0)->GetProperty(0).GetDoubleValue());
     EXPECT_EQ(7.0, network.GetNode(1)->GetX());

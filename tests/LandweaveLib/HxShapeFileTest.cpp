@@ -143,7 +143,9 @@ TEST(HxShapeFile, ArcsNeedTwoVerticesAndPolygonsFour)
         int vertices;
         bool arc;
         bool polygon;
-    } cases[] = {{SHPT_ARC, 1, false, false}, {SHPT_ARC, 2, true, false}, {SHPT_POLYGON, 3, true, false},
+    } cases[] = {{SHPT_ARC, 1, false, false},
+                 {SHPT_ARC, 2, true, false},
+                 {SHPT_POLYGON, 3, true, false},
                  {SHPT_POLYGON, 4, true, true}};
     for (const auto& c : cases)
     {
