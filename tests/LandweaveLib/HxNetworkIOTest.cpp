@@ -514,3 +514,29 @@ TEST(HxNetworkIO, BadShapeFilesAreRefusedBeforeTheNetworkChanges)
     EXPECT_EQ(7.0, network.GetNode(1)->GetX());
     EXPECT_EQ(30.0, network.GetNode(1)->GetProperty(0).GetDoubleValue());
 }
+
+TEST(HxNetworkIO, ValuesOfTheOtherFormAreConvertedForTheirColumn)
+{
+    TempDir dir;
+    HxNetwork2 network;
+    network.AddNodeProperty("N", true, HxPropertyInfo::ENumeric, 8, 1);
+    network.AddNodeProperty("T", true, HxPropertyInfo::EString, 8, 0);
+    // Adding fits values to the schema; setting them afterwards does not.
+    auto* a = new Node(0, 0, network);
+    auto* b = new Node(1, 0, network);
+    a->SetPropertyValue(0, std::string("42.5 km"));
+    a->SetPropertyValue(1, 2.5);
+    b->SetPropertyValue(0, std::string("none"));
+    b->SetPropertyValue(1, std::string("text"));
+    ASSERT_TRUE(WriteNodesDbfFile(network, dir.File("values.shp").c_str()));
+
+    // A text in a numeric column: the number it begins with, else an empty cell; a number in a text
+    // column: its text.
+    DBFHandle table = DBFOpen(dir.File("values.dbf").c_str(), "rb");
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(42.5, DBFReadDoubleAttribute(table, 0, 0));
+    EXPECT_TRUE(DBFIsAttributeNULL(table, 1, 0));
+    EXPECT_STREQ("2.5", DBFReadStringAttribute(table, 0, 1));
+    EXPECT_STREQ("text", DBFReadStringAttribute(table, 1, 1));
+    DBFClose(table);
+}
