@@ -203,6 +203,9 @@ int HxHdfFileBase::GetNDimensions(const fs::path& file)
 
 std::shared_ptr<HxHdfFileBase::Hdf5Ids> HxHdfFileBase::LoadHdf5Dataset(std::string datasetName) const
 {
+    // The no-file value names no file, not one called "no_file" in the current folder.
+    if (m_FileName.IsNoFile())
+        return nullptr;
     SilenceLibraryErrors();
     auto ids = std::make_shared<Hdf5Ids>();
     ids->file = H5Fopen(m_FileName.GetString().c_str(), GetH5F_ACC_RDONLY(), GetH5P_DEFAULT());
