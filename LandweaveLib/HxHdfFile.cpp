@@ -30,7 +30,8 @@ constexpr HdfSize MaxValues = HdfSize(1) << 29;
 // callers here answer false instead.
 void SilenceLibraryErrors()
 {
-    static const bool silenced = [] {
+    static const bool silenced = []
+    {
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         return true;
     }();
@@ -122,7 +123,8 @@ template <class A> bool RectangularExtents(const A& array, std::size_t rank, std
 }
 
 // Builds a new array of the given extents from row-major values and puts it in place of `array`.
-template <class A> void ReplaceArray(A& array, const std::vector<HdfSize>& extents, const std::vector<double>& values)
+template <class A>
+void ReplaceArray(A& array, const std::vector<HdfSize>& extents, const std::vector<double>& values)
 {
     A loaded;
     const double* next = values.data();
@@ -136,7 +138,8 @@ template <class A> unsigned DimensionSize(const A& array, int dimension, int ran
         return 0;
     std::vector<HdfSize> extents;
     CollectExtents(array, 0, extents);
-    return static_cast<std::size_t>(dimension) < extents.size() ? static_cast<unsigned>(extents[dimension]) : 0;
+    return static_cast<std::size_t>(dimension) < extents.size() ? static_cast<unsigned>(extents[dimension])
+                                                                : 0;
 }
 } // namespace
 
@@ -277,7 +280,8 @@ bool HxHdfFileBase::StoreMetadata(HdfId location) const
     names.reserve(m_Dimensions.size());
     for (const HxDimensionInfo& dimension : m_Dimensions)
         names.push_back(dimension.name.c_str());
-    return H5Dwrite(dataset.Get(), type.Get(), GetH5S_ALL(), GetH5S_ALL(), GetH5P_DEFAULT(), names.data()) >= 0;
+    return H5Dwrite(dataset.Get(), type.Get(), GetH5S_ALL(), GetH5S_ALL(), GetH5P_DEFAULT(), names.data()) >=
+           0;
 }
 
 bool HxHdfFileBase::ReadDataset(const std::string& datasetName, int rank, std::vector<HdfSize>& extents,
@@ -326,15 +330,15 @@ bool HxHdfFileBase::WriteDataset(const std::vector<HdfSize>& extents, const std:
         SilenceLibraryErrors();
         HxIdGuard file(H5Fcreate(temporary.c_str(), GetH5F_ACC_TRUNC(), GetH5P_DEFAULT(), GetH5P_DEFAULT()),
                        ::H5Fclose);
-        HxIdGuard space(file.Valid() ? H5Screate_simple(static_cast<int>(extents.size()), extents.data(), nullptr)
-                                     : -1,
-                        ::H5Sclose);
+        HxIdGuard space(
+            file.Valid() ? H5Screate_simple(static_cast<int>(extents.size()), extents.data(), nullptr) : -1,
+            ::H5Sclose);
         HxIdGuard dataset(space.Valid() ? H5Dcreate2(file.Get(), "data", GetH5T_IEEE_F64LE(), space.Get(),
                                                      GetH5P_DEFAULT(), GetH5P_DEFAULT(), GetH5P_DEFAULT())
                                         : -1,
                           ::H5Dclose);
-        written = dataset.Valid() && H5Dwrite(dataset.Get(), GetH5T_NATIVE_DOUBLE(), GetH5S_ALL(), GetH5S_ALL(),
-                                              GetH5P_DEFAULT(), values.data()) >= 0;
+        written = dataset.Valid() && H5Dwrite(dataset.Get(), GetH5T_NATIVE_DOUBLE(), GetH5S_ALL(),
+                                              GetH5S_ALL(), GetH5P_DEFAULT(), values.data()) >= 0;
     }
     // The file is closed (and flushed) before it replaces the former one.
     boost::system::error_code ec;
@@ -555,7 +559,8 @@ unsigned HxHdfFile5D::GetDimensionSize(int dimension) const
 
 // CSV import.
 
-bool HxCsvToHdf::ImportCsv(HxHdfFile4D& array, HxCsvFile& csv, boost::array<boost::optional<unsigned>, 4> fixed)
+bool HxCsvToHdf::ImportCsv(HxHdfFile4D& array, HxCsvFile& csv,
+                           boost::array<boost::optional<unsigned>, 4> fixed)
 {
     csv.Reset();
     std::vector<std::vector<std::string>> table;

@@ -52,7 +52,8 @@ bool HxLogMapVisitor::Connect(HxModelController& controller)
     if (IsConnected())
         Disconnect();
     m_Controller = &controller;
-    LandweaveSDK::HxSimulationProgress* progress = new LandweaveSDK::HxSimulationProgress(controller.m_Progress);
+    LandweaveSDK::HxSimulationProgress* progress =
+        new LandweaveSDK::HxSimulationProgress(controller.m_Progress);
     delete m_Progress;
     m_Progress = progress;
     // A pointer to the virtual member calls through the virtual table, so that a derived log's own
@@ -84,9 +85,15 @@ void HxLogMapVisitor::LogMapItems(boost::posix_time::ptime t, HxModelController:
     std::string moment;
     switch (m_WorkingSettings.m_TimeFormat)
     {
-    case 0: moment = TimeUtil::ConvertTimeToString(t, TimeUtil::TimeFormatYear); break;
-    case 1: moment = TimeUtil::ConvertTimeToString(t, TimeUtil::TimeFormatDate); break;
-    default: moment = TimeUtil::ConvertTimeToString(t, TimeUtil::TimeFormatDateTime); break;
+    case 0:
+        moment = TimeUtil::ConvertTimeToString(t, TimeUtil::TimeFormatYear);
+        break;
+    case 1:
+        moment = TimeUtil::ConvertTimeToString(t, TimeUtil::TimeFormatDate);
+        break;
+    default:
+        moment = TimeUtil::ConvertTimeToString(t, TimeUtil::TimeFormatDateTime);
+        break;
     }
     std::replace(moment.begin(), moment.end(), ':', '_');
     m_MomentSuffix = "_" + moment;

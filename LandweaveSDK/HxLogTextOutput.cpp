@@ -18,14 +18,14 @@ namespace fs = boost::filesystem;
 
 const std::string HxLogTextOutputBase::m_sInfoBlockName = "Information";
 
-HxLogTextOutputBase::HxLogTextOutputBase(HxLandweaveProject& project) : m_Project(project), m_Controller(nullptr) {}
+HxLogTextOutputBase::HxLogTextOutputBase(HxLandweaveProject& project)
+    : m_Project(project), m_Controller(nullptr)
+{
+}
 
 HxLogTextOutputBase::HxLogTextOutputBase(const HxLogTextOutputBase& other)
-    : sigc::trackable(other),
-      m_StepConnection(other.m_StepConnection),
-      m_ModelBlockCache(other.m_ModelBlockCache),
-      m_Settings(other.m_Settings),
-      m_Project(other.m_Project),
+    : sigc::trackable(other), m_StepConnection(other.m_StepConnection),
+      m_ModelBlockCache(other.m_ModelBlockCache), m_Settings(other.m_Settings), m_Project(other.m_Project),
       m_Controller(other.m_Controller)
 {
 }
@@ -38,7 +38,8 @@ HxLogTextOutputBase::~HxLogTextOutputBase()
     m_StepConnection.disconnect();
 }
 
-bool HxLogTextOutputBase::StartLogging(const HxModelController& controller, HxModelController::StepSignal& signal)
+bool HxLogTextOutputBase::StartLogging(const HxModelController& controller,
+                                       HxModelController::StepSignal& signal)
 {
     m_Controller = &controller;
     m_StepConnection = signal.connect(sigc::mem_fun(*this, &HxLogTextOutputBase::StepDone));
@@ -121,7 +122,8 @@ HxLogTextOutputCsv::HxLogTextOutputCsv(const HxLogTextOutputCsv& other) = defaul
 
 HxLogTextOutputCsv::~HxLogTextOutputCsv() = default;
 
-bool HxLogTextOutputCsv::StartLogging(const HxModelController& controller, HxModelController::StepSignal& signal)
+bool HxLogTextOutputCsv::StartLogging(const HxModelController& controller,
+                                      HxModelController::StepSignal& signal)
 {
     if (!HxLogTextOutputBase::StartLogging(controller, signal))
         return false;
@@ -138,7 +140,8 @@ fs::path HxLogTextOutputCsv::GetPathForBlock(const std::string& outputName) cons
 {
     // Without a separator the name is one element of the output folder; ".." + ".csv" is an
     // ordinary file name.
-    return GetSettings().m_OutputPath / (LandweaveLib::File::ReplaceInvalidFileSystemCharacters(outputName) + ".csv");
+    return GetSettings().m_OutputPath /
+           (LandweaveLib::File::ReplaceInvalidFileSystemCharacters(outputName) + ".csv");
 }
 
 bool HxLogTextOutputCsv::LogModelBlockData(std::string outputName, boost::posix_time::ptime t,

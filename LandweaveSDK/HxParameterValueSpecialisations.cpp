@@ -29,7 +29,9 @@ template <class T> bool CellsMatch(const HxRasterMap<T>& a, const HxRasterMap<T>
     const T bNoData = b.GetNoDataValue();
     // Exact equality in the cell type; a NaN equals nothing, a NaN no-data value included.
     const auto match = [&](T x, T y)
-    { return x == y || (aHasNoData && bHasNoData && x == aNoData && y == bNoData); };
+    {
+        return x == y || (aHasNoData && bHasNoData && x == aNoData && y == bNoData);
+    };
 
     if (a.GetType() == EInMemory && b.GetType() == EInMemory)
     {
@@ -138,9 +140,9 @@ template <class T> bool SetExternalFileNames(const File::HxFileNameCollection& f
 }
 
 #define LANDWEAVE_RASTER_VALUE_FUNCTIONS(T)                                                                  \
-    template bool CompareParameterValues(const HxRasterMap<T>&, const HxRasterMap<T>&);                  \
-    template void CopyParameterValue(HxRasterMap<T>&, const HxRasterMap<T>&);                            \
-    template File::HxFileNameCollection GetExternalFileNames(const HxRasterMap<T>&);                     \
+    template bool CompareParameterValues(const HxRasterMap<T>&, const HxRasterMap<T>&);                      \
+    template void CopyParameterValue(HxRasterMap<T>&, const HxRasterMap<T>&);                                \
+    template File::HxFileNameCollection GetExternalFileNames(const HxRasterMap<T>&);                         \
     template bool SetExternalFileNames(const File::HxFileNameCollection&, HxRasterMap<T>&);
 
 LANDWEAVE_RASTER_VALUE_FUNCTIONS(unsigned char)

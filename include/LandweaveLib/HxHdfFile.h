@@ -112,10 +112,10 @@ protected:
     static HdfId H5Dopen_(HdfId location, const char* name, HdfId accessList);
     static HdfId H5Dcreate2(HdfId location, const char* name, HdfId type, HdfId space, HdfId linkList,
                             HdfId createList, HdfId accessList);
-    static HdfStatus H5Dread(HdfId dataset, HdfId memType, HdfId memSpace, HdfId fileSpace, HdfId transferList,
-                             void* buffer);
-    static HdfStatus H5Dwrite(HdfId dataset, HdfId memType, HdfId memSpace, HdfId fileSpace, HdfId transferList,
-                              const void* buffer);
+    static HdfStatus H5Dread(HdfId dataset, HdfId memType, HdfId memSpace, HdfId fileSpace,
+                             HdfId transferList, void* buffer);
+    static HdfStatus H5Dwrite(HdfId dataset, HdfId memType, HdfId memSpace, HdfId fileSpace,
+                              HdfId transferList, const void* buffer);
     static HdfStatus H5Dclose(HdfId dataset);
     static HdfId H5Dget_space(HdfId dataset);
     static int H5Sget_simple_extent_ndims(HdfId space);
