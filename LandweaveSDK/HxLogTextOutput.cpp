@@ -42,6 +42,9 @@ bool HxLogTextOutputBase::StartLogging(const HxModelController& controller,
                                        HxModelController::StepSignal& signal)
 {
     m_Controller = &controller;
+    // A logger started again listens once: a connection left from an earlier start would log every
+    // moment twice.
+    m_StepConnection.disconnect();
     m_StepConnection = signal.connect(sigc::mem_fun(*this, &HxLogTextOutputBase::StepDone));
     for (const auto& entry : m_Settings.m_ModelBlocks)
     {

@@ -47,10 +47,10 @@ public:
     /// Forgets the controller, empties the lists and ends the connection.
     virtual ~HxLogTextOutputBase();
 
-    /// Remembers the controller, connects `StepDone` to `signal` and looks every listed block up in
-    /// the project's model; the first block that is not found answers false (the connection stays).
-    /// Then creates the output folder with its parents (a `boost::filesystem::filesystem_error` passes
-    /// on) and answers true.
+    /// Remembers the controller, connects `StepDone` to `signal` (ending the connection of an earlier
+    /// start) and looks every listed block up in the project's model; the first block that is not
+    /// found answers false (the connection stays). Then creates the output folder with its parents
+    /// (a `boost::filesystem::filesystem_error` passes on) and answers true.
     virtual bool StartLogging(const HxModelController& controller, HxModelController::StepSignal& signal);
     /// Forgets the controller; the connection stays.
     virtual void StopLogging();
