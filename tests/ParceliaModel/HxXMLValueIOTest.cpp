@@ -92,8 +92,8 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
         int value;
     };
     const Case ints[] = {
-        {"12", true, 12},    {"12abc", true, 12},       {"   7", true, 7},    {"-1", true, -1},
-        {"+5", true, 5},     {"abc", false, 0},         {"", false, 0},       {" ", false, 0},
+        {"12", true, 12},    {"12abc", true, 12},       {"   7", true, 7}, {"-1", true, -1},
+        {"+5", true, 5},     {"abc", false, 0},         {"", false, 0},    {" ", false, 0},
         {nullptr, false, 0}, {"99999999999", false, 0}, {" 12abc", true, 12},
     };
     for (const Case& c : ints)
@@ -182,8 +182,8 @@ TEST(HxXMLValueIO, NumbersIgnoreTheProcessLocale)
 TEST(HxXMLValueIO, NonFiniteDoublesReadBackAsWritten)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double values[] = {std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), nan, -nan};
+    const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             nan, -nan};
     for (double v : values)
     {
         const std::string text = WrittenText(v);
@@ -215,26 +215,11 @@ TEST(HxXMLValueIO, NonFiniteDoublesAreExactlyTheWords)
         const char* text;
         Kind kind;
     } cases[] = {
-        {"inf", PlusInf},
-        {"+inf", PlusInf},
-        {"-inf", MinusInf},
-        {"INF", PlusInf},
-        {"-Inf", MinusInf},
-        {" inf\n", PlusInf},
-        {"nan", NaN},
-        {"NaN", NaN},
-        {"-nan", NaN},
-        {"+NAN", NaN},
-        {"information", Refused},
-        {"infinity", Refused},
-        {"-infinite", Refused},
-        {"nancy", Refused},
-        {"nan(1)", Refused},
-        {"inf x", Refused},
-        {"in", Refused},
-        {"-", Refused},
-        {"+-inf", Refused},
-        {"nope", Refused},
+        {"inf", PlusInf},     {"+inf", PlusInf},       {"-inf", MinusInf},    {"INF", PlusInf},
+        {"-Inf", MinusInf},   {" inf\n", PlusInf},     {"nan", NaN},          {"NaN", NaN},
+        {"-nan", NaN},        {"+NAN", NaN},           {"information", Refused}, {"infinity", Refused},
+        {"-infinite", Refused}, {"nancy", Refused},    {"nan(1)", Refused},   {"inf x", Refused},
+        {"in", Refused},      {"-", Refused},          {"+-inf", Refused},    {"nope", Refused},
     };
     for (const auto& c : cases)
     {
@@ -243,17 +228,10 @@ TEST(HxXMLValueIO, NonFiniteDoublesAreExactlyTheWords)
         EXPECT_EQ(c.kind != Refused, ReadFrom(&text, value)) << "'" << text << "'";
         switch (c.kind)
         {
-        case Refused:
-            break;
-        case PlusInf:
-            EXPECT_EQ(std::numeric_limits<double>::infinity(), value) << "'" << text << "'";
-            break;
-        case MinusInf:
-            EXPECT_EQ(-std::numeric_limits<double>::infinity(), value) << "'" << text << "'";
-            break;
-        case NaN:
-            EXPECT_TRUE(std::isnan(value)) << "'" << text << "'";
-            break;
+        case Refused: break;
+        case PlusInf: EXPECT_EQ(std::numeric_limits<double>::infinity(), value) << "'" << text << "'"; break;
+        case MinusInf: EXPECT_EQ(-std::numeric_limits<double>::infinity(), value) << "'" << text << "'"; break;
+        case NaN: EXPECT_TRUE(std::isnan(value)) << "'" << text << "'"; break;
         }
     }
 }
