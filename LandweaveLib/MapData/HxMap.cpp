@@ -50,7 +50,8 @@ bool HxMap::Export(const HxFileName& fileName) const
     // Raster maps never change their name: other threads (windows showing the map) may read it
     // while the map is exported.
     const std::optional<bool> raster =
-        ExportAnyRaster<unsigned char, short, unsigned short, int, unsigned int, float, double>(*this, fileName);
+        ExportAnyRaster<unsigned char, short, unsigned short, int, unsigned int, float, double>(*this,
+                                                                                                fileName);
     if (raster)
         return *raster;
     const HxFileName kept(m_FileName);

@@ -24,7 +24,6 @@ HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMa
 /// was. Copying a file onto itself changes nothing and answers true. Shows nothing.
 bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target);
 
-
 // The XML form of a raster-map value. These live in the map's namespace, so that argument-dependent
 // lookup finds them from the value templates of the framework whatever the order of the includes.
 
