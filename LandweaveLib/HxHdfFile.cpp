@@ -337,8 +337,10 @@ bool HxHdfFileBase::WriteDataset(const std::vector<HdfSize>& extents, const std:
                                                      GetH5P_DEFAULT(), GetH5P_DEFAULT(), GetH5P_DEFAULT())
                                         : -1,
                           ::H5Dclose);
-        written = dataset.Valid() && H5Dwrite(dataset.Get(), GetH5T_NATIVE_DOUBLE(), GetH5S_ALL(),
-                                              GetH5S_ALL(), GetH5P_DEFAULT(), values.data()) >= 0;
+        // An array without values has nothing to write; its dataset keeps the extents.
+        written = dataset.Valid() &&
+                  (values.empty() || H5Dwrite(dataset.Get(), GetH5T_NATIVE_DOUBLE(), GetH5S_ALL(),
+                                              GetH5S_ALL(), GetH5P_DEFAULT(), values.data()) >= 0);
     }
     // The file is closed (and flushed) before it replaces the former one.
     boost::system::error_code ec;

@@ -166,6 +166,18 @@ TEST(HxHdfFile, StoreThenLoadGivesAnEqualArrayInRowMajorFileOrder)
     ASSERT_TRUE(loaded5.Load("data"));
     EXPECT_EQ(stored5.Get(), loaded5.Get());
     EXPECT_EQ(5, HxHdfFile5D::GetNDimensions(fs::path(file5)));
+
+    // Arrays without values keep their outer extents.
+    for (const HxHdfFile4D& empty : {HxHdfFile4D(), HxHdfFile4D(2, HxHdfFile4D::Element())})
+    {
+        HxHdfFile4D stored(empty);
+        stored.SetFileName(HxFileName(dir.File("empty.h5")));
+        ASSERT_TRUE(stored.Store());
+        HxHdfFile4D loaded = Numbered4D(1, 1, 1, 1);
+        loaded.SetFileName(stored.GetFileName());
+        ASSERT_TRUE(loaded.Load("data"));
+        EXPECT_EQ(empty.Get(), loaded.Get());
+    }
 }
 
 TEST(HxHdfFile, LoadRefusesAnotherRankAMissingFileAndHugeExtentsKeepingTheArray)
