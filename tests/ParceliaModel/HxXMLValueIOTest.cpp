@@ -76,7 +76,7 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
     const Case ints[] = {
         {"12", true, 12},    {"12abc", true, 12},       {"   7", true, 7}, {"-1", true, -1},
         {"+5", true, 5},     {"abc", false, 0},         {"", false, 0},    {" ", false, 0},
-        {nullptr, false, 0}, {"99999999999", false, 0},
+        {nullptr, false, 0}, {"99999999999", false, 0}, {" 12abc", true, 12},
     };
     for (const Case& c : ints)
     {
