@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxCellConversion.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMapData.h"
+#include "LandweaveLib/HxTiledRasterMapData.h"
 
 #include <gdal_priv.h>
 
@@ -36,6 +37,20 @@ struct HxInMemoryRasterMapDataCopyPolicy
     {
         const auto& cells = static_cast<const HxInMemoryRasterMapData<T>&>(data);
         return ConvertCellsToGDALType(cells.beginRow(firstRow).GetCell(), buffer, type, cells.NCols());
+    }
+};
+
+/// How the tiled storage fills a block: a block is one tile (the adapter's block height is the tile
+/// height, so the last block may be shorter), held while its cells are converted.
+struct HxTiledRasterMapDataCopyPolicy
+{
+    template <class T>
+    static bool FillBlock(const HxRasterMapData<T>& data, uint32_t firstRow, uint32_t /*blockRows*/,
+                          GDALDataType type, void* buffer)
+    {
+        const auto& tiled = static_cast<const HxTiledRasterMapData<T>&>(data);
+        const typename HxTiledRasterMapData<T>::TilePtr tile = tiled.GetTile(firstRow / tiled.RowsPerTile());
+        return ConvertCellsToGDALType(tile->begin(), buffer, type, tile->size());
     }
 };
 

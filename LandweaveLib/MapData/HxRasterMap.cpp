@@ -39,6 +39,8 @@ HxRasterMap<T>::HxRasterMap(const HxRasterMap& other)
         m_Data = std::make_unique<HxInMemoryRasterMapData<T>>(other.InMemory());
         break;
     case ETiled:
+        m_Data = std::make_unique<HxTiledRasterMapData<T>>(other.Tiled());
+        break;
     case ECallback:
         throw std::logic_error("Raster map holds cells of a storage kind that cannot be copied.");
     }
@@ -81,6 +83,8 @@ template <class T> bool HxRasterMap<T>::Load(bool readOnly)
             data = std::make_unique<HxInMemoryRasterMapData<T>>(GetFileName());
             break;
         case ETiled:
+            data = std::make_unique<HxTiledRasterMapData<T>>(GetFileName());
+            break;
         case ECallback:
             return false;
         }
@@ -135,7 +139,8 @@ void HxRasterMap<T>::Create(uint32_t nRows, uint32_t nCols, HxExtentInfo extentI
         data = std::make_unique<HxInMemoryRasterMapData<T>>(nRows, nCols, extentInfo, false, value);
         break;
     case ETiled:
-        throw std::logic_error("Create called when storage type is ETiled.");
+        data = std::make_unique<HxTiledRasterMapData<T>>(nRows, nCols, extentInfo, false, value);
+        break;
     case ECallback:
         throw std::logic_error("Create called when storage type is ECallback.");
     }

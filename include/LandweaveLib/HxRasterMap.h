@@ -6,11 +6,13 @@
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxRasterMapType.h"
+#include "LandweaveLib/HxTiledRasterMapData.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace LandweaveLib::MapData
@@ -19,11 +21,14 @@ namespace LandweaveLib::MapData
 namespace detail
 {
 /// Write access to one cell through a generic cell iterator: reading converts to T, assigning a T
-/// writes the cell.
+/// writes the cell. For a tiled map it holds the cell's tile, which stays mapped while it lives.
 template <class T> class HxRasterMapCellReference
 {
 public:
-    explicit HxRasterMapCellReference(T* cell) : m_Cell(cell) {}
+    explicit HxRasterMapCellReference(T* cell, boost::intrusive_ptr<HxRasterMapTile<T>> tile = nullptr)
+        : m_Cell(cell), m_Tile(std::move(tile))
+    {
+    }
     HxRasterMapCellReference(const HxRasterMapCellReference&) = default;
 
     operator T() const { return *m_Cell; }
@@ -41,6 +46,7 @@ public:
 
 private:
     T* m_Cell;
+    boost::intrusive_ptr<HxRasterMapTile<T>> m_Tile;
 };
 
 /// The generic cell iterator of a raster map: the iterator of the map's storage kind, held in a
@@ -52,17 +58,32 @@ public:
     using InMemoryIterator =
         std::conditional_t<IsConst, typename HxInMemoryRasterMapData<T>::ConstCellIterator,
                            typename HxInMemoryRasterMapData<T>::CellIterator>;
+    using TiledIterator = std::conditional_t<IsConst, typename HxTiledRasterMapData<T>::ConstCellIterator,
+                                             typename HxTiledRasterMapData<T>::CellIterator>;
     /// One alternative per storage kind, in the order of `HxRasterMapType`.
-    using Variant = std::variant<InMemoryIterator>;
+    using Variant = std::variant<InMemoryIterator, TiledIterator>;
     using value_type = T;
     using reference = std::conditional_t<IsConst, T, HxRasterMapCellReference<T>>;
 
     HxRasterMapCellIterator() = default;
     explicit HxRasterMapCellIterator(const InMemoryIterator& iterator) : m_Iterator(iterator) {}
+    explicit HxRasterMapCellIterator(TiledIterator iterator)
+        : m_Iterator(std::in_place_index<ETiled>, std::move(iterator))
+    {
+    }
     /// A writable iterator gives a read-only one at the same cell.
     template <bool OtherConst, class = std::enable_if_t<IsConst && !OtherConst>>
     HxRasterMapCellIterator(const HxRasterMapCellIterator<T, OtherConst>& other)
-        : m_Iterator(std::visit([](const auto& it) -> Variant { return Variant(it); }, other.Get()))
+        : m_Iterator(std::visit(
+              [](const auto& it) -> Variant
+              {
+                  using Other = std::decay_t<decltype(it)>;
+                  if constexpr (std::is_same_v<Other, typename HxRasterMapCellIterator<T, false>::InMemoryIterator>)
+                      return Variant(std::in_place_index<EInMemory>, it);
+                  else
+                      return Variant(std::in_place_index<ETiled>, it);
+              },
+              other.Get()))
     {
     }
 
@@ -115,6 +136,13 @@ private:
             return *it;
         else
             return reference(it.GetCell());
+    }
+    static reference Dereference(const TiledIterator& it)
+    {
+        if constexpr (IsConst)
+            return *it;
+        else
+            return reference(it.GetCell(), it.GetTile());
     }
 
     Variant m_Iterator;
@@ -212,10 +240,15 @@ public:
     bool IsNoData(T value) const { return m_Data && m_Data->IsNoData(value); }
 
     /// The cell's value. Requires cells, a row below `NRows` and a column below `NCols`.
-    T operator()(uint32_t row, uint32_t col) const { return InMemory()(row, col); }
-    /// A `Proxy` for the cell; same requirements.
+    T operator()(uint32_t row, uint32_t col) const
+    {
+        return m_Type == ETiled ? Tiled()(row, col) : InMemory()(row, col);
+    }
+    /// A `Proxy` for the cell; same requirements. For tiled cells it holds the cell's tile.
     Proxy operator()(uint32_t row, uint32_t col)
     {
+        if (m_Type == ETiled)
+            return Proxy(ConstCellIterator(std::as_const(Tiled()).beginRow(row) + static_cast<int32_t>(col)));
         const HxInMemoryRasterMapData<T>& data = InMemory();
         const T* cell = data.begin().GetCell() + static_cast<std::size_t>(row) * data.NCols() + col;
         return Proxy(ConstCellIterator(typename HxInMemoryRasterMapData<T>::ConstCellIterator(cell, &data)));
@@ -223,21 +256,36 @@ public:
 
     /// Iterators of the map's storage kind, wrapped; the map must hold cells. They stay valid while the
     /// cells stay (not across `Load`, `Create`, `Unload`, assignment or swap).
-    CellIterator begin() { return CellIterator(InMemory().begin()); }
-    ConstCellIterator begin() const { return ConstCellIterator(InMemory().begin()); }
-    CellIterator beginRow(uint32_t row) { return CellIterator(InMemory().beginRow(row)); }
-    ConstCellIterator beginRow(uint32_t row) const { return ConstCellIterator(InMemory().beginRow(row)); }
-    CellIterator end() { return CellIterator(InMemory().end()); }
-    ConstCellIterator end() const { return ConstCellIterator(InMemory().end()); }
+    CellIterator begin() { return m_Type == ETiled ? CellIterator(Tiled().begin()) : CellIterator(InMemory().begin()); }
+    ConstCellIterator begin() const
+    {
+        return m_Type == ETiled ? ConstCellIterator(Tiled().begin()) : ConstCellIterator(InMemory().begin());
+    }
+    CellIterator beginRow(uint32_t row)
+    {
+        return m_Type == ETiled ? CellIterator(Tiled().beginRow(row)) : CellIterator(InMemory().beginRow(row));
+    }
+    ConstCellIterator beginRow(uint32_t row) const
+    {
+        return m_Type == ETiled ? ConstCellIterator(Tiled().beginRow(row))
+                                : ConstCellIterator(InMemory().beginRow(row));
+    }
+    CellIterator end() { return m_Type == ETiled ? CellIterator(Tiled().end()) : CellIterator(InMemory().end()); }
+    ConstCellIterator end() const
+    {
+        return m_Type == ETiled ? ConstCellIterator(Tiled().end()) : ConstCellIterator(InMemory().end());
+    }
 
 private:
-    // Cells present are always of the class that the storage kind names, and in-memory cells are the
-    // only kind that can be made.
+    // Cells present are always of the class that the storage kind names; callers dispatch on the
+    // kind before they choose one of these.
     HxInMemoryRasterMapData<T>& InMemory() { return static_cast<HxInMemoryRasterMapData<T>&>(*m_Data); }
     const HxInMemoryRasterMapData<T>& InMemory() const
     {
         return static_cast<const HxInMemoryRasterMapData<T>&>(*m_Data);
     }
+    HxTiledRasterMapData<T>& Tiled() { return static_cast<HxTiledRasterMapData<T>&>(*m_Data); }
+    const HxTiledRasterMapData<T>& Tiled() const { return static_cast<const HxTiledRasterMapData<T>&>(*m_Data); }
 
     bool m_ReadOnly = false;
     HxRasterMapType m_Type;
