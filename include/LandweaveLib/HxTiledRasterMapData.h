@@ -130,14 +130,10 @@ public:
     /// next tile when the current one has been walked to its end. Not called at the end position.
     void NextRow()
     {
-        const uint32_t row = m_Row + 1;
-        if (m_Cell != m_Tile->end())
-        {
-            m_Row = row;
-            return;
-        }
-        MoveToTile(row);
-        m_Cell = m_Tile ? m_Tile->begin() : nullptr;
+        if (__builtin_expect(m_Cell != m_Tile->end(), 1))
+            ++m_Row;
+        else
+            NextTile();
     }
 
     /// Moves within the row; the caller keeps the column inside the row.
@@ -182,6 +178,13 @@ public:
     const Data* GetData() const { return m_Data; }
 
 private:
+    // The step of `NextRow` past the end of the tile. Kept out of line and cold, so that a loop over
+    // the cells of a row keeps its own values in registers instead of saving them for this call.
+    __attribute__((noinline, cold)) void NextTile()
+    {
+        MoveToTile(m_Row + 1);
+        m_Cell = m_Tile ? m_Tile->begin() : nullptr;
+    }
     // Holds the tile of `row` (none past the last row); on failure the iterator keeps its position.
     void MoveToTile(uint32_t row)
     {
