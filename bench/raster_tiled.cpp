@@ -60,7 +60,8 @@ std::vector<double> Contest(const std::vector<std::function<void()>>& tasks)
 
 void PrintRow(const char* step, double ours, const char* peerName, double peer)
 {
-    std::printf("  %-30s tiled %8.3f s   %-9s %8.3f s   ratio %5.2f\n", step, ours, peerName, peer, ours / peer);
+    std::printf("  %-30s tiled %8.3f s   %-9s %8.3f s   ratio %5.2f\n", step, ours, peerName, peer,
+                ours / peer);
 }
 
 // Sums every cell with the walking protocol of the data's own iterators. Each row has a sum of its
@@ -103,8 +104,11 @@ template <class T> void MeasureWalk(const char* title, uint32_t side)
     const auto& memoryData = static_cast<const HxInMemoryRasterMapData<T>&>(*memory.GetData());
     const auto& tiledData = static_cast<const HxTiledRasterMapData<T>&>(*tiled.GetData());
     double sums[2] = {0.0, 0.0};
-    const std::vector<double> best =
-        Contest({[&] { sums[0] = Walk(tiledData); }, [&] { sums[1] = Walk(memoryData); }});
+    const std::vector<double> best = Contest({[&] { sums[0] = Walk(tiledData); },
+                                              [&]
+                                              {
+                                                  sums[1] = Walk(memoryData);
+                                              }});
     if (sums[0] != sums[1])
     {
         std::fprintf(stderr, "The walks disagree: %f and %f\n", sums[0], sums[1]);
@@ -116,8 +120,8 @@ template <class T> void MeasureWalk(const char* title, uint32_t side)
 std::string MakeFloatTiff(const std::string& folder, int side)
 {
     const std::string path = folder + "/input.tif";
-    GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.c_str(), side, side, 1,
-                                                                                    GDT_Float32, nullptr);
+    GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.c_str(), side, side,
+                                                                                    1, GDT_Float32, nullptr);
     const double transform[6] = {100000.0, 25.0, 0.0, 500000.0, 0.0, -25.0};
     dataset->SetGeoTransform(const_cast<double*>(transform));
     dataset->GetRasterBand(1)->SetNoDataValue(-9999.0);
@@ -126,8 +130,8 @@ std::string MakeFloatTiff(const std::string& folder, int side)
     {
         for (int c = 0; c < side; ++c)
             row[c] = static_cast<float>((r * 31 + c * 17) % 1000) * 0.25f;
-        if (dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, r, side, 1, row.data(), side, 1, GDT_Float32, 0, 0,
-                                                nullptr) != CE_None)
+        if (dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, r, side, 1, row.data(), side, 1, GDT_Float32, 0,
+                                                0, nullptr) != CE_None)
         {
             std::fprintf(stderr, "Cannot write %s\n", path.c_str());
             std::exit(1);
@@ -143,8 +147,8 @@ void ReadWithGdal(const std::string& path, std::vector<float>& buffer)
     const int cols = dataset->GetRasterXSize();
     const int rows = dataset->GetRasterYSize();
     buffer = std::vector<float>(static_cast<std::size_t>(cols) * rows);
-    if (dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, cols, rows, buffer.data(), cols, rows, GDT_Float32, 0,
-                                            0, nullptr) != CE_None)
+    if (dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, cols, rows, buffer.data(), cols, rows, GDT_Float32,
+                                            0, 0, nullptr) != CE_None)
     {
         std::fprintf(stderr, "Cannot read %s\n", path.c_str());
         std::exit(1);
@@ -157,17 +161,17 @@ void MeasureLoad(const std::string& folder, int side)
     const std::string path = MakeFloatTiff(folder, side);
     std::unique_ptr<HxRasterMap<float>> loaded;
     std::vector<float> buffer;
-    const std::vector<double> best = Contest({[&]
-                                              {
-                                                  loaded.reset();
-                                                  loaded = std::make_unique<HxRasterMap<float>>(HxFileName(path),
-                                                                                                true, ETiled);
-                                              },
-                                              [&]
-                                              {
-                                                  std::vector<float>().swap(buffer);
-                                                  ReadWithGdal(path, buffer);
-                                              }});
+    const std::vector<double> best =
+        Contest({[&]
+                 {
+                     loaded.reset();
+                     loaded = std::make_unique<HxRasterMap<float>>(HxFileName(path), true, ETiled);
+                 },
+                 [&]
+                 {
+                     std::vector<float>().swap(buffer);
+                     ReadWithGdal(path, buffer);
+                 }});
     PrintRow("load Float32 GeoTIFF", best[0], "GDAL", best[1]);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LandweaveLib/HxCallbackRasterMapData.h"
 #include "LandweaveLib/HxCellConversion.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMapData.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace LandweaveLib::File
 {
@@ -51,6 +53,22 @@ struct HxTiledRasterMapDataCopyPolicy
         const auto& tiled = static_cast<const HxTiledRasterMapData<T>&>(data);
         const typename HxTiledRasterMapData<T>::TilePtr tile = tiled.GetTile(firstRow / tiled.RowsPerTile());
         return ConvertCellsToGDALType(tile->begin(), buffer, type, tile->size());
+    }
+};
+
+/// How the callback storage fills a block of one row: every cell read on its own (one handle
+/// acquired and released per cell), then converted into the band's data type.
+struct HxCallbackRasterMapDataCopyPolicy
+{
+    template <class T>
+    static bool FillBlock(const HxRasterMapData<T>& data, uint32_t firstRow, uint32_t /*blockRows*/,
+                          GDALDataType type, void* buffer)
+    {
+        const auto& callback = static_cast<const HxCallbackRasterMapData<T>&>(data);
+        std::vector<T> cells(callback.NCols());
+        for (uint32_t c = 0; c < callback.NCols(); ++c)
+            cells[c] = callback(firstRow, c);
+        return ConvertCellsToGDALType(cells.data(), buffer, type, cells.size());
     }
 };
 

@@ -5,8 +5,8 @@
 
 #include <gdal_priv.h>
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>

@@ -69,7 +69,8 @@ template <class T> HxTiledRasterMapData<T>::HxTiledRasterMapData(const File::HxF
 }
 
 template <class T>
-void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown, const File::HxFileName& fileName)
+void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
+                                        const File::HxFileName& fileName)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
     const double offset = band.GetOffset();
@@ -98,8 +99,8 @@ void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown, 
     if (!minMaxKnown)
         tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
     detail::HxTiledCellsDestination<T> destination(*this);
-    if (detail::ReadRasterBand(destination, band, tracker ? &*tracker : nullptr, scaled ? &scaleOffset : nullptr) !=
-        CE_None)
+    if (detail::ReadRasterBand(destination, band, tracker ? &*tracker : nullptr,
+                               scaled ? &scaleOffset : nullptr) != CE_None)
         throw std::runtime_error("Cannot copy data from dataset '" + fileName.GetDisplayName() + "'.");
     if (tracker)
         this->SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
@@ -108,8 +109,8 @@ void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown, 
 template <class T>
 HxTiledRasterMapData<T>::HxTiledRasterMapData(const HxTiledRasterMapData& other)
     : HxRasterMapData<T>(other), IO::HxMemoryMappedFileUser(other),
-      m_File(std::make_unique<HxMemoryMappedTemporaryFile>(*other.m_File)), m_RowsPerTile(other.m_RowsPerTile),
-      m_TileStride(other.m_TileStride), m_Tiles(other.m_Tiles.size())
+      m_File(std::make_unique<HxMemoryMappedTemporaryFile>(*other.m_File)),
+      m_RowsPerTile(other.m_RowsPerTile), m_TileStride(other.m_TileStride), m_Tiles(other.m_Tiles.size())
 {
     HxMemoryMappedTemporaryFile::Register(*this);
 }
@@ -122,7 +123,8 @@ template <class T> HxTiledRasterMapData<T>::~HxTiledRasterMapData()
     m_File.reset();
 }
 
-template <class T> HxTiledRasterMapData<T>& HxTiledRasterMapData<T>::operator=(const HxTiledRasterMapData& other)
+template <class T>
+HxTiledRasterMapData<T>& HxTiledRasterMapData<T>::operator=(const HxTiledRasterMapData& other)
 {
     if (this != &other)
     {
@@ -173,10 +175,12 @@ template <class T> bool HxTiledRasterMapData<T>::ReleaseUnusedData() const
 template <class T> uint32_t HxTiledRasterMapData<T>::MappedTileCount() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    return static_cast<uint32_t>(std::count_if(m_Tiles.begin(), m_Tiles.end(), [](const TilePtr& t) { return !!t; }));
+    return static_cast<uint32_t>(
+        std::count_if(m_Tiles.begin(), m_Tiles.end(), [](const TilePtr& t) { return !!t; }));
 }
 
-template <class T> typename HxTiledRasterMapData<T>::TilePtr HxTiledRasterMapData<T>::GetTile(uint32_t index) const
+template <class T>
+typename HxTiledRasterMapData<T>::TilePtr HxTiledRasterMapData<T>::GetTile(uint32_t index) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (!m_Tiles[index])
@@ -198,7 +202,8 @@ template <class T> void HxTiledRasterMapData<T>::LoadTile(uint32_t index) const
             continue;
         if (CallInstalledNewHandler(bytes) != 0)
             continue;
-        throw HxLandweaveLibException("TiledRasterMapData", 220, 7, "Cannot allocate view of memory mapped file.");
+        throw HxLandweaveLibException("TiledRasterMapData", 220, 7,
+                                      "Cannot allocate view of memory mapped file.");
     }
     try
     {
@@ -221,7 +226,8 @@ template <class T> int64_t HxTiledRasterMapData<T>::InitTileSize(uint32_t nRows,
     m_RowsPerTile = static_cast<uint32_t>(std::max<uint64_t>(page / rowBytes, 1));
     m_TileStride = (rowBytes + page - 1) / page * page;
     const uint64_t tileCount = (static_cast<uint64_t>(nRows) + m_RowsPerTile - 1) / m_RowsPerTile;
-    if (tileCount != 0 && m_TileStride > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / tileCount)
+    if (tileCount != 0 &&
+        m_TileStride > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / tileCount)
         throw std::runtime_error("Cannot resize temporary file.");
     m_Tiles.assign(static_cast<std::size_t>(tileCount), nullptr);
     return static_cast<int64_t>(m_TileStride * tileCount);

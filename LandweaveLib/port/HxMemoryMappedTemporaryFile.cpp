@@ -292,9 +292,10 @@ void HxMemoryMappedTemporaryFile::Deregister(const HxMemoryMappedFileUser& user)
     // A user being asked on another thread is waited for; one being asked on this thread (a user
     // that destroys itself from inside its own release) cannot be, and is not called again anyway.
     registry.idle.wait(lock,
-                       [&]
-                       { return std::find(registry.calling.begin(), registry.calling.end(), &user) ==
-                                registry.calling.end(); });
+                       [&] {
+                           return std::find(registry.calling.begin(), registry.calling.end(), &user) ==
+                                  registry.calling.end();
+                       });
 }
 
 bool HxMemoryMappedTemporaryFile::FreeMemory()

@@ -1,3 +1,4 @@
+#include "LandweaveLib/HxTiledRasterMapData.h"
 #include "HxRasterFileFixtures.h"
 #include "HxTiledStorageSupport.h"
 #include "LandweaveLib/HxException.h"
@@ -6,7 +7,6 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "LandweaveLib/HxTiledRasterMapData.h"
 #include "MapData/HxRasterFileRead.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,9 @@ TEST_F(TiledStorageTest, TileGeometryOfTheExamples)
         std::function<Geometry()> make;
         Geometry expected;
     } cases[] = {
-        {"unsigned char 1000 x 1000", [] { return GeometryOf<unsigned char>(1000, 1000); }, {65, 65536, 16, 25}},
+        {"unsigned char 1000 x 1000",
+         [] { return GeometryOf<unsigned char>(1000, 1000); },
+         {65, 65536, 16, 25}},
         {"short 9 x 16384", [] { return GeometryOf<short>(9, 16384); }, {2, 65536, 5, 1}},
         {"float 9 x 16384", [] { return GeometryOf<float>(9, 16384); }, {1, 65536, 9, 1}},
         {"double 1000 x 1000", [] { return GeometryOf<double>(1000, 1000); }, {8, 65536, 125, 8}},
@@ -148,7 +150,8 @@ TEST_F(TiledStorageTest, NewDataHoldsItsValueEverywhere)
     } cases[] = {{false, 0.0, 3, 4}, {true, -9999.0, 70, 1000}, {false, 2.5, 5, 30000}, {true, 7.0, 1, 1}};
     for (const auto& c : cases)
     {
-        const HxTiledRasterMapData<float> data(c.rows, c.cols, kExtent, c.hasNoData, static_cast<float>(c.value));
+        const HxTiledRasterMapData<float> data(c.rows, c.cols, kExtent, c.hasNoData,
+                                               static_cast<float>(c.value));
         const float v = static_cast<float>(c.value);
         EXPECT_EQ(c.hasNoData, data.HasNoDataValue());
         EXPECT_EQ(v, data.GetNoDataValue());
@@ -188,7 +191,7 @@ TEST_F(TiledStorageTest, ReleasedTilesComeBackWithTheirLastValues)
         auto reference = *map.begin();
         const LandweaveLib::MapData::detail::HxTiledCellsDestination<double> destination(data);
         const auto block = destination.GetBlock(2);
-        EXPECT_TRUE(HxMemoryMappedTemporaryFile::FreeMemory() || true);
+        // Release until nothing more goes: the held tiles stay.
         while (HxMemoryMappedTemporaryFile::FreeMemory())
         {
         }
@@ -304,13 +307,15 @@ TEST_F(TiledStorageTest, TiledIteratorsWalkAcrossTiles)
         {
             uint32_t row;
             uint32_t col;
-        } path[] = {{0, c.cols - 1}, {c.rows - 1, 0}, {0, 0}, {c.rows / 2, c.cols / 2}, {c.rows - 1, c.cols - 1}};
+        } path[] = {
+            {0, c.cols - 1}, {c.rows - 1, 0}, {0, 0}, {c.rows / 2, c.cols / 2}, {c.rows - 1, c.cols - 1}};
         auto moving = data.begin();
         uint32_t row = 0;
         uint32_t col = 0;
         for (const auto& p : path)
         {
-            moving.Advance(static_cast<int32_t>(p.row - row), static_cast<int32_t>(p.col) - static_cast<int32_t>(col));
+            moving.Advance(static_cast<int32_t>(p.row - row),
+                           static_cast<int32_t>(p.col) - static_cast<int32_t>(col));
             row = p.row;
             col = p.col;
             EXPECT_EQ((data.beginRow(row) + static_cast<int32_t>(col)).GetCell(), moving.GetCell());

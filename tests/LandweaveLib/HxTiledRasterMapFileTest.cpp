@@ -108,7 +108,8 @@ std::string Message(const std::function<void()>& action)
 TEST_F(TiledFileTest, EveryFixtureLoadsTiledAsInMemory)
 {
     std::vector<std::pair<std::string, GDALDataType>> files;
-    const GDALDataType types[] = {GDT_Byte, GDT_UInt16, GDT_Int16, GDT_UInt32, GDT_Int32, GDT_Float32, GDT_Float64};
+    const GDALDataType types[] = {GDT_Byte,  GDT_UInt16,  GDT_Int16,  GDT_UInt32,
+                                  GDT_Int32, GDT_Float32, GDT_Float64};
     for (GDALDataType type : types)
     {
         // Wide enough for several tiles of a page; with and without no-data value and statistics.
@@ -144,13 +145,15 @@ TEST_F(TiledFileTest, EveryFixtureLoadsTiledAsInMemory)
     } formats[] = {{"AAIGrid", ".asc"}, {"netCDF", ".nc"}, {"RST", ".rst"}};
     for (const auto& f : formats)
         if (LandweaveTest::HasDriver(f.driver))
-            files.emplace_back(LandweaveTest::ConvertRaster(tif, f.driver, dir.File(std::string("map") + f.extension)),
-                               GDALDataType(GDT_Unknown));
+            files.emplace_back(
+                LandweaveTest::ConvertRaster(tif, f.driver, dir.File(std::string("map") + f.extension)),
+                GDALDataType(GDT_Unknown));
     files.emplace_back(LandweaveTest::MakeArcInfoGrid(dir.File("ints"), 3, 4, 0, 0, 10,
                                                       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false),
                        GDT_Unknown);
-    files.emplace_back(LandweaveTest::MakeArcInfoGrid(dir.File("floats"), 2, 2, 0, 0, 10, {1.5, 2.5, 3.5, 4.5}, true),
-                       GDT_Unknown);
+    files.emplace_back(
+        LandweaveTest::MakeArcInfoGrid(dir.File("floats"), 2, 2, 0, 0, 10, {1.5, 2.5, 3.5, 4.5}, true),
+        GDT_Unknown);
 
     for (const auto& [path, type] : files)
     {
@@ -199,10 +202,12 @@ TEST_F(TiledFileTest, FailuresNameTheFile)
         std::string message;
     } cases[] = {
         {missing, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); }, "Cannot read dataset '"},
-        {truncated, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); }, "Cannot read from dataset '"},
+        {truncated, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); },
+         "Cannot read from dataset '"},
         {truncated, [](const HxFileName& f) { HxTiledRasterMapData<double> d(f); },
          "Cannot copy data from dataset '"},
-        {complexPath, [](const HxFileName& f) { HxTiledRasterMapData<int> d(f); }, "Cannot copy data from dataset '"},
+        {complexPath, [](const HxFileName& f) { HxTiledRasterMapData<int> d(f); },
+         "Cannot copy data from dataset '"},
     };
     for (const auto& c : cases)
     {

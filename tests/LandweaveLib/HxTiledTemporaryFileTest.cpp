@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,7 +65,8 @@ TEST_F(TiledStorageTest, SizesAreWholePagesAndAnEmptyFileCannotBeMapped)
     } cases[] = {{1, kPage}, {kPage, kPage}, {kPage + 1, 2 * kPage}, {3 * kPage, 3 * kPage}};
     for (const auto& c : cases)
         EXPECT_EQ(c.size, HxMemoryMappedTemporaryFile(c.requested).GetSize()) << c.requested;
-    EXPECT_EQ("Cannot create memory mapped file mapping.", Message([] { HxMemoryMappedTemporaryFile file(0); }));
+    EXPECT_EQ("Cannot create memory mapped file mapping.",
+              Message([] { HxMemoryMappedTemporaryFile file(0); }));
     EXPECT_TRUE(FolderIsEmpty());
 }
 
@@ -151,7 +152,8 @@ TEST_F(TiledStorageTest, WritesOutsideTheFileAreReported)
 {
     HxMemoryMappedTemporaryFile file(1);
     const char data[4] = {1, 2, 3, 4};
-    EXPECT_EQ("Cannot write to temporary file.", Message([&] { file.Write(file.GetSize() - 2, data, sizeof data); }));
+    EXPECT_EQ("Cannot write to temporary file.",
+              Message([&] { file.Write(file.GetSize() - 2, data, sizeof data); }));
     file.Write(file.GetSize() - 4, data, sizeof data);
     EXPECT_EQ(4, ByteAt(file, file.GetSize() - 1));
 }

@@ -195,7 +195,8 @@ int main(int argc, char** argv)
     // Tiled maps keep their temporary files in the system's temporary folder, never in the folder
     // the runner was started from.
     boost::system::error_code noTemporaryFolder;
-    LandweaveLib::MapData::g_RasterMapCacheDirectory = boost::filesystem::temp_directory_path(noTemporaryFolder);
+    LandweaveLib::MapData::g_RasterMapCacheDirectory =
+        boost::filesystem::temp_directory_path(noTemporaryFolder);
     LandweaveLib::UI::SetMessageBoxHandler(nullptr);
     LandweaveSDK::HxCallback::m_ReportProgress = &PrintProgress;
     LandweaveSDK::HxCallback::m_ReportMessage = &PrintMessage;
