@@ -1,0 +1,1 @@
+Exception.h {{PROJECT_NAME}} [{{PROJECT_NAME_UPPER_CASE}}]

@@ -1,0 +1,1 @@
+exports {{PROJECT_NAME_UPPER_CASE}} [{{PROJECT_NAME}}]

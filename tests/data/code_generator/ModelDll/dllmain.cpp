@@ -1,0 +1,1 @@
+dllmain.cpp {{PROJECT_NAME}} [{{PROJECT_NAME_UPPER_CASE}}]

@@ -1,0 +1,1 @@
+TestImplementation.cpp [{{PROJECT_NAME}}]

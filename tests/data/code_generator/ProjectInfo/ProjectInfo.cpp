@@ -1,0 +1,1 @@
+ProjectInfo.cpp {{PROJECT_NAME}}

@@ -1,0 +1,1 @@
+stdafx.h [{{PROJECT_NAME}}]

@@ -1,0 +1,1 @@
+make_ui {{PROJECT_NAME_UPPER_CASE}} [{{PROJECT_NAME}}]

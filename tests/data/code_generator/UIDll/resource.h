@@ -1,0 +1,1 @@
+resource.h [{{PROJECT_NAME}}]

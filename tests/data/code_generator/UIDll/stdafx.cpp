@@ -1,0 +1,1 @@
+stdafx.cpp [{{PROJECT_NAME}}]

@@ -1,0 +1,1 @@
+uimanager.cpp {{PROJECT_NAME}} [{{PROJECT_NAME_UPPER_CASE}}]

@@ -1,0 +1,1 @@
+dllmain {{PROJECT_NAME}} [{{UIMANAGER_NAME}}]
