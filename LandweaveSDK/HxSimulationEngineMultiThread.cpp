@@ -14,6 +14,7 @@
 #include <locale>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 using boost::posix_time::ptime;
 
@@ -24,6 +25,17 @@ const char* const SourceName = "SimulationEngineMultiThread";
 bool LessCostly(const HxSimulationEngineMultiThread::Task& a, const HxSimulationEngineMultiThread::Task& b)
 {
     return a.node.m_Cost < b.node.m_Cost;
+}
+
+/// Waits a little while for `ready` before the caller blocks: handing a node to a worker and its
+/// result back is then a matter of microseconds instead of two thread wake-ups, which matters for
+/// models of many short nodes in a row.
+template <typename Ready>
+void SpinBriefly(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!ready() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
 }
 
 std::string TimeText(ptime time)
@@ -72,17 +84,20 @@ void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& task
             m_Heap.push_back(task);
             std::push_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
         }
+        m_Count = m_Heap.size();
     }
     m_Wake.notify_all();
 }
 
 HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::TaskQueue::Take()
 {
+    SpinBriefly([this] { return m_Count.load() != 0; });
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Wake.wait(lock, [this] { return !m_Heap.empty(); });
     std::pop_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
     Task task = std::move(m_Heap.back());
     m_Heap.pop_back();
+    m_Count = m_Heap.size();
     return task;
 }
 
@@ -91,6 +106,7 @@ std::size_t HxSimulationEngineMultiThread::TaskQueue::Clear()
     std::lock_guard<std::mutex> lock(m_Mutex);
     const std::size_t dropped = m_Heap.size();
     m_Heap.clear();
+    m_Count = 0;
     return dropped;
 }
 
@@ -99,16 +115,19 @@ void HxSimulationEngineMultiThread::ResultQueue::Add(Task task)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Results.push_back(std::move(task));
+        m_Count = m_Results.size();
     }
     m_Wake.notify_one();
 }
 
 HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::ResultQueue::Take()
 {
+    SpinBriefly([this] { return m_Count.load() != 0; });
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Wake.wait(lock, [this] { return !m_Results.empty(); });
     Task task = std::move(m_Results.front());
     m_Results.pop_front();
+    m_Count = m_Results.size();
     return task;
 }
 
@@ -116,6 +135,7 @@ void HxSimulationEngineMultiThread::ResultQueue::Clear()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Results.clear();
+    m_Count = 0;
 }
 
 // Engine

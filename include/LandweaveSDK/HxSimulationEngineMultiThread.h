@@ -5,6 +5,7 @@
 
 #include <boost/date_time/posix_time/ptime.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -60,6 +61,8 @@ public:
         std::mutex m_Mutex;
         std::condition_variable m_Wake;
         std::vector<Task> m_Heap;
+        // The heap's size, written under the lock and read without it while a taker spins.
+        std::atomic<std::size_t> m_Count{0};
     };
 
     /// Finished tasks, first in, first out.
@@ -76,6 +79,8 @@ public:
         std::mutex m_Mutex;
         std::condition_variable m_Wake;
         std::deque<Task> m_Results;
+        // The list's size, written under the lock and read without it while a taker spins.
+        std::atomic<std::size_t> m_Count{0};
     };
 
     /// What the engine and its workers share.
