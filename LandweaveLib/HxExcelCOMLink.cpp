@@ -91,7 +91,10 @@ bool HxWorkbook::DeleteSheet(int index)
 
 bool HxWorkbook::IsValidSheetName(const std::string& name, int index) const
 {
-    if (name.empty() || name.size() > 31 || name.find_first_of("[]:*?/\\") != std::string::npos ||
+    // The length counts characters: every byte that does not continue a UTF-8 sequence.
+    const auto length = std::count_if(name.begin(), name.end(),
+                                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (name.empty() || length > 31 || name.find_first_of("[]:*?/\\") != std::string::npos ||
         name.front() == '\'' || name.back() == '\'')
         return false;
     const std::string lower = Lower(name);

@@ -193,55 +193,68 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     progress.Reset("Computing variables", scheduler.GetPassNodeCount(), "for " + TimeText(time));
 
     std::size_t inFlight = 0;
-    while (!scheduler.IsPassDone() || inFlight > 0)
+    // Nothing of this pass may reach the next one: drop what no worker took yet and wait for what
+    // the workers are computing.
+    const auto drain = [this, &inFlight]
     {
-        std::vector<Task> tasks;
-        bool skipped = false;
-        for (const HxModelBlockScheduler::Node& node : scheduler.TakeReadyNodes())
+        inFlight -= std::min(inFlight, m_Pool->tasks.Clear());
+        for (; inFlight > 0; --inFlight)
+            m_Pool->results.Take();
+    };
+    try
+    {
+        while (!scheduler.IsPassDone() || inFlight > 0)
         {
-            // Nodes of blocks outside the block list take part in the order but are not computed.
-            if (!IsInModelBlocks(node.m_ModelBlock))
+            std::vector<Task> tasks;
+            bool skipped = false;
+            for (const HxModelBlockScheduler::Node& node : scheduler.TakeReadyNodes())
             {
-                scheduler.NodeDone(node);
-                skipped = true;
-                continue;
+                // Nodes of blocks outside the block list take part in the order but are not computed.
+                if (!IsInModelBlocks(node.m_ModelBlock))
+                {
+                    scheduler.NodeDone(node);
+                    skipped = true;
+                    continue;
+                }
+                Task task;
+                task.node = node;
+                task.time = time;
+                task.phase = phase;
+                tasks.push_back(task);
             }
-            Task task;
-            task.node = node;
-            task.time = time;
-            task.phase = phase;
-            tasks.push_back(task);
-        }
-        if (!tasks.empty())
-        {
-            inFlight += tasks.size();
-            m_Pool->tasks.Add(tasks);
-        }
-        if (inFlight == 0)
-        {
-            if (scheduler.IsPassDone() || skipped)
-                continue;
-            // The scheduler rejects every circle of orderings, so a pass always has a ready node.
-            progress.Completed();
-            SetComputationError();
-            throw std::logic_error("No node of the pass is ready.");
-        }
+            if (!tasks.empty())
+            {
+                inFlight += tasks.size();
+                m_Pool->tasks.Add(tasks);
+            }
+            if (inFlight == 0)
+            {
+                if (scheduler.IsPassDone() || skipped)
+                    continue;
+                // The scheduler rejects every circle of orderings, so a pass always has a ready node.
+                progress.Completed();
+                SetComputationError();
+                throw std::logic_error("No node of the pass is ready.");
+            }
 
-        Task result = m_Pool->results.Take();
-        --inFlight;
-        if (!result.done || !result.error.empty())
-        {
-            // Nothing of this pass may reach the next one: drop what no worker took yet and wait for
-            // what the workers are computing.
-            inFlight -= m_Pool->tasks.Clear();
-            for (; inFlight > 0; --inFlight)
-                m_Pool->results.Take();
-            progress.Completed();
-            SetComputationError();
-            throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
+            Task result = m_Pool->results.Take();
+            --inFlight;
+            if (!result.done || !result.error.empty())
+            {
+                drain();
+                progress.Completed();
+                SetComputationError();
+                throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
+            }
+            progress.Next(result.node.GetText());
+            scheduler.NodeDone(result.node);
         }
-        progress.Next(result.node.GetText());
-        scheduler.NodeDone(result.node);
+    }
+    catch (...)
+    {
+        // Also when the progress receiver or a signal of this thread throws.
+        drain();
+        throw;
     }
     FinishPass(controller, phase, time);
 }

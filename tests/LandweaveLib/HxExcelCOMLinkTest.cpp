@@ -191,6 +191,12 @@ TEST(HxExcelCOMLink, SheetsFollowTheSpreadsheetRules)
     HxWorkbook alone;
     EXPECT_FALSE(alone.DeleteSheet(1));
     EXPECT_FALSE(alone.NameSheet(1, "'quoted'"));
+    // The length counts characters, not bytes.
+    std::string accented;
+    for (int i = 0; i < 31; ++i)
+        accented += "\xC3\xA9";
+    EXPECT_TRUE(alone.NameSheet(1, accented));
+    EXPECT_FALSE(alone.NameSheet(1, accented + "e"));
 }
 
 TEST(HxExcelCOMLink, SheetIndicesOutsideTheCallersCountQueueNothing)
