@@ -366,15 +366,17 @@ TEST(HxSimulationEngineMultiThread, APassWithoutReadyNodeAndNothingInFlightIsALo
 
 TEST(HxSimulationEngineMultiThread, DestructionJoinsEveryWorker)
 {
-    const int before = ThreadsOfThisProcess();
+    // Counted while the engine lives and after it went: a sanitizer may start a thread of its own
+    // along with the first workers.
+    int during = 0;
     {
         MtModel model(4);
         model.Add();
         model.Couple();
-        EXPECT_EQ(before + 4, ThreadsOfThisProcess());
         model.engine->Reset(model.controller);
+        during = ThreadsOfThisProcess();
     }
-    EXPECT_EQ(before, ThreadsOfThisProcess());
+    EXPECT_EQ(during - 4, ThreadsOfThisProcess());
     // A smallest pool: at least one worker.
     HxSimulationEngineMultiThread none(0);
     EXPECT_EQ(1, none.GetWorkerCount());
