@@ -279,8 +279,9 @@ bool HxExcelCOMLinkBase::SaveFile(const HxWorkbook& workbook, const std::string&
             const lxw_row_t row = static_cast<lxw_row_t>(entry.first.first - 1);
             const lxw_col_t column = static_cast<lxw_col_t>(entry.first.second - 1);
             const lxw_error error =
-                entry.second.isNumber ? worksheet_write_number(sheet, row, column, entry.second.number, nullptr)
-                                      : worksheet_write_string(sheet, row, column, entry.second.text.c_str(), nullptr);
+                entry.second.isNumber
+                    ? worksheet_write_number(sheet, row, column, entry.second.number, nullptr)
+                    : worksheet_write_string(sheet, row, column, entry.second.text.c_str(), nullptr);
             if (error != LXW_NO_ERROR)
                 written = false;
         }
@@ -435,7 +436,8 @@ void HxExcelCOMLink::WriteData(const std::string& sheet, int row, int column, co
     AddTaskToQueue([this, sheet, row, column, text] { DoPasteData(sheet, row, column, text); });
 }
 
-void HxExcelCOMLink::QueueMatrix(const std::string& sheet, int firstRow, int firstColumn, const Matrix& values)
+void HxExcelCOMLink::QueueMatrix(const std::string& sheet, int firstRow, int firstColumn,
+                                 const Matrix& values)
 {
     if (!m_Open || values.empty() || values.front().empty())
         return;
@@ -469,7 +471,8 @@ void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column, const std
     WriteColumn(sheet, column, values.begin(), values.end(), firstRow);
 }
 
-void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column, std::vector<double>::const_iterator begin,
+void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column,
+                                 std::vector<double>::const_iterator begin,
                                  std::vector<double>::const_iterator end, int firstRow)
 {
     Matrix values;
@@ -484,7 +487,8 @@ void HxExcelCOMLink::WriteTable(const std::string& sheet, const std::vector<std:
     WriteTable(sheet, rows.begin(), rows.end(), firstRow, firstColumn);
 }
 
-void HxExcelCOMLink::WriteTable(const std::string& sheet, std::vector<std::vector<std::string>>::const_iterator begin,
+void HxExcelCOMLink::WriteTable(const std::string& sheet,
+                                std::vector<std::vector<std::string>>::const_iterator begin,
                                 std::vector<std::vector<std::string>>::const_iterator end, int firstRow,
                                 int firstColumn)
 {
@@ -539,9 +543,10 @@ bool HxExcelCOMLink::DoLeaveExcelOpen()
     bool shown = false;
     if (m_Workbook)
     {
-        const boost::filesystem::path file =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("landweave-%%%%-%%%%-%%%%.xlsx");
-        shown = SaveFile(*m_Workbook, file.string()) && LandweaveLib::Port::OpenInDesktopViewer(file.string());
+        const boost::filesystem::path file = boost::filesystem::temp_directory_path() /
+                                             boost::filesystem::unique_path("landweave-%%%%-%%%%-%%%%.xlsx");
+        shown =
+            SaveFile(*m_Workbook, file.string()) && LandweaveLib::Port::OpenInDesktopViewer(file.string());
     }
     m_Workbook.reset();
     m_WorkerSheetCount = 0;
@@ -552,7 +557,8 @@ bool HxExcelCOMLink::DoLeaveExcelOpen()
 
 bool HxExcelCOMLink::DoPasteData(std::string sheet, long row, long column, std::string text)
 {
-    return m_Workbook && m_Workbook->SetCell(sheet, static_cast<int>(row), static_cast<int>(column), CellOf(text));
+    return m_Workbook &&
+           m_Workbook->SetCell(sheet, static_cast<int>(row), static_cast<int>(column), CellOf(text));
 }
 
 bool HxExcelCOMLink::DoWriteMatrix(std::string sheet, std::string firstCell, std::string lastCell,

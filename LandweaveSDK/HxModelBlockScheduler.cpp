@@ -86,10 +86,9 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks)
     : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
       m_NodeCount(3 * m_BlockCount), m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64),
-      m_Reach(m_Words * m_NodeCount, 0),
-      m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
-      m_DirectBefore(m_NodeCount), m_Visited(m_NodeCount, 0), m_Stamp(0), m_AdjacencyDirty(true),
-      m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
+      m_Reach(m_Words * m_NodeCount, 0), m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0),
+      m_ReasonsCleared(false), m_DirectBefore(m_NodeCount), m_Visited(m_NodeCount, 0), m_Stamp(0),
+      m_AdjacencyDirty(true), m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
 {
     for (int i = 0; i < m_BlockCount; ++i)
     {

@@ -30,8 +30,7 @@ bool LessCostly(const HxSimulationEngineMultiThread::Task& a, const HxSimulation
 /// Waits a little while for `ready` before the caller blocks: handing a node to a worker and its
 /// result back is then a matter of microseconds instead of two thread wake-ups, which matters for
 /// models of many short nodes in a row.
-template <typename Ready>
-void SpinBriefly(Ready ready)
+template <typename Ready> void SpinBriefly(Ready ready)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
     while (!ready() && std::chrono::steady_clock::now() < until)

@@ -44,25 +44,26 @@ int main(int argc, char** argv)
     engine.SetSimulationEndTime(until);
 
     // The peer: the same three computations of every block, in the chain's order, called directly.
-    const double peer = BestSeconds(kRepeats, [] {},
-                                    [&]
-                                    {
-                                        ptime time = start;
-                                        for (int s = 0; s < steps; ++s)
-                                        {
-                                            time += boost::gregorian::years(1);
-                                            for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
-                                            {
-                                                (*block)->UpdateTimeLines(time);
-                                                (*block)->ComputeAccumulatingVariables(time);
-                                                (*block)->ComputeTransitoryVariables(time);
-                                            }
-                                        }
-                                    });
+    const double peer = BestSeconds(
+        kRepeats, [] {},
+        [&]
+        {
+            ptime time = start;
+            for (int s = 0; s < steps; ++s)
+            {
+                time += boost::gregorian::years(1);
+                for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+                {
+                    (*block)->UpdateTimeLines(time);
+                    (*block)->ComputeAccumulatingVariables(time);
+                    (*block)->ComputeTransitoryVariables(time);
+                }
+            }
+        });
     const long peerResult = blocks.front()->t.value;
 
-    const double framework =
-        BestSeconds(kRepeats, [&] { engine.Reset(controller); }, [&] { engine.Run(controller, until); });
+    const double framework = BestSeconds(
+        kRepeats, [&] { engine.Reset(controller); }, [&] { engine.Run(controller, until); });
     if (engine.GetSimulationTime() != until || blocks.front()->t.value != peerResult ||
         blocks.front()->count.value != steps)
     {

@@ -31,7 +31,10 @@ public:
     HxVarType GetVarType() const override { return m_Type; }
     bool OnRead(const xercesc::DOMElement*) override { return true; }
     bool OnWrite(xercesc::DOMElement*) const override { return true; }
-    bool IsEqual(const HxVarBase& other) const override { return value == static_cast<const Value&>(other).value; }
+    bool IsEqual(const HxVarBase& other) const override
+    {
+        return value == static_cast<const Value&>(other).value;
+    }
     bool CopyValue(const HxVarBase& source) override
     {
         value = static_cast<const Value&>(source).value;
@@ -47,7 +50,10 @@ private:
 class Input : public HxInputPortBase
 {
 public:
-    Input(const HxModelBlock& block, const std::string& name) : HxPort(block, name), HxInputPortBase(block, name) {}
+    Input(const HxModelBlock& block, const std::string& name)
+        : HxPort(block, name), HxInputPortBase(block, name)
+    {
+    }
     void Connect(const HxOutputPortBase& output) override { m_Output = &output; }
     void Disconnect() override { m_Output = nullptr; }
     const HxOutputPortBase* OutputPort() const override { return m_Output; }
@@ -60,8 +66,8 @@ class Output : public HxOutputPortBase
 {
 public:
     Output(const HxModelBlock& block, const Value& variable)
-        : HxPort(block, variable.GetXmlID()), HxOutputPortBase(block, variable.GetXmlID(), variable.GetVarType()),
-          variable(variable)
+        : HxPort(block, variable.GetXmlID()),
+          HxOutputPortBase(block, variable.GetXmlID(), variable.GetVarType()), variable(variable)
     {
     }
     std::vector<HxMapElement*> CreateMapElements() const override { return {}; }
@@ -74,9 +80,10 @@ public:
 class TrivialBlock : public HxElementaryModelBlock
 {
 public:
-    TrivialBlock(const std::string& id, int inputs, std::chrono::microseconds busy = std::chrono::microseconds(0))
-        : HxElementaryModelBlock(id, Yearly), p("p", Parameter), count("count", Accumulating), t("t", Transitory),
-          m_Busy(busy)
+    TrivialBlock(const std::string& id, int inputs,
+                 std::chrono::microseconds busy = std::chrono::microseconds(0))
+        : HxElementaryModelBlock(id, Yearly), p("p", Parameter), count("count", Accumulating),
+          t("t", Transitory), m_Busy(busy)
     {
         RegisterVariable(p, true, false);
         RegisterVariable(count, false, false);
@@ -130,7 +137,8 @@ struct Model
     explicit Model(HxSimulationEngine& engine) : engine(engine)
     {
         controller.m_ModelConnected.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelConnected));
-        controller.m_ModelBlockNeedsUpdate.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelBlockNeedsUpdate));
+        controller.m_ModelBlockNeedsUpdate.connect(
+            sigc::mem_fun(engine, &HxSimulationEngine::OnModelBlockNeedsUpdate));
     }
 
     TrivialBlock& Add(int inputs, std::chrono::microseconds busy = std::chrono::microseconds(0))
@@ -141,7 +149,8 @@ struct Model
     }
     void Feed(TrivialBlock& consumer, int input, TrivialBlock& producer)
     {
-        controller.AddModelConnection(HxModelConnection(consumer.ins[input].get(), producer.GetOutputPort("t")));
+        controller.AddModelConnection(
+            HxModelConnection(consumer.ins[input].get(), producer.GetOutputPort("t")));
     }
     /// Couples the model; answers the seconds it took.
     double Couple()
@@ -188,7 +197,8 @@ inline void BuildGrid(Model& model, int side)
 }
 
 /// The best of `repeats` timings of `work`, each after `prepare`.
-inline double BestSeconds(int repeats, const std::function<void()>& prepare, const std::function<void()>& work)
+inline double BestSeconds(int repeats, const std::function<void()>& prepare,
+                          const std::function<void()>& work)
 {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i)

@@ -32,8 +32,8 @@ double SecondsPerStep(HxSimulationEngine& engine, const std::function<void(Model
     const ptime until(boost::gregorian::date(2000 + steps, 1, 1));
     engine.SetSimulationStartTime(start);
     engine.SetSimulationEndTime(until);
-    const double seconds = BestSeconds(kRepeats, [&] { engine.Reset(model.controller); },
-                                       [&] { engine.Run(model.controller, until); });
+    const double seconds = BestSeconds(
+        kRepeats, [&] { engine.Reset(model.controller); }, [&] { engine.Run(model.controller, until); });
     check = 0;
     for (const TrivialBlock* block : model.blocks)
         check += block->t.value + block->count.value;
@@ -97,7 +97,8 @@ int main(int argc, char** argv)
 
     std::printf("64 independent blocks busy for 2 ms, per pass:\n");
     std::printf("  single-threaded engine:   %8.2f ms\n", busy.single * 1e3);
-    std::printf("  multi-threaded, 1 worker: %8.2f ms (ratio %.2f)\n", busy.one * 1e3, busy.one / busy.single);
+    std::printf("  multi-threaded, 1 worker: %8.2f ms (ratio %.2f)\n", busy.one * 1e3,
+                busy.one / busy.single);
     std::printf("  multi-threaded, 4 workers:%8.2f ms (ratio %.2f; goal: at most 0.35)\n", busy.four * 1e3,
                 busy.four / busy.single);
     const double perBlock = 1e9 / chainBlocks;

@@ -104,7 +104,8 @@ protected:
     /// Writes `workbook` to `fileName` as .xlsx, its sheets in order and the active sheet active.
     /// A password is refused with false: the file format library cannot protect a file, and saving
     /// it unprotected would not be what the caller asked for.
-    static bool SaveFile(const HxWorkbook& workbook, const std::string& fileName, const std::string& password);
+    static bool SaveFile(const HxWorkbook& workbook, const std::string& fileName,
+                         const std::string& password);
     static bool SaveFile(const HxWorkbook& workbook, const std::string& fileName);
 };
 
@@ -142,7 +143,8 @@ public:
 
     void WriteData(const std::string& sheet, int row, int column, const std::string& text);
     void WriteRow(const std::string& sheet, int row, const std::vector<std::string>& texts, int firstColumn);
-    void WriteColumn(const std::string& sheet, int column, const std::vector<std::string>& texts, int firstRow);
+    void WriteColumn(const std::string& sheet, int column, const std::vector<std::string>& texts,
+                     int firstRow);
     void WriteColumn(const std::string& sheet, int column, const std::vector<double>& values, int firstRow);
     void WriteColumn(const std::string& sheet, int column, std::vector<double>::const_iterator begin,
                      std::vector<double>::const_iterator end, int firstRow);

@@ -143,8 +143,9 @@ protected:
 private:
     bool Reaches(int from, int to) const
     {
-        return (m_Reach[static_cast<std::size_t>(from) * m_Words + static_cast<std::size_t>(to) / 64] >>
-                (to % 64)) & 1u;
+        const std::uint64_t word =
+            m_Reach[static_cast<std::size_t>(from) * m_Words + static_cast<std::size_t>(to) / 64];
+        return (word >> (to % 64)) & 1u;
     }
     /// Where `from` is among the direct predecessors of `to`; null when it is not one.
     const std::pair<std::int32_t, bool>* FindDirect(int from, int to) const;

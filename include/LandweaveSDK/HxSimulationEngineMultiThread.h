@@ -105,7 +105,8 @@ protected:
     /// taken are dropped, those being computed are waited for and discarded, the engine is left not
     /// updatable and `HxLandweaveSDKException` code 1000 carries the worker's text. A pass whose
     /// waiting nodes can never become ready raises `std::logic_error`.
-    void Compute(HxModelController& controller, ComputationPhase phase, boost::posix_time::ptime time) override;
+    void Compute(HxModelController& controller, ComputationPhase phase,
+                 boost::posix_time::ptime time) override;
 
 private:
     std::unique_ptr<WorkerPool> m_Pool;

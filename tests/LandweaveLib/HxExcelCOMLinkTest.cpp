@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,8 +70,8 @@ std::vector<std::string> Cells(const HxWorkbook& workbook, const std::string& sh
                 value << "#" << entry.second.number;
             else
                 value << entry.second.text;
-            cells.push_back(HxExcelCOMLinkBase::ConvertToA1Index(entry.first.first, entry.first.second) + "=" +
-                            value.str());
+            cells.push_back(HxExcelCOMLinkBase::ConvertToA1Index(entry.first.first, entry.first.second) +
+                            "=" + value.str());
         }
     }
     return cells;
@@ -89,8 +89,14 @@ std::map<std::string, std::string> ReadZip(const std::string& path)
 {
     std::map<std::string, std::string> entries;
     const std::string data = LandweaveTest::ReadTextFile(path);
-    const auto u16 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(data[at]) | std::uint8_t(data[at + 1]) << 8); };
-    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto u16 = [&](std::size_t at)
+    {
+        return std::uint32_t(std::uint8_t(data[at]) | std::uint8_t(data[at + 1]) << 8);
+    };
+    const auto u32 = [&](std::size_t at)
+    {
+        return u16(at) | u16(at + 2) << 16;
+    };
     if (data.size() < 22)
         return entries;
     std::size_t end = data.size() - 22;
@@ -142,8 +148,8 @@ TEST(HxExcelCOMLink, CellNamesBothWays)
         int column;
         const char* name;
     };
-    const Case cases[] = {{1, 1, "A1"},      {7, 26, "Z7"},        {10, 27, "AA10"},    {2, 702, "ZZ2"},
-                          {5, 703, "AAA5"},  {1, 16384, "XFD1"},   {1048576, 1, "A1048576"}};
+    const Case cases[] = {{1, 1, "A1"},     {7, 26, "Z7"},      {10, 27, "AA10"},        {2, 702, "ZZ2"},
+                          {5, 703, "AAA5"}, {1, 16384, "XFD1"}, {1048576, 1, "A1048576"}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(c.name, HxExcelCOMLinkBase::ConvertToA1Index(c.row, c.column));
@@ -171,9 +177,9 @@ TEST(HxExcelCOMLink, SheetsFollowTheSpreadsheetRules)
     EXPECT_EQ(1, workbook.GetActiveSheet());
 
     // Names the rules refuse fail on the worker and change nothing; the caller's count goes on.
-    EXPECT_TRUE(link.NameSheet("A", 1));                               // taken, ignoring case
-    EXPECT_TRUE(link.NameSheet("way/too:long", 2));                    // forbidden characters
-    EXPECT_TRUE(link.NameSheet(std::string(32, 'x'), 3));              // too long
+    EXPECT_TRUE(link.NameSheet("A", 1));                  // taken, ignoring case
+    EXPECT_TRUE(link.NameSheet("way/too:long", 2));       // forbidden characters
+    EXPECT_TRUE(link.NameSheet(std::string(32, 'x'), 3)); // too long
     EXPECT_TRUE(link.NameSheet(std::string(31, 'x'), 3));
     EXPECT_EQ((std::vector<std::string>{"b", "a", std::string(31, 'x')}), SheetNames(Snapshot(link)));
 
@@ -225,8 +231,8 @@ TEST(HxExcelCOMLink, RowsColumnsAndTablesGoToTheirRanges)
     link.WriteData("Sheet1", 10, 4, "12.5");
     link.WriteData("Sheet1", 10, 5, " 7");
     link.WriteData("Nowhere", 1, 1, "lost");
-    EXPECT_EQ((std::vector<std::string>{"A1=a", "B1=b", "C1=c", "A2=d", "B2=e", "C2=f", "B3=x", "C3=y", "D3=z",
-                                        "B5=#1.5", "B6=#2", "B7=#3", "B8=#4", "D10=#12.5", "E10= 7"}),
+    EXPECT_EQ((std::vector<std::string>{"A1=a", "B1=b", "C1=c", "A2=d", "B2=e", "C2=f", "B3=x", "C3=y",
+                                        "D3=z", "B5=#1.5", "B6=#2", "B7=#3", "B8=#4", "D10=#12.5", "E10= 7"}),
               Cells(Snapshot(link), "Sheet1"));
 
     // Rows shorter than the first are padded with empty cells (an empty cell clears), longer ones cut.
@@ -444,7 +450,8 @@ TEST(HxExcelCOMLink, DisplayExcelSavesAndOpensTheWorkbookInTheDesktopViewer)
 {
     TempDir dir;
     const std::string viewer = dir.File("bin/xdg-open");
-    LandweaveTest::WriteTextFile(viewer, "#!/bin/sh\ncp \"$1\" '" + dir.File("shown.xlsx") + "'\nrm -f \"$1\"\n");
+    LandweaveTest::WriteTextFile(viewer,
+                                 "#!/bin/sh\ncp \"$1\" '" + dir.File("shown.xlsx") + "'\nrm -f \"$1\"\n");
     boost::filesystem::permissions(viewer, boost::filesystem::owner_all);
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath != nullptr ? oldPath : "";

@@ -68,8 +68,14 @@ public:
     }
 
     void UpdateTimeLines(ptime) override { Phase("p", 0); }
-    void ComputeAccumulatingVariables(ptime) override { Phase("a", 1, [this] { ++acc.value; }); }
-    void DoReset(ptime) override { Phase("a", 1, [this] { acc.value = 0; }); }
+    void ComputeAccumulatingVariables(ptime) override
+    {
+        Phase("a", 1, [this] { ++acc.value; });
+    }
+    void DoReset(ptime) override
+    {
+        Phase("a", 1, [this] { acc.value = 0; });
+    }
     void ComputeTransitoryVariables(ptime) override
     {
         Phase("t", 2,
@@ -97,7 +103,8 @@ public:
 
 private:
     template <typename Work = void (*)()>
-    void Phase(const char* kind, int index, Work work = [] {})
+    void Phase(
+        const char* kind, int index, Work work = [] {})
     {
         const std::string node = GetXmlID() + "." + kind;
         const int begin = m_Log.Begin(node);
@@ -114,7 +121,8 @@ private:
 
 std::vector<std::string> g_Progress;
 
-void RecordProgress(const std::string& title, std::int32_t step, std::int32_t count, const std::string& detail)
+void RecordProgress(const std::string& title, std::int32_t step, std::int32_t count,
+                    const std::string& detail)
 {
     g_Progress.push_back(title + "|" + std::to_string(step) + "|" + std::to_string(count) + "|" + detail);
 }
@@ -144,7 +152,8 @@ public:
     /// consumer.in<input> <-- producer.t
     void Feed(MtBlock& consumer, int input, MtBlock& producer)
     {
-        controller.AddModelConnection(HxModelConnection(consumer.ins[input].get(), producer.GetOutputPort("t")));
+        controller.AddModelConnection(
+            HxModelConnection(consumer.ins[input].get(), producer.GetOutputPort("t")));
     }
     void Couple()
     {
@@ -257,7 +266,9 @@ TEST(HxSimulationEngineMultiThread, RandomModelsKeepEveryOrderingUnderLoad)
                 model.engine->Step(model.controller);
             ASSERT_EQ(3u * count, model.log.spans.size());
             const auto before = [&](const std::string& a, const std::string& b)
-            { EXPECT_LT(model.log.spans[a].second, model.log.spans[b].first) << a << " before " << b; };
+            {
+                EXPECT_LT(model.log.spans[a].second, model.log.spans[b].first) << a << " before " << b;
+            };
             int expected[count];
             for (int i = 0; i < count; ++i)
             {
@@ -322,8 +333,8 @@ TEST(HxSimulationEngineMultiThread, AnExceptionFromTheOutputPortSignalsFailsTheP
     MtBlock& block = model.Add();
     model.Add();
     model.Couple();
-    block.GetOutputPort("acc")->m_ValueChanged.connect(
-        [](const HxOutputPortBase&) { throw std::runtime_error("viewer gone"); });
+    block.GetOutputPort("acc")->m_ValueChanged.connect([](const HxOutputPortBase&)
+                                                       { throw std::runtime_error("viewer gone"); });
     try
     {
         model.engine->Step(model.controller);
