@@ -310,24 +310,28 @@ TEST(HxExcelCOMLink, AWaitedOperationAnswersFalseOnceTheWorkerHasEnded)
 
 TEST(HxExcelCOMLink, DestroyingTheLastLinkDiscardsPendingTasksAndJoinsTheWorker)
 {
+    auto started = std::make_shared<std::atomic<bool>>(false);
     auto first = std::make_shared<std::atomic<bool>>(false);
     auto second = std::make_shared<std::atomic<bool>>(false);
     {
         CountingLink link;
         link.QueueRaw(
-            [first]
+            [started, first]
             {
+                *started = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 *first = true;
             });
         link.QueueRaw([second] { *second = true; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!*started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The running task finished before the worker was joined; the waiting one never ran.
     EXPECT_TRUE(*first);
     EXPECT_FALSE(*second);
     CountingLink later;
     EXPECT_TRUE(later.GetQueue().IsRunning());
+    EXPECT_TRUE(later.WaitForTask([] { return true; }));
     EXPECT_FALSE(*second);
 }
 

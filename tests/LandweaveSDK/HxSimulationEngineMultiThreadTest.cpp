@@ -212,7 +212,7 @@ TEST(HxSimulationEngineMultiThread, APassTakesOneResultPerNodeWithOneAndWithFour
 TEST(HxSimulationEngineMultiThread, OneWorkerTakesTheReadyNodesInOrderOfCost)
 {
     MtModel model(1);
-    const int sleeps[] = {4, 16, 0, 10};
+    const int sleeps[] = {10, 40, 0, 25};
     for (int sleep : sleeps)
         model.Add().sleep[2] = sleep;
     model.Couple();
