@@ -209,18 +209,40 @@ TEST(HxSimulationEngineMultiThread, APassTakesOneResultPerNodeWithOneAndWithFour
     }
 }
 
+/// An engine whose scheduler can be given costs as if earlier passes had measured them.
+class TrainedEngine : public HxSimulationEngineMultiThread
+{
+public:
+    TrainedEngine() : HxSimulationEngineMultiThread(1) {}
+
+    /// One pass in which the time lines of block i report `costs[i]` and every other node 0.
+    void Train(const std::vector<int>& costs)
+    {
+        HxModelBlockScheduler& scheduler = GetScheduler();
+        scheduler.PrepareAll();
+        while (!scheduler.IsPassDone())
+        {
+            for (HxModelBlockScheduler::Node node : scheduler.TakeReadyNodes())
+            {
+                const int block = scheduler.GetModelBlockIndex(node.m_ModelBlock);
+                node.m_Cost = node.m_Kind == Parameter ? costs[block] : 0;
+                scheduler.NodeDone(node);
+            }
+        }
+    }
+    std::int32_t CostOfTimeLines(int block) const { return GetScheduler().GetCost(block); }
+};
+
 TEST(HxSimulationEngineMultiThread, OneWorkerTakesTheReadyNodesInOrderOfCost)
 {
-    MtModel model(1);
-    const int sleeps[] = {10, 40, 0, 25};
-    for (int sleep : sleeps)
-        model.Add().sleep[2] = sleep;
+    auto owned = std::make_unique<TrainedEngine>();
+    TrainedEngine& engine = *owned;
+    MtModel model(0, std::move(owned));
+    for (int i = 0; i < 4; ++i)
+        model.Add();
     model.Couple();
 
-    // The first pass learns the costs: a node's cost goes to its predecessors, so the time lines of
-    // the slowest block are the most expensive ready node of the next pass.
-    model.engine->Reset(model.controller);
-    model.log.started.clear();
+    engine.Train({10, 40, 0, 25});
     model.engine->Reset(model.controller);
     std::vector<std::string> timeLines;
     for (const std::string& node : model.log.started)
@@ -232,6 +254,13 @@ TEST(HxSimulationEngineMultiThread, OneWorkerTakesTheReadyNodesInOrderOfCost)
     // One node at a time.
     for (const auto& span : model.log.spans)
         EXPECT_EQ(span.second.first + 1, span.second.second) << span.first;
+
+    // Costs are measured in milliseconds around the phase, and the phases after a node add theirs
+    // to it: the time lines of a block whose transitory phase takes 30 ms cost at least that next.
+    model.blocks[2]->sleep[2] = 30;
+    model.engine->Reset(model.controller);
+    EXPECT_GE(engine.CostOfTimeLines(2), 30);
+    EXPECT_LT(engine.CostOfTimeLines(0), engine.CostOfTimeLines(2));
 }
 
 TEST(HxSimulationEngineMultiThread, RandomModelsKeepEveryOrderingUnderLoad)
