@@ -3,15 +3,16 @@
 #include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveSDK/HxVarBase.h"
 
-#include <set>
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <utility>
 
 using boost::posix_time::ptime;
 
 namespace
 {
-const std::uint8_t Direct = 1;
-const std::uint8_t Implied = 2;
-
 const char* const RuleTexts[] = {
     ": update time lines before computing accumulating variables",
     ": update time lines before computing transitory variables",
@@ -73,16 +74,6 @@ void HxModelBlockScheduler::Node::Compute(ptime time, bool reset) const
     }
 }
 
-// Reason
-
-HxModelBlockScheduler::Reason::Reason(std::int32_t from, std::int32_t to, bool contradiction,
-                                      const HxVariableRelation& relation,
-                                      const HxElementaryModelBlock* ruleBlock, int ruleIndex, Reason* parent)
-    : m_From(from), m_To(to), m_Contradiction(contradiction), m_Relation(relation), m_RuleBlock(ruleBlock),
-      m_RuleIndex(ruleIndex), m_Parent(parent)
-{
-}
-
 HxModelBlockScheduler::IncompatibleRelationError::IncompatibleRelationError(const std::string& explanation)
     : std::runtime_error(explanation)
 {
@@ -94,27 +85,24 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 
 HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks)
     : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
-      m_NodeCount(3 * m_BlockCount), m_Matrix(static_cast<std::size_t>(m_NodeCount) * m_NodeCount, 0),
-      m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0),
-      m_Reasons(new Reason(0, 0, false, HxVariableRelation(), nullptr, -1, nullptr)), m_AdjacencyDirty(true),
-      m_Ready((m_NodeCount + 63) / 64, 0), m_ReadyHint(0), m_Active(0)
+      m_NodeCount(3 * m_BlockCount), m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64),
+      m_Reach(m_Words * m_NodeCount, 0), m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0),
+      m_ReasonsCleared(false), m_DirectBefore(m_NodeCount), m_Visited(m_NodeCount, 0), m_Stamp(0),
+      m_AdjacencyDirty(true), m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
 {
     for (int i = 0; i < m_BlockCount; ++i)
     {
         m_BlockIndex.emplace(m_ModelBlocks[i], i);
         m_BlockIndexById.emplace(m_ModelBlocks[i]->GetXmlID(), i);
     }
+    m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount));
     const HxVariableRelation none;
     for (int i = 0; i < m_BlockCount; ++i)
     {
         const int rules[3][2] = {
             {i, m_BlockCount + i}, {i, 2 * m_BlockCount + i}, {m_BlockCount + i, 2 * m_BlockCount + i}};
         for (int rule = 0; rule < 3; ++rule)
-        {
-            m_Matrix[Cell(rules[rule][0], rules[rule][1])] |= Direct;
-            m_Reasons->m_Children.emplace_back(new Reason(rules[rule][0], rules[rule][1], false, none,
-                                                          m_ModelBlocks[i], rule, m_Reasons.get()));
-        }
+            AddOrdering(Entry{rules[rule][0], rules[rule][1], none, m_ModelBlocks[i], rule});
     }
 }
 
@@ -159,7 +147,7 @@ HxModelBlockScheduler::Node HxModelBlockScheduler::MakeNode(int node) const
 
 void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
 {
-    if (!m_Reasons)
+    if (m_ReasonsCleared)
         throw std::logic_error("Relations cannot be added to a scheduler whose reasons were cleared.");
     const HxOutputPortBase* port = relation.GetOutputPort();
     if (relation.IsLagged() && port->GetVarType() == StatelessTransitory)
@@ -182,159 +170,176 @@ void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
         throw IncompatibleRelationError(IncompatibleHeader + relation.AsStr() + "\n");
     }
 
-    const bool entered = relation.IsLagged() ? AddOrdering(consumer, producer, m_Reasons.get(), &relation)
-                                             : AddOrdering(producer, consumer, m_Reasons.get(), &relation);
-    if (!entered)
+    const Entry entry = relation.IsLagged() ? Entry{consumer, producer, relation, nullptr, -1}
+                                            : Entry{producer, consumer, relation, nullptr, -1};
+    if (!AddOrdering(entry))
         throw IncompatibleRelationError(DescribeIncompatibility());
 }
 
-bool HxModelBlockScheduler::AddOrdering(std::int32_t from, std::int32_t to, Reason* parent,
-                                        const HxVariableRelation* relation)
+const std::pair<std::int32_t, bool>* HxModelBlockScheduler::FindDirect(int from, int to) const
 {
-    const bool topLevel = parent == m_Reasons.get();
-    std::uint8_t& cell = m_Matrix[Cell(from, to)];
-    if (cell & Direct)
-        return true;
-    if (cell != 0)
+    for (const auto& before : m_DirectBefore[to])
     {
-        if (topLevel)
-        {
-            cell |= Direct;
-            m_AdjacencyDirty = true;
-        }
-        return true;
-    }
-
-    const HxVariableRelation none;
-    const HxVariableRelation& recorded = relation != nullptr ? *relation : none;
-    if (m_Matrix[Cell(to, from)] != 0)
-    {
-        parent->m_Children.emplace_back(new Reason(from, to, true, recorded, nullptr, -1, parent));
-        return false;
-    }
-
-    parent->m_Children.emplace_back(new Reason(from, to, false, recorded, nullptr, -1, parent));
-    Reason* reason = parent->m_Children.back().get();
-    if (topLevel)
-    {
-        cell = Direct;
-        m_AdjacencyDirty = true;
-    }
-    else
-    {
-        cell = Implied;
-    }
-
-    for (int k = 0; k < m_NodeCount; ++k)
-    {
-        if (m_Matrix[Cell(k, from)] != 0 && !AddOrdering(k, to, reason, nullptr))
-            return false;
-        if (m_Matrix[Cell(to, k)] != 0 && !AddOrdering(from, k, reason, nullptr))
-            return false;
-    }
-    return true;
-}
-
-const HxModelBlockScheduler::Reason* HxModelBlockScheduler::FindReason(std::int32_t from,
-                                                                       std::int32_t to) const
-{
-    if (!m_Reasons)
-        return nullptr;
-    std::vector<const Reason*> stack(1, m_Reasons.get());
-    while (!stack.empty())
-    {
-        const Reason* reason = stack.back();
-        stack.pop_back();
-        if (reason->m_From == from && reason->m_To == to)
-            return reason;
-        for (auto child = reason->m_Children.rbegin(); child != reason->m_Children.rend(); ++child)
-            stack.push_back(child->get());
+        if (before.first == from)
+            return &before;
     }
     return nullptr;
 }
 
-std::string HxModelBlockScheduler::DescribeIncompatibility() const
+std::uint8_t HxModelBlockScheduler::GetOrdering(int from, int to) const
 {
-    const Reason* contradiction = nullptr;
-    if (m_Reasons)
+    if (!Reaches(from, to))
+        return 0;
+    // Implied: the ordering followed from others before it was entered, or was never entered.
+    const std::pair<std::int32_t, bool>* direct = FindDirect(from, to);
+    if (direct == nullptr)
+        return 2;
+    return direct->second ? 3 : 1;
+}
+
+bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
+{
+    const int from = entry.from;
+    const int to = entry.to;
+    if (FindDirect(from, to) != nullptr)
+        return true;
+    if (Reaches(to, from))
     {
-        std::vector<const Reason*> stack(1, m_Reasons.get());
-        while (!stack.empty() && contradiction == nullptr)
+        m_Rejected.reset(new Entry(entry));
+        return false;
+    }
+    m_AdjacencyDirty = true;
+    if (!m_ReasonsCleared)
+        m_Entries.push_back(entry);
+    if (Reaches(from, to))
+    {
+        m_DirectBefore[to].emplace_back(from, true);
+        return true;
+    }
+
+    // Everything up to `from` now comes before `to` and everything after it. The nodes up to `from`
+    // are found backwards through the direct orderings; none of them can be after `to` (that would
+    // be a circle), so the row of `to` does not change on the way.
+    std::vector<std::uint64_t> after(m_Reach.begin() + static_cast<std::ptrdiff_t>(to * m_Words),
+                                     m_Reach.begin() + static_cast<std::ptrdiff_t>((to + 1) * m_Words));
+    after[static_cast<std::size_t>(to) / 64] |= std::uint64_t(1) << (to % 64);
+    std::size_t first = 0;
+    while (after[first] == 0)
+        ++first;
+    std::size_t last = m_Words;
+    while (after[last - 1] == 0)
+        --last;
+    ++m_Stamp;
+    std::vector<std::int32_t> pending(1, from);
+    m_Visited[from] = m_Stamp;
+    while (!pending.empty())
+    {
+        const std::int32_t a = pending.back();
+        pending.pop_back();
+        std::uint64_t* reach = &m_Reach[static_cast<std::size_t>(a) * m_Words];
+        for (std::size_t w = first; w < last; ++w)
+            reach[w] |= after[w];
+        for (const auto& before : m_DirectBefore[a])
         {
-            const Reason* reason = stack.back();
-            stack.pop_back();
-            if (reason->m_Contradiction)
-                contradiction = reason;
-            for (auto child = reason->m_Children.rbegin(); child != reason->m_Children.rend(); ++child)
-                stack.push_back(child->get());
+            if (m_Visited[before.first] != m_Stamp)
+            {
+                m_Visited[before.first] = m_Stamp;
+                pending.push_back(before.first);
+            }
         }
     }
+    m_DirectBefore[to].emplace_back(from, false);
+    return true;
+}
 
-    std::vector<const Reason*> reasons;
-    if (contradiction != nullptr)
-    {
-        CollectReasons(contradiction->m_From, contradiction->m_To, reasons);
-        CollectReasons(contradiction->m_To, contradiction->m_From, reasons);
-    }
-
+std::string HxModelBlockScheduler::DescribeIncompatibility() const
+{
     std::string text = IncompatibleHeader;
-    for (const Reason* reason : reasons)
+    if (!m_Rejected)
+        return text;
+    std::vector<const Entry*> reasons(1, m_Rejected.get());
+    CollectReasons(m_Rejected->to, m_Rejected->from, reasons);
+    for (const Entry* reason : reasons)
     {
-        if (reason->HasRelation())
+        if (reason->ruleBlock == nullptr)
         {
-            text += reason->m_Relation.AsStr() + "\n";
+            text += reason->relation.AsStr() + "\n";
         }
         else
         {
-            text += reason->m_RuleBlock->GetXmlID();
-            if (reason->m_RuleIndex >= 0 && reason->m_RuleIndex <= 2)
-                text += std::string(RuleTexts[reason->m_RuleIndex]) + "\n";
+            text += reason->ruleBlock->GetXmlID();
+            if (reason->ruleIndex >= 0 && reason->ruleIndex <= 2)
+                text += std::string(RuleTexts[reason->ruleIndex]) + "\n";
         }
     }
     return text;
 }
 
 void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to,
-                                           std::vector<const Reason*>& reasons) const
+                                           std::vector<const Entry*>& reasons) const
 {
-    // Every step moves to an ordering entered before the current one; the guard only protects
-    // against a tree that was built after a rejected relation.
-    std::set<const Reason*> visited;
-    const Reason* reason = FindReason(from, to);
-    while (reason != nullptr && !reason->HasRelation() && !reason->HasRule())
+    // The entry that first made `from` come before `to` is the one whose position is the least,
+    // over all paths of entered orderings, of the latest entry on the path: a widest-path search
+    // from `from` with positions as weights. Only the failure case pays for it.
+    const std::size_t none = std::numeric_limits<std::size_t>::max();
+    if (from == to || m_Entries.empty())
+        return;
+    std::vector<std::vector<std::size_t>> out(m_NodeCount);
+    for (std::size_t e = 0; e < m_Entries.size(); ++e)
+        out[m_Entries[e].from].push_back(e);
+    std::vector<std::size_t> latest(m_NodeCount, none);
+    using Item = std::pair<std::size_t, std::int32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    latest[from] = 0;
+    queue.emplace(0, from);
+    while (!queue.empty())
     {
-        const Reason* parent = reason->m_Parent;
-        if (parent == nullptr || !visited.insert(reason).second)
-            return;
-        CollectReasons(parent->m_From, parent->m_To, reasons);
-        if (parent->m_To == reason->m_To)
-            reason = FindReason(reason->m_From, parent->m_From);
-        else
-            reason = FindReason(parent->m_To, reason->m_To);
+        const Item item = queue.top();
+        queue.pop();
+        if (item.first != latest[item.second])
+            continue;
+        if (item.second == to)
+            break;
+        for (std::size_t e : out[item.second])
+        {
+            const std::size_t weight = std::max(item.first, e);
+            const std::int32_t next = m_Entries[e].to;
+            if (latest[next] == none || weight < latest[next])
+            {
+                latest[next] = weight;
+                queue.emplace(weight, next);
+            }
+        }
     }
-    if (reason != nullptr)
-        reasons.push_back(reason);
+    if (latest[to] == none)
+        return;
+    const Entry& entry = m_Entries[latest[to]];
+    reasons.push_back(&entry);
+    // Both parts were in place before the entry: each takes an earlier one, so this ends.
+    CollectReasons(from, entry.from, reasons);
+    CollectReasons(entry.to, to, reasons);
 }
 
 void HxModelBlockScheduler::ClearReasons()
 {
-    m_Reasons.reset();
+    m_ReasonsCleared = true;
+    m_Entries.clear();
+    m_Entries.shrink_to_fit();
+    m_Rejected.reset();
 }
 
 void HxModelBlockScheduler::RebuildAdjacency()
 {
     m_Successors.assign(m_NodeCount, std::vector<std::int32_t>());
     m_Predecessors.assign(m_NodeCount, std::vector<std::int32_t>());
-    for (int a = 0; a < m_NodeCount; ++a)
+    // Both lists in ascending node order.
+    for (int b = 0; b < m_NodeCount; ++b)
     {
-        for (int b = 0; b < m_NodeCount; ++b)
-        {
-            if (m_Matrix[Cell(a, b)] & Direct)
-            {
-                m_Successors[a].push_back(b);
-                m_Predecessors[b].push_back(a);
-            }
-        }
+        for (const auto& before : m_DirectBefore[b])
+            m_Predecessors[b].push_back(before.first);
+        std::sort(m_Predecessors[b].begin(), m_Predecessors[b].end());
+        for (std::int32_t a : m_Predecessors[b])
+            m_Successors[a].push_back(b);
     }
     m_AdjacencyDirty = false;
 }

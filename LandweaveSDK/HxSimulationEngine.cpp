@@ -209,13 +209,14 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     // scheduler.
     SetModelBlocks(std::vector<HxElementaryModelBlock*>(m_ModelBlocks));
 
+    const FeedingConnections feeding = IndexFeedingConnections(controller.GetModelConnections());
     for (const HxModelBlock* topLevel : controller.GetChildModelBlocks())
     {
         std::vector<HxInternalDependency> dependencies;
         std::vector<HxVariableRelation> relations;
         topLevel->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
         std::vector<std::string> unconnected;
-        if (!ResolveDependencies(controller.GetModelConnections(), dependencies, relations, unconnected))
+        if (!ResolveDependencies(feeding, dependencies, relations, unconnected))
         {
             std::string text = "Error in model block coupling.\nNot all inputs of model block '" +
                                topLevel->GetXmlID() +
@@ -246,23 +247,28 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     m_Scheduler->ClearReasons();
 }
 
-bool HxSimulationEngine::ResolveDependencies(const std::vector<HxModelConnection>& connections,
+HxSimulationEngine::FeedingConnections
+HxSimulationEngine::IndexFeedingConnections(const std::vector<HxModelConnection>& connections)
+{
+    FeedingConnections feeding;
+    feeding.reserve(connections.size());
+    for (const HxModelConnection& connection : connections)
+        feeding.emplace(GetInnermostInputPort(static_cast<const HxInputPortBase*>(connection.GetInputPort())),
+                        &connection);
+    return feeding;
+}
+
+bool HxSimulationEngine::ResolveDependencies(const FeedingConnections& feeding,
                                              const std::vector<HxInternalDependency>& dependencies,
                                              std::vector<HxVariableRelation>& relations,
                                              std::vector<std::string>& unconnected) const
 {
     for (const HxInternalDependency& dependency : dependencies)
     {
-        const auto feeding = std::find_if(
-            connections.begin(), connections.end(),
-            [&](const HxModelConnection& c)
-            {
-                return GetInnermostInputPort(static_cast<const HxInputPortBase*>(c.GetInputPort())) ==
-                       dependency.GetInputPort();
-            });
-        if (feeding != connections.end())
+        const auto found = feeding.find(dependency.GetInputPort());
+        if (found != feeding.end())
             relations.emplace_back(dependency.GetModelBlock(), dependency.GetVariable(),
-                                   GetInnermostOutputPort(feeding->GetOutputPort()), dependency.IsLagged());
+                                   GetInnermostOutputPort(found->second->GetOutputPort()), dependency.IsLagged());
         else
             unconnected.push_back(dependency.GetInputModelBlockName() + "." + dependency.GetInputPortName());
     }

@@ -38,6 +38,13 @@ bool HxHeadlessMessageBoxHandler::BrowseForFolder(const std::string& title, std:
     return false;
 }
 
+bool HxHeadlessMessageBoxHandler::PromptForFile(const HxFilePrompt& prompt, std::string& /*fileName*/,
+                                                int& /*filterIndex*/)
+{
+    std::fprintf(stderr, "%s: no file chosen (nobody to ask)\n", prompt.title.c_str());
+    return false;
+}
+
 bool HxHeadlessMessageBoxHandler::IsInteractive() const
 {
     return false;

@@ -33,8 +33,39 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// File dialog flags, kept by the numbers of the Windows dialog flags so that callers' values mean
+// what they always meant. A handler honours those it can: an existing file for open, the overwrite
+// question for save.
+constexpr unsigned OFN_READONLY = 0x1;
+constexpr unsigned OFN_OVERWRITEPROMPT = 0x2;
+constexpr unsigned OFN_HIDEREADONLY = 0x4;
+constexpr unsigned OFN_ALLOWMULTISELECT = 0x200;
+constexpr unsigned OFN_PATHMUSTEXIST = 0x800;
+constexpr unsigned OFN_FILEMUSTEXIST = 0x1000;
+constexpr unsigned OFN_CREATEPROMPT = 0x2000;
+constexpr unsigned OFN_EXPLORER = 0x80000;
+constexpr unsigned OFN_ENABLESIZING = 0x800000;
+
+/// What a file prompt asks for.
+struct HxFilePrompt
+{
+    /// An existing file to open; otherwise a name to save to.
+    bool open = true;
+    std::string title;
+    /// Pairs of description and pattern, each followed by '|', the list ended by a second '|':
+    /// "Excel files (*.xlsx)|*.xlsx|All files (*.*)|*.*||". Patterns may list several, split by ';'.
+    std::string filter;
+    /// The filter shown first, counted from 1.
+    int filterIndex = 1;
+    /// Appended (after a dot) to a typed name without extension; empty for none.
+    std::string defaultExtension;
+    /// The name the prompt starts with; empty for none.
+    std::string initialName;
+    unsigned flags = 0;
+};
+
 /// The one place where library code asks the user something: message boxes, questions and the
-/// folder prompt. The desktop host installs a handler that shows real dialogs; without one the
+/// folder and file prompts. The desktop host installs a handler that shows real dialogs; without one the
 /// headless handler answers at once (see `HxHeadlessMessageBoxHandler`); tests install a scripted
 /// answerer. Handlers are called on the thread that asks.
 class HxMessageBoxHandler
@@ -49,6 +80,11 @@ public:
     /// true; answers false when the user cancels.
     virtual bool BrowseForFolder(const std::string& title, std::string& folder) = 0;
 
+    /// Asks for a file as `prompt` describes; on success stores the chosen name in `fileName` and the
+    /// chosen filter's index (from 1) in `filterIndex` and answers true; answers false when the user
+    /// cancels.
+    virtual bool PromptForFile(const HxFilePrompt& prompt, std::string& fileName, int& filterIndex) = 0;
+
     /// Whether a person can answer. Prompt loops that ask again until the user gives up stop at
     /// once when nobody can.
     virtual bool IsInteractive() const = 0;
@@ -56,12 +92,13 @@ public:
 
 /// Answers without asking anybody: writes caption and text to stderr and answers the button a
 /// person could not get wrong: OK for a plain box, Cancel where the box has it, No for a yes/no
-/// question and Abort for abort/retry/ignore. The folder prompt answers Cancel.
+/// question and Abort for abort/retry/ignore. The folder and file prompts answer Cancel.
 class HxHeadlessMessageBoxHandler : public HxMessageBoxHandler
 {
 public:
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override;
     bool BrowseForFolder(const std::string& title, std::string& folder) override;
+    bool PromptForFile(const HxFilePrompt& prompt, std::string& fileName, int& filterIndex) override;
     bool IsInteractive() const override;
 
     /// The answer this handler gives for `style`.

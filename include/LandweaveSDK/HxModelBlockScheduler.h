@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class HxElementaryModelBlock;
@@ -19,8 +20,10 @@ class HxElementaryModelBlock;
 /// Block i of n owns three nodes: its time lines (parameters) at index i, its accumulating variables
 /// at n + i and its transitory variables at 2n + i. Orderings between nodes come from three implicit
 /// rules per block and from the model's variable relations; they are kept with their transitive
-/// closure in a 3n x 3n byte matrix (bit 1: entered directly, bit 2: implied), so that a relation
-/// that contradicts what is already entered is caught at once and explained from the tree of reasons.
+/// closure in a 3n x 3n matrix of bit rows (a cell reads bit 1: entered directly, bit 2: implied), so
+/// that a relation that contradicts what is already entered is caught at once and explained from the
+/// orderings entered so far. Closing a new ordering ORs whole rows, so entering a relation costs the
+/// rows of the nodes before it, n/64 words each, not a walk over the matrix per new cell.
 ///
 /// Calling order: construction, `AddRelation` for every relation, `ClearReasons`; then any number of
 /// passes, each started by `PrepareAll`, `PrepareStep` or `PrepareUpdate` and run by handing out
@@ -53,31 +56,6 @@ public:
         std::int32_t m_Cost;
     };
 
-    /// A record of the tree that explains how every ordering came to be: an ordering entered for a
-    /// relation or an implicit rule, or derived (with a parent) from another ordering.
-    class Reason
-    {
-    public:
-        Reason(std::int32_t from, std::int32_t to, bool contradiction, const HxVariableRelation& relation,
-               const HxElementaryModelBlock* ruleBlock, int ruleIndex, Reason* parent);
-        Reason(const Reason&) = delete;
-        Reason& operator=(const Reason&) = delete;
-
-        /// Whether the record carries a relation (its block is set).
-        bool HasRelation() const { return m_Relation.GetModelBlock() != nullptr; }
-        /// Whether the record carries an implicit rule.
-        bool HasRule() const { return m_RuleBlock != nullptr; }
-
-        std::int32_t m_From;
-        std::int32_t m_To;
-        bool m_Contradiction;
-        HxVariableRelation m_Relation;
-        const HxElementaryModelBlock* m_RuleBlock;
-        int m_RuleIndex;
-        Reason* m_Parent;
-        std::vector<std::unique_ptr<Reason>> m_Children;
-    };
-
     /// A relation that cannot be ordered; `what()` is the explanation.
     class IncompatibleRelationError : public std::runtime_error
     {
@@ -102,7 +80,7 @@ public:
     /// it computes the new one). A relation that names a block outside the scheduler orders nothing.
     /// After `ClearReasons` it raises `std::logic_error`.
     void AddRelation(const HxVariableRelation& relation);
-    /// Deletes the reason tree; no relation may be added afterwards.
+    /// Forgets the entered orderings kept for explanations; no relation may be added afterwards.
     void ClearReasons();
 
     /// Starts a pass over every node. Only direct orderings count: a node waits for its direct
@@ -134,28 +112,47 @@ public:
     const std::vector<HxElementaryModelBlock*>& GetModelBlocks() const { return m_ModelBlocks; }
     /// The index of `modelBlock` among the scheduler's blocks; -1 when it is not one of them.
     int GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const;
-    /// The cell [from][to] of the ordering matrix: bit 1 entered directly, bit 2 implied.
-    std::uint8_t GetOrdering(int from, int to) const { return m_Matrix[Cell(from, to)]; }
+    /// The cell [from][to] of the ordering matrix: bit 1 entered directly, bit 2 implied (the
+    /// ordering followed from others before it was entered, if it ever was).
+    std::uint8_t GetOrdering(int from, int to) const;
     /// A node's running cost estimate.
     std::int32_t GetCost(int node) const { return m_Costs[node]; }
 
 protected:
-    /// Enters `from` before `to` with its consequences for the closure, recording why under
-    /// `parent` (top level when it is the root); false on a contradiction.
-    bool AddOrdering(std::int32_t from, std::int32_t to, Reason* parent, const HxVariableRelation* relation);
-    /// "Set of variable relations is incompatible:" followed by the relations and rules that led
-    /// to the first contradiction entered, one per line.
+    /// One ordering entered directly: for a relation, or for implicit rule `ruleIndex` of `ruleBlock`.
+    struct Entry
+    {
+        std::int32_t from;
+        std::int32_t to;
+        HxVariableRelation relation;
+        const HxElementaryModelBlock* ruleBlock;
+        int ruleIndex;
+    };
+
+    /// Enters `from` before `to` with its consequences for the closure; false, and nothing entered,
+    /// when `to` already comes before `from` (the entry is then kept as the rejected one).
+    bool AddOrdering(const Entry& entry);
+    /// "Set of variable relations is incompatible:" followed by the rejected relation and the
+    /// relations and rules that explain the opposite ordering, one per line.
     std::string DescribeIncompatibility() const;
-    /// Appends the relations and rules that explain the ordering from `from` to `to`.
-    void CollectReasons(std::int32_t from, std::int32_t to, std::vector<const Reason*>& reasons) const;
+    /// Appends the relations and rules that explain the ordering from `from` to `to`: the entry that
+    /// first made `from` come before `to`, then what put `from` before that entry's start, then what
+    /// put that entry's end before `to`.
+    void CollectReasons(std::int32_t from, std::int32_t to, std::vector<const Entry*>& reasons) const;
 
 private:
-    std::size_t Cell(int from, int to) const { return static_cast<std::size_t>(from) * m_NodeCount + to; }
+    bool Reaches(int from, int to) const
+    {
+        const std::uint64_t word =
+            m_Reach[static_cast<std::size_t>(from) * m_Words + static_cast<std::size_t>(to) / 64];
+        return (word >> (to % 64)) & 1u;
+    }
+    /// Where `from` is among the direct predecessors of `to`; null when it is not one.
+    const std::pair<std::int32_t, bool>* FindDirect(int from, int to) const;
     /// The node of block `blockIndex` for a variable type; -1 for a block index of -1.
     int NodeIndex(int blockIndex, HxVarType type) const;
     std::int32_t KindOf(int node) const;
     Node MakeNode(int node) const;
-    const Reason* FindReason(std::int32_t from, std::int32_t to) const;
     void RebuildAdjacency();
     void StartPass();
     void MarkReady(int node);
@@ -166,10 +163,23 @@ private:
     int m_NodeCount;
     std::unordered_map<const HxElementaryModelBlock*, int> m_BlockIndex;
     std::unordered_map<std::string, int> m_BlockIndexById;
-    std::vector<std::uint8_t> m_Matrix;
+    // Words per bit row; every matrix holds m_NodeCount rows of them.
+    std::size_t m_Words;
+    // The closure: bit `to` of row `from` when `from` comes before `to` in any way.
+    std::vector<std::uint64_t> m_Reach;
     std::vector<std::int32_t> m_Counts;
     std::vector<std::int32_t> m_Costs;
-    std::unique_ptr<Reason> m_Reasons;
+    // The orderings entered directly, in order, until the reasons are cleared; and the last one
+    // rejected.
+    std::vector<Entry> m_Entries;
+    bool m_ReasonsCleared;
+    std::unique_ptr<Entry> m_Rejected;
+    // The direct predecessors of every node in the order entered, each with whether the ordering
+    // was already implied when it was entered; and the marks of the walk over them that finds the
+    // nodes before a new ordering.
+    std::vector<std::vector<std::pair<std::int32_t, bool>>> m_DirectBefore;
+    std::vector<std::uint32_t> m_Visited;
+    std::uint32_t m_Stamp;
 
     // Derived from the direct orderings so that a pass costs what its nodes and orderings cost, not
     // the size of the matrix: successors and predecessors per node, rebuilt after orderings changed.

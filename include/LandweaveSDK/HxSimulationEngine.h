@@ -13,9 +13,11 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class HxElementaryModelBlock;
+class HxInputPortBase;
 class HxInternalDependency;
 class HxModelBlockScheduler;
 class HxModelConnection;
@@ -119,10 +121,14 @@ protected:
     /// Builds a new scheduler over the controller's elementary blocks and enters the relations of
     /// every top-level block, resolved against the controller's connections.
     void DeriveModelBlockOrder(const HxModelController& controller);
-    /// Turns each dependency on an input that one of `connections` feeds into a relation on the
+    /// The first of `connections` that feeds each innermost input port, so that resolving the
+    /// dependencies of a model costs one look-up per dependency.
+    using FeedingConnections = std::unordered_map<const HxInputPortBase*, const HxModelConnection*>;
+    static FeedingConnections IndexFeedingConnections(const std::vector<HxModelConnection>& connections);
+    /// Turns each dependency on an input that one of the connections feeds into a relation on the
     /// feeding output port; the inputs that none feeds are listed as "block.port". True when every
     /// input is fed.
-    bool ResolveDependencies(const std::vector<HxModelConnection>& connections,
+    bool ResolveDependencies(const FeedingConnections& feeding,
                              const std::vector<HxInternalDependency>& dependencies,
                              std::vector<HxVariableRelation>& relations,
                              std::vector<std::string>& unconnected) const;

@@ -5,8 +5,11 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -375,6 +378,36 @@ TEST(HxModelBlockScheduler, ContradictionsAreExplained)
         EXPECT_THROW(model.scheduler->AddRelation(Reads(model[0], model[0].a, model[0], "t")),
                      std::runtime_error);
     }
+}
+
+TEST(HxModelBlockScheduler, ALongCircleNamesEveryStepAndEachRejectionExplainsItself)
+{
+    const int count = 20;
+    Model model(count);
+    for (int i = 1; i < count; ++i)
+        model.scheduler->AddRelation(Reads(model[i], model[i].t, model[i - 1], "t"));
+    std::vector<std::string> steps;
+    for (int i = 1; i < count; ++i)
+        steps.push_back(Reads(model[i], model[i].t, model[i - 1], "t").AsStr());
+    steps.push_back("A: compute accumulating variables before transitory variables");
+
+    const HxVariableRelation closing = Reads(model[0], model[0].a, model[count - 1], "t");
+    const std::string text = RejectionOf(*model.scheduler, closing);
+    ASSERT_EQ(0u, text.find("Set of variable relations is incompatible:\n\n" + closing.AsStr() + "\n")) << text;
+    std::vector<std::string> lines;
+    std::istringstream stream(text.substr(text.find(closing.AsStr()) + closing.AsStr().size() + 1));
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    std::sort(steps.begin(), steps.end());
+    EXPECT_EQ(steps, lines);
+
+    // A later rejection explains its own circle, not the first one.
+    const HxVariableRelation second = Reads(model[1], model[1].p, model[2], "t");
+    EXPECT_EQ("Set of variable relations is incompatible:\n\n" + second.AsStr() + "\n" +
+                  Reads(model[2], model[2].t, model[1], "t").AsStr() + "\n" +
+                  "B: update time lines before computing transitory variables\n",
+              RejectionOf(*model.scheduler, second));
 }
 
 TEST(HxModelBlockScheduler, LaggedStatelessTransitoryIsRejectedBeforeAnyOrdering)

@@ -99,6 +99,21 @@ bool ScriptedMessageBoxes::BrowseForFolder(const std::string& title, std::string
     return true;
 }
 
+bool ScriptedMessageBoxes::PromptForFile(const LandweaveLib::UI::HxFilePrompt& prompt, std::string& fileName,
+                                         int& filterIndex)
+{
+    filePrompts.push_back(prompt);
+    if (m_Files.empty())
+        return false;
+    const std::pair<std::string, int> choice = m_Files.front();
+    m_Files.pop_front();
+    if (choice.second == 0)
+        return false;
+    fileName = choice.first;
+    filterIndex = choice.second;
+    return true;
+}
+
 } // namespace LandweaveTest
 
 #include "LandweaveLib/HxLocalString.h"

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LandweaveTest
@@ -72,18 +73,26 @@ public:
     /// The next folder prompt chooses `folder`; without one it is cancelled.
     void ChooseFolder(const std::string& folder) { m_Folders.push_back(folder); }
     void SetInteractive(bool interactive) { m_Interactive = interactive; }
+    /// The next file prompt chooses `fileName` with filter `filterIndex`; without one it is cancelled.
+    void ChooseFile(const std::string& fileName, int filterIndex = 1) { m_Files.push_back({fileName, filterIndex}); }
+    /// The next file prompt is cancelled, also when choices are scripted after it.
+    void CancelFile() { m_Files.push_back({std::string(), 0}); }
 
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override;
     bool BrowseForFolder(const std::string& title, std::string& folder) override;
+    bool PromptForFile(const LandweaveLib::UI::HxFilePrompt& prompt, std::string& fileName,
+                       int& filterIndex) override;
     bool IsInteractive() const override { return m_Interactive; }
 
     std::vector<Box> boxes;
     std::vector<std::string> folderPrompts;
+    std::vector<LandweaveLib::UI::HxFilePrompt> filePrompts;
 
 private:
     LandweaveLib::UI::HxMessageBoxHandler* m_Previous;
     std::deque<int> m_Answers;
     std::deque<std::string> m_Folders;
+    std::deque<std::pair<std::string, int>> m_Files;
     bool m_Interactive = true;
 };
 

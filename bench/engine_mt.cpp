@@ -1,0 +1,112 @@
+// Runs two models with the single-threaded engine and, in the same run, with the multi-threaded
+// engine on 1 and on 4 workers: 64 independent blocks that each keep a core busy for 2 ms in their
+// transitory phase (goal: 4 workers take at most 0.35 times the single-threaded time), and a chain
+// of 200 trivial blocks, which leaves nothing to run side by side and so shows the cost of handing
+// nodes to workers (goal: at most 3 times the single-threaded engine per block-pass).
+//
+//   bench_engine_mt [steps]      default: 20 steps for the busy blocks, 200 for the chain
+
+#include "engine_model.h"
+
+#include "LandweaveSDK/HxSimulationEngineMultiThread.h"
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace EngineBench;
+
+namespace
+{
+constexpr int kRepeats = 3;
+
+/// Seconds per step of `steps` yearly steps of the model that `build` makes, on `engine`.
+double SecondsPerStep(HxSimulationEngine& engine, const std::function<void(Model&)>& build, int steps,
+                      long& check)
+{
+    Model model(engine);
+    build(model);
+    model.Couple();
+    const ptime start(boost::gregorian::date(2000, 1, 1));
+    const ptime until(boost::gregorian::date(2000 + steps, 1, 1));
+    engine.SetSimulationStartTime(start);
+    engine.SetSimulationEndTime(until);
+    const double seconds = BestSeconds(
+        kRepeats, [&] { engine.Reset(model.controller); }, [&] { engine.Run(model.controller, until); });
+    check = 0;
+    for (const TrivialBlock* block : model.blocks)
+        check += block->t.value + block->count.value;
+    return seconds / steps;
+}
+
+struct Figures
+{
+    double single;
+    double one;
+    double four;
+};
+
+Figures Measure(const std::function<void(Model&)>& build, int steps, bool& same)
+{
+    Figures figures{};
+    long expected = 0;
+    long check = 0;
+    {
+        HxSimulationEngine engine;
+        figures.single = SecondsPerStep(engine, build, steps, expected);
+    }
+    {
+        HxSimulationEngineMultiThread engine(1);
+        figures.one = SecondsPerStep(engine, build, steps, check);
+        same = same && check == expected;
+    }
+    {
+        HxSimulationEngineMultiThread engine(4);
+        figures.four = SecondsPerStep(engine, build, steps, check);
+        same = same && check == expected;
+    }
+    return figures;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int steps = argc > 1 ? std::atoi(argv[1]) : 20;
+    if (steps < 1)
+    {
+        std::fprintf(stderr, "usage: bench_engine_mt [steps]\n");
+        return 2;
+    }
+
+    bool same = true;
+    const Figures busy = Measure(
+        [](Model& model)
+        {
+            for (int i = 0; i < 64; ++i)
+                model.Add(0, std::chrono::microseconds(2000));
+        },
+        steps, same);
+    const int chainBlocks = 200;
+    const Figures chain = Measure([](Model& model) { BuildChain(model, chainBlocks); }, steps * 10, same);
+    if (!same)
+    {
+        std::fprintf(stderr, "the multi-threaded engine did not compute what the single-threaded one did\n");
+        return 1;
+    }
+
+    std::printf("64 independent blocks busy for 2 ms, per pass:\n");
+    std::printf("  single-threaded engine:   %8.2f ms\n", busy.single * 1e3);
+    std::printf("  multi-threaded, 1 worker: %8.2f ms (ratio %.2f)\n", busy.one * 1e3,
+                busy.one / busy.single);
+    std::printf("  multi-threaded, 4 workers:%8.2f ms (ratio %.2f; goal: at most 0.35)\n", busy.four * 1e3,
+                busy.four / busy.single);
+    const double perBlock = 1e9 / chainBlocks;
+    std::printf("chain of %d trivial blocks, per block-pass:\n", chainBlocks);
+    std::printf("  single-threaded engine:   %8.0f ns\n", chain.single * perBlock);
+    std::printf("  multi-threaded, 1 worker: %8.0f ns (ratio %.2f; goal: at most 3)\n", chain.one * perBlock,
+                chain.one / chain.single);
+    std::printf("  multi-threaded, 4 workers:%8.0f ns (ratio %.2f; goal: at most 3)\n", chain.four * perBlock,
+                chain.four / chain.single);
+    return 0;
+}

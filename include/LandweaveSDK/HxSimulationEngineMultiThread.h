@@ -1,0 +1,114 @@
+#pragma once
+
+#include "LandweaveSDK/HxModelBlockScheduler.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+
+#include <boost/date_time/posix_time/ptime.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+/// A simulation engine that computes the nodes of a pass on a pool of worker threads. Update, step,
+/// run, reset and resize behave as in `HxSimulationEngine`; only the pass itself differs: ready nodes
+/// are handed to the workers as soon as their predecessors are done, the most expensive first, where
+/// a node's cost is learned from its measured computing time in earlier passes (milliseconds, see
+/// `Task::Execute`). Only nodes that the block order leaves unordered run at the same time.
+///
+/// Threads: the thread that calls the engine queues tasks, takes results, reports progress, tells the
+/// scheduler and emits the signals; the workers only compute nodes, below normal priority. The
+/// scheduler is used by the calling thread alone.
+class HxSimulationEngineMultiThread : public HxSimulationEngine
+{
+public:
+    /// The record that travels to a worker and back.
+    struct Task
+    {
+        /// Runs the node's phase and its output-port signals, measuring the time they take as the
+        /// node's cost in milliseconds (clamped to 32 bits); an exception leaves `error` set to
+        /// "Error while computing model block '<node text>'." and, when it carries one, its message on
+        /// the next line, and the cost as queued. Never throws.
+        void Execute();
+
+        /// Set when the node's phase returned.
+        bool done = false;
+        HxModelBlockScheduler::Node node;
+        boost::posix_time::ptime time;
+        ComputationPhase phase = HxModelController::EUpdate;
+        /// Empty, or the text of a failure of the phase or of the output-port signals after it.
+        std::string error;
+        /// Only in the tasks that end the workers.
+        bool stop = false;
+    };
+
+    /// Tasks waiting for a worker, the most expensive on top.
+    class TaskQueue
+    {
+    public:
+        /// Adds `tasks` under one lock and wakes every waiting worker.
+        void Add(const std::vector<Task>& tasks);
+        /// Takes the top task, waiting while there is none.
+        Task Take();
+        /// Drops every waiting task; answers how many there were.
+        std::size_t Clear();
+
+    private:
+        std::mutex m_Mutex;
+        std::condition_variable m_Wake;
+        std::vector<Task> m_Heap;
+        // The heap's size, written under the lock and read without it while a taker spins.
+        std::atomic<std::size_t> m_Count{0};
+    };
+
+    /// Finished tasks, first in, first out.
+    class ResultQueue
+    {
+    public:
+        /// Appends `task` and wakes one waiter.
+        void Add(Task task);
+        /// Takes the oldest result, waiting while there is none.
+        Task Take();
+        void Clear();
+
+    private:
+        std::mutex m_Mutex;
+        std::condition_variable m_Wake;
+        std::deque<Task> m_Results;
+        // The list's size, written under the lock and read without it while a taker spins.
+        std::atomic<std::size_t> m_Count{0};
+    };
+
+    /// What the engine and its workers share.
+    struct WorkerPool
+    {
+        TaskQueue tasks;
+        ResultQueue results;
+    };
+
+    /// Starts `workerCount` workers (at least one).
+    explicit HxSimulationEngineMultiThread(int workerCount = 1);
+    /// Sends every worker a stop task and joins them all before the pool goes.
+    ~HxSimulationEngineMultiThread() override;
+
+    int GetWorkerCount() const { return static_cast<int>(m_Workers.size()); }
+
+    /// What each worker runs: computes tasks and returns them as results until it takes a stop task.
+    static void WorkerMain(WorkerPool& pool);
+
+protected:
+    /// Runs the prepared pass on the workers. The first failed node ends the pass: tasks not yet
+    /// taken are dropped, those being computed are waited for and discarded, the engine is left not
+    /// updatable and `HxLandweaveSDKException` code 1000 carries the worker's text. A pass whose
+    /// waiting nodes can never become ready raises `std::logic_error`.
+    void Compute(HxModelController& controller, ComputationPhase phase,
+                 boost::posix_time::ptime time) override;
+
+private:
+    std::unique_ptr<WorkerPool> m_Pool;
+    std::vector<std::thread> m_Workers;
+};

@@ -1,0 +1,483 @@
+#include "LandweaveLib/HxExcelCOMLink.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Cell = HxWorkbook::Cell;
+using LandweaveTest::ScriptedMessageBoxes;
+using LandweaveTest::TempDir;
+
+/// A link that counts what it queues and reaches the shared worker directly.
+class CountingLink : public HxExcelCOMLink
+{
+public:
+    using HxExcelCOMLink::HxExcelCOMLink;
+    using HxExcelCOMLinkBase::ConvertToA1Index;
+    using HxExcelCOMLinkBase::GetQueue;
+    using HxExcelCOMLinkBase::OpenFile;
+    using HxExcelCOMLinkBase::SaveFile;
+    using HxExcelCOMLinkBase::WaitForTask;
+
+    void AddTaskToQueue(const boost::function<void()>& task) override
+    {
+        ++queued;
+        HxExcelCOMLink::AddTaskToQueue(task);
+    }
+    /// Queues `task` as a link does, bypassing the open-workbook check.
+    void QueueRaw(const boost::function<void()>& task) { HxExcelCOMLink::AddTaskToQueue(task); }
+
+    int queued = 0;
+};
+
+std::vector<std::string> SheetNames(const HxWorkbook& workbook)
+{
+    std::vector<std::string> names;
+    for (const HxWorkbook::Sheet& sheet : workbook.GetSheets())
+        names.push_back(sheet.name);
+    return names;
+}
+
+/// The cells of a sheet as "B3=text" or "B5=#1.5", in row and column order.
+std::vector<std::string> Cells(const HxWorkbook& workbook, const std::string& sheet)
+{
+    std::vector<std::string> cells;
+    for (const HxWorkbook::Sheet& candidate : workbook.GetSheets())
+    {
+        if (candidate.name != sheet)
+            continue;
+        for (const auto& entry : candidate.cells)
+        {
+            std::ostringstream value;
+            if (entry.second.isNumber)
+                value << "#" << entry.second.number;
+            else
+                value << entry.second.text;
+            cells.push_back(HxExcelCOMLinkBase::ConvertToA1Index(entry.first.first, entry.first.second) +
+                            "=" + value.str());
+        }
+    }
+    return cells;
+}
+
+HxWorkbook Snapshot(HxExcelCOMLink& link)
+{
+    HxWorkbook workbook;
+    EXPECT_TRUE(link.GetWorkbook(workbook));
+    return workbook;
+}
+
+/// The entries of a zip archive, inflated with zlib; empty when it cannot be read.
+std::map<std::string, std::string> ReadZip(const std::string& path)
+{
+    std::map<std::string, std::string> entries;
+    const std::string data = LandweaveTest::ReadTextFile(path);
+    const auto u16 = [&](std::size_t at)
+    {
+        return std::uint32_t(std::uint8_t(data[at]) | std::uint8_t(data[at + 1]) << 8);
+    };
+    const auto u32 = [&](std::size_t at)
+    {
+        return u16(at) | u16(at + 2) << 16;
+    };
+    if (data.size() < 22)
+        return entries;
+    std::size_t end = data.size() - 22;
+    while (end > 0 && u32(end) != 0x06054b50)
+        --end;
+    if (u32(end) != 0x06054b50)
+        return entries;
+    const std::uint32_t count = u16(end + 10);
+    std::size_t at = u32(end + 16);
+    for (std::uint32_t i = 0; i < count && at + 46 <= data.size() && u32(at) == 0x02014b50; ++i)
+    {
+        const std::uint32_t method = u16(at + 10);
+        const std::uint32_t packed = u32(at + 20);
+        const std::uint32_t size = u32(at + 24);
+        const std::uint32_t nameLength = u16(at + 28);
+        const std::size_t next = at + 46 + nameLength + u16(at + 30) + u16(at + 32);
+        const std::string name = data.substr(at + 46, nameLength);
+        const std::size_t local = u32(at + 42);
+        const std::size_t start = local + 30 + u16(local + 26) + u16(local + 28);
+        std::string content(size, '\0');
+        if (method == 0)
+        {
+            content = data.substr(start, size);
+        }
+        else
+        {
+            z_stream stream{};
+            inflateInit2(&stream, -MAX_WBITS);
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + start));
+            stream.avail_in = packed;
+            stream.next_out = reinterpret_cast<Bytef*>(&content[0]);
+            stream.avail_out = size;
+            const int result = inflate(&stream, Z_FINISH);
+            inflateEnd(&stream);
+            if (result != Z_STREAM_END)
+                content = "<inflate failed>";
+        }
+        entries[name] = content;
+        at = next;
+    }
+    return entries;
+}
+
+TEST(HxExcelCOMLink, CellNamesBothWays)
+{
+    struct Case
+    {
+        int row;
+        int column;
+        const char* name;
+    };
+    const Case cases[] = {{1, 1, "A1"},     {7, 26, "Z7"},      {10, 27, "AA10"},        {2, 702, "ZZ2"},
+                          {5, 703, "AAA5"}, {1, 16384, "XFD1"}, {1048576, 1, "A1048576"}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.name, HxExcelCOMLinkBase::ConvertToA1Index(c.row, c.column));
+        EXPECT_EQ(std::make_pair(c.row, c.column), HxExcelCOMLinkBase::ConvertToR1C1Index(c.name)) << c.name;
+    }
+    EXPECT_EQ(std::make_pair(12, 2), HxExcelCOMLinkBase::ConvertToR1C1Index("b12"));
+    EXPECT_EQ("", HxExcelCOMLinkBase::ConvertToA1Index(0, 1));
+    EXPECT_EQ("", HxExcelCOMLinkBase::ConvertToA1Index(1, 0));
+    for (const char* bad : {"", "12", "B", "B1x", "XFE1", "A1048577"})
+        EXPECT_EQ(std::make_pair(0, 0), HxExcelCOMLinkBase::ConvertToR1C1Index(bad)) << bad;
+}
+
+TEST(HxExcelCOMLink, SheetsFollowTheSpreadsheetRules)
+{
+    HxExcelCOMLink link;
+    ASSERT_TRUE(link.NewWorkbook());
+    EXPECT_TRUE(link.IsExcelActive());
+    EXPECT_TRUE(link.IsWorkbookActive());
+    EXPECT_EQ(1, link.GetSheetCount());
+    link.AddSheet("a");
+    link.AddSheet("b");
+    EXPECT_EQ(3, link.GetSheetCount());
+    HxWorkbook workbook = Snapshot(link);
+    EXPECT_EQ((std::vector<std::string>{"b", "a", "Sheet1"}), SheetNames(workbook));
+    EXPECT_EQ(1, workbook.GetActiveSheet());
+
+    // Names the rules refuse fail on the worker and change nothing; the caller's count goes on.
+    EXPECT_TRUE(link.NameSheet("A", 1));                  // taken, ignoring case
+    EXPECT_TRUE(link.NameSheet("way/too:long", 2));       // forbidden characters
+    EXPECT_TRUE(link.NameSheet(std::string(32, 'x'), 3)); // too long
+    EXPECT_TRUE(link.NameSheet(std::string(31, 'x'), 3));
+    EXPECT_EQ((std::vector<std::string>{"b", "a", std::string(31, 'x')}), SheetNames(Snapshot(link)));
+
+    EXPECT_TRUE(link.DeleteSheet(2));
+    EXPECT_EQ(2, link.GetSheetCount());
+    EXPECT_EQ((std::vector<std::string>{"b", std::string(31, 'x')}), SheetNames(Snapshot(link)));
+
+    link.Clear();
+    EXPECT_EQ(1, link.GetSheetCount());
+    workbook = Snapshot(link);
+    EXPECT_EQ((std::vector<std::string>{"Sheet1"}), SheetNames(workbook));
+    EXPECT_TRUE(workbook.GetSheets()[0].cells.empty());
+
+    // The last sheet cannot go.
+    HxWorkbook alone;
+    EXPECT_FALSE(alone.DeleteSheet(1));
+    EXPECT_FALSE(alone.NameSheet(1, "'quoted'"));
+    // The length counts characters, not bytes.
+    std::string accented;
+    for (int i = 0; i < 31; ++i)
+        accented += "\xC3\xA9";
+    EXPECT_TRUE(alone.NameSheet(1, accented));
+    EXPECT_FALSE(alone.NameSheet(1, accented + "e"));
+}
+
+TEST(HxExcelCOMLink, SheetIndicesOutsideTheCallersCountQueueNothing)
+{
+    CountingLink link;
+    ASSERT_TRUE(link.NewWorkbook());
+    link.AddSheet("a");
+    link.queued = 0;
+    EXPECT_FALSE(link.DeleteSheet(0));
+    EXPECT_FALSE(link.DeleteSheet(3));
+    EXPECT_FALSE(link.NameSheet("x", 0));
+    EXPECT_FALSE(link.NameSheet("x", 3));
+    EXPECT_EQ(0, link.queued);
+    EXPECT_EQ(2, link.GetSheetCount());
+    EXPECT_TRUE(link.NameSheet("x", 2));
+    EXPECT_EQ(1, link.queued);
+}
+
+TEST(HxExcelCOMLink, RowsColumnsAndTablesGoToTheirRanges)
+{
+    HxExcelCOMLink link;
+    ASSERT_TRUE(link.NewWorkbook());
+    link.WriteRow("Sheet1", 3, {"x", "y", "z"}, 2);
+    link.WriteColumn("sheet1", 2, std::vector<double>{1.5, 2, 3, 4}, 5);
+    link.WriteTable("Sheet1", {{"a", "b", "c"}, {"d", "e", "f"}}, 1, 1);
+    link.WriteData("Sheet1", 10, 4, "12.5");
+    link.WriteData("Sheet1", 10, 5, " 7");
+    link.WriteData("Nowhere", 1, 1, "lost");
+    EXPECT_EQ((std::vector<std::string>{"A1=a", "B1=b", "C1=c", "A2=d", "B2=e", "C2=f", "B3=x", "C3=y",
+                                        "D3=z", "B5=#1.5", "B6=#2", "B7=#3", "B8=#4", "D10=#12.5", "E10= 7"}),
+              Cells(Snapshot(link), "Sheet1"));
+
+    // Rows shorter than the first are padded with empty cells (an empty cell clears), longer ones cut.
+    link.WriteTable("Sheet1", {{"1", "2", "3"}, {"4"}, {"5", "6", "7", "8"}}, 20, 1);
+    const std::vector<double> values{9, 8, 7};
+    link.WriteColumn("Sheet1", 6, values.begin() + 1, values.end(), 1);
+    link.WriteColumn("Sheet1", 7, std::vector<std::string>{"p", "q"}, 1);
+    std::vector<std::string> cells = Cells(Snapshot(link), "Sheet1");
+    const std::vector<std::string> expectedTail{"A20=#1", "B20=#2", "C20=#3", "A21=#4",
+                                                "A22=#5", "B22=#6", "C22=#7"};
+    EXPECT_EQ(expectedTail, std::vector<std::string>(cells.end() - 7, cells.end()));
+    EXPECT_NE(cells.end(), std::find(cells.begin(), cells.end(), "F1=#8"));
+    EXPECT_NE(cells.end(), std::find(cells.begin(), cells.end(), "F2=#7"));
+    EXPECT_NE(cells.end(), std::find(cells.begin(), cells.end(), "G2=q"));
+}
+
+TEST(HxExcelCOMLink, WritesQueuedBeforeAWaitedOperationRunFirst)
+{
+    CountingLink link;
+    ASSERT_TRUE(link.NewWorkbook());
+    // Hold the worker so that the writes are still queued when the waited operation is asked.
+    std::atomic<bool> release{false};
+    link.QueueRaw(
+        [&release]
+        {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    for (int row = 1; row <= 50; ++row)
+        link.WriteData("Sheet1", row, 1, std::to_string(row));
+    std::thread releaser(
+        [&release]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            release = true;
+        });
+    HxWorkbook workbook;
+    EXPECT_TRUE(link.GetWorkbook(workbook));
+    releaser.join();
+    EXPECT_EQ(50u, workbook.GetSheets()[0].cells.size());
+}
+
+TEST(HxExcelCOMLink, WithoutAnOpenWorkbookWritesAndSheetOperationsAreDropped)
+{
+    CountingLink link;
+    link.AddSheet("a");
+    link.WriteData("Sheet1", 1, 1, "x");
+    link.WriteRow("Sheet1", 1, {"x"}, 1);
+    link.Clear();
+    EXPECT_FALSE(link.DeleteSheet(1));
+    EXPECT_FALSE(link.NameSheet("b", 1));
+    EXPECT_EQ(0, link.queued);
+    EXPECT_EQ(0, link.GetSheetCount());
+    HxWorkbook workbook;
+    EXPECT_FALSE(link.GetWorkbook(workbook));
+
+    ASSERT_TRUE(link.NewWorkbook());
+    link.Deactivate();
+    EXPECT_FALSE(link.IsWorkbookActive());
+    EXPECT_FALSE(link.IsExcelActive());
+    link.queued = 0;
+    link.WriteData("Sheet1", 1, 1, "x");
+    EXPECT_EQ(0, link.queued);
+}
+
+TEST(HxExcelCOMLink, AWaitedOperationAnswersFalseOnceTheWorkerHasEnded)
+{
+    CountingLink link;
+    link.GetQueue().Stop(true);
+    EXPECT_FALSE(link.NewWorkbook());
+    EXPECT_FALSE(link.WaitForTask([] { return true; }));
+    link.GetQueue().Start();
+    EXPECT_TRUE(link.WaitForTask([] { return true; }));
+}
+
+TEST(HxExcelCOMLink, DestroyingTheLastLinkDiscardsPendingTasksAndJoinsTheWorker)
+{
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto first = std::make_shared<std::atomic<bool>>(false);
+    auto second = std::make_shared<std::atomic<bool>>(false);
+    {
+        CountingLink link;
+        link.QueueRaw(
+            [started, first]
+            {
+                *started = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                *first = true;
+            });
+        link.QueueRaw([second] { *second = true; });
+        while (!*started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The running task finished before the worker was joined; the waiting one never ran.
+    EXPECT_TRUE(*first);
+    EXPECT_FALSE(*second);
+    CountingLink later;
+    EXPECT_TRUE(later.GetQueue().IsRunning());
+    EXPECT_TRUE(later.WaitForTask([] { return true; }));
+    EXPECT_FALSE(*second);
+}
+
+TEST(HxExcelCOMLink, SaveAsAsksUntilSavedOrGivenUp)
+{
+    using namespace LandweaveLib::UI;
+    TempDir dir;
+    HxExcelCOMLink link;
+    ASSERT_TRUE(link.NewWorkbook());
+    const std::string question = "Do you want to loose the data written to the Excel worksheet?";
+    const std::string cannotSave = "Cannot save file. Please try another file name.";
+    {
+        SCOPED_TRACE("cancel, No, then a name");
+        ScriptedMessageBoxes boxes;
+        boxes.CancelFile();
+        boxes.Answer(IDNO);
+        boxes.ChooseFile(dir.File("out.xlsx"));
+        EXPECT_TRUE(link.SaveAs());
+        ASSERT_EQ(2u, boxes.filePrompts.size());
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ(question, boxes.boxes[0].text);
+        EXPECT_EQ(MB_YESNO, boxes.boxes[0].style);
+        const HxFilePrompt& prompt = boxes.filePrompts[0];
+        EXPECT_FALSE(prompt.open);
+        EXPECT_EQ("Save Excel file", prompt.title);
+        EXPECT_EQ("Excel files (*.xlsx)|*.xlsx|All files (*.*)|*.*||", prompt.filter);
+        EXPECT_EQ(1, prompt.filterIndex);
+        EXPECT_EQ("xlsx", prompt.defaultExtension);
+        EXPECT_EQ("", prompt.initialName);
+        EXPECT_EQ(8390658u, prompt.flags);
+        EXPECT_TRUE(boost::filesystem::exists(dir.File("out.xlsx")));
+    }
+    {
+        SCOPED_TRACE("cancel, Yes");
+        ScriptedMessageBoxes boxes;
+        boxes.CancelFile();
+        boxes.Answer(IDYES);
+        EXPECT_FALSE(link.SaveAs());
+        EXPECT_EQ(1u, boxes.filePrompts.size());
+        EXPECT_EQ(1u, boxes.boxes.size());
+    }
+    {
+        SCOPED_TRACE("a failed save, then cancel and Yes");
+        ScriptedMessageBoxes boxes;
+        boxes.ChooseFile(dir.File("missing/folder/out.xlsx"));
+        boxes.Answer(IDOK);
+        boxes.CancelFile();
+        boxes.Answer(IDYES);
+        EXPECT_FALSE(link.SaveAs());
+        EXPECT_EQ(2u, boxes.filePrompts.size());
+        ASSERT_EQ(2u, boxes.boxes.size());
+        EXPECT_EQ(cannotSave, boxes.boxes[0].text);
+        EXPECT_EQ(MB_OK, boxes.boxes[0].style);
+        EXPECT_EQ(question, boxes.boxes[1].text);
+        EXPECT_FALSE(boost::filesystem::exists(dir.File("missing/folder/out.xlsx")));
+    }
+    {
+        SCOPED_TRACE("nobody to answer");
+        ScriptedMessageBoxes boxes;
+        boxes.SetInteractive(false);
+        EXPECT_FALSE(link.SaveAs());
+        EXPECT_TRUE(boxes.filePrompts.empty());
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    // The headless seam cancels a file prompt.
+    HxHeadlessMessageBoxHandler headless;
+    std::string name = "unchanged";
+    int index = 5;
+    EXPECT_FALSE(headless.PromptForFile(HxFilePrompt(), name, index));
+    EXPECT_EQ("unchanged", name);
+    EXPECT_EQ(5, index);
+}
+
+TEST(HxExcelCOMLink, ASavedWorkbookReadsBackWithItsSheetsAndCells)
+{
+    TempDir dir;
+    HxExcelCOMLink link;
+    ASSERT_TRUE(link.NewWorkbook());
+    link.AddSheet("a");
+    link.AddSheet("b");
+    link.WriteRow("a", 3, {"x", "y", "z"}, 2);
+    link.WriteColumn("b", 2, std::vector<double>{1.5, 2, 3, 4}, 5);
+    {
+        ScriptedMessageBoxes boxes;
+        boxes.ChooseFile(dir.File("model output.xlsx"));
+        ASSERT_TRUE(link.SaveAs());
+    }
+    const std::map<std::string, std::string> parts = ReadZip(dir.File("model output.xlsx"));
+    ASSERT_EQ(1u, parts.count("xl/workbook.xml"));
+    const std::string& book = parts.at("xl/workbook.xml");
+    const std::size_t b = book.find("<sheet name=\"b\"");
+    const std::size_t a = book.find("<sheet name=\"a\"");
+    const std::size_t first = book.find("<sheet name=\"Sheet1\"");
+    ASSERT_NE(std::string::npos, b) << book;
+    EXPECT_LT(b, a);
+    EXPECT_LT(a, first);
+    EXPECT_NE(std::string::npos, first);
+
+    // Sheet 1 is b with the numbers, sheet 2 is a with the texts (kept in the shared strings).
+    const std::string& sheetB = parts.at("xl/worksheets/sheet1.xml");
+    EXPECT_NE(std::string::npos, sheetB.find("<c r=\"B5\"><v>1.5</v></c>")) << sheetB;
+    EXPECT_NE(std::string::npos, sheetB.find("<c r=\"B8\"><v>4</v></c>")) << sheetB;
+    const std::string& sheetA = parts.at("xl/worksheets/sheet2.xml");
+    for (const char* cell : {"r=\"B3\"", "r=\"C3\"", "r=\"D3\""})
+        EXPECT_NE(std::string::npos, sheetA.find(cell)) << cell;
+    const std::string& strings = parts.at("xl/sharedStrings.xml");
+    for (const char* text : {"<t>x</t>", "<t>y</t>", "<t>z</t>"})
+        EXPECT_NE(std::string::npos, strings.find(text)) << text;
+
+    // A password is refused rather than saved without protection; reading workbooks is not there.
+    CountingLink statics;
+    EXPECT_FALSE(statics.SaveFile(HxWorkbook(), dir.File("protected.xlsx"), "secret"));
+    EXPECT_FALSE(boost::filesystem::exists(dir.File("protected.xlsx")));
+    EXPECT_TRUE(statics.SaveFile(HxWorkbook(), dir.File("plain.xlsx")));
+    HxWorkbook read;
+    EXPECT_FALSE(statics.OpenFile(read, dir.File("plain.xlsx"), true));
+}
+
+TEST(HxExcelCOMLink, DisplayExcelSavesAndOpensTheWorkbookInTheDesktopViewer)
+{
+    TempDir dir;
+    const std::string viewer = dir.File("bin/xdg-open");
+    LandweaveTest::WriteTextFile(viewer,
+                                 "#!/bin/sh\ncp \"$1\" '" + dir.File("shown.xlsx") + "'\nrm -f \"$1\"\n");
+    boost::filesystem::permissions(viewer, boost::filesystem::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    setenv("PATH", (dir.File("bin") + ":/usr/bin:/bin").c_str(), 1);
+
+    HxExcelCOMLink link(false);
+    ASSERT_TRUE(link.NewWorkbook());
+    link.AddSheet("shown");
+    link.WriteData("shown", 1, 1, "hello");
+    link.DisplayExcel();
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_FALSE(link.IsWorkbookActive());
+    EXPECT_FALSE(link.IsExcelActive());
+    EXPECT_EQ(0, link.GetSheetCount());
+
+    // The viewer runs detached; wait for it a while.
+    for (int i = 0; i < 500 && !boost::filesystem::exists(dir.File("shown.xlsx")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::map<std::string, std::string> parts = ReadZip(dir.File("shown.xlsx"));
+    ASSERT_EQ(1u, parts.count("xl/workbook.xml"));
+    EXPECT_NE(std::string::npos, parts.at("xl/workbook.xml").find("<sheet name=\"shown\""));
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+#include "LandweaveSDK/HxSimulationEngineMultiThread.h"
+#include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveSDK/HxModelConnection.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxSimulationProgress.h"
+#include "SdkTestTypes.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using boost::posix_time::ptime;
+using boost::posix_time::time_from_string;
+
+namespace
+{
+
+/// When each phase of each block started and ended, on one clock of ticks shared by all workers.
+struct Log
+{
+    std::atomic<int> clock{0};
+    std::mutex mutex;
+    std::map<std::string, std::pair<int, int>> spans;
+    std::vector<std::string> started;
+
+    int Begin(const std::string& node)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        started.push_back(node);
+        return clock++;
+    }
+    void End(const std::string& node, int begin)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        spans[node] = {begin, clock++};
+    }
+};
+
+/// A block whose transitory value is p plus the t of every block feeding its inputs; each phase may
+/// sleep and the transitory one may fail.
+class MtBlock : public SdkTest::Block
+{
+public:
+    MtBlock(const std::string& id, Log& log, int inputs)
+        : Block(id, Yearly), p("p", Parameter, 1), acc("acc", Accumulating), t("t", Transitory), m_Log(log)
+    {
+        Declare(p, true, true);
+        Declare(acc, false, true);
+        Declare(t, false, true);
+        for (int i = 0; i < inputs; ++i)
+        {
+            ins.emplace_back(new SdkTest::InputPort(*this, "in" + std::to_string(i)));
+            RegisterInputPort(*ins.back());
+            AddTransitoryDependency(*ins.back(), false);
+        }
+    }
+
+    void UpdateTimeLines(ptime) override { Phase("p", 0); }
+    void ComputeAccumulatingVariables(ptime) override
+    {
+        Phase("a", 1, [this] { ++acc.value; });
+    }
+    void DoReset(ptime) override
+    {
+        Phase("a", 1, [this] { acc.value = 0; });
+    }
+    void ComputeTransitoryVariables(ptime) override
+    {
+        Phase("t", 2,
+              [this]
+              {
+                  int sum = p.value;
+                  for (const auto& in : ins)
+                  {
+                      const HxOutputPortBase* output = in->OutputPort();
+                      if (output != nullptr)
+                          sum += static_cast<const MtBlock&>(output->GetModelBlock()).t.value;
+                  }
+                  t.value = sum;
+                  if (fail)
+                      throw HxLandweaveSDKException("Grid.cpp", 3, 7, "Map is missing.");
+              });
+    }
+
+    SdkTest::IntVar p, acc, t;
+    std::vector<std::unique_ptr<SdkTest::InputPort>> ins;
+    /// Milliseconds each phase (time lines, accumulating, transitory) sleeps.
+    int sleep[3] = {0, 0, 0};
+    bool fail = false;
+    std::atomic<bool> finished{false};
+
+private:
+    template <typename Work = void (*)()>
+    void Phase(
+        const char* kind, int index, Work work = [] {})
+    {
+        const std::string node = GetXmlID() + "." + kind;
+        const int begin = m_Log.Begin(node);
+        finished = false;
+        if (sleep[index] > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleep[index]));
+        work();
+        m_Log.End(node, begin);
+        finished = true;
+    }
+
+    Log& m_Log;
+};
+
+std::vector<std::string> g_Progress;
+
+void RecordProgress(const std::string& title, std::int32_t step, std::int32_t count,
+                    const std::string& detail)
+{
+    g_Progress.push_back(title + "|" + std::to_string(step) + "|" + std::to_string(count) + "|" + detail);
+}
+
+/// A model of blocks on an engine with a given number of workers.
+class MtModel
+{
+public:
+    explicit MtModel(int workers, std::unique_ptr<HxSimulationEngineMultiThread> given = nullptr)
+        : engine(given ? std::move(given) : std::make_unique<HxSimulationEngineMultiThread>(workers))
+    {
+        g_Progress.clear();
+        controller.m_Progress.SetCallback(&RecordProgress);
+        controller.m_ModelConnected.connect(sigc::mem_fun(*engine, &HxSimulationEngine::OnModelConnected));
+        controller.m_ModelBlockNeedsUpdate.connect(
+            sigc::mem_fun(*engine, &HxSimulationEngine::OnModelBlockNeedsUpdate));
+        engine->SetSimulationStartTime(time_from_string("2010-01-01 00:00:00"));
+        engine->SetSimulationEndTime(time_from_string("2020-01-01 00:00:00"));
+    }
+
+    MtBlock& Add(int inputs = 0)
+    {
+        blocks.push_back(new MtBlock("B" + std::to_string(blocks.size()), log, inputs));
+        controller.AddModelBlock(*blocks.back());
+        return *blocks.back();
+    }
+    /// consumer.in<input> <-- producer.t
+    void Feed(MtBlock& consumer, int input, MtBlock& producer)
+    {
+        controller.AddModelConnection(
+            HxModelConnection(consumer.ins[input].get(), producer.GetOutputPort("t")));
+    }
+    void Couple()
+    {
+        controller.ConnectModel();
+        log.started.clear();
+        log.spans.clear();
+        g_Progress.clear();
+    }
+
+    Log log;
+    HxModelController controller;
+    std::unique_ptr<HxSimulationEngineMultiThread> engine;
+    std::vector<MtBlock*> blocks;
+};
+
+int ThreadsOfThisProcess()
+{
+    int count = 0;
+    for (boost::filesystem::directory_iterator it("/proc/self/task"), end; it != end; ++it)
+        ++count;
+    return count;
+}
+
+TEST(HxSimulationEngineMultiThread, APassTakesOneResultPerNodeWithOneAndWithFourWorkers)
+{
+    for (int workers : {1, 4})
+    {
+        SCOPED_TRACE(workers);
+        MtModel model(workers);
+        EXPECT_EQ(workers, model.engine->GetWorkerCount());
+        // Two chains and some independent blocks: B0 <- B1 <- B2, B3 <- B4, B5 .. B7.
+        for (int i = 0; i < 8; ++i)
+            model.Add(i == 1 || i == 2 || i == 4 ? 1 : 0);
+        model.Feed(*model.blocks[1], 0, *model.blocks[0]);
+        model.Feed(*model.blocks[2], 0, *model.blocks[1]);
+        model.Feed(*model.blocks[4], 0, *model.blocks[3]);
+        model.Couple();
+
+        model.engine->Reset(model.controller);
+        model.log.started.clear();
+        g_Progress.clear();
+        model.engine->Step(model.controller);
+        EXPECT_EQ(24u, model.log.spans.size());
+        EXPECT_EQ(24u, model.log.started.size());
+        EXPECT_EQ(3, model.blocks[2]->t.value);
+        EXPECT_EQ(2, model.blocks[4]->t.value);
+        EXPECT_EQ(1, model.blocks[0]->acc.value);
+        EXPECT_EQ(time_from_string("2011-01-01 00:00:00"), model.engine->GetSimulationTime());
+        // Progress as the single-threaded engine reports it: the count, one step per node, completed.
+        ASSERT_EQ(26u, g_Progress.size());
+        EXPECT_EQ("Computing variables|0|24|for 2011-Jan-01 00:00:00", g_Progress.front());
+        EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+    }
+}
+
+/// An engine whose scheduler can be given costs as if earlier passes had measured them.
+class TrainedEngine : public HxSimulationEngineMultiThread
+{
+public:
+    TrainedEngine() : HxSimulationEngineMultiThread(1) {}
+
+    /// One pass in which the time lines of block i report `costs[i]` and every other node 0.
+    void Train(const std::vector<int>& costs)
+    {
+        HxModelBlockScheduler& scheduler = GetScheduler();
+        scheduler.PrepareAll();
+        while (!scheduler.IsPassDone())
+        {
+            for (HxModelBlockScheduler::Node node : scheduler.TakeReadyNodes())
+            {
+                const int block = scheduler.GetModelBlockIndex(node.m_ModelBlock);
+                node.m_Cost = node.m_Kind == Parameter ? costs[block] : 0;
+                scheduler.NodeDone(node);
+            }
+        }
+    }
+    std::int32_t CostOfTimeLines(int block) const { return GetScheduler().GetCost(block); }
+};
+
+TEST(HxSimulationEngineMultiThread, OneWorkerTakesTheReadyNodesInOrderOfCost)
+{
+    auto owned = std::make_unique<TrainedEngine>();
+    TrainedEngine& engine = *owned;
+    MtModel model(0, std::move(owned));
+    for (int i = 0; i < 4; ++i)
+        model.Add();
+    model.Couple();
+
+    engine.Train({10, 40, 0, 25});
+    model.engine->Reset(model.controller);
+    std::vector<std::string> timeLines;
+    for (const std::string& node : model.log.started)
+    {
+        if (node.back() == 'p')
+            timeLines.push_back(node);
+    }
+    EXPECT_EQ((std::vector<std::string>{"B1.p", "B3.p", "B0.p", "B2.p"}), timeLines);
+    // One node at a time.
+    for (const auto& span : model.log.spans)
+        EXPECT_EQ(span.second.first + 1, span.second.second) << span.first;
+
+    // Costs are measured in milliseconds around the phase, and the phases after a node add theirs
+    // to it: the time lines of a block whose transitory phase takes 30 ms cost at least that next.
+    model.blocks[2]->sleep[2] = 30;
+    model.engine->Reset(model.controller);
+    EXPECT_GE(engine.CostOfTimeLines(2), 30);
+    EXPECT_LT(engine.CostOfTimeLines(0), engine.CostOfTimeLines(2));
+}
+
+TEST(HxSimulationEngineMultiThread, RandomModelsKeepEveryOrderingUnderLoad)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        MtModel model(4);
+        const int count = 16;
+        std::vector<std::vector<int>> feeds(count);
+        for (int i = 0; i < count; ++i)
+        {
+            const int inputs = i == 0 ? 0 : static_cast<int>(random() % 3);
+            MtBlock& block = model.Add(inputs);
+            for (int& sleep : block.sleep)
+                sleep = static_cast<int>(random() % 3);
+            for (int k = 0; k < inputs; ++k)
+            {
+                const int producer = static_cast<int>(random() % i);
+                feeds[i].push_back(producer);
+                model.Feed(block, k, *model.blocks[producer]);
+            }
+        }
+        model.Couple();
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            model.log.spans.clear();
+            if (pass == 0)
+                model.engine->Reset(model.controller);
+            else
+                model.engine->Step(model.controller);
+            ASSERT_EQ(3u * count, model.log.spans.size());
+            const auto before = [&](const std::string& a, const std::string& b)
+            {
+                EXPECT_LT(model.log.spans[a].second, model.log.spans[b].first) << a << " before " << b;
+            };
+            int expected[count];
+            for (int i = 0; i < count; ++i)
+            {
+                const std::string id = "B" + std::to_string(i);
+                before(id + ".p", id + ".a");
+                before(id + ".a", id + ".t");
+                expected[i] = 1;
+                for (int producer : feeds[i])
+                {
+                    before("B" + std::to_string(producer) + ".t", id + ".t");
+                    expected[i] += expected[producer];
+                }
+                EXPECT_EQ(expected[i], model.blocks[i]->t.value) << id;
+            }
+        }
+    }
+}
+
+TEST(HxSimulationEngineMultiThread, AFailingBlockEndsThePassWithTheWorkersTextAndLeavesNothingBehind)
+{
+    MtModel model(4);
+    MtBlock& failing = model.Add();
+    MtBlock& slow = model.Add();
+    MtBlock& after = model.Add(1);
+    model.Feed(after, 0, failing);
+    model.Couple();
+    failing.fail = true;
+    slow.sleep[2] = 60;
+
+    try
+    {
+        model.engine->Reset(model.controller);
+        FAIL() << "the pass went through";
+    }
+    catch (const HxLandweaveSDKException& error)
+    {
+        EXPECT_EQ(1000, error.m_Code);
+        EXPECT_EQ("Error while computing model block 'B0 (transitory)'.\nMap is missing.",
+                  std::string(error.what()));
+        // The task still being computed was waited for before the exception left.
+        EXPECT_TRUE(slow.finished);
+    }
+    EXPECT_EQ(0u, model.log.spans.count("B2.t"));
+    EXPECT_FALSE(model.engine->CanUpdate());
+    EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+
+    // The next pass sees only its own results.
+    failing.fail = false;
+    slow.sleep[2] = 0;
+    model.log.spans.clear();
+    g_Progress.clear();
+    model.engine->Reset(model.controller);
+    EXPECT_EQ(9u, model.log.spans.size());
+    EXPECT_EQ(11u, g_Progress.size());
+    EXPECT_EQ(2, after.t.value);
+    EXPECT_TRUE(model.engine->CanUpdate());
+}
+
+TEST(HxSimulationEngineMultiThread, AnExceptionFromTheOutputPortSignalsFailsThePass)
+{
+    MtModel model(2);
+    MtBlock& block = model.Add();
+    model.Add();
+    model.Couple();
+    block.GetOutputPort("acc")->m_ValueChanged.connect([](const HxOutputPortBase&)
+                                                       { throw std::runtime_error("viewer gone"); });
+    try
+    {
+        model.engine->Step(model.controller);
+        FAIL() << "the pass went through";
+    }
+    catch (const HxLandweaveSDKException& error)
+    {
+        EXPECT_EQ(1000, error.m_Code);
+        EXPECT_EQ("Error while computing model block 'B0 (accumulating)'.\nviewer gone",
+                  std::string(error.what()));
+    }
+    EXPECT_FALSE(model.engine->CanUpdate());
+    EXPECT_EQ(time_from_string("2010-01-01 00:00:00"), model.engine->GetSimulationTime());
+}
+
+/// Loses the first ready node of every pass, so that what waits for it never becomes ready.
+class LosingEngine : public HxSimulationEngineMultiThread
+{
+public:
+    LosingEngine() : HxSimulationEngineMultiThread(2) {}
+
+protected:
+    void Compute(HxModelController& controller, ComputationPhase phase, ptime time) override
+    {
+        GetScheduler().GetNextReadyNode();
+        HxSimulationEngineMultiThread::Compute(controller, phase, time);
+    }
+};
+
+TEST(HxSimulationEngineMultiThread, APassWithoutReadyNodeAndNothingInFlightIsALogicError)
+{
+    MtModel model(0, std::make_unique<LosingEngine>());
+    model.Add();
+    model.Add();
+    model.Couple();
+    EXPECT_THROW(model.engine->Reset(model.controller), std::logic_error);
+    EXPECT_FALSE(model.engine->CanUpdate());
+    EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+}
+
+TEST(HxSimulationEngineMultiThread, DestructionJoinsEveryWorker)
+{
+    // Counted while the engine lives and after it went: a sanitizer may start a thread of its own
+    // along with the first workers.
+    int during = 0;
+    {
+        MtModel model(4);
+        model.Add();
+        model.Couple();
+        model.engine->Reset(model.controller);
+        during = ThreadsOfThisProcess();
+    }
+    EXPECT_EQ(during - 4, ThreadsOfThisProcess());
+    // A smallest pool: at least one worker.
+    HxSimulationEngineMultiThread none(0);
+    EXPECT_EQ(1, none.GetWorkerCount());
+}
+
+} // namespace
