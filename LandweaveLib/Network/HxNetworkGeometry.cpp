@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
@@ -324,6 +325,12 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
     distances[origin] = 0.0;
     predecessors[origin] = -1;
 
+    // The out-links in flat arrays, so that a settled node's links are read without visiting the
+    // node, link and end node objects.
+    const std::shared_ptr<const HxNetwork2::OutAdjacency> adjacency = network.GetOutAdjacency();
+    const std::size_t* const first = adjacency->first.data();
+    const HxNetwork2::OutAdjacency::Entry* const entries = adjacency->entries.data();
+
     HxIndexedMinHeap heap(count);
     heap.Insert(static_cast<long>(origin), 0.0);
     int remaining = destinationCount;
@@ -333,15 +340,19 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
         const auto u = static_cast<std::size_t>(settled);
         if (u < destinations.size() && destinations[u])
             --remaining;
-        for (const Link* link : network.GetNode(settled)->OutLinks())
+        // The link objects are what the cost function reads: ask for them all at once, so that their
+        // loads overlap rather than follow each other.
+        for (std::size_t e = first[u], end = first[u + 1]; e < end; ++e)
+            __builtin_prefetch(entries[e].link);
+        for (std::size_t e = first[u], end = first[u + 1]; e < end; ++e)
         {
-            const Node* end = link->GetNode2();
-            if (end == nullptr || end->GetNetwork() != &network)
+            const HxNetwork2::OutAdjacency::Entry entry = entries[e];
+            if (entry.end == HxNetwork2::OutAdjacency::NoEnd)
                 continue;
-            const auto v = static_cast<std::size_t>(end->GetIndex());
+            const std::size_t v = entry.end;
             if (excluded != nullptr && excluded[v])
                 continue;
-            const double distance = distances[u] + linkCost(link);
+            const double distance = distances[u] + linkCost(entry.link);
             if (!(distance < distances[v]))
                 continue;
             distances[v] = distance;
@@ -351,7 +362,11 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
             if (heap.Contains(static_cast<long>(v)))
                 heap.ChangeKey(static_cast<long>(v), distance);
             else
+            {
                 heap.Insert(static_cast<long>(v), distance);
+                for (std::size_t f = first[v], fEnd = first[v + 1]; f < fEnd; ++f)
+                    __builtin_prefetch(entries[f].link);
+            }
         }
     }
     return true;
