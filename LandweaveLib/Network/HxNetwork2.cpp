@@ -738,8 +738,8 @@ std::shared_ptr<const HxNetwork2::OutAdjacency> HxNetwork2::GetOutAdjacency() co
     std::lock_guard<std::mutex> guard(m_AdjacencyMutex);
     if (m_Adjacency != nullptr && m_Adjacency->counter == m_ModificationCounter)
         return m_Adjacency;
-    if (m_Nodes.size() >= OutAdjacency::NoEnd)
-        throw std::length_error("HxNetwork2::GetOutAdjacency: too many nodes");
+    if (m_Nodes.size() >= OutAdjacency::NoEnd || m_Links.size() >= OutAdjacency::NoEnd)
+        throw std::length_error("HxNetwork2::GetOutAdjacency: too many nodes or links");
     auto adjacency = std::make_shared<OutAdjacency>();
     adjacency->counter = m_ModificationCounter;
     adjacency->first.reserve(m_Nodes.size() + 1);
@@ -751,8 +751,10 @@ std::shared_ptr<const HxNetwork2::OutAdjacency> HxNetwork2::GetOutAdjacency() co
         {
             const Node* end = link->m_Node2;
             const bool inside = end != nullptr && end->m_Network == this;
+            const bool own = link->m_Network == this;
             adjacency->entries.push_back(
-                {link, inside ? static_cast<std::uint32_t>(end->m_Index) : OutAdjacency::NoEnd});
+                {link, inside ? static_cast<std::uint32_t>(end->m_Index) : OutAdjacency::NoEnd,
+                 own ? static_cast<std::uint32_t>(link->m_Index) : OutAdjacency::NoEnd});
         }
     }
     adjacency->first.push_back(adjacency->entries.size());

@@ -444,8 +444,9 @@ public:
 
     /// The out-links of every node in flat arrays, for searches that follow links from node to node:
     /// the entries of node n are `entries[first[n]]` up to `entries[first[n + 1]]`, in the order of its
-    /// out-links; each names its link and the index of the link's node 2, or `NoEnd` when that end is
-    /// unset or a node of another network.
+    /// out-links; each names its link, the index of the link's node 2, or `NoEnd` when that end is
+    /// unset or a node of another network, and the link's index, or `NoEnd` when the link is not this
+    /// network's.
     struct OutAdjacency
     {
         static constexpr std::uint32_t NoEnd = UINT32_MAX;
@@ -453,6 +454,7 @@ public:
         {
             const HxNetworkLink* link;
             std::uint32_t end;
+            std::uint32_t linkIndex;
         };
         std::vector<std::size_t> first;
         std::vector<Entry> entries;
@@ -590,3 +592,9 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
                      const std::vector<bool>& destinations, const bool* excluded, double* distances,
                      long* predecessors,
                      const std::function<double(const HxNetwork2::HxNetworkLink*)>& linkCost);
+/// The same search with the cost of each link given by its index: `linkCosts[i]` is the cost of link
+/// i (std::invalid_argument when there are fewer costs than links). A link of another network that
+/// leaves a node of this one is not followed.
+bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destinationCount,
+                     const std::vector<bool>& destinations, const bool* excluded, double* distances,
+                     long* predecessors, const std::vector<double>& linkCosts);

@@ -340,6 +340,46 @@ TEST(HxNetworkGeometry, ShortestPaths)
     EXPECT_EQ(5, predecessor);
 }
 
+TEST(HxNetworkGeometry, ShortestPathsWithCostsByLinkIndex)
+{
+    // Costs by link index give what the cost function gives, excluded nodes and stops included.
+    const std::vector<bool> all(5, true);
+    std::vector<bool> onlyOne(5, false);
+    onlyOne[1] = true;
+    const bool excluded[5] = {false, true, false, false, false};
+    struct Case
+    {
+        int count;
+        const std::vector<bool>* destinations;
+        const bool* excluded;
+    };
+    for (const Case& test : {Case{5, &all, nullptr}, Case{5, &all, excluded}, Case{1, &onlyOne, nullptr},
+                             Case{0, &all, nullptr}})
+    {
+        Chain chain;
+        chain.Run(0, test.count, *test.destinations, test.excluded);
+        std::vector<double> distances(5, -7.0);
+        std::vector<long> predecessors(5, 77);
+        EXPECT_TRUE(GetShortestPath(chain.network, 0, test.count, *test.destinations, test.excluded,
+                                    distances.data(), predecessors.data(), std::vector<double>{1, 2, 4, 5}));
+        EXPECT_EQ(chain.distances, distances);
+        EXPECT_EQ(chain.predecessors, predecessors);
+    }
+
+    // A link of another network leaving node 0 is not followed: it has no index here.
+    Chain chain;
+    HxNetwork2 other;
+    new Link(chain.nodes[0], chain.nodes[4], other);
+    std::vector<double> distances(5);
+    std::vector<long> predecessors(5);
+    GetShortestPath(chain.network, 0, 5, all, nullptr, distances.data(), predecessors.data(),
+                    std::vector<double>{1, 2, 4, 5});
+    EXPECT_EQ((std::vector<double>{0, 1, 3, 7, 1e9}), distances);
+    EXPECT_THROW(GetShortestPath(chain.network, 0, 5, all, nullptr, distances.data(), predecessors.data(),
+                                 std::vector<double>{1, 2, 4}),
+                 std::invalid_argument);
+}
+
 TEST(HxNetworkGeometry, ShortestPathsSeeEveryChangeAfterASearch)
 {
     // The search reads a kept copy of the out-links: each change made after a search must reach the
