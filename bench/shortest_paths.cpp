@@ -1,9 +1,10 @@
 // Shortest paths on a grid road network: `GetShortestPath` from one origin over all nodes, and
 // `HxDijkstra::ComputeFinal` per origin over a set of zones, each next to Boost Graph's
 // dijkstra_shortest_paths from the same origins on the same graph (a compressed sparse row graph
-// built from the network, recording predecessors as both of ours do), in the same run. Prints the times per
-// origin and the ratios (goal: at most 1.5 times Boost Graph's time). The distances of `GetShortestPath` must
-// equal Boost Graph's.
+// built from the network, recording predecessors as both of ours do), in the same run. `GetShortestPath` runs
+// in both forms: with a cost function that reads each link (its index, into a table of costs) and with
+// the table of costs by link index itself. Prints the times per origin and the ratios (goal: at most 1.5
+// times Boost Graph's time). The distances of both forms must equal Boost Graph's.
 //
 //   bench_shortest_paths [side] [origins] [zones]     defaults: 500 (500×500 nodes), 5 origins, 50 zones
 
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
 
     // One origin over all nodes.
     std::vector<double> ours(nodeCount);
+    std::vector<double> byIndex(nodeCount);
     std::vector<long> predecessors(nodeCount);
     std::vector<double> theirs(nodeCount);
     std::vector<std::size_t> theirPredecessors(nodeCount);
@@ -145,7 +147,14 @@ int main(int argc, char** argv)
     {
         return linkCost[static_cast<std::size_t>(link->GetIndex())];
     };
+    // The network keeps its out-links in flat arrays for the searches, built on the first search after
+    // a change: built here, so that the times per origin are those of searches alone.
+    const auto adjacency0 = std::chrono::steady_clock::now();
+    network.GetOutAdjacency();
+    std::printf("out-link arrays of the network built in %.2f ms (once per change of the network)\n",
+                1e3 * Seconds(std::chrono::steady_clock::now() - adjacency0));
     double oursTime = 0;
+    double byIndexTime = 0;
     double boostTime = 0;
     double worst = 0;
     for (std::size_t origin : origins)
@@ -153,6 +162,9 @@ int main(int argc, char** argv)
         const auto t0 = std::chrono::steady_clock::now();
         GetShortestPath(network, origin, static_cast<int>(nodeCount), everyNode, nullptr, ours.data(),
                         predecessors.data(), cost);
+        const auto tIndex = std::chrono::steady_clock::now();
+        GetShortestPath(network, origin, static_cast<int>(nodeCount), everyNode, nullptr, byIndex.data(),
+                        predecessors.data(), linkCost);
         const auto t1 = std::chrono::steady_clock::now();
         boost::dijkstra_shortest_paths(
             graph, origin,
@@ -162,15 +174,20 @@ int main(int argc, char** argv)
                 .predecessor_map(boost::make_iterator_property_map(theirPredecessors.begin(),
                                                                    boost::get(boost::vertex_index, graph))));
         const auto t2 = std::chrono::steady_clock::now();
-        oursTime += Seconds(t1 - t0);
+        oursTime += Seconds(tIndex - t0);
+        byIndexTime += Seconds(t1 - tIndex);
         boostTime += Seconds(t2 - t1);
         for (std::size_t n = 0; n < nodeCount; ++n)
-            worst = std::max(worst, std::fabs(ours[n] - theirs[n]));
+            worst = std::max({worst, std::fabs(ours[n] - theirs[n]), std::fabs(byIndex[n] - theirs[n])});
     }
     std::printf("GetShortestPath, one origin over all nodes (%d origins):\n", originCount);
-    std::printf("  GetShortestPath: %8.2f ms per origin\n", 1e3 * oursTime / originCount);
+    std::printf("  GetShortestPath: %8.2f ms per origin (cost function reading each link)\n",
+                1e3 * oursTime / originCount);
+    std::printf("  by link index:   %8.2f ms per origin (costs by link index)\n",
+                1e3 * byIndexTime / originCount);
     std::printf("  Boost Graph:     %8.2f ms per origin\n", 1e3 * boostTime / originCount);
     std::printf("  ratio:           %8.2f (goal: at most 1.5)\n", oursTime / boostTime);
+    std::printf("  ratio by index:  %8.2f\n", byIndexTime / boostTime);
     std::printf("  largest distance difference: %.3g (must be at most 1e-9)\n", worst);
 
     // Zones: ComputeFinal per origin zone over all zones; Boost Graph from the same origins, stopping

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
@@ -151,6 +152,9 @@ void HxNetwork2::TakeFrom(HxNetwork2& other)
     m_LinkSchema.swap(other.m_LinkSchema);
     m_GroupPropertyNames.swap(other.m_GroupPropertyNames);
     m_ModificationCounter = other.m_ModificationCounter;
+    // The counter came with the elements: an adjacency kept here may carry the same number.
+    m_Adjacency.reset();
+    other.m_Adjacency.reset();
     for (Node* node : m_Nodes)
         node->m_Network = this;
     for (Link* link : m_Links)
@@ -726,4 +730,34 @@ bool HxNetwork2::ConvertGroupPropertyNumeric(unsigned field, bool numeric)
     const bool all = ConvertField(m_Groups, field, numeric);
     CountChange();
     return all;
+}
+
+std::shared_ptr<const HxNetwork2::OutAdjacency> HxNetwork2::GetOutAdjacency() const
+{
+    // Readers that share the network may call at the same time; one builds, the others wait for it.
+    std::lock_guard<std::mutex> guard(m_AdjacencyMutex);
+    if (m_Adjacency != nullptr && m_Adjacency->counter == m_ModificationCounter)
+        return m_Adjacency;
+    if (m_Nodes.size() >= OutAdjacency::NoEnd || m_Links.size() >= OutAdjacency::NoEnd)
+        throw std::length_error("HxNetwork2::GetOutAdjacency: too many nodes or links");
+    auto adjacency = std::make_shared<OutAdjacency>();
+    adjacency->counter = m_ModificationCounter;
+    adjacency->first.reserve(m_Nodes.size() + 1);
+    adjacency->entries.reserve(m_Links.size());
+    for (const Node* node : m_Nodes)
+    {
+        adjacency->first.push_back(adjacency->entries.size());
+        for (const Link* link : node->m_OutLinks)
+        {
+            const Node* end = link->m_Node2;
+            const bool inside = end != nullptr && end->m_Network == this;
+            const bool own = link->m_Network == this;
+            adjacency->entries.push_back(
+                {link, inside ? static_cast<std::uint32_t>(end->m_Index) : OutAdjacency::NoEnd,
+                 own ? static_cast<std::uint32_t>(link->m_Index) : OutAdjacency::NoEnd});
+        }
+    }
+    adjacency->first.push_back(adjacency->entries.size());
+    m_Adjacency = std::move(adjacency);
+    return m_Adjacency;
 }

@@ -205,10 +205,12 @@ Link& Link::operator=(const HxNetworkLink& other)
 
 Link::~HxNetworkLink()
 {
-    if (m_Node1 != nullptr)
-        EraseFirst(m_Node1->m_OutLinks, this);
-    if (m_Node2 != nullptr)
-        EraseFirst(m_Node2->m_InLinks, this);
+    // An end still set is a node of another network or none (a network unsets the ends its own nodes
+    // hold before deleting its links); leaving that node's list is a change of the node's network.
+    if (m_Node1 != nullptr && EraseFirst(m_Node1->m_OutLinks, this))
+        m_Node1->CountChange();
+    if (m_Node2 != nullptr && EraseFirst(m_Node2->m_InLinks, this))
+        m_Node2->CountChange();
 }
 
 void Link::ConnectNode1(HxNetworkNode* node)

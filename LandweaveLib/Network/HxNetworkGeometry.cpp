@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
@@ -312,17 +314,34 @@ void HxNetwork2::CopyCutout(const HxNetwork2& source, const HxWorldRect& rect)
     }
 }
 
-bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destinationCount,
-                     const std::vector<bool>& destinations, const bool* excluded, double* distances,
-                     long* predecessors,
-                     const std::function<double(const HxNetwork2::HxNetworkLink*)>& linkCost)
+namespace
 {
+/// Dijkstra's search as `GetShortestPath` describes it; `cost` gives the cost of an adjacency entry.
+/// `byIndex`: the cost is looked up by link index, and links of other networks are not followed;
+/// otherwise the cost reads the link objects, which are asked for as their node is queued and again as
+/// it is settled, so that the reads overlap.
+template <bool byIndex, class Cost>
+void Search(const HxNetwork2& network, unsigned long origin, int destinationCount,
+            const std::vector<bool>& destinations, const bool* excluded, double* distances,
+            long* predecessors, const Cost& cost)
+{
+    using Entry = HxNetwork2::OutAdjacency::Entry;
     const std::size_t count = network.GetNodeCount();
-    if (count == 0)
-        return true;
     std::fill(distances, distances + count, HxUnreachedDistance);
     distances[origin] = 0.0;
     predecessors[origin] = -1;
+
+    // The out-links in flat arrays, so that a settled node's links are read without visiting the
+    // node, link and end node objects.
+    const std::shared_ptr<const HxNetwork2::OutAdjacency> adjacency = network.GetOutAdjacency();
+    const std::size_t* const first = adjacency->first.data();
+    const Entry* const entries = adjacency->entries.data();
+    const auto prefetch = [&](std::size_t node)
+    {
+        if (!byIndex)
+            for (std::size_t e = first[node], end = first[node + 1]; e < end; ++e)
+                __builtin_prefetch(entries[e].link);
+    };
 
     HxIndexedMinHeap heap(count);
     heap.Insert(static_cast<long>(origin), 0.0);
@@ -333,15 +352,17 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
         const auto u = static_cast<std::size_t>(settled);
         if (u < destinations.size() && destinations[u])
             --remaining;
-        for (const Link* link : network.GetNode(settled)->OutLinks())
+        prefetch(u);
+        for (std::size_t e = first[u], end = first[u + 1]; e < end; ++e)
         {
-            const Node* end = link->GetNode2();
-            if (end == nullptr || end->GetNetwork() != &network)
+            const Entry& entry = entries[e];
+            if (entry.end == HxNetwork2::OutAdjacency::NoEnd ||
+                (byIndex && entry.linkIndex == HxNetwork2::OutAdjacency::NoEnd))
                 continue;
-            const auto v = static_cast<std::size_t>(end->GetIndex());
+            const std::size_t v = entry.end;
             if (excluded != nullptr && excluded[v])
                 continue;
-            const double distance = distances[u] + linkCost(link);
+            const double distance = distances[u] + cost(entry);
             if (!(distance < distances[v]))
                 continue;
             distances[v] = distance;
@@ -351,8 +372,37 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
             if (heap.Contains(static_cast<long>(v)))
                 heap.ChangeKey(static_cast<long>(v), distance);
             else
+            {
                 heap.Insert(static_cast<long>(v), distance);
+                prefetch(v);
+            }
         }
     }
+}
+} // namespace
+
+bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destinationCount,
+                     const std::vector<bool>& destinations, const bool* excluded, double* distances,
+                     long* predecessors,
+                     const std::function<double(const HxNetwork2::HxNetworkLink*)>& linkCost)
+{
+    if (network.GetNodeCount() == 0)
+        return true;
+    Search<false>(network, origin, destinationCount, destinations, excluded, distances, predecessors,
+                  [&](const HxNetwork2::OutAdjacency::Entry& entry) { return linkCost(entry.link); });
+    return true;
+}
+
+bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destinationCount,
+                     const std::vector<bool>& destinations, const bool* excluded, double* distances,
+                     long* predecessors, const std::vector<double>& linkCosts)
+{
+    if (network.GetNodeCount() == 0)
+        return true;
+    if (linkCosts.size() < network.GetLinkCount())
+        throw std::invalid_argument("GetShortestPath: fewer link costs than links");
+    const double* const costs = linkCosts.data();
+    Search<true>(network, origin, destinationCount, destinations, excluded, distances, predecessors,
+                 [costs](const HxNetwork2::OutAdjacency::Entry& entry) { return costs[entry.linkIndex]; });
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -441,6 +442,29 @@ public:
     HxNetworkLink* FindLinkExcept(double x1, double y1, double x2, double y2, double tolerance,
                                   const std::vector<long>& except) const;
 
+    /// The out-links of every node in flat arrays, for searches that follow links from node to node:
+    /// the entries of node n are `entries[first[n]]` up to `entries[first[n + 1]]`, in the order of its
+    /// out-links; each names its link, the index of the link's node 2, or `NoEnd` when that end is
+    /// unset or a node of another network, and the link's index, or `NoEnd` when the link is not this
+    /// network's.
+    struct OutAdjacency
+    {
+        static constexpr std::uint32_t NoEnd = UINT32_MAX;
+        struct Entry
+        {
+            const HxNetworkLink* link;
+            std::uint32_t end;
+            std::uint32_t linkIndex;
+        };
+        std::vector<std::size_t> first;
+        std::vector<Entry> entries;
+        std::uint64_t counter; ///< the modification counter it was built at
+    };
+    /// The adjacency of the network as it is now. It is kept and built again on the first call after
+    /// a change of the network, so callers keep the pointer only while the network does not change.
+    /// Safe for several threads reading the network at once.
+    std::shared_ptr<const OutAdjacency> GetOutAdjacency() const;
+
     /// Copies into this network the source's nodes inside `rect` and its links that meet `rect`
     /// (with their end nodes, also outside `rect`). Nothing happens when the schemas' field counts
     /// differ, when the source is this network or empty, or when `rect` misses the source's extent.
@@ -489,6 +513,9 @@ private:
     std::vector<HxPropertyInfo> m_LinkSchema;
     std::vector<std::string> m_GroupPropertyNames;
     std::uint64_t m_ModificationCounter = 0;
+    // Built on demand by GetOutAdjacency; valid while its counter equals the modification counter.
+    mutable std::mutex m_AdjacencyMutex;
+    mutable std::shared_ptr<const OutAdjacency> m_Adjacency;
 };
 
 inline HxNetwork2::Nodes::const_iterator HxNetwork2::Nodes::begin() const
@@ -565,3 +592,9 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
                      const std::vector<bool>& destinations, const bool* excluded, double* distances,
                      long* predecessors,
                      const std::function<double(const HxNetwork2::HxNetworkLink*)>& linkCost);
+/// The same search with the cost of each link given by its index: `linkCosts[i]` is the cost of link
+/// i (std::invalid_argument when there are fewer costs than links). A link of another network that
+/// leaves a node of this one is not followed.
+bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destinationCount,
+                     const std::vector<bool>& destinations, const bool* excluded, double* distances,
+                     long* predecessors, const std::vector<double>& linkCosts);

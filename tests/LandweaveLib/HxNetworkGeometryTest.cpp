@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -337,6 +338,156 @@ TEST(HxNetworkGeometry, ShortestPaths)
         GetShortestPath(empty, 0, 1, {}, nullptr, &distance, &predecessor, [](const Link*) { return 1.0; }));
     EXPECT_EQ(-1.0, distance);
     EXPECT_EQ(5, predecessor);
+}
+
+TEST(HxNetworkGeometry, ShortestPathsWithCostsByLinkIndex)
+{
+    // Costs by link index give what the cost function gives, excluded nodes and stops included.
+    const std::vector<bool> all(5, true);
+    std::vector<bool> onlyOne(5, false);
+    onlyOne[1] = true;
+    const bool excluded[5] = {false, true, false, false, false};
+    struct Case
+    {
+        int count;
+        const std::vector<bool>* destinations;
+        const bool* excluded;
+    };
+    for (const Case& test : {Case{5, &all, nullptr}, Case{5, &all, excluded}, Case{1, &onlyOne, nullptr},
+                             Case{0, &all, nullptr}})
+    {
+        Chain chain;
+        chain.Run(0, test.count, *test.destinations, test.excluded);
+        std::vector<double> distances(5, -7.0);
+        std::vector<long> predecessors(5, 77);
+        EXPECT_TRUE(GetShortestPath(chain.network, 0, test.count, *test.destinations, test.excluded,
+                                    distances.data(), predecessors.data(), std::vector<double>{1, 2, 4, 5}));
+        EXPECT_EQ(chain.distances, distances);
+        EXPECT_EQ(chain.predecessors, predecessors);
+    }
+
+    // A link of another network leaving node 0 is not followed: it has no index here.
+    Chain chain;
+    HxNetwork2 other;
+    new Link(chain.nodes[0], chain.nodes[4], other);
+    std::vector<double> distances(5);
+    std::vector<long> predecessors(5);
+    GetShortestPath(chain.network, 0, 5, all, nullptr, distances.data(), predecessors.data(),
+                    std::vector<double>{1, 2, 4, 5});
+    EXPECT_EQ((std::vector<double>{0, 1, 3, 7, 1e9}), distances);
+    EXPECT_THROW(GetShortestPath(chain.network, 0, 5, all, nullptr, distances.data(), predecessors.data(),
+                                 std::vector<double>{1, 2, 4}),
+                 std::invalid_argument);
+}
+
+TEST(HxNetworkGeometry, ShortestPathsSeeEveryChangeAfterASearch)
+{
+    // The search reads a kept copy of the out-links: each change made after a search must reach the
+    // next one. A link without values (one outside the chain's network) costs 0.5.
+    const auto cost = [](const Link* link)
+    {
+        return link->GetProperties().empty() ? 0.5 : link->GetProperty(0).GetDoubleValue();
+    };
+    const std::vector<bool> all(5, true);
+    const auto search = [&](Chain& chain)
+    {
+        chain.distances.assign(chain.network.GetNodeCount(), -7.0);
+        chain.predecessors.assign(chain.network.GetNodeCount(), 77);
+        GetShortestPath(chain.network, 0, 5, all, nullptr, chain.distances.data(), chain.predecessors.data(),
+                        cost);
+        return chain.distances;
+    };
+    const std::vector<double> plain{0, 1, 3, 7, 1e9};
+    const std::vector<double> withLinkTo4{0, 1, 3, 7, 0.5};
+    struct Case
+    {
+        const char* change;
+        std::function<void(Chain&, HxNetwork2& other)> prepare; // before the first search
+        std::vector<double> before;
+        std::function<void(Chain&, HxNetwork2& other)> apply;
+        std::vector<double> after;
+    };
+    const auto nothing = [](Chain&, HxNetwork2&) {
+    };
+    const std::vector<Case> cases = {
+        {"added link",
+         nothing,
+         plain,
+         [](Chain& c, HxNetwork2&) { new Link(c.nodes[1], c.nodes[3], c.network, {HxProperty(1.0)}); },
+         {0, 1, 3, 2, 1e9}},
+        {"deleted link",
+         nothing,
+         plain,
+         [](Chain& c, HxNetwork2&) { c.network.DeleteLink(c.network.GetLink(0)); },
+         {0, 1e9, 5, 9, 1e9}},
+        {"end moved",
+         nothing,
+         plain,
+         [](Chain& c, HxNetwork2&) { c.network.GetLink(2)->ConnectNode2(c.nodes[4]); },
+         {0, 1, 3, 1e9, 7}},
+        {"start moved",
+         nothing,
+         plain,
+         [](Chain& c, HxNetwork2&) { c.network.GetLink(2)->ConnectNode1(c.nodes[4]); },
+         {0, 1, 3, 1e9, 1e9}},
+        {"end unset",
+         nothing,
+         plain,
+         [](Chain& c, HxNetwork2&) { c.network.GetLink(0)->ConnectNode2(nullptr); },
+         {0, 1e9, 5, 9, 1e9}},
+        // Node 1 goes: the nodes behind it move down one index.
+        {"deleted node",
+         nothing,
+         plain,
+         [](Chain& c, HxNetwork2&) { c.network.DeleteNode(c.nodes[1]); },
+         {0, 5, 9, 1e9}},
+        {"detached end entered",
+         [](Chain& c, HxNetwork2&) { c.network.GetLink(2)->ConnectNode2(new Node(9, 9)); },
+         {0, 1, 3, 1e9, 1e9},
+         [](Chain& c, HxNetwork2&) { c.network.AddNode(c.network.GetLink(2)->GetNode2()); },
+         {0, 1, 3, 1e9, 1e9, 7}},
+        // A link that is not the network's own leaves node 0 as it is freed.
+        {"detached link freed", [](Chain& c, HxNetwork2&) { new Link(c.nodes[0], c.nodes[4]); }, withLinkTo4,
+         [](Chain& c, HxNetwork2&) { HxNetwork2::DeleteUncontainedLink(c.nodes[0]->OutLinks().back()); },
+         plain},
+        {"other network cleared",
+         [](Chain& c, HxNetwork2& other) { new Link(c.nodes[0], c.nodes[4], other); }, withLinkTo4,
+         [](Chain&, HxNetwork2& other) { other.Clear(); }, plain},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.change);
+        HxNetwork2 other;
+        Chain chain;
+        test.prepare(chain, other);
+        EXPECT_EQ(test.before, search(chain));
+        test.apply(chain, other);
+        EXPECT_EQ(test.after, search(chain));
+    }
+}
+
+TEST(HxNetworkGeometry, ShortestPathsAfterAMoveAssignment)
+{
+    // A network searched and then given the elements of another with the same modification count
+    // searches the new elements.
+    const std::vector<bool> all(5, true);
+    Chain searched;
+    Chain other;
+    searched.network.GetLink(0)->SetPropertyValue(0, 1.0);
+    searched.network.GetLink(0)->SetPropertyValue(0, 1.0);
+    other.network.GetLink(2)->ConnectNode2(other.nodes[4]); // two changes: leaves node 3, enters node 4
+    ASSERT_EQ(searched.network.GetModificationCounter(), other.network.GetModificationCounter());
+    searched.Run(0, 5, all, nullptr);
+    EXPECT_EQ((std::vector<double>{0, 1, 3, 7, 1e9}), searched.distances);
+    searched.network = std::move(other.network);
+    searched.Run(0, 5, all, nullptr);
+    EXPECT_EQ((std::vector<double>{0, 1, 3, 1e9, 7}), searched.distances);
+    // The network left empty searches nothing and changes nothing.
+    double distance = -1;
+    long predecessor = 5;
+    GetShortestPath(other.network, 0, 1, all, nullptr, &distance, &predecessor,
+                    [](const Link*) { return 1.0; });
+    EXPECT_EQ(-1.0, distance);
 }
 
 TEST(HxIndexedMinHeap, TieRules)
