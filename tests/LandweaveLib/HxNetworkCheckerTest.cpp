@@ -1,0 +1,451 @@
+#include "LandweaveLib/HxNetworkChecker.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace LandweaveLib::Toolbox;
+using Node = HxNetwork2::HxNetworkNode;
+using Link = HxNetwork2::HxNetworkLink;
+
+namespace
+{
+using Messages = std::vector<std::pair<int, std::string>>;
+
+Messages& Record(HxLandweaveToolboxTask& task, Messages& messages)
+{
+    task.m_MessageSignal.connect([&messages](int level, const std::string& text)
+                                 { messages.emplace_back(level, text); });
+    return messages;
+}
+
+/// Zones as rectangles; the first rectangle holding a point names its zone.
+class RectangleZones : public HxZoneMap
+{
+public:
+    struct Zone
+    {
+        short number;
+        double left, bottom, right, top;
+    };
+
+    RectangleZones(int regions, std::vector<Zone> zones) : m_Regions(regions), m_Zones(std::move(zones)) {}
+    std::unique_ptr<HxZoneMap> Clone() const override { return std::make_unique<RectangleZones>(*this); }
+    void Load(const boost::filesystem::path& file) override { loaded.push_back(file.string()); }
+    int NRegions() const override { return m_Regions; }
+    short GetRegionAt(double x, double y) const override
+    {
+        for (const Zone& zone : m_Zones)
+        {
+            if (x >= zone.left && x < zone.right && y >= zone.bottom && y < zone.top)
+                return zone.number;
+        }
+        return 0;
+    }
+
+    std::vector<std::string> loaded;
+
+private:
+    int m_Regions;
+    std::vector<Zone> m_Zones;
+};
+
+/// Links with the seven attributes, in their checking order after a leading "Name" field.
+class Roads
+{
+public:
+    Roads() : network(std::make_shared<HxNetwork2>())
+    {
+        network->AddLinkProperty("Name", true, HxPropertyInfo::EString, 0, 0);
+        for (const HxLinkAttribute& attribute : g_NetworkLinkAttributes)
+            network->AddLinkProperty(attribute.name, true, HxPropertyInfo::ENumeric, 0, 0);
+    }
+
+    Node* N(double x, double y) { return new Node(x, y, *network); }
+    /// A link with usable values: capacity 500, road type 2, the given AccType, speed 80, length 3.
+    Link* L(Node* from, Node* to, double accType)
+    {
+        Link* link = new Link(from, to, *network);
+        Set(link, "Linkcapaci", 500);
+        Set(link, "Roadtype", 2);
+        Set(link, "AccType", accType);
+        Set(link, "Speedlimit", 80);
+        Set(link, "LNK_Length", 3);
+        return link;
+    }
+    void Set(Link* link, const std::string& field, double value)
+    {
+        link->SetPropertyValue(static_cast<unsigned>(network->GetLinkPropertyFieldIndex(field)), value);
+    }
+    double Get(const Link* link, const std::string& field) const
+    {
+        return link->GetProperty(static_cast<unsigned>(network->GetLinkPropertyFieldIndex(field)))
+            .GetDoubleValue();
+    }
+
+    std::shared_ptr<HxNetwork2> network;
+};
+} // namespace
+
+TEST(HxNetworkChecker, DescriptionChecksAndSettings)
+{
+    HxNetworkChecker checker;
+    EXPECT_EQ("Checking network", checker.GetDescription());
+    EXPECT_FALSE(checker.GetFix());
+    ASSERT_EQ(3u, checker.GetChecks().size());
+    EXPECT_EQ("Check that all attributes are present and have valid values",
+              checker.GetChecks()[0].description);
+    EXPECT_EQ("Check if all zones have connected feeder nodes and links", checker.GetChecks()[1].description);
+    EXPECT_EQ("Check topology", checker.GetChecks()[2].description);
+    for (const HxNetworkChecker::HxCheck& check : checker.GetChecks())
+        EXPECT_TRUE(check.enabled);
+
+    checker.EnableCheck(0, false);
+    checker.EnableCheck(5, true);
+    checker.EnableCheck(3, false);
+    ASSERT_EQ(3u, checker.GetChecks().size());
+    EXPECT_FALSE(checker.GetChecks()[0].enabled);
+    EXPECT_TRUE(checker.GetChecks()[1].enabled);
+    EXPECT_TRUE(checker.GetChecks()[2].enabled);
+
+    checker.SetNetworkShapefile("/data/roads.shp");
+    checker.SetZoneMap("/data/zones.tif");
+    checker.SetCentroidsFile("/data/centroids.csv");
+    const HxNetworkChecker copy(checker);
+    EXPECT_EQ("/data/roads.shp", copy.GetNetworkShapefile().string());
+    EXPECT_EQ("/data/zones.tif", copy.GetZoneMap().string());
+    EXPECT_EQ("/data/centroids.csv", copy.GetCentroidsFile().string());
+    EXPECT_FALSE(copy.GetChecks()[0].enabled);
+}
+
+// The enabled checks run in order, each after its heading; a failing check does not stop the others.
+TEST(HxNetworkChecker, RunChecksAnnouncesEachEnabledCheck)
+{
+    Roads roads;
+    roads.L(roads.N(0, 0), roads.N(1, 0), 0);
+    HxNetworkChecker checker;
+    Messages messages;
+    Record(checker, messages);
+
+    EXPECT_FALSE(checker.RunChecks(roads.network));
+    const Messages expected{
+        {1, "Check that all attributes are present and have valid values:"},
+        {1, "Check if all zones have connected feeder nodes and links:"},
+        {4, "Can't check feeder nodes without a zone map."},
+        {1, "Check topology:"},
+    };
+    EXPECT_EQ(expected, messages);
+
+    messages.clear();
+    checker.EnableCheck(1, false);
+    EXPECT_TRUE(checker.RunChecks(roads.network));
+    EXPECT_EQ(2u, messages.size());
+}
+
+TEST(HxNetworkChecker, ZeroSpeedLimitIsReportedOrSetToTheDefault)
+{
+    for (bool fix : {false, true})
+    {
+        SCOPED_TRACE(fix);
+        Roads roads;
+        Node* a = roads.N(0, 0);
+        Node* b = roads.N(1, 0);
+        roads.L(a, b, 0);
+        Link* slow = roads.L(b, a, 0);
+        roads.Set(slow, "Speedlimit", 0);
+        Link* odd = roads.L(a, a, 0);
+        roads.Set(odd, "LNK_Length", -0.1234567);
+        Link* feeder = roads.L(roads.N(5, 5), a, -1);
+        HxNetworkChecker task;
+        Messages messages;
+        Record(task, messages);
+
+        HxCheckAttributes check;
+        EXPECT_EQ(fix, check(fix, task, roads.network));
+        const Messages expected =
+            fix ? Messages{{1, "Changed Speedlimit of link 1 from 0 to 100"},
+                           {1, "Changed LNK_Length of link 2 from -0.123457 to 1"}}
+                : Messages{{3, "Link found with Speedlimit 0"}, {3, "Link found with LNK_Length -0.123457"}};
+        EXPECT_EQ(expected, messages);
+        EXPECT_EQ(fix ? 100 : 0, roads.Get(slow, "Speedlimit"));
+        EXPECT_EQ(-1, roads.Get(feeder, "AccType"));
+    }
+}
+
+// The values of AccType, PreIntens and ExtraCost that count as problems are ours: AccType takes whole
+// numbers from -1 up, the two costs take no negative value. Every default passes, and so does a value
+// that is not a number.
+TEST(HxNetworkChecker, AttributeValueTests)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* field;
+        double value;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"AccType", -1, false},      {"AccType", 0, false},     {"AccType", 4, false},
+        {"AccType", -2, true},       {"AccType", 1.5, true},    {"AccType", nan, false},
+        {"PreIntens", 0, false},     {"PreIntens", 2.5, false}, {"PreIntens", -1, true},
+        {"ExtraCost", 0, false},     {"ExtraCost", 7, false},   {"ExtraCost", -0.5, true},
+        {"Linkcapaci", 0, true},     {"Roadtype", -3, true},    {"Speedlimit", nan, false},
+        {"LNK_Length", 1e-9, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.value);
+        Roads roads;
+        Link* link = roads.L(roads.N(0, 0), roads.N(1, 0), 0);
+        roads.Set(link, c.field, c.value);
+        HxNetworkChecker task;
+        Messages messages;
+        Record(task, messages);
+        HxCheckAttributes check;
+        EXPECT_EQ(!c.problem, check(false, task, roads.network));
+        EXPECT_EQ(c.problem ? 1u : 0u, messages.size());
+        if (c.problem)
+        {
+            EXPECT_TRUE(check(true, task, roads.network));
+            EXPECT_TRUE(check(false, task, roads.network)); // the corrected value passes
+        }
+    }
+}
+
+TEST(HxNetworkChecker, MissingAttributeIsAddedOnlyWithFix)
+{
+    auto network = std::make_shared<HxNetwork2>();
+    network->AddLinkProperty("Name", true, HxPropertyInfo::EString, 0, 0);
+    for (const HxLinkAttribute& attribute : g_NetworkLinkAttributes)
+    {
+        if (std::string(attribute.name) != "Roadtype" && std::string(attribute.name) != "ExtraCost")
+            network->AddLinkProperty(attribute.name, true, HxPropertyInfo::ENumeric, 0, 0);
+    }
+    Node* a = new Node(0, 0, *network);
+    Node* b = new Node(1, 0, *network);
+    for (Link* link : {new Link(a, b, *network), new Link(b, a, *network)})
+    {
+        for (const char* field : {"Linkcapaci", "Speedlimit", "LNK_Length"})
+            link->SetPropertyValue(static_cast<unsigned>(network->GetLinkPropertyFieldIndex(field)), 5.0);
+    }
+    HxNetworkChecker task;
+    Messages messages;
+    Record(task, messages);
+    HxCheckAttributes check;
+
+    EXPECT_FALSE(check(false, task, network));
+    EXPECT_EQ(
+        (Messages{{3, "No link attribute 'Roadtype' found"}, {3, "No link attribute 'ExtraCost' found"}}),
+        messages);
+    EXPECT_EQ(-1, network->GetLinkPropertyFieldIndex("Roadtype"));
+
+    messages.clear();
+    EXPECT_TRUE(check(true, task, network));
+    EXPECT_EQ((Messages{{0, "Added link attribute 'Roadtype'"}, {0, "Added link attribute 'ExtraCost'"}}),
+              messages);
+    const int roadType = network->GetLinkPropertyFieldIndex("Roadtype");
+    ASSERT_GE(roadType, 0);
+    EXPECT_EQ(HxPropertyInfo::ENumeric, network->GetLinkPropertyType(static_cast<unsigned>(roadType)));
+    EXPECT_TRUE(network->IsLinkPropertyStored(static_cast<unsigned>(roadType)));
+    for (const Link* link : network->links)
+    {
+        EXPECT_TRUE(link->GetProperty(static_cast<unsigned>(roadType)).IsNumeric());
+        EXPECT_EQ(1, link->GetProperty(static_cast<unsigned>(roadType)).GetDoubleValue());
+    }
+    messages.clear();
+    EXPECT_TRUE(check(false, task, network));
+    EXPECT_TRUE(messages.empty());
+}
+
+namespace
+{
+/// Zone 1 west of x = 100, zone 2 east of it up to x = 200, zone 3 without cells. Zone 2 has a feeder.
+struct FeederFixture
+{
+    FeederFixture()
+    {
+        a = roads.N(10, 10);
+        b = roads.N(50, 50);
+        c = roads.N(150, 50);
+        d = roads.N(180, 80);
+        roads.L(a, b, 1);
+        roads.L(b, c, 2);
+        roads.L(d, c, -1);
+        Node* e = roads.N(110, 5);
+        Node* f = roads.N(110, 95);
+        model = roads.L(d, e, 3);
+        roads.Set(model, "Linkcapaci", 777);
+        roads.Set(model, "Roadtype", 5);
+        roads.Set(model, "Speedlimit", 60);
+        Link* tie = roads.L(d, f, 3);
+        roads.Set(tie, "Linkcapaci", 1);
+        Record(task, messages);
+        task.SetZoneMap(dir.File("zones.tif"));
+    }
+
+    HxCheckFeederNodes Check()
+    {
+        return HxCheckFeederNodes(std::make_unique<RectangleZones>(
+            3, std::vector<RectangleZones::Zone>{{1, 0, 0, 100, 100}, {2, 100, 0, 200, 100}}));
+    }
+
+    LandweaveTest::TempDir dir;
+    Roads roads;
+    Node* a;
+    Node* b;
+    Node* c;
+    Node* d;
+    Link* model;
+    HxNetworkChecker task;
+    Messages messages;
+};
+} // namespace
+
+TEST(HxNetworkChecker, FeederCheckNeedsAZoneMapAndAccType)
+{
+    FeederFixture fixture;
+    HxCheckFeederNodes check = fixture.Check();
+    fixture.task.SetZoneMap("");
+    EXPECT_FALSE(check(true, fixture.task, fixture.roads.network));
+    EXPECT_EQ((Messages{{4, "Can't check feeder nodes without a zone map."}}), fixture.messages);
+
+    auto bare = std::make_shared<HxNetwork2>();
+    new Node(10, 10, *bare);
+    fixture.messages.clear();
+    fixture.task.SetZoneMap(fixture.dir.File("zones.tif"));
+    EXPECT_FALSE(check(true, fixture.task, bare));
+    EXPECT_EQ((Messages{{3, "Network doesn't have a property called 'AccType'."}}), fixture.messages);
+}
+
+TEST(HxNetworkChecker, ZonesWithoutFeederAreReportedWithoutFix)
+{
+    FeederFixture fixture;
+    HxCheckFeederNodes check = fixture.Check();
+    const unsigned nodes = fixture.roads.network->GetNodeCount();
+    EXPECT_TRUE(check(false, fixture.task, fixture.roads.network));
+    const Messages expected{
+        {3, "No feeder links (links with property AccType value of -1) found in zone 1"},
+        {3, "No feeder links (links with property AccType value of -1) found in zone 3"},
+    };
+    EXPECT_EQ(expected, fixture.messages);
+    EXPECT_EQ(nodes, fixture.roads.network->GetNodeCount());
+}
+
+TEST(HxNetworkChecker, FeedersAreAddedFromCentroids)
+{
+    FeederFixture fixture;
+    const std::string centroids = fixture.dir.File("centroids.csv");
+    // Zone 1 is given twice: the later record counts. Zone 2 has its feeder already.
+    LandweaveTest::WriteTextFile(centroids, "Zone,X,Y\r\n1,0,0\r\n2,150,40\r\n1,40.5,40\r\n3, 260 ,50\r\n");
+    fixture.task.SetCentroidsFile(centroids);
+    HxCheckFeederNodes check = fixture.Check();
+    const unsigned nodes = fixture.roads.network->GetNodeCount();
+    const unsigned links = fixture.roads.network->GetLinkCount();
+
+    EXPECT_TRUE(check(true, fixture.task, fixture.roads.network));
+    const Messages expected{
+        {0, "Added feeder link for zone 1"},
+        {0, "No nodes found in zone 3, added link from nearest node to feeder node"},
+    };
+    EXPECT_EQ(expected, fixture.messages);
+    Roads& roads = fixture.roads;
+    HxNetwork2& network = *roads.network;
+    ASSERT_EQ(nodes + 3, network.GetNodeCount());
+    ASSERT_EQ(links + 3, network.GetLinkCount());
+
+    // Zone 1: from the centroid to the nearest node of the zone.
+    const Node* centroid1 = network.GetNode(nodes);
+    EXPECT_EQ(40.5, centroid1->GetX());
+    EXPECT_EQ(40, centroid1->GetY());
+    const Link* feeder1 = network.GetLink(links);
+    EXPECT_EQ(centroid1, feeder1->GetNode1());
+    EXPECT_EQ(fixture.b, feeder1->GetNode2());
+    EXPECT_EQ(-1, roads.Get(feeder1, "AccType"));
+    EXPECT_EQ(0, roads.Get(feeder1, "Roadtype"));
+    EXPECT_EQ(100000, roads.Get(feeder1, "Linkcapaci"));
+    EXPECT_EQ(200, roads.Get(feeder1, "Speedlimit"));
+
+    // Zone 3 has no cells: centroid C, K ten units east of it, K -> the nearest node d with the values
+    // of d's out-link of the greatest AccType (the first of two), C -> K as the feeder.
+    const Node* c3 = network.GetNode(nodes + 1);
+    const Node* k = network.GetNode(nodes + 2);
+    EXPECT_EQ(260, c3->GetX());
+    EXPECT_EQ(50, c3->GetY());
+    EXPECT_EQ(270, k->GetX());
+    EXPECT_EQ(50, k->GetY());
+    const Link* toNetwork = network.GetLink(links + 1);
+    EXPECT_EQ(k, toNetwork->GetNode1());
+    EXPECT_EQ(fixture.d, toNetwork->GetNode2());
+    EXPECT_EQ(3, roads.Get(toNetwork, "AccType"));
+    EXPECT_EQ(5, roads.Get(toNetwork, "Roadtype"));
+    EXPECT_EQ(777, roads.Get(toNetwork, "Linkcapaci"));
+    EXPECT_EQ(60, roads.Get(toNetwork, "Speedlimit"));
+    const Link* feeder3 = network.GetLink(links + 2);
+    EXPECT_EQ(c3, feeder3->GetNode1());
+    EXPECT_EQ(k, feeder3->GetNode2());
+    EXPECT_EQ(-1, roads.Get(feeder3, "AccType"));
+    EXPECT_EQ(0, roads.Get(feeder3, "Roadtype"));
+    EXPECT_EQ(1000000, roads.Get(feeder3, "Linkcapaci"));
+    EXPECT_EQ(200, roads.Get(feeder3, "Speedlimit"));
+
+    // Zone 1 has its feeder now; the two-node construction feeds d, in zone 2, not zone 3.
+    fixture.messages.clear();
+    EXPECT_TRUE(check(false, fixture.task, roads.network));
+    EXPECT_EQ((Messages{{3, "No feeder links (links with property AccType value of -1) found in zone 3"}}),
+              fixture.messages);
+    EXPECT_EQ(3u, check.GetCentroids().size());
+}
+
+TEST(HxNetworkChecker, FeederFixNeedsCentroidData)
+{
+    FeederFixture fixture;
+    HxCheckFeederNodes check = fixture.Check();
+    const std::string lines[] = {
+        "Can't add feeder link for zone 1 because either no centroids file was given, or no centroid data "
+        "for "
+        "this zone was found.",
+        "Can't add feeder link for zone 3 because either no centroids file was given, or no centroid data "
+        "for "
+        "this zone was found.",
+    };
+    EXPECT_FALSE(check(true, fixture.task, fixture.roads.network));
+    EXPECT_EQ((Messages{{4, lines[0]}, {4, lines[1]}}), fixture.messages);
+
+    // A file without zone 3: zone 1 is fed, zone 3 is not.
+    const std::string centroids = fixture.dir.File("centroids.csv");
+    LandweaveTest::WriteTextFile(centroids, "Zone,X,Y\n1,40,40\n");
+    fixture.task.SetCentroidsFile(centroids);
+    fixture.messages.clear();
+    EXPECT_FALSE(check(true, fixture.task, fixture.roads.network));
+    EXPECT_EQ((Messages{{0, "Added feeder link for zone 1"}, {4, lines[1]}}), fixture.messages);
+
+    // A file that cannot be opened: false at once, without a message, nothing added.
+    const unsigned nodes = fixture.roads.network->GetNodeCount();
+    fixture.task.SetCentroidsFile(fixture.dir.File("missing.csv"));
+    fixture.messages.clear();
+    EXPECT_FALSE(check(true, fixture.task, fixture.roads.network));
+    EXPECT_TRUE(fixture.messages.empty());
+    EXPECT_EQ(nodes, fixture.roads.network->GetNodeCount());
+}
+
+TEST(HxNetworkChecker, BadCentroidRecordsRaise)
+{
+    for (const char* body :
+         {"1,40\n", "1,40,abc\n", "x,40,40\n", "1.5,40,40\n", "1,40,40z\n", "70000,1,1\n", "\n"})
+    {
+        SCOPED_TRACE(body);
+        FeederFixture fixture;
+        const std::string centroids = fixture.dir.File("centroids.csv");
+        LandweaveTest::WriteTextFile(centroids, std::string("Zone,X,Y\n") + body);
+        fixture.task.SetCentroidsFile(centroids);
+        HxCheckFeederNodes check = fixture.Check();
+        EXPECT_THROW(check(true, fixture.task, fixture.roads.network), HxTextException);
+    }
+}
