@@ -1,6 +1,9 @@
 #include "LandweaveLib/HxNetworkChecker.h"
 
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxInMemoryRasterMapData.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -448,4 +451,84 @@ TEST(HxNetworkChecker, BadCentroidRecordsRaise)
         HxCheckFeederNodes check = fixture.Check();
         EXPECT_THROW(check(true, fixture.task, fixture.roads.network), HxTextException);
     }
+}
+
+namespace
+{
+/// Two rows of three cells of 100 units from (0, 0): the top row 1, 1, 9 and the bottom row 1, 0, 4,
+/// with 9 as no-data.
+std::string WriteZoneRaster(const LandweaveTest::TempDir& dir)
+{
+    using namespace LandweaveLib::MapData;
+    HxRasterMap<short> map(2, 3, HxExtentInfo(0.0, 0.0, uint32_t(2), uint32_t(3), 100.0), short(0),
+                           EInMemory);
+    auto& data = static_cast<HxInMemoryRasterMapData<short>&>(*map.GetData());
+    const short cells[2][3] = {{1, 1, 9}, {1, 0, 4}};
+    for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t col = 0; col < 3; ++col)
+            data(row, col) = cells[row][col];
+    map.SetNoDataValue(true, 9);
+    const std::string path = dir.File("zones.tif");
+    map.SetFileName(LandweaveLib::File::HxFileName(path));
+    EXPECT_TRUE(map.Store());
+    return path;
+}
+
+class HxNetworkCheckerRaster : public ::testing::Test
+{
+protected:
+    void SetUp() override { LandweaveLib::MapData::HxSupportedDrivers::Init(); }
+    void TearDown() override { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
+
+    LandweaveTest::TempDir dir;
+};
+} // namespace
+
+TEST_F(HxNetworkCheckerRaster, ZoneMap)
+{
+    const std::string path = WriteZoneRaster(dir);
+    std::unique_ptr<HxZoneMap> zones = MakeRasterZoneMap();
+    EXPECT_EQ(0, zones->NRegions());
+    EXPECT_EQ(0, zones->GetRegionAt(50, 50));
+    zones->Load(path);
+    EXPECT_EQ(4, zones->NRegions());
+    EXPECT_EQ(1, zones->GetRegionAt(0, 200)); // the top-left corner
+    EXPECT_EQ(1, zones->GetRegionAt(150, 150));
+    EXPECT_EQ(4, zones->GetRegionAt(250, 50));
+    EXPECT_EQ(0, zones->GetRegionAt(150, 50));
+    EXPECT_EQ(9, zones->GetRegionAt(250, 150)); // a no-data cell gives its own value
+    EXPECT_EQ(0, zones->GetRegionAt(300, 50));
+    EXPECT_EQ(0, zones->GetRegionAt(50, 0));
+    EXPECT_EQ(0, zones->GetRegionAt(-1, 50));
+
+    // A file that cannot be loaded leaves the map as it was.
+    zones->Load(dir.File("missing.tif"));
+    EXPECT_EQ(4, zones->NRegions());
+    const std::unique_ptr<HxZoneMap> copy = zones->Clone();
+    EXPECT_EQ(4, copy->GetRegionAt(250, 50));
+}
+
+// The task's own feeder check on the raster: zones 2 and 3 have no cells and no nodes.
+TEST_F(HxNetworkCheckerRaster, TaskChecksFeedersOnTheZoneMap)
+{
+    Roads roads;
+    Node* a = roads.N(50, 50);
+    Node* b = roads.N(250, 50);
+    roads.L(a, b, 1);
+    roads.L(roads.N(60, 60), a, -1);
+    HxNetworkChecker checker;
+    checker.SetZoneMap(WriteZoneRaster(dir));
+    checker.EnableCheck(0, false);
+    Messages messages;
+    Record(checker, messages);
+
+    EXPECT_TRUE(checker.RunChecks(roads.network));
+    const Messages expected{
+        {1, "Check if all zones have connected feeder nodes and links:"},
+        {3, "No feeder links (links with property AccType value of -1) found in zone 2"},
+        {3, "No feeder links (links with property AccType value of -1) found in zone 3"},
+        {3, "No feeder links (links with property AccType value of -1) found in zone 4"},
+        {1, "Check topology:"},
+    };
+    EXPECT_EQ(expected, messages);
 }
