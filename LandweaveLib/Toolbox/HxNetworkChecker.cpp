@@ -417,7 +417,9 @@ HxNetworkChecker::~HxNetworkChecker() = default;
 
 bool HxNetworkChecker::operator()()
 {
-    // INTERIM: reading and writing shape files come with the network file readers.
+    // Networks are read from shape files once the network file readers are in the library; until
+    // then a run fails and says so.
+    Send(*this, 4, "Can't read the network shape file " + m_NetworkShapefile.string());
     return false;
 }
 
