@@ -140,6 +140,9 @@ bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& targe
 
 using LandweaveLib::MapData::HxRasterMap;
 
+namespace LandweaveLib::MapData
+{
+
 template <class T> bool OnRead(const xercesc::DOMElement* element, HxRasterMap<T>& map)
 {
     LandweaveLib::File::HxFileName fileName;
@@ -168,3 +171,5 @@ template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<int>&);
 template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<unsigned int>&);
 template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<float>&);
 template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<double>&);
+
+} // namespace LandweaveLib::MapData

@@ -21,8 +21,10 @@ public:
     virtual bool Load(bool readOnly) = 0;
     /// Writes the map to its own file; answers false on failure and shows nothing.
     virtual bool Store() const = 0;
-    /// Writes the map to `fileName` through `Store`, while the map's own file name stays as it was,
-    /// also when `Store` fails or throws.
+    /// Writes the map to `fileName` as `Store` writes it to the map's own file. A raster map hands the
+    /// name to its cell data and never changes its own name, so other threads may read the name while
+    /// it is exported. Any other map is stored through `Store` with its name replaced for the duration
+    /// of the call and restored afterwards, also when `Store` fails or throws.
     virtual bool Export(const LandweaveLib::File::HxFileName& fileName) const;
     virtual bool IsLoaded() const = 0;
     virtual bool IsReadOnly() const = 0;
@@ -31,6 +33,7 @@ public:
     virtual void Unload() = 0;
 
 private:
-    // `Export` redirects `Store` by changing the name for the duration of the call.
+    // `Export` of maps other than raster maps redirects `Store` by changing the name for the duration
+    // of the call.
     mutable LandweaveLib::File::HxFileName m_FileName;
 };

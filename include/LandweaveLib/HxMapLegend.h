@@ -156,6 +156,30 @@ public:
         m_HasExtra = true;
     }
 
+    // Legend files. A bare name (one without '/', '\' and ':') lives in the legends folder; other
+    // names are paths, relative to the current folder or absolute, and '\' in them separates
+    // folders as '/' does. Files are written in the version-2 form with LF line ends; both forms,
+    // with any line ends, are read. Numbers are read and written in the C form whatever the locale.
+
+    /// Loads the legend from the file `name`. The file's content never throws: every problem is
+    /// reported through the message-box seam and the legend is completed from what was read. A null
+    /// or empty name, or a file that cannot be opened, gives the default legend (a linear scale of 11
+    /// classes from 0 to 1); when nothing at all exists under a non-empty name, that legend is also
+    /// written there, so a missing legend file is created on first use; an existing file is never
+    /// overwritten. False only when a non-empty name could not be opened. Throws `HxTextException`
+    /// "Action cancelled by the user" when a bare name needs the legends folder and nobody chooses
+    /// one; the legend then stays as it was.
+    bool Read(const char* name);
+    /// `Read` of the legend's own file name.
+    bool Read();
+    /// Writes the legend in the version-2 form, replacing the file only after a complete write and
+    /// creating the missing folders above it. False when nothing was written, also when something
+    /// other than a regular file has that name. Throws as `Read` for a bare name without legends
+    /// folder.
+    bool Write(const char* name);
+    /// `Write` of the legend's own file name.
+    bool Write();
+
     /// Makes `folder` the legends folder when it exists; otherwise asks the user for one. Throws
     /// `HxTextException` "Action cancelled by the user" when nobody chooses a folder.
     static void SetLegendsDir(const std::string& folder);
@@ -169,6 +193,17 @@ public:
     static const std::string& GetPalettesDir();
 
 private:
+    class HxLineReader;
+    bool ParseVersion1Line(const std::string& line, const std::string& path);
+    bool ReadVersion2(HxLineReader& reader);
+    bool ReadVersion2LegendTypeNumeric(HxLineReader& reader);
+    bool ReadVersion2LegendTypeCategorial(HxLineReader& reader);
+    void GenerateVersion1Data();
+    static bool CalcDMinDMax(const std::vector<double>& lo, const std::vector<double>& hi, double& min,
+                             double& max);
+    static int CalcNumberOfDecimals(double min, double max, int count, int mode);
+    std::string WriteVersion2();
+
     virtual void GenerateColorItem();
     virtual void GenerateNameItem();
     void GenerateOneName(int index);

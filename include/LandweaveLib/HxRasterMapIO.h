@@ -24,29 +24,30 @@ HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMa
 /// was. Copying a file onto itself changes nothing and answers true. Shows nothing.
 bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target);
 
-} // namespace LandweaveLib::MapData
+// The XML form of a raster-map value. These live in the map's namespace, so that argument-dependent
+// lookup finds them from the value templates of the framework whatever the order of the includes.
 
 /// Sets the map's file name from the element's text, relative to the folder of the element's
 /// document ("no_file" gives the no-file value). The cells are neither loaded nor released. Answers
 /// whether a file name was read.
-template <class T>
-bool OnRead(const xercesc::DOMElement* element, LandweaveLib::MapData::HxRasterMap<T>& map);
+template <class T> bool OnRead(const xercesc::DOMElement* element, HxRasterMap<T>& map);
 /// Appends the map's file name, relative to the folder of the element's document, as the element's
 /// text; the cells are not written.
-template <class T>
-bool OnWrite(xercesc::DOMElement* element, const LandweaveLib::MapData::HxRasterMap<T>& map);
+template <class T> bool OnWrite(xercesc::DOMElement* element, const HxRasterMap<T>& map);
 
-extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<unsigned char>&);
-extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<short>&);
-extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<unsigned short>&);
-extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<int>&);
-extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<unsigned int>&);
-extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<float>&);
-extern template bool OnRead(const xercesc::DOMElement*, LandweaveLib::MapData::HxRasterMap<double>&);
-extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<unsigned char>&);
-extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<short>&);
-extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<unsigned short>&);
-extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<int>&);
-extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<unsigned int>&);
-extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<float>&);
-extern template bool OnWrite(xercesc::DOMElement*, const LandweaveLib::MapData::HxRasterMap<double>&);
+extern template bool OnRead(const xercesc::DOMElement*, HxRasterMap<unsigned char>&);
+extern template bool OnRead(const xercesc::DOMElement*, HxRasterMap<short>&);
+extern template bool OnRead(const xercesc::DOMElement*, HxRasterMap<unsigned short>&);
+extern template bool OnRead(const xercesc::DOMElement*, HxRasterMap<int>&);
+extern template bool OnRead(const xercesc::DOMElement*, HxRasterMap<unsigned int>&);
+extern template bool OnRead(const xercesc::DOMElement*, HxRasterMap<float>&);
+extern template bool OnRead(const xercesc::DOMElement*, HxRasterMap<double>&);
+extern template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<unsigned char>&);
+extern template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<short>&);
+extern template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<unsigned short>&);
+extern template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<int>&);
+extern template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<unsigned int>&);
+extern template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<float>&);
+extern template bool OnWrite(xercesc::DOMElement*, const HxRasterMap<double>&);
+
+} // namespace LandweaveLib::MapData

@@ -13,6 +13,7 @@
 #include "LandweaveSDK/HxMapElement.h"
 #include "LandweaveSDK/HxMapElementsOfValue.h"
 #include "LandweaveSDK/HxParameterValueFunctions.h"
+#include "LandweaveSDK/HxParameterValueSpecialisations.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
 
 #include <xercesc/dom/DOMElement.hpp>

@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxFormatString.h"
+#include "LandweaveLocaleGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -39,4 +40,28 @@ TEST(HxFormatString, TextsOfAnyLengthAreComplete)
         EXPECT_EQ("<" + long_text + "|42>", text);
         EXPECT_EQ(text, FormatThroughList("<%s|%d>", long_text.c_str(), 42));
     }
+}
+
+TEST(HxFormatString, CFormsIgnoreADecimalCommaLocale)
+{
+    const LandweaveTest::LocaleGuard guard;
+    if (!LandweaveTest::LocaleGuard::CHasDecimalComma())
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/test installs it)";
+    // The process-locale form follows the comma; the C forms do not, also for long texts.
+    EXPECT_EQ("1,5", FormatString("%.1f", 1.5));
+    EXPECT_EQ("   1234567.250000 -0.5", FormatStringC("%17.6lf %g", 1234567.25, -0.5));
+    const std::string wide = FormatStringC("%300.1f", 2.5);
+    EXPECT_EQ(300u, wide.size());
+    EXPECT_EQ("2.5", wide.substr(297));
+
+    double x = 0, y = 0;
+    EXPECT_EQ(2, ScanStringC(" 12.5 -3.25", " %lf %lf", &x, &y));
+    EXPECT_EQ(12.5, x);
+    EXPECT_EQ(-3.25, y);
+    {
+        const HxCLocaleScope scope;
+        const HxCLocaleScope nested;
+        EXPECT_EQ("0.25", FormatString("%.2f", 0.25));
+    }
+    EXPECT_EQ("0,25", FormatString("%.2f", 0.25)) << "the scope gives the thread its locale back";
 }

@@ -644,8 +644,12 @@ TEST_F(HxLandweaveProjectTest, OpenSaveOpenGivesTheSameTreeWithGuiSettingsAndSce
     reopened->SaveFile(HxFileName(second));
     EXPECT_EQ(LandweaveTest::ReadTextFile(first), LandweaveTest::ReadTextFile(second)) << "saving is stable";
     EXPECT_NE(std::string::npos, Tree(second).find("<GuiSettings><ModelType>static</></>"));
+    // The scenarios come back in their stored form, read by the scenario manager and written anew.
     EXPECT_NE(std::string::npos,
-              Tree(second).find("<scenarios activeMasterScenario=\"0\"><MasterScenarios>"));
+              Tree(second).find("<scenarios><ActiveScenario>Base</><MasterScenarios>"
+                                "<masterScenario name=\"Base\" readOnly=\"0\"><description>The values of the "
+                                "blocks.</></></><ParameterGroups></><Deltas></></>"))
+        << Tree(second);
 }
 
 TEST_F(HxLandweaveProjectTest, SavingIntoAFolderThatCannotBeWrittenFailsBeforeAnythingElse)
@@ -742,25 +746,6 @@ TEST_F(HxLandweaveProjectTest, SavingKeepsThePermissionsOfTheOldFile)
     project->OpenFile(HxFileName(file));
     project->SaveFile(HxFileName(file));
     EXPECT_EQ(fs::owner_read | fs::owner_write | fs::group_read, fs::status(file).permissions());
-}
-
-TEST_F(HxLandweaveProjectTest, ScenariosOfTheStoredFileAreNotWrittenByTheStandInManager)
-{
-    auto project = NewProject();
-    EXPECT_FALSE(project->SaveMasterScenario(0)) << "never saved";
-    EXPECT_FALSE(project->SaveActiveSubScenario(0)) << "never saved";
-
-    const std::string file = CopyTwoBlocks();
-    const std::string stored = LandweaveTest::ReadTextFile(file);
-    project->OpenFile(HxFileName(file));
-    project->SetModified();
-    EXPECT_FALSE(project->SaveMasterScenario(0));
-    EXPECT_FALSE(project->SaveActiveSubScenario(0));
-    EXPECT_EQ(stored, LandweaveTest::ReadTextFile(file));
-    EXPECT_TRUE(project->IsModified()) << "untouched";
-
-    LandweaveTest::WriteTextFile(file, "<broken");
-    EXPECT_FALSE(project->SaveMasterScenario(0));
 }
 
 TEST_F(HxLandweaveProjectTest, InitialiseReadsDataThenResizesThenRegistersMaps)

@@ -161,7 +161,14 @@ const std::string Model =
     "</modelBlocks>"
     "<modelConnections><connection><inputPort><modelBlock>MB_Group</modelBlock><port>K.x</port></inputPort>"
     "<outputPort><modelBlock>MB_S</modelBlock><port>y</port></outputPort></connection></modelConnections>"
-    "<scenarios version=\"2\"><scenario name=\"Dry\"><value port=\"p\">1</value></scenario>text</scenarios>"
+    "<scenarios><ActiveScenario>Base</ActiveScenario><MasterScenarios>"
+    "<masterScenario name=\"Base\" readOnly=\"0\"><description>As read</description>"
+    "<subScenario name=\"Base\"/></masterScenario></MasterScenarios>"
+    "<ParameterGroups><ParameterGroup name=\"Supply\"><Parameter><modelBlock>MB_S</modelBlock><port>p</port>"
+    "</Parameter><SubScenarios><subScenario baseline=\"1\" name=\"Base\" readOnly=\"1\"><description/>"
+    "</subScenario><subScenario baseline=\"0\" name=\"Dry\" readOnly=\"0\"><description>Less</description>"
+    "<delta id=\"0\"/></subScenario></SubScenarios></ParameterGroup></ParameterGroups>"
+    "<Deltas><delta id=\"0\"><modelBlock>MB_S</modelBlock><port>p</port><data/></delta></Deltas></scenarios>"
     "</model>";
 
 using HxModelControllerReading = SdkTest::PluginTest;

@@ -1,5 +1,6 @@
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
+#include "LandweaveLocaleGuard.h"
 #include "LandweaveTestSupport.h"
 #include "SdkTestXml.h"
 
@@ -14,27 +15,6 @@ using boost::gregorian::date;
 using boost::posix_time::ptime;
 using LandweaveTest::XmlDocument;
 using SdkTest::ParsedXml;
-
-namespace
-{
-// A decimal comma and digit grouping, as a German locale has them.
-struct CommaNumpunct : std::numpunct<char>
-{
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-class GlobalLocaleGuard
-{
-public:
-    explicit GlobalLocaleGuard(const std::locale& locale) : m_Previous(std::locale::global(locale)) {}
-    ~GlobalLocaleGuard() { std::locale::global(m_Previous); }
-
-private:
-    std::locale m_Previous;
-};
-} // namespace
 
 TEST(HxProjectXml, FindChildElementTakesTheFirstElementChildOfExactlyThatName)
 {
@@ -125,11 +105,11 @@ TEST(HxProjectXml, DateTimesUseTheStreamFormOfTheDateLibrary)
         {newYear + boost::posix_time::microseconds(250000), "2010-Jan-01 00:00:00.250000"},
         {ptime(), "not-a-date-time"}};
     // A process locale with a decimal comma, digit grouping and its own date form changes nothing.
-    std::locale local(std::locale(std::locale::classic(), new CommaNumpunct),
+    std::locale local(std::locale(std::locale::classic(), new LandweaveTest::CommaNumpunct),
                       new boost::posix_time::time_facet("%d.%m.%Y"));
     local = std::locale(local, new boost::posix_time::time_input_facet("%d.%m.%Y"));
     {
-        const GlobalLocaleGuard guard(local);
+        const LandweaveTest::LocaleGuard guard(local);
         for (const Case& c : cases)
         {
             XmlDocument doc;

@@ -1,6 +1,7 @@
 #include "LandweaveSDK/HxXMLValueIO.h"
 
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLocaleGuard.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <string>
 #include <vector>
 
@@ -63,24 +63,6 @@ void AddText(XmlDocument& doc, DOMElement* parent, const std::string& text)
     parent->appendChild(doc.Doc()->createTextNode(HxXMLString(text).GetUnicodeForm()));
 }
 
-// A decimal comma and digit grouping, as a German locale has them.
-struct CommaNumpunct : std::numpunct<char>
-{
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-class GlobalLocaleGuard
-{
-public:
-    explicit GlobalLocaleGuard(const std::locale& locale) : m_Previous(std::locale::global(locale)) {}
-    ~GlobalLocaleGuard() { std::locale::global(m_Previous); }
-
-private:
-    std::locale m_Previous;
-};
-
 } // namespace
 
 TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
@@ -94,7 +76,7 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
     const Case ints[] = {
         {"12", true, 12},    {"12abc", true, 12},       {"   7", true, 7}, {"-1", true, -1},
         {"+5", true, 5},     {"abc", false, 0},         {"", false, 0},    {" ", false, 0},
-        {nullptr, false, 0}, {"99999999999", false, 0},
+        {nullptr, false, 0}, {"99999999999", false, 0}, {" 12abc", true, 12},
     };
     for (const Case& c : ints)
     {
@@ -170,7 +152,7 @@ TEST(HxXMLValueIO, ScalarTextsWrittenWithFifteenDigitsAndNoGrouping)
 
 TEST(HxXMLValueIO, NumbersIgnoreTheProcessLocale)
 {
-    GlobalLocaleGuard guard(std::locale(std::locale::classic(), new CommaNumpunct));
+    LandweaveTest::LocaleGuard guard;
     EXPECT_EQ("1234.5", WrittenText(1234.5));
     EXPECT_EQ("1234567", WrittenText(1234567));
     const std::string text = "1234.5";
