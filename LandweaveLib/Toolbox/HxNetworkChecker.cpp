@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxCsvFile.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxNetworkIO.h"
 #include "LandweaveLib/HxRasterMap.h"
 
 #include <charconv>
@@ -417,10 +418,24 @@ HxNetworkChecker::~HxNetworkChecker() = default;
 
 bool HxNetworkChecker::operator()()
 {
-    // Networks are read from shape files once the network file readers are in the library; until
-    // then a run fails and says so.
-    Send(*this, 4, "Can't read the network shape file " + m_NetworkShapefile.string());
-    return false;
+    auto network = std::make_shared<HxNetwork2>();
+    const std::string shapes = m_NetworkShapefile.string();
+    const std::string table = boost::filesystem::path(m_NetworkShapefile).replace_extension(".dbf").string();
+    if (!ReadShapeFile(*network, shapes.c_str(), table.c_str(), false))
+        return false;
+    network->CalculateExtends();
+    const bool result = RunChecks(network);
+    if (m_Fix)
+    {
+        // Written beside the input, so that the input stays as it was: roads.shp gives
+        // roads.shp.fixed.shp, .shx and .dbf.
+        const std::string fixed = shapes + ".fixed.shp";
+        if (WriteLinksShapeFile(*network, fixed.c_str()))
+            Send(*this, 2, "Wrote fixed network to " + fixed);
+        else
+            Send(*this, 3, "Could not write fixed network to " + fixed);
+    }
+    return result;
 }
 
 std::string HxNetworkChecker::GetDescription() const

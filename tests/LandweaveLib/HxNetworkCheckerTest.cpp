@@ -2,10 +2,12 @@
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
+#include "LandweaveLib/HxNetworkIO.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveTestSupport.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -531,4 +533,118 @@ TEST_F(HxNetworkCheckerRaster, TaskChecksFeedersOnTheZoneMap)
         {1, "Check topology:"},
     };
     EXPECT_EQ(expected, messages);
+}
+
+namespace
+{
+/// Roads written as a links shape file: a -> b with Speedlimit 0, b -> a usable.
+std::string WriteRoads(const LandweaveTest::TempDir& dir)
+{
+    Roads roads;
+    Node* a = roads.N(10, 10);
+    Node* b = roads.N(50, 50);
+    Link* slow = roads.L(a, b, 0);
+    roads.Set(slow, "Speedlimit", 0);
+    slow->SetPropertyValue(0, std::string("High St"));
+    slow->SetWayPoints({{30, 20}});
+    roads.L(b, a, 1);
+    const std::string path = dir.File("roads.shp");
+    EXPECT_TRUE(WriteLinksShapeFile(*roads.network, path.c_str()));
+    return path;
+}
+} // namespace
+
+TEST(HxNetworkChecker, RunWritesTheFixedLinksBesideTheInput)
+{
+    LandweaveTest::TempDir dir;
+    const std::string roads = WriteRoads(dir);
+    HxNetworkChecker checker;
+    checker.SetNetworkShapefile(roads);
+    checker.EnableCheck(1, false);
+    checker.SetFix(true);
+    Messages messages;
+    Record(checker, messages);
+
+    EXPECT_TRUE(checker());
+    const std::string fixed = roads + ".fixed.shp";
+    const Messages expected{
+        {1, "Check that all attributes are present and have valid values:"},
+        {1, "Changed Speedlimit of link 0 from 0 to 100"},
+        {1, "Check topology:"},
+        {2, "Wrote fixed network to " + fixed},
+    };
+    EXPECT_EQ(expected, messages);
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        EXPECT_TRUE(boost::filesystem::exists(roads + ".fixed" + extension)) << extension;
+
+    HxNetwork2 read;
+    ASSERT_TRUE(ReadShapeFile(read, fixed.c_str(), (roads + ".fixed.dbf").c_str(), false));
+    ASSERT_EQ(2u, read.GetLinkCount());
+    const unsigned speed = static_cast<unsigned>(read.GetLinkPropertyFieldIndex("Speedlimit"));
+    EXPECT_EQ(100, read.GetLink(0)->GetProperty(speed).GetDoubleValue());
+    EXPECT_EQ(80, read.GetLink(1)->GetProperty(speed).GetDoubleValue());
+    EXPECT_EQ(std::vector<HxWorldPoint>{HxWorldPoint(30, 20)}, read.GetLink(0)->GetWayPoints());
+    // The input stays as it was.
+    HxNetwork2 input;
+    ASSERT_TRUE(ReadShapeFile(input, roads.c_str(), dir.File("roads.dbf").c_str(), false));
+    EXPECT_EQ(0, input.GetLink(0)->GetProperty(speed).GetDoubleValue());
+}
+
+TEST(HxNetworkChecker, RunWithoutFixWritesNothing)
+{
+    LandweaveTest::TempDir dir;
+    const std::string roads = WriteRoads(dir);
+    HxNetworkChecker checker;
+    checker.SetNetworkShapefile(roads);
+    checker.EnableCheck(1, false);
+    checker.EnableCheck(5, true);
+    Messages messages;
+    Record(checker, messages);
+
+    EXPECT_FALSE(checker());
+    const Messages expected{
+        {1, "Check that all attributes are present and have valid values:"},
+        {3, "Link found with Speedlimit 0"},
+        {1, "Check topology:"},
+    };
+    EXPECT_EQ(expected, messages);
+    EXPECT_FALSE(boost::filesystem::exists(roads + ".fixed.shp"));
+    EXPECT_FALSE(boost::filesystem::exists(roads + ".fixed.dbf"));
+}
+
+TEST(HxNetworkChecker, RunFailsOnANetworkThatCannotBeRead)
+{
+    LandweaveTest::TempDir dir;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxNetworkChecker checker;
+    checker.SetNetworkShapefile(dir.File("missing.shp"));
+    checker.SetFix(true);
+    Messages messages;
+    Record(checker, messages);
+
+    EXPECT_FALSE(checker());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(boost::filesystem::exists(dir.File("missing.shp.fixed.shp")));
+}
+
+// A fixed network that cannot be written is reported at level 3 and leaves the result as it was.
+TEST(HxNetworkChecker, RunReportsAFixedNetworkThatCannotBeWritten)
+{
+    LandweaveTest::TempDir dir;
+    const std::string roads = WriteRoads(dir);
+    boost::filesystem::create_directory(roads + ".fixed.shp");
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxNetworkChecker checker;
+    checker.SetNetworkShapefile(roads);
+    checker.EnableCheck(1, false);
+    checker.SetFix(true);
+    Messages messages;
+    Record(checker, messages);
+
+    EXPECT_TRUE(checker());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ((std::pair<int, std::string>(3, "Could not write fixed network to " + roads + ".fixed.shp")),
+              messages.back());
+    for (const auto& message : messages)
+        EXPECT_NE(2, message.first);
 }

@@ -1,5 +1,8 @@
 #include "LandweaveLib/HxNetworkRepairs.h"
 
+#include "LandweaveLib/HxNetworkIO.h"
+#include "LandweaveTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -387,4 +390,66 @@ TEST(HxNetworkRepairs, DonglesStopAtABranch)
     ASSERT_EQ(3u, n.net.GetNodeCount());
     EXPECT_EQ(3u, n.net.GetLinkCount());
     EXPECT_EQ(nodes[2], n.net.GetNode(2));
+}
+
+// The repairs in a row on roads read from a shape file: a triangle A, B, C with a side road from D
+// that ends 2 units short of B, the spur C - F - G and the separate link H - I. A is protected.
+TEST(HxNetworkRepairs, RoadsReadFromAShapeFile)
+{
+    LandweaveTest::TempDir dir;
+    {
+        Network n;
+        Node* a = n.N(0, 0);
+        Node* b = n.N(100, 0);
+        Node* c = n.N(100, 100);
+        Node* f = n.N(250, 100);
+        n.L(a, b, 1);
+        n.L(b, c, 1);
+        n.L(c, a, 1);
+        n.L(n.N(100, 50), n.N(102, 0), 1);
+        n.L(c, f, 1);
+        n.L(f, n.N(300, 100), 1);
+        n.L(n.N(500, 500), n.N(510, 500), 1);
+        ASSERT_TRUE(WriteLinksShapeFile(n.net, dir.File("roads.shp").c_str()));
+    }
+    HxNetwork2 net;
+    ASSERT_TRUE(ReadShapeFile(net, dir.File("roads.shp").c_str(), dir.File("roads.dbf").c_str(), false));
+    ASSERT_EQ(9u, net.GetNodeCount());
+    ASSERT_EQ(7u, net.GetLinkCount());
+    const Node* a = net.FindNode(0, 0);
+    ASSERT_NE(nullptr, a);
+    std::vector<bool> nodes;
+    nodes.resize(static_cast<std::size_t>(a->GetIndex()) + 1);
+    nodes.back() = true;
+    std::vector<bool> links;
+    auto expectAligned = [&]
+    {
+        EXPECT_EQ(net.GetNodeCount(), nodes.size());
+        EXPECT_EQ(net.GetLinkCount(), links.size());
+        EXPECT_TRUE(nodes[static_cast<std::size_t>(a->GetIndex())]);
+    };
+
+    EXPECT_EQ(1, MapDonglesOnNearbyNodes(net, false, 5, false, 0, false, &nodes, &links));
+    expectAligned();
+    const Node* b = net.FindNode(100, 0);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(3u, b->InLinks().size() + b->OutLinks().size());
+
+    EXPECT_EQ(2, RemoveUnconnectedElements(net, true, &nodes, &links));
+    expectAligned();
+    EXPECT_EQ(nullptr, net.FindNode(500, 500));
+
+    EXPECT_EQ(3, RemoveDongles(net, &nodes, &links));
+    expectAligned();
+    ASSERT_EQ(3u, net.GetNodeCount());
+    ASSERT_EQ(3u, net.GetLinkCount());
+
+    EXPECT_EQ(2, ConvertUnneededNodesToWaypoints(net, false, nullptr, nullptr, &nodes, &links));
+    expectAligned();
+    ASSERT_EQ(1u, net.GetNodeCount());
+    ASSERT_EQ(1u, net.GetLinkCount());
+    const Link* loop = net.GetLink(0);
+    EXPECT_EQ(a, loop->GetNode1());
+    EXPECT_EQ(a, loop->GetNode2());
+    EXPECT_EQ(2u, loop->GetWayPoints().size());
 }
