@@ -3,7 +3,7 @@
 #include "LandweaveLib/HxCsvFile.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxNetworkIO.h"
-#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRegionMap.h"
 
 #include <charconv>
 #include <cmath>
@@ -118,48 +118,17 @@ struct PendingFeeder
     std::array<HxProperty, 4> values; // AccType, Roadtype, Linkcapaci, Speedlimit
 };
 
-class RasterZoneMap : public HxZoneMap
+/// The zone map of the feeder check: a region map.
+class RegionZoneMap : public HxZoneMap
 {
 public:
-    std::unique_ptr<HxZoneMap> Clone() const override { return std::make_unique<RasterZoneMap>(*this); }
-
-    void Load(const boost::filesystem::path& file) override
-    {
-        m_Map.SetFileName(File::HxFileName(file));
-        if (!m_Map.Load(true))
-            return;
-        int highest = 0;
-        for (uint32_t row = 0; row < m_Map.NRows(); ++row)
-        {
-            for (uint32_t col = 0; col < m_Map.NCols(); ++col)
-            {
-                const short value = m_Map(row, col);
-                if (!m_Map.IsNoData(value) && value > highest)
-                    highest = value;
-            }
-        }
-        m_Regions = highest;
-    }
-
-    int NRegions() const override { return m_Regions; }
-
-    short GetRegionAt(double x, double y) const override
-    {
-        const uint32_t rows = m_Map.NRows();
-        const uint32_t cols = m_Map.NCols();
-        if (rows == 0 || cols == 0)
-            return 0;
-        const MapData::HxExtentInfo extent = m_Map.GetExtentInfo();
-        const double col = std::floor((x - extent.GetXll()) / extent.GetCellSize());
-        const double row = std::floor(rows - (y - extent.GetYll()) / extent.GetCellSize());
-        if (!(col >= 0.0 && col < cols && row >= 0.0 && row < rows))
-            return 0;
-        return m_Map(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
-    }
+    std::unique_ptr<HxZoneMap> Clone() const override { return std::make_unique<RegionZoneMap>(*this); }
+    void Load(const boost::filesystem::path& file) override { m_Map.Load(file); }
+    int NRegions() const override { return m_Map.NRegions(); }
+    short GetRegionAt(double x, double y) const override { return m_Map.GetRegionAt(x, y); }
 
 private:
-    MapData::HxRasterMap<short> m_Map;
-    int m_Regions = 0;
+    HxRegionMap m_Map;
 };
 
 } // namespace
@@ -168,7 +137,7 @@ HxZoneMap::~HxZoneMap() = default;
 
 std::unique_ptr<HxZoneMap> MakeRasterZoneMap()
 {
-    return std::make_unique<RasterZoneMap>();
+    return std::make_unique<RegionZoneMap>();
 }
 
 bool HxCheckAttributes::operator()(bool fix, const HxNetworkChecker& task,

@@ -32,8 +32,8 @@ public:
     virtual short GetRegionAt(double x, double y) const = 0;
 };
 
-/// The zone map read from a raster file of 16-bit numbers: cells of 0, below 0 or no-data belong to no
-/// zone.
+/// The zone map of a region map (`HxRegionMap`) read from a raster file of 16-bit zone numbers: cells of
+/// 0, below 0 or no-data belong to no zone.
 std::unique_ptr<HxZoneMap> MakeRasterZoneMap();
 
 /// The seven link attributes that a transport model needs, in the order in which they are checked.
