@@ -60,7 +60,7 @@ private:
 class HxCheckFeederNodes
 {
 public:
-    /// Uses the raster zone map.
+    /// Uses the region map of `MakeRasterZoneMap`.
     HxCheckFeederNodes();
     explicit HxCheckFeederNodes(std::unique_ptr<HxZoneMap> zoneMap);
     HxCheckFeederNodes(const HxCheckFeederNodes& other);
