@@ -15,6 +15,7 @@
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <atomic>
@@ -54,14 +55,21 @@ void Settle()
 }
 
 /// Saves what `window` shows on the display as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png`, when that
-/// variable is set; for people to look at.
+/// variable is set; for people to look at. Only the first grab of a process shows the display as it
+/// is (later ones of the toolkit's screen context repeat it), so LANDWEAVE_SCREENSHOT_ONLY names the
+/// one to take.
 void Screenshot(wxWindow& window, const std::string& name)
 {
     const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
-    if (folder == nullptr)
+    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
+    if (folder == nullptr || (only != nullptr && name != only))
         return;
-    Settle();
-    const wxRect rect = window.GetScreenRect();
+    wxRect rect = window.GetScreenRect();
+    // A native dialog (the folder prompt) does not know its place: the whole display then.
+    if (rect.width < 100 || rect.height < 50)
+        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
+    if (std::getenv("LANDWEAVE_SCREENSHOT_FULL") != nullptr)
+        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
     wxBitmap bitmap(rect.width, rect.height, 24);
     {
         wxScreenDC screen;
@@ -69,6 +77,33 @@ void Screenshot(wxWindow& window, const std::string& name)
         memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     }
     bitmap.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+}
+
+/// Runs `call` on the window thread after `ms` milliseconds, when the event loop that runs then (a
+/// modal one) has shown and painted what it shows.
+void Later(int ms, std::function<void()> call)
+{
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, call = std::move(call)](wxTimerEvent&) {
+        call();
+        timer->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(ms);
+}
+
+/// Grabs `window` once it has been painted, then runs `then`.
+void ScreenshotThen(wxWindow& window, const std::string& name, std::function<void()> then)
+{
+    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
+    if (std::getenv("LANDWEAVE_SCREENSHOT_DIR") == nullptr || (only != nullptr && name != only))
+    {
+        then();
+        return;
+    }
+    Later(300, [&window, name, then = std::move(then)] {
+        Screenshot(window, name);
+        then();
+    });
 }
 
 /// A frame that receives host messages: it keeps their numbers and shows the last one.
@@ -148,6 +183,7 @@ TEST(HxWxHostWindow, PostsFromAWorkerReachTheFrameInOrder)
         ASSERT_EQ(i, frame->received[i]);
     EXPECT_EQ(200, frame->onWindowThread.load());
     EXPECT_TRUE(frame->HxWxHostWindow::IsEnabled());
+    Settle();
     Screenshot(*frame, "host-frame");
 
     // A post that comes after the frame is gone is dropped with its payload.
@@ -163,6 +199,7 @@ TEST(HxWxHostWindow, ASendFromAWorkerIsAnsweredWhileTheWindowThreadRunsAModalBox
     auto* frame = new MessageFrame;
     std::atomic<std::intptr_t> answer{-1};
     std::thread worker;
+    std::vector<std::shared_ptr<std::function<void()>>> polls;
     WxBoxes boxes([&](wxDialog& dialog) {
         worker = std::thread([&answer, frame] {
             HxWindowMessage message;
@@ -171,18 +208,21 @@ TEST(HxWxHostWindow, ASendFromAWorkerIsAnsweredWhileTheWindowThreadRunsAModalBox
             answer = frame->Send(message);
         });
         // The modal loop answers the worker's send; the box ends once the answer is there.
-        std::function<void()> poll;
-        poll = [&dialog, &answer, &poll] {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&dialog, &answer, weak = std::weak_ptr<std::function<void()>>(poll)] {
             if (answer.load() == -1)
             {
                 wxMilliSleep(1);
-                dialog.CallAfter(poll);
+                dialog.CallAfter([weak] {
+                    if (auto again = weak.lock())
+                        (*again)();
+                });
                 return;
             }
-            Screenshot(dialog, "box-during-send");
-            dialog.EndModal(wxID_NO);
+            ScreenshotThen(dialog, "box-during-send", [&dialog] { dialog.EndModal(wxID_NO); });
         };
-        dialog.CallAfter(poll);
+        polls.push_back(poll);
+        (*poll)();
     });
     EXPECT_EQ(IDNO, ShowMessageBox("Save the changes to the project?", "Landweave", MB_YESNO | MB_ICONQUESTION));
     worker.join();
@@ -219,9 +259,11 @@ TEST(HxWxMessageBoxHandler, EachButtonSetOpensAndAnswersThroughItsButtons)
                 for (wxWindow* child : children)
                     if (wxDynamicCast(child, wxButton) != nullptr)
                         shown.push_back(child->GetId());
+                const wxWindowID press = c.presses[i].first;
                 if (i == 0)
-                    Screenshot(dialog, std::string("box-") + c.name);
-                QueueButton(dialog, c.presses[i].first);
+                    ScreenshotThen(dialog, std::string("box-") + c.name, [&dialog, press] { QueueButton(dialog, press); });
+                else
+                    QueueButton(dialog, press);
             });
             EXPECT_EQ(c.presses[i].second, ShowMessageBox("Cannot read the raster map 'landuse.asc'.\nTry again?",
                                                           "Landweave", c.style));
@@ -253,8 +295,7 @@ TEST(HxWxMessageBoxHandler, TheFolderPromptIsADirectoryDialog)
     {
         WxBoxes boxes([&](wxDialog& dialog) {
             wasDirDialog = wxDynamicCast(&dialog, wxDirDialog) != nullptr;
-            Screenshot(dialog, "folder-prompt");
-            dialog.EndModal(wxID_CANCEL);
+            ScreenshotThen(dialog, "folder-prompt", [&dialog] { dialog.EndModal(wxID_CANCEL); });
         });
         std::string folder = dir.Path().string();
         EXPECT_FALSE(GetMessageBoxHandler().BrowseForFolder("Select the legends folder", folder));
@@ -271,8 +312,7 @@ TEST(HxWxMessageBoxHandler, ABoxAskedFromAWorkerIsShownOnTheWindowThread)
     std::atomic<bool> shownOnWindowThread{false};
     WxBoxes boxes([&](wxDialog& dialog) {
         shownOnWindowThread = wxThread::IsMain();
-        Screenshot(dialog, "box-from-worker");
-        QueueButton(dialog, wxID_RETRY);
+        ScreenshotThen(dialog, "box-from-worker", [&dialog] { QueueButton(dialog, wxID_RETRY); });
     });
     std::atomic<int> answer{0};
     std::atomic<bool> done{false};
@@ -288,12 +328,8 @@ TEST(HxWxMessageBoxHandler, ABoxAskedFromAWorkerIsShownOnTheWindowThread)
 
 TEST(HxServerSettingsDlg, ShowsTheValuesRefusesAPortThatIsNoNumberAndGivesThemBack)
 {
-    std::vector<std::string> boxTexts;
-    WxBoxes boxes([&](wxDialog& box) {
-        boxTexts.push_back("shown");
-        Screenshot(box, "server-settings-refused");
-        QueueButton(box, wxID_OK);
-    });
+    // The refusal's box goes through the seam, which the test answers.
+    LandweaveTest::ScriptedMessageBoxes boxes;
     HxServerSettingsDlg dialog(nullptr);
     dialog.SetUrl("https://data.example.org/projects");
     dialog.SetPort(8080);
@@ -315,16 +351,17 @@ TEST(HxServerSettingsDlg, ShowsTheValuesRefusesAPortThatIsNoNumberAndGivesThemBa
             EXPECT_EQ("8080", port->GetValue());
             EXPECT_EQ("anna", user->GetValue());
             EXPECT_TRUE(password->HasFlag(wxTE_PASSWORD));
-            Screenshot(dialog, "server-settings");
-            port->ChangeValue("80a");
-            QueueButton(dialog, wxID_OK);
-            ++step;
-            dialog.CallAfter(drive);
+            ScreenshotThen(dialog, "server-settings", [&dialog, &step, &drive, port] {
+                port->ChangeValue("80a");
+                QueueButton(dialog, wxID_OK);
+                ++step;
+                dialog.CallAfter(drive);
+            });
         }
         else if (step == 1)
         {
             // The refusal's box has come and gone; the dialog is still open.
-            if (boxTexts.empty())
+            if (boxes.boxes.empty())
             {
                 dialog.CallAfter(drive);
                 return;
@@ -338,7 +375,9 @@ TEST(HxServerSettingsDlg, ShowsTheValuesRefusesAPortThatIsNoNumberAndGivesThemBa
     };
     dialog.CallAfter(drive);
     EXPECT_EQ(wxID_OK, dialog.ShowModal());
-    EXPECT_EQ(1u, boxTexts.size());
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Please enter an integer.", boxes.boxes[0].text);
+    EXPECT_EQ(MB_ICONEXCLAMATION, boxes.boxes[0].style);
     EXPECT_EQ(8443, dialog.GetPort());
     EXPECT_EQ("bert", dialog.GetUsername());
     EXPECT_EQ("secret", dialog.GetPassword());
