@@ -16,7 +16,7 @@ class HxProfile;
 class HxSettings
 {
 public:
-    enum ECheckOnline
+    enum ECheckOnline : int
     {
         DoCheck = 0,
         NoCheck = 1,

@@ -35,7 +35,7 @@ constexpr unsigned int WM_SIMULATION_RUN_FROM_START_DONE = LandweaveLib::WM_USER
 class HxSimulationThread : public LandweaveLib::Thread::HxSingleProcessorQueue
 {
 public:
-    enum SimulationAction
+    enum SimulationAction : int
     {
         Update = 0,
         Step = 1,

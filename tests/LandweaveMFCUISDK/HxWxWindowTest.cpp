@@ -257,7 +257,7 @@ TEST(HxWxMessageBoxHandler, EachButtonSetOpensAndAnswersThroughItsButtons)
             WxBoxes boxes([&, i](wxDialog& dialog) {
                 wxWindowList& children = dialog.GetChildren();
                 for (wxWindow* child : children)
-                    if (wxDynamicCast(child, wxButton) != nullptr)
+                    if (child->IsKindOf(wxCLASSINFO(wxButton)))
                         shown.push_back(child->GetId());
                 const wxWindowID press = c.presses[i].first;
                 if (i == 0)
