@@ -117,3 +117,16 @@ HxResourceManager& HxResourceManagerSingleton::Instance()
 {
     return LandweaveLib::HxSingleton<HxResourceManager>::Instance();
 }
+
+void* HxModuleOf(const void* address)
+{
+    return LandweaveLib::Port::ModuleContaining(address);
+}
+
+const void* HxFindResourceIn(const void* module, unsigned kind, unsigned id)
+{
+    void* address = LandweaveLib::Port::FindOwnSymbol(const_cast<void*>(module), HxFindResourceExport);
+    if (address == nullptr)
+        return nullptr;
+    return reinterpret_cast<HxFindResourceFunction>(address)(kind, id);
+}

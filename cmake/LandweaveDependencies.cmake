@@ -38,9 +38,13 @@ add_library(Landweave::loki INTERFACE IMPORTED)
 set_target_properties(Landweave::loki PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${LOKI_INCLUDE_DIR})
 
 # CMake 3.25 has no imported wxWidgets target: wrap the variables of FindwxWidgets in one of ours.
-# Only the user-interface libraries link it; the core and the framework never do.
+# Only the user-interface libraries link it; the core and the framework never do. Found without
+# REQUIRED so that the message below can name the package to install.
 find_package(wxWidgets COMPONENTS core base aui propgrid html xml)
-if(wxWidgets_FOUND)
+if(NOT wxWidgets_FOUND)
+  message(FATAL_ERROR "wxWidgets 3.2 (GTK 3) was not found; the user-interface library needs it. "
+                      "Install the Debian package libwxgtk3.2-dev (scripts/setup.sh does).")
+else()
   add_library(Landweave::wx INTERFACE IMPORTED)
   set_target_properties(Landweave::wx PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${wxWidgets_INCLUDE_DIRS}"

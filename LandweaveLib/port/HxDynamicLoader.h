@@ -13,6 +13,13 @@ void* OpenLibrary(const std::string& path, std::string& reason);
 /// The address of the export `name` of the loaded library, or null.
 void* FindSymbol(void* handle, const char* name);
 
+/// The handle of the loaded module (library or program) that contains `address`, or null.
+void* ModuleContaining(const void* address);
+
+/// The address of the export `name` defined in the module `handle` itself (null: the program), or
+/// null; an export of that name from a library the module depends on does not count.
+void* FindOwnSymbol(void* handle, const char* name);
+
 /// Releases one load of the library; a null handle is ignored.
 void CloseLibrary(void* handle);
 

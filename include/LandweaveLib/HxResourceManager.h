@@ -14,6 +14,7 @@ enum HxResourceKind : unsigned
     HxResourceCursor = 1, ///< answers a `const HxCursorResource*`
     HxResourceBitmap = 2, ///< answers a `const HxImageResource*`
     HxResourceIcon = 3,   ///< answers a `const HxImageResource*`
+    HxResourceDialog = 5, ///< answers a `const HxDialogResource*`
     HxResourceString = 6  ///< answers a `const char*`: zero-terminated UTF-8
 };
 
@@ -34,12 +35,29 @@ struct HxCursorResource
     std::uint32_t hotspotY;
 };
 
+/// A dialog builder: `build` creates the controls of the dialog, with their window ids and texts, in
+/// `dialog`, an empty dialog window of the toolkit that the library carrying the builder is built on.
+struct HxDialogResource
+{
+    void (*build)(void* dialog);
+};
+
 /// The one export of a resource library. The answer lives as long as the library stays loaded.
 typedef const void* (*HxFindResourceFunction)(unsigned kind, unsigned id);
 }
 
 /// The name under which resource libraries export their `HxFindResourceFunction`.
 constexpr const char* HxFindResourceExport = "LandweaveFindResource";
+
+/// The module that contains `address`, as the handle that `HxResourceManager::GetModule` answers
+/// for a library; null when unknown. A library names its own module with the address of one of its
+/// functions.
+void* HxModuleOf(const void* address);
+
+/// The resource of `kind` and `id` that `module` itself exports (null `module`: the program), or
+/// null when it has none. Only the module's own `LandweaveFindResource` is asked, never one that a
+/// library it depends on exports under that name.
+const void* HxFindResourceIn(const void* module, unsigned kind, unsigned id);
 
 /// A cursor of a resource library; null for none.
 using HxCursorHandle = const HxCursorResource*;

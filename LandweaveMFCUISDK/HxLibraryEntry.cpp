@@ -1,0 +1,42 @@
+// What the user-interface library does when it is loaded, and its resources by number.
+
+#include "HxLibraryResources.h"
+#include "LandweaveLib/HxBuildFlags.h"
+#include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxResourceManager.h"
+
+namespace
+{
+void Anchor() {}
+
+const void* g_LibraryModule = nullptr;
+
+const HxDialogResource ServerSettingsDialog = {&LandweaveMFCUISDK::Resources::BuildServerSettingsDialog};
+
+/// Writes the library's own file name and build flags to the debugger output once per load, and
+/// keeps the library's module for the resource guards.
+struct LibraryEntry
+{
+    LibraryEntry()
+    {
+        const void* self = reinterpret_cast<const void*>(&Anchor);
+        LandweaveLib::OutputDebugText(LandweaveLib::BuildFlagsLine(LandweaveLib::ModuleFileNameOf(self)));
+        g_LibraryModule = HxModuleOf(self);
+    }
+};
+
+const LibraryEntry g_LibraryEntry;
+} // namespace
+
+const void* LandweaveMFCUISDK::Resources::LibraryModule()
+{
+    return g_LibraryModule;
+}
+
+/// The library's resources: the dialog builders by their dialog numbers.
+extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResource(unsigned kind, unsigned id)
+{
+    if (kind == HxResourceDialog && id == 226)
+        return &ServerSettingsDialog;
+    return nullptr;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The library's own resources and its load.
+
+namespace LandweaveMFCUISDK::Resources
+{
+
+/// This library's module, set when the library is loaded.
+const void* LibraryModule();
+
+/// Builds the server settings dialog (226) into a `wxDialog`.
+void BuildServerSettingsDialog(void* dialog);
+
+} // namespace LandweaveMFCUISDK::Resources

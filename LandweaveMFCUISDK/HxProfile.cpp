@@ -1,0 +1,104 @@
+#include "LandweaveMFCUISDK/HxProfile.h"
+
+#include "LandweaveLib/HxAtomicFile.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+#include <wx/wfstream.h>
+
+#include <cstdlib>
+
+namespace LandweaveMFCUISDK
+{
+
+struct HxProfile::Store
+{
+    std::unique_ptr<wxFileConfig> config;
+};
+
+namespace
+{
+wxString Key(const std::string& section, const std::string& name)
+{
+    return wxString::FromUTF8("/" + section + "/" + name);
+}
+
+std::unique_ptr<wxFileConfig> ReadConfig(const std::string& path)
+{
+    boost::system::error_code error;
+    if (boost::filesystem::is_regular_file(path, error))
+    {
+        wxFileInputStream input(wxString::FromUTF8(path));
+        if (input.IsOk())
+        {
+            auto config = std::make_unique<wxFileConfig>(input, wxConvUTF8);
+            config->SetExpandEnvVars(false);
+            return config;
+        }
+    }
+    wxStringInputStream empty(wxEmptyString);
+    auto config = std::make_unique<wxFileConfig>(empty, wxConvUTF8);
+    // Values are stored as given: a "$" in a path is no variable.
+    config->SetExpandEnvVars(false);
+    return config;
+}
+} // namespace
+
+std::string HxProfile::ConfigurationFolder()
+{
+    if (const char* folder = std::getenv("LANDWEAVE_CONFIG_DIR"); folder != nullptr && *folder != '\0')
+        return folder;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0')
+        return std::string(xdg) + "/Landweave";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.config/Landweave";
+}
+
+HxProfile::HxProfile(const std::string& title)
+    : m_Path(ConfigurationFolder() + "/" + title + ".ini"), m_Store(std::make_unique<Store>())
+{
+    m_Store->config = ReadConfig(m_Path);
+}
+
+HxProfile::~HxProfile() = default;
+
+std::string HxProfile::GetString(const std::string& section, const std::string& name,
+                                 const std::string& fallback) const
+{
+    wxString value;
+    if (!m_Store->config->Read(Key(section, name), &value))
+        return fallback;
+    return value.utf8_string();
+}
+
+int HxProfile::GetInt(const std::string& section, const std::string& name, int fallback) const
+{
+    long value = 0;
+    if (!m_Store->config->Read(Key(section, name), &value))
+        return fallback;
+    return static_cast<int>(value);
+}
+
+void HxProfile::WriteString(const std::string& section, const std::string& name, const std::string& value)
+{
+    m_Store->config->Write(Key(section, name), wxString::FromUTF8(value));
+}
+
+void HxProfile::WriteInt(const std::string& section, const std::string& name, int value)
+{
+    m_Store->config->Write(Key(section, name), static_cast<long>(value));
+}
+
+bool HxProfile::Flush()
+{
+    wxStringOutputStream output(nullptr, wxConvUTF8);
+    if (!m_Store->config->Save(output, wxConvUTF8))
+        return false;
+    boost::system::error_code error;
+    boost::filesystem::create_directories(boost::filesystem::path(m_Path).parent_path(), error);
+    return LandweaveLib::IO::WriteFileAtomically(m_Path, output.GetString().utf8_string());
+}
+
+} // namespace LandweaveMFCUISDK

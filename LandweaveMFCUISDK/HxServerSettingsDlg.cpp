@@ -1,0 +1,97 @@
+#include "LandweaveMFCUISDK/HxServerSettingsDlg.h"
+
+#include "HxLibraryResources.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxResourceManager.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+wxTextCtrl* Edit(wxWindow& dialog, int id)
+{
+    return wxDynamicCast(dialog.FindWindow(id), wxTextCtrl);
+}
+
+std::string Text(wxWindow& dialog, int id)
+{
+    wxTextCtrl* edit = Edit(dialog, id);
+    return edit != nullptr ? edit->GetValue().utf8_string() : std::string();
+}
+
+void SetText(wxWindow& dialog, int id, const std::string& text)
+{
+    if (wxTextCtrl* edit = Edit(dialog, id))
+        edit->ChangeValue(wxString::FromUTF8(text));
+}
+} // namespace
+
+void LandweaveMFCUISDK::Resources::BuildServerSettingsDialog(void* window)
+{
+    auto* dialog = static_cast<wxDialog*>(window);
+    dialog->SetTitle("Server settings");
+    auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
+    grid->AddGrowableCol(1);
+    const struct
+    {
+        const char* label;
+        int id;
+        long style;
+    } rows[] = {
+        {"Data server url:", HxServerSettingsDlg::IDC_URL, 0},
+        {"Port:", HxServerSettingsDlg::IDC_PORT, 0},
+        {"Username:", HxServerSettingsDlg::IDC_USERNAME, 0},
+        {"Password:", HxServerSettingsDlg::IDC_PASSWORD, wxTE_PASSWORD},
+    };
+    for (const auto& row : rows)
+    {
+        grid->Add(new wxStaticText(dialog, wxID_ANY, row.label), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxTextCtrl(dialog, row.id, wxEmptyString, wxDefaultPosition, wxSize(260, -1), row.style), 1,
+                  wxEXPAND);
+    }
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(grid, 1, wxEXPAND | wxALL, 10);
+    all->Add(dialog->CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    dialog->SetSizerAndFit(all);
+}
+
+HxServerSettingsDlg::HxServerSettingsDlg(wxWindow* parent) : wxDialog(parent, IDD, "Server settings")
+{
+    // The dialog is built from the library's resources, which the base made current.
+    const auto* resource = static_cast<const HxDialogResource*>(
+        LandweaveMFCUISDK::MFCUtils::FindResource(HxResourceDialog, IDD));
+    if (resource != nullptr)
+        resource->build(static_cast<wxDialog*>(this));
+    CentreOnParent();
+}
+
+bool HxServerSettingsDlg::TransferDataToWindow()
+{
+    SetText(*this, IDC_URL, m_Presenter.GetUrl());
+    SetText(*this, IDC_PORT, m_Presenter.GetPortText());
+    SetText(*this, IDC_USERNAME, m_Presenter.GetUsername());
+    SetText(*this, IDC_PASSWORD, m_Presenter.GetPassword());
+    return wxDialog::TransferDataToWindow();
+}
+
+bool HxServerSettingsDlg::TransferDataFromWindow()
+{
+    std::string message;
+    if (!m_Presenter.Accept(Text(*this, IDC_URL), Text(*this, IDC_PORT), Text(*this, IDC_USERNAME),
+                            Text(*this, IDC_PASSWORD), message))
+    {
+        LandweaveLib::UI::ShowMessageBox(message, wxTheApp->GetAppDisplayName().utf8_string(),
+                                         LandweaveLib::UI::MB_ICONEXCLAMATION);
+        if (wxTextCtrl* port = Edit(*this, IDC_PORT))
+        {
+            port->SetFocus();
+            port->SelectAll();
+        }
+        return false;
+    }
+    return wxDialog::TransferDataFromWindow();
+}

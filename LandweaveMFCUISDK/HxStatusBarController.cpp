@@ -1,0 +1,51 @@
+#include "LandweaveMFCUISDK/HxStatusBarController.h"
+
+#include "LandweaveLib/HxLandweaveMessage.h"
+
+#include <wx/window.h>
+
+#include <cstdio>
+
+namespace HxLayerViewer::HxMFCUtilities
+{
+
+HxStatusBarController::~HxStatusBarController() = default;
+
+void HxStatusBarController::ClearStatusBar()
+{
+    if (m_Window != nullptr)
+        m_Window->SetLabel(wxEmptyString);
+}
+
+void HxStatusBarController::SetText(std::string text)
+{
+    if (m_Window != nullptr)
+        m_Window->SetLabel(wxString::FromUTF8(text));
+}
+
+} // namespace HxLayerViewer::HxMFCUtilities
+
+void HxLandweaveStatusbarController::SetStatusStatusBarTextFromRasterMapLayer(unsigned first, unsigned second,
+                                                                               std::string text)
+{
+    HxPostLandweaveMessage::SetMessageText(
+        "(" + std::to_string(first) + ", " + std::to_string(second) + "): " + text,
+        HxPostLandweaveMessage::ESecondPane);
+}
+
+void HxLandweaveStatusbarController::SetStatusStatusBarTextFromWorldPoint(HxWorldPoint point)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "X: %.2lf, Y: %.2lf", point.x, point.y);
+    HxPostLandweaveMessage::SetMessageText(std::string(text), HxPostLandweaveMessage::ESecondPane);
+}
+
+void HxLandweaveStatusbarController::ClearStatusBar()
+{
+    HxPostLandweaveMessage::SetMessageText(std::string(), HxPostLandweaveMessage::ESecondPane);
+}
+
+void HxLandweaveStatusbarController::SetText(std::string text)
+{
+    HxPostLandweaveMessage::SetMessageText(text, HxPostLandweaveMessage::EMessagePane);
+}

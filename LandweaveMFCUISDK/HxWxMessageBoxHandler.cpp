@@ -1,0 +1,208 @@
+#include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
+
+#include "LandweaveMFCUISDK/HxMessageBoxButtons.h"
+
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/thread.h>
+
+#include <future>
+#include <memory>
+
+namespace LandweaveMFCUISDK
+{
+
+using namespace LandweaveLib::UI;
+
+namespace
+{
+std::function<void(wxDialog&)> g_ShownHook;
+
+struct ButtonRow
+{
+    int answer;
+    wxWindowID id;
+    const char* label;
+};
+
+// Each answer of the seam and the button that gives it, both ways.
+const ButtonRow Buttons[] = {
+    {IDOK, wxID_OK, "OK"},           {IDCANCEL, wxID_CANCEL, "Cancel"}, {IDABORT, wxID_ABORT, "&Abort"},
+    {IDRETRY, wxID_RETRY, "&Retry"}, {IDIGNORE, wxID_IGNORE, "&Ignore"}, {IDYES, wxID_YES, "&Yes"},
+    {IDNO, wxID_NO, "&No"},
+};
+
+const ButtonRow& RowOfAnswer(int answer)
+{
+    for (const ButtonRow& row : Buttons)
+        if (row.answer == answer)
+            return row;
+    return Buttons[0];
+}
+
+int AnswerOfId(wxWindowID id)
+{
+    for (const ButtonRow& row : Buttons)
+        if (row.id == id)
+            return row.answer;
+    return 0;
+}
+
+wxArtID IconOf(unsigned style)
+{
+    switch (style & MB_ICONMASK)
+    {
+    case MB_ICONERROR:
+        return wxART_ERROR;
+    case MB_ICONQUESTION:
+        return wxART_QUESTION;
+    case MB_ICONEXCLAMATION:
+        return wxART_WARNING;
+    case MB_ICONINFORMATION:
+        return wxART_INFORMATION;
+    default:
+        return wxArtID();
+    }
+}
+
+/// A message box: icon, text and the buttons of the style's set; ends with the wx id of the button.
+class MessageBoxDialog : public wxDialog
+{
+public:
+    MessageBoxDialog(const std::string& text, const std::string& caption, unsigned style)
+        : wxDialog(wxTheApp->GetTopWindow(), wxID_ANY, wxString::FromUTF8(caption)),
+          m_CloseAnswer(MessageBoxCloseAnswer(style))
+    {
+        auto* body = new wxBoxSizer(wxHORIZONTAL);
+        const wxArtID icon = IconOf(style);
+        if (!icon.empty())
+            body->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX)), 0,
+                      wxALL | wxALIGN_TOP, 10);
+        auto* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text));
+        label->Wrap(480);
+        body->Add(label, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        const std::vector<int> answers = MessageBoxAnswers(style);
+        const unsigned defaultIndex = MessageBoxDefaultButton(style);
+        for (std::size_t i = 0; i < answers.size(); ++i)
+        {
+            const ButtonRow& row = RowOfAnswer(answers[i]);
+            auto* button = new wxButton(this, row.id, row.label);
+            button->Bind(wxEVT_BUTTON, [this, id = row.id](wxCommandEvent&) { EndModal(id); });
+            buttons->Add(button, 0, wxLEFT | wxRIGHT, 4);
+            if (i == defaultIndex)
+            {
+                button->SetDefault();
+                button->SetFocus();
+            }
+        }
+        SetEscapeId(m_CloseAnswer != 0 ? RowOfAnswer(m_CloseAnswer).id : wxID_NONE);
+        // Without Cancel (and with more than OK) the box ends through its buttons only.
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            if (m_CloseAnswer != 0)
+                EndModal(RowOfAnswer(m_CloseAnswer).id);
+            else if (event.CanVeto())
+                event.Veto();
+        });
+
+        auto* all = new wxBoxSizer(wxVERTICAL);
+        all->Add(body, 1, wxEXPAND);
+        all->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 10);
+        SetSizerAndFit(all);
+        CentreOnParent();
+    }
+
+private:
+    int m_CloseAnswer;
+};
+
+/// Shows `dialog` modally, letting the test hook end it.
+int ShowModalWithHook(wxDialog& dialog)
+{
+    if (g_ShownHook)
+    {
+        wxDialog* shown = &dialog;
+        std::function<void(wxDialog&)> hook = g_ShownHook;
+        dialog.CallAfter([shown, hook] { hook(*shown); });
+    }
+    return dialog.ShowModal();
+}
+
+/// Runs `ask` on the window thread and answers its result; from a worker, waits for it. A call
+/// that the application destroys unrun (it is gone) answers `fallback`.
+template <typename Result>
+Result OnWindowThread(std::function<Result()> ask, Result fallback)
+{
+    if (wxThread::IsMain())
+        return ask();
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app == nullptr)
+        return fallback;
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> answer = promise->get_future();
+    // The promise lives in the queued call only: a call destroyed unrun breaks it.
+    app->CallAfter([promise, ask] {
+        try
+        {
+            promise->set_value(ask());
+        }
+        catch (...)
+        {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    promise.reset();
+    try
+    {
+        return answer.get();
+    }
+    catch (const std::future_error&)
+    {
+        return fallback;
+    }
+}
+} // namespace
+
+int HxWxMessageBoxHandler::ShowMessageBox(const std::string& text, const std::string& caption, unsigned style)
+{
+    return OnWindowThread<int>(
+        [text, caption, style] {
+            MessageBoxDialog dialog(text, caption, style);
+            const int answer = AnswerOfId(ShowModalWithHook(dialog));
+            return answer != 0 ? answer : MessageBoxCloseAnswer(style);
+        },
+        HxHeadlessMessageBoxHandler::DefaultAnswer(style));
+}
+
+bool HxWxMessageBoxHandler::BrowseForFolder(const std::string& title, std::string& folder)
+{
+    const std::string start = folder;
+    std::string chosen;
+    const bool ok = OnWindowThread<bool>(
+        [title, start, &chosen] {
+            wxDirDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8(title), wxString::FromUTF8(start),
+                               wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+            if (ShowModalWithHook(dialog) != wxID_OK)
+                return false;
+            chosen = dialog.GetPath().utf8_string();
+            return true;
+        },
+        false);
+    if (ok)
+        folder = chosen;
+    return ok;
+}
+
+void HxWxMessageBoxHandler::SetShownHook(std::function<void(wxDialog&)> hook)
+{
+    g_ShownHook = std::move(hook);
+}
+
+} // namespace LandweaveMFCUISDK

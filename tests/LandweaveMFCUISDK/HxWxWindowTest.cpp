@@ -1,0 +1,385 @@
+#include "LandweaveMFCUISDK/HxServerSettingsDlg.h"
+#include "LandweaveMFCUISDK/HxWxHostWindow.h"
+#include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
+
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dirdlg.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace LandweaveLib::UI;
+using LandweaveLib::HxWindowMessage;
+using LandweaveMFCUISDK::HxWxHostWindow;
+using LandweaveMFCUISDK::HxWxMessageBoxHandler;
+
+namespace
+{
+constexpr auto kPatience = std::chrono::seconds(30);
+
+/// Runs the window thread's events until `done` or the patience runs out; answers `done()`.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!done() && std::chrono::steady_clock::now() < until)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    }
+    return done();
+}
+
+/// Lets the display catch up: windows mapped and painted.
+void Settle()
+{
+    for (int i = 0; i < 15; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+/// Saves what `window` shows on the display as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png`, when that
+/// variable is set; for people to look at. Only the first grab of a process shows the display as it
+/// is (later ones of the toolkit's screen context repeat it), so LANDWEAVE_SCREENSHOT_ONLY names the
+/// one to take.
+void Screenshot(wxWindow& window, const std::string& name)
+{
+    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
+    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
+    if (folder == nullptr || (only != nullptr && name != only))
+        return;
+    wxRect rect = window.GetScreenRect();
+    // A native dialog (the folder prompt) does not know its place: the whole display then.
+    if (rect.width < 100 || rect.height < 50)
+        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
+    if (std::getenv("LANDWEAVE_SCREENSHOT_FULL") != nullptr)
+        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    bitmap.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+}
+
+/// Runs `call` on the window thread after `ms` milliseconds, when the event loop that runs then (a
+/// modal one) has shown and painted what it shows.
+void Later(int ms, std::function<void()> call)
+{
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, call = std::move(call)](wxTimerEvent&) {
+        call();
+        timer->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(ms);
+}
+
+/// Grabs `window` once it has been painted, then runs `then`.
+void ScreenshotThen(wxWindow& window, const std::string& name, std::function<void()> then)
+{
+    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
+    if (std::getenv("LANDWEAVE_SCREENSHOT_DIR") == nullptr || (only != nullptr && name != only))
+    {
+        then();
+        return;
+    }
+    Later(300, [&window, name, then = std::move(then)] {
+        Screenshot(window, name);
+        then();
+    });
+}
+
+/// A frame that receives host messages: it keeps their numbers and shows the last one.
+class MessageFrame : public wxFrame, public HxWxHostWindow
+{
+public:
+    MessageFrame() : wxFrame(nullptr, wxID_ANY, "Messages", wxPoint(40, 40), wxSize(420, 200)), HxWxHostWindow(this)
+    {
+        CreateStatusBar(2);
+        Show();
+    }
+
+    std::vector<std::intptr_t> received;
+    std::atomic<int> onWindowThread{0};
+
+protected:
+    std::intptr_t HandleMessage(HxWindowMessage& message) override
+    {
+        if (wxThread::IsMain())
+            ++onWindowThread;
+        received.push_back(message.m_WParam);
+        SetStatusText(wxString::Format("Message %u, argument %ld", message.m_Id, static_cast<long>(message.m_WParam)),
+                      0);
+        if (const auto* text = std::any_cast<std::string>(&message.m_Payload))
+            SetStatusText(wxString::FromUTF8(*text), 1);
+        return message.m_WParam * 2;
+    }
+};
+
+/// Installs the wx message boxes and a hook that ends each dialog, for one test.
+class WxBoxes
+{
+public:
+    explicit WxBoxes(std::function<void(wxDialog&)> hook) : m_Previous(SetMessageBoxHandler(&m_Handler))
+    {
+        HxWxMessageBoxHandler::SetShownHook(std::move(hook));
+    }
+    ~WxBoxes()
+    {
+        HxWxMessageBoxHandler::SetShownHook({});
+        SetMessageBoxHandler(m_Previous);
+    }
+
+private:
+    HxWxMessageBoxHandler m_Handler;
+    HxMessageBoxHandler* m_Previous;
+};
+
+/// Presses `id` of `dialog` as a click would: a queued command event.
+void QueueButton(wxWindow& dialog, wxWindowID id)
+{
+    wxWindow* button = dialog.FindWindow(id);
+    ASSERT_NE(nullptr, button);
+    auto* event = new wxCommandEvent(wxEVT_BUTTON, id);
+    event->SetEventObject(button);
+    wxQueueEvent(button->GetEventHandler(), event);
+}
+} // namespace
+
+TEST(HxWxHostWindow, PostsFromAWorkerReachTheFrameInOrder)
+{
+    auto* frame = new MessageFrame;
+    std::thread worker([frame] {
+        for (int i = 0; i < 200; ++i)
+        {
+            HxWindowMessage message;
+            message.m_Id = LandweaveLib::WM_USER + 5;
+            message.m_WParam = i;
+            if (i == 199)
+                message.m_Payload = std::string("Last text from the worker");
+            frame->Post(std::move(message));
+        }
+    });
+    worker.join();
+    ASSERT_TRUE(PumpUntil([frame] { return frame->received.size() == 200; }));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(i, frame->received[i]);
+    EXPECT_EQ(200, frame->onWindowThread.load());
+    EXPECT_TRUE(frame->HxWxHostWindow::IsEnabled());
+    Settle();
+    Screenshot(*frame, "host-frame");
+
+    // A post that comes after the frame is gone is dropped with its payload.
+    HxWindowMessage late;
+    late.m_Payload = std::string("dropped");
+    frame->Post(std::move(late));
+    frame->Destroy();
+    Settle();
+}
+
+TEST(HxWxHostWindow, ASendFromAWorkerIsAnsweredWhileTheWindowThreadRunsAModalBox)
+{
+    auto* frame = new MessageFrame;
+    std::atomic<std::intptr_t> answer{-1};
+    std::thread worker;
+    std::vector<std::shared_ptr<std::function<void()>>> polls;
+    WxBoxes boxes([&](wxDialog& dialog) {
+        worker = std::thread([&answer, frame] {
+            HxWindowMessage message;
+            message.m_Id = LandweaveLib::WM_USER + 4;
+            message.m_WParam = 21;
+            answer = frame->Send(message);
+        });
+        // The modal loop answers the worker's send; the box ends once the answer is there.
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&dialog, &answer, weak = std::weak_ptr<std::function<void()>>(poll)] {
+            if (answer.load() == -1)
+            {
+                wxMilliSleep(1);
+                dialog.CallAfter([weak] {
+                    if (auto again = weak.lock())
+                        (*again)();
+                });
+                return;
+            }
+            ScreenshotThen(dialog, "box-during-send", [&dialog] { dialog.EndModal(wxID_NO); });
+        };
+        polls.push_back(poll);
+        (*poll)();
+    });
+    EXPECT_EQ(IDNO, ShowMessageBox("Save the changes to the project?", "Landweave", MB_YESNO | MB_ICONQUESTION));
+    worker.join();
+    EXPECT_EQ(42, answer.load());
+    frame->Destroy();
+    Settle();
+}
+
+TEST(HxWxMessageBoxHandler, EachButtonSetOpensAndAnswersThroughItsButtons)
+{
+    struct Case
+    {
+        unsigned style;
+        const char* name;
+        std::vector<std::pair<wxWindowID, int>> presses; // button pressed, answer expected
+    };
+    const Case cases[] = {
+        {MB_OK | MB_ICONINFORMATION, "ok", {{wxID_OK, IDOK}}},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, "okcancel", {{wxID_OK, IDOK}, {wxID_CANCEL, IDCANCEL}}},
+        {MB_ABORTRETRYIGNORE | MB_ICONERROR,
+         "abortretryignore",
+         {{wxID_ABORT, IDABORT}, {wxID_RETRY, IDRETRY}, {wxID_IGNORE, IDIGNORE}}},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, "yesnocancel", {{wxID_YES, IDYES}, {wxID_NO, IDNO}, {wxID_CANCEL, IDCANCEL}}},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, "yesno", {{wxID_YES, IDYES}, {wxID_NO, IDNO}}},
+        {MB_RETRYCANCEL | MB_ICONERROR, "retrycancel", {{wxID_RETRY, IDRETRY}, {wxID_CANCEL, IDCANCEL}}},
+    };
+    for (const Case& c : cases)
+        for (std::size_t i = 0; i < c.presses.size(); ++i)
+        {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(i));
+            std::vector<wxWindowID> shown;
+            WxBoxes boxes([&, i](wxDialog& dialog) {
+                wxWindowList& children = dialog.GetChildren();
+                for (wxWindow* child : children)
+                    if (child->IsKindOf(wxCLASSINFO(wxButton)))
+                        shown.push_back(child->GetId());
+                const wxWindowID press = c.presses[i].first;
+                if (i == 0)
+                    ScreenshotThen(dialog, std::string("box-") + c.name, [&dialog, press] { QueueButton(dialog, press); });
+                else
+                    QueueButton(dialog, press);
+            });
+            EXPECT_EQ(c.presses[i].second, ShowMessageBox("Cannot read the raster map 'landuse.asc'.\nTry again?",
+                                                          "Landweave", c.style));
+            std::vector<wxWindowID> expected;
+            for (const auto& press : c.presses)
+                expected.push_back(press.first);
+            EXPECT_EQ(expected, shown);
+        }
+}
+
+TEST(HxWxMessageBoxHandler, EscapeGivesCancelWhereTheBoxHasIt)
+{
+    const std::pair<unsigned, int> cases[] = {{MB_OK, IDOK}, {MB_YESNOCANCEL, IDCANCEL}, {MB_RETRYCANCEL, IDCANCEL}};
+    for (const auto& c : cases)
+    {
+        WxBoxes boxes([](wxDialog& dialog) {
+            // What Escape does: the dialog's escape id, as the toolkit's key handler uses it.
+            const wxWindowID escape = dialog.GetEscapeId();
+            dialog.EndModal(escape == wxID_ANY ? wxID_CANCEL : escape);
+        });
+        EXPECT_EQ(c.second, ShowMessageBox("text", "caption", c.first));
+    }
+}
+
+TEST(HxWxMessageBoxHandler, TheFolderPromptIsADirectoryDialog)
+{
+    LandweaveTest::TempDir dir;
+    bool wasDirDialog = false;
+    {
+        WxBoxes boxes([&](wxDialog& dialog) {
+            wasDirDialog = wxDynamicCast(&dialog, wxDirDialog) != nullptr;
+            ScreenshotThen(dialog, "folder-prompt", [&dialog] { dialog.EndModal(wxID_CANCEL); });
+        });
+        std::string folder = dir.Path().string();
+        EXPECT_FALSE(GetMessageBoxHandler().BrowseForFolder("Select the legends folder", folder));
+        EXPECT_EQ(dir.Path().string(), folder);
+    }
+    EXPECT_TRUE(wasDirDialog);
+    EXPECT_TRUE(GetMessageBoxHandler().IsInteractive() == false) << "the headless handler is back";
+    HxWxMessageBoxHandler handler;
+    EXPECT_TRUE(handler.IsInteractive());
+}
+
+TEST(HxWxMessageBoxHandler, ABoxAskedFromAWorkerIsShownOnTheWindowThread)
+{
+    std::atomic<bool> shownOnWindowThread{false};
+    WxBoxes boxes([&](wxDialog& dialog) {
+        shownOnWindowThread = wxThread::IsMain();
+        ScreenshotThen(dialog, "box-from-worker", [&dialog] { QueueButton(dialog, wxID_RETRY); });
+    });
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        answer = ShowMessageBox("Not enough memory to finish the step.", "Landweave", MB_RETRYCANCEL | MB_ICONERROR);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(shownOnWindowThread);
+    EXPECT_EQ(IDRETRY, answer.load());
+}
+
+TEST(HxServerSettingsDlg, ShowsTheValuesRefusesAPortThatIsNoNumberAndGivesThemBack)
+{
+    // The refusal's box goes through the seam, which the test answers.
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxServerSettingsDlg dialog(nullptr);
+    dialog.SetUrl("https://data.example.org/projects");
+    dialog.SetPort(8080);
+    dialog.SetUsername("anna");
+    dialog.SetPassword("secret");
+    EXPECT_EQ(226, dialog.GetId());
+    EXPECT_EQ("Server settings", dialog.GetTitle());
+
+    int step = 0;
+    std::function<void()> drive = [&] {
+        auto* port = wxDynamicCast(dialog.FindWindow(HxServerSettingsDlg::IDC_PORT), wxTextCtrl);
+        auto* user = wxDynamicCast(dialog.FindWindow(HxServerSettingsDlg::IDC_USERNAME), wxTextCtrl);
+        auto* password = wxDynamicCast(dialog.FindWindow(HxServerSettingsDlg::IDC_PASSWORD), wxTextCtrl);
+        ASSERT_NE(nullptr, port);
+        ASSERT_NE(nullptr, user);
+        ASSERT_NE(nullptr, password);
+        if (step == 0)
+        {
+            EXPECT_EQ("8080", port->GetValue());
+            EXPECT_EQ("anna", user->GetValue());
+            EXPECT_TRUE(password->HasFlag(wxTE_PASSWORD));
+            ScreenshotThen(dialog, "server-settings", [&dialog, &step, &drive, port] {
+                port->ChangeValue("80a");
+                QueueButton(dialog, wxID_OK);
+                ++step;
+                dialog.CallAfter(drive);
+            });
+        }
+        else if (step == 1)
+        {
+            // The refusal's box has come and gone; the dialog is still open.
+            if (boxes.boxes.empty())
+            {
+                dialog.CallAfter(drive);
+                return;
+            }
+            EXPECT_TRUE(dialog.IsModal());
+            port->ChangeValue("8443");
+            user->ChangeValue("bert");
+            QueueButton(dialog, wxID_OK);
+            ++step;
+        }
+    };
+    dialog.CallAfter(drive);
+    EXPECT_EQ(wxID_OK, dialog.ShowModal());
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Please enter an integer.", boxes.boxes[0].text);
+    EXPECT_EQ(MB_ICONEXCLAMATION, boxes.boxes[0].style);
+    EXPECT_EQ(8443, dialog.GetPort());
+    EXPECT_EQ("bert", dialog.GetUsername());
+    EXPECT_EQ("secret", dialog.GetPassword());
+    EXPECT_EQ("https://data.example.org/projects", dialog.GetUrl());
+}
