@@ -7,6 +7,8 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -197,6 +199,55 @@ bool HxWxMessageBoxHandler::BrowseForFolder(const std::string& title, std::strin
         false);
     if (ok)
         folder = chosen;
+    return ok;
+}
+
+namespace
+{
+/// The filter of a prompt, "description|pattern|…||", as a wx wildcard: the same pairs without the
+/// closing bars.
+wxString Wildcard(const std::string& filter)
+{
+    std::string pairs = filter;
+    while (!pairs.empty() && pairs.back() == '|')
+        pairs.pop_back();
+    return wxString::FromUTF8(pairs);
+}
+} // namespace
+
+bool HxWxMessageBoxHandler::PromptForFile(const LandweaveLib::UI::HxFilePrompt& prompt, std::string& fileName,
+                                          int& filterIndex)
+{
+    using namespace LandweaveLib::UI;
+    std::string chosen;
+    int chosenFilter = 0;
+    const bool ok = OnWindowThread<bool>(
+        [&prompt, &chosen, &chosenFilter] {
+            long style = prompt.open ? wxFD_OPEN : wxFD_SAVE;
+            if (prompt.open && (prompt.flags & OFN_FILEMUSTEXIST) != 0)
+                style |= wxFD_FILE_MUST_EXIST;
+            if (!prompt.open && (prompt.flags & OFN_OVERWRITEPROMPT) != 0)
+                style |= wxFD_OVERWRITE_PROMPT;
+            const wxFileName initial(wxString::FromUTF8(prompt.initialName));
+            wxFileDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8(prompt.title), initial.GetPath(),
+                                initial.GetFullName(), Wildcard(prompt.filter), style);
+            if (prompt.filterIndex > 1)
+                dialog.SetFilterIndex(prompt.filterIndex - 1);
+            if (ShowModalWithHook(dialog) != wxID_OK)
+                return false;
+            wxFileName path(dialog.GetPath());
+            if (!path.HasExt() && !prompt.defaultExtension.empty())
+                path.SetExt(wxString::FromUTF8(prompt.defaultExtension));
+            chosen = path.GetFullPath().utf8_string();
+            chosenFilter = dialog.GetFilterIndex() + 1;
+            return !chosen.empty();
+        },
+        false);
+    if (ok)
+    {
+        fileName = chosen;
+        filterIndex = chosenFilter;
+    }
     return ok;
 }
 

@@ -10,7 +10,8 @@ namespace LandweaveMFCUISDK
 {
 
 /// The message-box seam of the desktop: boxes and questions as modal wx dialogs with the buttons,
-/// icon and default button of the style, the folder prompt as a directory dialog. A dialog is always
+/// icon and default button of the style, the folder prompt as a directory dialog, the file prompt as a
+/// file dialog. A dialog is always
 /// shown on the window thread; a worker that asks waits until the window thread has the answer and
 /// never touches wx itself. When the application is gone before the dialog could be shown, the
 /// worker gets the headless handler's answer. The host installs it with `SetMessageBoxHandler`.
@@ -19,6 +20,10 @@ class HxWxMessageBoxHandler : public LandweaveLib::UI::HxMessageBoxHandler
 public:
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override;
     bool BrowseForFolder(const std::string& title, std::string& folder) override;
+    /// A file dialog: an existing file for open (with `OFN_FILEMUSTEXIST`), the overwrite question for
+    /// save (with `OFN_OVERWRITEPROMPT`); a chosen name without extension gets the default one.
+    bool PromptForFile(const LandweaveLib::UI::HxFilePrompt& prompt, std::string& fileName,
+                       int& filterIndex) override;
     /// A person answers.
     bool IsInteractive() const override { return true; }
 

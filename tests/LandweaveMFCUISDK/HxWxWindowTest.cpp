@@ -12,6 +12,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -305,6 +306,50 @@ TEST(HxWxMessageBoxHandler, TheFolderPromptIsADirectoryDialog)
     EXPECT_TRUE(GetMessageBoxHandler().IsInteractive() == false) << "the headless handler is back";
     HxWxMessageBoxHandler handler;
     EXPECT_TRUE(handler.IsInteractive());
+}
+
+TEST(HxWxMessageBoxHandler, TheFilePromptIsAFileDialogThatAddsTheDefaultExtension)
+{
+    LandweaveTest::TempDir dir;
+    HxFilePrompt prompt;
+    prompt.open = false;
+    prompt.title = "Save workbook";
+    prompt.filter = "Excel files (*.xlsx)|*.xlsx|All files (*.*)|*.*||";
+    prompt.defaultExtension = "xlsx";
+    prompt.initialName = (dir.Path() / "results.xlsx").string();
+    prompt.flags = OFN_OVERWRITEPROMPT;
+    bool wasSaveDialog = false;
+    wxString wildcard;
+    {
+        WxBoxes boxes([&](wxDialog& dialog) {
+            auto* files = wxDynamicCast(&dialog, wxFileDialog);
+            wasSaveDialog = files != nullptr && files->HasFlag(wxFD_SAVE) && files->HasFlag(wxFD_OVERWRITE_PROMPT);
+            if (files != nullptr)
+                wildcard = files->GetWildcard();
+            ScreenshotThen(dialog, "file-prompt", [&dialog, &dir] {
+                if (auto* files = wxDynamicCast(&dialog, wxFileDialog))
+                    files->SetPath(wxString::FromUTF8((dir.Path() / "typed").string()));
+                dialog.EndModal(wxID_OK);
+            });
+        });
+        std::string fileName;
+        int filterIndex = 0;
+        ASSERT_TRUE(GetMessageBoxHandler().PromptForFile(prompt, fileName, filterIndex));
+        EXPECT_EQ((dir.Path() / "typed.xlsx").string(), fileName);
+        EXPECT_EQ(1, filterIndex);
+    }
+    EXPECT_TRUE(wasSaveDialog);
+    EXPECT_EQ("Excel files (*.xlsx)|*.xlsx|All files (*.*)|*.*", wildcard.utf8_string());
+
+    // Cancel leaves the caller's name alone.
+    WxBoxes boxes([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+    prompt.open = true;
+    prompt.flags = OFN_FILEMUSTEXIST;
+    std::string fileName = "kept";
+    int filterIndex = 7;
+    EXPECT_FALSE(GetMessageBoxHandler().PromptForFile(prompt, fileName, filterIndex));
+    EXPECT_EQ("kept", fileName);
+    EXPECT_EQ(7, filterIndex);
 }
 
 TEST(HxWxMessageBoxHandler, ABoxAskedFromAWorkerIsShownOnTheWindowThread)
