@@ -1,0 +1,3 @@
+#include "LandweaveLib/HxLandweaveToolboxTask.h"
+
+HxLandweaveToolboxTask::~HxLandweaveToolboxTask() = default;
