@@ -226,8 +226,9 @@ bool HxDensityAnalyser::operator()()
             {
                 const std::unique_ptr<OGRGeometry> regionGeometry = Closed(regionFeature->GetGeometryRef());
                 if (regionGeometry != nullptr && regionGeometry->Intersects(geometry.get()))
-                    pieces.push_back({std::unique_ptr<OGRGeometry>(regionGeometry->Intersection(geometry.get())),
-                                      FieldText(regionFeature.get(), m_RegionIdFieldIndex)});
+                    pieces.push_back(
+                        {std::unique_ptr<OGRGeometry>(regionGeometry->Intersection(geometry.get())),
+                         FieldText(regionFeature.get(), m_RegionIdFieldIndex)});
             }
         }
         for (const Piece& piece : pieces)

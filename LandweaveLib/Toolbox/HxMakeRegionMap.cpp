@@ -81,7 +81,7 @@ std::string HxMakeRegionMap::GetDescription() const
 }
 
 std::map<int, unsigned> HxMakeRegionMap::GetValueCountAtDistance(const HxRasterMap<int>& map, int distance,
-                                                                  int row, int column)
+                                                                 int row, int column)
 {
     std::set<std::pair<int, int>> cells;
     TraceCircle(distance, row, column, cells);
@@ -128,7 +128,10 @@ bool HxMakeRegionMap::operator()()
     const int inputNoData = NoDataOf(input);
     const int clipNoData = NoDataOf(clip);
     const bool zones = m_ClipMode == EClipZones;
-    const auto isInside = [&](int clipValue) { return clipValue != 0 && clipValue != clipNoData; };
+    const auto isInside = [&](int clipValue)
+    {
+        return clipValue != 0 && clipValue != clipNoData;
+    };
 
     std::map<int, unsigned> insideCounts;
     std::map<int, unsigned> outsideCounts;
@@ -173,7 +176,8 @@ bool HxMakeRegionMap::operator()()
 
     const bool zeroBackground = m_Reclassify || m_ZeroAsNodata;
     const int background = zeroBackground ? 0 : inputNoData;
-    HxRasterMap<int> result(rows, columns, input.GetExtentInfo(), background, MapData::g_RasterMapDefaultType);
+    HxRasterMap<int> result(rows, columns, input.GetExtentInfo(), background,
+                            MapData::g_RasterMapDefaultType);
     result.SetNoDataValue(!zeroBackground && input.HasNoDataValue(), zeroBackground ? 0 : inputNoData);
 
     // Every ring of a cell up to this distance reaches the whole map; a cell that finds nothing by
@@ -208,7 +212,8 @@ bool HxMakeRegionMap::operator()()
                 if (!chosen || *chosen == -1)
                     continue;
                 // A value that the correspondence lacks joins it with the new value 0.
-                *(result.beginRow(r) + static_cast<int32_t>(c)) = correspondence.emplace(*chosen, 0).first->second;
+                *(result.beginRow(r) + static_cast<int32_t>(c)) =
+                    correspondence.emplace(*chosen, 0).first->second;
                 break;
             }
         }
@@ -232,7 +237,8 @@ void HxMakeRegionMap::SaveCorrespondenceTable(const std::map<int, int>& correspo
     for (const auto& [original, renumbered] : correspondence)
         text += std::to_string(original) + "\t" + std::to_string(renumbered) + "\n";
     if (!IO::WriteFileAtomically(m_CorrespondenceTablePath.string(), text))
-        m_MessageSignal.emit(3, "Could not save correspondence table to file " + m_CorrespondenceTablePath.string());
+        m_MessageSignal.emit(3, "Could not save correspondence table to file " +
+                                    m_CorrespondenceTablePath.string());
 }
 
 void HxMakeRegionMap::SaveCentroids(const std::map<int, int>& correspondence)
@@ -260,7 +266,8 @@ void HxMakeRegionMap::SaveCentroids(const std::map<int, int>& correspondence)
         }
     std::string text = "Region ID,Centroid x coordinate,Centroid y coordinate\n";
     for (const auto& [id, sum] : sums)
-        text += std::to_string(id) + "," + Coordinate(sum.x / sum.count) + "," + Coordinate(sum.y / sum.count) + "\n";
+        text += std::to_string(id) + "," + Coordinate(sum.x / sum.count) + "," +
+                Coordinate(sum.y / sum.count) + "\n";
     if (!IO::WriteFileAtomically(m_CentroidsPath.string(), text))
         m_MessageSignal.emit(3, m_CentroidsPath.string());
 }

@@ -18,7 +18,8 @@ struct Polygon
 /// Creates `stem`.shp/.shx/.dbf in `folder` with text fields of width 64; the path of the file that
 /// failed, or empty when all was written.
 boost::filesystem::path WritePolygons(const boost::filesystem::path& folder, const std::string& stem,
-                                      const std::vector<const char*>& fields, const std::vector<Polygon>& polygons)
+                                      const std::vector<const char*>& fields,
+                                      const std::vector<Polygon>& polygons)
 {
     const boost::filesystem::path shapePath = folder / (stem + ".shp");
     const boost::filesystem::path tablePath = folder / (stem + ".dbf");
@@ -58,14 +59,13 @@ void HxSyntheticDataGenerator::AddShapefile(HxShapefileDescription description)
 
 bool HxSyntheticDataGenerator::operator()()
 {
-    const std::vector<Polygon> parcels = {
-        {{{8, 42}, {20, 35}, {8, 35}}, {"Detached", "A"}},
-        {{{12, 28}, {18, 28}, {18, 22}, {12, 22}}, {"Detached", "B"}},
-        {{{25, 18}, {32, 18}, {32, 12}, {25, 12}}, {"Multi-unit", "C"}},
-        {{{32, 28}, {38, 28}, {38, 22}, {32, 22}}, {"Multi-unit", "D"}},
-        {{{45, 26}, {55, 26}, {55, 23}, {45, 23}}, {"Detached", "E"}},
-        {{{43, 47}, {47, 47}, {47, 43}, {43, 43}}, {"Detached", "F"}},
-        {{{25, 29}, {29, 29}, {29, 25}, {25, 25}}, {"Detached", "G"}}};
+    const std::vector<Polygon> parcels = {{{{8, 42}, {20, 35}, {8, 35}}, {"Detached", "A"}},
+                                          {{{12, 28}, {18, 28}, {18, 22}, {12, 22}}, {"Detached", "B"}},
+                                          {{{25, 18}, {32, 18}, {32, 12}, {25, 12}}, {"Multi-unit", "C"}},
+                                          {{{32, 28}, {38, 28}, {38, 22}, {32, 22}}, {"Multi-unit", "D"}},
+                                          {{{45, 26}, {55, 26}, {55, 23}, {45, 23}}, {"Detached", "E"}},
+                                          {{{43, 47}, {47, 47}, {47, 43}, {43, 43}}, {"Detached", "F"}},
+                                          {{{25, 29}, {29, 29}, {29, 25}, {25, 25}}, {"Detached", "G"}}};
     const std::vector<Polygon> regions = {{{{5, 45}, {15, 49}, {35, 35}, {35, 5}, {5, 5}}, {"Region 1"}},
                                           {{{35, 45}, {45, 45}, {45, 35}, {35, 35}}, {"Region 2"}}};
 

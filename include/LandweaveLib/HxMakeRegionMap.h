@@ -60,7 +60,10 @@ public:
     void SetInputMapPath(boost::filesystem::path path) { m_InputMapPath = std::move(path); }
     void SetOutputMapPath(boost::filesystem::path path) { m_OutputMapPath = std::move(path); }
     void SetCentroidsPath(boost::filesystem::path path) { m_CentroidsPath = std::move(path); }
-    void SetCorrespondenceTablePath(boost::filesystem::path path) { m_CorrespondenceTablePath = std::move(path); }
+    void SetCorrespondenceTablePath(boost::filesystem::path path)
+    {
+        m_CorrespondenceTablePath = std::move(path);
+    }
 
     /// The result of the last run; an empty map before the first.
     const MapData::HxRasterMap<int>& GetResultMap() const { return m_ResultMap; }

@@ -1,5 +1,5 @@
-#include "LandweaveLib/HxDBFFile.h"
 #include "LandweaveLib/HxDensityAnalyser.h"
+#include "LandweaveLib/HxDBFFile.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxShapeFile.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-using LandweaveLib::IO::HxDBFFile;
 using LandweaveLib::File::HxFileName;
+using LandweaveLib::IO::HxDBFFile;
 using LandweaveLib::IO::HxShapeFile;
 using LandweaveLib::MapData::EInMemory;
 using LandweaveLib::MapData::HxExtentInfo;
@@ -105,14 +105,15 @@ TEST_F(HxDensityAnalyserTest, SumsTheSyntheticParcelsByTypeAndTarget)
     EXPECT_EQ("Deriving densities from maps.", task.GetDescription());
     ASSERT_TRUE(task());
     EXPECT_EQ("Key,Area\n"
-              "|Detached|1,78\n"   // A 42 + B 36
-              "|Detached|2,32\n"   // F 16 + G 16
-              "|Detached|3,30\n"   // E
+              "|Detached|1,78\n"    // A 42 + B 36
+              "|Detached|2,32\n"    // F 16 + G 16
+              "|Detached|3,30\n"    // E
               "|Multi-unit|2,78\n", // C 42 + D 36
               Output());
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ(0, messages[0].first);
-    EXPECT_EQ("Starting density analysis of \"" + dir.File("density_analyser_proxy_data.shp") + "\" (7 features)",
+    EXPECT_EQ("Starting density analysis of \"" + dir.File("density_analyser_proxy_data.shp") +
+                  "\" (7 features)",
               messages[0].second);
 }
 
@@ -137,7 +138,8 @@ TEST_F(HxDensityAnalyserTest, TheRegionMapCutsParcelsAndNamesTheRegion)
 
 TEST_F(HxDensityAnalyserTest, AParcelAcrossTwoRegionsGivesTwoPieces)
 {
-    WritePolygons(dir.File("regions.shp"), {"Id"}, {{Box(0, 0, 20, 50), {"west"}}, {Box(20, 0, 60, 50), {"east"}}});
+    WritePolygons(dir.File("regions.shp"), {"Id"},
+                  {{Box(0, 0, 20, 50), {"west"}}, {Box(20, 0, 60, 50), {"east"}}});
     WritePolygons(dir.File("parcels.shp"), {"Type"}, {{Box(14, 20, 29, 24), {"x"}}});
     task.SetProxyDataMap(dir.File("parcels.shp"));
     task.SetProxyDataAttribute("Type");
@@ -169,7 +171,8 @@ TEST_F(HxDensityAnalyserTest, AnEmptyLayerWritesTheHeaderOnly)
     ASSERT_TRUE(task());
     EXPECT_EQ("Key,Area\n", Output());
     ASSERT_EQ(1u, messages.size());
-    EXPECT_EQ("Starting density analysis of \"" + dir.File("empty.shp") + "\" (0 features)", messages[0].second);
+    EXPECT_EQ("Starting density analysis of \"" + dir.File("empty.shp") + "\" (0 features)",
+              messages[0].second);
 }
 
 TEST_F(HxDensityAnalyserTest, TargetValuesAtSeventeenDigitsAndOutsideTheMapEmpty)
@@ -181,7 +184,9 @@ TEST_F(HxDensityAnalyserTest, TargetValuesAtSeventeenDigitsAndOutsideTheMapEmpty
     fine.SetFileName(HxFileName(dir.File("fine.tif")));
     ASSERT_TRUE(fine.Store());
     WritePolygons(dir.File("parcels.shp"), {"Type"},
-                  {{Box(1, 1, 3, 2), {"a"}}, {Box(11, 1, 13, 2), {"b"}}, {Box(40, 1, 41, 2.5), {"c"}},
+                  {{Box(1, 1, 3, 2), {"a"}},
+                   {Box(11, 1, 13, 2), {"b"}},
+                   {Box(40, 1, 41, 2.5), {"c"}},
                    {Box(1, -9, 2, -8), {"d"}}});
     task.SetProxyDataMap(dir.File("parcels.shp"));
     task.SetProxyDataAttribute("Type");
@@ -192,7 +197,8 @@ TEST_F(HxDensityAnalyserTest, TargetValuesAtSeventeenDigitsAndOutsideTheMapEmpty
 
 TEST_F(HxDensityAnalyserTest, AVectorTargetGivesTheAttributeOfTheFeatureUnderTheCentroid)
 {
-    WritePolygons(dir.File("zones.shp"), {"Zone"}, {{Box(0, 0, 30, 50), {"low"}}, {Box(30, 0, 60, 50), {"high"}}});
+    WritePolygons(dir.File("zones.shp"), {"Zone"},
+                  {{Box(0, 0, 30, 50), {"low"}}, {Box(30, 0, 60, 50), {"high"}}});
     task.SetTargetAreaMap(dir.File("zones.shp"));
     task.SetTargetDataAttribute("Zone");
     ASSERT_TRUE(task());
@@ -244,7 +250,8 @@ TEST_F(HxDensityAnalyserTest, TheStartMessageEscapesQuotesAndAmpersands)
     task.SetProxyDataMap(folder / "p.shp");
     ASSERT_TRUE(task());
     ASSERT_EQ(1u, messages.size());
-    EXPECT_EQ("Starting density analysis of \"" + dir.File("a&&b&\"c/p.shp") + "\" (7 features)", messages[0].second);
+    EXPECT_EQ("Starting density analysis of \"" + dir.File("a&&b&\"c/p.shp") + "\" (7 features)",
+              messages[0].second);
 }
 
 TEST_F(HxDensityAnalyserTest, APieceWithoutCentroidStopsTheRun)
@@ -264,7 +271,8 @@ TEST_F(HxDensityAnalyserTest, APieceWithoutCentroidStopsTheRun)
     EXPECT_FALSE(task());
     ASSERT_EQ(2u, messages.size());
     EXPECT_EQ(4, messages[1].first);
-    EXPECT_EQ("Failed to compute the centroid of feature 1 of proxy map " + dir.File("parcels.shp"), messages[1].second);
+    EXPECT_EQ("Failed to compute the centroid of feature 1 of proxy map " + dir.File("parcels.shp"),
+              messages[1].second);
     EXPECT_EQ("kept\n", Output());
 }
 

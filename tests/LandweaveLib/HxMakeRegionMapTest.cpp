@@ -1,5 +1,5 @@
-#include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxMakeRegionMap.h"
+#include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLocaleGuard.h"
 #include "LandweaveTestSupport.h"
@@ -67,8 +67,8 @@ protected:
     /// A grid of cell size 1 from (0, 0); `noData` empty for none.
     void WriteGrid(const std::string& name, const Cells& cells, const std::string& noData = "-9")
     {
-        std::string text = "ncols " + std::to_string(cells[0].size()) + "\nnrows " + std::to_string(cells.size()) +
-                           "\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+        std::string text = "ncols " + std::to_string(cells[0].size()) + "\nnrows " +
+                           std::to_string(cells.size()) + "\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
         if (!noData.empty())
             text += "NODATA_value " + noData + "\n";
         for (const std::vector<int>& row : cells)
@@ -133,13 +133,15 @@ TEST_F(HxMakeRegionMapTest, ARegionKeepsItsCellsWhenAtLeastHalfLieInside)
     task.SetClipMode(HxMakeRegionMap::EClip);
     task.SetSaveCorrespondenceTable(true);
     ASSERT_TRUE(task());
-    EXPECT_EQ((Cells{{5, 5, 5, -9, -9, -9, -9, -9}, {-9, -9, -9, -9, -9, 8, 8, -9}}), CellsOf(task.GetResultMap()));
+    EXPECT_EQ((Cells{{5, 5, 5, -9, -9, -9, -9, -9}, {-9, -9, -9, -9, -9, 8, 8, -9}}),
+              CellsOf(task.GetResultMap()));
     EXPECT_EQ("Original value\tNew value\n5\t5\n8\t8\n", ReadTextFile(dir.File("table.txt")));
 
     // Filled, the dropped value's cells inside take the most frequent kept neighbour.
     task.SetFillGaps(true);
     ASSERT_TRUE(task());
-    EXPECT_EQ((Cells{{5, 5, 5, -9, -9, -9, 8, 8}, {5, -9, -9, -9, -9, 8, 8, -9}}), CellsOf(task.GetResultMap()));
+    EXPECT_EQ((Cells{{5, 5, 5, -9, -9, -9, 8, 8}, {5, -9, -9, -9, -9, 8, 8, -9}}),
+              CellsOf(task.GetResultMap()));
 }
 
 TEST_F(HxMakeRegionMapTest, ZonesBindARegionToItsFirstMostFrequentZone)
@@ -187,14 +189,17 @@ TEST_F(HxMakeRegionMapTest, AnEmptyNearestRingIsPassedForALargerDistance)
     // 5 lies once inside and four times outside: dropped. Around the centre the nearest ring holds
     // only 5 and no data, the next one 7. Beside the centre 5 and 7 tie, and 5, which the
     // correspondence does not hold, joins it with the new value 0.
-    WriteGrid("input.asc", {{7, 7, 7, 7, 7}, {7, 5, -9, 5, 7}, {7, -9, 5, -9, 7}, {7, 5, -9, 5, 7}, {7, 7, 7, 7, 7}});
-    WriteGrid("clip.asc", {{1, 1, 1, 1, 1}, {1, 0, 1, 0, 1}, {1, 1, 1, 1, 1}, {1, 0, 1, 0, 1}, {1, 1, 1, 1, 1}}, "-1");
+    WriteGrid("input.asc",
+              {{7, 7, 7, 7, 7}, {7, 5, -9, 5, 7}, {7, -9, 5, -9, 7}, {7, 5, -9, 5, 7}, {7, 7, 7, 7, 7}});
+    WriteGrid("clip.asc",
+              {{1, 1, 1, 1, 1}, {1, 0, 1, 0, 1}, {1, 1, 1, 1, 1}, {1, 0, 1, 0, 1}, {1, 1, 1, 1, 1}}, "-1");
     task.SetClipMode(HxMakeRegionMap::EClip);
     task.SetFillGaps(true);
     task.SetSaveCorrespondenceTable(true);
     ASSERT_TRUE(task());
-    EXPECT_EQ((Cells{{7, 7, 7, 7, 7}, {7, -9, 0, -9, 7}, {7, 0, 7, 0, 7}, {7, -9, 0, -9, 7}, {7, 7, 7, 7, 7}}),
-              CellsOf(task.GetResultMap()));
+    EXPECT_EQ(
+        (Cells{{7, 7, 7, 7, 7}, {7, -9, 0, -9, 7}, {7, 0, 7, 0, 7}, {7, -9, 0, -9, 7}, {7, 7, 7, 7, 7}}),
+        CellsOf(task.GetResultMap()));
     EXPECT_EQ("Original value\tNew value\n5\t0\n7\t7\n", ReadTextFile(dir.File("table.txt")));
 }
 
@@ -222,7 +227,8 @@ TEST_F(HxMakeRegionMapTest, ABadClipMapStopsBeforeAnythingIsWritten)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {dir.File("missing.asc"), "Failed to open clip map " + dir.File("missing.asc")},
         {dir.File("small.asc"), "The clip map " + dir.File("small.asc") +
-                                    " has not the rows and columns of the input map " + dir.File("input.asc")}};
+                                    " has not the rows and columns of the input map " +
+                                    dir.File("input.asc")}};
     for (const auto& [clip, message] : cases)
     {
         messages.clear();

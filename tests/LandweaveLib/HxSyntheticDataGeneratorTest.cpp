@@ -1,6 +1,6 @@
+#include "LandweaveLib/HxSyntheticDataGenerator.h"
 #include "LandweaveLib/HxDBFFile.h"
 #include "LandweaveLib/HxShapeFile.h"
-#include "LandweaveLib/HxSyntheticDataGenerator.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
