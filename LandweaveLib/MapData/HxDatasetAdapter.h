@@ -1,8 +1,10 @@
 #pragma once
 
+#include "LandweaveLib/HxCallbackRasterMapData.h"
 #include "LandweaveLib/HxCellConversion.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMapData.h"
+#include "LandweaveLib/HxTiledRasterMapData.h"
 
 #include <gdal_priv.h>
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace LandweaveLib::File
 {
@@ -36,6 +39,36 @@ struct HxInMemoryRasterMapDataCopyPolicy
     {
         const auto& cells = static_cast<const HxInMemoryRasterMapData<T>&>(data);
         return ConvertCellsToGDALType(cells.beginRow(firstRow).GetCell(), buffer, type, cells.NCols());
+    }
+};
+
+/// How the tiled storage fills a block: a block is one tile (the adapter's block height is the tile
+/// height, so the last block may be shorter), held while its cells are converted.
+struct HxTiledRasterMapDataCopyPolicy
+{
+    template <class T>
+    static bool FillBlock(const HxRasterMapData<T>& data, uint32_t firstRow, uint32_t /*blockRows*/,
+                          GDALDataType type, void* buffer)
+    {
+        const auto& tiled = static_cast<const HxTiledRasterMapData<T>&>(data);
+        const typename HxTiledRasterMapData<T>::TilePtr tile = tiled.GetTile(firstRow / tiled.RowsPerTile());
+        return ConvertCellsToGDALType(tile->begin(), buffer, type, tile->size());
+    }
+};
+
+/// How the callback storage fills a block of one row: every cell read on its own (one handle
+/// acquired and released per cell), then converted into the band's data type.
+struct HxCallbackRasterMapDataCopyPolicy
+{
+    template <class T>
+    static bool FillBlock(const HxRasterMapData<T>& data, uint32_t firstRow, uint32_t /*blockRows*/,
+                          GDALDataType type, void* buffer)
+    {
+        const auto& callback = static_cast<const HxCallbackRasterMapData<T>&>(data);
+        std::vector<T> cells(callback.NCols());
+        for (uint32_t c = 0; c < callback.NCols(); ++c)
+            cells[c] = callback(firstRow, c);
+        return ConvertCellsToGDALType(cells.data(), buffer, type, cells.size());
     }
 };
 

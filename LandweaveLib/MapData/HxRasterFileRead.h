@@ -1,11 +1,14 @@
 #pragma once
 
 #include "LandweaveLib/HxCellConversion.h"
+#include "LandweaveLib/HxTiledRasterMapData.h"
 
 #include <gdal_priv.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // Copying band 1 of a raster file into the cells of a raster map. The band is always fetched in its
@@ -71,38 +74,72 @@ struct HxScaleOffset
     double m_Scale = 1.0;
 };
 
-/// The cells of in-memory data as a destination: one block per row of the contiguous row-major
-/// array.
+/// The cells of in-memory data as a destination: blocks of consecutive rows of the contiguous
+/// row-major array, each about `kBlockBytes` long, so that a block's cells are still in the cache
+/// when they are tracked after the read.
 template <class T> class HxContiguousCellsDestination
 {
 public:
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+
     struct Block
     {
         uint32_t FirstRow() const { return m_Row; }
-        uint32_t NRows() const { return 1; }
+        uint32_t NRows() const { return m_NRows; }
         T* Cells() const { return m_Cells; }
 
         uint32_t m_Row;
+        uint32_t m_NRows;
         T* m_Cells;
     };
 
     HxContiguousCellsDestination(uint32_t nRows, uint32_t nCols, T* cells)
-        : m_NRows(nRows), m_NCols(nCols), m_Cells(cells)
+        : m_NRows(nRows), m_NCols(nCols), m_Cells(cells),
+          m_BlockRows(static_cast<uint32_t>(std::clamp<std::size_t>(
+              kBlockBytes / (std::max<std::size_t>(nCols, 1) * sizeof(T)), 1, std::max<uint32_t>(nRows, 1))))
     {
     }
 
     uint32_t NCols() const { return m_NCols; }
-    uint32_t MaxBlockRows() const { return 1; }
-    uint32_t BlockCount() const { return m_NRows; }
+    uint32_t MaxBlockRows() const { return m_BlockRows; }
+    uint32_t BlockCount() const { return (m_NRows + m_BlockRows - 1) / m_BlockRows; }
     Block GetBlock(uint32_t index) const
     {
-        return Block{index, m_Cells + static_cast<std::size_t>(index) * m_NCols};
+        const uint32_t first = index * m_BlockRows;
+        return Block{first, std::min(m_BlockRows, m_NRows - first),
+                     m_Cells + static_cast<std::size_t>(first) * m_NCols};
     }
 
 private:
     uint32_t m_NRows;
     uint32_t m_NCols;
     T* m_Cells;
+    uint32_t m_BlockRows;
+};
+
+/// The cells of tiled data as a destination: one block per tile, which holds its tile (and keeps it
+/// mapped) while it is filled.
+template <class T> class HxTiledCellsDestination
+{
+public:
+    struct Block
+    {
+        uint32_t FirstRow() const { return m_Tile->GetFirstRow(); }
+        uint32_t NRows() const { return m_Tile->NRows(); }
+        T* Cells() const { return m_Tile->begin(); }
+
+        typename HxTiledRasterMapData<T>::TilePtr m_Tile;
+    };
+
+    explicit HxTiledCellsDestination(const HxTiledRasterMapData<T>& data) : m_Data(data) {}
+
+    uint32_t NCols() const { return m_Data.NCols(); }
+    uint32_t MaxBlockRows() const { return m_Data.RowsPerTile(); }
+    uint32_t BlockCount() const { return m_Data.TileCount(); }
+    Block GetBlock(uint32_t index) const { return Block{m_Data.GetTile(index)}; }
+
+private:
+    const HxTiledRasterMapData<T>& m_Data;
 };
 
 /// Stores `count` values of the band's own type as cells, scaling and tracking as the variant says.
@@ -135,27 +172,43 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, const Hx
 }
 
 /// Copies the band, whose values are of type `Source`, block by block into the destination: one
-/// `RasterIO` per block. A failing `RasterIO` ends the copy with its code; the blocks before it are
-/// filled, that block and the later ones keep what they held.
+/// `RasterIO` per block. Values of the cell type itself without scaling are read straight into the
+/// cells, with no buffer and no second copy. A failing `RasterIO` ends the copy with its code; the
+/// blocks before it are filled, that block and the later ones keep what they held, or part of the
+/// read.
 template <class Source, bool Scaled, bool Tracked, class T, class Destination>
 int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScaleOffset& scaleOffset,
                    HxMinMaxTracker<T>* tracker)
 {
+    constexpr bool direct = std::is_same_v<Source, T> && !Scaled;
     const uint32_t nCols = destination.NCols();
-    std::vector<Source> buffer(static_cast<std::size_t>(nCols) * destination.MaxBlockRows());
+    std::vector<Source> buffer(direct ? 0 : static_cast<std::size_t>(nCols) * destination.MaxBlockRows());
     const uint32_t blockCount = destination.BlockCount();
     for (uint32_t i = 0; i < blockCount; ++i)
     {
         const auto block = destination.GetBlock(i);
         const uint32_t nRows = block.NRows();
+        const std::size_t count = static_cast<std::size_t>(nCols) * nRows;
+        void* target = direct ? static_cast<void*>(block.Cells()) : static_cast<void*>(buffer.data());
         const CPLErr result =
             band.RasterIO(GF_Read, 0, static_cast<int>(block.FirstRow()), static_cast<int>(nCols),
-                          static_cast<int>(nRows), buffer.data(), static_cast<int>(nCols),
-                          static_cast<int>(nRows), HxCellTraits<Source>::gdalType, 0, 0, nullptr);
+                          static_cast<int>(nRows), target, static_cast<int>(nCols), static_cast<int>(nRows),
+                          HxCellTraits<Source>::gdalType, 0, 0, nullptr);
         if (result != CE_None)
             return result;
-        StoreBandValues<Scaled, Tracked>(buffer.data(), block.Cells(),
-                                         static_cast<std::size_t>(nCols) * nRows, scaleOffset, tracker);
+        if constexpr (direct)
+        {
+            if constexpr (Tracked)
+            {
+                const T* cells = block.Cells();
+                for (std::size_t c = 0; c < count; ++c)
+                    tracker->Track(cells[c]);
+            }
+        }
+        else
+        {
+            StoreBandValues<Scaled, Tracked>(buffer.data(), block.Cells(), count, scaleOffset, tracker);
+        }
     }
     return CE_None;
 }

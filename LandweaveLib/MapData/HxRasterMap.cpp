@@ -28,6 +28,25 @@ HxRasterMap<T>::HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentI
 }
 
 template <class T>
+HxRasterMap<T>::HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo,
+                            const typename HxFunctionRasterMapCallback<T>::Getter& getter,
+                            const typename HxFunctionRasterMapCallback<T>::Setter& setter)
+    : m_Type(ECallback)
+{
+    if (!SetCallback(nRows, nCols, extentInfo, getter, setter))
+        throw std::runtime_error("Cannot create raster map.");
+}
+
+template <class T>
+HxRasterMap<T>::HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo,
+                            const boost::shared_ptr<HxRasterMapCallback<T>>& callback, bool readOnly)
+    : m_Type(ECallback)
+{
+    if (!SetCallback(nRows, nCols, extentInfo, callback, readOnly))
+        throw std::runtime_error("Cannot create raster map.");
+}
+
+template <class T>
 HxRasterMap<T>::HxRasterMap(const HxRasterMap& other)
     : HxMap(other), m_ReadOnly(other.m_ReadOnly), m_Type(other.m_Type)
 {
@@ -39,8 +58,11 @@ HxRasterMap<T>::HxRasterMap(const HxRasterMap& other)
         m_Data = std::make_unique<HxInMemoryRasterMapData<T>>(other.InMemory());
         break;
     case ETiled:
+        m_Data = std::make_unique<HxTiledRasterMapData<T>>(other.Tiled());
+        break;
     case ECallback:
-        throw std::logic_error("Raster map holds cells of a storage kind that cannot be copied.");
+        m_Data = std::make_unique<HxCallbackRasterMapData<T>>(other.Callback());
+        break;
     }
 }
 
@@ -81,6 +103,8 @@ template <class T> bool HxRasterMap<T>::Load(bool readOnly)
             data = std::make_unique<HxInMemoryRasterMapData<T>>(GetFileName());
             break;
         case ETiled:
+            data = std::make_unique<HxTiledRasterMapData<T>>(GetFileName());
+            break;
         case ECallback:
             return false;
         }
@@ -112,7 +136,38 @@ template <class T> void HxRasterMap<T>::Unload()
 
 template <class T> bool HxRasterMap<T>::SetReadOnly(bool readOnly)
 {
+    if (m_Data && m_Type == ECallback)
+    {
+        if (!readOnly)
+            return false;
+        Callback().MakeReadOnly();
+    }
     m_ReadOnly = readOnly;
+    return true;
+}
+
+template <class T>
+bool HxRasterMap<T>::SetCallback(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo,
+                                 const typename HxFunctionRasterMapCallback<T>::Getter& getter,
+                                 const typename HxFunctionRasterMapCallback<T>::Setter& setter)
+{
+    if (getter.empty())
+        return false;
+    const boost::shared_ptr<HxRasterMapCallback<T>> callback(
+        new HxFunctionRasterMapCallback<T>(getter, setter));
+    return SetCallback(nRows, nCols, extentInfo, callback, setter.empty());
+}
+
+template <class T>
+bool HxRasterMap<T>::SetCallback(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo,
+                                 const boost::shared_ptr<HxRasterMapCallback<T>>& callback, bool readOnly)
+{
+    if (!callback)
+        return false;
+    auto data = std::make_unique<HxCallbackRasterMapData<T>>(nRows, nCols, extentInfo, callback, readOnly);
+    m_Data = std::move(data);
+    m_ReadOnly = readOnly;
+    m_Type = ECallback;
     return true;
 }
 
@@ -135,7 +190,8 @@ void HxRasterMap<T>::Create(uint32_t nRows, uint32_t nCols, HxExtentInfo extentI
         data = std::make_unique<HxInMemoryRasterMapData<T>>(nRows, nCols, extentInfo, false, value);
         break;
     case ETiled:
-        throw std::logic_error("Create called when storage type is ETiled.");
+        data = std::make_unique<HxTiledRasterMapData<T>>(nRows, nCols, extentInfo, false, value);
+        break;
     case ECallback:
         throw std::logic_error("Create called when storage type is ECallback.");
     }

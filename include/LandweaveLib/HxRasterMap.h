@@ -1,16 +1,20 @@
 #pragma once
 
+#include "LandweaveLib/HxCallbackRasterMapData.h"
 #include "LandweaveLib/HxExtentInfo.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxRasterMapType.h"
+#include "LandweaveLib/HxTiledRasterMapData.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace LandweaveLib::MapData
@@ -19,28 +23,38 @@ namespace LandweaveLib::MapData
 namespace detail
 {
 /// Write access to one cell through a generic cell iterator: reading converts to T, assigning a T
-/// writes the cell.
+/// writes the cell. For a tiled map it holds the cell's tile, which stays mapped while it lives; for
+/// a callback map it reads through the getter and writes through the setter with a copy of the
+/// iterator's handle.
 template <class T> class HxRasterMapCellReference
 {
 public:
-    explicit HxRasterMapCellReference(T* cell) : m_Cell(cell) {}
+    explicit HxRasterMapCellReference(T* cell, boost::intrusive_ptr<HxRasterMapTile<T>> tile = nullptr)
+        : m_Cell(cell), m_Tile(std::move(tile))
+    {
+    }
+    explicit HxRasterMapCellReference(HxCallbackCellProxy<T> proxy) : m_Proxy(std::move(proxy)) {}
     HxRasterMapCellReference(const HxRasterMapCellReference&) = default;
 
-    operator T() const { return *m_Cell; }
+    operator T() const { return m_Proxy ? static_cast<T>(*m_Proxy) : *m_Cell; }
     HxRasterMapCellReference& operator=(T value)
     {
-        *m_Cell = value;
+        if (m_Proxy)
+            *m_Proxy = value;
+        else
+            *m_Cell = value;
         return *this;
     }
     /// Copies the other cell's value, as assigning between references to cells does.
     HxRasterMapCellReference& operator=(const HxRasterMapCellReference& other)
     {
-        *m_Cell = static_cast<T>(other);
-        return *this;
+        return *this = static_cast<T>(other);
     }
 
 private:
-    T* m_Cell;
+    T* m_Cell = nullptr;
+    boost::intrusive_ptr<HxRasterMapTile<T>> m_Tile;
+    std::optional<HxCallbackCellProxy<T>> m_Proxy;
 };
 
 /// The generic cell iterator of a raster map: the iterator of the map's storage kind, held in a
@@ -52,17 +66,40 @@ public:
     using InMemoryIterator =
         std::conditional_t<IsConst, typename HxInMemoryRasterMapData<T>::ConstCellIterator,
                            typename HxInMemoryRasterMapData<T>::CellIterator>;
+    using TiledIterator = std::conditional_t<IsConst, typename HxTiledRasterMapData<T>::ConstCellIterator,
+                                             typename HxTiledRasterMapData<T>::CellIterator>;
+    using CallbackIterator = HxCallbackCellIterator<T, IsConst>;
     /// One alternative per storage kind, in the order of `HxRasterMapType`.
-    using Variant = std::variant<InMemoryIterator>;
+    using Variant = std::variant<InMemoryIterator, TiledIterator, CallbackIterator>;
     using value_type = T;
     using reference = std::conditional_t<IsConst, T, HxRasterMapCellReference<T>>;
 
     HxRasterMapCellIterator() = default;
     explicit HxRasterMapCellIterator(const InMemoryIterator& iterator) : m_Iterator(iterator) {}
+    explicit HxRasterMapCellIterator(TiledIterator iterator)
+        : m_Iterator(std::in_place_index<ETiled>, std::move(iterator))
+    {
+    }
+    explicit HxRasterMapCellIterator(CallbackIterator iterator)
+        : m_Iterator(std::in_place_index<ECallback>, std::move(iterator))
+    {
+    }
     /// A writable iterator gives a read-only one at the same cell.
     template <bool OtherConst, class = std::enable_if_t<IsConst && !OtherConst>>
     HxRasterMapCellIterator(const HxRasterMapCellIterator<T, OtherConst>& other)
-        : m_Iterator(std::visit([](const auto& it) -> Variant { return Variant(it); }, other.Get()))
+        : m_Iterator(std::visit(
+              [](const auto& it) -> Variant
+              {
+                  using Other = std::decay_t<decltype(it)>;
+                  using Writable = HxRasterMapCellIterator<T, false>;
+                  if constexpr (std::is_same_v<Other, typename Writable::InMemoryIterator>)
+                      return Variant(std::in_place_index<EInMemory>, it);
+                  else if constexpr (std::is_same_v<Other, typename Writable::TiledIterator>)
+                      return Variant(std::in_place_index<ETiled>, it);
+                  else
+                      return Variant(std::in_place_index<ECallback>, it);
+              },
+              other.Get()))
     {
     }
 
@@ -116,6 +153,14 @@ private:
         else
             return reference(it.GetCell());
     }
+    static reference Dereference(const TiledIterator& it)
+    {
+        if constexpr (IsConst)
+            return *it;
+        else
+            return reference(it.GetCell(), it.GetTile());
+    }
+    static reference Dereference(const CallbackIterator& it) { return reference(*it); }
 
     Variant m_Iterator;
 };
@@ -158,7 +203,17 @@ public:
     HxRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType type);
     /// `Create` with the size, extent and value; not read-only, no file.
     HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo, T value, HxRasterMapType type);
-    /// A deep copy; when the cells cannot be copied the exception passes on and no map is made.
+    /// Callback cells over a getter and a setter (`SetCallback`); read-only exactly when the setter
+    /// is empty. Throws `std::runtime_error` "Cannot create raster map." for an empty getter.
+    HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo,
+                const typename HxFunctionRasterMapCallback<T>::Getter& getter,
+                const typename HxFunctionRasterMapCallback<T>::Setter& setter);
+    /// Callback cells over a callback object with the given read-only flag. Throws
+    /// `std::runtime_error` "Cannot create raster map." for a null callback.
+    HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo,
+                const boost::shared_ptr<HxRasterMapCallback<T>>& callback, bool readOnly);
+    /// A deep copy (callback cells share the callback object); when the cells cannot be copied the
+    /// exception passes on and no map is made.
     HxRasterMap(const HxRasterMap& other);
     ~HxRasterMap() override;
 
@@ -177,7 +232,19 @@ public:
     bool IsReadOnly() const override { return m_ReadOnly; }
     /// Destroys the cells; file name, storage kind and read-only flag stay.
     void Unload() override;
+    /// Sets the flag. A map with callback cells passes true on to them and refuses false (answers
+    /// false, unchanged): loaded callback cells cannot be made writable again.
     bool SetReadOnly(bool readOnly);
+    /// Replaces the cells by callback cells over a getter and a setter; the kind becomes `ECallback`
+    /// and the map is read-only exactly when the setter is empty. False, unchanged, for an empty
+    /// getter.
+    bool SetCallback(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo,
+                     const typename HxFunctionRasterMapCallback<T>::Getter& getter,
+                     const typename HxFunctionRasterMapCallback<T>::Setter& setter);
+    /// Replaces the cells by callback cells over the callback object with the given read-only flag.
+    /// False, unchanged, for a null callback.
+    bool SetCallback(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo,
+                     const boost::shared_ptr<HxRasterMapCallback<T>>& callback, bool readOnly);
 
     HxRasterMapType GetType() const { return m_Type; }
     /// Sets the kind that the next `Load` or `Create` makes. A map that holds cells of another kind
@@ -212,31 +279,111 @@ public:
     bool IsNoData(T value) const { return m_Data && m_Data->IsNoData(value); }
 
     /// The cell's value. Requires cells, a row below `NRows` and a column below `NCols`.
-    T operator()(uint32_t row, uint32_t col) const { return InMemory()(row, col); }
-    /// A `Proxy` for the cell; same requirements.
+    T operator()(uint32_t row, uint32_t col) const
+    {
+        switch (m_Type)
+        {
+        case ETiled:
+            return Tiled()(row, col);
+        case ECallback:
+            return Callback()(row, col);
+        default:
+            return InMemory()(row, col);
+        }
+    }
+    /// A read-only `Proxy` for the cell; same requirements. For tiled cells it holds the cell's tile,
+    /// for callback cells a handle.
     Proxy operator()(uint32_t row, uint32_t col)
     {
-        const HxInMemoryRasterMapData<T>& data = InMemory();
-        const T* cell = data.begin().GetCell() + static_cast<std::size_t>(row) * data.NCols() + col;
-        return Proxy(ConstCellIterator(typename HxInMemoryRasterMapData<T>::ConstCellIterator(cell, &data)));
+        switch (m_Type)
+        {
+        case ETiled:
+            return Proxy(ConstCellIterator(std::as_const(Tiled()).beginRow(row) + static_cast<int32_t>(col)));
+        case ECallback:
+        {
+            auto it = std::as_const(Callback()).begin();
+            it.Advance(static_cast<int32_t>(row), static_cast<int32_t>(col));
+            return Proxy(ConstCellIterator(std::move(it)));
+        }
+        default:
+        {
+            const HxInMemoryRasterMapData<T>& data = InMemory();
+            const T* cell = data.begin().GetCell() + static_cast<std::size_t>(row) * data.NCols() + col;
+            return Proxy(
+                ConstCellIterator(typename HxInMemoryRasterMapData<T>::ConstCellIterator(cell, &data)));
+        }
+        }
     }
 
     /// Iterators of the map's storage kind, wrapped; the map must hold cells. They stay valid while the
-    /// cells stay (not across `Load`, `Create`, `Unload`, assignment or swap).
-    CellIterator begin() { return CellIterator(InMemory().begin()); }
-    ConstCellIterator begin() const { return ConstCellIterator(InMemory().begin()); }
-    CellIterator beginRow(uint32_t row) { return CellIterator(InMemory().beginRow(row)); }
-    ConstCellIterator beginRow(uint32_t row) const { return ConstCellIterator(InMemory().beginRow(row)); }
-    CellIterator end() { return CellIterator(InMemory().end()); }
-    ConstCellIterator end() const { return ConstCellIterator(InMemory().end()); }
+    /// cells stay (not across `Load`, `Create`, `SetCallback`, `Unload`, assignment or swap).
+    CellIterator begin()
+    {
+        return Wrap<CellIterator>([](auto& data) { return data.begin(); });
+    }
+    ConstCellIterator begin() const
+    {
+        return Wrap<ConstCellIterator>([](const auto& data) { return data.begin(); });
+    }
+    CellIterator beginRow(uint32_t row)
+    {
+        return Wrap<CellIterator>([row](auto& data) { return data.beginRow(row); });
+    }
+    ConstCellIterator beginRow(uint32_t row) const
+    {
+        return Wrap<ConstCellIterator>([row](const auto& data) { return data.beginRow(row); });
+    }
+    CellIterator end()
+    {
+        return Wrap<CellIterator>([](auto& data) { return data.end(); });
+    }
+    ConstCellIterator end() const
+    {
+        return Wrap<ConstCellIterator>([](const auto& data) { return data.end(); });
+    }
 
 private:
-    // Cells present are always of the class that the storage kind names, and in-memory cells are the
-    // only kind that can be made.
+    // Cells present are always of the class that the storage kind names; callers dispatch on the
+    // kind before they choose one of these.
     HxInMemoryRasterMapData<T>& InMemory() { return static_cast<HxInMemoryRasterMapData<T>&>(*m_Data); }
     const HxInMemoryRasterMapData<T>& InMemory() const
     {
         return static_cast<const HxInMemoryRasterMapData<T>&>(*m_Data);
+    }
+    HxTiledRasterMapData<T>& Tiled() { return static_cast<HxTiledRasterMapData<T>&>(*m_Data); }
+    const HxTiledRasterMapData<T>& Tiled() const
+    {
+        return static_cast<const HxTiledRasterMapData<T>&>(*m_Data);
+    }
+    HxCallbackRasterMapData<T>& Callback() { return static_cast<HxCallbackRasterMapData<T>&>(*m_Data); }
+    const HxCallbackRasterMapData<T>& Callback() const
+    {
+        return static_cast<const HxCallbackRasterMapData<T>&>(*m_Data);
+    }
+    // The iterator that `make` gives for the data of the map's kind, wrapped.
+    template <class Iterator, class Make> Iterator Wrap(Make make)
+    {
+        switch (m_Type)
+        {
+        case ETiled:
+            return Iterator(make(Tiled()));
+        case ECallback:
+            return Iterator(make(Callback()));
+        default:
+            return Iterator(make(InMemory()));
+        }
+    }
+    template <class Iterator, class Make> Iterator Wrap(Make make) const
+    {
+        switch (m_Type)
+        {
+        case ETiled:
+            return Iterator(make(Tiled()));
+        case ECallback:
+            return Iterator(make(Callback()));
+        default:
+            return Iterator(make(InMemory()));
+        }
     }
 
     bool m_ReadOnly = false;

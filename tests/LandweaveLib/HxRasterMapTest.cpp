@@ -305,8 +305,7 @@ TEST(HxRasterMap, KindsWithoutCreationRefuseAndLeaveTheMapAlone)
     {
         HxRasterMapType type;
         const char* message;
-    } cases[] = {{ETiled, "Create called when storage type is ETiled."},
-                 {ECallback, "Create called when storage type is ECallback."}};
+    } cases[] = {{ECallback, "Create called when storage type is ECallback."}};
     for (const auto& c : cases)
     {
         HxRasterMap<int> map(c.type);

@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxLocalString.h"
+#include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
@@ -309,30 +310,41 @@ TEST_F(ParceliaBlockTest, CreationForANewProjectNeedsALoadableMap)
 
 // A project with large maps switches the process's default storage kind to tiled maps; a block made
 // for a new project afterwards still reads its initial map.
-TEST_F(ParceliaBlockTest, CreationForANewProjectReadsTheMapInMemoryWhateverTheDefaultKind)
+TEST_F(ParceliaBlockTest, CreationForANewProjectReadsTheSameHeaderTiledAsInMemory)
 {
     using LandweaveLib::MapData::g_RasterMapDefaultType;
     const LandweaveLib::MapData::HxRasterMapType saved = g_RasterMapDefaultType;
-    g_RasterMapDefaultType = LandweaveLib::MapData::ETiled;
-    std::unique_ptr<HxModelBlock> block;
-    try
+    LandweaveLib::MapData::g_RasterMapCacheDirectory = dir.Path();
+    std::vector<HxMainParceliaSettings> read;
+    for (const auto kind : {LandweaveLib::MapData::ETiled, LandweaveLib::MapData::EInMemory})
     {
-        block.reset(CreateParceliaBlock("Model", "Run", HxFileName(WriteLandSystemMap(dir)), HxFileName(),
-                                        time_from_string("2010-01-01 00:00:00"), kClasses, kServices,
-                                        dir.Path()));
+        g_RasterMapDefaultType = kind;
+        std::unique_ptr<HxModelBlock> block;
+        try
+        {
+            block.reset(CreateParceliaBlock("Model", "Run", HxFileName(WriteLandSystemMap(dir)), HxFileName(),
+                                            time_from_string("2010-01-01 00:00:00"), kClasses, kServices,
+                                            dir.Path()));
+        }
+        catch (const std::exception& error)
+        {
+            ADD_FAILURE() << error.what();
+        }
+        EXPECT_EQ(kind, g_RasterMapDefaultType);
+        g_RasterMapDefaultType = saved;
+        ASSERT_NE(nullptr, block);
+        read.push_back(
+            ValueOf<HxMainParceliaSettings>(dynamic_cast<HxParceliaModelBlock&>(*block), "MainSettings"));
     }
-    catch (const std::exception& error)
+    LandweaveLib::MapData::g_RasterMapCacheDirectory.clear();
+    for (const HxMainParceliaSettings& settings : read)
     {
-        ADD_FAILURE() << error.what();
+        EXPECT_EQ(3, settings.NRows);
+        EXPECT_EQ(4, settings.NCols);
+        EXPECT_EQ(10, settings.Cellsize);
+        EXPECT_EQ(100, settings.XllCoordinate);
+        EXPECT_EQ(200, settings.YllCoordinate);
     }
-    EXPECT_EQ(LandweaveLib::MapData::ETiled, g_RasterMapDefaultType);
-    g_RasterMapDefaultType = saved;
-    ASSERT_NE(nullptr, block);
-    const HxMainParceliaSettings& settings =
-        ValueOf<HxMainParceliaSettings>(dynamic_cast<HxParceliaModelBlock&>(*block), "MainSettings");
-    EXPECT_EQ(3, settings.NRows);
-    EXPECT_EQ(4, settings.NCols);
-    EXPECT_EQ(10, settings.Cellsize);
 }
 
 TEST_F(ParceliaBlockTest, DimensionChecksReportTheFirstMismatch)

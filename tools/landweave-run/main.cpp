@@ -7,6 +7,7 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxTimeUtil.h"
@@ -191,6 +192,11 @@ int main(int argc, char** argv)
         return kFailed;
     }
     LandweaveLib::MapData::HxSupportedDrivers::Init();
+    // Tiled maps keep their temporary files in the system's temporary folder, never in the folder
+    // the runner was started from.
+    boost::system::error_code noTemporaryFolder;
+    LandweaveLib::MapData::g_RasterMapCacheDirectory =
+        boost::filesystem::temp_directory_path(noTemporaryFolder);
     LandweaveLib::UI::SetMessageBoxHandler(nullptr);
     LandweaveSDK::HxCallback::m_ReportProgress = &PrintProgress;
     LandweaveSDK::HxCallback::m_ReportMessage = &PrintMessage;

@@ -194,10 +194,9 @@ bool HxParceliaModelBlock::InitialiseForNewProject(
     const boost::posix_time::ptime& startTime, const std::map<int, std::string>& landSystemClasses,
     const std::vector<std::string>& serviceNames, const fs::path& workingFolder)
 {
-    // The map is read once, for its size and extent; in memory, whatever storage kind the process's
-    // other maps have (a project with large maps may have made that kind tiled).
+    // The map is read once, for its size and extent, in the storage kind of the process's other maps.
     const LandweaveLib::MapData::HxRasterMap<double> map(initialLandSystemMap, true,
-                                                         LandweaveLib::MapData::EInMemory);
+                                                         LandweaveLib::MapData::g_RasterMapDefaultType);
     const LandweaveLib::MapData::HxExtentInfo extent = map.GetExtentInfo();
 
     m_WorkingDataMode.GetValue() = TimeStampedSubdirectory;

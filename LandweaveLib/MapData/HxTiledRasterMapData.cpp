@@ -1,0 +1,244 @@
+#include "LandweaveLib/HxTiledRasterMapData.h"
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxProcessSafeguards.h"
+#include "MapData/HxDatasetAdapter.h"
+#include "MapData/HxGdalDataset.h"
+#include "MapData/HxGdalErrors.h"
+#include "MapData/HxRasterFileRead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace LandweaveLib::MapData
+{
+
+using IO::HxMemoryMappedTemporaryFile;
+
+template <class T>
+HxTiledRasterMapData<T>::HxTiledRasterMapData(uint32_t nRows, uint32_t nCols, const HxExtentInfo& extentInfo,
+                                              bool hasNoData, T value)
+    : HxRasterMapData<T>(nRows, nCols, extentInfo)
+{
+    this->SetNoDataValue(hasNoData, value);
+    this->SetMinMaxValue(value, value);
+    m_File = std::make_unique<HxMemoryMappedTemporaryFile>(InitTileSize(nRows, nCols));
+    // A new file reads zero everywhere, so a value of zero bytes needs no writing.
+    unsigned char pattern[sizeof(T)];
+    std::memcpy(pattern, &value, sizeof(T));
+    if (std::any_of(pattern, pattern + sizeof(T), [](unsigned char b) { return b != 0; }))
+        m_File->Fill(pattern, sizeof(T));
+    HxMemoryMappedTemporaryFile::Register(*this);
+}
+
+template <class T> HxTiledRasterMapData<T>::HxTiledRasterMapData(const File::HxFileName& fileName)
+{
+    // A file that cannot be read is an ordinary answer here: the caller reports it in its words.
+    detail::HxQuietGdalErrors quiet;
+    bool minMaxKnown = false;
+    detail::HxDatasetPtr dataset(this->LoadFile(fileName, minMaxKnown));
+    if (!dataset)
+        throw std::runtime_error("Cannot read dataset '" + fileName.GetDisplayName() + "'.");
+    // A header that claims far more cells than the file holds costs no temporary file.
+    if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
+        throw std::runtime_error("Cannot read from dataset '" + fileName.GetDisplayName() + "'.");
+    GDALRasterBand& band = *dataset->GetRasterBand(1);
+    m_File = std::make_unique<HxMemoryMappedTemporaryFile>(
+        InitTileSize(static_cast<uint32_t>(band.GetYSize()), static_cast<uint32_t>(band.GetXSize())));
+    // Registered while the cells are read, so that tiles already read can be given back when
+    // address space runs short.
+    HxMemoryMappedTemporaryFile::Register(*this);
+    try
+    {
+        ReadCells(*dataset, minMaxKnown, fileName);
+    }
+    catch (...)
+    {
+        // The destructor does not run for an object that was never made: the registry must not keep
+        // it, and its tiles go at once.
+        HxMemoryMappedTemporaryFile::Deregister(*this);
+        m_Tiles.clear();
+        m_File.reset();
+        throw;
+    }
+}
+
+template <class T>
+void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
+                                        const File::HxFileName& fileName)
+{
+    GDALRasterBand& band = *dataset.GetRasterBand(1);
+    const double offset = band.GetOffset();
+    const double scale = band.GetScale();
+    const bool scaled = offset != 0.0 || scale != 1.0;
+    if (!scaled && band.GetRasterDataType() == HxCellTraits<T>::gdalType)
+    {
+        // Straight into each tile, without a buffer and without scanning the cells.
+        const uint32_t nCols = this->NCols();
+        for (uint32_t i = 0; i < TileCount(); ++i)
+        {
+            const TilePtr tile = GetTile(i);
+            if (band.RasterIO(GF_Read, 0, static_cast<int>(tile->GetFirstRow()), static_cast<int>(nCols),
+                              static_cast<int>(tile->NRows()), tile->begin(), static_cast<int>(nCols),
+                              static_cast<int>(tile->NRows()), HxCellTraits<T>::gdalType, 0, 0,
+                              nullptr) != CE_None)
+                throw std::runtime_error("Cannot read from dataset '" + fileName.GetDisplayName() + "'.");
+        }
+        if (!minMaxKnown)
+            this->SetMinMaxValue(this->GetNoDataValue(), this->GetNoDataValue());
+        return;
+    }
+
+    const detail::HxScaleOffset scaleOffset{offset, scale};
+    std::optional<detail::HxMinMaxTracker<T>> tracker;
+    if (!minMaxKnown)
+        tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
+    detail::HxTiledCellsDestination<T> destination(*this);
+    if (detail::ReadRasterBand(destination, band, tracker ? &*tracker : nullptr,
+                               scaled ? &scaleOffset : nullptr) != CE_None)
+        throw std::runtime_error("Cannot copy data from dataset '" + fileName.GetDisplayName() + "'.");
+    if (tracker)
+        this->SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
+}
+
+template <class T>
+HxTiledRasterMapData<T>::HxTiledRasterMapData(const HxTiledRasterMapData& other)
+    : HxRasterMapData<T>(other), IO::HxMemoryMappedFileUser(other),
+      m_File(std::make_unique<HxMemoryMappedTemporaryFile>(*other.m_File)),
+      m_RowsPerTile(other.m_RowsPerTile), m_TileStride(other.m_TileStride), m_Tiles(other.m_Tiles.size())
+{
+    HxMemoryMappedTemporaryFile::Register(*this);
+}
+
+template <class T> HxTiledRasterMapData<T>::~HxTiledRasterMapData()
+{
+    HxMemoryMappedTemporaryFile::Deregister(*this);
+    // Closing the file unmaps every tile's view, whoever else still holds the tile.
+    m_Tiles.clear();
+    m_File.reset();
+}
+
+template <class T>
+HxTiledRasterMapData<T>& HxTiledRasterMapData<T>::operator=(const HxTiledRasterMapData& other)
+{
+    if (this != &other)
+    {
+        HxTiledRasterMapData copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+template <class T> void HxTiledRasterMapData<T>::swap(HxTiledRasterMapData& other)
+{
+    if (this == &other)
+        return;
+    HxRasterMapData<T>::swap(other);
+    m_File.swap(other.m_File);
+    std::swap(m_RowsPerTile, other.m_RowsPerTile);
+    std::swap(m_TileStride, other.m_TileStride);
+    m_Tiles.swap(other.m_Tiles);
+}
+
+template <class T>
+bool HxTiledRasterMapData<T>::Store(const File::HxFileName& fileName, GDALDataType type) const
+{
+    return detail::StoreRasterMapData<detail::HxTiledRasterMapDataCopyPolicy>(*this, fileName, type,
+                                                                              m_RowsPerTile);
+}
+
+template <class T> bool HxTiledRasterMapData<T>::ReleaseUnusedData() const
+{
+    // Another thread that holds the lock may be inside its own load, asking the memory users for
+    // address space while this thread waits for it in turn: not waiting keeps the two apart.
+    std::unique_lock<std::recursive_mutex> lock(m_Lock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    bool released = false;
+    for (TilePtr& tile : m_Tiles)
+    {
+        if (tile && tile->IsUnique())
+        {
+            m_File->ReleaseView(tile->GetData());
+            tile.reset();
+            released = true;
+        }
+    }
+    return released;
+}
+
+template <class T> uint32_t HxTiledRasterMapData<T>::MappedTileCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return static_cast<uint32_t>(
+        std::count_if(m_Tiles.begin(), m_Tiles.end(), [](const TilePtr& t) { return !!t; }));
+}
+
+template <class T>
+typename HxTiledRasterMapData<T>::TilePtr HxTiledRasterMapData<T>::GetTile(uint32_t index) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (!m_Tiles[index])
+        LoadTile(index);
+    return m_Tiles[index];
+}
+
+template <class T> void HxTiledRasterMapData<T>::LoadTile(uint32_t index) const
+{
+    const uint32_t firstRow = index * m_RowsPerTile;
+    const uint32_t nRows = std::min(m_RowsPerTile, this->NRows() - firstRow);
+    const std::size_t bytes = static_cast<std::size_t>(nRows) * this->NCols() * sizeof(T);
+    const int64_t offset = static_cast<int64_t>(static_cast<uint64_t>(index) * m_TileStride);
+    void* base = nullptr;
+    void* view = nullptr;
+    while ((view = m_File->GetView(offset, bytes, base)) == nullptr)
+    {
+        if (HxMemoryMappedTemporaryFile::FreeMemory())
+            continue;
+        if (CallInstalledNewHandler(bytes) != 0)
+            continue;
+        throw HxLandweaveLibException("TiledRasterMapData", 220, 7,
+                                      "Cannot allocate view of memory mapped file.");
+    }
+    try
+    {
+        m_Tiles[index] = TilePtr(new Tile(static_cast<T*>(view), firstRow, nRows, this->NCols()));
+    }
+    catch (...)
+    {
+        m_File->ReleaseView(base);
+        throw;
+    }
+}
+
+template <class T> int64_t HxTiledRasterMapData<T>::InitTileSize(uint32_t nRows, uint32_t nCols)
+{
+    // Without columns a tile would have no rows to hold and the geometry would divide by zero.
+    if (nCols == 0)
+        throw std::runtime_error("A tiled raster map needs at least one column.");
+    const uint64_t page = HxMemoryMappedTemporaryFile::GetPageSize();
+    const uint64_t rowBytes = static_cast<uint64_t>(nCols) * sizeof(T);
+    m_RowsPerTile = static_cast<uint32_t>(std::max<uint64_t>(page / rowBytes, 1));
+    m_TileStride = (rowBytes + page - 1) / page * page;
+    const uint64_t tileCount = (static_cast<uint64_t>(nRows) + m_RowsPerTile - 1) / m_RowsPerTile;
+    if (tileCount != 0 &&
+        m_TileStride > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / tileCount)
+        throw std::runtime_error("Cannot resize temporary file.");
+    m_Tiles.assign(static_cast<std::size_t>(tileCount), nullptr);
+    return static_cast<int64_t>(m_TileStride * tileCount);
+}
+
+template class HxTiledRasterMapData<unsigned char>;
+template class HxTiledRasterMapData<short>;
+template class HxTiledRasterMapData<unsigned short>;
+template class HxTiledRasterMapData<int>;
+template class HxTiledRasterMapData<unsigned int>;
+template class HxTiledRasterMapData<float>;
+template class HxTiledRasterMapData<double>;
+
+} // namespace LandweaveLib::MapData

@@ -1,0 +1,261 @@
+#include "HxRasterFileFixtures.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxTiledRasterMapData.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::MapData::EInMemory;
+using LandweaveLib::MapData::ETiled;
+using LandweaveLib::MapData::HxExtentInfo;
+using LandweaveLib::MapData::HxRasterMap;
+using LandweaveLib::MapData::HxTiledRasterMapData;
+using LandweaveTest::BandSpec;
+using LandweaveTest::MakeGeoTiff;
+
+namespace
+{
+/// Raster files in the test's folder, and the temporary files of tiled maps beside them.
+class TiledFileTest : public LandweaveTest::RasterFileTest
+{
+protected:
+    void SetUp() override
+    {
+        RasterFileTest::SetUp();
+        LandweaveLib::MapData::g_RasterMapCacheDirectory = dir.Path() / "cache";
+        boost::filesystem::create_directories(LandweaveLib::MapData::g_RasterMapCacheDirectory);
+    }
+    void TearDown() override
+    {
+        LandweaveLib::MapData::g_RasterMapCacheDirectory.clear();
+        RasterFileTest::TearDown();
+    }
+};
+
+template <class T> std::vector<double> Cells(const HxRasterMap<T>& map)
+{
+    std::vector<double> cells;
+    for (uint32_t r = 0; r < map.NRows(); ++r)
+        for (uint32_t c = 0; c < map.NCols(); ++c)
+            cells.push_back(static_cast<double>(map(r, c)));
+    return cells;
+}
+
+bool SameValue(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Loads `path` in both kinds as a map of T and compares them: the same cells, extent and no-data
+// value; minimum and maximum as in memory, or, where the cells are read straight into the tiles
+// without usable statistics, the no-data value.
+template <class T> void ExpectSameAsInMemory(const std::string& path, bool direct)
+{
+    SCOPED_TRACE(path + " as " + typeid(T).name());
+    const HxRasterMap<T> memory(HxFileName(path), true, EInMemory);
+    const HxRasterMap<T> tiled(HxFileName(path), true, ETiled);
+    ASSERT_EQ(ETiled, tiled.GetType());
+    ASSERT_EQ(memory.NRows(), tiled.NRows());
+    ASSERT_EQ(memory.NCols(), tiled.NCols());
+    const std::vector<double> a = Cells(memory);
+    const std::vector<double> b = Cells(tiled);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_TRUE(SameValue(a[i], b[i])) << i << ": " << a[i] << " " << b[i];
+    const HxExtentInfo& e = memory.GetExtentInfo();
+    const HxExtentInfo& f = tiled.GetExtentInfo();
+    EXPECT_EQ(e.GetXll(), f.GetXll());
+    EXPECT_EQ(e.GetYll(), f.GetYll());
+    EXPECT_EQ(e.GetXur(), f.GetXur());
+    EXPECT_EQ(e.GetYur(), f.GetYur());
+    EXPECT_EQ(e.GetCellSize(), f.GetCellSize());
+    EXPECT_EQ(memory.HasNoDataValue(), tiled.HasNoDataValue());
+    EXPECT_TRUE(SameValue(memory.GetNoDataValue(), tiled.GetNoDataValue()));
+    const bool asInMemory = SameValue(memory.GetMinValue(), tiled.GetMinValue()) &&
+                            SameValue(memory.GetMaxValue(), tiled.GetMaxValue());
+    const bool noData = SameValue(tiled.GetNoDataValue(), tiled.GetMinValue()) &&
+                        SameValue(tiled.GetNoDataValue(), tiled.GetMaxValue());
+    EXPECT_TRUE(direct ? asInMemory || noData : asInMemory)
+        << tiled.GetMinValue() << " " << tiled.GetMaxValue() << " vs " << memory.GetMinValue() << " "
+        << memory.GetMaxValue();
+}
+
+std::string Message(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    return "nothing thrown";
+}
+} // namespace
+
+TEST_F(TiledFileTest, EveryFixtureLoadsTiledAsInMemory)
+{
+    std::vector<std::pair<std::string, GDALDataType>> files;
+    const GDALDataType types[] = {GDT_Byte,  GDT_UInt16,  GDT_Int16,  GDT_UInt32,
+                                  GDT_Int32, GDT_Float32, GDT_Float64};
+    for (GDALDataType type : types)
+    {
+        // Wide enough for several tiles of a page; with and without no-data value and statistics.
+        BandSpec fixture;
+        fixture.type = type;
+        fixture.rows = 37;
+        fixture.cols = 1500;
+        for (int i = 0; i < fixture.rows * fixture.cols; ++i)
+            fixture.values.push_back((i * 7) % 120);
+        const std::string name = GDALGetDataTypeName(type);
+        files.emplace_back(MakeGeoTiff(dir.File(name + ".tif"), fixture), type);
+        fixture.noData = 0;
+        files.emplace_back(MakeGeoTiff(dir.File(name + "-nodata.tif"), fixture), type);
+        fixture.statistics = std::make_pair(1.0, 119.0);
+        files.emplace_back(MakeGeoTiff(dir.File(name + "-stats.tif"), fixture), type);
+    }
+    BandSpec scaled;
+    scaled.values = {1, 2, 3, 4, 5, 6};
+    scaled.scale = 2.0;
+    scaled.offset = 0.5;
+    files.emplace_back(MakeGeoTiff(dir.File("scaled.tif"), scaled), GDT_Float32);
+
+    BandSpec source;
+    source.rows = 4;
+    source.cols = 3;
+    source.noData = -9999;
+    source.values = {1, 2, 3, 4, -9999, 6, 7, 8, 9, 10, 11, 12};
+    const std::string tif = MakeGeoTiff(dir.File("source.tif"), source);
+    const struct
+    {
+        const char* driver;
+        const char* extension;
+    } formats[] = {{"AAIGrid", ".asc"}, {"netCDF", ".nc"}, {"RST", ".rst"}};
+    for (const auto& f : formats)
+        if (LandweaveTest::HasDriver(f.driver))
+            files.emplace_back(
+                LandweaveTest::ConvertRaster(tif, f.driver, dir.File(std::string("map") + f.extension)),
+                GDALDataType(GDT_Unknown));
+    files.emplace_back(LandweaveTest::MakeArcInfoGrid(dir.File("ints"), 3, 4, 0, 0, 10,
+                                                      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false),
+                       GDT_Unknown);
+    files.emplace_back(
+        LandweaveTest::MakeArcInfoGrid(dir.File("floats"), 2, 2, 0, 0, 10, {1.5, 2.5, 3.5, 4.5}, true),
+        GDT_Unknown);
+
+    for (const auto& [path, type] : files)
+    {
+        const bool plain = path.find("scaled") == std::string::npos;
+        ExpectSameAsInMemory<unsigned char>(path, plain && type == GDT_Byte);
+        ExpectSameAsInMemory<short>(path, plain && type == GDT_Int16);
+        ExpectSameAsInMemory<unsigned int>(path, plain && type == GDT_UInt32);
+        ExpectSameAsInMemory<float>(path, plain);
+        ExpectSameAsInMemory<double>(path, plain && type == GDT_Float64);
+    }
+    EXPECT_TRUE(boost::filesystem::is_empty(LandweaveLib::MapData::g_RasterMapCacheDirectory));
+}
+
+TEST_F(TiledFileTest, DirectReadsWithoutStatisticsTakeTheNoDataValue)
+{
+    BandSpec fixture;
+    fixture.values = {1, 2, 3, 4, 5, 6};
+    fixture.noData = -1;
+    const std::string path = MakeGeoTiff(dir.File("plain.tif"), fixture);
+    const HxRasterMap<float> direct(HxFileName(path), true, ETiled);
+    EXPECT_EQ(-1.0f, direct.GetMinValue());
+    EXPECT_EQ(-1.0f, direct.GetMaxValue());
+    const HxRasterMap<double> converted(HxFileName(path), true, ETiled);
+    EXPECT_EQ(1.0, converted.GetMinValue());
+    EXPECT_EQ(6.0, converted.GetMaxValue());
+}
+
+TEST_F(TiledFileTest, FailuresNameTheFile)
+{
+    BandSpec fixture;
+    fixture.rows = 64;
+    fixture.cols = 64;
+    fixture.values.assign(64 * 64, 1.5);
+    const std::string truncated = MakeGeoTiff(dir.File("truncated.tif"), fixture);
+    boost::filesystem::resize_file(truncated, boost::filesystem::file_size(truncated) / 2);
+    BandSpec complex;
+    complex.type = GDT_CFloat32;
+    const std::string complexPath = MakeGeoTiff(dir.File("complex.tif"), complex);
+    const std::string missing = dir.File("missing.tif");
+
+    LandweaveTest::QuietGdal quiet;
+    const struct
+    {
+        std::string path;
+        std::function<void(const HxFileName&)> load;
+        std::string message;
+    } cases[] = {
+        {missing, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); }, "Cannot read dataset '"},
+        {truncated, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); },
+         "Cannot read from dataset '"},
+        {truncated, [](const HxFileName& f) { HxTiledRasterMapData<double> d(f); },
+         "Cannot copy data from dataset '"},
+        {complexPath, [](const HxFileName& f) { HxTiledRasterMapData<int> d(f); },
+         "Cannot copy data from dataset '"},
+    };
+    for (const auto& c : cases)
+    {
+        const HxFileName file(c.path);
+        EXPECT_EQ(c.message + file.GetDisplayName() + "'.", Message([&] { c.load(file); }));
+        HxRasterMap<float> map(ETiled);
+        map.SetFileName(file);
+        EXPECT_FALSE(map.Load(false));
+        EXPECT_FALSE(map.IsLoaded());
+    }
+    // Nothing stays registered or in the cache folder.
+    EXPECT_FALSE(LandweaveLib::IO::HxMemoryMappedTemporaryFile::FreeMemory());
+    EXPECT_TRUE(boost::filesystem::is_empty(LandweaveLib::MapData::g_RasterMapCacheDirectory));
+}
+
+TEST_F(TiledFileTest, LoadRasterMapMakesATiledMapOfTheFilesCellType)
+{
+    BandSpec fixture;
+    fixture.type = GDT_Int16;
+    fixture.values = {1, -2, 3, 4, 5, 6};
+    const std::string path = MakeGeoTiff(dir.File("short.tif"), fixture);
+    const std::unique_ptr<HxMap> map(LandweaveLib::MapData::LoadRasterMap(HxFileName(path), true, ETiled));
+    const auto* shorts = dynamic_cast<const HxRasterMap<short>*>(map.get());
+    ASSERT_NE(nullptr, shorts);
+    EXPECT_EQ(ETiled, shorts->GetType());
+    EXPECT_EQ(-2, (*shorts)(0, 1));
+}
+
+TEST_F(TiledFileTest, MapsWithAShortLastTileStoreCompletely)
+{
+    LandweaveLib::IO::HxMemoryMappedTemporaryFile::SetPageSizeForTesting(65536);
+    {
+        // 65 rows a tile: the last of 3 tiles holds 20 rows.
+        HxRasterMap<unsigned char> map(150, 1000, HxExtentInfo(0.0, 0.0, 1000.0, 150.0, 1.0), 0, ETiled);
+        for (uint32_t r = 0; r < map.NRows(); ++r)
+            for (uint32_t c = 0; c < map.NCols(); ++c)
+                *(map.beginRow(r) + static_cast<int32_t>(c)) = static_cast<unsigned char>((r * 7 + c) % 251);
+        const struct
+        {
+            const char* name;
+        } targets[] = {{"out.tif"}, {"out.asc"}, {"out.rst"}};
+        for (const auto& t : targets)
+        {
+            const HxFileName file(dir.File(t.name));
+            ASSERT_TRUE(map.Export(file)) << t.name;
+            const HxRasterMap<unsigned char> back(file, true, EInMemory);
+            EXPECT_EQ(Cells(map), Cells(back)) << t.name;
+        }
+    }
+    LandweaveLib::IO::HxMemoryMappedTemporaryFile::SetPageSizeForTesting(0);
+}
