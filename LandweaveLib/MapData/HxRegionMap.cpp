@@ -22,12 +22,12 @@ void HxRegionMap::Load(const boost::filesystem::path& file)
 
 bool HxRegionMap::OnRead(const xercesc::DOMElement* element)
 {
-    return ::OnRead(element, m_Map);
+    return MapData::OnRead(element, m_Map);
 }
 
 bool HxRegionMap::OnWrite(xercesc::DOMElement* element) const
 {
-    return ::OnWrite(element, m_Map);
+    return MapData::OnWrite(element, m_Map);
 }
 
 template <class Data> void HxRegionMap::Count(const Data& data)
