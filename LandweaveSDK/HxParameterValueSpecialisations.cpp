@@ -62,6 +62,15 @@ template <class T> bool CellsMatch(const HxRasterMap<T>& a, const HxRasterMap<T>
     }
     return true;
 }
+
+/// The kind in which a map of kind `wanted` reads its file: callback cells come from no file, so such
+/// a map reads it as `fallback` when that kind can read files, else in memory.
+HxRasterMapType FileKind(HxRasterMapType wanted, HxRasterMapType fallback)
+{
+    if (wanted != ECallback)
+        return wanted;
+    return fallback != ECallback ? fallback : EInMemory;
+}
 } // namespace
 
 template <class T> bool CompareParameterValues(const HxRasterMap<T>& a, const HxRasterMap<T>& b)
@@ -79,12 +88,14 @@ template <class T> bool CompareParameterValues(const HxRasterMap<T>& a, const Hx
     if (!a.IsLoaded())
     {
         aRead.emplace(a);
+        aRead->SetType(FileKind(a.GetType(), EInMemory));
         aRead->Load(true);
         first = &*aRead;
     }
     if (!b.IsLoaded())
     {
         bRead.emplace(b);
+        bRead->SetType(FileKind(b.GetType(), EInMemory));
         bRead->Load(true);
         second = &*bRead;
     }
@@ -113,10 +124,12 @@ template <class T> void CopyParameterValue(HxRasterMap<T>& target, const HxRaste
         target = source;
         return;
     }
-    // Another storage kind is never converted cell by cell: the target reads the source's file.
+    // Another storage kind is never converted cell by cell: the target reads the source's file, a
+    // callback source's file in the target's former kind (in memory when that was callback too).
+    const HxRasterMapType kind = FileKind(source.GetType(), target.GetType());
     target.Unload();
     target.SetFileName(source.GetFileName());
-    target.SetType(source.GetType());
+    target.SetType(kind);
     if (!target.GetFileName().IsNoFile() && !target.Load(target.IsReadOnly()))
         throw HxLandweaveLibException(SourceFile, __LINE__, 2, source.GetFileName().GetDisplayName());
 }

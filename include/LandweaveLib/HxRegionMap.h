@@ -46,6 +46,14 @@ public:
     /// iterator. Requires cells.
     void Initialise();
 
+    /// Takes the other map's per-region tables (counts and bounds), each at the other's length; the
+    /// raster map stays as it is.
+    void CopyTablesFrom(const HxRegionMap& other)
+    {
+        m_Bounds = other.m_Bounds;
+        m_CellCounts = other.m_CellCounts;
+    }
+
     int NRegions() const { return static_cast<int>(m_Bounds.size()); }
     /// For region number index + 1; index below `NRegions()`.
     unsigned int GetNCellsInRegion(int index) const { return m_CellCounts[static_cast<std::size_t>(index)]; }

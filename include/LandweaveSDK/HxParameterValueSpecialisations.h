@@ -19,7 +19,7 @@ template <class T> class HxRasterMap;
 
 /// True when the file names are equal (no cell is read, whether the file exists or not); false when
 /// either is the no-file value. Otherwise each map that holds no cells is read into a temporary copy,
-/// read-only, and the answer is whether both could be read, have the same rows, columns and extent,
+/// read-only (in memory for a map of callback kind), and the answer is whether both could be read, have the same rows, columns and extent,
 /// and every pair of cells matches: equal values, or no-data in both maps by each map's own no-data
 /// value (a NaN matches nothing). Neither map changes.
 template <class T> bool CompareParameterValues(const HxRasterMap<T>& a, const HxRasterMap<T>& b);
@@ -29,7 +29,9 @@ template <class T> bool CompareParameterValues(const HxRasterMap<T>& a, const Hx
 /// target's kind is assigned (a deep copy); otherwise the target drops its cells, takes the source's
 /// name and kind and reads that file again (so cells changed in the source's memory and not stored
 /// do not come along). When that read fails, `HxLandweaveLibException` kind 2 names the file and the
-/// target is left without cells under the source's name and kind. The source never changes.
+/// target is left without cells under the source's name and kind. Callback cells come from no file:
+/// of a callback source, the file is read in the target's former kind (in memory when that was
+/// callback too), which is also the kind the target is left with. The source never changes.
 template <class T> void CopyParameterValue(HxRasterMap<T>& target, const HxRasterMap<T>& source);
 
 /// One item, described "map", with the map's file name (also the no-file value).

@@ -311,3 +311,37 @@ TEST_F(LandSystemsRunTest, FailuresOfTheStepAreReportedWithTheirCause)
 }
 
 } // namespace
+
+// A variant of the sample with a region block beside the land-system block: the runner loads the
+// region plug-in by the block's library name, loads the region map, runs, and saves the block back
+// as it was, the map file untouched.
+TEST_F(LandSystemsRunTest, SampleWithARegionBlockRunsAndSavesTheBlockBackUnchanged)
+{
+    TempDir folder;
+    const fs::path project = MakeProject(folder.Path().string());
+    const std::string regionBlock = "<modelBlock name=\"MB_Regions\" library=\"Region.dll\">\n"
+                                    "        <RegionBlock>\n"
+                                    "          <RegionMap>maps/region.asc</RegionMap>\n"
+                                    "        </RegionBlock>\n"
+                                    "      </modelBlock>\n      ";
+    Edit(project, "<modelBlock name=\"MB_Parcelia\"", regionBlock + "<modelBlock name=\"MB_Parcelia\"");
+    const std::string regionMap = ReadTextFile(folder.File("maps/region.asc"));
+
+    const RunResult run = RunProject(project, {"--save"});
+    ASSERT_EQ(0u, run.exitCode) << run.err;
+    const std::string saved = ReadTextFile(project.string());
+    const std::size_t block = saved.find("name=\"MB_Regions\"");
+    ASSERT_NE(std::string::npos, block) << saved;
+    const std::size_t start = saved.rfind("<modelBlock ", block);
+    const std::size_t end = saved.find("</modelBlock>", block);
+    ASSERT_NE(std::string::npos, end);
+    const std::string savedBlock = saved.substr(start, end - start);
+    EXPECT_NE(std::string::npos, savedBlock.find("library=\"Region.dll\"")) << savedBlock;
+    EXPECT_NE(std::string::npos, savedBlock.find("<RegionBlock>")) << savedBlock;
+    EXPECT_NE(std::string::npos, savedBlock.find("<RegionMap>maps/region.asc</RegionMap>")) << savedBlock;
+    EXPECT_EQ(regionMap, ReadTextFile(folder.File("maps/region.asc")));
+    EXPECT_NE(std::string::npos, saved.find("<currentTime>2014-Jan-01 00:00:00</currentTime>"));
+
+    const RunResult again = RunProject(project);
+    EXPECT_EQ(0u, again.exitCode) << again.err;
+}

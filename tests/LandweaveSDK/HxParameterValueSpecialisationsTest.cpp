@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -28,7 +29,9 @@ using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::HxFileNameCollection;
 using LandweaveLib::IO::HxHdfFile4D;
 using LandweaveLib::IO::HxHdfFile5D;
+using LandweaveLib::MapData::ECallback;
 using LandweaveLib::MapData::EInMemory;
+using LandweaveLib::MapData::ETiled;
 using LandweaveLib::MapData::HxExtentInfo;
 using LandweaveLib::MapData::HxRasterMap;
 using LandweaveLib::MapData::HxRasterMapType;
@@ -50,17 +53,57 @@ struct StorageKind
 };
 const StorageKind StorageKinds[] = {
     {"in memory", EInMemory},
+    {"tiled", ETiled},
+    {"callback", ECallback},
 };
 
 /// A map of `kind` named `file` and holding its cells; null when it cannot be read.
 template <class T>
 std::unique_ptr<HxRasterMap<T>> LoadAs(const StorageKind& kind, const HxFileName& file, bool readOnly = false)
 {
+    if (kind.type == ECallback)
+    {
+        // Callback cells come from no file: the file's cells, read in memory, sit behind a getter
+        // and (unless read-only) a setter, and the map keeps the file's name.
+        HxRasterMap<T> loaded(EInMemory);
+        loaded.SetFileName(file);
+        if (!loaded.Load(true))
+            return nullptr;
+        const uint32_t nRows = loaded.NRows();
+        const uint32_t nCols = loaded.NCols();
+        auto cells = std::make_shared<std::vector<T>>();
+        cells->reserve(std::size_t(nRows) * nCols);
+        for (auto it = std::as_const(loaded).begin(); it != std::as_const(loaded).end(); ++it)
+            cells->push_back(*it);
+        typename LandweaveLib::MapData::HxFunctionRasterMapCallback<T>::Setter setter;
+        if (!readOnly)
+            setter = [cells, nCols](uint32_t row, uint32_t col, T value) {
+                (*cells)[std::size_t(row) * nCols + col] = value;
+            };
+        auto map = std::make_unique<HxRasterMap<T>>(
+            nRows, nCols, loaded.GetExtentInfo(),
+            [cells, nCols](uint32_t row, uint32_t col) { return (*cells)[std::size_t(row) * nCols + col]; },
+            setter);
+        if (loaded.HasNoDataValue())
+            map->SetNoDataValue(true, loaded.GetNoDataValue());
+        map->SetFileName(file);
+        return map;
+    }
     auto map = std::make_unique<HxRasterMap<T>>(kind.type);
     map->SetFileName(file);
     if (!map->Load(readOnly))
         return nullptr;
     return map;
+}
+
+/// The kind in which a loaded target of `target` kind reads the file of a source of `source` kind:
+/// the source's, except that callback cells come from no file (the target's own kind then, in memory
+/// when that is callback too).
+HxRasterMapType ReadKind(const StorageKind& target, const StorageKind& source)
+{
+    if (source.type != ECallback)
+        return source.type;
+    return target.type != ECallback ? target.type : EInMemory;
 }
 
 /// A map of `kind` named `file` without cells.
@@ -298,7 +341,7 @@ TYPED_TEST(RasterValueFunctions, CopyFollowsTheRulesOfLoadedAndUnloadedMaps)
             CopyParameterValue(*reread, Unloaded<T>(sourceKind, other));
             ASSERT_TRUE(reread->IsLoaded());
             EXPECT_EQ(other, reread->GetFileName());
-            EXPECT_EQ(sourceKind.type, reread->GetType());
+            EXPECT_EQ(ReadKind(targetKind, sourceKind), reread->GetType());
             EXPECT_TRUE(reread->IsReadOnly());
             EXPECT_EQ(T(60), Cell(*reread, 0, 1));
 
@@ -314,8 +357,12 @@ TYPED_TEST(RasterValueFunctions, CopyFollowsTheRulesOfLoadedAndUnloadedMaps)
             EXPECT_EQ(other, target->GetFileName());
             EXPECT_EQ(T(60), Cell(*target, 0, 1));
             EXPECT_EQ(targetKind.type == sourceKind.type ? T(33) : T(8), Cell(*target, 1, 3));
-            SetCell<T>(*source, 1, 3, T(44)); // the target is independent of the source afterwards
-            EXPECT_EQ(targetKind.type == sourceKind.type ? T(33) : T(8), Cell(*target, 1, 3));
+            // The target is independent of the source afterwards, except that copies of callback
+            // cells share the callback object.
+            SetCell<T>(*source, 1, 3, T(44));
+            const bool sharesCallback = targetKind.type == ECallback && sourceKind.type == ECallback;
+            EXPECT_EQ(sharesCallback ? T(44) : targetKind.type == sourceKind.type ? T(33) : T(8),
+                      Cell(*target, 1, 3));
 
             // A source without a file leaves the target without cells and without a file.
             auto emptied = LoadAs<T>(targetKind, base);
@@ -341,7 +388,7 @@ TYPED_TEST(RasterValueFunctions, CopyFollowsTheRulesOfLoadedAndUnloadedMaps)
             }
             EXPECT_FALSE(failing->IsLoaded());
             EXPECT_EQ(missing, failing->GetFileName());
-            EXPECT_EQ(sourceKind.type, failing->GetType());
+            EXPECT_EQ(ReadKind(targetKind, sourceKind), failing->GetType());
         }
     }
 }
