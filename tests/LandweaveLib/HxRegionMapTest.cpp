@@ -2,6 +2,7 @@
 #include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
+#include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +173,24 @@ TEST_F(RasterFileTest, RegionMapsLoadedTwiceCountTheSame)
 
     regions.Load(dir.File("missing.tif"));
     EXPECT_EQ(2, regions.NRegions());
+}
+
+TEST_F(RasterFileTest, RegionMapsKeepOnlyTheirFileNameInAProjectFile)
+{
+    LandweaveTest::BandSpec fixture;
+    fixture.type = GDT_Int16;
+    fixture.values = {1, 2, 2, 0, 2, 1};
+    const std::string path = LandweaveTest::MakeGeoTiff(dir.File("regions.tif"), fixture);
+    HxRegionMap regions;
+    regions.Load(path);
+    LandweaveTest::XmlDocument document;
+    ASSERT_TRUE(regions.OnWrite(document.Root()));
+
+    HxRegionMap read;
+    ASSERT_TRUE(read.OnRead(document.Root()));
+    EXPECT_EQ(regions.GetMap().GetFileName(), read.GetMap().GetFileName());
+    // Reading names the file; nothing is loaded or counted until asked.
+    EXPECT_EQ(0, read.NRegions());
+    read.Load(read.GetMap().GetFileName().GetNative());
+    EXPECT_EQ(2, read.NRegions());
 }

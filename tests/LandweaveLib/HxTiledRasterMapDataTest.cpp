@@ -423,3 +423,35 @@ TEST_F(TiledStorageTest, DefaultKindDecidesHowMapsLoad)
     EXPECT_EQ(CellsByIndex(memory), CellsByIndex(tiled));
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
+
+TEST_F(TiledStorageTest, AGenericIteratorHoldsOneTileAfterBegin)
+{
+    HxRasterMap<int> map = Numbered<int>(30, 3000, ETiled);
+    const auto& data = static_cast<const HxTiledRasterMapData<int>&>(*map.GetData());
+    ASSERT_GT(data.TileCount(), 1u);
+    {
+        const auto it = map.begin();
+        while (HxMemoryMappedTemporaryFile::FreeMemory())
+        {
+        }
+        EXPECT_EQ(1u, data.MappedTileCount());
+        EXPECT_EQ(0, static_cast<int>(*it));
+    }
+    while (HxMemoryMappedTemporaryFile::FreeMemory())
+    {
+    }
+    EXPECT_EQ(0u, data.MappedTileCount());
+}
+
+TEST_F(TiledStorageTest, BeginRowOfTheRowCountIsTheEndForEveryKindAndEmptyMapsWalkNothing)
+{
+    for (const HxRasterMapType type : {EInMemory, ETiled})
+    {
+        const HxRasterMap<short> map = Numbered<short>(7, 5, type);
+        EXPECT_TRUE(map.beginRow(7) == map.end()) << type;
+        EXPECT_FALSE(map.beginRow(6) == map.end()) << type;
+    }
+    const HxRasterMap<short> empty(0, 5, kExtent, short(0), EInMemory);
+    EXPECT_TRUE(empty.begin() == empty.end());
+    EXPECT_TRUE(Walk(empty).empty());
+}
