@@ -23,6 +23,7 @@ public:
         return LandweaveLib::UI::HxHeadlessMessageBoxHandler::DefaultAnswer(style);
     }
     bool BrowseForFolder(const std::string&, std::string&) override { return false; }
+    bool PromptForFile(const LandweaveLib::UI::HxFilePrompt&, std::string&, int&) override { return false; }
     bool IsInteractive() const override { return false; }
     int count = 0;
 };
