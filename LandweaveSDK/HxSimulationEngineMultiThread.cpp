@@ -76,6 +76,7 @@ void HxSimulationEngineMultiThread::Task::Execute()
 
 void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& tasks)
 {
+    std::size_t queued = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         for (const Task& task : tasks)
@@ -83,14 +84,24 @@ void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& task
             m_Heap.push_back(task);
             std::push_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
         }
-        m_Count = m_Heap.size();
+        queued = m_Heap.size();
+        m_Count = queued;
     }
-    m_Wake.notify_all();
+    // One task wakes one worker, and none while enough workers spin to take every queued task: a
+    // spinner finds its task itself (once its spin ends it checks the heap under the lock before it
+    // sleeps). Waking workers that then find nothing would cost a chain of short nodes more than
+    // the work itself.
+    if (tasks.size() > 1)
+        m_Wake.notify_all();
+    else if (static_cast<std::size_t>(m_Spinning.load()) < queued)
+        m_Wake.notify_one();
 }
 
 HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::TaskQueue::Take()
 {
+    ++m_Spinning;
     SpinBriefly([this] { return m_Count.load() != 0; });
+    --m_Spinning;
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Wake.wait(lock, [this] { return !m_Heap.empty(); });
     std::pop_heap(m_Heap.begin(), m_Heap.end(), LessCostly);

@@ -63,6 +63,8 @@ public:
         std::vector<Task> m_Heap;
         // The heap's size, written under the lock and read without it while a taker spins.
         std::atomic<std::size_t> m_Count{0};
+        /// Workers spinning in `Take`: a single new task needs no wake-up while one of them looks.
+        std::atomic<int> m_Spinning{0};
     };
 
     /// Finished tasks, first in, first out.
