@@ -284,8 +284,12 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
     ptime earliest;
     for (const HxElementaryModelBlock* modelBlock : modelBlocks)
     {
-        const std::string context = "Error while computing the next calculation time of model block '" +
-                                    modelBlock->GetXmlID() + "' after " + TimeText(current);
+        // Formed only on failure: formatting a time costs more than a block's whole step.
+        const auto context = [modelBlock, current]
+        {
+            return "Error while computing the next calculation time of model block '" + modelBlock->GetXmlID() +
+                   "' after " + TimeText(current);
+        };
         const char* const pastTheEnd = ": the time lies beyond the end of the calendar (9999-Dec-31).";
         try
         {
@@ -295,16 +299,16 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
         {
             // The date library refuses to make a year after its calendar's last one.
             throw HxLandweaveSDKException(SourceName, __LINE__, 1000,
-                                          context + pastTheEnd + "\n" + error.what());
+                                          context() + pastTheEnd + "\n" + error.what());
         }
         catch (...)
         {
-            RaiseWithPrefix(context + ".");
+            RaiseWithPrefix(context() + ".");
         }
         // Day and hour arithmetic goes past the last day without an error; the date library fails
         // only when such a time is taken apart later, in the middle of a pass.
         if (!times.back().is_special() && times.back() > ptime(boost::posix_time::max_date_time))
-            throw HxLandweaveSDKException(SourceName, __LINE__, 1000, context + pastTheEnd);
+            throw HxLandweaveSDKException(SourceName, __LINE__, 1000, context() + pastTheEnd);
         if (times.back() < earliest)
             earliest = times.back();
     }
