@@ -93,6 +93,23 @@ bool SetAttribute(SEXP value, SEXP name, SEXP attribute)
     return RI::RunGuarded(body);
 }
 
+/// Binds `value` to `name` in R's global environment through `assign` (R's set or define); false
+/// for no value, a name R refuses, or an error R raises while binding (a locked binding).
+template <typename Assign> bool AssignGlobal(SEXP value, const std::string& name, Assign assign)
+{
+    if (value == nullptr)
+        return false;
+    RI::RequireRunning();
+    SEXP symbol = RI::Install(name);
+    if (symbol == nullptr)
+        return false;
+    auto body = [&]
+    {
+        assign(symbol, value, HxR::GetR_GlobalEnv());
+    };
+    return RI::RunGuarded(body);
+}
+
 } // namespace
 
 HxSExp::HxSExp() : m_Value(nullptr), m_Protected(false) {}
@@ -320,34 +337,12 @@ int HxSExp::GetType() const
 
 bool HxSExp::Set(const std::string& name) const
 {
-    if (m_Value == nullptr)
-        return false;
-    RI::RequireRunning();
-    SEXP symbol = RI::Install(name);
-    if (symbol == nullptr)
-        return false;
-    SEXP value = m_Value;
-    auto body = [&]
-    {
-        HxR::Rf_setVar(symbol, value, HxR::GetR_GlobalEnv());
-    };
-    return RI::RunGuarded(body);
+    return AssignGlobal(m_Value, name, HxR::Rf_setVar);
 }
 
 bool HxSExp::Define(const std::string& name) const
 {
-    if (m_Value == nullptr)
-        return false;
-    RI::RequireRunning();
-    SEXP symbol = RI::Install(name);
-    if (symbol == nullptr)
-        return false;
-    SEXP value = m_Value;
-    auto body = [&]
-    {
-        HxR::Rf_defineVar(symbol, value, HxR::GetR_GlobalEnv());
-    };
-    return RI::RunGuarded(body);
+    return AssignGlobal(m_Value, name, HxR::Rf_defineVar);
 }
 
 bool HxSExp::SetName(const std::string& name)
