@@ -463,6 +463,40 @@ HdfId HxHdfFileBase::GetH5T_C_S1()
     return H5T_C_S1;
 }
 
+template <class A> bool HxHdfFileBase::LoadArray(A& array, const std::string& datasetName, int rank) const
+{
+    std::vector<HdfSize> extents;
+    std::vector<double> values;
+    if (!ReadDataset(datasetName, rank, extents, values))
+        return false;
+    try
+    {
+        ReplaceArray(array, extents, values);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+template <class A> bool HxHdfFileBase::StoreArray(const A& array, int rank) const
+{
+    try
+    {
+        std::vector<HdfSize> extents;
+        if (!RectangularExtents(array, static_cast<std::size_t>(rank), extents))
+            return false;
+        std::vector<double> values;
+        Flatten(array, values);
+        return WriteDataset(extents, values);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 // Four and five dimensions.
 
 HxHdfFile4D::HxHdfFile4D() = default;
@@ -475,36 +509,12 @@ HxHdfFile4D::~HxHdfFile4D() = default;
 
 bool HxHdfFile4D::Load(std::string datasetName)
 {
-    std::vector<HdfSize> extents;
-    std::vector<double> values;
-    if (!ReadDataset(datasetName, 4, extents, values))
-        return false;
-    try
-    {
-        ReplaceArray(m_Array, extents, values);
-        return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return LoadArray(m_Array, datasetName, 4);
 }
 
 bool HxHdfFile4D::Store() const
 {
-    try
-    {
-        std::vector<HdfSize> extents;
-        if (!RectangularExtents(m_Array, 4, extents))
-            return false;
-        std::vector<double> values;
-        Flatten(m_Array, values);
-        return WriteDataset(extents, values);
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return StoreArray(m_Array, 4);
 }
 
 unsigned HxHdfFile4D::GetDimensionSize(int dimension) const
@@ -522,36 +532,12 @@ HxHdfFile5D::~HxHdfFile5D() = default;
 
 bool HxHdfFile5D::Load(std::string datasetName)
 {
-    std::vector<HdfSize> extents;
-    std::vector<double> values;
-    if (!ReadDataset(datasetName, 5, extents, values))
-        return false;
-    try
-    {
-        ReplaceArray(m_Array, extents, values);
-        return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return LoadArray(m_Array, datasetName, 5);
 }
 
 bool HxHdfFile5D::Store() const
 {
-    try
-    {
-        std::vector<HdfSize> extents;
-        if (!RectangularExtents(m_Array, 5, extents))
-            return false;
-        std::vector<double> values;
-        Flatten(m_Array, values);
-        return WriteDataset(extents, values);
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return StoreArray(m_Array, 5);
 }
 
 unsigned HxHdfFile5D::GetDimensionSize(int dimension) const

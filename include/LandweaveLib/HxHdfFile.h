@@ -104,6 +104,10 @@ protected:
     /// Writes `values` (row-major, their count the product of `extents`) as the dataset "data" of a new
     /// file that replaces the own file once it is complete.
     bool WriteDataset(const std::vector<HdfSize>& extents, const std::vector<double>& values) const;
+    /// `Load` and `Store` of the nested arrays of rank `rank`: a failed load keeps `array`, and a
+    /// non-rectangular array stores nothing.
+    template <class A> bool LoadArray(A& array, const std::string& datasetName, int rank) const;
+    template <class A> bool StoreArray(const A& array, int rank) const;
 
     // The HDF5 functions of the same names, passed through.
     static HdfId H5Fcreate(const char* name, unsigned flags, HdfId createList, HdfId accessList);
