@@ -465,7 +465,12 @@ TEST_F(HxSimulationThreadTest, DestructionDuringARunAnswersItsSendsWaitsAndDrops
         throw HxException("Model", "Model.cpp", 1, 1000, "Stopped late");
     };
     {
-        HxSimulationThread thread(window, [this] { queue.RunPending(); });
+        // The window answers until the block is past its question; what comes after that stays queued,
+        // as it would once the window itself is going.
+        HxSimulationThread thread(window, [&] {
+            if (!runReturned)
+                queue.RunPending();
+        });
         thread.RunTo(controller, engine, kEnd);
         thread.InitialiseModel(project);
         gate.WaitUntilReached();
