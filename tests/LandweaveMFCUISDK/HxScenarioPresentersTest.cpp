@@ -331,8 +331,9 @@ Strings Describe(const Save& save)
     return out;
 }
 
-/// A details dialog that answers from a script: each showing takes the next (name, description), or
-/// is cancelled when the script is used up. It records what each showing was given.
+/// A details dialog that answers from a script: each showing takes the next (name, description) until
+/// the dialog's own check accepts one, as the open dialog would; it is cancelled when the script is
+/// used up. It records what each showing was given.
 struct ScriptedDetails
 {
     std::vector<std::pair<std::string, std::string>> answers;
@@ -343,11 +344,14 @@ struct ScriptedDetails
         return [this](HxSubScenarioDetailsPresenter& details)
         {
             shown.push_back(details.caption + ": " + details.name + " / " + details.description);
-            if (answers.empty())
-                return false;
-            const auto answer = answers.front();
-            answers.erase(answers.begin());
-            return details.Accept(answer.first, answer.second);
+            while (!answers.empty())
+            {
+                const auto answer = answers.front();
+                answers.erase(answers.begin());
+                if (details.Accept(answer.first, answer.second))
+                    return true;
+            }
+            return false;
         };
     }
 };
@@ -511,4 +515,211 @@ TEST_F(ScenarioDialogsTest, AReadOnlyIntegratedScenarioIsOnlySavedAsNew)
     save.SetNewScenarioName("Mine");
     ASSERT_TRUE(save.Accept(details.Asker(), focus));
     EXPECT_EQ("Mine", save.ScenarioName);
+}
+
+TEST_F(ScenarioDialogsTest, SaveDetailsStepRefusesNamesInUseAndSwitchesByTheEnteredName)
+{
+    BuildScenarios(); // Climate on the writable "dry"
+    Rain().Set(500);
+    Demand().Set(500);
+    Save save(manager);
+    save.Initialise();
+    ASSERT_EQ(Save::SaveInActive, save.GetChoice(0));
+
+    // Refusals show the details dialog again with what was typed.
+    ScriptedDetails details;
+    details.answers = {{"wet", "x"}, {"(Modified)", "x"}, {"", "x"}, {"Drizzle", "light\nrain"}};
+    save.Details(0, details.Asker());
+    EXPECT_EQ((Strings{"The name you entered is already used.\nPlease enter a different name.",
+                       "'(Modified)' is not a valid name.\nPlease enter a different name.", "Please enter a name."}),
+              Texts());
+    EXPECT_EQ((Strings{"Climate sub-scenario: dry / ", "Climate sub-scenario: wet / x",
+                       "Climate sub-scenario: (Modified) / x"}),
+              details.shown);
+    EXPECT_EQ(Save::SaveAsNew, save.GetChoice(0));
+    EXPECT_EQ(2, save.GetChoiceSelection(0));
+    EXPECT_EQ("Drizzle", save.GetNameBoxText(0));
+    EXPECT_EQ("Drizzle:\nlight\nrain", save.GetNameBoxTip(0));
+    EXPECT_FALSE(save.IsActiveRadioEnabled());
+
+    // The active name itself goes back to saving in the active sub-scenario.
+    details.answers = {{"dry", "dry again"}};
+    save.Details(0, details.Asker());
+    EXPECT_EQ(Save::SaveInActive, save.GetChoice(0));
+    EXPECT_EQ(1, save.GetChoiceSelection(0));
+    EXPECT_EQ("dry:\ndry again", save.GetNameBoxTip(0));
+
+    // Cancel changes nothing.
+    details.answers.clear();
+    save.Details(0, details.Asker());
+    EXPECT_EQ(Save::SaveInActive, save.GetChoice(0));
+    EXPECT_EQ("dry again", save.GetGroupDescription(0));
+
+    // A read-only active sub-scenario cannot be overwritten by naming it.
+    manager.LoadSubScenario(0, IndexOf(0, "Base"));
+    Rain().Set(501);
+    Save readOnly(manager);
+    readOnly.Initialise();
+    boxes.boxes.clear();
+    details.answers = {{"Base", ""}, {"Gale", ""}};
+    readOnly.Details(0, details.Asker());
+    EXPECT_EQ((Strings{"Cannot overwrite read-only sub-scenario 'Base'."}), Texts());
+    EXPECT_EQ("Gale", readOnly.GetNewName(0));
+    EXPECT_EQ("Click the 'More' button to enter a description.", readOnly.GetNameBoxTip(0));
+}
+
+TEST_F(ScenarioDialogsTest, SaveRefusesEveryIncompleteChoiceWithItsText)
+{
+    BuildScenarios();
+    manager.LoadSubScenario(0, IndexOf(0, "Wet")); // makes "Wet future" active
+    ASSERT_EQ("Wet future", manager.GetActiveScenario().GetName());
+    Demand().Set(600);
+    const struct
+    {
+        const char* name;
+        const char* message; // null: accepted
+    } cases[] = {
+        {"", "Please enter an integrated scenario name."},
+        {"[modified]", "'[modified]' is not a valid name.\nPlease enter a different name."},
+        {"wet FUTURE",
+         "The name 'wet FUTURE' is already used by another integrated scenario.\nPlease enter a different name."},
+        {"also wet", "The name 'also wet' is already used by another integrated scenario.\nPlease enter a different name."},
+        {"Wet future 2", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        boxes.boxes.clear();
+        Save save(manager);
+        save.Initialise();
+        save.SelectChoice(1, 0); // discard
+        save.OnNewNameFocus();
+        save.SetNewScenarioName(c.name);
+        save.SetScenarioDescriptionText("typed\nhere");
+        ScriptedDetails details;
+        int focus = 0;
+        EXPECT_EQ(c.message == nullptr, save.Accept(details.Asker(), focus));
+        EXPECT_TRUE(details.shown.empty());
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ((Strings{c.message}), Texts());
+            EXPECT_EQ(Save::FocusNewName, focus);
+            EXPECT_TRUE(save.ScenarioName.empty()) << "a refusal stores nothing";
+        }
+        else
+        {
+            EXPECT_EQ(c.name, save.ScenarioName);
+            EXPECT_EQ("typed\nhere", save.ScenarioDescription);
+            EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"", ""}, {"", ""}, {"", ""}}),
+                      save.SubScenarios);
+        }
+    }
+
+    // Saving into the active integrated scenario names it.
+    Save save(manager);
+    save.Initialise();
+    ASSERT_EQ(0, save.GetRadioChoice());
+    ScriptedDetails details;
+    int focus = 0;
+    ASSERT_TRUE(save.Accept(details.Asker(), focus));
+    EXPECT_EQ("Wet future", save.ScenarioName);
+    EXPECT_EQ("more rain", save.ScenarioDescription);
+    EXPECT_EQ("Base", save.SubScenarios[1].first);
+}
+
+TEST_F(ScenarioDialogsTest, SaveResetAndASecondShowingRestoreWhatTheyShould)
+{
+    BuildScenarios();
+    manager.LoadSubScenario(0, IndexOf(0, "Wet"));
+    Rain().Set(700);
+    Demand().Set(700);
+    Save save(manager);
+    save.Initialise();
+    const Strings initial = Describe(save);
+
+    ScriptedDetails details;
+    details.answers = {{"Monsoon", "heavy"}};
+    save.Details(0, details.Asker()); // Climate: save as new "Monsoon"
+    save.SelectChoice(1, 0);          // Demand: discard
+    save.SetNewScenarioName("Plan B");
+    save.SetScenarioDescriptionText("edited");
+    ASSERT_NE(initial, Describe(save));
+
+    save.Reset();
+    EXPECT_EQ(initial, Describe(save));
+    EXPECT_EQ("", save.GetNewName(0));
+
+    // A second showing keeps the decisions to discard or to save as new and the new names, and
+    // takes the descriptions from the manager again.
+    details.answers = {{"Monsoon", "heavy"}};
+    save.Details(0, details.Asker());
+    save.SelectChoice(1, 0);
+    save.SetNewScenarioName("Plan B");
+    save.SetScenarioDescriptionText("edited");
+    save.Initialise();
+    EXPECT_EQ(Save::SaveAsNew, save.GetChoice(0));
+    EXPECT_EQ("Monsoon", save.GetNewName(0));
+    EXPECT_EQ("rainy\nyears", save.GetGroupDescription(0));
+    EXPECT_EQ(Save::DiscardChanges, save.GetChoice(1));
+    EXPECT_EQ("", save.GetNewScenarioName());
+    EXPECT_EQ("more rain", save.GetScenarioDescriptionText());
+    EXPECT_EQ(1, save.GetRadioChoice());
+    EXPECT_FALSE(save.IsActiveRadioEnabled());
+
+    // Saving in the active sub-scenario is not kept as a decision: it is offered again by the rule,
+    // and a group whose changes are gone shows no changes.
+    save.SelectChoice(0, 1);
+    Demand().Set(40); // back to the stored value: still a change of the group
+    save.Initialise();
+    EXPECT_EQ(Save::SaveInActive, save.GetChoice(0));
+    manager.SaveSubScenario(1, "Base", "", true);
+    save.Initialise();
+    EXPECT_EQ(Save::NoChanges, save.GetChoice(1));
+    EXPECT_FALSE(save.IsChoiceEnabled(1));
+}
+
+TEST_F(ScenarioDialogsTest, FortyGroupsEachKeepTheirOwnRow)
+{
+    constexpr int groups = 40;
+    std::vector<std::pair<std::string, int>> ports;
+    for (int g = 0; g < groups; ++g)
+        ports.emplace_back("p" + std::to_string(g), g);
+    ScenarioTest::ValueBlock* many = AddBlock("M", ports);
+    std::vector<std::string> bases;
+    for (int g = 0; g < groups; ++g)
+    {
+        ASSERT_TRUE(manager.AddParameterGroup("Group " + std::to_string(g), {{"M", "p" + std::to_string(g)}}, "Base",
+                                              "", false, true));
+        bases.push_back("Base");
+    }
+    manager.CreateMasterScenario("Base", "", bases);
+    Initialise();
+    for (int g = 0; g < groups; g += 3)
+        many->Port("p" + std::to_string(g)).Set(1000 + g);
+
+    Save save(manager);
+    save.Initialise();
+    ASSERT_EQ(groups, save.GetGroupCount());
+    save.SelectChoice(39, 0);
+    save.SelectChoice(36, 0);
+    EXPECT_EQ(Save::DiscardChanges, save.GetChoice(39));
+    EXPECT_EQ(Save::SaveInActive, save.GetChoice(33));
+    EXPECT_EQ(Save::NoChanges, save.GetChoice(38));
+    EXPECT_EQ("Group 39:", save.GetGroupLabel(39));
+    ScriptedDetails details;
+    int focus = 0;
+    ASSERT_TRUE(save.Accept(details.Asker(), focus));
+    ASSERT_EQ(static_cast<std::size_t>(groups), save.SubScenarios.size());
+    EXPECT_EQ("Base", save.SubScenarios[33].first);
+    EXPECT_EQ("", save.SubScenarios[36].first);
+    EXPECT_EQ("", save.SubScenarios[39].first);
+
+    HxScenarioNewPresenter create(manager);
+    ASSERT_EQ(groups, create.GetGroupCount());
+    EXPECT_TRUE(create.Accept("All", "", std::vector<int>(groups, 0), focus));
+    EXPECT_EQ(static_cast<std::size_t>(groups), create.GetSubScenarioNames().size());
+
+    HxSubScenariosManagePresenter manage(manager);
+    manage.SelectGroup(39);
+    EXPECT_EQ((Strings{"Base (active)"}), manage.GetSubScenarioItems());
 }
