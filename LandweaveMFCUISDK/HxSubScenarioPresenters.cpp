@@ -173,6 +173,12 @@ HxSubScenariosManagePresenter::SubScenarioInfo* HxSubScenariosManagePresenter::S
     return const_cast<SubScenarioInfo*>(static_cast<const HxSubScenariosManagePresenter&>(*this).Selected());
 }
 
+int HxSubScenariosManagePresenter::GetSelectedPosition() const
+{
+    const SubScenarioInfo* info = Selected();
+    return info != nullptr ? info->position : -1;
+}
+
 bool HxSubScenariosManagePresenter::CanRename() const
 {
     const SubScenarioInfo* info = Selected();

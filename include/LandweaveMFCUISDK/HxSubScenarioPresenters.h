@@ -96,6 +96,8 @@ public:
     void SelectSubScenario(int row);
     /// The selected row, -1 when the group has no entries.
     int GetSelectedRow() const { return m_Row; }
+    /// The selected entry's position in its group's list; -1 for none.
+    int GetSelectedPosition() const;
 
     bool CanRename() const;
     bool CanDelete() const;

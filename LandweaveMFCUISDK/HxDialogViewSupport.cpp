@@ -1,0 +1,84 @@
+#include "HxDialogViewSupport.h"
+
+#include <wx/textctrl.h>
+#include <wx/textwrapper.h>
+#include <wx/tooltip.h>
+#include <wx/window.h>
+
+namespace LandweaveMFCUISDK::DialogViews
+{
+
+namespace
+{
+/// Collects the wrapped lines of a text.
+class LineCollector : public wxTextWrapper
+{
+public:
+    wxString text;
+
+protected:
+    void OnOutputLine(const wxString& line) override { text += line; }
+    void OnNewLine() override { text += '\n'; }
+};
+
+/// Tool tips are wrapped at this width, in pixels.
+constexpr int kTipWidth = 500;
+} // namespace
+
+std::string GetText(wxWindow& dialog, int id)
+{
+    auto* edit = wxDynamicCast(dialog.FindWindow(id), wxTextCtrl);
+    return edit != nullptr ? edit->GetValue().utf8_string() : std::string();
+}
+
+void SetText(wxWindow& dialog, int id, const std::string& text)
+{
+    auto* edit = wxDynamicCast(dialog.FindWindow(id), wxTextCtrl);
+    const wxString shown = ToShown(text);
+    if (edit != nullptr && edit->GetValue() != shown)
+        edit->ChangeValue(shown);
+}
+
+void SetTip(wxWindow& window, const std::string& text)
+{
+    if (text.empty())
+    {
+        window.UnsetToolTip();
+        return;
+    }
+    LineCollector lines;
+    lines.Wrap(&window, wxString::FromUTF8(text), kTipWidth);
+    window.SetToolTip(lines.text);
+}
+
+std::string ToStored(const wxString& shown)
+{
+    std::string text = shown.utf8_string();
+    std::string stored;
+    stored.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        stored += text[i];
+    }
+    return stored;
+}
+
+wxString ToShown(const std::string& stored)
+{
+    // The toolkit's multi-line edits break lines at "\n" on every platform it runs on.
+    return wxString::FromUTF8(stored);
+}
+
+void FocusControl(wxWindow& dialog, int id)
+{
+    wxWindow* control = dialog.FindWindow(id);
+    if (control == nullptr)
+        return;
+    control->SetFocus();
+    if (auto* edit = wxDynamicCast(control, wxTextCtrl))
+        edit->SelectAll();
+}
+
+} // namespace LandweaveMFCUISDK::DialogViews
