@@ -134,7 +134,11 @@ HxScenarioSaveAsDlg::HxScenarioSaveAsDlg(const HxScenarioManager& manager, wxWin
     {
         Row row;
         row.label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(m_Presenter.GetGroupLabel(g)));
-        row.choice = new wxChoice(this, wxWindow::NewControlId(), wxDefaultPosition, wxSize(160, -1));
+        // At least 160 pixels, and wide enough for the longest choice in the toolkit's font.
+        const wxString widest[] = {"Save in active sub-scenario", "Save as new sub-scenario"};
+        row.choice = new wxChoice(this, wxWindow::NewControlId(), wxDefaultPosition, wxDefaultSize, 2, widest);
+        row.choice->SetMinSize(wxSize(std::max(160, row.choice->GetBestSize().x), -1));
+        row.choice->Clear();
         row.name = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(75, -1),
                                   wxTE_READONLY | wxBORDER_SUNKEN);
         row.more = new wxButton(this, wxWindow::NewControlId(), "More...", wxDefaultPosition, wxSize(60, -1),
