@@ -48,7 +48,8 @@ HxScenarioNewDlg::HxScenarioNewDlg(const HxScenarioManager& manager, wxWindow* p
     grid->Add(new wxTextCtrl(this, IDC_NAME, wxEmptyString, wxDefaultPosition, wxSize(240, -1)), 1, wxEXPAND);
     labels.push_back(new wxStaticText(this, 8102, "Integrated scenario description:"));
     grid->Add(labels.back(), 0, wxALIGN_TOP);
-    grid->Add(new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, wxSize(240, 70), wxTE_MULTILINE),
+    grid->Add(new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, wxSize(240, 70),
+                             wxTE_MULTILINE),
               1, wxEXPAND);
     for (int g = 0; g < m_Presenter.GetGroupCount(); ++g)
     {
@@ -98,8 +99,9 @@ bool HxScenarioNewDlg::TransferDataFromWindow()
         selections.push_back(list->GetSelection());
     auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl);
     int focus = -1;
-    if (!m_Presenter.Accept(GetText(*this, IDC_NAME), description != nullptr ? ToStored(description->GetValue()) : "",
-                            selections, focus))
+    if (!m_Presenter.Accept(GetText(*this, IDC_NAME),
+                            description != nullptr ? ToStored(description->GetValue()) : "", selections,
+                            focus))
     {
         if (focus < 0)
             FocusControl(*this, IDC_NAME);
@@ -136,7 +138,8 @@ HxScenarioSaveAsDlg::HxScenarioSaveAsDlg(const HxScenarioManager& manager, wxWin
         row.label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(m_Presenter.GetGroupLabel(g)));
         // At least 160 pixels, and wide enough for the longest choice in the toolkit's font.
         const wxString widest[] = {"Save in active sub-scenario", "Save as new sub-scenario"};
-        row.choice = new wxChoice(this, wxWindow::NewControlId(), wxDefaultPosition, wxDefaultSize, 2, widest);
+        row.choice =
+            new wxChoice(this, wxWindow::NewControlId(), wxDefaultPosition, wxDefaultSize, 2, widest);
         row.choice->SetMinSize(wxSize(std::max(160, row.choice->GetBestSize().x), -1));
         row.choice->Clear();
         row.name = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(75, -1),
@@ -160,16 +163,19 @@ HxScenarioSaveAsDlg::HxScenarioSaveAsDlg(const HxScenarioManager& manager, wxWin
     auto* master = new wxFlexGridSizer(2, wxSize(8, 6));
     master->AddGrowableCol(1);
     master->AddGrowableRow(2);
-    master->Add(new wxRadioButton(this, IDC_SAVE_ACTIVE, "Save as active integrated scenario:", wxDefaultPosition,
-                                  wxDefaultSize, wxRB_GROUP),
+    master->Add(new wxRadioButton(this, IDC_SAVE_ACTIVE, "Save as active integrated scenario:",
+                                  wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
                 0, wxALIGN_CENTER_VERTICAL);
-    master->Add(new wxTextCtrl(this, IDC_ACTIVE_NAME, wxEmptyString, wxDefaultPosition, wxSize(200, -1), wxTE_READONLY),
+    master->Add(new wxTextCtrl(this, IDC_ACTIVE_NAME, wxEmptyString, wxDefaultPosition, wxSize(200, -1),
+                               wxTE_READONLY),
                 1, wxEXPAND);
-    master->Add(new wxRadioButton(this, IDC_SAVE_NEW, "Save as new integrated scenario:"), 0, wxALIGN_CENTER_VERTICAL);
+    master->Add(new wxRadioButton(this, IDC_SAVE_NEW, "Save as new integrated scenario:"), 0,
+                wxALIGN_CENTER_VERTICAL);
     auto* newName = new wxTextCtrl(this, IDC_NEW_NAME, wxEmptyString, wxDefaultPosition, wxSize(200, -1));
     master->Add(newName, 1, wxEXPAND);
     master->Add(new wxStaticText(this, 8102, "Integrated scenario description:"), 0, wxALIGN_TOP);
-    master->Add(new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, wxSize(200, 70), wxTE_MULTILINE),
+    master->Add(new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, wxSize(200, 70),
+                               wxTE_MULTILINE),
                 1, wxEXPAND);
     content->Add(master, 1, wxEXPAND);
 
@@ -274,7 +280,8 @@ void HxScenarioSaveAsDlg::ShowState()
     {
         const int group = static_cast<int>(g);
         Row& row = m_Rows[g];
-        LandweaveMFCUISDK::MFCUtils::FillComboBoxWithStrings(*row.choice, m_Presenter.GetChoiceItems(group), true);
+        LandweaveMFCUISDK::MFCUtils::FillComboBoxWithStrings(*row.choice, m_Presenter.GetChoiceItems(group),
+                                                             true);
         row.choice->SetSelection(m_Presenter.GetChoiceSelection(group));
         row.choice->Enable(m_Presenter.IsChoiceEnabled(group));
         row.name->ChangeValue(wxString::FromUTF8(m_Presenter.GetNameBoxText(group)));

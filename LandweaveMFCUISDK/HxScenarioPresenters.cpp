@@ -12,7 +12,8 @@ namespace
 {
 void Inform(const std::string& text)
 {
-    LandweaveLib::UI::ShowMessageBox(text, std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    LandweaveLib::UI::ShowMessageBox(text, std::string(),
+                                     LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
 }
 
 std::string NotAValidName(const std::string& name)
@@ -79,7 +80,8 @@ bool HxScenarioNewPresenter::Accept(const std::string& name, const std::string& 
     for (int g = 0; g < GetGroupCount(); ++g)
     {
         const std::vector<Item> items = GetItems(g);
-        const int selection = static_cast<std::size_t>(g) < selections.size() ? selections[static_cast<std::size_t>(g)] : -1;
+        const int selection =
+            static_cast<std::size_t>(g) < selections.size() ? selections[static_cast<std::size_t>(g)] : -1;
         if (selection < 0 || selection >= static_cast<int>(items.size()))
         {
             Inform("Please select a " + m_Manager.GetParameterGroupName(g) + " sub-scenario.");
@@ -350,7 +352,8 @@ bool HxScenarioSaveAsPresenter::Accept(const DetailsAsker& ask, int& focus)
         case SaveAsNew:
             if (g.newName.empty())
             {
-                Inform("Please enter a name for the " + m_Manager.GetParameterGroupName(group) + " sub-scenario.");
+                Inform("Please enter a name for the " + m_Manager.GetParameterGroupName(group) +
+                       " sub-scenario.");
                 Details(group, ask);
                 return false;
             }
@@ -375,8 +378,9 @@ bool HxScenarioSaveAsPresenter::Accept(const DetailsAsker& ask, int& focus)
             for (int m = 0; m < m_Manager.GetMasterScenarioCount() && refusal.empty(); ++m)
             {
                 if (CompareNoCase(m_Manager.GetMasterScenario(m).GetName(), name) == 0)
-                    refusal = "The name '" + name +
-                              "' is already used by another integrated scenario.\nPlease enter a different name.";
+                    refusal =
+                        "The name '" + name +
+                        "' is already used by another integrated scenario.\nPlease enter a different name.";
             }
         }
         if (!refusal.empty())

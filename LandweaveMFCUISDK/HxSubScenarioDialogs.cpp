@@ -16,7 +16,8 @@ using namespace LandweaveMFCUISDK::DialogViews;
 namespace
 {
 /// A label and a control in one row of a two-column grid.
-void AddRow(wxFlexGridSizer& grid, wxWindow* label, wxWindow* control, int labelFlags = wxALIGN_CENTER_VERTICAL)
+void AddRow(wxFlexGridSizer& grid, wxWindow* label, wxWindow* control,
+            int labelFlags = wxALIGN_CENTER_VERTICAL)
 {
     grid.Add(label, 0, labelFlags);
     grid.Add(control, 1, wxEXPAND);
@@ -26,7 +27,8 @@ void Finish(wxDialog& dialog, wxSizer* content)
 {
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(content, 1, wxEXPAND | wxALL, 10);
-    all->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    all->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM,
+             10);
     dialog.SetSizerAndFit(all);
     dialog.CentreOnParent();
 }
@@ -40,8 +42,9 @@ HxSubScenarioRenameDlg::HxSubScenarioRenameDlg(wxWindow* parent)
 {
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
-    AddRow(*grid, new wxStaticText(this, wxID_ANY, "Old name:"),
-           new wxTextCtrl(this, IDC_OLD_NAME, wxEmptyString, wxDefaultPosition, wxSize(220, -1), wxTE_READONLY));
+    AddRow(
+        *grid, new wxStaticText(this, wxID_ANY, "Old name:"),
+        new wxTextCtrl(this, IDC_OLD_NAME, wxEmptyString, wxDefaultPosition, wxSize(220, -1), wxTE_READONLY));
     AddRow(*grid, new wxStaticText(this, wxID_ANY, "New name:"),
            new wxTextCtrl(this, IDC_NEW_NAME, wxEmptyString, wxDefaultPosition, wxSize(220, -1)));
     Finish(*this, grid);
@@ -77,7 +80,8 @@ HxSubScenarioDetailsDlg::HxSubScenarioDetailsDlg(wxWindow* parent)
     AddRow(*grid, new wxStaticText(this, wxID_ANY, "Name:"),
            new wxTextCtrl(this, IDC_NAME, wxEmptyString, wxDefaultPosition, wxSize(260, -1)));
     AddRow(*grid, new wxStaticText(this, wxID_ANY, "Description:"),
-           new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, wxSize(260, 90), wxTE_MULTILINE),
+           new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, wxSize(260, 90),
+                          wxTE_MULTILINE),
            wxALIGN_TOP);
     Finish(*this, grid);
 }
@@ -95,7 +99,8 @@ bool HxSubScenarioDetailsDlg::TransferDataToWindow()
 bool HxSubScenarioDetailsDlg::TransferDataFromWindow()
 {
     auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl);
-    if (!m_Presenter.Accept(GetText(*this, IDC_NAME), description != nullptr ? ToStored(description->GetValue()) : ""))
+    if (!m_Presenter.Accept(GetText(*this, IDC_NAME),
+                            description != nullptr ? ToStored(description->GetValue()) : ""))
     {
         FocusControl(*this, IDC_NAME);
         return false;
@@ -112,8 +117,8 @@ HxSubScenariosManageDlg::HxSubScenariosManageDlg(const HxScenarioManager& manage
 {
     auto* driver = new wxChoice(this, IDC_DRIVER);
     auto* subScenario = new wxChoice(this, IDC_SUB_SCENARIO);
-    auto* description =
-        new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, wxSize(-1, 70), wxTE_MULTILINE);
+    auto* description = new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition,
+                                       wxSize(-1, 70), wxTE_MULTILINE);
     auto* usedBy = new wxListCtrl(this, IDC_USED_BY, wxDefaultPosition, wxSize(460, 140),
                                   wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
 
@@ -130,12 +135,14 @@ HxSubScenariosManageDlg::HxSubScenariosManageDlg(const HxScenarioManager& manage
 
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(grid, 0, wxEXPAND);
-    content->Add(new wxStaticText(this, 8269, "Integrated scenarios that use this sub-scenario:"), 0, wxTOP, 10);
+    content->Add(new wxStaticText(this, 8269, "Integrated scenarios that use this sub-scenario:"), 0, wxTOP,
+                 10);
     content->Add(usedBy, 1, wxEXPAND | wxTOP, 4);
     Finish(*this, content);
 
     usedBy->AppendColumn("Name", wxLIST_FORMAT_LEFT, 150);
-    const int rest = usedBy->GetClientSize().GetWidth() - 150 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, usedBy);
+    const int rest =
+        usedBy->GetClientSize().GetWidth() - 150 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, usedBy);
     usedBy->AppendColumn("Description", wxLIST_FORMAT_LEFT, std::max(rest, 50));
 
     driver->Bind(wxEVT_CHOICE, &HxSubScenariosManageDlg::OnDriverChosen, this);

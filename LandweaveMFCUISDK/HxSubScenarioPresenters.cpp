@@ -13,7 +13,8 @@ namespace
 {
 void Inform(const std::string& text)
 {
-    LandweaveLib::UI::ShowMessageBox(text, std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    LandweaveLib::UI::ShowMessageBox(text, std::string(),
+                                     LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
 }
 } // namespace
 
@@ -46,7 +47,8 @@ bool HxSubScenarioRenamePresenter::Accept(const std::string& newName)
     return true;
 }
 
-bool HxSubScenarioDetailsPresenter::Accept(const std::string& enteredName, const std::string& enteredDescription)
+bool HxSubScenarioDetailsPresenter::Accept(const std::string& enteredName,
+                                           const std::string& enteredDescription)
 {
     if (enteredName.empty())
     {
@@ -94,7 +96,8 @@ HxSubScenariosManagePresenter::HxSubScenariosManagePresenter(const HxScenarioMan
             info.subScenarioNames.push_back(chosen->GetName());
             info.subScenarioPositions.push_back(position);
             if (position >= 0)
-                m_SubScenarioInfos[static_cast<std::size_t>(g)][static_cast<std::size_t>(position)].used = true;
+                m_SubScenarioInfos[static_cast<std::size_t>(g)][static_cast<std::size_t>(position)].used =
+                    true;
         }
     }
 }
@@ -107,9 +110,12 @@ std::vector<int> HxSubScenariosManagePresenter::ListedOrder() const
     const std::vector<SubScenarioInfo>& infos = m_SubScenarioInfos[static_cast<std::size_t>(m_Group)];
     for (std::size_t i = 0; i < infos.size(); ++i)
         order.push_back(static_cast<int>(i));
-    std::stable_sort(order.begin(), order.end(), [&infos](int a, int b)
-                     { return CompareNoCase(infos[static_cast<std::size_t>(a)].name,
-                                            infos[static_cast<std::size_t>(b)].name) < 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&infos](int a, int b)
+                     {
+                         return CompareNoCase(infos[static_cast<std::size_t>(a)].name,
+                                              infos[static_cast<std::size_t>(b)].name) < 0;
+                     });
     return order;
 }
 
@@ -121,7 +127,8 @@ void HxSubScenariosManagePresenter::SelectGroup(int group)
     const std::vector<int> order = ListedOrder();
     for (std::size_t row = 0; row < order.size(); ++row)
     {
-        if (m_SubScenarioInfos[static_cast<std::size_t>(m_Group)][static_cast<std::size_t>(order[row])].active)
+        if (m_SubScenarioInfos[static_cast<std::size_t>(m_Group)][static_cast<std::size_t>(order[row])]
+                .active)
         {
             SelectSubScenario(static_cast<int>(row));
             return;
@@ -135,7 +142,8 @@ std::vector<std::string> HxSubScenariosManagePresenter::GetSubScenarioItems() co
     std::vector<std::string> items;
     for (int index : ListedOrder())
     {
-        const SubScenarioInfo& info = m_SubScenarioInfos[static_cast<std::size_t>(m_Group)][static_cast<std::size_t>(index)];
+        const SubScenarioInfo& info =
+            m_SubScenarioInfos[static_cast<std::size_t>(m_Group)][static_cast<std::size_t>(index)];
         std::string item = info.name;
         if (info.active && info.readOnly)
             item += " (active, read-only)";

@@ -30,7 +30,8 @@ void Finish(wxDialog& dialog, wxSizer* content)
 {
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(content, 1, wxEXPAND | wxALL, 10);
-    all->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    all->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM,
+             10);
     dialog.SetSizerAndFit(all);
     dialog.CentreOnParent();
 }
@@ -49,7 +50,8 @@ HxEditTimeDlg::HxEditTimeDlg(wxWindow* parent, const boost::posix_time::ptime& t
     : wxDialog(parent, IDD, "Enter date and time"), m_Presenter(time)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxTextCtrl(this, IDC_TIME, wxEmptyString, wxDefaultPosition, wxSize(200, -1)), 0, wxEXPAND);
+    sizer->Add(new wxTextCtrl(this, IDC_TIME, wxEmptyString, wxDefaultPosition, wxSize(200, -1)), 0,
+               wxEXPAND);
     Finish(*this, sizer);
 }
 
@@ -137,7 +139,8 @@ HxGenerateTimesDlg::HxGenerateTimesDlg(wxWindow* parent) : wxDialog(parent, IDD,
     Build();
 }
 
-HxGenerateTimesDlg::HxGenerateTimesDlg(const boost::posix_time::ptime& first, const boost::posix_time::ptime& last,
+HxGenerateTimesDlg::HxGenerateTimesDlg(const boost::posix_time::ptime& first,
+                                       const boost::posix_time::ptime& last,
                                        const boost::posix_time::ptime& current, wxWindow* parent)
     : wxDialog(parent, IDD, "Generate times")
 {
@@ -157,7 +160,8 @@ void HxGenerateTimesDlg::Build()
     AddEdit(*this, *grid, "Interval &end time:", IDC_INTERVAL_END, false);
     grid->Add(new wxStaticText(this, wxID_ANY, "&Interval step length:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* stepRow = new wxBoxSizer(wxHORIZONTAL);
-    stepRow->Add(new wxTextCtrl(this, IDC_STEP, wxEmptyString, wxDefaultPosition, wxSize(60, -1)), 1, wxEXPAND);
+    stepRow->Add(new wxTextCtrl(this, IDC_STEP, wxEmptyString, wxDefaultPosition, wxSize(60, -1)), 1,
+                 wxEXPAND);
     auto* unit = new wxChoice(this, IDC_UNIT);
     MFCUtils::FillComboBoxWithStrings(*unit, HxGenerateTimesPresenter::UnitNames(), true);
     stepRow->Add(unit, 0, wxLEFT, 6);
@@ -195,7 +199,8 @@ bool HxGenerateTimesDlg::TransferDataFromWindow()
 HxAddMomentDlg::HxAddMomentDlg(wxWindow* parent) : wxDialog(parent, IDD, "Add moment")
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxTextCtrl(this, IDC_TIME, wxEmptyString, wxDefaultPosition, wxSize(kEditWidth, -1)), 0, wxEXPAND);
+    sizer->Add(new wxTextCtrl(this, IDC_TIME, wxEmptyString, wxDefaultPosition, wxSize(kEditWidth, -1)), 0,
+               wxEXPAND);
     Finish(*this, sizer);
 }
 
@@ -220,7 +225,8 @@ bool HxAddMomentDlg::TransferDataFromWindow()
 // A list of moments
 
 HxEditMomentsDlg::HxEditMomentsDlg(wxWindow* parent)
-    : wxDialog(parent, IDD, "Edit times", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+    : wxDialog(parent, IDD, "Edit times", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxListBox(this, IDC_LIST, wxDefaultPosition, wxSize(220, 200), 0, nullptr, wxLB_EXTENDED), 1,
@@ -230,7 +236,8 @@ HxEditMomentsDlg::HxEditMomentsDlg(wxWindow* parent)
     {
         int id;
         const char* text;
-    } column[] = {{IDC_ADD, "Add..."}, {IDC_GENERATE, "Generate..."}, {IDC_DELETE, "Delete"}, {IDC_RESET, "Reset"}};
+    } column[] = {
+        {IDC_ADD, "Add..."}, {IDC_GENERATE, "Generate..."}, {IDC_DELETE, "Delete"}, {IDC_RESET, "Reset"}};
     for (const auto& button : column)
         buttons->Add(new wxButton(this, button.id, button.text), 0, wxEXPAND | wxBOTTOM, 4);
     row->Add(buttons, 0, wxLEFT, 8);

@@ -55,8 +55,8 @@ bool AddMonths(const boost::gregorian::date& start, std::int64_t months, boost::
     if (year > 9999)
         return false;
     const int month = static_cast<int>(total % 12) + 1;
-    const int lastDay = boost::gregorian::gregorian_calendar::end_of_month_day(static_cast<unsigned short>(year),
-                                                                               static_cast<unsigned short>(month));
+    const int lastDay = boost::gregorian::gregorian_calendar::end_of_month_day(
+        static_cast<unsigned short>(year), static_cast<unsigned short>(month));
     const bool startAtMonthEnd = start == start.end_of_month();
     const int day = startAtMonthEnd ? lastDay : std::min<int>(start.day(), lastDay);
     result = boost::gregorian::date(static_cast<unsigned short>(year), static_cast<unsigned short>(month),
@@ -72,7 +72,8 @@ std::string TimeToText(const ptime& time)
 
 bool TextToTime(const std::string& text, ptime& time)
 {
-    return LandweaveLib::TimeUtil::ConvertStringToTime(text.c_str(), time, LandweaveLib::TimeUtil::TimeFormatDefault);
+    return LandweaveLib::TimeUtil::ConvertStringToTime(text.c_str(), time,
+                                                       LandweaveLib::TimeUtil::TimeFormatDefault);
 }
 
 HxHostTimes HxHostTimes::Ask()
@@ -191,9 +192,10 @@ std::vector<ptime> HxGenerateTimesPresenter::Generate(const ptime& start, const 
     }
     if (unit < Hours || unit > Seconds)
         return times;
-    const time_duration stepDuration = unit == Hours     ? time_duration(boost::posix_time::hours(stepLength))
-                                       : unit == Minutes ? time_duration(boost::posix_time::minutes(stepLength))
-                                                         : time_duration(boost::posix_time::seconds(stepLength));
+    const time_duration stepDuration = unit == Hours ? time_duration(boost::posix_time::hours(stepLength))
+                                       : unit == Minutes
+                                           ? time_duration(boost::posix_time::minutes(stepLength))
+                                           : time_duration(boost::posix_time::seconds(stepLength));
     for (ptime time = start;;)
     {
         times.push_back(time);
@@ -205,8 +207,8 @@ std::vector<ptime> HxGenerateTimesPresenter::Generate(const ptime& start, const 
     return times;
 }
 
-bool HxGenerateTimesPresenter::Accept(const std::string& start, const std::string& end, const std::string& stepText,
-                                      int chosenUnit)
+bool HxGenerateTimesPresenter::Accept(const std::string& start, const std::string& end,
+                                      const std::string& stepText, int chosenUnit)
 {
     long long stepValue = 0;
     if (!ReadInteger(stepText, stepValue))
@@ -257,7 +259,8 @@ bool HxGenerateTimesPresenter::Accept(const std::string& start, const std::strin
     const std::int64_t estimate = ApproximateNumberOfMoments(last - first, unit, step);
     if (estimate > 1000000)
     {
-        Information("Number of moments to generate is approximated to be more than one million.\nPlease respecify.");
+        Information(
+            "Number of moments to generate is approximated to be more than one million.\nPlease respecify.");
         return false;
     }
     if (estimate > 100 &&

@@ -84,7 +84,10 @@ public:
 
     const std::vector<std::string>& GetGroupNames() const { return m_GroupNames; }
     /// The entries of every group, in list order of the group (deleted ones left out).
-    const std::vector<std::vector<SubScenarioInfo>>& GetSubScenarioInfos() const { return m_SubScenarioInfos; }
+    const std::vector<std::vector<SubScenarioInfo>>& GetSubScenarioInfos() const
+    {
+        return m_SubScenarioInfos;
+    }
     /// The integrated scenarios by name.
     const std::map<std::string, ScenarioInfo>& GetScenarioInfos() const { return m_ScenarioInfos; }
 

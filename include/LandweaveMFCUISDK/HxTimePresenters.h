@@ -109,7 +109,8 @@ public:
     void Open();
     /// Reads and checks the entered values and generates the times; false, after a message box or
     /// a question answered other than Yes, when the dialog stays open.
-    bool Accept(const std::string& start, const std::string& end, const std::string& stepText, int chosenUnit);
+    bool Accept(const std::string& start, const std::string& end, const std::string& stepText,
+                int chosenUnit);
     /// The generated times, valid after `Accept` answered true.
     const std::vector<boost::posix_time::ptime>& GetTimes() const { return m_Times; }
 

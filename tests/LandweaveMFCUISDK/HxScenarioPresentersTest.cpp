@@ -129,8 +129,9 @@ TEST_F(ScenarioDialogsTest, ManageRefusesToDeleteAUsedEntryAndRenamesIntoACollis
     manage.SelectSubScenario(3); // Wet, used by two integrated scenarios
     EXPECT_TRUE(manage.CanDelete());
     EXPECT_FALSE(manage.Delete());
-    EXPECT_EQ((Strings{"Cannot delete sub-scenario, because it is used in one or more integrated scenarios."}),
-              Texts());
+    EXPECT_EQ(
+        (Strings{"Cannot delete sub-scenario, because it is used in one or more integrated scenarios."}),
+        Texts());
     EXPECT_EQ(4u, manage.GetSubScenarioItems().size());
 
     // Every name that equals another in any letter case is refused, the entry's own included.
@@ -236,7 +237,7 @@ TEST_F(ScenarioDialogsTest, RenameAndDetailsDialogsRefuseEmptyAndReservedNames)
         HxSubScenarioRenamePresenter rename("Old");
         EXPECT_EQ("Old", rename.GetNewName()) << "the new name starts as the old one";
         EXPECT_EQ(r.message == nullptr, rename.Accept(r.name));
-        EXPECT_EQ(r.message == nullptr ? "Old" : "Old", rename.GetOldName());
+        EXPECT_EQ("Old", rename.GetOldName());
         if (r.message == nullptr)
         {
             EXPECT_TRUE(boxes.boxes.empty());
@@ -285,7 +286,8 @@ TEST_F(ScenarioDialogsTest, NewScenarioListsNamesWithoutRegardToCaseAndKeepsItsI
     EXPECT_EQ(-1, focus);
     EXPECT_FALSE(create.Accept("Future", "", {0, -1, -1}, focus));
     EXPECT_EQ(1, focus);
-    EXPECT_EQ((Strings{"Please enter a name for the new integrated scenario.", "Please select a Demand sub-scenario."}),
+    EXPECT_EQ((Strings{"Please enter a name for the new integrated scenario.",
+                       "Please select a Demand sub-scenario."}),
               Texts());
     EXPECT_TRUE(create.GetSubScenarioNames().empty()) << "a refusal stores nothing";
 
@@ -320,13 +322,15 @@ Strings Describe(const Save& save)
         std::string items;
         for (const std::string& item : save.GetChoiceItems(g))
             items += (items.empty() ? "" : "|") + item;
-        out.push_back(save.GetGroupLabel(g) + " [" + items + "] #" + std::to_string(save.GetChoiceSelection(g)) +
-                      (save.IsChoiceEnabled(g) ? "" : " disabled") + " choice " + std::to_string(save.GetChoice(g)) +
-                      " box '" + save.GetNameBoxText(g) + "' tip '" + save.GetNameBoxTip(g) + "'" +
-                      (save.IsMoreShown(g) ? " more" : ""));
+        out.push_back(save.GetGroupLabel(g) + " [" + items + "] #" +
+                      std::to_string(save.GetChoiceSelection(g)) +
+                      (save.IsChoiceEnabled(g) ? "" : " disabled") + " choice " +
+                      std::to_string(save.GetChoice(g)) + " box '" + save.GetNameBoxText(g) + "' tip '" +
+                      save.GetNameBoxTip(g) + "'" + (save.IsMoreShown(g) ? " more" : ""));
     }
-    out.push_back("radio " + std::to_string(save.GetRadioChoice()) + (save.IsActiveRadioEnabled() ? "" : " disabled") +
-                  " active '" + save.GetActiveScenarioText() + "' new '" + save.GetNewScenarioName() + "' text '" +
+    out.push_back("radio " + std::to_string(save.GetRadioChoice()) +
+                  (save.IsActiveRadioEnabled() ? "" : " disabled") + " active '" +
+                  save.GetActiveScenarioText() + "' new '" + save.GetNewScenarioName() + "' text '" +
                   save.GetScenarioDescriptionText() + "'");
     return out;
 }
@@ -381,7 +385,8 @@ TEST_F(ScenarioDialogsTest, SaveOffersChoicesByTheGroupsChangesAndReadOnlyState)
          false,
          true,
          {"Climate: [(No changes)] #0 disabled choice 0 box 'Base' tip 'Base:\nas read'",
-          "Demand: [Discard changes|Save in active sub-scenario|Save as new sub-scenario] #1 choice 2 box 'Base' "
+          "Demand: [Discard changes|Save in active sub-scenario|Save as new sub-scenario] #1 choice 2 box "
+          "'Base' "
           "tip 'Click the 'More' button to enter a description.' more",
           "Land use: [(No changes)] #0 disabled choice 0 box 'Fixed' tip 'Fixed:\nkept'",
           "radio 0 active 'Base' new '' text 'all as read'"}},
@@ -426,7 +431,8 @@ TEST_F(ScenarioDialogsTest, SaveOffersChoicesByTheGroupsChangesAndReadOnlyState)
         const std::vector<std::pair<std::string, std::string>> expectedPairs = {
             c.climate ? std::make_pair(std::string("Stormy"), std::string("rain\nand wind"))
                       : std::make_pair(std::string(), std::string()),
-            c.demand ? std::make_pair(std::string("Base"), std::string()) : std::make_pair(std::string(), std::string()),
+            c.demand ? std::make_pair(std::string("Base"), std::string())
+                     : std::make_pair(std::string(), std::string()),
             {"", ""}};
         EXPECT_EQ(expectedPairs, save.SubScenarios);
 
@@ -510,8 +516,9 @@ TEST_F(ScenarioDialogsTest, AReadOnlyIntegratedScenarioIsOnlySavedAsNew)
     ScriptedDetails details;
     save.SetNewScenarioName("official");
     EXPECT_FALSE(save.Accept(details.Asker(), focus));
-    EXPECT_EQ("The name 'official' is already used by another integrated scenario.\nPlease enter a different name.",
-              boxes.boxes.back().text);
+    EXPECT_EQ(
+        "The name 'official' is already used by another integrated scenario.\nPlease enter a different name.",
+        boxes.boxes.back().text);
     save.SetNewScenarioName("Mine");
     ASSERT_TRUE(save.Accept(details.Asker(), focus));
     EXPECT_EQ("Mine", save.ScenarioName);
@@ -531,7 +538,8 @@ TEST_F(ScenarioDialogsTest, SaveDetailsStepRefusesNamesInUseAndSwitchesByTheEnte
     details.answers = {{"wet", "x"}, {"(Modified)", "x"}, {"", "x"}, {"Drizzle", "light\nrain"}};
     save.Details(0, details.Asker());
     EXPECT_EQ((Strings{"The name you entered is already used.\nPlease enter a different name.",
-                       "'(Modified)' is not a valid name.\nPlease enter a different name.", "Please enter a name."}),
+                       "'(Modified)' is not a valid name.\nPlease enter a different name.",
+                       "Please enter a name."}),
               Texts());
     EXPECT_EQ((Strings{"Climate sub-scenario: dry / ", "Climate sub-scenario: wet / x",
                        "Climate sub-scenario: (Modified) / x"}),
@@ -581,9 +589,10 @@ TEST_F(ScenarioDialogsTest, SaveRefusesEveryIncompleteChoiceWithItsText)
     } cases[] = {
         {"", "Please enter an integrated scenario name."},
         {"[modified]", "'[modified]' is not a valid name.\nPlease enter a different name."},
-        {"wet FUTURE",
-         "The name 'wet FUTURE' is already used by another integrated scenario.\nPlease enter a different name."},
-        {"also wet", "The name 'also wet' is already used by another integrated scenario.\nPlease enter a different name."},
+        {"wet FUTURE", "The name 'wet FUTURE' is already used by another integrated scenario.\nPlease enter "
+                       "a different name."},
+        {"also wet", "The name 'also wet' is already used by another integrated scenario.\nPlease enter a "
+                     "different name."},
         {"Wet future 2", nullptr},
     };
     for (const auto& c : cases)
@@ -688,8 +697,8 @@ TEST_F(ScenarioDialogsTest, FortyGroupsEachKeepTheirOwnRow)
     std::vector<std::string> bases;
     for (int g = 0; g < groups; ++g)
     {
-        ASSERT_TRUE(manager.AddParameterGroup("Group " + std::to_string(g), {{"M", "p" + std::to_string(g)}}, "Base",
-                                              "", false, true));
+        ASSERT_TRUE(manager.AddParameterGroup("Group " + std::to_string(g), {{"M", "p" + std::to_string(g)}},
+                                              "Base", "", false, true));
         bases.push_back("Base");
     }
     manager.CreateMasterScenario("Base", "", bases);

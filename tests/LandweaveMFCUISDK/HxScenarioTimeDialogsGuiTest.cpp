@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+using boost::posix_time::ptime;
+using boost::posix_time::time_from_string;
 using LandweaveDialogTest::QueueButton;
 using LandweaveDialogTest::ScreenshotThen;
 using LandweaveTest::ScriptedMessageBoxes;
 using ScenarioTest::Strings;
-using boost::posix_time::ptime;
-using boost::posix_time::time_from_string;
 
 namespace
 {
@@ -124,8 +124,14 @@ TEST_F(ScenarioDialogsGui, ManageDialogRefusesADeleteRenamesThroughItsDialogAndA
     BuildScenarios();
     HxSubScenariosManageDlg dialog(manager, nullptr);
     EXPECT_EQ("Manage sub-scenarios", dialog.GetTitle());
-    auto list = [&dialog] { return wxDynamicCast(dialog.FindWindow(HxSubScenariosManageDlg::IDC_SUB_SCENARIO), wxChoice); };
-    auto usedBy = [&dialog] { return wxDynamicCast(dialog.FindWindow(HxSubScenariosManageDlg::IDC_USED_BY), wxListCtrl); };
+    auto list = [&dialog]
+    {
+        return wxDynamicCast(dialog.FindWindow(HxSubScenariosManageDlg::IDC_SUB_SCENARIO), wxChoice);
+    };
+    auto usedBy = [&dialog]
+    {
+        return wxDynamicCast(dialog.FindWindow(HxSubScenariosManageDlg::IDC_USED_BY), wxListCtrl);
+    };
     dialog.CallAfter(
         [&]
         {
@@ -145,7 +151,8 @@ TEST_F(ScenarioDialogsGui, ManageDialogRefusesADeleteRenamesThroughItsDialogAndA
                                          [&](wxDialog& rename)
                                          {
                                              EXPECT_EQ(1u, boxes.boxes.size()) << "the delete was refused";
-                                             EXPECT_EQ("Wet", Value(rename, HxSubScenarioRenameDlg::IDC_NEW_NAME));
+                                             EXPECT_EQ("Wet",
+                                                       Value(rename, HxSubScenarioRenameDlg::IDC_NEW_NAME));
                                              Type(rename, HxSubScenarioRenameDlg::IDC_NEW_NAME, "Autumn");
                                              ScreenshotThen(rename, "rename-sub-scenario",
                                                             [&rename] { QueueButton(rename, wxID_OK); });
@@ -237,7 +244,8 @@ TEST_F(ScenarioDialogsGui, SaveDialogSavesAGroupAsNewThroughTheDetailsDialog)
             EXPECT_TRUE(dialog.GetMoreButton(1)->IsShown());
             EXPECT_EQ((Strings{"Discard changes", "Save in active sub-scenario", "Save as new sub-scenario"}),
                       Items(*dialog.GetChoiceList(1)));
-            auto* active = wxDynamicCast(dialog.FindWindow(HxScenarioSaveAsDlg::IDC_SAVE_ACTIVE), wxRadioButton);
+            auto* active =
+                wxDynamicCast(dialog.FindWindow(HxScenarioSaveAsDlg::IDC_SAVE_ACTIVE), wxRadioButton);
             ASSERT_NE(nullptr, active);
             EXPECT_TRUE(active->GetValue());
             Choose(*dialog.GetChoiceList(1), 2);
@@ -250,7 +258,8 @@ TEST_F(ScenarioDialogsGui, SaveDialogSavesAGroupAsNewThroughTheDetailsDialog)
                                          {
                                              EXPECT_EQ("Demand sub-scenario", details.GetTitle());
                                              Type(details, HxSubScenarioDetailsDlg::IDC_NAME, "High");
-                                             Type(details, HxSubScenarioDetailsDlg::IDC_DESCRIPTION, "more\ndemand");
+                                             Type(details, HxSubScenarioDetailsDlg::IDC_DESCRIPTION,
+                                                  "more\ndemand");
                                              ScreenshotThen(details, "sub-scenario-details",
                                                             [&details] { QueueButton(details, wxID_OK); });
                                          });
@@ -262,7 +271,8 @@ TEST_F(ScenarioDialogsGui, SaveDialogSavesAGroupAsNewThroughTheDetailsDialog)
     {
         if (!dialog.IsModal())
             return;
-        if (dialog.GetNameBox(1)->GetValue() == "High" && wxWindow::FindWindowById(HxSubScenarioDetailsDlg::IDD) == nullptr)
+        if (dialog.GetNameBox(1)->GetValue() == "High" &&
+            wxWindow::FindWindowById(HxSubScenarioDetailsDlg::IDD) == nullptr)
         {
             Type(dialog, HxScenarioSaveAsDlg::IDC_NEW_NAME, "Busy");
             QueueButton(dialog, wxID_OK);
@@ -330,7 +340,8 @@ TEST_F(TimeDialogsGui, SetAndGenerateTimesShowTheLimitsAndRefuseBeforeTheyClose)
     EXPECT_EQ("Specified time must be earlier than simulation end time.", boxes.boxes[0].text);
     EXPECT_EQ(time_from_string("2030-01-01 00:00:00"), set.GetTime());
 
-    HxGenerateTimesDlg generate(time_from_string("2000-01-01 00:00:00"), time_from_string("2010-01-01 00:00:00"),
+    HxGenerateTimesDlg generate(time_from_string("2000-01-01 00:00:00"),
+                                time_from_string("2010-01-01 00:00:00"),
                                 time_from_string("2004-01-01 00:00:00"), nullptr);
     generate.CallAfter(
         [&]
@@ -374,14 +385,16 @@ TEST_F(TimeDialogsGui, EditMomentsAddsThroughItsDialogAndAskForTimeOpensNow)
         {
             list->SetSelection(2);
             QueueButton(edit, HxEditMomentsDlg::IDC_DELETE);
-            edit.CallAfter([&edit] { ScreenshotThen(edit, "edit-moments", [&edit] { QueueButton(edit, wxID_OK); }); });
+            edit.CallAfter(
+                [&edit] { ScreenshotThen(edit, "edit-moments", [&edit] { QueueButton(edit, wxID_OK); }); });
             return;
         }
         LandweaveDialogTest::Later(50, finish);
     };
     LandweaveDialogTest::Later(100, finish);
     ASSERT_EQ(wxID_OK, edit.ShowModal());
-    EXPECT_EQ((std::vector<ptime>{time_from_string("2001-01-01 00:00:00"), time_from_string("2003-01-01 00:00:00")}),
+    EXPECT_EQ((std::vector<ptime>{time_from_string("2001-01-01 00:00:00"),
+                                  time_from_string("2003-01-01 00:00:00")}),
               edit.GetMoments());
 
     const ptime before = LandweaveLib::TimeUtil::GetCurrentDateTime();

@@ -103,17 +103,42 @@ TEST(HxGenerateTimes, WalksTheCalendarOrAddsTheStep)
     } cases[] = {
         // The end is compared by date only: the last moment falls later in the day than the end.
         {"2000-01-01 12:00:00", "2010-01-01 00:00:00", G::Years, 1, {}, 11, "2010-Jan-01 12:00:00"},
-        {"2000-01-31 00:00:00", "2000-04-30 00:00:00", G::Months, 1,
-         {"2000-Jan-31 00:00:00", "2000-Feb-29 00:00:00", "2000-Mar-31 00:00:00", "2000-Apr-30 00:00:00"}, 4, nullptr},
+        {"2000-01-31 00:00:00",
+         "2000-04-30 00:00:00",
+         G::Months,
+         1,
+         {"2000-Jan-31 00:00:00", "2000-Feb-29 00:00:00", "2000-Mar-31 00:00:00", "2000-Apr-30 00:00:00"},
+         4,
+         nullptr},
         // A day that is not the month's last is kept where the month has it.
-        {"2001-01-30 06:00:00", "2001-04-30 00:00:00", G::Months, 1,
-         {"2001-Jan-30 06:00:00", "2001-Feb-28 06:00:00", "2001-Mar-30 06:00:00", "2001-Apr-30 06:00:00"}, 4, nullptr},
-        {"2000-02-29 00:00:00", "2004-03-01 00:00:00", G::Years, 2,
-         {"2000-Feb-29 00:00:00", "2002-Feb-28 00:00:00", "2004-Feb-29 00:00:00"}, 3, nullptr},
-        {"2000-01-01 00:00:00", "2000-01-01 01:00:00", G::Hours, 1,
-         {"2000-Jan-01 00:00:00", "2000-Jan-01 01:00:00"}, 2, nullptr},
-        {"2000-01-01 00:00:00", "2000-01-10 00:00:00", G::Days, 4,
-         {"2000-Jan-01 00:00:00", "2000-Jan-05 00:00:00", "2000-Jan-09 00:00:00"}, 3, nullptr},
+        {"2001-01-30 06:00:00",
+         "2001-04-30 00:00:00",
+         G::Months,
+         1,
+         {"2001-Jan-30 06:00:00", "2001-Feb-28 06:00:00", "2001-Mar-30 06:00:00", "2001-Apr-30 06:00:00"},
+         4,
+         nullptr},
+        {"2000-02-29 00:00:00",
+         "2004-03-01 00:00:00",
+         G::Years,
+         2,
+         {"2000-Feb-29 00:00:00", "2002-Feb-28 00:00:00", "2004-Feb-29 00:00:00"},
+         3,
+         nullptr},
+        {"2000-01-01 00:00:00",
+         "2000-01-01 01:00:00",
+         G::Hours,
+         1,
+         {"2000-Jan-01 00:00:00", "2000-Jan-01 01:00:00"},
+         2,
+         nullptr},
+        {"2000-01-01 00:00:00",
+         "2000-01-10 00:00:00",
+         G::Days,
+         4,
+         {"2000-Jan-01 00:00:00", "2000-Jan-05 00:00:00", "2000-Jan-09 00:00:00"},
+         3,
+         nullptr},
         {"2000-01-01 00:00:00", "2000-01-01 00:02:30", G::Minutes, 1, {}, 3, "2000-Jan-01 00:02:00"},
         {"2000-01-01 00:00:00", "2000-01-01 00:00:10", G::Seconds, 5, {}, 3, "2000-Jan-01 00:00:10"},
         // Steps far beyond the calendar's end give the start alone, and never run for long.
@@ -140,7 +165,8 @@ TEST(HxGenerateTimes, WalksTheCalendarOrAddsTheStep)
             EXPECT_EQ(c.last, boost::posix_time::to_simple_string(times.back()));
         }
     }
-    EXPECT_TRUE(G::Generate(ptime(boost::posix_time::not_a_date_time), T("2000-01-01 00:00:00"), G::Days, 1).empty());
+    EXPECT_TRUE(
+        G::Generate(ptime(boost::posix_time::not_a_date_time), T("2000-01-01 00:00:00"), G::Days, 1).empty());
 }
 
 TEST(HxGenerateTimes, TheEstimateDividesByTheUnitTimesTheStep)
@@ -157,7 +183,8 @@ TEST(HxGenerateTimes, TheEstimateDividesByTheUnitTimesTheStep)
 
 TEST_F(HxTimePresentersTest, GenerateAsksAboveAHundredAndRefusesAboveAMillion)
 {
-    const char* const question = "You are about to generate more than 100 pauses?\nWould you like to continue?";
+    const char* const question =
+        "You are about to generate more than 100 pauses?\nWould you like to continue?";
     const char* const tooMany =
         "Number of moments to generate is approximated to be more than one million.\nPlease respecify.";
     const struct
@@ -182,8 +209,7 @@ TEST_F(HxTimePresentersTest, GenerateAsksAboveAHundredAndRefusesAboveAMillion)
             local.Answer(c.answer);
         HxGenerateTimesPresenter generate;
         EXPECT_EQ(c.accepted,
-                  generate.Accept("2000-Jan-01 00:00:00", c.end, "1",
-                                  HxGenerateTimesPresenter::Seconds));
+                  generate.Accept("2000-Jan-01 00:00:00", c.end, "1", HxGenerateTimesPresenter::Seconds));
         std::vector<std::string> texts;
         for (const auto& box : local.boxes)
             texts.push_back(box.text);
@@ -216,8 +242,10 @@ TEST_F(HxTimePresentersTest, GenerateRefusesEveryEntryThatIsNoIntervalWithItsMes
         {"2001-01-01", "2002-Jan-01", "1", "Start time is not of the form \"year-month-day time\"."},
         {"1399-Jan-01", "2002-Jan-01", "1", "Start time is not of the form \"year-month-day time\"."},
         {"2001-Jan-01", "soon", "1", "End time is not of the form \"year-month-day time\"."},
-        {"1999-Dec-31 23:59:59", "2002-Jan-01", "1", "Interval start time must be later than simulation start time."},
-        {"2001-Jan-01", "2030-Jan-01 00:00:01", "1", "Interval end time must be earlier than simulation end time."},
+        {"1999-Dec-31 23:59:59", "2002-Jan-01", "1",
+         "Interval start time must be later than simulation start time."},
+        {"2001-Jan-01", "2030-Jan-01 00:00:01", "1",
+         "Interval end time must be earlier than simulation end time."},
         {"2001-Jan-01", "2001-Jan-01", "1", "Interval start time must be earlier than interval end time."},
         {"2002-Jan-01", "2001-Jan-01", "1", "Interval start time must be earlier than interval end time."},
     };
@@ -234,9 +262,10 @@ TEST_F(HxTimePresentersTest, GenerateRefusesEveryEntryThatIsNoIntervalWithItsMes
     EXPECT_EQ(HxGenerateTimesPresenter::Years, HxGenerateTimesPresenter::GetSharedUnit());
 
     // The limits themselves are inside.
-    EXPECT_TRUE(generate.Accept(" 2000-Jan-01 00:00:00", "2030-Jan-01 00:00:00", " 10 ", HxGenerateTimesPresenter::Years));
-    EXPECT_EQ((std::vector<std::string>{"2000-Jan-01 00:00:00", "2010-Jan-01 00:00:00", "2020-Jan-01 00:00:00",
-                                        "2030-Jan-01 00:00:00"}),
+    EXPECT_TRUE(generate.Accept(" 2000-Jan-01 00:00:00", "2030-Jan-01 00:00:00", " 10 ",
+                                HxGenerateTimesPresenter::Years));
+    EXPECT_EQ((std::vector<std::string>{"2000-Jan-01 00:00:00", "2010-Jan-01 00:00:00",
+                                        "2020-Jan-01 00:00:00", "2030-Jan-01 00:00:00"}),
               TimeTexts(generate.GetTimes()));
 }
 
@@ -249,7 +278,8 @@ TEST_F(HxTimePresentersTest, GenerateOpensOnTheLimitsOrTheCurrentTimeAndTheUnitC
     EXPECT_EQ("2005-Jun-01 00:00:00", first.endText);
     EXPECT_EQ("Generate times", first.caption);
     EXPECT_EQ(HxGenerateTimesPresenter::Years, first.unit);
-    ASSERT_TRUE(first.Accept("2005-Jun-01 00:00:00", "2005-Jun-03 00:00:00", "1", HxGenerateTimesPresenter::Days));
+    ASSERT_TRUE(
+        first.Accept("2005-Jun-01 00:00:00", "2005-Jun-03 00:00:00", "1", HxGenerateTimesPresenter::Days));
     EXPECT_EQ(3u, first.GetTimes().size());
 
     // Another caller's dialog opens on the unit chosen last.
@@ -322,8 +352,8 @@ TEST_F(HxTimePresentersTest, EditMomentsKeepsASetAndRefusesDuplicatesAndAnEmptyL
     EXPECT_EQ(2u, edit.GetLines().size());
     EXPECT_TRUE(edit.Add(T("2007-01-01 00:00:00")));
     edit.Add(std::vector<ptime>{T("2007-01-01 00:00:00"), T("2008-01-01 00:00:00")});
-    EXPECT_EQ((std::vector<std::string>{"2005-Jan-01 00:00:00", "2007-Jan-01 00:00:00", "2008-Jan-01 00:00:00",
-                                        "2010-Jan-01 00:00:00"}),
+    EXPECT_EQ((std::vector<std::string>{"2005-Jan-01 00:00:00", "2007-Jan-01 00:00:00",
+                                        "2008-Jan-01 00:00:00", "2010-Jan-01 00:00:00"}),
               edit.GetLines());
 
     // Lines count in the set's order.
