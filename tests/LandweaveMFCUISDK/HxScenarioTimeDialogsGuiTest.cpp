@@ -140,7 +140,12 @@ TEST_F(ScenarioDialogsGui, ManageDialogRefusesADeleteRenamesThroughItsDialogAndA
             ASSERT_NE(nullptr, usedBy());
             EXPECT_EQ((Strings{"Base (active, read-only)", "dry", "Wet"}), Items(*list()));
             EXPECT_FALSE(dialog.FindWindow(HxSubScenariosManageDlg::IDC_DELETE)->IsEnabled());
+            // A description typed for one entry stays with it when another is chosen.
+            Choose(*list(), 1);
+            Type(dialog, HxSubScenariosManageDlg::IDC_DESCRIPTION, "dusty\nand warm");
             Choose(*list(), 2);
+            EXPECT_EQ("dusty\nand warm", dialog.GetPresenter().GetSubScenarioInfos()[0][2].description);
+            EXPECT_EQ("rainy\nyears", dialog.GetPresenter().GetSubScenarioInfos()[0][1].description);
             EXPECT_EQ(1, usedBy()->GetItemCount());
             EXPECT_EQ("rainy\nyears", Value(dialog, HxSubScenariosManageDlg::IDC_DESCRIPTION));
             ScreenshotThen(dialog, "manage-sub-scenarios",
@@ -181,6 +186,7 @@ TEST_F(ScenarioDialogsGui, ManageDialogRefusesADeleteRenamesThroughItsDialogAndA
     dialog.GetPresenter().Apply(manager);
     EXPECT_EQ("Autumn", manager.GetSubScenario(0, 1).GetName());
     EXPECT_EQ("Autumn", manager.GetMasterScenario(1).GetSubScenario(0).GetName());
+    EXPECT_EQ("dusty\nand warm", manager.GetSubScenario(0, 2).GetDescription());
 }
 
 TEST_F(ScenarioDialogsGui, NewScenarioDialogAsksForEveryGroupAndKeepsItsInput)
