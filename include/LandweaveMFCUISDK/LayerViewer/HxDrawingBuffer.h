@@ -40,8 +40,9 @@ public:
     using WindowThreadCall = std::function<void(std::function<void()>)>;
 
     /// `owner` (not owned) may be null: drawings then replace and paint the image without telling
-    /// anyone. Without `windowThread`, the layers of a drawing that finishes after its owner has
-    /// gone are given back on the thread that ran it.
+    /// anyone. A finished drawing gives its layer references back with its message to the owner;
+    /// when there is no owner (none given, or gone) it hands them to `windowThread`, and without
+    /// that it gives them back on the thread that ran it.
     explicit HxDrawingBuffer(LandweaveLib::HxHostWindow* owner = nullptr, WindowThreadCall windowThread = {});
     HxDrawingBuffer(const HxDrawingBuffer&) = delete;
     HxDrawingBuffer& operator=(const HxDrawingBuffer&) = delete;
@@ -68,7 +69,8 @@ public:
 private:
     friend class HxDrawTask;
     friend void QueueLayerDrawing(const std::shared_ptr<HxDrawingBuffer>&, const HxLayerCollection&,
-                                  LandweaveLib::Thread::HxSingleProcessorQueue*, const HxPixel2WorldCoorConv&, bool);
+                                  LandweaveLib::Thread::HxSingleProcessorQueue*, const HxPixel2WorldCoorConv&,
+                                  bool);
 
     mutable boost::mutex m_Mutex;
     std::shared_ptr<HxDrawingSurface> m_Image;
