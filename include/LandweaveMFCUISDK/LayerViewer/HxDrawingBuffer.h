@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandweaveLib/HxHostWindow.h"
+
 #include <boost/thread/mutex.hpp>
 
 #include <functional>
@@ -10,19 +12,15 @@ class HxDrawTask;
 class HxLayerCollection;
 class HxPixel2WorldCoorConv;
 
-namespace LandweaveLib
-{
-class HxHostWindow;
-namespace Thread
+namespace LandweaveLib::Thread
 {
 class HxSingleProcessorQueue;
 }
-} // namespace LandweaveLib
 
 /// The message that a finished drawing posts to its buffer's owner (WM_USER + 1): the image or a
 /// part of it is new, paint it again. Both parameters are 0; the payload carries the drawing's
 /// layer references, so that they are given back on the window thread.
-constexpr unsigned int HxDrawingReadyMessage = 0x0400 + 1;
+constexpr unsigned int HxDrawingReadyMessage = LandweaveLib::WM_USER + 1;
 
 /// The current image of a layer view or an overview control and the count of its drawings that
 /// are queued or running. Shared by its owner and every drawing task of it, so a task that outlives
