@@ -1,5 +1,8 @@
 #include "HxDrawingTestSupport.h"
 
+#include "../HxRasterTestMaps.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+
 #include "LandweaveLib/HxSingleProcessorQueue.h"
 
 #include <gtest/gtest.h>
@@ -173,4 +176,31 @@ TEST_F(DrawingFixture, AnOwnerDestroyedWhileItsDrawingWaitsTakesItOutOfTheQueue)
     EXPECT_EQ(nullptr, buffer->GetImage());
     otherLayers.GetLayers().clear();
     blocker->Release();
+}
+
+TEST_F(DrawingFixture, ARasterMapLayerIsDrawnOnTheWorkerBelowTheLayersBeforeIt)
+{
+    using namespace RasterTest;
+    // 3 rows of 4 cells of 2 world units, values 0 to 11, lower-left corner (10, 20): two pixels a cell.
+    const auto map = MakeMap<int>(EInMemory, 3, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 2.0, 10.0, 20.0);
+    boost::intrusive_ptr<HxRasterMapLayer> raster(new HxRasterMapLayer(static_cast<HxMap*>(map.get())),
+                                                  false);
+    raster->SetSetting("visible", "true");
+    raster->ApplySettings();
+    MakeCategoricLegend(raster->GetLegend(), 12);
+    raster->GetLegend().HasChanged();
+    boost::intrusive_ptr<PaintLayer> marker(new PaintLayer(Red, HxWorldRect(10, 26, 12, 24)), false);
+    HxLayerCollection window;
+    window.GetLayers() = {marker.get(), raster.get()};
+
+    QueueLayerDrawing(owner->buffer, window, &queue, View(8, 6, HxWorldRect(10, 26, 18, 20)), true);
+    ASSERT_TRUE(PumpUntil([&] { return owner->received.size() == 1; }));
+    const std::shared_ptr<HxDrawingSurface> image = owner->buffer->GetImage();
+    ASSERT_NE(nullptr, image);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(row == 0 && col == 0 ? Red : ClassColour(row * 4 + col),
+                      image->GetColour(2 * col + 1, 2 * row + 1))
+                << "cell " << row << "," << col;
+    EXPECT_EQ(1, raster->GetRefCount());
 }
