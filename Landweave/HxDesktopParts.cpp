@@ -13,14 +13,6 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-namespace
-{
-std::string LessLastCharacter(const std::string& text)
-{
-    return text.empty() ? text : text.substr(0, text.size() - 1);
-}
-} // namespace
-
 HxHostParts SystemHostParts()
 {
     HxHostParts parts;
@@ -49,8 +41,7 @@ HxHostParts SystemHostParts()
     parts.destroyDrivers = [] { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); };
     parts.rasterMapFileFilters = [] {
         const auto& drivers = LandweaveLib::MapData::HxSupportedDrivers::Instance();
-        return std::make_pair(LessLastCharacter(drivers.GetFileFilter(false)),
-                              LessLastCharacter(drivers.GetFileFilter(true)));
+        return std::make_pair(drivers.GetFileFilter(false), drivers.GetFileFilter(true));
     };
     parts.registerMainWindow = [](LandweaveLib::HxHostWindow& window) { HxPostLandweaveMessage::SetMainWindow(window); };
     parts.resetMainWindow = [] { HxPostLandweaveMessage::ResetMainWindow(); };

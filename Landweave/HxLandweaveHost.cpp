@@ -30,6 +30,11 @@ constexpr int CreateServerProjectCommand = 32779;
 constexpr int CheckForUpdatesCommand = 32785;
 constexpr int FilePopup = 0;
 constexpr int CheckForUpdatesPopup = 5;
+
+std::string LessLastCharacter(const std::string& text)
+{
+    return text.empty() ? text : text.substr(0, text.size() - 1);
+}
 } // namespace
 
 HxHostFrame::~HxHostFrame() = default;
@@ -187,8 +192,10 @@ bool HxLandweaveHost::InitialiseDrivers()
     m_DriversStarted = true;
     if (m_Parts.rasterMapFileFilters && m_Parts.setRasterMapFileFilters)
     {
+        // The drivers' filters end the list with a second '|'; the browse controls append the
+        // closing filter themselves.
         const auto filters = m_Parts.rasterMapFileFilters();
-        m_Parts.setRasterMapFileFilters(filters.first, filters.second);
+        m_Parts.setRasterMapFileFilters(LessLastCharacter(filters.first), LessLastCharacter(filters.second));
     }
     return true;
 }

@@ -47,9 +47,9 @@ struct HxHostParts
     std::function<void()> terminateXml;
     std::function<void()> initialiseDrivers;
     std::function<void()> destroyDrivers;
-    /// The raster drivers' filters for reading and for writing, each less its last character.
+    /// The raster drivers' file-dialog filters for reading and for writing.
     std::function<std::pair<std::string, std::string>()> rasterMapFileFilters;
-    /// Hands the two filters to the file browse controls.
+    /// Hands the two filters, each less its last character, to the file browse controls.
     std::function<void(const std::string& read, const std::string& write)> setRasterMapFileFilters;
     /// Creates and loads the main frame; null when that failed (the part deletes what it made).
     std::function<HxHostFrame*(HxLandweaveHost& host)> createFrame;

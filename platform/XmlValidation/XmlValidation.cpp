@@ -5,6 +5,7 @@
 #include "HxXmlValidationExports.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -86,12 +87,16 @@ std::string Validate(const Validation& validation, const wchar_t* file)
     parser.setLoadExternalDTD(false);
     parser.setDisableDefaultEntityResolution(true);
     parser.setCreateEntityReferenceNodes(false);
-    parser.setExternalNoNamespaceSchemaLocation(reinterpret_cast<const XMLCh*>(validation.schema.c_str()));
     FirstError errors;
     parser.setErrorHandler(&errors);
     const std::u16string path = Utf16(file);
     try
     {
+        // The schema is read here, from its file, since the parser resolves no outside names.
+        xercesc::LocalFileInputSource schema(reinterpret_cast<const XMLCh*>(validation.schema.c_str()));
+        if (parser.loadGrammar(schema, xercesc::Grammar::SchemaGrammarType, true) == nullptr || !errors.Text().empty())
+            return "Cannot read the schema: " + (errors.Text().empty() ? std::string("no grammar") : errors.Text());
+        parser.useCachedGrammarInParse(true);
         xercesc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(path.c_str()));
         parser.parse(source);
     }
