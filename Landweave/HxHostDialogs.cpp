@@ -82,9 +82,10 @@ HxAboutBox::HxAboutBox(wxWindow* parent)
 }
 
 HxAssociateWeaveprojDlg::HxAssociateWeaveprojDlg(wxWindow* parent, const std::string& title)
-    : wxDialog(parent, 233, Text("Associate project files?"))
+    : wxDialog(parent, 233, Text("Associate project files?")),
+      m_Message(HxHostTexts::AssociationQuestion(title, ProgramString(1)))
 {
-    auto* message = new wxStaticText(this, Message, Text(HxHostTexts::AssociationQuestion(title, ProgramString(1))));
+    auto* message = new wxStaticText(this, Message, Text(m_Message));
     message->Wrap(420);
     m_DontAsk = new wxCheckBox(this, DontAskAgain, Text("Don't ask me again"));
     auto* yes = new wxButton(this, wxID_OK, Text("&Yes"));

@@ -40,8 +40,11 @@ public:
     HxAssociateWeaveprojDlg(wxWindow* parent, const std::string& title);
 
     bool GetDontAskAgain() const;
+    /// The question as composed, before the text is wrapped to the dialog's width.
+    const std::string& GetMessageText() const { return m_Message; }
 
 private:
+    std::string m_Message;
     wxCheckBox* m_DontAsk;
 };
 

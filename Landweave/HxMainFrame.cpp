@@ -17,31 +17,31 @@ wxString Text(const char* utf8)
 wxMenuBar* CreateMenuBar()
 {
     auto* file = new wxMenu;
-    file->Append(HxMainFrame::IdNewProject, Text("&New project"));
-    file->Append(HxMainFrame::IdOpenProject, Text("&Open project...\tCtrl+O"));
-    file->Append(HxMainFrame::IdCreateServerProject, Text("Create server project..."));
-    file->Append(HxMainFrame::IdSaveProject, Text("&Save project\tCtrl+S"));
-    file->Append(HxMainFrame::IdSaveProjectAs, Text("Save project &as..."));
-    file->Append(HxMainFrame::IdCloseProject, Text("&Close project"));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdNewProject), Text("&New project"));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdOpenProject), Text("&Open project...\tCtrl+O"));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdCreateServerProject), Text("Create server project..."));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdSaveProject), Text("&Save project\tCtrl+S"));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdSaveProjectAs), Text("Save project &as..."));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdCloseProject), Text("&Close project"));
     file->AppendSeparator();
-    file->Append(HxMainFrame::IdRecentFile, Text("Recent File"));
-    file->Enable(HxMainFrame::IdRecentFile, false);
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdRecentFile), Text("Recent File"));
+    file->Enable(HxMainFrame::MenuId(HxMainFrame::IdRecentFile), false);
     file->AppendSeparator();
-    file->Append(HxMainFrame::IdExit, Text("E&xit"));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdExit), Text("E&xit"));
 
     auto* simulation = new wxMenu;
-    simulation->Append(HxMainFrame::IdRun, Text("&Run"));
+    simulation->Append(HxMainFrame::MenuId(HxMainFrame::IdRun), Text("&Run"));
 
     auto* window = new wxMenu;
-    window->Append(HxMainFrame::IdCascade, Text("&Cascade"));
-    window->Append(HxMainFrame::IdTileHorizontal, Text("Tile &horizontal"));
-    window->Append(HxMainFrame::IdTileVertical, Text("Tile &vertical"));
-    window->Append(HxMainFrame::IdArrangeIcons, Text("&Arrange icons"));
+    window->Append(HxMainFrame::MenuId(HxMainFrame::IdCascade), Text("&Cascade"));
+    window->Append(HxMainFrame::MenuId(HxMainFrame::IdTileHorizontal), Text("Tile &horizontal"));
+    window->Append(HxMainFrame::MenuId(HxMainFrame::IdTileVertical), Text("Tile &vertical"));
+    window->Append(HxMainFrame::MenuId(HxMainFrame::IdArrangeIcons), Text("&Arrange icons"));
 
     auto* help = new wxMenu;
-    help->Append(HxMainFrame::IdHelpIndex, Text("&Index\tF1"));
+    help->Append(HxMainFrame::MenuId(HxMainFrame::IdHelpIndex), Text("&Index\tF1"));
     help->AppendSeparator();
-    help->Append(HxMainFrame::IdAbout, Text("&About..."));
+    help->Append(HxMainFrame::MenuId(HxMainFrame::IdAbout), Text("&About..."));
 
     auto* bar = new wxMenuBar;
     bar->Append(file, Text("&File"));
@@ -66,8 +66,8 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     SetEnabledWindow(this);
     SetMenuBar(CreateMenuBar());
     Bind(wxEVT_CLOSE_WINDOW, &HxMainFrame::OnClose, this);
-    Bind(wxEVT_MENU, &HxMainFrame::OnExit, this, IdExit);
-    Bind(wxEVT_MENU, &HxMainFrame::OnAbout, this, IdAbout);
+    Bind(wxEVT_MENU, &HxMainFrame::OnExit, this, MenuId(IdExit));
+    Bind(wxEVT_MENU, &HxMainFrame::OnAbout, this, MenuId(IdAbout));
 }
 
 HxMainFrame::~HxMainFrame() = default;
@@ -90,7 +90,7 @@ bool HxMainFrame::RemoveCommand(int popup, int commandId)
     if (bar == nullptr || popup < 0 || popup >= static_cast<int>(bar->GetMenuCount()))
         return false;
     wxMenu* menu = bar->GetMenu(static_cast<std::size_t>(popup));
-    wxMenuItem* item = menu->FindChildItem(commandId);
+    wxMenuItem* item = menu->FindChildItem(MenuId(commandId));
     if (item == nullptr)
         return false;
     return menu->Destroy(item);

@@ -35,6 +35,11 @@ public:
         IdAbout = 57664
     };
 
+    /// The toolkit's menu-item id of a command: the toolkit takes ids below 0x7FFF only, so the
+    /// commands from 0x7FFF on are moved down by 0x7FFF (57600 becomes 24833, 32779 becomes 12);
+    /// the others keep their numbers.
+    static int MenuId(int command) { return command >= 0x7FFF ? command - 0x7FFF : command; }
+
     /// `host` outlives the frame.
     explicit HxMainFrame(HxLandweaveHost& host);
     ~HxMainFrame() override;

@@ -8,6 +8,7 @@
 #include "HxFileAssociation.h"
 #include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
+#include "HxMainFrame.h"
 
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveTestSupport.h"
@@ -143,10 +144,10 @@ TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
     wxMenuBar* menus = frame->GetMenuBar();
     ASSERT_NE(menus, nullptr);
     EXPECT_EQ(menus->GetMenuCount(), 4u);
-    EXPECT_EQ(menus->GetMenu(0)->FindChildItem(57600), nullptr);
-    EXPECT_EQ(menus->GetMenu(0)->FindChildItem(32779), nullptr);
-    EXPECT_NE(menus->GetMenu(0)->FindChildItem(57601), nullptr);
-    EXPECT_NE(menus->GetMenu(3)->FindChildItem(57664), nullptr);
+    EXPECT_EQ(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(57600)), nullptr);
+    EXPECT_EQ(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(32779)), nullptr);
+    EXPECT_NE(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(57601)), nullptr);
+    EXPECT_NE(menus->GetMenu(3)->FindChildItem(HxMainFrame::MenuId(57664)), nullptr);
     Settle();
     Screenshot(*frame, "frame");
 
@@ -165,7 +166,9 @@ TEST_F(DesktopTest, TheAssociationQuestionRegistersAndRemembersTheAnswer)
 {
     WriteProfile(folders, "Landweave", "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n");
     HxHostDialogs::SetShownHook([this](wxDialog& dialog) {
-        shown.push_back({dialog.GetId(), TextOf(dialog, 1095), false});
+        auto* question = dynamic_cast<HxAssociateWeaveprojDlg*>(&dialog);
+        ASSERT_NE(question, nullptr);
+        shown.push_back({dialog.GetId(), question->GetMessageText(), false});
         auto* dontAsk = dynamic_cast<wxCheckBox*>(dialog.FindWindow(1094));
         ASSERT_NE(dontAsk, nullptr);
         EXPECT_EQ(dontAsk->GetLabel(), "Don't ask me again");
