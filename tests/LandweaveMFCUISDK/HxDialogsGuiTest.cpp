@@ -1,3 +1,5 @@
+#include "LandweaveMFCUISDK/CDlgTempl.h"
+#include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
@@ -12,7 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -250,7 +257,9 @@ TEST(HxStandardAboutBox, PicturesComeFromTheCurrentResourcesAndSizeTheBox)
                   EXPECT_EQ(c.client, dialog->GetClientSize());
                   EXPECT_EQ(wxString("Made by\nthe land use group"), info->GetValue());
                   EXPECT_GT(info->GetSize().y, 100) << "the text takes the spare height";
-                  ScreenshotThen(*dialog, "about-box-pictures-" + std::to_string(c.header) + "-" + std::to_string(c.partner),
+                  ScreenshotThen(*dialog,
+                                 "about-box-pictures-" + std::to_string(c.header) + "-" +
+                                     std::to_string(c.partner),
                                  [&checked, dialog]
                                  {
                                      checked = true;
@@ -260,4 +269,64 @@ TEST(HxStandardAboutBox, PicturesComeFromTheCurrentResourcesAndSizeTheBox)
         EXPECT_EQ(1, about.DoModal());
         EXPECT_TRUE(checked);
     }
+}
+
+TEST(HxDialogTemplateBuilder, BuildsTheTemplatesSizeCaptionAndControlsWithTheirIdsAndStyles)
+{
+    constexpr std::uint32_t child = 0x40000000u, visible = 0x10000000u, disabled = 0x08000000u;
+    CDlgTempl templ;
+    templ.SetFontInfoA(8, "MS Sans Serif");
+    templ.SetDlgTemplate(0x80C000C0u, 0, 0, 0, 200, 100);
+    templ.SetCaptionA("Built from bytes");
+    ASSERT_EQ(1, templ.AddControl(140, 80, 50, 14, 1, child | visible | 0x1, 0x80, u"OK"));
+    ASSERT_EQ(1, templ.AddControl(7, 7, 120, 40, 1001, child | visible | 0x4 | 0x800, 0x81, u"Line one"));
+    ASSERT_EQ(1, templ.AddControl(7, 50, 60, 8, 1002, child | 0x1, 0x82, u"Hidden & centred"));
+    ASSERT_EQ(1, templ.AddControl(7, 62, 60, 40, 1003, child | visible | disabled | 0x3, 0x85, u""));
+    ASSERT_EQ(1, templ.AddControl(130, 7, 60, 40, 1004, child | visible, u"ListBox", u""));
+    ASSERT_EQ(1, templ.AddControl(70, 62, 60, 10, 1005, child | visible | 0x3, u"BUTTON", u"Check"));
+
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, "", wxPoint(60, 60));
+    ASSERT_TRUE(LandweaveMFCUISDK::HxBuildWindowFromTemplate(templ, *dialog));
+    EXPECT_EQ(wxString("Built from bytes"), dialog->GetTitle());
+    EXPECT_EQ(dialog->ConvertDialogToPixels(wxSize(200, 100)), dialog->GetClientSize());
+    EXPECT_NE(wxString("MS Sans Serif"), dialog->GetFont().GetFaceName()) << "the toolkit's font stays";
+
+    auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+    ASSERT_NE(nullptr, ok);
+    EXPECT_EQ(wxString("OK"), ok->GetLabel());
+    EXPECT_EQ(dialog->ConvertDialogToPixels(wxPoint(140, 80)), ok->GetPosition());
+    EXPECT_EQ(dialog->ConvertDialogToPixels(wxSize(50, 14)), ok->GetSize());
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1001));
+    ASSERT_NE(nullptr, edit);
+    EXPECT_TRUE(edit->IsMultiLine());
+    EXPECT_FALSE(edit->IsEditable());
+    EXPECT_EQ(wxString("Line one"), edit->GetValue());
+    auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(1002));
+    ASSERT_NE(nullptr, label);
+    EXPECT_FALSE(label->IsShown());
+    EXPECT_EQ(wxString("Hidden & centred"), label->GetLabelText());
+    auto* choice = dynamic_cast<wxChoice*>(dialog->FindWindow(1003));
+    ASSERT_NE(nullptr, choice);
+    EXPECT_FALSE(choice->IsEnabled());
+    EXPECT_NE(nullptr, dynamic_cast<wxListBox*>(dialog->FindWindow(1004)));
+    EXPECT_NE(nullptr, dynamic_cast<wxCheckBox*>(dialog->FindWindow(1005)));
+
+    bool shown = false;
+    dialog->Show();
+    ScreenshotThen(*dialog, "dialog-from-template", [&shown] { shown = true; });
+    EXPECT_TRUE(PumpUntil([&] { return shown; }));
+    dialog->Destroy();
+
+    // A child template places a panel; an item of an unknown class fails the build.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Child", wxPoint(40, 40), wxSize(400, 300));
+    auto* panel = new wxPanel(frame, wxID_ANY);
+    CDlgTempl childTempl;
+    childTempl.SetDlgTemplate(child, 0, 10, 5, 50, 50);
+    ASSERT_TRUE(LandweaveMFCUISDK::HxBuildWindowFromTemplate(childTempl, *panel));
+    EXPECT_EQ(panel->ConvertDialogToPixels(wxPoint(10, 5)), panel->GetPosition());
+    EXPECT_EQ(panel->ConvertDialogToPixels(wxSize(50, 50)), panel->GetClientSize());
+    childTempl.AddControl(0, 0, 10, 10, 5, child | visible, u"SysTreeView32", u"");
+    EXPECT_FALSE(LandweaveMFCUISDK::HxBuildWindowFromTemplate(childTempl, *panel));
+    frame->Destroy();
+    Settle();
 }
