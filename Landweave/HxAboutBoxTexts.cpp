@@ -1,5 +1,7 @@
 #include "HxAboutBoxTexts.h"
 
+#include "LandweaveMFCUISDK/HxStandardDialogsPresenter.h"
+
 namespace HxHostTexts
 {
 namespace
@@ -7,9 +9,26 @@ namespace
 const std::string Product = "LANDWEAVE\u00AE";
 }
 
+namespace
+{
+/// The about box of the model user interfaces composes the caption and the version line alike.
+LandweaveMFCUISDK::HxAboutBoxPresenter Presenter(const std::string& applicationName)
+{
+    LandweaveMFCUISDK::HxAboutBoxPresenter presenter;
+    presenter.SetApplicationName(applicationName);
+    presenter.SetVersion(Version);
+    return presenter;
+}
+} // namespace
+
+std::string AboutCaption(const std::string& title)
+{
+    return Presenter(title).GetCaption();
+}
+
 std::string AboutVersionLine()
 {
-    return Product + " version " + Version + ". Developed by the Landweave project team.";
+    return Presenter(Product).GetVersionLine() + ". Developed by the Landweave project team.";
 }
 
 std::string AboutBanner()

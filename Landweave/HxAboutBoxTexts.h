@@ -8,6 +8,8 @@ namespace HxHostTexts
 {
 constexpr const char* Version = "0.0.0-new_framework";
 
+/// "About " and the application's title.
+std::string AboutCaption(const std::string& title);
 /// "LANDWEAVE® version 0.0.0-new_framework" and the sentence naming the developer.
 std::string AboutVersionLine();
 /// The product name, an empty line, "Dynamic Land Use Planning", an empty line and

@@ -4,6 +4,7 @@
 #include "HxMainFrame.h"
 
 #include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -64,6 +65,9 @@ HxHostParts DesktopHostParts(const std::string& commandLine)
         answer.associate = HxHostDialogs::ShowModal(question) == wxID_OK;
         answer.dontAskAgain = question.GetDontAskAgain();
         return answer;
+    };
+    parts.setRasterMapFileFilters = [](const std::string& read, const std::string& write) {
+        LandweaveMFCUISDK::Controls::HxFileBrowseCtrl::SetRasterMapFileFilters(read, write);
     };
     parts.commandLine = [commandLine] { return commandLine; };
     return parts;

@@ -50,7 +50,7 @@ void SetShownHook(std::function<void(wxDialog&)> hook)
 } // namespace HxHostDialogs
 
 HxAboutBox::HxAboutBox(wxWindow* parent)
-    : wxDialog(parent, 400, Text("About " + (ProgramString(1).empty() ? std::string("Landweave") : ProgramString(1))))
+    : wxDialog(parent, 400, Text(HxHostTexts::AboutCaption(ProgramString(1).empty() ? "Landweave" : ProgramString(1))))
 {
     // The big icon button is twice the system icon size plus 8 pixels each way.
     const int iconSide = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);

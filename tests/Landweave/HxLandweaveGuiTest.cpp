@@ -11,6 +11,8 @@
 #include "HxMainFrame.h"
 
 #include "LandweaveLib/HxLandweaveMessage.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveTestSupport.h"
 
 #include <wx/app.h>
@@ -108,6 +110,7 @@ protected:
         int id;
         std::string text;
         bool frameShown;
+        std::string caption;
     };
 
     HostFolders folders;
@@ -123,7 +126,8 @@ TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
     HxHostDialogs::SetShownHook([this](wxDialog& dialog) {
         HxHostFrame* frame = host->GetFrame();
         shown.push_back({dialog.GetId(), TextOf(dialog, 1003),
-                         frame != nullptr && frame->GetWxFrame() != nullptr && frame->GetWxFrame()->IsShown()});
+                         frame != nullptr && frame->GetWxFrame() != nullptr && frame->GetWxFrame()->IsShown(),
+                         dialog.GetTitle().ToStdString(wxConvUTF8)});
         Settle();
         Screenshot(dialog, "about-box");
         dialog.EndModal(wxID_OK);
@@ -135,6 +139,7 @@ TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
     EXPECT_EQ(shown[0].id, 400);
     EXPECT_EQ(shown[0].text.rfind("LANDWEAVE\xC2\xAE version 0.0.0-new_framework", 0), 0u) << shown[0].text;
     EXPECT_TRUE(shown[0].frameShown);
+    EXPECT_EQ(shown[0].caption, "About Landweave");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 
     wxMDIParentFrame* frame = host->GetFrame()->GetWxFrame();
@@ -150,6 +155,11 @@ TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
     EXPECT_NE(menus->GetMenu(3)->FindChildItem(HxMainFrame::MenuId(57664)), nullptr);
     Settle();
     Screenshot(*frame, "frame");
+
+    // The browse controls offer the raster drivers' formats.
+    const std::string drivers = LandweaveLib::MapData::HxSupportedDrivers::Instance().GetFileFilter(false);
+    ASSERT_GT(drivers.size(), 2u);
+    EXPECT_EQ(LandweaveMFCUISDK::Controls::HxFileBrowseCtrl::GetRasterMapReadFilter(), drivers.substr(0, drivers.size() - 1));
 
     // Closing the frame the way the user does hands it back to the host.
     frame->Close();
@@ -168,7 +178,7 @@ TEST_F(DesktopTest, TheAssociationQuestionRegistersAndRemembersTheAnswer)
     HxHostDialogs::SetShownHook([this](wxDialog& dialog) {
         auto* question = dynamic_cast<HxAssociateWeaveprojDlg*>(&dialog);
         ASSERT_NE(question, nullptr);
-        shown.push_back({dialog.GetId(), question->GetMessageText(), false});
+        shown.push_back({dialog.GetId(), question->GetMessageText(), false, std::string()});
         auto* dontAsk = dynamic_cast<wxCheckBox*>(dialog.FindWindow(1094));
         ASSERT_NE(dontAsk, nullptr);
         EXPECT_EQ(dontAsk->GetLabel(), "Don't ask me again");
