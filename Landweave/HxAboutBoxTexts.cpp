@@ -38,9 +38,10 @@ std::string AboutBanner()
 
 std::string AboutLongText()
 {
-    return Product + " is an environment for spatially explicit simulation models on raster maps: it runs the "
-                     "models of a project through time and shows their maps and results.\n\n"
-                     "This program is provided as it is, without any warranty.";
+    return Product +
+           " is an environment for spatially explicit simulation models on raster maps: it runs the "
+           "models of a project through time and shows their maps and results.\n\n"
+           "This program is provided as it is, without any warranty.";
 }
 
 std::vector<std::string> LegalNoticeLines()

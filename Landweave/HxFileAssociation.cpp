@@ -93,7 +93,8 @@ std::string SetValue(std::vector<std::string> lines, const std::string& group, c
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (inGroup && equals != std::string::npos && line.substr(0, line.find_last_not_of(' ', equals - 1) + 1) == key)
+        if (inGroup && equals != std::string::npos &&
+            line.substr(0, line.find_last_not_of(' ', equals - 1) + 1) == key)
         {
             lines[i] = key + "=" + value;
             done = true;
@@ -216,7 +217,8 @@ bool IsAssociated(const Locations& locations, const std::string& executable)
         return false;
     const std::string first = defaults.substr(0, defaults.find(';'));
     const std::string identifier = ProgramIdentifier;
-    if (first.size() < identifier.size() || !boost::algorithm::iequals(first.substr(0, identifier.size()), identifier))
+    if (first.size() < identifier.size() ||
+        !boost::algorithm::iequals(first.substr(0, identifier.size()), identifier))
         return false;
     std::vector<std::string> entry;
     std::string exec;
@@ -227,13 +229,16 @@ bool IsAssociated(const Locations& locations, const std::string& executable)
 
 bool Register(const Locations& locations, const std::string& executable)
 {
-    const std::string package = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                "  <mime-type type=\"" + std::string(MimeType) + "\">\n"
-                                "    <comment>LANDWEAVE\u00AE Project File</comment>\n"
-                                "    <glob pattern=\"*.weaveproj\"/>\n"
-                                "  </mime-type>\n"
-                                "</mime-info>\n";
+    const std::string package =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"" +
+        std::string(MimeType) +
+        "\">\n"
+        "    <comment>LANDWEAVE\u00AE Project File</comment>\n"
+        "    <glob pattern=\"*.weaveproj\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
     if (!WriteFile(locations.MimePackageFile(), package))
         return false;
     const std::string entry = "[Desktop Entry]\n"
@@ -241,9 +246,13 @@ bool Register(const Locations& locations, const std::string& executable)
                               "Name=Landweave\n"
                               "GenericName=Open with Landweave\n"
                               "Comment=LANDWEAVE\u00AE Project File\n"
-                              "Exec=" + QuoteExecArgument(executable) + " %f\n"
+                              "Exec=" +
+                              QuoteExecArgument(executable) +
+                              " %f\n"
                               "Icon=landweave\n"
-                              "MimeType=" + std::string(MimeType) + ";\n"
+                              "MimeType=" +
+                              std::string(MimeType) +
+                              ";\n"
                               "NoDisplay=true\n"
                               "Terminal=false\n";
     if (!WriteFile(locations.DesktopEntryFile(), entry))

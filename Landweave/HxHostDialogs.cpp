@@ -50,7 +50,8 @@ void SetShownHook(std::function<void(wxDialog&)> hook)
 } // namespace HxHostDialogs
 
 HxAboutBox::HxAboutBox(wxWindow* parent)
-    : wxDialog(parent, 400, Text(HxHostTexts::AboutCaption(ProgramString(1).empty() ? "Landweave" : ProgramString(1))))
+    : wxDialog(parent, 400,
+               Text(HxHostTexts::AboutCaption(ProgramString(1).empty() ? "Landweave" : ProgramString(1))))
 {
     // The big icon button is twice the system icon size plus 8 pixels each way.
     const int iconSide = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
@@ -59,9 +60,10 @@ HxAboutBox::HxAboutBox(wxWindow* parent)
                                     wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX,
                                                              wxSize(buttonSize.x - 8, buttonSize.y - 8)),
                                     wxDefaultPosition, buttonSize);
-    auto* picture = new wxStaticBitmap(this, Picture, wxArtProvider::GetBitmap(wxART_TIP, wxART_OTHER, wxSize(64, 64)));
-    auto* banner = new wxStaticText(this, Banner, Text(HxHostTexts::AboutBanner()), wxDefaultPosition, wxDefaultSize,
-                                    wxALIGN_CENTRE_HORIZONTAL);
+    auto* picture =
+        new wxStaticBitmap(this, Picture, wxArtProvider::GetBitmap(wxART_TIP, wxART_OTHER, wxSize(64, 64)));
+    auto* banner = new wxStaticText(this, Banner, Text(HxHostTexts::AboutBanner()), wxDefaultPosition,
+                                    wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     auto* longText = new wxTextCtrl(this, LongText, Text(HxHostTexts::AboutLongText()), wxDefaultPosition,
                                     wxSize(420, 120), wxTE_MULTILINE | wxTE_READONLY);
     auto* version = new wxStaticText(this, VersionLine, Text(HxHostTexts::AboutVersionLine()));
@@ -95,11 +97,13 @@ HxAssociateWeaveprojDlg::HxAssociateWeaveprojDlg(wxWindow* parent, const std::st
     SetAffirmativeId(wxID_NONE);
     yes->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
     no->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
-    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
-        const int key = event.GetKeyCode();
-        if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE)
-            event.Skip();
-    });
+    Bind(wxEVT_CHAR_HOOK,
+         [](wxKeyEvent& event)
+         {
+             const int key = event.GetKeyCode();
+             if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE)
+                 event.Skip();
+         });
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(yes, 0, wxRIGHT, 8);

@@ -29,7 +29,8 @@ const StringEntry Strings[] = {
 };
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResource(unsigned kind, unsigned id)
+extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResource(unsigned kind,
+                                                                                    unsigned id)
 {
     if (kind != HxResourceString)
         return nullptr;

@@ -70,7 +70,8 @@ public:
         }
         catch (const std::exception& e)
         {
-            LandweaveLib::OutputDebugText(std::string("Unhandled exception in the main loop: ") + e.what() + "\n");
+            LandweaveLib::OutputDebugText(std::string("Unhandled exception in the main loop: ") + e.what() +
+                                          "\n");
         }
         catch (...)
         {

@@ -1,6 +1,7 @@
 #include "HxLandweaveException.h"
 
-HxLandweaveException::HxLandweaveException(const std::string& sourceFile, int line, int code, const std::string& text)
+HxLandweaveException::HxLandweaveException(const std::string& sourceFile, int line, int code,
+                                           const std::string& text)
     : HxException("Landweave", sourceFile, line, code, text)
 {
 }

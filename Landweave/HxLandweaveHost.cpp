@@ -19,6 +19,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+
 namespace
 {
 const std::string SettingsSection = "Settings";
@@ -40,7 +42,8 @@ std::string LessLastCharacter(const std::string& text)
 HxHostFrame::~HxHostFrame() = default;
 
 HxLandweaveHost::HxLandweaveHost(HxHostParts parts)
-    : m_Parts(std::move(parts)), m_Frame(nullptr), m_XmlStarted(false), m_DriversStarted(false), m_Started(false)
+    : m_Parts(std::move(parts)), m_Frame(nullptr), m_XmlStarted(false), m_DriversStarted(false),
+      m_Started(false)
 {
 }
 
@@ -211,7 +214,8 @@ bool HxLandweaveHost::LoadProductLibrary()
         // The message names the file that was really tried.
         std::string tried = ProductLibraryName;
         tried = tried.substr(0, tried.size() - 4) + ".so";
-        ShowMessage("Cannot load '" + tried + "'. Exiting.", LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+        ShowMessage("Cannot load '" + tried + "'. Exiting.",
+                    LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
         return false;
     }
     return true;
@@ -220,7 +224,8 @@ bool HxLandweaveHost::LoadProductLibrary()
 bool HxLandweaveHost::OpenProfile()
 {
     m_Title = m_ProjectInfo->GetApplicationTitle();
-    m_Profile = std::make_unique<LandweaveMFCUISDK::HxProfile>(m_Title.empty() ? DefaultProfileName : m_Title);
+    m_Profile =
+        std::make_unique<LandweaveMFCUISDK::HxProfile>(m_Title.empty() ? DefaultProfileName : m_Title);
     return true;
 }
 
@@ -377,7 +382,8 @@ bool HxLandweaveHost::CheckFileAssociation(const std::string& executable, const 
         return true;
     if (choice == 1)
         return false;
-    const HxAssociationAnswer answer = m_Parts.askAssociation ? m_Parts.askAssociation(title) : HxAssociationAnswer();
+    const HxAssociationAnswer answer =
+        m_Parts.askAssociation ? m_Parts.askAssociation(title) : HxAssociationAnswer();
     if (answer.dontAskAgain)
         StoreInt("CheckWeaveprojAssociation", answer.associate ? 1 : 0);
     return !answer.associate;
@@ -411,7 +417,8 @@ void HxLandweaveHost::EnableProjectValidation(bool on)
         boost::system::error_code error;
         if (!boost::filesystem::exists(schema, error))
         {
-            ShowMessage("Cannot find file '" + schema.string() + "'.\nValidation of Landweave project files disabled.",
+            ShowMessage("Cannot find file '" + schema.string() +
+                            "'.\nValidation of Landweave project files disabled.",
                         LandweaveLib::UI::MB_OK);
             on = false;
         }
@@ -478,7 +485,8 @@ std::vector<std::string> HxLandweaveHost::GetRecentFiles() const
         return files;
     for (int i = 1; i <= RecentFileCount; ++i)
     {
-        const std::string file = m_Profile->GetString(RecentFileSection, "File" + std::to_string(i), std::string());
+        const std::string file =
+            m_Profile->GetString(RecentFileSection, "File" + std::to_string(i), std::string());
         if (file.empty())
             break;
         files.push_back(file);
@@ -522,7 +530,8 @@ void HxLandweaveHost::Debug(const std::string& line)
 
 int HxLandweaveHost::ShowMessage(const std::string& text, unsigned style)
 {
-    return LandweaveLib::UI::ShowMessageBox(text, m_Title.empty() ? std::string(ProgramFileName) : m_Title, style);
+    return LandweaveLib::UI::ShowMessageBox(text, m_Title.empty() ? std::string(ProgramFileName) : m_Title,
+                                            style);
 }
 
 std::string HxLandweaveHost::ProgramFolder() const

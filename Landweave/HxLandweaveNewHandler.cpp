@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-const char* const HxMemoryAllocationErrorText =
-    "Memory allocation error.\nThis can happen if you are using an application with large maps that does not use "
-    "the large map support, or if you have a lot of map windows open at the same time.\nThe application will now "
-    "close.";
+const char* const HxMemoryAllocationErrorText = "Memory allocation error.\nThis can happen if you are using "
+                                                "an application with large maps that does not use "
+                                                "the large map support, or if you have a lot of map windows "
+                                                "open at the same time.\nThe application will now "
+                                                "close.";
 
 namespace
 {
@@ -28,7 +29,8 @@ public:
 
 bool FreeMemory()
 {
-    return g_Parts.freeMemory ? g_Parts.freeMemory() : LandweaveLib::IO::HxMemoryMappedTemporaryFile::FreeMemory();
+    return g_Parts.freeMemory ? g_Parts.freeMemory()
+                              : LandweaveLib::IO::HxMemoryMappedTemporaryFile::FreeMemory();
 }
 
 void ShowError(const std::string& text)
@@ -41,7 +43,8 @@ void ShowError(const std::string& text)
     // The box needs memory itself and may not come up; the same text goes to stderr first.
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
-    LandweaveLib::UI::ShowMessageBox(text, "Landweave", LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+    LandweaveLib::UI::ShowMessageBox(text, "Landweave",
+                                     LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
 }
 
 void Exit(int code)

@@ -12,9 +12,16 @@ std::wstring HxWidePath(const std::string& utf8Path)
     for (std::size_t i = 0; i < size;)
     {
         const auto lead = static_cast<unsigned char>(utf8Path[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         bool valid = length != 0 && i + length <= size;
-        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? (lead & 0x1F)
+                        : length == 3 ? (lead & 0x0F)
+                                      : (lead & 0x07);
         for (std::size_t k = 1; valid && k < length; ++k)
         {
             const auto next = static_cast<unsigned char>(utf8Path[i + k]);
@@ -34,7 +41,8 @@ std::wstring HxWidePath(const std::string& utf8Path)
 }
 
 HxLandweaveProjectValidationCLI::HxLandweaveProjectValidationCLI(const boost::filesystem::path& schemaFile)
-    : m_Handle(nullptr), m_Create(nullptr), m_Release(nullptr), m_SetXsdFileName(nullptr), m_ValidateXmlFile(nullptr)
+    : m_Handle(nullptr), m_Create(nullptr), m_Release(nullptr), m_SetXsdFileName(nullptr),
+      m_ValidateXmlFile(nullptr)
 {
     std::string errorText;
     if (!LoadDll(LibraryName, errorText))
@@ -63,9 +71,11 @@ bool HxLandweaveProjectValidationCLI::LinkFunctions(std::string& errorText)
     m_Release = reinterpret_cast<HxReleaseXmlValidationFunction>(GetFunctionPtr("ReleaseXmlValidation"));
     m_SetXsdFileName = reinterpret_cast<HxSetXsdFileNameFunction>(GetFunctionPtr("SetXsdFileNameW"));
     m_ValidateXmlFile = reinterpret_cast<HxValidateXmlFileFunction>(GetFunctionPtr("ValidateXmlFileW"));
-    if (m_Create == nullptr || m_Release == nullptr || m_SetXsdFileName == nullptr || m_ValidateXmlFile == nullptr)
+    if (m_Create == nullptr || m_Release == nullptr || m_SetXsdFileName == nullptr ||
+        m_ValidateXmlFile == nullptr)
     {
-        errorText = "Cannot load library file '" + LandweaveLib::File::HxFileName(GetFileName()).GetDisplayName() +
+        errorText = "Cannot load library file '" +
+                    LandweaveLib::File::HxFileName(GetFileName()).GetDisplayName() +
                     "' due to missing entry points.";
         UnloadDll();
         return false;

@@ -59,7 +59,8 @@ std::string ProgramString(unsigned id)
 } // namespace
 
 HxMainFrame::HxMainFrame(HxLandweaveHost& host)
-    : wxMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(ProgramString(1)), wxDefaultPosition, wxSize(1024, 768),
+    : wxMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(ProgramString(1)), wxDefaultPosition,
+                       wxSize(1024, 768),
                        wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL),
       m_Host(host)
 {

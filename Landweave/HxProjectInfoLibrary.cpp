@@ -2,8 +2,7 @@
 
 namespace
 {
-template <typename Function>
-Function Bind(void* address)
+template <typename Function> Function Bind(void* address)
 {
     return reinterpret_cast<Function>(address);
 }
@@ -29,7 +28,8 @@ bool HxProjectInfoLibrary::LinkFunctions(std::string& errorText)
         return false;
     }
     m_GetApplicationTitle = Bind<HxProjectInfoTitleFunction>(GetFunctionPtr("GetApplicationTitle"));
-    m_UpdateApplicationAppearance = Bind<HxProjectInfoFrameFunction>(GetFunctionPtr("UpdateApplicationAppearance"));
+    m_UpdateApplicationAppearance =
+        Bind<HxProjectInfoFrameFunction>(GetFunctionPtr("UpdateApplicationAppearance"));
     m_ShowAboutBox = Bind<HxProjectInfoFrameFunction>(GetFunctionPtr("ShowAboutBox"));
     m_DoNewProject = Bind<HxProjectInfoNewProjectFunction>(GetFunctionPtr("DoNewProject"));
     m_DoOpenFromServer = Bind<HxProjectInfoOpenFromServerFunction>(GetFunctionPtr("DoOpenFromServer"));
@@ -77,14 +77,15 @@ bool HxProjectInfoLibrary::ShowAboutBox(wxMDIParentFrame* frame) const
     return true;
 }
 
-bool HxProjectInfoLibrary::DoNewProject(wxMDIParentFrame* frame, HxSettings* settings, HxLandweaveProject* project,
-                                        HxStandardLayerList& layers,
+bool HxProjectInfoLibrary::DoNewProject(wxMDIParentFrame* frame, HxSettings* settings,
+                                        HxLandweaveProject* project, HxStandardLayerList& layers,
                                         LandweaveLib::File::HxFileName& pendingFile) const
 {
     return m_DoNewProject != nullptr && m_DoNewProject(frame, settings, project, &layers, &pendingFile);
 }
 
-LandweaveLib::File::HxFileName HxProjectInfoLibrary::DoOpenFromServer(wxMDIParentFrame* frame, HxSettings* settings,
+LandweaveLib::File::HxFileName HxProjectInfoLibrary::DoOpenFromServer(wxMDIParentFrame* frame,
+                                                                      HxSettings* settings,
                                                                       HxModelController* controller) const
 {
     LandweaveLib::File::HxFileName file;
@@ -98,7 +99,8 @@ bool HxProjectInfoLibrary::UpgradeProject(const LandweaveLib::File::HxFileName& 
     return m_UpgradeProject == nullptr || m_UpgradeProject(&projectFile);
 }
 
-void HxProjectInfoLibrary::DoOnlineVersionCheck(wxMDIParentFrame* frame, HxSettings* settings, bool atStartup) const
+void HxProjectInfoLibrary::DoOnlineVersionCheck(wxMDIParentFrame* frame, HxSettings* settings,
+                                                bool atStartup) const
 {
     if (m_DoOnlineVersionCheck != nullptr)
         m_DoOnlineVersionCheck(frame, settings, atStartup);

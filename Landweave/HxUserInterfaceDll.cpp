@@ -38,7 +38,8 @@ bool HxUserInterfaceDll::LinkFunctions(std::string& errorText)
     if (m_Construct == nullptr || m_Destruct == nullptr)
     {
         errorText = "Cannot load user interface library file '" +
-                    LandweaveLib::File::HxFileName(GetFileName()).GetDisplayName() + "' due to missing entry points.";
+                    LandweaveLib::File::HxFileName(GetFileName()).GetDisplayName() +
+                    "' due to missing entry points.";
         UnloadDll();
         return false;
     }

@@ -25,7 +25,8 @@ public:
     bool OnRead(const xercesc::DOMElement* element) override;
     bool OnWrite(xercesc::DOMElement* element) const override;
     /// The plug-in's "Construct"; null when no plug-in is loaded.
-    HxUIManager* Construct(wxMDIParentFrame& mainFrame, HxModelController& controller, HxSettings* settings) override;
+    HxUIManager* Construct(wxMDIParentFrame& mainFrame, HxModelController& controller,
+                           HxSettings* settings) override;
     void Destruct() override;
 
 protected:

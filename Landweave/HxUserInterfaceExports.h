@@ -10,14 +10,15 @@ class HxSettings;
 class HxUIManager;
 class wxMDIParentFrame;
 
-extern "C" {
-/// "Construct": builds the plug-in's windows and answers its UI manager, which the plug-in keeps.
-typedef HxUIManager* (*HxUIConstructFunction)(wxMDIParentFrame* frame, HxModelController* controller,
-                                              HxSettings* settings);
-/// "Destruct": tears down what "Construct" built.
-typedef void (*HxUIDestructFunction)();
-/// "OnRead": reads the project's `GuiSettings` element; false on failure.
-typedef bool (*HxUIOnReadFunction)(const xercesc::DOMElement* guiSettings);
-/// "OnWrite": writes into the project's `GuiSettings` element; false on failure.
-typedef bool (*HxUIOnWriteFunction)(xercesc::DOMElement* guiSettings);
+extern "C"
+{
+    /// "Construct": builds the plug-in's windows and answers its UI manager, which the plug-in keeps.
+    typedef HxUIManager* (*HxUIConstructFunction)(wxMDIParentFrame* frame, HxModelController* controller,
+                                                  HxSettings* settings);
+    /// "Destruct": tears down what "Construct" built.
+    typedef void (*HxUIDestructFunction)();
+    /// "OnRead": reads the project's `GuiSettings` element; false on failure.
+    typedef bool (*HxUIOnReadFunction)(const xercesc::DOMElement* guiSettings);
+    /// "OnWrite": writes into the project's `GuiSettings` element; false on failure.
+    typedef bool (*HxUIOnWriteFunction)(xercesc::DOMElement* guiSettings);
 }

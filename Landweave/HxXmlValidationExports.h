@@ -5,9 +5,10 @@
 // owned by the handle: valid until the next call with that handle or its release; empty when the
 // file is valid, otherwise the first error as "line L, column C: message".
 
-extern "C" {
-typedef void* (*HxCreateXmlValidationFunction)();
-typedef void (*HxReleaseXmlValidationFunction)(void* handle);
-typedef void (*HxSetXsdFileNameFunction)(void* handle, const wchar_t* schemaFile);
-typedef const char* (*HxValidateXmlFileFunction)(void* handle, const wchar_t* xmlFile);
+extern "C"
+{
+    typedef void* (*HxCreateXmlValidationFunction)();
+    typedef void (*HxReleaseXmlValidationFunction)(void* handle);
+    typedef void (*HxSetXsdFileNameFunction)(void* handle, const wchar_t* schemaFile);
+    typedef const char* (*HxValidateXmlFileFunction)(void* handle, const wchar_t* xmlFile);
 }

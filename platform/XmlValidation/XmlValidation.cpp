@@ -5,12 +5,12 @@
 #include "HxXmlValidationExports.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
 
 #include <memory>
 #include <string>
@@ -63,8 +63,8 @@ private:
     void Keep(const xercesc::SAXParseException& e)
     {
         if (m_Text.empty())
-            m_Text = "line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
-                     ": " + Narrow(e.getMessage());
+            m_Text = "line " + std::to_string(e.getLineNumber()) + ", column " +
+                     std::to_string(e.getColumnNumber()) + ": " + Narrow(e.getMessage());
     }
     std::string m_Text;
 };
@@ -94,8 +94,10 @@ std::string Validate(const Validation& validation, const wchar_t* file)
     {
         // The schema is read here, from its file, since the parser resolves no outside names.
         xercesc::LocalFileInputSource schema(reinterpret_cast<const XMLCh*>(validation.schema.c_str()));
-        if (parser.loadGrammar(schema, xercesc::Grammar::SchemaGrammarType, true) == nullptr || !errors.Text().empty())
-            return "Cannot read the schema: " + (errors.Text().empty() ? std::string("no grammar") : errors.Text());
+        if (parser.loadGrammar(schema, xercesc::Grammar::SchemaGrammarType, true) == nullptr ||
+            !errors.Text().empty())
+            return "Cannot read the schema: " +
+                   (errors.Text().empty() ? std::string("no grammar") : errors.Text());
         parser.useCachedGrammarInParse(true);
         xercesc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(path.c_str()));
         parser.parse(source);

@@ -50,7 +50,8 @@ void HostFolders::AddLibrary(const std::string& name, const std::string& builtNa
 
 void HostFolders::AddSchema()
 {
-    boost::filesystem::copy_file(BuiltFile("LandweaveProject.xsd"), m_Program.Path() / "LandweaveProject.xsd");
+    boost::filesystem::copy_file(BuiltFile("LandweaveProject.xsd"),
+                                 m_Program.Path() / "LandweaveProject.xsd");
 }
 
 RecordingFrame::RecordingFrame(EventLog log, bool sixPopups) : m_Log(std::move(log))
@@ -126,49 +127,88 @@ HxHostParts RecordingParts::Parts()
     EventLog events = log;
     const std::string folder = m_ProgramFolder;
     auto frame = m_Frame;
-    parts.programFolder = [folder] { return folder; };
-    parts.loadLanguageResources = [events] {
+    parts.programFolder = [folder]
+    {
+        return folder;
+    };
+    parts.loadLanguageResources = [events]
+    {
         events->push_back("language resources");
         return true;
     };
-    parts.initialiseXml = [events](std::string&) {
+    parts.initialiseXml = [events](std::string&)
+    {
         events->push_back("initialise XML");
         return true;
     };
-    parts.terminateXml = [events] { events->push_back("terminate XML"); };
-    parts.initialiseDrivers = [events] { events->push_back("initialise drivers"); };
-    parts.destroyDrivers = [events] { events->push_back("destroy drivers"); };
-    parts.rasterMapFileFilters = [] { return std::make_pair(std::string("read|*.r|"), std::string("write|*.w|")); };
-    parts.setRasterMapFileFilters = [events](const std::string& read, const std::string& write) {
+    parts.terminateXml = [events]
+    {
+        events->push_back("terminate XML");
+    };
+    parts.initialiseDrivers = [events]
+    {
+        events->push_back("initialise drivers");
+    };
+    parts.destroyDrivers = [events]
+    {
+        events->push_back("destroy drivers");
+    };
+    parts.rasterMapFileFilters = []
+    {
+        return std::make_pair(std::string("read|*.r|"), std::string("write|*.w|"));
+    };
+    parts.setRasterMapFileFilters = [events](const std::string& read, const std::string& write)
+    {
         events->push_back("filters " + read + " " + write);
     };
     const bool six = sixPopups;
     const bool fail = failFrame;
-    parts.createFrame = [events, frame, six, fail](HxLandweaveHost&) -> HxHostFrame* {
+    parts.createFrame = [events, frame, six, fail](HxLandweaveHost&) -> HxHostFrame*
+    {
         events->push_back("create frame");
         if (fail)
             return nullptr;
         *frame = new RecordingFrame(events, six);
         return *frame;
     };
-    parts.destroyFrame = [events, frame](HxHostFrame& destroyed) {
+    parts.destroyFrame = [events, frame](HxHostFrame& destroyed)
+    {
         events->push_back("destroy frame");
         if (*frame == &destroyed)
             *frame = nullptr;
         delete &destroyed;
     };
-    parts.registerMainWindow = [events](LandweaveLib::HxHostWindow&) { events->push_back("register main window"); };
-    parts.resetMainWindow = [events] { events->push_back("reset main window"); };
-    parts.showAboutBox = [events](HxHostFrame*) { events->push_back("about box"); };
+    parts.registerMainWindow = [events](LandweaveLib::HxHostWindow&)
+    {
+        events->push_back("register main window");
+    };
+    parts.resetMainWindow = [events]
+    {
+        events->push_back("reset main window");
+    };
+    parts.showAboutBox = [events](HxHostFrame*)
+    {
+        events->push_back("about box");
+    };
     const HxAssociationAnswer given = answer;
-    parts.askAssociation = [events, given](const std::string& title) {
+    parts.askAssociation = [events, given](const std::string& title)
+    {
         events->push_back("ask association " + title);
         return given;
     };
     const std::string line = commandLine;
-    parts.commandLine = [line] { return line; };
-    parts.debugOutput = [this](const std::string& text) { debugLines.push_back(text); };
-    parts.stepStarted = [events](const std::string& step) { events->push_back("step " + step); };
+    parts.commandLine = [line]
+    {
+        return line;
+    };
+    parts.debugOutput = [this](const std::string& text)
+    {
+        debugLines.push_back(text);
+    };
+    parts.stepStarted = [events](const std::string& step)
+    {
+        events->push_back("step " + step);
+    };
     return parts;
 }
 

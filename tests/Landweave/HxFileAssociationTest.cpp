@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace HostTest;
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::WriteTextFile;
@@ -58,8 +60,10 @@ protected:
 TEST_F(AssociationTest, TheUsersFoldersComeFromTheEnvironment)
 {
     EXPECT_EQ(locations.MimeAppsFile(), folders.ConfigHome() + "/mimeapps.list");
-    EXPECT_EQ(locations.DesktopEntryFile(), folders.DataHome() + "/applications/Pelk.LandweaveProjectFile.desktop");
-    EXPECT_EQ(locations.MimePackageFile(), folders.DataHome() + "/mime/packages/Pelk-LandweaveProjectFile.xml");
+    EXPECT_EQ(locations.DesktopEntryFile(),
+              folders.DataHome() + "/applications/Pelk.LandweaveProjectFile.desktop");
+    EXPECT_EQ(locations.MimePackageFile(),
+              folders.DataHome() + "/mime/packages/Pelk-LandweaveProjectFile.xml");
 }
 
 TEST_F(AssociationTest, ChoiceZeroDoesNothing)
@@ -79,8 +83,9 @@ TEST_F(AssociationTest, ChoiceOneWritesWithoutAQuestion)
     const std::string entry = ReadTextFile(locations.DesktopEntryFile());
     EXPECT_THAT(entry, HasSubstr("Exec=\"" + ProgramPath() + "\" %f\n"));
     EXPECT_THAT(entry, HasSubstr("MimeType=application/x-weaveproj;\n"));
-    EXPECT_THAT(ReadTextFile(locations.MimeAppsFile()),
-                HasSubstr("[Default Applications]\napplication/x-weaveproj=Pelk.LandweaveProjectFile.desktop;\n"));
+    EXPECT_THAT(
+        ReadTextFile(locations.MimeAppsFile()),
+        HasSubstr("[Default Applications]\napplication/x-weaveproj=Pelk.LandweaveProjectFile.desktop;\n"));
 }
 
 TEST_F(AssociationTest, ThereIsNoQuestionWhenTheFilesAreAssociated)
@@ -98,6 +103,11 @@ struct QuestionCase
     bool registered;
 };
 
+void PrintTo(const QuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AssociationQuestionTest : public AssociationTest, public ::testing::WithParamInterface<QuestionCase>
 {
 };
@@ -107,7 +117,8 @@ TEST_P(AssociationQuestionTest, TheAnswerRegistersAndDontAskAgainStoresIt)
     const QuestionCase& c = GetParam();
     parts.answer = {c.associate, c.dontAskAgain};
     EXPECT_TRUE(Start(-1));
-    EXPECT_EQ(parts.EventsStartingWith("ask association"), std::vector<std::string>{"ask association Landweave"});
+    EXPECT_EQ(parts.EventsStartingWith("ask association"),
+              std::vector<std::string>{"ask association Landweave"});
     EXPECT_EQ(StoredChoice(), c.storedChoice);
     EXPECT_EQ(HxFileAssociation::IsAssociated(locations, ProgramPath()), c.registered);
 }
@@ -121,9 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, AssociationQuestionTest,
 
 TEST_F(AssociationTest, TheQuestionNamesTheTitleOrTheProgramsName)
 {
-    EXPECT_EQ(HxHostTexts::AssociationQuestion("Land Planner", "Landweave"),
-              "Landweave project files (*.weaveproj) are not associated with this version of Land Planner.\nWould "
-              "you like to associate these files, such that you can open them by double clicking?");
+    EXPECT_EQ(
+        HxHostTexts::AssociationQuestion("Land Planner", "Landweave"),
+        "Landweave project files (*.weaveproj) are not associated with this version of Land Planner.\nWould "
+        "you like to associate these files, such that you can open them by double clicking?");
     EXPECT_THAT(HxHostTexts::AssociationQuestion("", "Landweave"), HasSubstr("this version of Landweave.\n"));
 }
 
@@ -135,11 +147,13 @@ TEST_F(AssociationTest, ThePathComparesWithCaseAndTheProgramIdentifierWithout)
     EXPECT_FALSE(HxFileAssociation::IsAssociated(locations, "/opt/land weave/Landweave"));
     EXPECT_FALSE(HxFileAssociation::IsAssociated(locations, "/opt/Land Weave/Landweave2"));
 
-    WriteTextFile(locations.MimeAppsFile(),
-                  "[Default Applications]\napplication/x-weaveproj=pelk.landweaveprojectfile.desktop;other.desktop;\n");
+    WriteTextFile(
+        locations.MimeAppsFile(),
+        "[Default Applications]\napplication/x-weaveproj=pelk.landweaveprojectfile.desktop;other.desktop;\n");
     EXPECT_TRUE(HxFileAssociation::IsAssociated(locations, program));
-    WriteTextFile(locations.MimeAppsFile(),
-                  "[Default Applications]\napplication/x-weaveproj=other.desktop;Pelk.LandweaveProjectFile.desktop;\n");
+    WriteTextFile(
+        locations.MimeAppsFile(),
+        "[Default Applications]\napplication/x-weaveproj=other.desktop;Pelk.LandweaveProjectFile.desktop;\n");
     EXPECT_FALSE(HxFileAssociation::IsAssociated(locations, program));
 }
 
@@ -154,8 +168,8 @@ TEST_F(AssociationTest, UnreadableEntriesCountAsAbsent)
     } cases[] = {
         {"no default", "[Added Associations]\napplication/x-weaveproj=Pelk.LandweaveProjectFile.desktop;\n",
          "[Desktop Entry]\nExec=\"/opt/Landweave\" %f\n"},
-        {"no desktop entry", "[Default Applications]\napplication/x-weaveproj=Pelk.LandweaveProjectFile.desktop;\n",
-         nullptr},
+        {"no desktop entry",
+         "[Default Applications]\napplication/x-weaveproj=Pelk.LandweaveProjectFile.desktop;\n", nullptr},
         {"no Exec", "[Default Applications]\napplication/x-weaveproj=Pelk.LandweaveProjectFile.desktop;\n",
          "[Desktop Entry]\nName=Landweave\n"},
         {"open quote", "[Default Applications]\napplication/x-weaveproj=Pelk.LandweaveProjectFile.desktop;\n",
@@ -183,7 +197,8 @@ TEST_F(AssociationTest, RegisteringKeepsTheUsersOtherDefaults)
                                             "application/x-weaveproj=old.desktop;\n");
     ASSERT_TRUE(HxFileAssociation::Register(locations, "/opt/Landweave"));
     EXPECT_EQ(ReadTextFile(locations.MimeAppsFile()),
-              "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\ntext/html=browser.desktop;\n"
+              "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default "
+              "Applications]\ntext/html=browser.desktop;\n"
               "application/x-weaveproj=Pelk.LandweaveProjectFile.desktop;\n");
     EXPECT_TRUE(HxFileAssociation::IsAssociated(locations, "/opt/Landweave"));
 }
@@ -215,7 +230,8 @@ TEST(ExecQuoting, EveryPathComesBackFromItsQuotedForm)
     for (const auto& c : cases)
     {
         EXPECT_EQ(HxFileAssociation::QuoteExecArgument(c.path), c.quoted) << c.path;
-        EXPECT_EQ(HxFileAssociation::FirstExecArgument(HxFileAssociation::QuoteExecArgument(c.path) + " %f"), c.path)
+        EXPECT_EQ(HxFileAssociation::FirstExecArgument(HxFileAssociation::QuoteExecArgument(c.path) + " %f"),
+                  c.path)
             << c.path;
     }
 }

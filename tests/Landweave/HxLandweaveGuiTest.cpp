@@ -99,8 +99,14 @@ protected:
     {
         HxHostParts parts = DesktopHostParts("");
         const std::string folder = folders.ProgramFolder();
-        parts.programFolder = [folder] { return folder; };
-        parts.loadLanguageResources = [] { return true; };
+        parts.programFolder = [folder]
+        {
+            return folder;
+        };
+        parts.loadLanguageResources = []
+        {
+            return true;
+        };
         return parts;
     }
 
@@ -122,16 +128,20 @@ protected:
 TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
 {
     WriteProfile(folders, "Landweave",
-                 "AboutBoxAtStartup=1\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\nValidateLandweaveProjectFiles=1\n");
-    HxHostDialogs::SetShownHook([this](wxDialog& dialog) {
-        HxHostFrame* frame = host->GetFrame();
-        shown.push_back({dialog.GetId(), TextOf(dialog, 1003),
-                         frame != nullptr && frame->GetWxFrame() != nullptr && frame->GetWxFrame()->IsShown(),
-                         dialog.GetTitle().ToStdString(wxConvUTF8)});
-        Settle();
-        Screenshot(dialog, "about-box");
-        dialog.EndModal(wxID_OK);
-    });
+                 "AboutBoxAtStartup=1\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation="
+                 "0\nValidateLandweaveProjectFiles=1\n");
+    HxHostDialogs::SetShownHook(
+        [this](wxDialog& dialog)
+        {
+            HxHostFrame* frame = host->GetFrame();
+            shown.push_back(
+                {dialog.GetId(), TextOf(dialog, 1003),
+                 frame != nullptr && frame->GetWxFrame() != nullptr && frame->GetWxFrame()->IsShown(),
+                 dialog.GetTitle().ToStdString(wxConvUTF8)});
+            Settle();
+            Screenshot(dialog, "about-box");
+            dialog.EndModal(wxID_OK);
+        });
     host = std::make_unique<HxLandweaveHost>(Parts());
     ASSERT_TRUE(host->InitInstance());
 
@@ -159,7 +169,8 @@ TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
     // The browse controls offer the raster drivers' formats.
     const std::string drivers = LandweaveLib::MapData::HxSupportedDrivers::Instance().GetFileFilter(false);
     ASSERT_GT(drivers.size(), 2u);
-    EXPECT_EQ(LandweaveMFCUISDK::Controls::HxFileBrowseCtrl::GetRasterMapReadFilter(), drivers.substr(0, drivers.size() - 1));
+    EXPECT_EQ(LandweaveMFCUISDK::Controls::HxFileBrowseCtrl::GetRasterMapReadFilter(),
+              drivers.substr(0, drivers.size() - 1));
 
     // Closing the frame the way the user does hands it back to the host.
     frame->Close();
@@ -168,34 +179,39 @@ TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
     EXPECT_EQ(host->ExitInstance(), 0);
     host.reset();
     EXPECT_FALSE(HxSendLandweaveMessage::IsSimulationCalculating());
-    EXPECT_EQ(ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave")), "ValidateLandweaveProjectFiles"),
+    EXPECT_EQ(ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave")),
+                           "ValidateLandweaveProjectFiles"),
               "1");
 }
 
 TEST_F(DesktopTest, TheAssociationQuestionRegistersAndRemembersTheAnswer)
 {
     WriteProfile(folders, "Landweave", "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n");
-    HxHostDialogs::SetShownHook([this](wxDialog& dialog) {
-        auto* question = dynamic_cast<HxAssociateWeaveprojDlg*>(&dialog);
-        ASSERT_NE(question, nullptr);
-        shown.push_back({dialog.GetId(), question->GetMessageText(), false, std::string()});
-        auto* dontAsk = dynamic_cast<wxCheckBox*>(dialog.FindWindow(1094));
-        ASSERT_NE(dontAsk, nullptr);
-        EXPECT_EQ(dontAsk->GetLabel(), "Don't ask me again");
-        dontAsk->SetValue(true);
-        Settle();
-        Screenshot(dialog, "association");
-        dialog.EndModal(wxID_OK);
-    });
+    HxHostDialogs::SetShownHook(
+        [this](wxDialog& dialog)
+        {
+            auto* question = dynamic_cast<HxAssociateWeaveprojDlg*>(&dialog);
+            ASSERT_NE(question, nullptr);
+            shown.push_back({dialog.GetId(), question->GetMessageText(), false, std::string()});
+            auto* dontAsk = dynamic_cast<wxCheckBox*>(dialog.FindWindow(1094));
+            ASSERT_NE(dontAsk, nullptr);
+            EXPECT_EQ(dontAsk->GetLabel(), "Don't ask me again");
+            dontAsk->SetValue(true);
+            Settle();
+            Screenshot(dialog, "association");
+            dialog.EndModal(wxID_OK);
+        });
     host = std::make_unique<HxLandweaveHost>(Parts());
     ASSERT_TRUE(host->InitInstance());
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].id, 233);
-    EXPECT_EQ(shown[0].text, "Landweave project files (*.weaveproj) are not associated with this version of "
-                             "Landweave.\nWould you like to associate these files, such that you can open them by "
-                             "double clicking?");
-    EXPECT_EQ(ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave")), "CheckWeaveprojAssociation"),
+    EXPECT_EQ(shown[0].text,
+              "Landweave project files (*.weaveproj) are not associated with this version of "
+              "Landweave.\nWould you like to associate these files, such that you can open them by "
+              "double clicking?");
+    EXPECT_EQ(ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave")),
+                           "CheckWeaveprojAssociation"),
               "1");
     EXPECT_TRUE(HxFileAssociation::IsAssociated(HxFileAssociation::Locations::FromEnvironment(),
                                                 folders.ProgramFolder() + "/Landweave"));

@@ -21,6 +21,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 using namespace HostTest;
@@ -43,10 +45,7 @@ class HostStartTest : public ::testing::Test
 protected:
     HostStartTest() : parts(folders) {}
 
-    void UseProductLibrary(const std::string& builtName)
-    {
-        folders.AddLibrary("ProjectInfo.so", builtName);
-    }
+    void UseProductLibrary(const std::string& builtName) { folders.AddLibrary("ProjectInfo.so", builtName); }
 
     /// Association already in place, so that start-up asks nothing about it.
     void AssociateBeforehand(const std::string& title)
@@ -67,7 +66,8 @@ TEST_F(HostStartTest, FirstStartWritesTheProfileNamedAfterTheTitle)
     ASSERT_TRUE(host.InitInstance());
 
     const std::string profile = ReadTextFile(folders.ProfileFile("Landweave"));
-    EXPECT_EQ(ProfileValue(profile, "RasterMapCacheDirectory"), boost::filesystem::temp_directory_path().string());
+    EXPECT_EQ(ProfileValue(profile, "RasterMapCacheDirectory"),
+              boost::filesystem::temp_directory_path().string());
     EXPECT_EQ(ProfileValue(profile, "AboutBoxAtStartup"), "1");
     EXPECT_EQ(ProfileValue(profile, "OpenLastFileAtStartup"), "0");
     EXPECT_EQ(LandweaveLib::MapData::g_RasterMapCacheDirectory, boost::filesystem::temp_directory_path());
@@ -93,7 +93,8 @@ TEST_F(HostStartTest, AnEmptyTitleGivesTheDefaultProfileName)
 TEST_F(HostStartTest, AStoredCacheFolderIsKept)
 {
     UseProductLibrary("ProjectInfo.so");
-    WriteProfile(folders, "Landweave", "CheckWeaveprojAssociation=0\nRasterMapCacheDirectory=" + folders.Scratch() + "\n");
+    WriteProfile(folders, "Landweave",
+                 "CheckWeaveprojAssociation=0\nRasterMapCacheDirectory=" + folders.Scratch() + "\n");
     HxLandweaveHost host(parts.Parts());
     ASSERT_TRUE(host.InitInstance());
     EXPECT_EQ(LandweaveLib::MapData::g_RasterMapCacheDirectory, folders.Scratch());
@@ -126,12 +127,12 @@ TEST_F(HostStartTest, StepsRunInTheirOrder)
                                             "open /a b/x.weaveproj",
                                             "redraw"};
     for (std::size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT(Position(events, order[i - 1]), Position(events, order[i])) << order[i - 1] << " / " << order[i];
+        EXPECT_LT(Position(events, order[i - 1]), Position(events, order[i]))
+            << order[i - 1] << " / " << order[i];
     EXPECT_EQ(host.GetFileToOpen(), "/a b/x.weaveproj");
     ASSERT_FALSE(parts.debugLines.empty());
-    EXPECT_EQ(parts.debugLines.front(),
-              "Landweave was compiled with the preprocessor definitions (flags): " +
-                  LandweaveLib::CompiledPreprocessorFlags() + "\n");
+    EXPECT_EQ(parts.debugLines.front(), "Landweave was compiled with the preprocessor definitions (flags): " +
+                                            LandweaveLib::CompiledPreprocessorFlags() + "\n");
 }
 
 TEST_F(HostStartTest, ShutDownGoesInTheReverseOrder)
@@ -148,13 +149,13 @@ TEST_F(HostStartTest, ShutDownGoesInTheReverseOrder)
     std::vector<std::string> actions;
     for (const std::string& event : parts.Events())
     {
-        if (event.compare(0, 5, "step ") != 0 || event == "step delete project" || event == "step unload product library" ||
-            event == "step save settings")
+        if (event.compare(0, 5, "step ") != 0 || event == "step delete project" ||
+            event == "step unload product library" || event == "step save settings")
             actions.push_back(event);
     }
-    EXPECT_THAT(actions, ElementsAre("stop workers", "reset main window", "destroy frame", "step save settings",
-                                     "step delete project", "step unload product library", "destroy drivers",
-                                     "terminate XML"));
+    EXPECT_THAT(actions, ElementsAre("stop workers", "reset main window", "destroy frame",
+                                     "step save settings", "step delete project",
+                                     "step unload product library", "destroy drivers", "terminate XML"));
     EXPECT_EQ(host.GetProject(), nullptr);
     EXPECT_EQ(host.GetProjectInfo(), nullptr);
     // The settings' own keys reached the profile.
@@ -170,8 +171,9 @@ TEST_F(HostStartTest, ClosingTheFrameResetsItsRegistrationBeforeItGoes)
     parts.log->clear();
 
     host.ReleaseFrame();
-    EXPECT_THAT(parts.EventsStartingWith(""), ElementsAre("step stop workers", "stop workers", "step reset main window",
-                                                          "reset main window", "step destroy frame", "destroy frame"));
+    EXPECT_THAT(parts.EventsStartingWith(""),
+                ElementsAre("step stop workers", "stop workers", "step reset main window",
+                            "reset main window", "step destroy frame", "destroy frame"));
     EXPECT_EQ(host.GetFrame(), nullptr);
     parts.log->clear();
     host.ExitInstance();
@@ -184,7 +186,13 @@ struct ProductLibraryCase
     const char* builtLibrary; // null: no product library in the program folder
 };
 
-class ProductLibraryFailureTest : public HostStartTest, public ::testing::WithParamInterface<ProductLibraryCase>
+void PrintTo(const ProductLibraryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProductLibraryFailureTest : public HostStartTest,
+                                  public ::testing::WithParamInterface<ProductLibraryCase>
 {
 };
 
@@ -227,7 +235,8 @@ TEST_F(HostStartTest, AnXmlLibraryThatCannotStartEndsStartUpWithItsText)
 {
     UseProductLibrary("ProjectInfo.so");
     HxHostParts hostParts = parts.Parts();
-    hostParts.initialiseXml = [](std::string& error) {
+    hostParts.initialiseXml = [](std::string& error)
+    {
         error = "no memory";
         return false;
     };
@@ -300,6 +309,11 @@ struct MenuCase
     bool checkForUpdates;
 };
 
+void PrintTo(const MenuCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MenuPruningTest : public HostStartTest, public ::testing::WithParamInterface<MenuCase>
 {
 };
@@ -333,11 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
 struct StartFileCase
 {
     const char* name;
-    const char* profile;     // the "Settings" section
-    const char* recentFile;  // "File1" of the recent-file list; empty for none
+    const char* profile;    // the "Settings" section
+    const char* recentFile; // "File1" of the recent-file list; empty for none
     const char* commandLine;
     std::vector<std::string> expected; // the frame's calls after it was shown
 };
+
+void PrintTo(const StartFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartFileTest : public HostStartTest, public ::testing::WithParamInterface<StartFileCase>
 {
@@ -369,12 +388,22 @@ INSTANTIATE_TEST_SUITE_P(
     Choices, StartFileTest,
     ::testing::Values(
         StartFileCase{"Defaults", "", "", "", {"about box", "open command"}},
-        StartFileCase{"NoAboutBoxNoOpenDialog", "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n", "", "", {"redraw"}},
-        StartFileCase{"LastFile", "AboutBoxAtStartup=0\nOpenLastFileAtStartup=1\n", "/p/last.weaveproj", "",
+        StartFileCase{
+            "NoAboutBoxNoOpenDialog", "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n", "", "", {"redraw"}},
+        StartFileCase{"LastFile",
+                      "AboutBoxAtStartup=0\nOpenLastFileAtStartup=1\n",
+                      "/p/last.weaveproj",
+                      "",
                       {"open /p/last.weaveproj", "redraw"}},
-        StartFileCase{"CommandLineBeforeLastFile", "AboutBoxAtStartup=0\nOpenLastFileAtStartup=1\n",
-                      "/p/last.weaveproj", "'/p/given.weaveproj'", {"open /p/given.weaveproj", "redraw"}},
-        StartFileCase{"LastFileChoiceWithoutList", "AboutBoxAtStartup=0\nOpenLastFileAtStartup=1\n", "", "",
+        StartFileCase{"CommandLineBeforeLastFile",
+                      "AboutBoxAtStartup=0\nOpenLastFileAtStartup=1\n",
+                      "/p/last.weaveproj",
+                      "'/p/given.weaveproj'",
+                      {"open /p/given.weaveproj", "redraw"}},
+        StartFileCase{"LastFileChoiceWithoutList",
+                      "AboutBoxAtStartup=0\nOpenLastFileAtStartup=1\n",
+                      "",
+                      "",
                       {"open command"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -395,10 +424,11 @@ TEST_F(HostStartTest, RecentFilesKeepFourMostRecentFirst)
     AssociateBeforehand("Landweave");
     HxLandweaveHost host(parts.Parts());
     ASSERT_TRUE(host.InitInstance());
-    for (const char* file : {"/a.weaveproj", "/b.weaveproj", "/c.weaveproj", "/d.weaveproj", "/b.weaveproj",
-                             "/e.weaveproj"})
+    for (const char* file :
+         {"/a.weaveproj", "/b.weaveproj", "/c.weaveproj", "/d.weaveproj", "/b.weaveproj", "/e.weaveproj"})
         host.AddToRecentFiles(file);
-    EXPECT_THAT(host.GetRecentFiles(), ElementsAre("/e.weaveproj", "/b.weaveproj", "/d.weaveproj", "/c.weaveproj"));
+    EXPECT_THAT(host.GetRecentFiles(),
+                ElementsAre("/e.weaveproj", "/b.weaveproj", "/d.weaveproj", "/c.weaveproj"));
     host.SetLastFileName(LandweaveLib::File::HxFileName("/x/y.weaveproj"));
     EXPECT_EQ(host.GetLastFileName(), LandweaveLib::File::HxFileName("/x/y.weaveproj"));
 }

@@ -21,14 +21,21 @@ protected:
     NewHandlerTest()
     {
         HxNewHandlerParts parts;
-        parts.freeMemory = [this] {
+        parts.freeMemory = [this]
+        {
             ++freeCalls;
             if (reenter)
                 LandweaveNewHandler(0);
             return freed;
         };
-        parts.showError = [this](const std::string& text) { messages.push_back(text); };
-        parts.exit = [](int code) { throw ProcessEnded{code}; };
+        parts.showError = [this](const std::string& text)
+        {
+            messages.push_back(text);
+        };
+        parts.exit = [](int code)
+        {
+            throw ProcessEnded{code};
+        };
         m_Previous = SetNewHandlerParts(parts);
     }
     ~NewHandlerTest() override { SetNewHandlerParts(m_Previous); }
@@ -62,9 +69,10 @@ TEST_F(NewHandlerTest, NothingFreedTellsTheUserAndEndsWithOne)
         EXPECT_EQ(ended.code, 1);
     }
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Memory allocation error.\nThis can happen if you are using an application with large "
-                           "maps that does not use the large map support, or if you have a lot of map windows open "
-                           "at the same time.\nThe application will now close.");
+    EXPECT_EQ(messages[0],
+              "Memory allocation error.\nThis can happen if you are using an application with large "
+              "maps that does not use the large map support, or if you have a lot of map windows open "
+              "at the same time.\nThe application will now close.");
     // The handler is ready again afterwards.
     freed = true;
     EXPECT_EQ(LandweaveNewHandler(0), 1);

@@ -67,8 +67,9 @@ TEST_F(ValidationTest, WithoutTheSchemaValidationIsSwitchedOff)
     folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
     Start();
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Cannot find file '" + folders.ProgramFolder() +
-                                       "/LandweaveProject.xsd'.\nValidation of Landweave project files disabled.");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Cannot find file '" + folders.ProgramFolder() +
+                  "/LandweaveProject.xsd'.\nValidation of Landweave project files disabled.");
     EXPECT_EQ(StoredChoice(), "0");
     EXPECT_FALSE(host->IsProjectValidationEnabled());
 }
@@ -112,9 +113,10 @@ TEST_F(ValidationTest, AValidatorLibraryWithoutItsEntryPointsSwitchesValidationO
     folders.AddSchema();
     Start();
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Cannot load library file '" + folders.ProgramFolder() +
-                                       "/XmlValidation.so' due to missing entry points.\nValidation of Landweave "
-                                       "project files disabled.");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Cannot load library file '" + folders.ProgramFolder() +
+                  "/XmlValidation.so' due to missing entry points.\nValidation of Landweave "
+                  "project files disabled.");
     EXPECT_EQ(StoredChoice(), "0");
 }
 
@@ -124,7 +126,8 @@ TEST_F(ValidationTest, AMissingValidatorLibrarySwitchesValidationOffWithTheLoade
     Start();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_THAT(boxes.boxes[0].text, HasSubstr(folders.ProgramFolder() + "/XmlValidation.so"));
-    EXPECT_THAT(boxes.boxes[0].text, ::testing::EndsWith("\nValidation of Landweave project files disabled."));
+    EXPECT_THAT(boxes.boxes[0].text,
+                ::testing::EndsWith("\nValidation of Landweave project files disabled."));
     EXPECT_EQ(StoredChoice(), "0");
 }
 
@@ -140,11 +143,14 @@ TEST_F(ValidationTest, TheValidatorAnswersEachFileAndRefusesExternalEntities)
     } cases[] = {
         {"valid.weaveproj", ValidProject, true},
         {"template.weaveproj",
-         ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) + "/projects/host-template/host-template.weaveproj"), true},
+         ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                      "/projects/host-template/host-template.weaveproj"),
+         true},
         {"other-root.weaveproj", OtherRoot, false},
         {"broken.weaveproj", "<LandweaveSimulation><model></LandweaveSimulation>", false},
         {"entity.weaveproj",
-         "<?xml version=\"1.0\"?>\n<!DOCTYPE LandweaveSimulation [<!ENTITY secret SYSTEM \"" + folders.Scratch() +
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE LandweaveSimulation [<!ENTITY secret SYSTEM \"" +
+             folders.Scratch() +
              "/secret.txt\">]>\n<LandweaveSimulation><model>&secret;</model></LandweaveSimulation>\n",
          false},
     };

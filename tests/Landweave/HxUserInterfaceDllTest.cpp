@@ -18,7 +18,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 using namespace HostTest;
 using LandweaveTest::ReadTextFile;
 using ::testing::HasSubstr;
@@ -47,8 +46,8 @@ protected:
     /// The template project with its plug-in replaced by `plugin`, in the scratch folder.
     std::string Project(const std::string& plugin) const
     {
-        std::string text =
-            ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) + "/projects/host-template/host-template.weaveproj");
+        std::string text = ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                                        "/projects/host-template/host-template.weaveproj");
         boost::algorithm::replace_first(text, "HostTestUi.dll", plugin);
         const std::string file = folders.Scratch() + "/project.weaveproj";
         LandweaveTest::WriteTextFile(file, text);
@@ -107,7 +106,8 @@ TEST_F(UserInterfaceDllTest, APluginWithoutDestructIsRefused)
     catch (const HxLandweaveException& e)
     {
         EXPECT_EQ(std::string(e.what()), "Cannot load user interface library file '" +
-                                             BuiltFile("HostTestUiNoDestruct.so") + "' due to missing entry points.");
+                                             BuiltFile("HostTestUiNoDestruct.so") +
+                                             "' due to missing entry points.");
         EXPECT_EQ(e.m_SourceLibrary, "Landweave");
         EXPECT_EQ(e.m_SourceFile, "UserInterfaceDll");
         EXPECT_EQ(e.m_Code, 1000);

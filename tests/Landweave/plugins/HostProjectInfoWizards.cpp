@@ -32,8 +32,8 @@ TEST_EXPORT const char* GetApplicationTitle()
     return "";
 }
 
-TEST_EXPORT bool DoNewProject(wxMDIParentFrame*, HxSettings*, HxLandweaveProject* project, HxStandardLayerList*,
-                              LandweaveLib::File::HxFileName* pendingFile)
+TEST_EXPORT bool DoNewProject(wxMDIParentFrame*, HxSettings*, HxLandweaveProject* project,
+                              HxStandardLayerList*, LandweaveLib::File::HxFileName* pendingFile)
 {
     if (project == nullptr || PendingFolder().empty())
         return false;
