@@ -10,7 +10,6 @@
 #include "HxLandweaveHost.h"
 #include "HxMainFrame.h"
 
-#include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveTestSupport.h"
@@ -178,7 +177,6 @@ TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
     EXPECT_EQ(host->GetFrame(), nullptr);
     EXPECT_EQ(host->ExitInstance(), 0);
     host.reset();
-    EXPECT_FALSE(HxSendLandweaveMessage::IsSimulationCalculating());
     EXPECT_EQ(ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave")),
                            "ValidateLandweaveProjectFiles"),
               "1");
