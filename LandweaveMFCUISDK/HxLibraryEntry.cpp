@@ -12,6 +12,7 @@ void Anchor() {}
 const void* g_LibraryModule = nullptr;
 
 const HxDialogResource ServerSettingsDialog = {&LandweaveMFCUISDK::Resources::BuildServerSettingsDialog};
+const HxDialogResource ErrorMessageDialog = {&LandweaveMFCUISDK::Resources::BuildErrorMessageDialog};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
 /// keeps the library's module for the resource guards.
@@ -38,5 +39,7 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
 {
     if (kind == HxResourceDialog && id == 226)
         return &ServerSettingsDialog;
+    if (kind == HxResourceDialog && id == 8036)
+        return &ErrorMessageDialog;
     return nullptr;
 }

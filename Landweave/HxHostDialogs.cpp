@@ -1,0 +1,122 @@
+#include "HxHostDialogs.h"
+
+#include "HxAboutBoxTexts.h"
+
+#include "LandweaveLib/HxResourceManager.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+std::function<void(wxDialog&)> g_ShownHook;
+
+std::string ProgramString(unsigned id)
+{
+    const void* text = HxFindResourceIn(nullptr, HxResourceString, id);
+    return text != nullptr ? static_cast<const char*>(text) : std::string();
+}
+
+wxString Text(const std::string& utf8)
+{
+    return wxString::FromUTF8(utf8);
+}
+} // namespace
+
+namespace HxHostDialogs
+{
+int ShowModal(wxDialog& dialog)
+{
+    if (g_ShownHook)
+    {
+        wxDialog* shown = &dialog;
+        std::function<void(wxDialog&)> hook = g_ShownHook;
+        dialog.CallAfter([shown, hook] { hook(*shown); });
+    }
+    return dialog.ShowModal();
+}
+
+void SetShownHook(std::function<void(wxDialog&)> hook)
+{
+    g_ShownHook = std::move(hook);
+}
+} // namespace HxHostDialogs
+
+HxAboutBox::HxAboutBox(wxWindow* parent)
+    : wxDialog(parent, 400,
+               Text(HxHostTexts::AboutCaption(ProgramString(1).empty() ? "Landweave" : ProgramString(1))))
+{
+    // The big icon button is twice the system icon size plus 8 pixels each way.
+    const int iconSide = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
+    const wxSize buttonSize(2 * (iconSide > 0 ? iconSide : 32) + 8, 2 * (iconSide > 0 ? iconSide : 32) + 8);
+    auto* icon = new wxBitmapButton(this, IconButton,
+                                    wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX,
+                                                             wxSize(buttonSize.x - 8, buttonSize.y - 8)),
+                                    wxDefaultPosition, buttonSize);
+    auto* picture =
+        new wxStaticBitmap(this, Picture, wxArtProvider::GetBitmap(wxART_TIP, wxART_OTHER, wxSize(64, 64)));
+    auto* banner = new wxStaticText(this, Banner, Text(HxHostTexts::AboutBanner()), wxDefaultPosition,
+                                    wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    auto* longText = new wxTextCtrl(this, LongText, Text(HxHostTexts::AboutLongText()), wxDefaultPosition,
+                                    wxSize(420, 120), wxTE_MULTILINE | wxTE_READONLY);
+    auto* version = new wxStaticText(this, VersionLine, Text(HxHostTexts::AboutVersionLine()));
+    auto* ok = new wxButton(this, wxID_OK, Text("OK"));
+    ok->SetDefault();
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(icon, 0, wxALL, 8);
+    top->Add(banner, 1, wxALL | wxALIGN_CENTRE_VERTICAL, 8);
+    top->Add(picture, 0, wxALL, 8);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(top, 0, wxEXPAND);
+    column->Add(longText, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    column->Add(version, 0, wxALL, 8);
+    column->Add(ok, 0, wxALIGN_RIGHT | wxALL, 8);
+    SetSizerAndFit(column);
+    CentreOnParent();
+}
+
+HxAssociateWeaveprojDlg::HxAssociateWeaveprojDlg(wxWindow* parent, const std::string& title)
+    : wxDialog(parent, 233, Text("Associate project files?")),
+      m_Message(HxHostTexts::AssociationQuestion(title, ProgramString(1)))
+{
+    auto* message = new wxStaticText(this, Message, Text(m_Message));
+    message->Wrap(420);
+    m_DontAsk = new wxCheckBox(this, DontAskAgain, Text("Don't ask me again"));
+    auto* yes = new wxButton(this, wxID_OK, Text("&Yes"));
+    auto* no = new wxButton(this, wxID_CANCEL, Text("No"));
+    // Only the two buttons close the question.
+    SetEscapeId(wxID_NONE);
+    SetAffirmativeId(wxID_NONE);
+    yes->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+    no->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+    Bind(wxEVT_CHAR_HOOK,
+         [](wxKeyEvent& event)
+         {
+             const int key = event.GetKeyCode();
+             if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE)
+                 event.Skip();
+         });
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(yes, 0, wxRIGHT, 8);
+    buttons->Add(no, 0);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(message, 0, wxALL, 12);
+    column->Add(m_DontAsk, 0, wxLEFT | wxRIGHT, 12);
+    column->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
+    SetSizerAndFit(column);
+    CentreOnParent();
+}
+
+bool HxAssociateWeaveprojDlg::GetDontAskAgain() const
+{
+    return m_DontAsk->GetValue();
+}

@@ -1,0 +1,91 @@
+// The desktop program: a wx application whose start-up and shut-down are the host's sequences.
+
+#include "HxCommandLine.h"
+#include "HxDesktopParts.h"
+#include "HxLandweaveHost.h"
+#include "HxLandweaveNewHandler.h"
+
+#include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxProcessSafeguards.h"
+#include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
+
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include <clocale>
+#include <exception>
+#include <memory>
+
+namespace
+{
+/// The application object: one per process. The out-of-memory handler is in force from its
+/// construction to its end.
+class HxLandweaveApp : public wxApp
+{
+public:
+    HxLandweaveApp() : m_NewHandler(&LandweaveNewHandler) {}
+
+    bool OnInit() override
+    {
+        // The toolkit sets the locale from the environment; numbers are written and read in the C
+        // locale everywhere.
+        std::setlocale(LC_NUMERIC, "C");
+        wxInitAllImageHandlers();
+        m_PreviousBoxes = LandweaveLib::UI::SetMessageBoxHandler(&m_Boxes);
+        std::vector<std::string> arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(argv[i].ToStdString(wxConvUTF8));
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments)
+            pointers.push_back(argument.c_str());
+        m_Host = std::make_unique<HxLandweaveHost>(
+            DesktopHostParts(JoinCommandLine(static_cast<int>(pointers.size()), pointers.data())));
+        if (!m_Host->InitInstance())
+        {
+            m_Host.reset();
+            LandweaveLib::UI::SetMessageBoxHandler(m_PreviousBoxes);
+            return false;
+        }
+        return true;
+    }
+
+    int OnExit() override
+    {
+        int code = 0;
+        if (m_Host)
+            code = m_Host->ExitInstance();
+        m_Host.reset();
+        LandweaveLib::UI::SetMessageBoxHandler(m_PreviousBoxes);
+        wxApp::OnExit();
+        return code;
+    }
+
+    // An exception that no handler caught is logged and the program goes on.
+    bool OnExceptionInMainLoop() override
+    {
+        try
+        {
+            throw;
+        }
+        catch (const std::exception& e)
+        {
+            LandweaveLib::OutputDebugText(std::string("Unhandled exception in the main loop: ") + e.what() +
+                                          "\n");
+        }
+        catch (...)
+        {
+            LandweaveLib::OutputDebugText("Unhandled exception of unknown type in the main loop.\n");
+        }
+        return true;
+    }
+
+private:
+    CNewHandlerInstaller m_NewHandler;
+    LandweaveMFCUISDK::HxWxMessageBoxHandler m_Boxes;
+    LandweaveLib::UI::HxMessageBoxHandler* m_PreviousBoxes = nullptr;
+    std::unique_ptr<HxLandweaveHost> m_Host;
+};
+} // namespace
+
+wxIMPLEMENT_APP(HxLandweaveApp);

@@ -1,0 +1,156 @@
+// Schema validation of project files with the XML library: a DOM parser that validates against the
+// schema given to the handle (no namespace), with full schema checking, and that loads no DTD and no
+// external entity. The first error is the answer.
+
+#include "HxXmlValidationExports.h"
+
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+#include <memory>
+#include <string>
+
+#define XMLVALIDATION_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace
+{
+std::string Narrow(const XMLCh* text)
+{
+    if (text == nullptr)
+        return std::string();
+    char* narrow = xercesc::XMLString::transcode(text);
+    std::string result = narrow != nullptr ? narrow : "";
+    xercesc::XMLString::release(&narrow);
+    return result;
+}
+
+/// XMLCh text of a UTF-32 wide text, as the XML library's characters are UTF-16.
+std::u16string Utf16(const wchar_t* text)
+{
+    std::u16string result;
+    for (; text != nullptr && *text != 0; ++text)
+    {
+        const auto code = static_cast<char32_t>(*text);
+        if (code >= 0x10000)
+        {
+            result.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            result.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        }
+        else
+        {
+            result.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return result;
+}
+
+/// Keeps the first error or fatal error; warnings are not failures.
+class FirstError : public xercesc::ErrorHandler
+{
+public:
+    void warning(const xercesc::SAXParseException&) override {}
+    void error(const xercesc::SAXParseException& e) override { Keep(e); }
+    void fatalError(const xercesc::SAXParseException& e) override { Keep(e); }
+    void resetErrors() override { m_Text.clear(); }
+    const std::string& Text() const { return m_Text; }
+
+private:
+    void Keep(const xercesc::SAXParseException& e)
+    {
+        if (m_Text.empty())
+            m_Text = "line " + std::to_string(e.getLineNumber()) + ", column " +
+                     std::to_string(e.getColumnNumber()) + ": " + Narrow(e.getMessage());
+    }
+    std::string m_Text;
+};
+
+/// One validator: the schema and the last answer, which the caller reads until its next call.
+struct Validation
+{
+    std::u16string schema;
+    std::string answer;
+};
+
+std::string Validate(const Validation& validation, const wchar_t* file)
+{
+    xercesc::XercesDOMParser parser;
+    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Always);
+    parser.setDoNamespaces(true);
+    parser.setDoSchema(true);
+    parser.setValidationSchemaFullChecking(true);
+    parser.setValidationConstraintFatal(false);
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setCreateEntityReferenceNodes(false);
+    FirstError errors;
+    parser.setErrorHandler(&errors);
+    const std::u16string path = Utf16(file);
+    try
+    {
+        // The schema is read here, from its file, since the parser resolves no outside names.
+        xercesc::LocalFileInputSource schema(reinterpret_cast<const XMLCh*>(validation.schema.c_str()));
+        if (parser.loadGrammar(schema, xercesc::Grammar::SchemaGrammarType, true) == nullptr ||
+            !errors.Text().empty())
+            return "Cannot read the schema: " +
+                   (errors.Text().empty() ? std::string("no grammar") : errors.Text());
+        parser.useCachedGrammarInParse(true);
+        xercesc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(path.c_str()));
+        parser.parse(source);
+    }
+    catch (const xercesc::XMLException& e)
+    {
+        return "Cannot read the file: " + Narrow(e.getMessage());
+    }
+    catch (const xercesc::SAXParseException& e)
+    {
+        return errors.Text().empty() ? Narrow(e.getMessage()) : errors.Text();
+    }
+    catch (...)
+    {
+        return errors.Text().empty() ? std::string("Cannot validate the file.") : errors.Text();
+    }
+    return errors.Text();
+}
+} // namespace
+
+XMLVALIDATION_EXPORT void* CreateXmlValidation()
+{
+    try
+    {
+        // Counted: each validator starts the XML library once and ends it once when released.
+        xercesc::XMLPlatformUtils::Initialize();
+        return new Validation();
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+XMLVALIDATION_EXPORT void ReleaseXmlValidation(void* handle)
+{
+    if (handle == nullptr)
+        return;
+    delete static_cast<Validation*>(handle);
+    xercesc::XMLPlatformUtils::Terminate();
+}
+
+XMLVALIDATION_EXPORT void SetXsdFileNameW(void* handle, const wchar_t* schemaFile)
+{
+    if (handle != nullptr)
+        static_cast<Validation*>(handle)->schema = Utf16(schemaFile);
+}
+
+XMLVALIDATION_EXPORT const char* ValidateXmlFileW(void* handle, const wchar_t* xmlFile)
+{
+    if (handle == nullptr)
+        return "No XML validation instance.";
+    auto* validation = static_cast<Validation*>(handle);
+    validation->answer = Validate(*validation, xmlFile);
+    return validation->answer.c_str();
+}

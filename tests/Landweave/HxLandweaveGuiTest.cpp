@@ -1,0 +1,217 @@
+// The desktop program under a display: start-up with the stand-in product library and a prepared
+// profile shows the frame and the about box, asks the association question when told to, and goes
+// down again with exit code 0.
+
+#include "HostTestSupport.h"
+
+#include "HxDesktopParts.h"
+#include "HxFileAssociation.h"
+#include "HxHostDialogs.h"
+#include "HxLandweaveHost.h"
+#include "HxMainFrame.h"
+
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
+#include <wx/mdi.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace HostTest;
+using ::testing::HasSubstr;
+
+namespace
+{
+/// Lets the display catch up: windows mapped and painted.
+void Settle()
+{
+    for (int i = 0; i < 15; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+/// Saves what `window` shows as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when that variable is set
+/// (and LANDWEAVE_SCREENSHOT_ONLY, when set, names it); for people to look at.
+void Screenshot(wxWindow& window, const std::string& name)
+{
+    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
+    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
+    if (folder == nullptr || (only != nullptr && name != only))
+        return;
+    wxRect rect = window.GetScreenRect();
+    if (std::getenv("LANDWEAVE_SCREENSHOT_FULL") != nullptr)
+        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    bitmap.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+}
+
+/// The text of the child window `id` of `dialog`; empty when it has none.
+std::string TextOf(wxWindow& dialog, int id)
+{
+    wxWindow* child = dialog.FindWindow(id);
+    return child != nullptr ? child->GetLabel().ToStdString(wxConvUTF8) : std::string();
+}
+
+class DesktopTest : public ::testing::Test
+{
+protected:
+    DesktopTest()
+    {
+        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+        folders.AddSchema();
+    }
+
+    ~DesktopTest() override
+    {
+        HxHostDialogs::SetShownHook({});
+        if (host)
+        {
+            host->ExitInstance();
+            Settle();
+        }
+    }
+
+    /// The desktop's parts, except the program's folder (ours) and the language resources (the
+    /// test program's folder has none).
+    HxHostParts Parts()
+    {
+        HxHostParts parts = DesktopHostParts("");
+        const std::string folder = folders.ProgramFolder();
+        parts.programFolder = [folder]
+        {
+            return folder;
+        };
+        parts.loadLanguageResources = []
+        {
+            return true;
+        };
+        return parts;
+    }
+
+    /// The dialogs shown, by window id, with what the hook saw of them.
+    struct Shown
+    {
+        int id;
+        std::string text;
+        bool frameShown;
+        std::string caption;
+    };
+
+    HostFolders folders;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<HxLandweaveHost> host;
+    std::vector<Shown> shown;
+};
+
+TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
+{
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=1\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation="
+                 "0\nValidateLandweaveProjectFiles=1\n");
+    HxHostDialogs::SetShownHook(
+        [this](wxDialog& dialog)
+        {
+            HxHostFrame* frame = host->GetFrame();
+            shown.push_back(
+                {dialog.GetId(), TextOf(dialog, 1003),
+                 frame != nullptr && frame->GetWxFrame() != nullptr && frame->GetWxFrame()->IsShown(),
+                 dialog.GetTitle().ToStdString(wxConvUTF8)});
+            Settle();
+            Screenshot(dialog, "about-box");
+            dialog.EndModal(wxID_OK);
+        });
+    host = std::make_unique<HxLandweaveHost>(Parts());
+    ASSERT_TRUE(host->InitInstance());
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, 400);
+    EXPECT_EQ(shown[0].text.rfind("LANDWEAVE\xC2\xAE version 0.0.0-new_framework", 0), 0u) << shown[0].text;
+    EXPECT_TRUE(shown[0].frameShown);
+    EXPECT_EQ(shown[0].caption, "About Landweave");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+    wxMDIParentFrame* frame = host->GetFrame()->GetWxFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(frame->GetTitle(), "Landweave");
+    wxMenuBar* menus = frame->GetMenuBar();
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(menus->GetMenuCount(), 4u);
+    EXPECT_EQ(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(57600)), nullptr);
+    EXPECT_EQ(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(32779)), nullptr);
+    EXPECT_NE(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(57601)), nullptr);
+    EXPECT_NE(menus->GetMenu(3)->FindChildItem(HxMainFrame::MenuId(57664)), nullptr);
+    Settle();
+    Screenshot(*frame, "frame");
+
+    // The browse controls offer the raster drivers' formats.
+    const std::string drivers = LandweaveLib::MapData::HxSupportedDrivers::Instance().GetFileFilter(false);
+    ASSERT_GT(drivers.size(), 2u);
+    EXPECT_EQ(LandweaveMFCUISDK::Controls::HxFileBrowseCtrl::GetRasterMapReadFilter(),
+              drivers.substr(0, drivers.size() - 1));
+
+    // Closing the frame the way the user does hands it back to the host.
+    frame->Close();
+    Settle();
+    EXPECT_EQ(host->GetFrame(), nullptr);
+    EXPECT_EQ(host->ExitInstance(), 0);
+    host.reset();
+    EXPECT_EQ(ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave")),
+                           "ValidateLandweaveProjectFiles"),
+              "1");
+}
+
+TEST_F(DesktopTest, TheAssociationQuestionRegistersAndRemembersTheAnswer)
+{
+    WriteProfile(folders, "Landweave", "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n");
+    HxHostDialogs::SetShownHook(
+        [this](wxDialog& dialog)
+        {
+            auto* question = dynamic_cast<HxAssociateWeaveprojDlg*>(&dialog);
+            ASSERT_NE(question, nullptr);
+            shown.push_back({dialog.GetId(), question->GetMessageText(), false, std::string()});
+            auto* dontAsk = dynamic_cast<wxCheckBox*>(dialog.FindWindow(1094));
+            ASSERT_NE(dontAsk, nullptr);
+            EXPECT_EQ(dontAsk->GetLabel(), "Don't ask me again");
+            dontAsk->SetValue(true);
+            Settle();
+            Screenshot(dialog, "association");
+            dialog.EndModal(wxID_OK);
+        });
+    host = std::make_unique<HxLandweaveHost>(Parts());
+    ASSERT_TRUE(host->InitInstance());
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, 233);
+    EXPECT_EQ(shown[0].text,
+              "Landweave project files (*.weaveproj) are not associated with this version of "
+              "Landweave.\nWould you like to associate these files, such that you can open them by "
+              "double clicking?");
+    EXPECT_EQ(ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave")),
+                           "CheckWeaveprojAssociation"),
+              "1");
+    EXPECT_TRUE(HxFileAssociation::IsAssociated(HxFileAssociation::Locations::FromEnvironment(),
+                                                folders.ProgramFolder() + "/Landweave"));
+}
+} // namespace

@@ -1,0 +1,189 @@
+// Validation of project files: switching it on and off through the host, the validator over the
+// validation library, and its failures.
+
+#include "HostTestSupport.h"
+
+#include "HxLandweaveHost.h"
+#include "HxLandweaveProjectValidationCLI.h"
+
+#include "LandweaveLib/HxDynamicLibrary.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace HostTest;
+using LandweaveTest::ReadTextFile;
+using LandweaveTest::WriteTextFile;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace
+{
+const std::string ValidProject = "<?xml version=\"1.0\"?>\n<LandweaveSimulation>\n  <applicationSettings/>\n"
+                                 "  <model/>\n</LandweaveSimulation>\n";
+const std::string OtherRoot = "<?xml version=\"1.0\"?>\n<NotAProject>\n  <model/>\n</NotAProject>\n";
+
+class ValidationTest : public ::testing::Test
+{
+protected:
+    ValidationTest() : parts(folders)
+    {
+        LandweaveTest::EnsureXmlPlatform();
+        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+    }
+
+    /// Starts the host with validation switched on in the profile.
+    void Start()
+    {
+        WriteProfile(folders, "Landweave",
+                     "CheckWeaveprojAssociation=0\nAboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n"
+                     "ValidateLandweaveProjectFiles=1\n");
+        host = std::make_unique<HxLandweaveHost>(parts.Parts());
+        ASSERT_TRUE(host->InitInstance());
+    }
+
+    std::string StoredChoice() const
+    {
+        return ProfileValue(ReadTextFile(folders.ProfileFile("Landweave")), "ValidateLandweaveProjectFiles");
+    }
+
+    std::string Write(const std::string& name, const std::string& content) const
+    {
+        const std::string file = folders.Scratch() + "/" + name;
+        WriteTextFile(file, content);
+        return file;
+    }
+
+    HostFolders folders;
+    RecordingParts parts;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<HxLandweaveHost> host;
+};
+
+TEST_F(ValidationTest, WithoutTheSchemaValidationIsSwitchedOff)
+{
+    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+    Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Cannot find file '" + folders.ProgramFolder() +
+                  "/LandweaveProject.xsd'.\nValidation of Landweave project files disabled.");
+    EXPECT_EQ(StoredChoice(), "0");
+    EXPECT_FALSE(host->IsProjectValidationEnabled());
+}
+
+TEST_F(ValidationTest, AnInvalidProjectDoesNotOpenAndTellsTheValidatorsReason)
+{
+    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+    folders.AddSchema();
+    Start();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(StoredChoice(), "1");
+
+    const std::string file = Write("other.weaveproj", OtherRoot);
+    try
+    {
+        host->GetProject()->OpenFile(LandweaveLib::File::HxFileName(file));
+        FAIL() << "an invalid project opened";
+    }
+    catch (const std::exception& e)
+    {
+        EXPECT_THAT(e.what(), StartsWith("line 2, column "));
+        EXPECT_THAT(e.what(), HasSubstr("NotAProject"));
+    }
+
+    host->EnableProjectValidation(false);
+    EXPECT_EQ(StoredChoice(), "0");
+    // Without validation the reader's own complaint comes instead.
+    try
+    {
+        host->GetProject()->OpenFile(LandweaveLib::File::HxFileName(file));
+    }
+    catch (const std::exception& e)
+    {
+        EXPECT_THAT(e.what(), ::testing::Not(StartsWith("line ")));
+    }
+}
+
+TEST_F(ValidationTest, AValidatorLibraryWithoutItsEntryPointsSwitchesValidationOff)
+{
+    folders.AddLibrary("XmlValidation.so", "HostXmlValidationNoEntry.so");
+    folders.AddSchema();
+    Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Cannot load library file '" + folders.ProgramFolder() +
+                  "/XmlValidation.so' due to missing entry points.\nValidation of Landweave "
+                  "project files disabled.");
+    EXPECT_EQ(StoredChoice(), "0");
+}
+
+TEST_F(ValidationTest, AMissingValidatorLibrarySwitchesValidationOffWithTheLoadersText)
+{
+    folders.AddSchema();
+    Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_THAT(boxes.boxes[0].text, HasSubstr(folders.ProgramFolder() + "/XmlValidation.so"));
+    EXPECT_THAT(boxes.boxes[0].text,
+                ::testing::EndsWith("\nValidation of Landweave project files disabled."));
+    EXPECT_EQ(StoredChoice(), "0");
+}
+
+TEST_F(ValidationTest, TheValidatorAnswersEachFileAndRefusesExternalEntities)
+{
+    HxDynamicLibrary::m_BasePath = LANDWEAVE_BIN_DIR;
+    HxLandweaveProjectValidationCLI validator(BuiltFile("LandweaveProject.xsd"));
+    const struct
+    {
+        const char* name;
+        std::string content;
+        bool valid;
+    } cases[] = {
+        {"valid.weaveproj", ValidProject, true},
+        {"template.weaveproj",
+         ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                      "/projects/host-template/host-template.weaveproj"),
+         true},
+        {"other-root.weaveproj", OtherRoot, false},
+        {"broken.weaveproj", "<LandweaveSimulation><model></LandweaveSimulation>", false},
+        {"entity.weaveproj",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE LandweaveSimulation [<!ENTITY secret SYSTEM \"" +
+             folders.Scratch() +
+             "/secret.txt\">]>\n<LandweaveSimulation><model>&secret;</model></LandweaveSimulation>\n",
+         false},
+    };
+    WriteTextFile(folders.Scratch() + "/secret.txt", "hidden");
+    for (const auto& c : cases)
+    {
+        const std::string file = Write(c.name, c.content);
+        if (c.valid)
+        {
+            EXPECT_NO_THROW(validator.Validate(LandweaveLib::File::HxFileName(file))) << c.name;
+        }
+        else
+        {
+            try
+            {
+                validator.Validate(LandweaveLib::File::HxFileName(file));
+                ADD_FAILURE() << c.name << " passed";
+            }
+            catch (const std::runtime_error& e)
+            {
+                EXPECT_THAT(e.what(), StartsWith("line ")) << c.name;
+                EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("hidden"))) << c.name;
+            }
+        }
+    }
+    EXPECT_THROW(validator.Validate(LandweaveLib::File::HxFileName(folders.Scratch() + "/missing.weaveproj")),
+                 std::runtime_error);
+}
+
+TEST(WidePath, Utf8PathsBecomeWideTexts)
+{
+    EXPECT_EQ(HxWidePath("/a/b.weaveproj"), L"/a/b.weaveproj");
+    EXPECT_EQ(HxWidePath("/k\xC3\xA4se/\xE2\x82\xAC/\xF0\x9F\x8C\x8D"), L"/k\u00E4se/\u20AC/\U0001F30D");
+    EXPECT_EQ(HxWidePath("/bad\xFF"), std::wstring(L"/bad") + wchar_t(0xFF));
+}
+} // namespace
