@@ -296,12 +296,23 @@ TEST_F(HxRasterMapLayerTest, AReadOnlyLayerShowsTheEditCursorsAndEditsNothing)
                                                      {2, HxLayerCursor::Resource(211)},
                                                      {3, HxLayerCursor::None()},
                                                      {-1, HxLayerCursor::None()}};
+    LoadLanguageResources();
     for (const auto& [mode, cursor] : cursors)
     {
         readOnly->SetEditMode(mode);
         EXPECT_EQ(cursor, readOnly->GetCursor()) << mode;
         m_Layer->SetEditMode(mode);
         EXPECT_EQ(cursor, m_Layer->GetCursor()) << mode;
+        if (cursor.kind == HxLayerCursor::EResource)
+        {
+            // The view makes the toolkit cursor from the language resources' image and hotspot.
+            HxCursorHandle resource = HxResourceManagerSingleton::Instance().GetCursor(cursor.id);
+            ASSERT_NE(nullptr, resource) << cursor.id;
+            EXPECT_EQ(32u, resource->image.width);
+            EXPECT_EQ(32u, resource->image.height);
+            EXPECT_LT(resource->hotspotX, 32u);
+            EXPECT_LT(resource->hotspotY, 32u);
+        }
     }
     for (int mode : {1, 2})
     {
