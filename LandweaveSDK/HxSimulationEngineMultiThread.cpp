@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <locale>
@@ -27,14 +28,52 @@ bool LessCostly(const HxSimulationEngineMultiThread::Task& a, const HxSimulation
     return a.node.m_Cost < b.node.m_Cost;
 }
 
-/// Waits a little while for `ready` before the caller blocks: handing a node to a worker and its
-/// result back is then a matter of microseconds instead of two thread wake-ups, which matters for
-/// models of many short nodes in a row.
-template <typename Ready> void SpinBriefly(Ready ready)
+/// Tells the core that the caller is spinning, which frees the core's shared resources for the
+/// thread being waited for and saves power.
+inline void CpuRelax()
 {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+/// Waits a little while for `ready` before the caller blocks, and answers whether it became true:
+/// handing a node to a worker and its result back is then a matter of a cache line moving between
+/// cores instead of two thread wake-ups, which matters for models of many short nodes in a row. The
+/// core is not given up (no `yield`): on a busy machine that hands it to another program for a
+/// whole time slice.
+template <typename Ready> bool SpinBriefly(Ready ready)
+{
+    if (ready())
+        return true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    while (!ready() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            CpuRelax();
+            if (ready())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+    }
+}
+
+/// Locks `mutex`, trying for a short while before blocking: the queues' locks are held for a few
+/// instructions only, and a thread that blocks on one costs two system calls (its own and the
+/// unlocking thread's wake-up), each dearer than a whole hand-off.
+std::unique_lock<std::mutex> LockSoon(std::mutex& mutex)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        if (mutex.try_lock())
+            return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+        CpuRelax();
+    }
+    return std::unique_lock<std::mutex>(mutex);
 }
 
 std::string TimeText(ptime time)
@@ -76,76 +115,139 @@ void HxSimulationEngineMultiThread::Task::Execute()
 
 void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& tasks)
 {
-    std::size_t queued = 0;
+    if (tasks.empty())
+        return;
+    std::size_t wake = 0;
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
         for (const Task& task : tasks)
         {
             m_Heap.push_back(task);
             std::push_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
         }
-        queued = m_Heap.size();
-        m_Count = queued;
+        m_Count.store(m_Heap.size(), std::memory_order_release);
+        // Each spinning worker takes a task itself (it looks at the heap under this lock before it
+        // sleeps); only the tasks beyond them wake sleeping workers. Waking a worker that then finds
+        // nothing would cost a chain of short nodes more than the work itself.
+        const std::size_t spinners = static_cast<std::size_t>(m_Spinners);
+        if (m_Heap.size() > spinners)
+            wake = std::min(m_Heap.size() - spinners, static_cast<std::size_t>(m_Sleepers));
     }
-    // One task wakes one worker, and none while enough workers spin to take every queued task: a
-    // spinner finds its task itself (once its spin ends it checks the heap under the lock before it
-    // sleeps). Waking workers that then find nothing would cost a chain of short nodes more than
-    // the work itself.
-    if (tasks.size() > 1)
+    if (wake >= 2)
         m_Wake.notify_all();
-    else if (static_cast<std::size_t>(m_Spinning.load()) < queued)
+    else if (wake == 1)
         m_Wake.notify_one();
+}
+
+HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::TaskQueue::PopTop()
+{
+    std::pop_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
+    Task task = std::move(m_Heap.back());
+    m_Heap.pop_back();
+    m_Count.store(m_Heap.size(), std::memory_order_release);
+    return task;
 }
 
 HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::TaskQueue::Take()
 {
-    ++m_Spinning;
-    SpinBriefly([this] { return m_Count.load() != 0; });
-    --m_Spinning;
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Wake.wait(lock, [this] { return !m_Heap.empty(); });
-    std::pop_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
-    Task task = std::move(m_Heap.back());
-    m_Heap.pop_back();
-    m_Count = m_Heap.size();
-    return task;
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+    for (;;)
+    {
+        if (!m_Heap.empty())
+            return PopTop();
+        if (m_Spinners < MaxSpinners)
+        {
+            ++m_Spinners;
+            lock.unlock();
+            const bool seen = SpinBriefly([this] { return m_Count.load(std::memory_order_acquire) != 0; });
+            lock = LockSoon(m_Mutex);
+            --m_Spinners;
+            if (!m_Heap.empty())
+                return PopTop();
+            // Another worker took what this one saw: spin again for the next task.
+            if (seen)
+                continue;
+        }
+        ++m_Sleepers;
+        m_Wake.wait(lock);
+        --m_Sleepers;
+    }
 }
 
 std::size_t HxSimulationEngineMultiThread::TaskQueue::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
     const std::size_t dropped = m_Heap.size();
     m_Heap.clear();
-    m_Count = 0;
+    m_Count.store(0, std::memory_order_release);
     return dropped;
 }
 
 void HxSimulationEngineMultiThread::ResultQueue::Add(Task task)
 {
+    bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
         m_Results.push_back(std::move(task));
-        m_Count = m_Results.size();
+        m_Count.store(m_Results.size() - m_Head, std::memory_order_release);
+        wake = m_Sleeping;
     }
-    m_Wake.notify_one();
+    if (wake)
+        m_Wake.notify_one();
 }
 
 HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::ResultQueue::Take()
 {
-    SpinBriefly([this] { return m_Count.load() != 0; });
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Wake.wait(lock, [this] { return !m_Results.empty(); });
-    Task task = std::move(m_Results.front());
-    m_Results.pop_front();
-    m_Count = m_Results.size();
+    SpinBriefly([this] { return m_Count.load(std::memory_order_acquire) != 0; });
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+    while (m_Head == m_Results.size())
+    {
+        m_Sleeping = true;
+        m_Wake.wait(lock);
+        m_Sleeping = false;
+    }
+    Task task = std::move(m_Results[m_Head]);
+    if (++m_Head == m_Results.size())
+    {
+        m_Results.clear();
+        m_Head = 0;
+    }
+    m_Count.store(m_Results.size() - m_Head, std::memory_order_release);
     return task;
+}
+
+void HxSimulationEngineMultiThread::ResultQueue::TakeAll(std::vector<Task>& results)
+{
+    results.clear();
+    SpinBriefly([this] { return m_Count.load(std::memory_order_acquire) != 0; });
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+    while (m_Head == m_Results.size())
+    {
+        m_Sleeping = true;
+        m_Wake.wait(lock);
+        m_Sleeping = false;
+    }
+    if (m_Head == 0)
+    {
+        // The emptied list keeps its storage for the next results.
+        results.swap(m_Results);
+    }
+    else
+    {
+        std::move(m_Results.begin() + static_cast<std::ptrdiff_t>(m_Head), m_Results.end(),
+                  std::back_inserter(results));
+        m_Results.clear();
+    }
+    m_Head = 0;
+    m_Count.store(0, std::memory_order_release);
 }
 
 void HxSimulationEngineMultiThread::ResultQueue::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
     m_Results.clear();
-    m_Count = 0;
+    m_Head = 0;
+    m_Count.store(0, std::memory_order_release);
 }
 
 // Engine
@@ -213,11 +315,15 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     };
     try
     {
+        // Kept across the loop so that a pass allocates nothing once they have grown.
+        std::vector<Task> tasks;
+        std::vector<Task> results;
         while (!scheduler.IsPassDone() || inFlight > 0)
         {
-            std::vector<Task> tasks;
+            tasks.clear();
             bool skipped = false;
-            for (const HxModelBlockScheduler::Node& node : scheduler.TakeReadyNodes())
+            for (HxModelBlockScheduler::Node node = scheduler.GetNextReadyNode(); node.m_ModelBlock != nullptr;
+                 node = scheduler.GetNextReadyNode())
             {
                 // Nodes of blocks outside the block list take part in the order but are not computed.
                 if (!IsInModelBlocks(node.m_ModelBlock))
@@ -226,11 +332,11 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                     skipped = true;
                     continue;
                 }
-                Task task;
+                tasks.emplace_back();
+                Task& task = tasks.back();
                 task.node = node;
                 task.time = time;
                 task.phase = phase;
-                tasks.push_back(task);
             }
             if (!tasks.empty())
             {
@@ -247,17 +353,21 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                 throw std::logic_error("No node of the pass is ready.");
             }
 
-            Task result = m_Pool->results.Take();
-            --inFlight;
-            if (!result.done || !result.error.empty())
+            // Every result that has come in is taken at once, in the order the workers finished them.
+            m_Pool->results.TakeAll(results);
+            inFlight -= results.size();
+            for (const Task& result : results)
             {
-                drain();
-                progress.Completed();
-                SetComputationError();
-                throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
+                if (!result.done || !result.error.empty())
+                {
+                    drain();
+                    progress.Completed();
+                    SetComputationError();
+                    throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
+                }
+                progress.Next(result.node.GetText());
+                scheduler.NodeDone(result.node);
             }
-            progress.Next(result.node.GetText());
-            scheduler.NodeDone(result.node);
         }
     }
     catch (...)

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,24 +46,35 @@ public:
     };
 
     /// Tasks waiting for a worker, the most expensive on top.
+    ///
+    /// Handing a short node to a worker must cost far less than a thread wake-up, so one worker at a
+    /// time waits for tasks by spinning for a short while before it sleeps; the others sleep at once.
     class TaskQueue
     {
     public:
-        /// Adds `tasks` under one lock and wakes every waiting worker.
+        /// Adds `tasks` under one lock and wakes the sleeping workers they need: all for a batch, one
+        /// for a single task unless a spinning worker will take it.
         void Add(const std::vector<Task>& tasks);
         /// Takes the top task, waiting while there is none.
         Task Take();
         /// Drops every waiting task; answers how many there were.
         std::size_t Clear();
 
+        /// How many workers at most spin for a task at the same time.
+        static constexpr int MaxSpinners = 1;
+
     private:
+        Task PopTop();
+
         std::mutex m_Mutex;
         std::condition_variable m_Wake;
         std::vector<Task> m_Heap;
         // The heap's size, written under the lock and read without it while a taker spins.
         std::atomic<std::size_t> m_Count{0};
-        /// Workers spinning in `Take`: a single new task needs no wake-up while one of them looks.
-        std::atomic<int> m_Spinning{0};
+        /// Workers spinning in `Take` and workers asleep there (both guarded by the lock): a new
+        /// task needs no wake-up while a spinner looks.
+        int m_Spinners = 0;
+        int m_Sleepers = 0;
     };
 
     /// Finished tasks, first in, first out.
@@ -75,13 +85,22 @@ public:
         void Add(Task task);
         /// Takes the oldest result, waiting while there is none.
         Task Take();
+        /// Replaces the contents of `results` with every result not yet taken, oldest first,
+        /// waiting while there is none.
+        void TakeAll(std::vector<Task>& results);
         void Clear();
 
     private:
         std::mutex m_Mutex;
         std::condition_variable m_Wake;
-        std::deque<Task> m_Results;
-        // The list's size, written under the lock and read without it while a taker spins.
+        // Taken from `m_Head` on; emptied whenever the last one is taken, so that a pass whose
+        // results are taken as they come never allocates.
+        std::vector<Task> m_Results;
+        std::size_t m_Head = 0;
+        // Whether the taker sleeps on `m_Wake` (guarded by the lock): only then does a result wake it.
+        bool m_Sleeping = false;
+        // The number of results not yet taken, written under the lock and read without it while a
+        // taker spins.
         std::atomic<std::size_t> m_Count{0};
     };
 
