@@ -67,11 +67,13 @@ template <typename Ready> bool SpinBriefly(Ready ready)
 /// unlocking thread's wake-up), each dearer than a whole hand-off.
 std::unique_lock<std::mutex> LockSoon(std::mutex& mutex)
 {
-    for (int i = 0; i < 1000; ++i)
+    // Each failed try takes the lock's cache line from its holder, so tries are spaced out.
+    for (int i = 0; i < 100; ++i)
     {
         if (mutex.try_lock())
             return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
-        CpuRelax();
+        for (int k = 0; k < 16; ++k)
+            CpuRelax();
     }
     return std::unique_lock<std::mutex>(mutex);
 }
