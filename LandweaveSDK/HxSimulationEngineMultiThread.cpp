@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -324,8 +324,8 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
         {
             tasks.clear();
             bool skipped = false;
-            for (HxModelBlockScheduler::Node node = scheduler.GetNextReadyNode(); node.m_ModelBlock != nullptr;
-                 node = scheduler.GetNextReadyNode())
+            for (HxModelBlockScheduler::Node node = scheduler.GetNextReadyNode();
+                 node.m_ModelBlock != nullptr; node = scheduler.GetNextReadyNode())
             {
                 // Nodes of blocks outside the block list take part in the order but are not computed.
                 if (!IsInModelBlocks(node.m_ModelBlock))
@@ -339,6 +339,24 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                 task.node = node;
                 task.time = time;
                 task.phase = phase;
+            }
+            if (tasks.size() == 1 && inFlight == 0)
+            {
+                // A lone ready node with nothing in flight leaves nothing to run beside it: this
+                // thread would only wait for it, so it computes the node itself and saves the
+                // hand-off to a worker and back, which costs a chain of short nodes several times
+                // the work.
+                Task& task = tasks.front();
+                task.Execute();
+                if (!task.done || !task.error.empty())
+                {
+                    progress.Completed();
+                    SetComputationError();
+                    throw HxLandweaveSDKException(SourceName, __LINE__, 1000, task.error);
+                }
+                progress.Next(task.node.GetText());
+                scheduler.NodeDone(task.node);
+                continue;
             }
             if (!tasks.empty())
             {

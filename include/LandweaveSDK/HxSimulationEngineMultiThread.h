@@ -20,8 +20,9 @@
 /// `Task::Execute`). Only nodes that the block order leaves unordered run at the same time.
 ///
 /// Threads: the thread that calls the engine queues tasks, takes results, reports progress, tells the
-/// scheduler and emits the signals; the workers only compute nodes, below normal priority. The
-/// scheduler is used by the calling thread alone.
+/// scheduler and emits the signals; the workers only compute nodes, below normal priority. A node
+/// that is the only ready one while nothing is in flight is computed by the calling thread itself,
+/// which would otherwise only wait for it. The scheduler is used by the calling thread alone.
 class HxSimulationEngineMultiThread : public HxSimulationEngine
 {
 public:
