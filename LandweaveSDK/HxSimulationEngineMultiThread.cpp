@@ -44,11 +44,12 @@ inline void CpuRelax()
 /// cores instead of two thread wake-ups, which matters for models of many short nodes in a row. The
 /// core is not given up (no `yield`): on a busy machine that hands it to another program for a
 /// whole time slice.
-template <typename Ready> bool SpinBriefly(Ready ready)
+template <typename Ready>
+bool SpinBriefly(Ready ready, std::chrono::microseconds limit = std::chrono::microseconds(50))
 {
     if (ready())
         return true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    const auto until = std::chrono::steady_clock::now() + limit;
     for (;;)
     {
         for (int i = 0; i < 64; ++i)
@@ -72,7 +73,7 @@ std::unique_lock<std::mutex> LockSoon(std::mutex& mutex)
     {
         if (mutex.try_lock())
             return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
-        for (int k = 0; k < 16; ++k)
+        for (int k = 0; k < 4; ++k)
             CpuRelax();
     }
     return std::unique_lock<std::mutex>(mutex);
@@ -115,11 +116,11 @@ void HxSimulationEngineMultiThread::Task::Execute()
 
 // Queues
 
-void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& tasks)
+void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& tasks, bool wakeAll)
 {
     if (tasks.empty())
         return;
-    std::size_t wake = 0;
+    bool wake = false;
     {
         std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
         for (const Task& task : tasks)
@@ -128,16 +129,28 @@ void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& task
             std::push_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
         }
         m_Count.store(m_Heap.size(), std::memory_order_release);
-        // Each spinning worker takes a task itself (it looks at the heap under this lock before it
-        // sleeps); only the tasks beyond them wake sleeping workers. Waking a worker that then finds
-        // nothing would cost a chain of short nodes more than the work itself.
+        // A spinning worker takes a task itself (it looks at the heap under this lock before it
+        // sleeps). Otherwise one sleeping worker is woken, and further ones only by `WakeIdle` once
+        // the tasks have waited longer than a wake-up costs: waking workers for nodes that the
+        // awake ones finish in a moment would cost a model of short nodes more than the work.
+        wake = m_Spinners == 0 && m_Sleepers > 0;
+    }
+    if (wakeAll)
+        m_Wake.notify_all();
+    else if (wake)
+        m_Wake.notify_one();
+}
+
+void HxSimulationEngineMultiThread::TaskQueue::WakeIdle()
+{
+    std::size_t wake = 0;
+    {
+        std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
         const std::size_t spinners = static_cast<std::size_t>(m_Spinners);
         if (m_Heap.size() > spinners)
             wake = std::min(m_Heap.size() - spinners, static_cast<std::size_t>(m_Sleepers));
     }
-    if (wake >= 2)
-        m_Wake.notify_all();
-    else if (wake == 1)
+    for (; wake > 0; --wake)
         m_Wake.notify_one();
 }
 
@@ -218,6 +231,11 @@ HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::ResultQueue::
     return task;
 }
 
+bool HxSimulationEngineMultiThread::ResultQueue::AwaitBriefly(std::chrono::microseconds limit)
+{
+    return SpinBriefly([this] { return m_Count.load(std::memory_order_acquire) != 0; }, limit);
+}
+
 void HxSimulationEngineMultiThread::ResultQueue::TakeAll(std::vector<Task>& results)
 {
     results.clear();
@@ -268,7 +286,7 @@ HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount) : 
         // The workers already started must end before the pool goes.
         Task stop;
         stop.stop = true;
-        m_Pool->tasks.Add(std::vector<Task>(m_Workers.size(), stop));
+        m_Pool->tasks.Add(std::vector<Task>(m_Workers.size(), stop), true);
         for (std::thread& worker : m_Workers)
             worker.join();
         throw;
@@ -280,7 +298,7 @@ HxSimulationEngineMultiThread::~HxSimulationEngineMultiThread()
     // Every worker is joined, however long its last node takes: the pool it uses must not go first.
     Task stop;
     stop.stop = true;
-    m_Pool->tasks.Add(std::vector<Task>(m_Workers.size(), stop));
+    m_Pool->tasks.Add(std::vector<Task>(m_Workers.size(), stop), true);
     for (std::thread& worker : m_Workers)
         worker.join();
 }
@@ -373,6 +391,9 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                 throw std::logic_error("No node of the pass is ready.");
             }
 
+            // Tasks that no awake worker took within a wake-up's time call the sleeping workers.
+            if (!m_Pool->results.AwaitBriefly(std::chrono::microseconds(10)))
+                m_Pool->tasks.WakeIdle();
             // Every result that has come in is taken at once, in the order the workers finished them.
             m_Pool->results.TakeAll(results);
             inFlight -= results.size();

@@ -6,6 +6,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -53,9 +54,11 @@ public:
     class TaskQueue
     {
     public:
-        /// Adds `tasks` under one lock and wakes the sleeping workers they need: all for a batch, one
-        /// for a single task unless a spinning worker will take it.
-        void Add(const std::vector<Task>& tasks);
+        /// Adds `tasks` under one lock and wakes every sleeping worker with `wakeAll`; otherwise
+        /// one, unless a spinning worker will take them.
+        void Add(const std::vector<Task>& tasks, bool wakeAll = false);
+        /// Wakes as many sleeping workers as there are waiting tasks beyond the spinning workers.
+        void WakeIdle();
         /// Takes the top task, waiting while there is none.
         Task Take();
         /// Drops every waiting task; answers how many there were.
@@ -70,12 +73,14 @@ public:
         std::mutex m_Mutex;
         std::condition_variable m_Wake;
         std::vector<Task> m_Heap;
-        // The heap's size, written under the lock and read without it while a taker spins.
-        std::atomic<std::size_t> m_Count{0};
         /// Workers spinning in `Take` and workers asleep there (both guarded by the lock): a new
         /// task needs no wake-up while a spinner looks.
         int m_Spinners = 0;
         int m_Sleepers = 0;
+        // The heap's size, written under the lock and read without it while a taker spins; on a
+        // cache line of its own, so that the spinning does not take the lock's line from the
+        // thread that holds it.
+        alignas(64) std::atomic<std::size_t> m_Count{0};
     };
 
     /// Finished tasks, first in, first out.
@@ -86,6 +91,8 @@ public:
         void Add(Task task);
         /// Takes the oldest result, waiting while there is none.
         Task Take();
+        /// Spins for at most `limit` until a result is there; answers whether one is.
+        bool AwaitBriefly(std::chrono::microseconds limit);
         /// Replaces the contents of `results` with every result not yet taken, oldest first,
         /// waiting while there is none.
         void TakeAll(std::vector<Task>& results);
@@ -101,15 +108,15 @@ public:
         // Whether the taker sleeps on `m_Wake` (guarded by the lock): only then does a result wake it.
         bool m_Sleeping = false;
         // The number of results not yet taken, written under the lock and read without it while a
-        // taker spins.
-        std::atomic<std::size_t> m_Count{0};
+        // taker spins; on a cache line of its own as in `TaskQueue`.
+        alignas(64) std::atomic<std::size_t> m_Count{0};
     };
 
     /// What the engine and its workers share.
     struct WorkerPool
     {
         TaskQueue tasks;
-        ResultQueue results;
+        alignas(64) ResultQueue results;
     };
 
     /// Starts `workerCount` workers (at least one).
