@@ -114,9 +114,9 @@ void HxSimulationEngineMultiThread::Task::Execute()
     }
 }
 
-// Queues
+// Worker pool
 
-void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& tasks, bool wakeAll)
+void HxSimulationEngineMultiThread::WorkerPool::AddTasks(const std::vector<Task>& tasks, bool wakeAll)
 {
     if (tasks.empty())
         return;
@@ -128,20 +128,21 @@ void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& task
             m_Heap.push_back(task);
             std::push_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
         }
-        m_Count.store(m_Heap.size(), std::memory_order_release);
-        // A spinning worker takes a task itself (it looks at the heap under this lock before it
-        // sleeps). Otherwise one sleeping worker is woken, and further ones only by `WakeIdle` once
-        // the tasks have waited longer than a wake-up costs: waking workers for nodes that the
-        // awake ones finish in a moment would cost a model of short nodes more than the work.
-        wake = m_Spinners == 0 && m_Sleepers > 0;
+        m_TaskCount.store(m_Heap.size(), std::memory_order_release);
+        // A worker that is awake takes the tasks when it is done (a spinning one looks at the heap
+        // under this lock before it sleeps), so a worker is woken only when all sleep; further ones
+        // are woken by `WakeIdle` once the tasks have waited longer than a wake-up costs. Waking
+        // workers for nodes that the awake ones finish in a moment would cost a model of short
+        // nodes more than the work.
+        wake = static_cast<std::size_t>(m_Sleepers) == m_WorkerCount;
     }
     if (wakeAll)
-        m_Wake.notify_all();
+        m_TaskWake.notify_all();
     else if (wake)
-        m_Wake.notify_one();
+        m_TaskWake.notify_one();
 }
 
-void HxSimulationEngineMultiThread::TaskQueue::WakeIdle()
+void HxSimulationEngineMultiThread::WorkerPool::WakeIdle()
 {
     std::size_t wake = 0;
     {
@@ -151,102 +152,114 @@ void HxSimulationEngineMultiThread::TaskQueue::WakeIdle()
             wake = std::min(m_Heap.size() - spinners, static_cast<std::size_t>(m_Sleepers));
     }
     for (; wake > 0; --wake)
-        m_Wake.notify_one();
+        m_TaskWake.notify_one();
 }
 
-HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::TaskQueue::PopTop()
-{
-    std::pop_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
-    Task task = std::move(m_Heap.back());
-    m_Heap.pop_back();
-    m_Count.store(m_Heap.size(), std::memory_order_release);
-    return task;
-}
-
-HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::TaskQueue::Take()
-{
-    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
-    for (;;)
-    {
-        if (!m_Heap.empty())
-            return PopTop();
-        if (m_Spinners < MaxSpinners)
-        {
-            ++m_Spinners;
-            lock.unlock();
-            const bool seen = SpinBriefly([this] { return m_Count.load(std::memory_order_acquire) != 0; });
-            lock = LockSoon(m_Mutex);
-            --m_Spinners;
-            if (!m_Heap.empty())
-                return PopTop();
-            // Another worker took what this one saw: spin again for the next task.
-            if (seen)
-                continue;
-        }
-        ++m_Sleepers;
-        m_Wake.wait(lock);
-        --m_Sleepers;
-    }
-}
-
-std::size_t HxSimulationEngineMultiThread::TaskQueue::Clear()
+std::size_t HxSimulationEngineMultiThread::WorkerPool::ClearTasks()
 {
     std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
     const std::size_t dropped = m_Heap.size();
     m_Heap.clear();
-    m_Count.store(0, std::memory_order_release);
+    m_TaskCount.store(0, std::memory_order_release);
     return dropped;
 }
 
-void HxSimulationEngineMultiThread::ResultQueue::Add(Task task)
+HxSimulationEngineMultiThread::WorkerPool::WorkerPool(int workerCount)
+    : m_WorkerCount(static_cast<std::size_t>(std::max(workerCount, 1)))
 {
-    bool wake = false;
-    {
-        std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
-        m_Results.push_back(std::move(task));
-        m_Count.store(m_Results.size() - m_Head, std::memory_order_release);
-        wake = m_Sleeping;
-    }
-    if (wake)
-        m_Wake.notify_one();
 }
 
-HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::ResultQueue::Take()
+void HxSimulationEngineMultiThread::WorkerPool::FinishAndTake(std::vector<Task>& batch)
 {
-    SpinBriefly([this] { return m_Count.load(std::memory_order_acquire) != 0; });
     std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+    if (!batch.empty())
+    {
+        std::move(batch.begin(), batch.end(), std::back_inserter(m_Results));
+        batch.clear();
+        m_ResultCount.store(m_Results.size() - m_Head, std::memory_order_release);
+        if (m_TakerSleeping)
+        {
+            lock.unlock();
+            m_ResultWake.notify_one();
+            lock = LockSoon(m_Mutex);
+        }
+    }
+    for (;;)
+    {
+        if (!m_Heap.empty())
+        {
+            // Nodes measured below a millisecond go a few at a time, as many as leave the other
+            // workers their share: one taking of the lock then hands over several of them. A
+            // stop task always goes alone, so that every worker takes one.
+            const bool shortNodes = !m_Heap.front().stop && m_Heap.front().node.m_Cost == 0;
+            const std::size_t most =
+                shortNodes ? std::min(MaxBatch, (m_Heap.size() + m_WorkerCount - 1) / m_WorkerCount) : 1;
+            do
+            {
+                std::pop_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
+                batch.push_back(std::move(m_Heap.back()));
+                m_Heap.pop_back();
+            } while (batch.size() < most && !m_Heap.empty() && !m_Heap.front().stop &&
+                     m_Heap.front().node.m_Cost == 0);
+            m_TaskCount.store(m_Heap.size(), std::memory_order_release);
+            return;
+        }
+        // One spinner is enough for a chain of short nodes, which has one task at a time; more would
+        // only take cores from the rest of the machine.
+        if (m_Spinners < MaxSpinners)
+        {
+            ++m_Spinners;
+            lock.unlock();
+            const bool seen = SpinBriefly([this] { return m_TaskCount.load(std::memory_order_acquire) != 0; },
+                                          std::chrono::microseconds(250));
+            lock = LockSoon(m_Mutex);
+            --m_Spinners;
+            // Another worker took what this one saw: spin again for the next task.
+            if (seen || !m_Heap.empty())
+                continue;
+        }
+        ++m_Sleepers;
+        m_TaskWake.wait(lock);
+        --m_Sleepers;
+    }
+}
+
+bool HxSimulationEngineMultiThread::WorkerPool::AwaitResult(std::chrono::microseconds limit)
+{
+    return SpinBriefly([this] { return m_ResultCount.load(std::memory_order_acquire) != 0; }, limit);
+}
+
+void HxSimulationEngineMultiThread::WorkerPool::WaitForResult(std::unique_lock<std::mutex>& lock)
+{
     while (m_Head == m_Results.size())
     {
-        m_Sleeping = true;
-        m_Wake.wait(lock);
-        m_Sleeping = false;
+        m_TakerSleeping = true;
+        m_ResultWake.wait(lock);
+        m_TakerSleeping = false;
     }
+}
+
+HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::WorkerPool::TakeResult()
+{
+    AwaitResult(std::chrono::microseconds(50));
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+    WaitForResult(lock);
     Task task = std::move(m_Results[m_Head]);
     if (++m_Head == m_Results.size())
     {
         m_Results.clear();
         m_Head = 0;
     }
-    m_Count.store(m_Results.size() - m_Head, std::memory_order_release);
+    m_ResultCount.store(m_Results.size() - m_Head, std::memory_order_release);
     return task;
 }
 
-bool HxSimulationEngineMultiThread::ResultQueue::AwaitBriefly(std::chrono::microseconds limit)
-{
-    return SpinBriefly([this] { return m_Count.load(std::memory_order_acquire) != 0; }, limit);
-}
-
-void HxSimulationEngineMultiThread::ResultQueue::TakeAll(std::vector<Task>& results)
+void HxSimulationEngineMultiThread::WorkerPool::TakeResults(std::vector<Task>& results)
 {
     results.clear();
-    SpinBriefly([this] { return m_Count.load(std::memory_order_acquire) != 0; });
+    AwaitResult(std::chrono::microseconds(50));
     std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
-    while (m_Head == m_Results.size())
-    {
-        m_Sleeping = true;
-        m_Wake.wait(lock);
-        m_Sleeping = false;
-    }
+    WaitForResult(lock);
     if (m_Head == 0)
     {
         // The emptied list keeps its storage for the next results.
@@ -259,20 +272,21 @@ void HxSimulationEngineMultiThread::ResultQueue::TakeAll(std::vector<Task>& resu
         m_Results.clear();
     }
     m_Head = 0;
-    m_Count.store(0, std::memory_order_release);
+    m_ResultCount.store(0, std::memory_order_release);
 }
 
-void HxSimulationEngineMultiThread::ResultQueue::Clear()
+void HxSimulationEngineMultiThread::WorkerPool::ClearResults()
 {
     std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
     m_Results.clear();
     m_Head = 0;
-    m_Count.store(0, std::memory_order_release);
+    m_ResultCount.store(0, std::memory_order_release);
 }
 
 // Engine
 
-HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount) : m_Pool(new WorkerPool)
+HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount)
+    : m_Pool(new WorkerPool(workerCount))
 {
     const int count = std::max(workerCount, 1);
     m_Workers.reserve(static_cast<std::size_t>(count));
@@ -286,7 +300,7 @@ HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount) : 
         // The workers already started must end before the pool goes.
         Task stop;
         stop.stop = true;
-        m_Pool->tasks.Add(std::vector<Task>(m_Workers.size(), stop), true);
+        m_Pool->AddTasks(std::vector<Task>(m_Workers.size(), stop), true);
         for (std::thread& worker : m_Workers)
             worker.join();
         throw;
@@ -298,7 +312,7 @@ HxSimulationEngineMultiThread::~HxSimulationEngineMultiThread()
     // Every worker is joined, however long its last node takes: the pool it uses must not go first.
     Task stop;
     stop.stop = true;
-    m_Pool->tasks.Add(std::vector<Task>(m_Workers.size(), stop), true);
+    m_Pool->AddTasks(std::vector<Task>(m_Workers.size(), stop), true);
     for (std::thread& worker : m_Workers)
         worker.join();
 }
@@ -308,10 +322,16 @@ void HxSimulationEngineMultiThread::WorkerMain(WorkerPool& pool)
     // Best effort: the user interface stays responsive when it works, and nothing else changes when
     // it does not.
     LandweaveLib::Thread::SetCurrentThreadPriority(LandweaveLib::Thread::THREAD_PRIORITY_BELOW_NORMAL);
-    for (Task task = pool.tasks.Take(); !task.stop; task = pool.tasks.Take())
+    std::vector<Task> batch;
+    for (;;)
     {
-        task.Execute();
-        pool.results.Add(std::move(task));
+        pool.FinishAndTake(batch);
+        for (Task& task : batch)
+        {
+            if (task.stop)
+                return;
+            task.Execute();
+        }
     }
 }
 
@@ -321,7 +341,7 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     LandweaveSDK::HxSimulationProgress& progress = controller.m_Progress;
     // Left over only when a worker outlived an earlier pass, which the failure path prevents; kept
     // as a guard all the same.
-    m_Pool->results.Clear();
+    m_Pool->ClearResults();
     progress.Reset("Computing variables", scheduler.GetPassNodeCount(), "for " + TimeText(time));
 
     std::size_t inFlight = 0;
@@ -329,9 +349,9 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     // the workers are computing.
     const auto drain = [this, &inFlight]
     {
-        inFlight -= std::min(inFlight, m_Pool->tasks.Clear());
+        inFlight -= std::min(inFlight, m_Pool->ClearTasks());
         for (; inFlight > 0; --inFlight)
-            m_Pool->results.Take();
+            m_Pool->TakeResult();
     };
     try
     {
@@ -379,7 +399,7 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
             if (!tasks.empty())
             {
                 inFlight += tasks.size();
-                m_Pool->tasks.Add(tasks);
+                m_Pool->AddTasks(tasks);
             }
             if (inFlight == 0)
             {
@@ -391,11 +411,12 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                 throw std::logic_error("No node of the pass is ready.");
             }
 
-            // Tasks that no awake worker took within a wake-up's time call the sleeping workers.
-            if (!m_Pool->results.AwaitBriefly(std::chrono::microseconds(10)))
-                m_Pool->tasks.WakeIdle();
+            // Tasks that the awake workers left waiting longer than a wake-up costs call the sleeping
+            // workers.
+            if (!m_Pool->AwaitResult(std::chrono::microseconds(50)))
+                m_Pool->WakeIdle();
             // Every result that has come in is taken at once, in the order the workers finished them.
-            m_Pool->results.TakeAll(results);
+            m_Pool->TakeResults(results);
             inFlight -= results.size();
             for (const Task& result : results)
             {

@@ -47,76 +47,71 @@ public:
         bool stop = false;
     };
 
-    /// Tasks waiting for a worker, the most expensive on top.
+    /// What the engine and its workers share: the tasks waiting for a worker, the most expensive on
+    /// top, and the finished tasks, first in, first out.
     ///
-    /// Handing a short node to a worker must cost far less than a thread wake-up, so one worker at a
-    /// time waits for tasks by spinning for a short while before it sleeps; the others sleep at once.
-    class TaskQueue
+    /// Handing a short node to a worker and back must cost far less than two thread wake-ups, and
+    /// every taking of a lock moves its cache line between cores. So the takers spin for a short
+    /// while before they sleep (one worker at a time; the others sleep at once), sleeping workers
+    /// are woken only when no worker is awake or when tasks have waited longer than a wake-up
+    /// costs, and both lists share one lock, which a worker takes once to return its results and
+    /// take its next tasks.
+    class WorkerPool
     {
     public:
-        /// Adds `tasks` under one lock and wakes every sleeping worker with `wakeAll`; otherwise
-        /// one, unless a spinning worker will take them.
-        void Add(const std::vector<Task>& tasks, bool wakeAll = false);
+        /// A pool for `workerCount` workers (at least one).
+        explicit WorkerPool(int workerCount);
+
+        /// Adds `tasks` and wakes every sleeping worker with `wakeAll`; otherwise one when every
+        /// worker sleeps.
+        void AddTasks(const std::vector<Task>& tasks, bool wakeAll = false);
         /// Wakes as many sleeping workers as there are waiting tasks beyond the spinning workers.
         void WakeIdle();
-        /// Takes the top task, waiting while there is none.
-        Task Take();
         /// Drops every waiting task; answers how many there were.
-        std::size_t Clear();
+        std::size_t ClearTasks();
+        /// For a worker: appends the tasks of `batch`, computed, to the results and replaces them
+        /// with the next tasks to compute, waiting while there is none: the top task and, when it
+        /// was measured below a millisecond, a few more such ones (never more than leave each
+        /// worker its share). A stop task comes alone.
+        void FinishAndTake(std::vector<Task>& batch);
+
+        /// Spins for at most `limit` until a result is there; answers whether one is.
+        bool AwaitResult(std::chrono::microseconds limit);
+        /// Takes the oldest result, waiting while there is none.
+        Task TakeResult();
+        /// Replaces the contents of `results` with every result not yet taken, oldest first,
+        /// waiting while there is none.
+        void TakeResults(std::vector<Task>& results);
+        void ClearResults();
 
         /// How many workers at most spin for a task at the same time.
         static constexpr int MaxSpinners = 1;
+        /// How many short tasks a worker takes at once at most.
+        static constexpr std::size_t MaxBatch = 8;
 
     private:
-        Task PopTop();
+        /// Waits for `m_Results` to hold a result not yet taken, under `lock`.
+        void WaitForResult(std::unique_lock<std::mutex>& lock);
 
+        const std::size_t m_WorkerCount;
         std::mutex m_Mutex;
-        std::condition_variable m_Wake;
+        std::condition_variable m_TaskWake;
+        std::condition_variable m_ResultWake;
         std::vector<Task> m_Heap;
-        /// Workers spinning in `Take` and workers asleep there (both guarded by the lock): a new
-        /// task needs no wake-up while a spinner looks.
-        int m_Spinners = 0;
-        int m_Sleepers = 0;
-        // The heap's size, written under the lock and read without it while a taker spins; on a
-        // cache line of its own, so that the spinning does not take the lock's line from the
-        // thread that holds it.
-        alignas(64) std::atomic<std::size_t> m_Count{0};
-    };
-
-    /// Finished tasks, first in, first out.
-    class ResultQueue
-    {
-    public:
-        /// Appends `task` and wakes one waiter.
-        void Add(Task task);
-        /// Takes the oldest result, waiting while there is none.
-        Task Take();
-        /// Spins for at most `limit` until a result is there; answers whether one is.
-        bool AwaitBriefly(std::chrono::microseconds limit);
-        /// Replaces the contents of `results` with every result not yet taken, oldest first,
-        /// waiting while there is none.
-        void TakeAll(std::vector<Task>& results);
-        void Clear();
-
-    private:
-        std::mutex m_Mutex;
-        std::condition_variable m_Wake;
         // Taken from `m_Head` on; emptied whenever the last one is taken, so that a pass whose
         // results are taken as they come never allocates.
         std::vector<Task> m_Results;
         std::size_t m_Head = 0;
-        // Whether the taker sleeps on `m_Wake` (guarded by the lock): only then does a result wake it.
-        bool m_Sleeping = false;
-        // The number of results not yet taken, written under the lock and read without it while a
-        // taker spins; on a cache line of its own as in `TaskQueue`.
-        alignas(64) std::atomic<std::size_t> m_Count{0};
-    };
-
-    /// What the engine and its workers share.
-    struct WorkerPool
-    {
-        TaskQueue tasks;
-        alignas(64) ResultQueue results;
+        /// Workers spinning for a task and workers asleep (both guarded by the lock).
+        int m_Spinners = 0;
+        int m_Sleepers = 0;
+        // Whether the result taker sleeps (guarded by the lock): only then does a result wake it.
+        bool m_TakerSleeping = false;
+        // The numbers of waiting tasks and of results not yet taken, written under the lock and read
+        // without it while a taker spins; each on a cache line of its own, so that the spinning does
+        // not take the lock's line from the thread that holds it.
+        alignas(64) std::atomic<std::size_t> m_TaskCount{0};
+        alignas(64) std::atomic<std::size_t> m_ResultCount{0};
     };
 
     /// Starts `workerCount` workers (at least one).
@@ -130,7 +125,8 @@ public:
     static void WorkerMain(WorkerPool& pool);
 
 protected:
-    /// Runs the prepared pass on the workers. The first failed node ends the pass: tasks not yet
+    /// Runs the prepared pass on the workers (a lone ready node with nothing in flight on the
+    /// calling thread, see above). The first failed node ends the pass: tasks not yet
     /// taken are dropped, those being computed are waited for and discarded, the engine is left not
     /// updatable and `HxLandweaveSDKException` code 1000 carries the worker's text. A pass whose
     /// waiting nodes can never become ready raises `std::logic_error`.

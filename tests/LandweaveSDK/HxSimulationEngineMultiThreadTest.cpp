@@ -468,6 +468,47 @@ TEST(HxSimulationEngineMultiThread, WorkersThatFellAsleepBetweenPassesAreWokenFo
     }
 }
 
+TEST(HxSimulationEngineMultiThread, SleepingWorkersJoinInWhenTasksWait)
+{
+    // Workers that sleep are woken only when tasks wait, but then they must be: independent slow
+    // nodes run side by side, in the first pass (nothing measured yet) and once their costs are
+    // known, also after a pause in which every worker fell asleep.
+    MtModel model(4);
+    for (int i = 0; i < 8; ++i)
+        model.Add().sleep[2] = 20;
+    model.Couple();
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        if (pass == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        model.log.spans.clear();
+        if (pass == 0)
+            model.engine->Reset(model.controller);
+        else
+            model.engine->Step(model.controller);
+        std::vector<std::pair<int, int>> transitory;
+        for (const auto& span : model.log.spans)
+        {
+            if (span.first.back() == 't')
+                transitory.push_back(span.second);
+        }
+        ASSERT_EQ(8u, transitory.size());
+        // The most transitory phases running at one tick of the shared clock.
+        int most = 0;
+        for (const auto& at : transitory)
+        {
+            const int running =
+                static_cast<int>(std::count_if(transitory.begin(), transitory.end(),
+                                               [&](const std::pair<int, int>& other) {
+                                                   return other.first <= at.first && at.first < other.second;
+                                               }));
+            most = std::max(most, running);
+        }
+        EXPECT_GE(most, 3);
+    }
+}
+
 /// Loses the first ready node of every pass, so that what waits for it never becomes ready.
 class LosingEngine : public HxSimulationEngineMultiThread
 {
