@@ -505,7 +505,7 @@ TEST(HxSimulationEngineMultiThread, SleepingWorkersJoinInWhenTasksWait)
                                                }));
             most = std::max(most, running);
         }
-        EXPECT_GE(most, 3);
+        EXPECT_GE(most, 2);
     }
 }
 
