@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -27,14 +28,55 @@ bool LessCostly(const HxSimulationEngineMultiThread::Task& a, const HxSimulation
     return a.node.m_Cost < b.node.m_Cost;
 }
 
-/// Waits a little while for `ready` before the caller blocks: handing a node to a worker and its
-/// result back is then a matter of microseconds instead of two thread wake-ups, which matters for
-/// models of many short nodes in a row.
-template <typename Ready> void SpinBriefly(Ready ready)
+/// Tells the core that the caller is spinning, which frees the core's shared resources for the
+/// thread being waited for and saves power.
+inline void CpuRelax()
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    while (!ready() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+/// Waits a little while for `ready` before the caller blocks, and answers whether it became true:
+/// handing a node to a worker and its result back is then a matter of a cache line moving between
+/// cores instead of two thread wake-ups, which matters for models of many short nodes in a row. The
+/// core is not given up (no `yield`): on a busy machine that hands it to another program for a
+/// whole time slice.
+template <typename Ready>
+bool SpinBriefly(Ready ready, std::chrono::microseconds limit = std::chrono::microseconds(50))
+{
+    if (ready())
+        return true;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            CpuRelax();
+            if (ready())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+    }
+}
+
+/// Locks `mutex`, trying for a short while before blocking: the queues' locks are held for a few
+/// instructions only, and a thread that blocks on one costs two system calls (its own and the
+/// unlocking thread's wake-up), each dearer than a whole hand-off.
+std::unique_lock<std::mutex> LockSoon(std::mutex& mutex)
+{
+    // Each failed try takes the lock's cache line from its holder, so tries are spaced out.
+    for (int i = 0; i < 100; ++i)
+    {
+        if (mutex.try_lock())
+            return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+        for (int k = 0; k < 4; ++k)
+            CpuRelax();
+    }
+    return std::unique_lock<std::mutex>(mutex);
 }
 
 std::string TimeText(ptime time)
@@ -72,85 +114,179 @@ void HxSimulationEngineMultiThread::Task::Execute()
     }
 }
 
-// Queues
+// Worker pool
 
-void HxSimulationEngineMultiThread::TaskQueue::Add(const std::vector<Task>& tasks)
+void HxSimulationEngineMultiThread::WorkerPool::AddTasks(const std::vector<Task>& tasks, bool wakeAll)
 {
-    std::size_t queued = 0;
+    if (tasks.empty())
+        return;
+    bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
         for (const Task& task : tasks)
         {
             m_Heap.push_back(task);
             std::push_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
         }
-        queued = m_Heap.size();
-        m_Count = queued;
+        m_TaskCount.store(m_Heap.size(), std::memory_order_release);
+        // A worker that is awake takes the tasks when it is done (a spinning one looks at the heap
+        // under this lock before it sleeps), so a worker is woken only when all sleep; further ones
+        // are woken by `WakeIdle` once the tasks have waited longer than a wake-up costs. Waking
+        // workers for nodes that the awake ones finish in a moment would cost a model of short
+        // nodes more than the work.
+        wake = static_cast<std::size_t>(m_Sleepers) == m_WorkerCount;
     }
-    // One task wakes one worker, and none while enough workers spin to take every queued task: a
-    // spinner finds its task itself (once its spin ends it checks the heap under the lock before it
-    // sleeps). Waking workers that then find nothing would cost a chain of short nodes more than
-    // the work itself.
-    if (tasks.size() > 1)
-        m_Wake.notify_all();
-    else if (static_cast<std::size_t>(m_Spinning.load()) < queued)
-        m_Wake.notify_one();
+    if (wakeAll)
+        m_TaskWake.notify_all();
+    else if (wake)
+        m_TaskWake.notify_one();
 }
 
-HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::TaskQueue::Take()
+void HxSimulationEngineMultiThread::WorkerPool::WakeIdle()
 {
-    ++m_Spinning;
-    SpinBriefly([this] { return m_Count.load() != 0; });
-    --m_Spinning;
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Wake.wait(lock, [this] { return !m_Heap.empty(); });
-    std::pop_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
-    Task task = std::move(m_Heap.back());
-    m_Heap.pop_back();
-    m_Count = m_Heap.size();
-    return task;
+    std::size_t wake = 0;
+    {
+        std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+        const std::size_t spinners = static_cast<std::size_t>(m_Spinners);
+        if (m_Heap.size() > spinners)
+            wake = std::min(m_Heap.size() - spinners, static_cast<std::size_t>(m_Sleepers));
+    }
+    for (; wake > 0; --wake)
+        m_TaskWake.notify_one();
 }
 
-std::size_t HxSimulationEngineMultiThread::TaskQueue::Clear()
+std::size_t HxSimulationEngineMultiThread::WorkerPool::ClearTasks()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
     const std::size_t dropped = m_Heap.size();
     m_Heap.clear();
-    m_Count = 0;
+    m_TaskCount.store(0, std::memory_order_release);
     return dropped;
 }
 
-void HxSimulationEngineMultiThread::ResultQueue::Add(Task task)
+HxSimulationEngineMultiThread::WorkerPool::WorkerPool(int workerCount)
+    : m_WorkerCount(static_cast<std::size_t>(std::max(workerCount, 1)))
 {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Results.push_back(std::move(task));
-        m_Count = m_Results.size();
-    }
-    m_Wake.notify_one();
 }
 
-HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::ResultQueue::Take()
+void HxSimulationEngineMultiThread::WorkerPool::FinishAndTake(std::vector<Task>& batch)
 {
-    SpinBriefly([this] { return m_Count.load() != 0; });
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Wake.wait(lock, [this] { return !m_Results.empty(); });
-    Task task = std::move(m_Results.front());
-    m_Results.pop_front();
-    m_Count = m_Results.size();
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+    if (!batch.empty())
+    {
+        std::move(batch.begin(), batch.end(), std::back_inserter(m_Results));
+        batch.clear();
+        m_ResultCount.store(m_Results.size() - m_Head, std::memory_order_release);
+        if (m_TakerSleeping)
+        {
+            lock.unlock();
+            m_ResultWake.notify_one();
+            lock = LockSoon(m_Mutex);
+        }
+    }
+    for (;;)
+    {
+        if (!m_Heap.empty())
+        {
+            // Nodes measured below a millisecond go a few at a time, as many as leave the other
+            // workers their share: one taking of the lock then hands over several of them. A
+            // stop task always goes alone, so that every worker takes one.
+            const bool shortNodes = !m_Heap.front().stop && m_Heap.front().node.m_Cost == 0;
+            const std::size_t most =
+                shortNodes ? std::min(MaxBatch, (m_Heap.size() + m_WorkerCount - 1) / m_WorkerCount) : 1;
+            do
+            {
+                std::pop_heap(m_Heap.begin(), m_Heap.end(), LessCostly);
+                batch.push_back(std::move(m_Heap.back()));
+                m_Heap.pop_back();
+            } while (batch.size() < most && !m_Heap.empty() && !m_Heap.front().stop &&
+                     m_Heap.front().node.m_Cost == 0);
+            m_TaskCount.store(m_Heap.size(), std::memory_order_release);
+            return;
+        }
+        // One spinner is enough for a chain of short nodes, which has one task at a time; more would
+        // only take cores from the rest of the machine.
+        if (m_Spinners < MaxSpinners)
+        {
+            ++m_Spinners;
+            lock.unlock();
+            const bool seen = SpinBriefly([this] { return m_TaskCount.load(std::memory_order_acquire) != 0; },
+                                          std::chrono::microseconds(250));
+            lock = LockSoon(m_Mutex);
+            --m_Spinners;
+            // Another worker took what this one saw: spin again for the next task.
+            if (seen || !m_Heap.empty())
+                continue;
+        }
+        ++m_Sleepers;
+        m_TaskWake.wait(lock);
+        --m_Sleepers;
+    }
+}
+
+bool HxSimulationEngineMultiThread::WorkerPool::AwaitResult(std::chrono::microseconds limit)
+{
+    return SpinBriefly([this] { return m_ResultCount.load(std::memory_order_acquire) != 0; }, limit);
+}
+
+void HxSimulationEngineMultiThread::WorkerPool::WaitForResult(std::unique_lock<std::mutex>& lock)
+{
+    while (m_Head == m_Results.size())
+    {
+        m_TakerSleeping = true;
+        m_ResultWake.wait(lock);
+        m_TakerSleeping = false;
+    }
+}
+
+HxSimulationEngineMultiThread::Task HxSimulationEngineMultiThread::WorkerPool::TakeResult()
+{
+    AwaitResult(std::chrono::microseconds(50));
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+    WaitForResult(lock);
+    Task task = std::move(m_Results[m_Head]);
+    if (++m_Head == m_Results.size())
+    {
+        m_Results.clear();
+        m_Head = 0;
+    }
+    m_ResultCount.store(m_Results.size() - m_Head, std::memory_order_release);
     return task;
 }
 
-void HxSimulationEngineMultiThread::ResultQueue::Clear()
+void HxSimulationEngineMultiThread::WorkerPool::TakeResults(std::vector<Task>& results)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    results.clear();
+    AwaitResult(std::chrono::microseconds(50));
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
+    WaitForResult(lock);
+    if (m_Head == 0)
+    {
+        // The emptied list keeps its storage for the next results.
+        results.swap(m_Results);
+    }
+    else
+    {
+        std::move(m_Results.begin() + static_cast<std::ptrdiff_t>(m_Head), m_Results.end(),
+                  std::back_inserter(results));
+        m_Results.clear();
+    }
+    m_Head = 0;
+    m_ResultCount.store(0, std::memory_order_release);
+}
+
+void HxSimulationEngineMultiThread::WorkerPool::ClearResults()
+{
+    std::unique_lock<std::mutex> lock = LockSoon(m_Mutex);
     m_Results.clear();
-    m_Count = 0;
+    m_Head = 0;
+    m_ResultCount.store(0, std::memory_order_release);
 }
 
 // Engine
 
-HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount) : m_Pool(new WorkerPool)
+HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount)
+    : m_Pool(new WorkerPool(workerCount))
 {
     const int count = std::max(workerCount, 1);
     m_Workers.reserve(static_cast<std::size_t>(count));
@@ -164,7 +300,7 @@ HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount) : 
         // The workers already started must end before the pool goes.
         Task stop;
         stop.stop = true;
-        m_Pool->tasks.Add(std::vector<Task>(m_Workers.size(), stop));
+        m_Pool->AddTasks(std::vector<Task>(m_Workers.size(), stop), true);
         for (std::thread& worker : m_Workers)
             worker.join();
         throw;
@@ -176,7 +312,7 @@ HxSimulationEngineMultiThread::~HxSimulationEngineMultiThread()
     // Every worker is joined, however long its last node takes: the pool it uses must not go first.
     Task stop;
     stop.stop = true;
-    m_Pool->tasks.Add(std::vector<Task>(m_Workers.size(), stop));
+    m_Pool->AddTasks(std::vector<Task>(m_Workers.size(), stop), true);
     for (std::thread& worker : m_Workers)
         worker.join();
 }
@@ -186,10 +322,16 @@ void HxSimulationEngineMultiThread::WorkerMain(WorkerPool& pool)
     // Best effort: the user interface stays responsive when it works, and nothing else changes when
     // it does not.
     LandweaveLib::Thread::SetCurrentThreadPriority(LandweaveLib::Thread::THREAD_PRIORITY_BELOW_NORMAL);
-    for (Task task = pool.tasks.Take(); !task.stop; task = pool.tasks.Take())
+    std::vector<Task> batch;
+    for (;;)
     {
-        task.Execute();
-        pool.results.Add(std::move(task));
+        pool.FinishAndTake(batch);
+        for (Task& task : batch)
+        {
+            if (task.stop)
+                return;
+            task.Execute();
+        }
     }
 }
 
@@ -199,7 +341,7 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     LandweaveSDK::HxSimulationProgress& progress = controller.m_Progress;
     // Left over only when a worker outlived an earlier pass, which the failure path prevents; kept
     // as a guard all the same.
-    m_Pool->results.Clear();
+    m_Pool->ClearResults();
     progress.Reset("Computing variables", scheduler.GetPassNodeCount(), "for " + TimeText(time));
 
     std::size_t inFlight = 0;
@@ -207,17 +349,21 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     // the workers are computing.
     const auto drain = [this, &inFlight]
     {
-        inFlight -= std::min(inFlight, m_Pool->tasks.Clear());
+        inFlight -= std::min(inFlight, m_Pool->ClearTasks());
         for (; inFlight > 0; --inFlight)
-            m_Pool->results.Take();
+            m_Pool->TakeResult();
     };
     try
     {
+        // Kept across the loop so that a pass allocates nothing once they have grown.
+        std::vector<Task> tasks;
+        std::vector<Task> results;
         while (!scheduler.IsPassDone() || inFlight > 0)
         {
-            std::vector<Task> tasks;
+            tasks.clear();
             bool skipped = false;
-            for (const HxModelBlockScheduler::Node& node : scheduler.TakeReadyNodes())
+            for (HxModelBlockScheduler::Node node = scheduler.GetNextReadyNode();
+                 node.m_ModelBlock != nullptr; node = scheduler.GetNextReadyNode())
             {
                 // Nodes of blocks outside the block list take part in the order but are not computed.
                 if (!IsInModelBlocks(node.m_ModelBlock))
@@ -226,16 +372,34 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                     skipped = true;
                     continue;
                 }
-                Task task;
+                tasks.emplace_back();
+                Task& task = tasks.back();
                 task.node = node;
                 task.time = time;
                 task.phase = phase;
-                tasks.push_back(task);
+            }
+            if (tasks.size() == 1 && inFlight == 0)
+            {
+                // A lone ready node with nothing in flight leaves nothing to run beside it: this
+                // thread would only wait for it, so it computes the node itself and saves the
+                // hand-off to a worker and back, which costs a chain of short nodes several times
+                // the work.
+                Task& task = tasks.front();
+                task.Execute();
+                if (!task.done || !task.error.empty())
+                {
+                    progress.Completed();
+                    SetComputationError();
+                    throw HxLandweaveSDKException(SourceName, __LINE__, 1000, task.error);
+                }
+                progress.Next(task.node.GetText());
+                scheduler.NodeDone(task.node);
+                continue;
             }
             if (!tasks.empty())
             {
                 inFlight += tasks.size();
-                m_Pool->tasks.Add(tasks);
+                m_Pool->AddTasks(tasks);
             }
             if (inFlight == 0)
             {
@@ -247,17 +411,25 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                 throw std::logic_error("No node of the pass is ready.");
             }
 
-            Task result = m_Pool->results.Take();
-            --inFlight;
-            if (!result.done || !result.error.empty())
+            // Tasks that the awake workers left waiting longer than a wake-up costs call the sleeping
+            // workers.
+            if (!m_Pool->AwaitResult(std::chrono::microseconds(50)))
+                m_Pool->WakeIdle();
+            // Every result that has come in is taken at once, in the order the workers finished them.
+            m_Pool->TakeResults(results);
+            inFlight -= results.size();
+            for (const Task& result : results)
             {
-                drain();
-                progress.Completed();
-                SetComputationError();
-                throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
+                if (!result.done || !result.error.empty())
+                {
+                    drain();
+                    progress.Completed();
+                    SetComputationError();
+                    throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
+                }
+                progress.Next(result.node.GetText());
+                scheduler.NodeDone(result.node);
             }
-            progress.Next(result.node.GetText());
-            scheduler.NodeDone(result.node);
         }
     }
     catch (...)

@@ -6,8 +6,8 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,8 +21,9 @@
 /// `Task::Execute`). Only nodes that the block order leaves unordered run at the same time.
 ///
 /// Threads: the thread that calls the engine queues tasks, takes results, reports progress, tells the
-/// scheduler and emits the signals; the workers only compute nodes, below normal priority. The
-/// scheduler is used by the calling thread alone.
+/// scheduler and emits the signals; the workers only compute nodes, below normal priority. A node
+/// that is the only ready one while nothing is in flight is computed by the calling thread itself,
+/// which would otherwise only wait for it. The scheduler is used by the calling thread alone.
 class HxSimulationEngineMultiThread : public HxSimulationEngine
 {
 public:
@@ -46,50 +47,71 @@ public:
         bool stop = false;
     };
 
-    /// Tasks waiting for a worker, the most expensive on top.
-    class TaskQueue
+    /// What the engine and its workers share: the tasks waiting for a worker, the most expensive on
+    /// top, and the finished tasks, first in, first out.
+    ///
+    /// Handing a short node to a worker and back must cost far less than two thread wake-ups, and
+    /// every taking of a lock moves its cache line between cores. So the takers spin for a short
+    /// while before they sleep (one worker at a time; the others sleep at once), sleeping workers
+    /// are woken only when no worker is awake or when tasks have waited longer than a wake-up
+    /// costs, and both lists share one lock, which a worker takes once to return its results and
+    /// take its next tasks.
+    class WorkerPool
     {
     public:
-        /// Adds `tasks` under one lock and wakes every waiting worker.
-        void Add(const std::vector<Task>& tasks);
-        /// Takes the top task, waiting while there is none.
-        Task Take();
+        /// A pool for `workerCount` workers (at least one).
+        explicit WorkerPool(int workerCount);
+
+        /// Adds `tasks` and wakes every sleeping worker with `wakeAll`; otherwise one when every
+        /// worker sleeps.
+        void AddTasks(const std::vector<Task>& tasks, bool wakeAll = false);
+        /// Wakes as many sleeping workers as there are waiting tasks beyond the spinning workers.
+        void WakeIdle();
         /// Drops every waiting task; answers how many there were.
-        std::size_t Clear();
+        std::size_t ClearTasks();
+        /// For a worker: appends the tasks of `batch`, computed, to the results and replaces them
+        /// with the next tasks to compute, waiting while there is none: the top task and, when it
+        /// was measured below a millisecond, a few more such ones (never more than leave each
+        /// worker its share). A stop task comes alone.
+        void FinishAndTake(std::vector<Task>& batch);
 
-    private:
-        std::mutex m_Mutex;
-        std::condition_variable m_Wake;
-        std::vector<Task> m_Heap;
-        // The heap's size, written under the lock and read without it while a taker spins.
-        std::atomic<std::size_t> m_Count{0};
-        /// Workers spinning in `Take`: a single new task needs no wake-up while one of them looks.
-        std::atomic<int> m_Spinning{0};
-    };
-
-    /// Finished tasks, first in, first out.
-    class ResultQueue
-    {
-    public:
-        /// Appends `task` and wakes one waiter.
-        void Add(Task task);
+        /// Spins for at most `limit` until a result is there; answers whether one is.
+        bool AwaitResult(std::chrono::microseconds limit);
         /// Takes the oldest result, waiting while there is none.
-        Task Take();
-        void Clear();
+        Task TakeResult();
+        /// Replaces the contents of `results` with every result not yet taken, oldest first,
+        /// waiting while there is none.
+        void TakeResults(std::vector<Task>& results);
+        void ClearResults();
+
+        /// How many workers at most spin for a task at the same time.
+        static constexpr int MaxSpinners = 1;
+        /// How many short tasks a worker takes at once at most.
+        static constexpr std::size_t MaxBatch = 8;
 
     private:
-        std::mutex m_Mutex;
-        std::condition_variable m_Wake;
-        std::deque<Task> m_Results;
-        // The list's size, written under the lock and read without it while a taker spins.
-        std::atomic<std::size_t> m_Count{0};
-    };
+        /// Waits for `m_Results` to hold a result not yet taken, under `lock`.
+        void WaitForResult(std::unique_lock<std::mutex>& lock);
 
-    /// What the engine and its workers share.
-    struct WorkerPool
-    {
-        TaskQueue tasks;
-        ResultQueue results;
+        const std::size_t m_WorkerCount;
+        std::mutex m_Mutex;
+        std::condition_variable m_TaskWake;
+        std::condition_variable m_ResultWake;
+        std::vector<Task> m_Heap;
+        // Taken from `m_Head` on; emptied whenever the last one is taken, so that a pass whose
+        // results are taken as they come never allocates.
+        std::vector<Task> m_Results;
+        std::size_t m_Head = 0;
+        /// Workers spinning for a task and workers asleep (both guarded by the lock).
+        int m_Spinners = 0;
+        int m_Sleepers = 0;
+        // Whether the result taker sleeps (guarded by the lock): only then does a result wake it.
+        bool m_TakerSleeping = false;
+        // The numbers of waiting tasks and of results not yet taken, written under the lock and read
+        // without it while a taker spins; each on a cache line of its own, so that the spinning does
+        // not take the lock's line from the thread that holds it.
+        alignas(64) std::atomic<std::size_t> m_TaskCount{0};
+        alignas(64) std::atomic<std::size_t> m_ResultCount{0};
     };
 
     /// Starts `workerCount` workers (at least one).
@@ -103,7 +125,8 @@ public:
     static void WorkerMain(WorkerPool& pool);
 
 protected:
-    /// Runs the prepared pass on the workers. The first failed node ends the pass: tasks not yet
+    /// Runs the prepared pass on the workers (a lone ready node with nothing in flight on the
+    /// calling thread, see above). The first failed node ends the pass: tasks not yet
     /// taken are dropped, those being computed are waited for and discarded, the engine is left not
     /// updatable and `HxLandweaveSDKException` code 1000 carries the worker's text. A pass whose
     /// waiting nodes can never become ready raises `std::logic_error`.

@@ -379,6 +379,136 @@ TEST(HxSimulationEngineMultiThread, AnExceptionFromTheOutputPortSignalsFailsTheP
     EXPECT_EQ(time_from_string("2010-01-01 00:00:00"), model.engine->GetSimulationTime());
 }
 
+TEST(HxSimulationEngineMultiThread, AFailingNodeOfAChainFailsThePassWhereverItRuns)
+{
+    // In a chain the transitory nodes become ready one at a time, each alone with nothing in flight
+    // (the calling thread computes those); the accumulating ones are ready together and go to the
+    // workers. Either way the failure ends the pass with the node's text and the next pass is whole.
+    struct Case
+    {
+        int workers;
+        int failingBlock;
+        bool inTransitory;
+    };
+    for (const Case& c :
+         {Case{1, 0, true}, Case{4, 3, true}, Case{4, 5, true}, Case{1, 2, false}, Case{4, 4, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.workers) + " workers, block " + std::to_string(c.failingBlock) +
+                     (c.inTransitory ? " transitory" : " accumulating"));
+        MtModel model(c.workers);
+        for (int i = 0; i < 6; ++i)
+            model.Add(i == 0 ? 0 : 1);
+        for (int i = 1; i < 6; ++i)
+            model.Feed(*model.blocks[i], 0, *model.blocks[i - 1]);
+        model.Couple();
+        MtBlock& failing = *model.blocks[c.failingBlock];
+        if (c.inTransitory)
+            failing.fail = true;
+        else
+            failing.GetOutputPort("acc")->m_ValueChanged.connect(
+                [](const HxOutputPortBase&) { throw std::runtime_error("viewer gone"); });
+        try
+        {
+            model.engine->Reset(model.controller);
+            FAIL() << "the pass went through";
+        }
+        catch (const HxLandweaveSDKException& error)
+        {
+            EXPECT_EQ(1000, error.m_Code);
+            const std::string node = "B" + std::to_string(c.failingBlock);
+            EXPECT_EQ(c.inTransitory
+                          ? "Error while computing model block '" + node + " (transitory)'.\nMap is missing."
+                          : "Error while computing model block '" + node + " (accumulating)'.\nviewer gone",
+                      std::string(error.what()));
+        }
+        EXPECT_FALSE(model.engine->CanUpdate());
+        EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+        for (int i = c.failingBlock + 1; i < 6; ++i)
+            EXPECT_EQ(0u, model.log.spans.count("B" + std::to_string(i) + ".t")) << i;
+        if (!c.inTransitory)
+            continue;
+
+        failing.fail = false;
+        model.log.spans.clear();
+        g_Progress.clear();
+        model.engine->Reset(model.controller);
+        EXPECT_EQ(18u, model.log.spans.size());
+        EXPECT_EQ(20u, g_Progress.size());
+        EXPECT_EQ(6, model.blocks[5]->t.value);
+        EXPECT_TRUE(model.engine->CanUpdate());
+    }
+}
+
+TEST(HxSimulationEngineMultiThread, WorkersThatFellAsleepBetweenPassesAreWokenForShortNodes)
+{
+    // Idle workers spin for a moment and then sleep; passes that start after pauses shorter and
+    // longer than that moment must each be handed to a worker, whether a spinning one or a woken
+    // one, and none may be lost.
+    for (int workers : {1, 2, 4})
+    {
+        SCOPED_TRACE(workers);
+        MtModel model(workers);
+        // A chain of four and five independent blocks: one ready node at a time and batches.
+        for (int i = 0; i < 9; ++i)
+            model.Add(i >= 1 && i <= 3 ? 1 : 0);
+        for (int i = 1; i <= 3; ++i)
+            model.Feed(*model.blocks[i], 0, *model.blocks[i - 1]);
+        model.Couple();
+        model.engine->Reset(model.controller);
+        std::mt19937 random(static_cast<unsigned>(workers));
+        for (int pass = 1; pass <= 40; ++pass)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+            model.log.spans.clear();
+            model.engine->Step(model.controller);
+            ASSERT_EQ(27u, model.log.spans.size()) << pass;
+            EXPECT_EQ(pass, model.blocks[8]->acc.value);
+            EXPECT_EQ(4, model.blocks[3]->t.value);
+        }
+    }
+}
+
+TEST(HxSimulationEngineMultiThread, SleepingWorkersJoinInWhenTasksWait)
+{
+    // Workers that sleep are woken only when tasks wait, but then they must be: independent slow
+    // nodes run side by side, in the first pass (nothing measured yet) and once their costs are
+    // known, also after a pause in which every worker fell asleep.
+    MtModel model(4);
+    for (int i = 0; i < 8; ++i)
+        model.Add().sleep[2] = 20;
+    model.Couple();
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        if (pass == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        model.log.spans.clear();
+        if (pass == 0)
+            model.engine->Reset(model.controller);
+        else
+            model.engine->Step(model.controller);
+        std::vector<std::pair<int, int>> transitory;
+        for (const auto& span : model.log.spans)
+        {
+            if (span.first.back() == 't')
+                transitory.push_back(span.second);
+        }
+        ASSERT_EQ(8u, transitory.size());
+        // The most transitory phases running at one tick of the shared clock.
+        int most = 0;
+        for (const auto& at : transitory)
+        {
+            const int running =
+                static_cast<int>(std::count_if(transitory.begin(), transitory.end(),
+                                               [&](const std::pair<int, int>& other) {
+                                                   return other.first <= at.first && at.first < other.second;
+                                               }));
+            most = std::max(most, running);
+        }
+        EXPECT_GE(most, 2);
+    }
+}
+
 /// Loses the first ready node of every pass, so that what waits for it never becomes ready.
 class LosingEngine : public HxSimulationEngineMultiThread
 {
