@@ -3,6 +3,8 @@
 #include "LandweaveMFCUISDK/HxWaitDlg.h"
 
 #include "HxLibraryResources.h"
+#include "LandweaveMFCUISDK/CDlgTempl.h"
+#include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -91,7 +93,7 @@ HxErrorMessageDlg::HxErrorMessageDlg(const HxException& exception, wxWindow* par
     if (resource != nullptr)
         resource->build(static_cast<wxDialog*>(this));
 
-    if (auto* message = wxDynamicCast(FindWindow(IDC_MESSAGE), wxStaticText))
+    if (auto* message = dynamic_cast<wxStaticText*>(FindWindow(IDC_MESSAGE)))
     {
         std::vector<HxDialogSize> extents;
         for (const std::string& line : m_Presenter.GetLines())
@@ -108,7 +110,7 @@ HxErrorMessageDlg::HxErrorMessageDlg(const HxException& exception, wxWindow* par
             message->Wrap(size.width);
         message->SetSize(size.width, size.height);
     }
-    if (auto* details = wxDynamicCast(FindWindow(IDC_DETAILS), wxTextCtrl))
+    if (auto* details = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_DETAILS)))
         details->ChangeValue(ForDisplay(m_Presenter.GetDetailsText()));
     if (wxWindow* more = FindWindow(IDC_MORE))
         more->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleDetails(); });
@@ -164,6 +166,11 @@ int HxStandardAboutBox::DoModal()
     if (!Create(m_Parent, wxID_ANY, wxString::FromUTF8(GetCaption()), wxDefaultPosition, wxDefaultSize,
                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
         return 1;
+    // An empty popup with caption, modal frame and font, 50 x 50 dialog units; the controls follow.
+    CDlgTempl templ;
+    templ.SetFontInfoA(8, "MS Sans Serif");
+    templ.SetDlgTemplate(0x80C000C0u, 0x80, 0, 0, 50, 50);
+    LandweaveMFCUISDK::HxBuildWindowFromTemplate(templ, *this);
     CreateControls();
     OnInitDialog();
     ShowModal();
@@ -286,9 +293,9 @@ HxWaitDlg::~HxWaitDlg()
 void HxWaitDlg::OnInitDialog()
 {
     SetTitle(wxString::FromUTF8(m_Title));
-    if (auto* text = wxDynamicCast(FindWindow(IDC_MESSAGE), wxStaticText))
+    if (auto* text = dynamic_cast<wxStaticText*>(FindWindow(IDC_MESSAGE)))
         text->SetLabelText(ForDisplay(m_Message));
-    if (auto* busy = wxDynamicCast(FindWindow(IDC_ICON), wxActivityIndicator))
+    if (auto* busy = dynamic_cast<wxActivityIndicator*>(FindWindow(IDC_ICON)))
         busy->Start();
     wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
     if (main != nullptr && main != this && main->IsShown())

@@ -178,6 +178,7 @@ TEST(HxErrorMessageDlg, ShowsTheMessageCappedAndTogglesTheDetailsThatHoldEveryLi
     DisplayErrorMessageDlg(error, nullptr);
     EXPECT_TRUE(checked);
     EXPECT_EQ(nullptr, wxWindow::FindWindowById(HxErrorMessageDlg::IDD)) << "closed and gone";
+    Settle();
 }
 
 TEST(HxErrorMessageDlg, OffTheWindowThreadTheErrorGoesToAMessageBox)
@@ -228,6 +229,7 @@ TEST(HxStandardAboutBox, WithoutPicturesIsFourHundredByTwoHundredFiftyAndShowsIt
           });
     EXPECT_EQ(1, about.DoModal()) << "whichever way it closes";
     EXPECT_TRUE(checked);
+    Settle();
 }
 
 TEST(HxStandardAboutBox, PicturesComeFromTheCurrentResourcesAndSizeTheBox)
@@ -271,6 +273,7 @@ TEST(HxStandardAboutBox, PicturesComeFromTheCurrentResourcesAndSizeTheBox)
               });
         EXPECT_EQ(1, about.DoModal());
         EXPECT_TRUE(checked);
+        Settle();
     }
 }
 
@@ -387,6 +390,7 @@ TEST(HxWaitDlg, StaysUntilTheFunctionReturnsWhateverKeysArePressed)
     EXPECT_EQ(2, wait.DoModal());
     EXPECT_TRUE(checked);
     EXPECT_TRUE(finished);
+    Settle();
 }
 
 TEST(HxWaitDlg, AFunctionThatThrowsClosesTheBoxAndItsErrorIsShown)
@@ -436,4 +440,5 @@ TEST(HxWaitDlg, AFunctionThatThrowsClosesTheBoxAndItsErrorIsShown)
     Later(100, closeErrorDialog);
     EXPECT_EQ(2, wait.DoModal());
     EXPECT_TRUE(shown);
+    Settle();
 }
