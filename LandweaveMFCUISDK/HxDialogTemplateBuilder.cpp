@@ -174,7 +174,7 @@ int HxWindowIdFromControlId(int controlId)
 bool HxBuildWindowFromTemplate(const CDlgTempl& templ, wxWindow& window)
 {
     const wxSize client = window.ConvertDialogToPixels(wxSize(templ.GetWidth(), templ.GetHeight()));
-    if (auto* topLevel = wxDynamicCast(&window, wxTopLevelWindow))
+    if (auto* topLevel = dynamic_cast<wxTopLevelWindow*>(&window))
     {
         const std::u16string caption = templ.GetCaption();
         if (!caption.empty())
