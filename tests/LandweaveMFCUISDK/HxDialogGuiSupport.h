@@ -59,13 +59,16 @@ inline bool WantsScreenshot(const std::string& name)
     return std::getenv("LANDWEAVE_SCREENSHOT_DIR") != nullptr && (only == nullptr || name == only);
 }
 
-/// Saves what `window` shows as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when asked for.
+/// Saves what `window` shows as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when asked for. Only the
+/// first grab of a process shows the display as it is (later ones of the toolkit's screen context
+/// repeat it), so LANDWEAVE_SCREENSHOT_ONLY names the one to take.
 inline void Screenshot(wxWindow& window, const std::string& name)
 {
     if (!WantsScreenshot(name))
         return;
     wxRect rect = window.GetScreenRect();
-    if (std::getenv("LANDWEAVE_SCREENSHOT_FULL") != nullptr)
+    // A native dialog (the folder prompt) does not know its place: the whole display then.
+    if (rect.width < 100 || rect.height < 50 || std::getenv("LANDWEAVE_SCREENSHOT_FULL") != nullptr)
         rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
     wxBitmap bitmap(rect.width, rect.height, 24);
     {

@@ -3,20 +3,18 @@
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "HxDialogGuiSupport.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <atomic>
@@ -31,81 +29,7 @@ using LandweaveMFCUISDK::HxWxMessageBoxHandler;
 
 namespace
 {
-constexpr auto kPatience = std::chrono::seconds(30);
-
-/// Runs the window thread's events until `done` or the patience runs out; answers `done()`.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (!done() && std::chrono::steady_clock::now() < until)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    }
-    return done();
-}
-
-/// Lets the display catch up: windows mapped and painted.
-void Settle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
-
-/// Saves what `window` shows on the display as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png`, when that
-/// variable is set; for people to look at. Only the first grab of a process shows the display as it
-/// is (later ones of the toolkit's screen context repeat it), so LANDWEAVE_SCREENSHOT_ONLY names the
-/// one to take.
-void Screenshot(wxWindow& window, const std::string& name)
-{
-    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
-    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
-    if (folder == nullptr || (only != nullptr && name != only))
-        return;
-    wxRect rect = window.GetScreenRect();
-    // A native dialog (the folder prompt) does not know its place: the whole display then.
-    if (rect.width < 100 || rect.height < 50)
-        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
-    if (std::getenv("LANDWEAVE_SCREENSHOT_FULL") != nullptr)
-        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    bitmap.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
-}
-
-/// Runs `call` on the window thread after `ms` milliseconds, when the event loop that runs then (a
-/// modal one) has shown and painted what it shows.
-void Later(int ms, std::function<void()> call)
-{
-    auto* timer = new wxTimer;
-    timer->Bind(wxEVT_TIMER, [timer, call = std::move(call)](wxTimerEvent&) {
-        call();
-        timer->CallAfter([timer] { delete timer; });
-    });
-    timer->StartOnce(ms);
-}
-
-/// Grabs `window` once it has been painted, then runs `then`.
-void ScreenshotThen(wxWindow& window, const std::string& name, std::function<void()> then)
-{
-    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
-    if (std::getenv("LANDWEAVE_SCREENSHOT_DIR") == nullptr || (only != nullptr && name != only))
-    {
-        then();
-        return;
-    }
-    Later(300, [&window, name, then = std::move(then)] {
-        Screenshot(window, name);
-        then();
-    });
-}
+using namespace LandweaveDialogTest;
 
 /// A frame that receives host messages: it keeps their numbers and shows the last one.
 class MessageFrame : public wxFrame, public HxWxHostWindow
@@ -154,14 +78,6 @@ private:
 };
 
 /// Presses `id` of `dialog` as a click would: a queued command event.
-void QueueButton(wxWindow& dialog, wxWindowID id)
-{
-    wxWindow* button = dialog.FindWindow(id);
-    ASSERT_NE(nullptr, button);
-    auto* event = new wxCommandEvent(wxEVT_BUTTON, id);
-    event->SetEventObject(button);
-    wxQueueEvent(button->GetEventHandler(), event);
-}
 } // namespace
 
 TEST(HxWxHostWindow, PostsFromAWorkerReachTheFrameInOrder)
@@ -262,9 +178,9 @@ TEST(HxWxMessageBoxHandler, EachButtonSetOpensAndAnswersThroughItsButtons)
                         shown.push_back(child->GetId());
                 const wxWindowID press = c.presses[i].first;
                 if (i == 0)
-                    ScreenshotThen(dialog, std::string("box-") + c.name, [&dialog, press] { QueueButton(dialog, press); });
+                    ScreenshotThen(dialog, std::string("box-") + c.name, [&dialog, press] { EXPECT_TRUE(QueueButton(dialog, press)); });
                 else
-                    QueueButton(dialog, press);
+                    EXPECT_TRUE(QueueButton(dialog, press));
             });
             EXPECT_EQ(c.presses[i].second, ShowMessageBox("Cannot read the raster map 'landuse.asc'.\nTry again?",
                                                           "Landweave", c.style));
@@ -357,7 +273,7 @@ TEST(HxWxMessageBoxHandler, ABoxAskedFromAWorkerIsShownOnTheWindowThread)
     std::atomic<bool> shownOnWindowThread{false};
     WxBoxes boxes([&](wxDialog& dialog) {
         shownOnWindowThread = wxThread::IsMain();
-        ScreenshotThen(dialog, "box-from-worker", [&dialog] { QueueButton(dialog, wxID_RETRY); });
+        ScreenshotThen(dialog, "box-from-worker", [&dialog] { EXPECT_TRUE(QueueButton(dialog, wxID_RETRY)); });
     });
     std::atomic<int> answer{0};
     std::atomic<bool> done{false};

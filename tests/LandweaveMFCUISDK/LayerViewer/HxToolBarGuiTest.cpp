@@ -4,12 +4,12 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 
+#include "../HxDialogGuiSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/aui/framemanager.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/tglbtn.h>
 #include <wx/utils.h>
@@ -23,6 +23,7 @@ using Sections = HxToolBar::Sections;
 
 namespace
 {
+using namespace LandweaveDialogTest;
 
 void LoadLanguageResources()
 {
@@ -31,35 +32,6 @@ void LoadLanguageResources()
         return;
     resources.SetBaseName("veviv");
     ASSERT_TRUE(resources.SetLanguage("EN"));
-}
-
-/// Lets the display catch up: windows mapped, laid out and painted.
-void Settle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
-
-/// Saves what `window` shows as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when that variable is set
-/// (and LANDWEAVE_SCREENSHOT_ONLY, when set, names it); for people to look at.
-void Screenshot(wxWindow& window, const std::string& name)
-{
-    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
-    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
-    if (folder == nullptr || (only != nullptr && name != only))
-        return;
-    Settle();
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    bitmap.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
 }
 
 /// A panel that counts how often it re-read the window's state.
@@ -173,6 +145,7 @@ TEST(HxToolBar, ShowsTheCaptionsAndExpandsAndCollapsesPagesAsTheSectionsSay)
               frame->CaptionOf(Sections::PolygonLayerSection)->GetPosition().y);
     EXPECT_LT(frame->CaptionOf(Sections::PolygonLayerSection)->GetPosition().y,
               frame->PanelOf(Sections::PolygonLayerSection)->GetPosition().y);
+    Settle();
     Screenshot(*frame, "toolbar");
 
     frame->ClickCaption(Sections::ZoomSection);
