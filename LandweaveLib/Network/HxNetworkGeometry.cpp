@@ -324,7 +324,8 @@ constexpr std::uint32_t NoEnd = HxNetwork2::OutAdjacency::NoEnd;
 /// Dijkstra's search as `GetShortestPath` describes it, over the network's out-link arrays, so that a
 /// settled node's links are read without visiting the node and end node objects. `costs.Cost(e,
 /// entry)` gives the cost of adjacency entry e; `costs.Settling(u)` comes before the costs of node u's
-/// entries are asked for, `costs.Upcoming(w)` when w has become the next node to settle.
+/// entries are asked for, `costs.Upcoming(w)` when w has become the next node to settle, and
+/// `costs.Queued(from, to)` when a node whose entries are from .. to (not empty) was queued.
 /// `byIndex`: links of other networks are not followed.
 ///
 /// The search waits on memory rather than on arithmetic, since it settles the nodes in an order
@@ -521,8 +522,8 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
     // Asking to settle at least as many destinations as there are nodes settles every node reached.
     const bool everyNode = destinationCount > 0 && static_cast<std::size_t>(destinationCount) >= count;
     CostsByFunction costs(*adjacency, excluded, linkCost, everyNode);
-    Search<false>(*adjacency, count, origin, destinationCount, destinations, excluded, distances, predecessors,
-                  costs);
+    Search<false>(*adjacency, count, origin, destinationCount, destinations, excluded, distances,
+                  predecessors, costs);
     return true;
 }
 
@@ -537,7 +538,7 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
         throw std::invalid_argument("GetShortestPath: fewer link costs than links");
     const std::shared_ptr<const HxNetwork2::OutAdjacency> adjacency = network.GetOutAdjacency();
     CostsByIndex costs(*adjacency, linkCosts.data());
-    Search<true>(*adjacency, count, origin, destinationCount, destinations, excluded, distances, predecessors,
-                 costs);
+    Search<true>(*adjacency, count, origin, destinationCount, destinations, excluded, distances,
+                 predecessors, costs);
     return true;
 }

@@ -130,7 +130,8 @@ inline void HxIndexedMinHeap::MoveDown(std::size_t position, Entry entry)
         // A right child at `count` is the end mark, whose key no key is greater than: the left one is
         // taken then. The choice is arithmetic rather than a jump, which a search would mispredict
         // about every other time.
-        const std::size_t child = left + static_cast<std::size_t>(!(entries[left + 1].key > entries[left].key));
+        const auto rightFirst = static_cast<std::size_t>(!(entries[left + 1].key > entries[left].key));
+        const std::size_t child = left + rightFirst;
         if (!(entry.key > entries[child].key))
             break;
         entries[position] = entries[child];
