@@ -33,8 +33,6 @@ public:
     /// The item with the smallest key (the root); the heap must not be empty.
     long GetMin() const { return static_cast<long>(m_Entries[0].item); }
     double GetMinKey() const { return m_Entries[0].key; }
-    /// The item at a heap position below `GetSize()`; the root is at 0, its children at 1 and 2.
-    long GetItemAt(std::size_t position) const { return static_cast<long>(m_Entries[position].item); }
     /// Takes the root out, moves the last entry to the root and down; returns the root's item.
     /// std::logic_error on an empty heap.
     long RemoveMin();

@@ -838,9 +838,16 @@ TEST(HxNetworkGeometry, LinksMadeInARowLieSideBySide)
     for (int i = 0; i < 10000; ++i)
         links.push_back(new Link(a, b, network, {}));
 #if !defined(__SANITIZE_ADDRESS__)
-    const auto distance = reinterpret_cast<const char*>(links[2]) - reinterpret_cast<const char*>(links[1]);
-    EXPECT_GE(distance, static_cast<std::ptrdiff_t>(sizeof(Link)));
-    EXPECT_LE(distance, static_cast<std::ptrdiff_t>(sizeof(Link) + 16));
+    // Slots that links of earlier networks left free are taken first, the rest follow one another.
+    std::size_t sideBySide = 0;
+    for (std::size_t i = 1; i < links.size(); ++i)
+    {
+        const auto* const before = reinterpret_cast<const char*>(links[i - 1]);
+        const auto step = reinterpret_cast<const char*>(links[i]) - before;
+        sideBySide += step >= static_cast<std::ptrdiff_t>(sizeof(Link)) &&
+                      step <= static_cast<std::ptrdiff_t>(sizeof(Link) + 16);
+    }
+    EXPECT_GT(sideBySide, links.size() * 9 / 10);
 #endif
     for (std::size_t i = 0; i < links.size(); i += 2)
         network.DeleteLink(links[i]);
