@@ -1,8 +1,23 @@
 #include "LandweaveLib/HxNetwork2.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <locale>
+#include <mutex>
+#include <new>
 #include <sstream>
+
+// Under the address sanitizer every link has an allocation of its own, so that a use after deletion
+// is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define LANDWEAVE_LINKS_APART 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LANDWEAVE_LINKS_APART 1
+#endif
+#endif
 
 using Element = HxNetwork2::HxNetworkElement;
 using Node = HxNetwork2::HxNetworkNode;
@@ -19,7 +34,148 @@ bool EraseFirst(std::vector<Link*>& links, const Link* link)
     links.erase(found);
     return true;
 }
+
+/// The blocks that link objects are made in. A block is aligned to its size, so that a slot finds its
+/// block by its address; it hands out slots in address order first and takes back deleted ones on
+/// its free list. New links come from the first block on the list of blocks with room; a new block
+/// goes to the front, a full one that gets a slot back to the end, so that a network being built
+/// keeps filling one block after the other. A block whose last link goes is given back, except the
+/// front one, which starts over.
+class LinkPool
+{
+public:
+    /// Never destroyed: links may be deleted by other objects' destructors at exit.
+    static LinkPool& Get()
+    {
+        static LinkPool* const pool = new LinkPool();
+        return *pool;
+    }
+
+    void* Allocate()
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        Block* block = m_First;
+        if (block == nullptr)
+        {
+            block = static_cast<Block*>(std::aligned_alloc(BlockSize, BlockSize));
+            if (block == nullptr)
+                throw std::bad_alloc();
+            *block = Block{};
+            PushFront(block);
+        }
+        void* slot;
+        if (block->free != nullptr)
+        {
+            slot = block->free;
+            block->free = block->free->next;
+        }
+        else
+            slot = reinterpret_cast<char*>(block) + HeaderSize + block->used++ * SlotSize;
+        ++block->live;
+        if (block->free == nullptr && block->used == SlotsPerBlock)
+            Unlist(block);
+        return slot;
+    }
+
+    void Free(void* slot)
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(slot);
+        auto* const block = reinterpret_cast<Block*>(address & ~(std::uintptr_t{BlockSize} - 1));
+        --block->live;
+        if (block->live == 0 && block == m_First)
+        {
+            block->free = nullptr;
+            block->used = 0;
+            return;
+        }
+        if (block->live == 0)
+        {
+            if (block->listed)
+                Unlist(block);
+            std::free(block);
+            return;
+        }
+        auto* const freed = static_cast<FreeSlot*>(slot);
+        freed->next = block->free;
+        block->free = freed;
+        if (!block->listed)
+            PushBack(block);
+    }
+
+private:
+    struct FreeSlot
+    {
+        FreeSlot* next;
+    };
+    struct Block
+    {
+        Block* previous;
+        Block* next;
+        FreeSlot* free;     // deleted slots
+        std::size_t used;   // slots handed out in address order so far
+        std::size_t live;   // links in the block
+        bool listed;        // on the list of blocks with room
+    };
+    static constexpr std::size_t Alignment = alignof(std::max_align_t);
+    static constexpr std::size_t SlotSize = (sizeof(Link) + Alignment - 1) / Alignment * Alignment;
+    static constexpr std::size_t HeaderSize = (sizeof(Block) + 63) / 64 * 64;
+    static constexpr std::size_t BlockSize = std::size_t{1} << 18;
+    static constexpr std::size_t SlotsPerBlock = (BlockSize - HeaderSize) / SlotSize;
+    static_assert(alignof(Link) <= Alignment, "link slots are aligned for any fundamental type");
+
+    void PushFront(Block* block)
+    {
+        block->previous = nullptr;
+        block->next = m_First;
+        (m_First != nullptr ? m_First->previous : m_Last) = block;
+        m_First = block;
+        block->listed = true;
+    }
+    void PushBack(Block* block)
+    {
+        block->next = nullptr;
+        block->previous = m_Last;
+        (m_Last != nullptr ? m_Last->next : m_First) = block;
+        m_Last = block;
+        block->listed = true;
+    }
+    void Unlist(Block* block)
+    {
+        (block->previous != nullptr ? block->previous->next : m_First) = block->next;
+        (block->next != nullptr ? block->next->previous : m_Last) = block->previous;
+        block->previous = block->next = nullptr;
+        block->listed = false;
+    }
+
+    std::mutex m_Mutex;
+    Block* m_First = nullptr; // the blocks with room
+    Block* m_Last = nullptr;
+};
 } // namespace
+
+void* Link::operator new(std::size_t size)
+{
+#ifndef LANDWEAVE_LINKS_APART
+    if (size == sizeof(Link))
+        return LinkPool::Get().Allocate();
+#endif
+    return ::operator new(size);
+}
+
+void Link::operator delete(void* link, std::size_t size)
+{
+    if (link == nullptr)
+        return;
+#ifndef LANDWEAVE_LINKS_APART
+    if (size == sizeof(Link))
+    {
+        LinkPool::Get().Free(link);
+        return;
+    }
+#endif
+    ::operator delete(link);
+}
 
 // Elements are deleted only by their network or, detached, by the static DeleteUncontained operations,
 // which refuse contained ones; so no element destructor has anything to refuse.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -316,53 +318,53 @@ void HxNetwork2::CopyCutout(const HxNetwork2& source, const HxWorldRect& rect)
 
 namespace
 {
-/// Dijkstra's search as `GetShortestPath` describes it; `cost` gives the cost of an adjacency entry.
-/// `byIndex`: the cost is looked up by link index, and links of other networks are not followed;
-/// otherwise the cost reads the link objects, which are asked for as their node is queued and again as
-/// it is settled, so that the reads overlap.
-template <bool byIndex, class Cost>
-void Search(const HxNetwork2& network, unsigned long origin, int destinationCount,
-            const std::vector<bool>& destinations, const bool* excluded, double* distances,
-            long* predecessors, const Cost& cost)
+using AdjacencyEntry = HxNetwork2::OutAdjacency::Entry;
+constexpr std::uint32_t NoEnd = HxNetwork2::OutAdjacency::NoEnd;
+
+/// Dijkstra's search as `GetShortestPath` describes it, over the network's out-link arrays, so that a
+/// settled node's links are read without visiting the node and end node objects. `costs.Cost(e,
+/// entry)` gives the cost of adjacency entry e; `costs.Settling(u)` comes before the costs of node u's
+/// entries are asked for, `costs.Upcoming(w)` when w has become the next node to settle, and
+/// `costs.Queued(from, to)` when a node whose entries are from .. to (not empty) was queued.
+/// `byIndex`: links of other networks are not followed.
+///
+/// The search waits on memory rather than on arithmetic, since it settles the nodes in an order
+/// scattered over the network: a queued node's entries are fetched as it is queued, and what the
+/// costs of the next node to settle read is fetched one settling ahead.
+template <bool byIndex, class Costs>
+void Search(const HxNetwork2::OutAdjacency& adjacency, std::size_t count, unsigned long origin,
+            int destinationCount, const std::vector<bool>& destinations, const bool* excluded,
+            double* distances, long* predecessors, Costs& costs)
 {
-    using Entry = HxNetwork2::OutAdjacency::Entry;
-    const std::size_t count = network.GetNodeCount();
     std::fill(distances, distances + count, HxUnreachedDistance);
     distances[origin] = 0.0;
     predecessors[origin] = -1;
 
-    // The out-links in flat arrays, so that a settled node's links are read without visiting the
-    // node, link and end node objects.
-    const std::shared_ptr<const HxNetwork2::OutAdjacency> adjacency = network.GetOutAdjacency();
-    const std::size_t* const first = adjacency->first.data();
-    const Entry* const entries = adjacency->entries.data();
-    const auto prefetch = [&](std::size_t node)
-    {
-        if (!byIndex)
-            for (std::size_t e = first[node], end = first[node + 1]; e < end; ++e)
-                __builtin_prefetch(entries[e].link);
-    };
-
+    const std::size_t* const first = adjacency.first.data();
+    const AdjacencyEntry* const entries = adjacency.entries.data();
     HxIndexedMinHeap heap(count);
     heap.Insert(static_cast<long>(origin), 0.0);
     int remaining = destinationCount;
     while (!heap.IsEmpty() && remaining > 0)
     {
+        // The heap keeps each queued node's distance as its key.
+        const double settledDistance = heap.GetMinKey();
         const long settled = heap.RemoveMin();
         const auto u = static_cast<std::size_t>(settled);
         if (u < destinations.size() && destinations[u])
             --remaining;
-        prefetch(u);
+        if (!heap.IsEmpty())
+            costs.Upcoming(static_cast<std::size_t>(heap.GetMin()));
+        costs.Settling(u);
         for (std::size_t e = first[u], end = first[u + 1]; e < end; ++e)
         {
-            const Entry& entry = entries[e];
-            if (entry.end == HxNetwork2::OutAdjacency::NoEnd ||
-                (byIndex && entry.linkIndex == HxNetwork2::OutAdjacency::NoEnd))
+            const AdjacencyEntry& entry = entries[e];
+            if (entry.end == NoEnd || (byIndex && entry.linkIndex == NoEnd))
                 continue;
             const std::size_t v = entry.end;
             if (excluded != nullptr && excluded[v])
                 continue;
-            const double distance = distances[u] + cost(entry);
+            const double distance = settledDistance + costs.Cost(e, entry);
             if (!(distance < distances[v]))
                 continue;
             distances[v] = distance;
@@ -374,11 +376,138 @@ void Search(const HxNetwork2& network, unsigned long origin, int destinationCoun
             else
             {
                 heap.Insert(static_cast<long>(v), distance);
-                prefetch(v);
+                const std::size_t from = first[v];
+                const std::size_t to = first[v + 1];
+                if (from < to)
+                {
+                    __builtin_prefetch(entries + from);
+                    __builtin_prefetch(entries + to - 1);
+                    costs.Queued(from, to);
+                }
             }
         }
     }
 }
+
+/// Costs given by link index.
+class CostsByIndex
+{
+public:
+    CostsByIndex(const HxNetwork2::OutAdjacency& adjacency, const double* linkCosts)
+        : m_First(adjacency.first.data()), m_Entries(adjacency.entries.data()), m_LinkCosts(linkCosts)
+    {
+    }
+    void Upcoming(std::size_t w) const
+    {
+        for (std::size_t e = m_First[w], end = m_First[w + 1]; e < end; ++e)
+            if (m_Entries[e].linkIndex != NoEnd)
+                __builtin_prefetch(m_LinkCosts + m_Entries[e].linkIndex);
+    }
+    void Queued(std::size_t, std::size_t) const {}
+    void Settling(std::size_t) const {}
+    double Cost(std::size_t, const AdjacencyEntry& entry) const { return m_LinkCosts[entry.linkIndex]; }
+
+private:
+    const std::size_t* m_First;
+    const AdjacencyEntry* m_Entries;
+    const double* m_LinkCosts;
+};
+
+/// Costs from the caller's function, asked once per adjacency entry that the search may follow and
+/// kept by entry. Asked node by node as they are settled, the function reads the link objects in the
+/// scattered order of the search; asked for every entry in array order, it reads them about in the
+/// order they were made, which takes about half the time. So a search that settles every node it
+/// reaches asks for all at its start, and any other search switches to asking for all once it has
+/// asked for an eighth of them node by node; a search that stops early asks only for the links of
+/// the nodes it settled.
+class CostsByFunction
+{
+public:
+    CostsByFunction(const HxNetwork2::OutAdjacency& adjacency, const bool* excluded,
+                    const std::function<double(const HxNetwork2::HxNetworkLink*)>& linkCost, bool everyNode)
+        : m_First(adjacency.first.data()), m_Entries(adjacency.entries.data()), m_Excluded(excluded),
+          m_LinkCost(linkCost), m_Costs(new double[std::max<std::size_t>(adjacency.entries.size(), 1)]),
+          m_NodeCount(adjacency.first.size() - 1), m_NodeByNodeLimit(adjacency.entries.size() / 8)
+    {
+        if (everyNode)
+            AskAll();
+        else
+            m_Asked.assign(m_NodeCount, 0);
+    }
+    /// The entries from .. to (not empty) of a node that was queued.
+    void Queued(std::size_t from, std::size_t to) const
+    {
+        if (m_AllAsked)
+        {
+            __builtin_prefetch(m_Costs.get() + from);
+            __builtin_prefetch(m_Costs.get() + to - 1);
+        }
+    }
+    void Upcoming(std::size_t w) const
+    {
+        if (!m_AllAsked)
+            for (std::size_t e = m_First[w], end = m_First[w + 1]; e < end; ++e)
+                FetchLink(m_Entries[e].link);
+    }
+    void Settling(std::size_t u)
+    {
+        if (m_AllAsked || m_Asked[u])
+            return;
+        m_Asked[u] = 1;
+        Ask(m_First[u], m_First[u + 1]);
+        m_AskedNodeByNode += m_First[u + 1] - m_First[u];
+        if (m_AskedNodeByNode > m_NodeByNodeLimit)
+            AskAll();
+    }
+    double Cost(std::size_t e, const AdjacencyEntry&) const { return m_Costs[e]; }
+
+private:
+    /// Starts loading the link object, which may span two cache lines.
+    static void FetchLink(const HxNetwork2::HxNetworkLink* link)
+    {
+        __builtin_prefetch(link);
+        __builtin_prefetch(reinterpret_cast<const char*>(link + 1) - 1);
+    }
+    void Ask(std::size_t from, std::size_t to)
+    {
+        for (std::size_t e = from; e < to; ++e)
+        {
+            const AdjacencyEntry& entry = m_Entries[e];
+            if (entry.end != NoEnd && (m_Excluded == nullptr || !m_Excluded[entry.end]))
+                m_Costs[e] = m_LinkCost(entry.link);
+        }
+    }
+    void AskAll()
+    {
+        // The link objects are fetched a few entries ahead of the calls.
+        constexpr std::size_t ahead = 16;
+        const std::size_t total = m_First[m_NodeCount];
+        for (std::size_t e = 0; e < std::min(ahead, total); ++e)
+            FetchLink(m_Entries[e].link);
+        for (std::size_t n = 0; n < m_NodeCount; ++n)
+        {
+            const std::size_t from = m_First[n];
+            const std::size_t to = m_First[n + 1];
+            for (std::size_t e = from; e < to; ++e)
+                if (e + ahead < total)
+                    FetchLink(m_Entries[e + ahead].link);
+            if (m_Asked.empty() || !m_Asked[n])
+                Ask(from, to);
+        }
+        m_AllAsked = true;
+    }
+
+    const std::size_t* m_First;
+    const AdjacencyEntry* m_Entries;
+    const bool* m_Excluded;
+    const std::function<double(const HxNetwork2::HxNetworkLink*)>& m_LinkCost;
+    std::unique_ptr<double[]> m_Costs; // by adjacency entry; set for the entries asked for
+    std::size_t m_NodeCount;
+    std::vector<unsigned char> m_Asked; // per node, while not all are asked for
+    bool m_AllAsked = false;
+    std::size_t m_AskedNodeByNode = 0;
+    std::size_t m_NodeByNodeLimit;
+};
 } // namespace
 
 bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destinationCount,
@@ -386,10 +515,15 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
                      long* predecessors,
                      const std::function<double(const HxNetwork2::HxNetworkLink*)>& linkCost)
 {
-    if (network.GetNodeCount() == 0)
+    const std::size_t count = network.GetNodeCount();
+    if (count == 0)
         return true;
-    Search<false>(network, origin, destinationCount, destinations, excluded, distances, predecessors,
-                  [&](const HxNetwork2::OutAdjacency::Entry& entry) { return linkCost(entry.link); });
+    const std::shared_ptr<const HxNetwork2::OutAdjacency> adjacency = network.GetOutAdjacency();
+    // Asking to settle at least as many destinations as there are nodes settles every node reached.
+    const bool everyNode = destinationCount > 0 && static_cast<std::size_t>(destinationCount) >= count;
+    CostsByFunction costs(*adjacency, excluded, linkCost, everyNode);
+    Search<false>(*adjacency, count, origin, destinationCount, destinations, excluded, distances,
+                  predecessors, costs);
     return true;
 }
 
@@ -397,12 +531,14 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
                      const std::vector<bool>& destinations, const bool* excluded, double* distances,
                      long* predecessors, const std::vector<double>& linkCosts)
 {
-    if (network.GetNodeCount() == 0)
+    const std::size_t count = network.GetNodeCount();
+    if (count == 0)
         return true;
     if (linkCosts.size() < network.GetLinkCount())
         throw std::invalid_argument("GetShortestPath: fewer link costs than links");
-    const double* const costs = linkCosts.data();
-    Search<true>(network, origin, destinationCount, destinations, excluded, distances, predecessors,
-                 [costs](const HxNetwork2::OutAdjacency::Entry& entry) { return costs[entry.linkIndex]; });
+    const std::shared_ptr<const HxNetwork2::OutAdjacency> adjacency = network.GetOutAdjacency();
+    CostsByIndex costs(*adjacency, linkCosts.data());
+    Search<true>(*adjacency, count, origin, destinationCount, destinations, excluded, distances,
+                 predecessors, costs);
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 /// A binary min-heap of items 0 .. n-1 (node indexes) keyed by doubles, which knows the heap position
@@ -11,24 +13,26 @@
 /// swap only while the parent's key is strictly greater than the child's.
 ///
 /// The operations a search repeats per link are defined here, so that they inline into the search.
+/// Each heap entry keeps its key beside its item, so that a step up or down reads one place; the
+/// positions are 32-bit. At most 2^32 - 1 items (std::length_error beyond).
 class HxIndexedMinHeap
 {
 public:
     /// An empty heap for the items 0 .. itemCount-1.
     explicit HxIndexedMinHeap(std::size_t itemCount);
 
-    bool IsEmpty() const { return m_Items.empty(); }
-    std::size_t GetSize() const { return m_Items.size(); }
+    bool IsEmpty() const { return m_Size == 0; }
+    std::size_t GetSize() const { return m_Size; }
     /// Whether the item is in the heap.
-    bool Contains(long item) const { return m_Positions[static_cast<std::size_t>(item)] >= 0; }
+    bool Contains(long item) const { return m_Positions[static_cast<std::size_t>(item)] != NotQueued; }
     /// The key of an item in the heap.
     double GetKey(long item) const;
 
     /// Appends the item and moves it up; an item already in the heap gets the key as by `ChangeKey`.
     void Insert(long item, double key);
     /// The item with the smallest key (the root); the heap must not be empty.
-    long GetMin() const { return m_Items.front(); }
-    double GetMinKey() const { return m_Keys.front(); }
+    long GetMin() const { return static_cast<long>(m_Entries[0].item); }
+    double GetMinKey() const { return m_Entries[0].key; }
     /// Takes the root out, moves the last entry to the root and down; returns the root's item.
     /// std::logic_error on an empty heap.
     long RemoveMin();
@@ -38,14 +42,24 @@ public:
     void Clear();
 
 private:
-    [[noreturn]] static void ThrowEmpty();
-    void Place(std::size_t position, long item, double key);
-    void MoveUp(std::size_t position);
-    void MoveDown(std::size_t position);
+    static constexpr std::uint32_t NotQueued = UINT32_MAX;
+    struct Entry
+    {
+        Entry() {} // left uninitialised: a search touches only as many entries as it queues at once
+        Entry(double k, std::uint32_t i) : key(k), item(i) {}
+        double key;
+        std::uint32_t item;
+    };
 
-    std::vector<long> m_Items;     // in heap order
-    std::vector<double> m_Keys;    // the key of the item at the same heap position
-    std::vector<long> m_Positions; // per item: its heap position, -1 when not in the heap
+    /// Kept just after the last entry, so that moving down never tests whether a right child exists.
+    static Entry EndMark() { return Entry(std::numeric_limits<double>::infinity(), NotQueued); }
+    [[noreturn]] static void ThrowEmpty();
+    void MoveUp(std::size_t position, Entry entry);
+    void MoveDown(std::size_t position, Entry entry);
+
+    std::vector<Entry> m_Entries;           // in heap order, the first m_Size, then the end mark
+    std::vector<std::uint32_t> m_Positions; // per item: its heap position, NotQueued when not queued
+    std::size_t m_Size = 0;
 };
 
 inline void HxIndexedMinHeap::Insert(long item, double key)
@@ -55,85 +69,73 @@ inline void HxIndexedMinHeap::Insert(long item, double key)
         ChangeKey(item, key);
         return;
     }
-    m_Items.push_back(item);
-    m_Keys.push_back(key);
-    m_Positions[static_cast<std::size_t>(item)] = static_cast<long>(m_Items.size() - 1);
-    MoveUp(m_Items.size() - 1);
+    MoveUp(m_Size++, Entry{key, static_cast<std::uint32_t>(item)});
+    m_Entries[m_Size] = EndMark();
 }
 
 inline long HxIndexedMinHeap::RemoveMin()
 {
-    if (m_Items.empty())
+    if (m_Size == 0)
         ThrowEmpty();
-    const long root = m_Items.front();
-    m_Positions[static_cast<std::size_t>(root)] = -1;
-    const long lastItem = m_Items.back();
-    const double lastKey = m_Keys.back();
-    m_Items.pop_back();
-    m_Keys.pop_back();
-    if (!m_Items.empty())
-    {
-        Place(0, lastItem, lastKey);
-        MoveDown(0);
-    }
-    return root;
+    const std::uint32_t root = m_Entries[0].item;
+    m_Positions[root] = NotQueued;
+    const Entry last = m_Entries[--m_Size];
+    m_Entries[m_Size] = EndMark();
+    if (m_Size > 0)
+        MoveDown(0, last);
+    return static_cast<long>(root);
 }
 
 inline void HxIndexedMinHeap::ChangeKey(long item, double key)
 {
-    const auto position = static_cast<std::size_t>(m_Positions[static_cast<std::size_t>(item)]);
-    const double old = m_Keys[position];
-    m_Keys[position] = key;
+    const std::size_t position = m_Positions[static_cast<std::size_t>(item)];
+    const double old = m_Entries[position].key;
     if (key < old)
-        MoveUp(position);
+        MoveUp(position, Entry{key, static_cast<std::uint32_t>(item)});
     else if (key > old)
-        MoveDown(position);
+        MoveDown(position, Entry{key, static_cast<std::uint32_t>(item)});
+    else
+        m_Entries[position].key = key; // equal keys: +0 and -0 stay as given
 }
 
-inline void HxIndexedMinHeap::Place(std::size_t position, long item, double key)
+inline void HxIndexedMinHeap::MoveUp(std::size_t position, Entry entry)
 {
-    m_Items[position] = item;
-    m_Keys[position] = key;
-    m_Positions[static_cast<std::size_t>(item)] = static_cast<long>(position);
-}
-
-inline void HxIndexedMinHeap::MoveUp(std::size_t position)
-{
-    long* const items = m_Items.data();
-    double* const keys = m_Keys.data();
-    const long item = items[position];
-    const double key = keys[position];
+    Entry* const entries = m_Entries.data();
+    std::uint32_t* const positions = m_Positions.data();
     while (position > 0)
     {
         const std::size_t parent = (position - 1) / 2;
-        if (!(keys[parent] > key))
+        if (!(entries[parent].key > entry.key))
             break;
-        Place(position, items[parent], keys[parent]);
+        entries[position] = entries[parent];
+        positions[entries[position].item] = static_cast<std::uint32_t>(position);
         position = parent;
     }
-    Place(position, item, key);
+    entries[position] = entry;
+    positions[entry.item] = static_cast<std::uint32_t>(position);
 }
 
-inline void HxIndexedMinHeap::MoveDown(std::size_t position)
+inline void HxIndexedMinHeap::MoveDown(std::size_t position, Entry entry)
 {
-    long* const items = m_Items.data();
-    double* const keys = m_Keys.data();
-    const long item = items[position];
-    const double key = keys[position];
-    const std::size_t count = m_Items.size();
+    Entry* const entries = m_Entries.data();
+    std::uint32_t* const positions = m_Positions.data();
+    const std::size_t count = m_Size;
     for (;;)
     {
         const std::size_t left = 2 * position + 1;
         if (left >= count)
             break;
-        std::size_t child = left;
-        const std::size_t right = left + 1;
-        if (right < count && !(keys[right] > keys[left]))
-            child = right;
-        if (!(key > keys[child]))
+        // A right child at `count` is the end mark, whose key no key is greater than: the left one is
+        // taken then. The choice is arithmetic rather than a jump, which a search would mispredict
+        // about every other time.
+        const auto rightFirst = static_cast<std::size_t>(!(entries[left + 1].key > entries[left].key));
+        const std::size_t child = left + rightFirst;
+        if (!(entry.key > entries[child].key))
             break;
-        Place(position, items[child], keys[child]);
+        entries[position] = entries[child];
+        positions[entries[position].item] = static_cast<std::uint32_t>(position);
         position = child;
     }
-    Place(position, item, key);
+    entries[position] = entry;
+    positions[entry.item] = static_cast<std::uint32_t>(position);
 }

@@ -249,6 +249,12 @@ public:
         /// Removes the way points; in a network the extent follows.
         void ClearWayPoints();
 
+        /// Links are made in blocks of many, so that links made one after another lie side by side:
+        /// a search that asks a cost function about every link then reads them as one stream. Safe
+        /// for several threads at once; a block is given back when its last link is deleted.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* link, std::size_t size);
+
     private:
         friend class HxNetwork2;
         friend class HxNetworkNode;
@@ -588,6 +594,12 @@ constexpr double HxUnreachedDistance = 1e9;
 /// flagged in `excluded` (may be null) are never entered; links with an unset end are not followed;
 /// link costs must not be negative. A path whose cost reaches `HxUnreachedDistance` is not recorded.
 /// With 0 destinations only the arrays are initialised. Answers true.
+/// The cost function is asked once per link the search may follow (its end set and not excluded) and
+/// must answer the same for a link throughout a search. It is asked for every such link at the start
+/// when `destinationCount` is at least the number of nodes, and otherwise node by node as they are
+/// settled until an eighth of the links were asked for, then for all the rest at once: in the order of
+/// the out-link arrays, the links are read about in the order they were made, which is much faster
+/// than in the scattered order of the search.
 bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destinationCount,
                      const std::vector<bool>& destinations, const bool* excluded, double* distances,
                      long* predecessors,

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
+#include <random>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
@@ -551,4 +556,316 @@ TEST(HxIndexedMinHeap, KeysChangeInPlace)
     heap.Clear();
     EXPECT_TRUE(heap.IsEmpty());
     EXPECT_FALSE(heap.Contains(4));
+}
+
+namespace
+{
+/// The indexed binary min-heap in its plainest form (items, keys and positions in three arrays, every
+/// step a comparison), against which the heap and the searches are checked operation by operation.
+class PlainHeap
+{
+public:
+    explicit PlainHeap(std::size_t count) : positions(count, -1) {}
+    bool Empty() const { return items.empty(); }
+    bool Contains(long item) const { return positions[static_cast<std::size_t>(item)] >= 0; }
+    void Insert(long item, double key)
+    {
+        items.push_back(item);
+        keys.push_back(key);
+        positions[static_cast<std::size_t>(item)] = static_cast<long>(items.size() - 1);
+        Up(items.size() - 1);
+    }
+    void Change(long item, double key)
+    {
+        const auto at = static_cast<std::size_t>(positions[static_cast<std::size_t>(item)]);
+        const double old = keys[at];
+        keys[at] = key;
+        if (key < old)
+            Up(at);
+        else if (key > old)
+            Down(at);
+    }
+    long RemoveMin()
+    {
+        const long root = items[0];
+        Swap(0, items.size() - 1);
+        positions[static_cast<std::size_t>(root)] = -1;
+        items.pop_back();
+        keys.pop_back();
+        if (!items.empty())
+            Down(0);
+        return root;
+    }
+
+private:
+    void Swap(std::size_t a, std::size_t b)
+    {
+        std::swap(items[a], items[b]);
+        std::swap(keys[a], keys[b]);
+        positions[static_cast<std::size_t>(items[a])] = static_cast<long>(a);
+        positions[static_cast<std::size_t>(items[b])] = static_cast<long>(b);
+    }
+    void Up(std::size_t at)
+    {
+        while (at > 0 && keys[(at - 1) / 2] > keys[at])
+        {
+            Swap(at, (at - 1) / 2);
+            at = (at - 1) / 2;
+        }
+    }
+    void Down(std::size_t at)
+    {
+        for (;;)
+        {
+            std::size_t child = 2 * at + 1;
+            if (child >= items.size())
+                return;
+            if (child + 1 < items.size() && !(keys[child + 1] > keys[child]))
+                ++child;
+            if (!(keys[at] > keys[child]))
+                return;
+            Swap(at, child);
+            at = child;
+        }
+    }
+
+    std::vector<long> items;
+    std::vector<double> keys;
+    std::vector<long> positions;
+};
+
+/// Dijkstra's search step by step as `GetShortestPath` is documented, on the plain heap.
+void PlainSearch(const HxNetwork2& network, unsigned long origin, int count,
+                 const std::vector<bool>& destinations, const bool* excluded, std::vector<double>& distances,
+                 std::vector<long>& predecessors,
+                 const std::function<double(const Link*)>& cost)
+{
+    std::fill(distances.begin(), distances.end(), 1e9);
+    distances[origin] = 0;
+    predecessors[origin] = -1;
+    PlainHeap heap(network.GetNodeCount());
+    heap.Insert(static_cast<long>(origin), 0);
+    while (!heap.Empty() && count > 0)
+    {
+        const long u = heap.RemoveMin();
+        if (static_cast<std::size_t>(u) < destinations.size() && destinations[static_cast<std::size_t>(u)])
+            --count;
+        for (const Link* link : network.GetNode(u)->OutLinks())
+        {
+            const Node* end = link->GetNode2();
+            if (end == nullptr || (excluded != nullptr && excluded[end->GetIndex()]))
+                continue;
+            const auto v = static_cast<std::size_t>(end->GetIndex());
+            const double distance = distances[static_cast<std::size_t>(u)] + cost(link);
+            if (!(distance < distances[v]))
+                continue;
+            distances[v] = distance;
+            predecessors[v] = u;
+            if (heap.Contains(end->GetIndex()))
+                heap.Change(end->GetIndex(), distance);
+            else
+                heap.Insert(end->GetIndex(), distance);
+        }
+    }
+}
+} // namespace
+
+TEST(HxIndexedMinHeap, FollowsThePlainHeapStepByStep)
+{
+    // Keys from a handful of values, so that most comparisons meet equal keys: every removal must give
+    // the item the plain heap gives, whatever the mix of inserts, changes (up, down, equal) and clears.
+    for (unsigned seed = 1; seed <= 20; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        constexpr std::size_t count = 300;
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> anyItem(0, count - 1);
+        std::uniform_int_distribution<int> anyKey(0, 6);
+        std::uniform_int_distribution<int> anyStep(0, 99);
+        HxIndexedMinHeap heap(count);
+        PlainHeap plain(count);
+        for (int step = 0; step < 5000; ++step)
+        {
+            const int kind = anyStep(random);
+            const long item = anyItem(random);
+            const double key = anyKey(random);
+            if (kind < 45)
+            {
+                ASSERT_EQ(plain.Contains(item), heap.Contains(item));
+                if (plain.Contains(item))
+                    plain.Change(item, key);
+                else
+                    plain.Insert(item, key);
+                heap.Insert(item, key);
+            }
+            else if (kind < 65)
+            {
+                if (plain.Contains(item))
+                {
+                    plain.Change(item, key);
+                    heap.ChangeKey(item, key);
+                    ASSERT_EQ(key, heap.GetKey(item));
+                }
+            }
+            else if (kind < 99)
+            {
+                ASSERT_EQ(plain.Empty(), heap.IsEmpty());
+                if (!plain.Empty())
+                {
+                    ASSERT_EQ(plain.RemoveMin(), heap.RemoveMin()) << "step " << step;
+                }
+            }
+            else
+            {
+                while (!plain.Empty())
+                    plain.RemoveMin();
+                heap.Clear();
+                ASSERT_TRUE(heap.IsEmpty());
+            }
+        }
+        while (!plain.Empty())
+            ASSERT_EQ(plain.RemoveMin(), heap.RemoveMin());
+        EXPECT_TRUE(heap.IsEmpty());
+    }
+}
+
+TEST(HxNetworkGeometry, ShortestPathsMatchThePlainSearch)
+{
+    // A 30 × 30 grid joined both ways with costs 1 to 3, so that many routes tie and the predecessors
+    // show the order in which equal distances were settled; some links have an unset end and one node
+    // is excluded. Both forms must give the distances and predecessors of the plain search, whether
+    // the search settles every node, stops after a few destinations, or goes on over much of the grid.
+    constexpr int side = 30;
+    constexpr int count = side * side;
+    HxNetwork2 network;
+    network.AddLinkProperty("cost", true, HxPropertyInfo::ENumeric, 0, 0);
+    for (int i = 0; i < count; ++i)
+        new Node(i % side, i / side, network);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> anyCost(1, 3);
+    const auto join = [&](int from, int to)
+    {
+        new Link(network.GetNode(from), network.GetNode(to), network, {HxProperty(double(anyCost(random)))});
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % side + 1 < side)
+        {
+            join(i, i + 1);
+            join(i + 1, i);
+        }
+        if (i + side < count)
+        {
+            join(i, i + side);
+            join(i + side, i);
+        }
+    }
+    for (int l = 7; l < static_cast<int>(network.GetLinkCount()); l += 97)
+        network.GetLink(l)->ConnectNode2(nullptr);
+    std::vector<double> linkCosts;
+    for (unsigned l = 0; l < network.GetLinkCount(); ++l)
+        linkCosts.push_back(network.GetLink(l)->GetProperty(0).GetDoubleValue());
+
+    std::vector<bool> all(count, true);
+    std::vector<bool> some(count, false);
+    for (int i = 0; i < count; i += 37)
+        some[i] = true;
+    std::vector<bool> far(count, false);
+    far[count - 1] = true;
+    std::vector<bool> none(count, false);
+    bool excluded[count] = {};
+    excluded[side * 10 + 12] = true;
+
+    const struct
+    {
+        const char* name;
+        int destinationCount;
+        const std::vector<bool>* destinations;
+        const bool* excluded;
+    } cases[] = {
+        {"every node", count, &all, nullptr},
+        {"every node, one excluded", count, &all, excluded},
+        {"more destinations than nodes", count + 5, &none, nullptr},
+        {"three destinations", 3, &some, nullptr},
+        {"the far corner", 1, &far, excluded},
+        {"all flagged destinations", 25, &some, nullptr},
+    };
+    for (const auto& test : cases)
+        for (unsigned long origin : {0ul, 455ul})
+        {
+            SCOPED_TRACE(test.name);
+            SCOPED_TRACE(origin);
+            std::vector<double> expected(count, -7.0);
+            std::vector<long> expectedPredecessors(count, 77);
+            const auto cost = [](const Link* link) { return link->GetProperty(0).GetDoubleValue(); };
+            PlainSearch(network, origin, test.destinationCount, *test.destinations, test.excluded, expected,
+                        expectedPredecessors, cost);
+
+            // The function is never asked about a link that the search cannot follow.
+            std::vector<double> distances(count, -7.0);
+            std::vector<long> predecessors(count, 77);
+            int unfollowable = 0;
+            GetShortestPath(network, origin, test.destinationCount, *test.destinations, test.excluded,
+                            distances.data(), predecessors.data(),
+                            [&](const Link* link)
+                            {
+                                if (link->GetNode2() == nullptr ||
+                                    (test.excluded != nullptr && test.excluded[link->GetNode2()->GetIndex()]))
+                                    ++unfollowable;
+                                return cost(link);
+                            });
+            EXPECT_EQ(expected, distances);
+            EXPECT_EQ(expectedPredecessors, predecessors);
+            EXPECT_EQ(0, unfollowable);
+
+            std::fill(distances.begin(), distances.end(), -7.0);
+            std::fill(predecessors.begin(), predecessors.end(), 77);
+            GetShortestPath(network, origin, test.destinationCount, *test.destinations, test.excluded,
+                            distances.data(), predecessors.data(), linkCosts);
+            EXPECT_EQ(expected, distances);
+            EXPECT_EQ(expectedPredecessors, predecessors);
+        }
+}
+
+TEST(HxNetworkGeometry, LinksMadeInARowLieSideBySide)
+{
+    HxNetwork2 network;
+    Node* a = new Node(0, 0, network);
+    Node* b = new Node(1, 0, network);
+    // Enough links for several blocks; every other one is deleted and made again, which must reuse
+    // the slots without disturbing the links kept.
+    std::vector<Link*> links;
+    for (int i = 0; i < 10000; ++i)
+        links.push_back(new Link(a, b, network, {}));
+#if !defined(__SANITIZE_ADDRESS__)
+    // Slots that links of earlier networks left free are taken first, the rest follow one another.
+    std::size_t sideBySide = 0;
+    for (std::size_t i = 1; i < links.size(); ++i)
+    {
+        const auto* const before = reinterpret_cast<const char*>(links[i - 1]);
+        const auto step = reinterpret_cast<const char*>(links[i]) - before;
+        sideBySide += step >= static_cast<std::ptrdiff_t>(sizeof(Link)) &&
+                      step <= static_cast<std::ptrdiff_t>(sizeof(Link) + 16);
+    }
+    EXPECT_GT(sideBySide, links.size() * 9 / 10);
+#endif
+    for (std::size_t i = 0; i < links.size(); i += 2)
+        network.DeleteLink(links[i]);
+    ASSERT_EQ(5000u, network.GetLinkCount());
+    for (int i = 0; i < 5000; ++i)
+        new Link(b, a, network, {});
+    ASSERT_EQ(10000u, network.GetLinkCount());
+    std::size_t backwards = 0;
+    for (unsigned l = 0; l < network.GetLinkCount(); ++l)
+    {
+        const Link* link = network.GetLink(l);
+        EXPECT_EQ(static_cast<long>(l), link->GetIndex());
+        backwards += link->GetNode1() == b ? 1 : 0;
+    }
+    EXPECT_EQ(5000u, backwards);
+    EXPECT_EQ(5000u, a->OutLinks().size());
+    EXPECT_EQ(5000u, b->OutLinks().size());
+    // A detached link is freed on its own; the network frees the rest as it goes.
+    HxNetwork2::DeleteUncontainedLink(new Link(a, b));
+    EXPECT_EQ(5000u, a->OutLinks().size());
 }

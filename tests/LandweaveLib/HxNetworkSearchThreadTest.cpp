@@ -52,3 +52,39 @@ TEST(HxNetworkSearchThreads, ReadersSearchAtOnceAfterEachChange)
             network.DeleteLink(network.FindLink(network.GetNode(20), network.GetNode(21)));
     }
 }
+
+TEST(HxNetworkSearchThreads, NetworksAreBuiltAndClearedBySeveralThreadsAtOnce)
+{
+    // Link objects of all networks come from shared blocks: threads making and deleting links of their
+    // own networks at once must each keep exactly their links.
+    constexpr int linkCount = 6000;
+    std::vector<std::size_t> kept(4, 0);
+    std::vector<std::size_t> outLinks(4, 0);
+    std::vector<std::thread> builders;
+    for (std::size_t t = 0; t < kept.size(); ++t)
+        builders.emplace_back(
+            [&, t]
+            {
+                HxNetwork2 network;
+                Node* a = new Node(0, 0, network);
+                Node* b = new Node(1, 0, network);
+                for (int round = 0; round < 3; ++round)
+                {
+                    std::vector<Link*> links;
+                    for (int i = 0; i < linkCount; ++i)
+                        links.push_back(new Link(a, b, network));
+                    for (std::size_t i = 0; i < links.size(); i += 2)
+                        network.DeleteLink(links[i]);
+                }
+                kept[t] = network.GetLinkCount();
+                outLinks[t] = a->OutLinks().size();
+                network.Clear();
+            });
+    for (std::thread& builder : builders)
+        builder.join();
+    for (std::size_t t = 0; t < kept.size(); ++t)
+    {
+        EXPECT_EQ(3u * linkCount / 2, kept[t]);
+        EXPECT_EQ(3u * linkCount / 2, outLinks[t]);
+    }
+}
