@@ -12,7 +12,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace LandweaveMFCUISDK::LayerViewer;
@@ -330,25 +329,21 @@ TEST(HxCommandGroup, NameAndDescriptionComeFromTheLanguageStrings)
     EXPECT_TRUE(log.empty()) << "adding does not run a command";
 }
 
-// Run on its own (a child process of the next test), this is the first group of the process.
-TEST(HxCommandGroup, FirstGroupOfTheProcess)
-{
-    if (std::getenv("LANDWEAVE_FIRST_GROUP_CHILD") == nullptr)
-        GTEST_SKIP() << "runs in a child process of the test below";
-    LoadLanguageResources();
-    HxCommandHistory window1;
-    HxCommandHistory window2;
-    EXPECT_EQ("Group 1", window1.GetCommandGroups().emplace_back().GetName());
-    EXPECT_EQ("Group 2", window2.GetCommandGroups().emplace_back().GetName());
-}
-
+// The counter is process-wide: a fresh process of its own (the death-test child re-runs only this
+// test) shows where it starts.
 TEST(HxCommandGroup, TheFirstGroupOfAProcessIsNumberedOne)
 {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const std::string command = "LANDWEAVE_FIRST_GROUP_CHILD=1 '" + std::string(self) +
-                                "' --gtest_filter=HxCommandGroup.FirstGroupOfTheProcess > /dev/null 2>&1";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LoadLanguageResources();
+            HxCommandHistory window1;
+            HxCommandHistory window2;
+            const bool numbered = window1.GetCommandGroups().emplace_back().GetName() == "Group 1" &&
+                                  window2.GetCommandGroups().emplace_back().GetName() == "Group 2";
+            std::exit(numbered ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HxCommandGroup, TheNameTravelsThroughTheElementsNameAttribute)
