@@ -1,0 +1,122 @@
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapDataProvider.h"
+
+#include "HxRasterCellAccess.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/random/mersenne_twister.hpp>
+#include <boost/random/uniform_int_distribution.hpp>
+
+#include <limits>
+
+using namespace LandweaveLib::MapData;
+
+template <class D>
+HxRasterMapDataProvider<D>::HxRasterMapDataProvider(const D* data)
+    : m_Data(data), m_Minimum(std::numeric_limits<T>::max()), m_Maximum(std::numeric_limits<T>::lowest())
+{
+}
+
+template <class D> uint64_t HxRasterMapDataProvider<D>::GetNumberOfValues()
+{
+    m_Minimum = std::numeric_limits<T>::max();
+    m_Maximum = std::numeric_limits<T>::lowest();
+    uint64_t count = 0;
+    const uint32_t nRows = m_Data->NRows();
+    const uint32_t nCols = m_Data->NCols();
+    const bool hasNoData = m_Data->HasNoDataValue();
+    const T noData = m_Data->GetNoDataValue();
+    for (uint32_t row = 0; row < nRows && nCols > 0; ++row)
+    {
+        const HxRasterCellAccess::HxRowReader<D> cells(*m_Data, row);
+        for (uint32_t col = 0; col < nCols; ++col)
+        {
+            const T v = cells[col];
+            if (hasNoData && v == noData)
+                continue;
+            ++count;
+            if (v < m_Minimum)
+                m_Minimum = v;
+            if (v > m_Maximum)
+                m_Maximum = v;
+        }
+    }
+    return count;
+}
+
+template <class D> bool HxRasterMapDataProvider<D>::GetValues(std::vector<double>& values)
+{
+    const uint32_t nRows = m_Data->NRows();
+    const uint32_t nCols = m_Data->NCols();
+    const bool hasNoData = m_Data->HasNoDataValue();
+    const T noData = m_Data->GetNoDataValue();
+    for (uint32_t row = 0; row < nRows && nCols > 0; ++row)
+    {
+        const HxRasterCellAccess::HxRowReader<D> cells(*m_Data, row);
+        for (uint32_t col = 0; col < nCols; ++col)
+        {
+            const T v = cells[col];
+            if (!(hasNoData && v == noData))
+                values.push_back(static_cast<double>(v));
+        }
+    }
+    return true;
+}
+
+template <class D>
+bool HxRasterMapDataProvider<D>::GetRandomSample(std::vector<double>& values, unsigned sampleSize,
+                                                 unsigned /*numberOfValues*/)
+{
+    uint32_t seed;
+    if (m_Seed)
+    {
+        seed = *m_Seed;
+    }
+    else
+    {
+        const boost::posix_time::ptime now = boost::posix_time::second_clock::local_time();
+        seed = static_cast<uint32_t>(static_cast<uint64_t>(now.time_of_day().total_microseconds()));
+    }
+    boost::random::mt19937 generator(seed);
+
+    values.push_back(static_cast<double>(m_Minimum));
+    values.push_back(static_cast<double>(m_Maximum));
+    uint64_t taken = 2;
+    const uint32_t nRows = m_Data->NRows();
+    const uint32_t nCols = m_Data->NCols();
+    if (nRows == 0 || nCols == 0 || taken >= sampleSize)
+        return true;
+
+    const uint32_t perRow = std::max<uint32_t>((sampleSize - 2) / nRows, 1);
+    const bool hasNoData = m_Data->HasNoDataValue();
+    const T noData = m_Data->GetNoDataValue();
+    boost::random::uniform_int_distribution<uint32_t> rows(0, nRows - 1);
+    boost::random::uniform_int_distribution<uint32_t> cols(0, nCols - 1);
+    // Counted in 64 bits: four times a large sample size does not fit into 32.
+    const uint64_t rowDraws = 4 * static_cast<uint64_t>(sampleSize);
+    for (uint64_t draw = 0; draw < rowDraws && taken < sampleSize; ++draw)
+    {
+        const uint32_t row = rows(generator);
+        const HxRasterCellAccess::HxRowReader<D> cells(*m_Data, row);
+        for (uint32_t i = 0; i < perRow; ++i)
+        {
+            const T v = cells[cols(generator)];
+            if (hasNoData && v == noData)
+                continue;
+            values.push_back(static_cast<double>(v));
+            ++taken;
+        }
+    }
+    return true;
+}
+
+#define HX_RASTER_PROVIDER_INSTANCE(T)                                                                       \
+    template class HxRasterMapDataProvider<HxInMemoryRasterMapData<T>>;                                      \
+    template class HxRasterMapDataProvider<HxTiledRasterMapData<T>>;                                         \
+    template class HxRasterMapDataProvider<HxCallbackRasterMapData<T>>;
+HX_RASTER_PROVIDER_INSTANCE(unsigned char)
+HX_RASTER_PROVIDER_INSTANCE(unsigned short)
+HX_RASTER_PROVIDER_INSTANCE(short)
+HX_RASTER_PROVIDER_INSTANCE(unsigned int)
+HX_RASTER_PROVIDER_INSTANCE(int)
+HX_RASTER_PROVIDER_INSTANCE(float)
+HX_RASTER_PROVIDER_INSTANCE(double)
