@@ -51,8 +51,9 @@ struct HxDrawTask::Drawing
     bool replace = true;
 };
 
-HxDrawTask::HxDrawTask(std::shared_ptr<HxDrawingBuffer> buffer, std::vector<boost::intrusive_ptr<HxLayer>> layers,
-                       const HxPixelRect& pixelRect, const HxWorldRect& worldRect, bool replace)
+HxDrawTask::HxDrawTask(std::shared_ptr<HxDrawingBuffer> buffer,
+                       std::vector<boost::intrusive_ptr<HxLayer>> layers, const HxPixelRect& pixelRect,
+                       const HxWorldRect& worldRect, bool replace)
     : m_Drawing(std::make_shared<Drawing>())
 {
     m_Drawing->buffer = std::move(buffer);
@@ -133,8 +134,8 @@ void HxDrawTask::operator()() const
 }
 
 void QueueLayerDrawing(const std::shared_ptr<HxDrawingBuffer>& buffer, const HxLayerCollection& collection,
-                       LandweaveLib::Thread::HxSingleProcessorQueue* queue, const HxPixel2WorldCoorConv& conversion,
-                       bool replace)
+                       LandweaveLib::Thread::HxSingleProcessorQueue* queue,
+                       const HxPixel2WorldCoorConv& conversion, bool replace)
 {
     LayerList layers;
     const std::vector<HxLayer*>& all = collection.GetLayers();

@@ -28,14 +28,16 @@ HxToolBar::HxToolBar(wxWindow* parent, PanelFactory factory)
     SetSizer(sizer);
 
     if (!factory)
-        factory = [](int, wxWindow* rollup, std::uint32_t) -> HxToolsDlgBase* { return new HxEmptyToolsPanel(rollup); };
+        factory = [](int, wxWindow* rollup, std::uint32_t) -> HxToolsDlgBase*
+        {
+            return new HxEmptyToolsPanel(rollup);
+        };
     HxRollupCtrl* rollup = m_Rollup;
     m_Sections = std::make_unique<Sections>(
         m_Rollup->GetModel(),
-        [rollup, factory = std::move(factory)](int section,
-                                               std::uint32_t dialogTemplate) -> LandweaveMFCUISDK::LayerViewer::HxToolPanel* {
-            return factory(section, rollup, dialogTemplate);
-        });
+        [rollup, factory = std::move(factory)](
+            int section, std::uint32_t dialogTemplate) -> LandweaveMFCUISDK::LayerViewer::HxToolPanel*
+        { return factory(section, rollup, dialogTemplate); });
 
     // Captions, panel layouts and images come from the language resources while they are loaded.
     std::optional<LandweaveMFCUISDK::MFCUtils::HxResourceHandle> language;

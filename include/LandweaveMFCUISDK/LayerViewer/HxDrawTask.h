@@ -47,5 +47,5 @@ private:
 /// Window thread: only the layer references are taken here, nothing is drawn while a queue runs
 /// the drawing.
 void QueueLayerDrawing(const std::shared_ptr<HxDrawingBuffer>& buffer, const HxLayerCollection& collection,
-                       LandweaveLib::Thread::HxSingleProcessorQueue* queue, const HxPixel2WorldCoorConv& conversion,
-                       bool replace);
+                       LandweaveLib::Thread::HxSingleProcessorQueue* queue,
+                       const HxPixel2WorldCoorConv& conversion, bool replace);

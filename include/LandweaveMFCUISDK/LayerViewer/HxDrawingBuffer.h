@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandweaveLib/HxHostWindow.h"
+
 #include <boost/thread/mutex.hpp>
 
 #include <functional>
@@ -10,19 +12,15 @@ class HxDrawTask;
 class HxLayerCollection;
 class HxPixel2WorldCoorConv;
 
-namespace LandweaveLib
-{
-class HxHostWindow;
-namespace Thread
+namespace LandweaveLib::Thread
 {
 class HxSingleProcessorQueue;
 }
-} // namespace LandweaveLib
 
 /// The message that a finished drawing posts to its buffer's owner (WM_USER + 1): the image or a
 /// part of it is new, paint it again. Both parameters are 0; the payload carries the drawing's
 /// layer references, so that they are given back on the window thread.
-constexpr unsigned int HxDrawingReadyMessage = 0x0400 + 1;
+constexpr unsigned int HxDrawingReadyMessage = LandweaveLib::WM_USER + 1;
 
 /// The current image of a layer view or an overview control and the count of its drawings that
 /// are queued or running. Shared by its owner and every drawing task of it, so a task that outlives
@@ -40,8 +38,9 @@ public:
     using WindowThreadCall = std::function<void(std::function<void()>)>;
 
     /// `owner` (not owned) may be null: drawings then replace and paint the image without telling
-    /// anyone. Without `windowThread`, the layers of a drawing that finishes after its owner has
-    /// gone are given back on the thread that ran it.
+    /// anyone. A finished drawing gives its layer references back with its message to the owner;
+    /// when there is no owner (none given, or gone) it hands them to `windowThread`, and without
+    /// that it gives them back on the thread that ran it.
     explicit HxDrawingBuffer(LandweaveLib::HxHostWindow* owner = nullptr, WindowThreadCall windowThread = {});
     HxDrawingBuffer(const HxDrawingBuffer&) = delete;
     HxDrawingBuffer& operator=(const HxDrawingBuffer&) = delete;
@@ -68,7 +67,8 @@ public:
 private:
     friend class HxDrawTask;
     friend void QueueLayerDrawing(const std::shared_ptr<HxDrawingBuffer>&, const HxLayerCollection&,
-                                  LandweaveLib::Thread::HxSingleProcessorQueue*, const HxPixel2WorldCoorConv&, bool);
+                                  LandweaveLib::Thread::HxSingleProcessorQueue*, const HxPixel2WorldCoorConv&,
+                                  bool);
 
     mutable boost::mutex m_Mutex;
     std::shared_ptr<HxDrawingSurface> m_Image;

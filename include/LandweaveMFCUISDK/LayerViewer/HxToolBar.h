@@ -46,7 +46,10 @@ public:
     void SetSectionState(int section, int state) { m_Sections->SetSectionState(section, state); }
 
     /// Enables the layer panel that serves `typeName` and disables and collapses the others.
-    void ExpandToolsForLayerType(const std::string& typeName) { m_Sections->ExpandToolsForLayerType(typeName); }
+    void ExpandToolsForLayerType(const std::string& typeName)
+    {
+        m_Sections->ExpandToolsForLayerType(typeName);
+    }
 
     /// The panel of a section; null while it has none.
     HxToolsDlgBase* GetSectionPanel(int section) const;

@@ -129,15 +129,18 @@ TEST(QueueLayerDrawing, AWindowWhoseLayersAreAllInvisibleGetsAWhiteImageOfItsSiz
     Layers layers;
     layers.Add(Red, World, false);
     layers.Add(Blue, World, false)->SetSetting("visible", "TRUE");
-    QueueLayerDrawing(owner.buffer, layers.collection, nullptr, View(37, 23, HxWorldRect(5, 50, 42, 27)), true);
+    QueueLayerDrawing(owner.buffer, layers.collection, nullptr, View(37, 23, HxWorldRect(5, 50, 42, 27)),
+                      true);
     int painted = 0;
-    EXPECT_TRUE(owner.buffer->PaintImage([&painted](const HxDrawingSurface& image) {
-        EXPECT_EQ(37, image.GetWidth());
-        EXPECT_EQ(23, image.GetHeight());
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                painted += image.GetColour(x, y) != White;
-    }));
+    EXPECT_TRUE(owner.buffer->PaintImage(
+        [&painted](const HxDrawingSurface& image)
+        {
+            EXPECT_EQ(37, image.GetWidth());
+            EXPECT_EQ(23, image.GetHeight());
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                    painted += image.GetColour(x, y) != White;
+        }));
     EXPECT_EQ(0, painted);
 }
 
@@ -216,8 +219,8 @@ TEST(QueueLayerDrawing, AnAreaDrawingFinishingWithoutAnImageIsDropped)
     OwnerWindow owner(calls);
     Layers layers;
     layers.Add(Red, World);
-    QueueLayerDrawing(owner.buffer, layers.collection, nullptr, Area(HxPixelRect{0, 0, 10, 10}, HxWorldRect(0, 10, 10, 0)),
-                      false);
+    QueueLayerDrawing(owner.buffer, layers.collection, nullptr,
+                      Area(HxPixelRect{0, 0, 10, 10}, HxWorldRect(0, 10, 10, 0)), false);
     EXPECT_EQ(nullptr, owner.buffer->GetImage());
     EXPECT_EQ(0, owner.buffer->GetPending());
 }

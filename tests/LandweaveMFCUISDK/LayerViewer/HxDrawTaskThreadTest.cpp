@@ -22,7 +22,8 @@ HxWorldRect WorldAt(double left)
 /// A drawing worker with one window over it; the test thread is the window thread.
 struct DrawingFixture : ::testing::Test
 {
-    DrawingFixture() : queue(HxSingleProcessorQueue::EStartThread), owner(std::make_unique<OwnerWindow>(calls, &queue))
+    DrawingFixture()
+        : queue(HxSingleProcessorQueue::EStartThread), owner(std::make_unique<OwnerWindow>(calls, &queue))
     {
         layer = new PaintLayer(Red, HxWorldRect(-1000, 1000, 1000, -1000));
         layer->destroyed = &destroyed;
@@ -54,10 +55,12 @@ struct DrawingFixture : ::testing::Test
     /// Runs the window thread's calls until `done`.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        return WaitFor([&] {
-            calls.RunPending();
-            return done();
-        });
+        return WaitFor(
+            [&]
+            {
+                calls.RunPending();
+                return done();
+            });
     }
 
     Gate gate;
@@ -96,7 +99,8 @@ TEST_F(DrawingFixture, ClearWithTheBufferAsOwnerNeverRemovesTheRunningDrawing)
     layer->gate = &gate;
     Full(*owner, 0.0);
     ASSERT_TRUE(gate.WaitEntered(1));
-    QueueLayerDrawing(owner->buffer, collection, &queue, Area(HxPixelRect{0, 0, 5, 5}, HxWorldRect(0, 5, 5, 0)), false);
+    QueueLayerDrawing(owner->buffer, collection, &queue,
+                      Area(HxPixelRect{0, 0, 5, 5}, HxWorldRect(0, 5, 5, 0)), false);
     EXPECT_EQ(2, owner->buffer->GetPending());
 
     EXPECT_EQ(1u, owner->buffer->CancelQueued(queue)) << "only the waiting area drawing";

@@ -95,10 +95,14 @@ public:
             gate->Enter();
         switch (failure.load())
         {
-        case BadAlloc: throw std::bad_alloc();
-        case RuntimeError: throw std::runtime_error("the map went away");
-        case ThrowInt: throw 7;
-        case NoFailure: break;
+        case BadAlloc:
+            throw std::bad_alloc();
+        case RuntimeError:
+            throw std::runtime_error("the map went away");
+        case ThrowInt:
+            throw 7;
+        case NoFailure:
+            break;
         }
         HxPixelRect pixels;
         conversion.World2Pixel(m_Area, pixels);
@@ -127,9 +131,8 @@ public:
     explicit OwnerWindow(LandweaveLib::HxWindowCallQueue& calls,
                          LandweaveLib::Thread::HxSingleProcessorQueue* queue = nullptr)
         : m_Calls(calls), m_Queue(queue),
-          buffer(std::make_shared<HxDrawingBuffer>(this, [&calls](std::function<void()> call) {
-              calls.Add(std::move(call));
-          }))
+          buffer(std::make_shared<HxDrawingBuffer>(this, [&calls](std::function<void()> call)
+                                                   { calls.Add(std::move(call)); }))
     {
     }
     ~OwnerWindow() override

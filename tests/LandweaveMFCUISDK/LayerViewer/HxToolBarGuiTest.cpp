@@ -84,7 +84,8 @@ public:
         centre->SetBackgroundColour(*wxWHITE);
         toolBar = new HxToolBar(this, std::move(factory));
         m_Manager.AddPane(centre, wxAuiPaneInfo().CenterPane());
-        m_Manager.AddPane(toolBar, wxAuiPaneInfo().Right().Caption("Tools").BestSize(220, 500).CloseButton(false));
+        m_Manager.AddPane(toolBar,
+                          wxAuiPaneInfo().Right().Caption("Tools").BestSize(220, 500).CloseButton(false));
         m_Manager.Update();
         Show();
         Settle();
@@ -103,7 +104,8 @@ public:
     wxWindow* PanelOf(int section) const { return toolBar->GetSectionPanel(section); }
     wxToggleButton* CaptionOf(int section) const
     {
-        return toolBar->GetRollupCtrl().GetCaptionButton(toolBar->GetSections().GetSection(section).pageIndex);
+        return toolBar->GetRollupCtrl().GetCaptionButton(
+            toolBar->GetSections().GetSection(section).pageIndex);
     }
     /// A click on a section's caption button, as the toolkit delivers it.
     void ClickCaption(int section)
@@ -131,7 +133,8 @@ TEST(HxToolBar, ShowsTheCaptionsAndExpandsAndCollapsesPagesAsTheSectionsSay)
 {
     LoadLanguageResources();
     auto* frame = new ToolBarFrame();
-    EXPECT_EQ((Texts{"Zoom", "Grid", "Network", "Triangles", "Polygons", "Commands", "Files", "Print", "Animation"}),
+    EXPECT_EQ((Texts{"Zoom", "Grid", "Network", "Triangles", "Polygons", "Commands", "Files", "Print",
+                     "Animation"}),
               frame->Captions());
     for (int s = 0; s < Sections::SectionCount; ++s)
     {
@@ -192,11 +195,13 @@ TEST(HxToolBar, UpdateReachesTheExistingPanelsAndAMissingPanelIsMadeOnTheNextSho
     LoadLanguageResources();
     std::set<int> failing = {Sections::CommandsSection};
     std::vector<CountingPanel*> made(Sections::SectionCount, nullptr);
-    auto* frame = new ToolBarFrame([&](int section, wxWindow* parent, std::uint32_t) -> HxToolsDlgBase* {
-        if (failing.count(section) != 0)
-            return nullptr;
-        return made[static_cast<std::size_t>(section)] = new CountingPanel(parent);
-    });
+    auto* frame = new ToolBarFrame(
+        [&](int section, wxWindow* parent, std::uint32_t) -> HxToolsDlgBase*
+        {
+            if (failing.count(section) != 0)
+                return nullptr;
+            return made[static_cast<std::size_t>(section)] = new CountingPanel(parent);
+        });
     EXPECT_EQ(8u, frame->Captions().size());
     EXPECT_EQ(nullptr, frame->PanelOf(Sections::CommandsSection));
 

@@ -45,12 +45,14 @@ private:
 struct ToolBarFixture : ::testing::Test
 {
     ToolBarFixture()
-        : sections(rollup, [this](int section, std::uint32_t dialogTemplate) -> HxToolPanel* {
-              templates.push_back(dialogTemplate);
-              if (failing.count(section) != 0)
-                  return nullptr;
-              return new FakePanel(section, log);
-          })
+        : sections(rollup,
+                   [this](int section, std::uint32_t dialogTemplate) -> HxToolPanel*
+                   {
+                       templates.push_back(dialogTemplate);
+                       if (failing.count(section) != 0)
+                           return nullptr;
+                       return new FakePanel(section, log);
+                   })
     {
     }
 
@@ -138,10 +140,12 @@ TEST(HxRollupModel, TheModelDisposesOfItsRemainingPanelsThroughItsDisposer)
     PanelLog log;
     std::vector<int> disposed;
     {
-        HxRollupModel rollup([&disposed](HxToolPanel* panel) {
-            disposed.push_back(static_cast<int>(disposed.size()));
-            delete panel;
-        });
+        HxRollupModel rollup(
+            [&disposed](HxToolPanel* panel)
+            {
+                disposed.push_back(static_cast<int>(disposed.size()));
+                delete panel;
+            });
         rollup.InsertPage("A", new FakePanel(0, log));
         rollup.InsertPage("B", new FakePanel(1, log));
     }
@@ -222,10 +226,14 @@ TEST_F(ToolBarFixture, ExpandToolsForLayerTypeEnablesTheMatchingLayerSectionOnly
         int enabledSection; // -1: none of the four
     };
     const Case cases[] = {
-        {"HxRasterMapLayer", Sections::GridLayerSection}, {"HxGridLayer", Sections::GridLayerSection},
-        {"HxNetworkLayer", Sections::NetworkLayerSection}, {"HxTINLayer", Sections::TINLayerSection},
-        {"HxPolygonLayer", Sections::PolygonLayerSection}, {"hxgridlayer", -1},
-        {"HxLayer", -1},                                   {"", -1},
+        {"HxRasterMapLayer", Sections::GridLayerSection},
+        {"HxGridLayer", Sections::GridLayerSection},
+        {"HxNetworkLayer", Sections::NetworkLayerSection},
+        {"HxTINLayer", Sections::TINLayerSection},
+        {"HxPolygonLayer", Sections::PolygonLayerSection},
+        {"hxgridlayer", -1},
+        {"HxLayer", -1},
+        {"", -1},
     };
     for (const Case& c : cases)
     {
