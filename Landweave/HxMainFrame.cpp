@@ -70,8 +70,7 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     : wxMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(ProgramString(1)), wxDefaultPosition,
                        wxSize(1024, 768),
                        wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL),
-      m_Host(host),
-      m_LifeCycle(host, *this)
+      m_Host(host), m_LifeCycle(host, *this)
 {
     SetEnabledWindow(this);
     SetMenuBar(CreateMenuBar());
@@ -79,8 +78,8 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     Bind(wxEVT_CLOSE_WINDOW, &HxMainFrame::OnClose, this);
     Bind(wxEVT_MENU, &HxMainFrame::OnExit, this, MenuId(IdExit));
     Bind(wxEVT_MENU, &HxMainFrame::OnAbout, this, MenuId(IdAbout));
-    for (int command : {IdNewProject, IdOpenProject, IdCreateServerProject, IdSaveProject, IdSaveProjectAs,
-                        IdCloseProject})
+    for (int command :
+         {IdNewProject, IdOpenProject, IdCreateServerProject, IdSaveProject, IdSaveProjectAs, IdCloseProject})
     {
         Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(command));
         Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateCommand, this, MenuId(command));
@@ -306,10 +305,11 @@ void HxMainFrame::UpdateRecentFilesMenu()
         file->Enable(MenuId(IdRecentFile), false);
         return;
     }
-    for (std::size_t i = 0; i < files.size() && i < static_cast<std::size_t>(HxLandweaveHost::RecentFileCount);
-         ++i)
+    for (std::size_t i = 0;
+         i < files.size() && i < static_cast<std::size_t>(HxLandweaveHost::RecentFileCount); ++i)
     {
-        const wxString label = wxString::Format("&%d ", static_cast<int>(i + 1)) + wxString::FromUTF8(files[i]);
+        const wxString label =
+            wxString::Format("&%d ", static_cast<int>(i + 1)) + wxString::FromUTF8(files[i]);
         file->Insert(position + i, MenuId(IdRecentFile) + static_cast<int>(i), label);
     }
 }

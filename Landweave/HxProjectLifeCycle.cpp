@@ -185,8 +185,8 @@ void HxProjectLifeCycle::OpenProject(const HxFileName& file)
 void HxProjectLifeCycle::OnFileOpen()
 {
     HxFileName file = m_Host.GetLastFileName();
-    if (LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::Browse(file, ProjectFilter(), HostString(IdsOpenProjectFile),
-                                                         true) &&
+    if (LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::Browse(file, ProjectFilter(),
+                                                                   HostString(IdsOpenProjectFile), true) &&
         CloseProject())
         OpenProject(file);
     m_Frame.RedrawFrame();
@@ -412,8 +412,8 @@ bool HxProjectLifeCycle::AskSaveFileName(HxFileName& file)
     HxFileName name = project != nullptr ? project->GetFileName() : HxFileName();
     if (name.IsNoFile())
         name = m_Host.GetLastFileName();
-    if (!LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::Browse(name, ProjectFilter(), HostString(IdsSaveProjectFile),
-                                                          false))
+    if (!LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::Browse(name, ProjectFilter(),
+                                                                    HostString(IdsSaveProjectFile), false))
         return false;
     file = name;
     return true;
@@ -495,13 +495,15 @@ bool HxProjectLifeCycle::OnClose()
 {
     if (m_Opening)
     {
-        Box("Cannot close the application while opening a project.\nPlease retry when the application is ready.",
+        Box("Cannot close the application while opening a project.\nPlease retry when the application is "
+            "ready.",
             UI::MB_OK | UI::MB_ICONINFORMATION);
         return false;
     }
     HxSimulationRunState* state =
         IsProjectOpen() ? &m_Host.GetProject()->GetSimulationEngine().m_RunState : nullptr;
-    if (state != nullptr && !state->SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EClosing, true))
+    if (state != nullptr &&
+        !state->SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EClosing, true))
     {
         Box("Cannot close the application while the simulation is running.\nPlease stop the simulation and "
             "wait until the application is ready.",
@@ -633,8 +635,9 @@ std::intptr_t HxProjectLifeCycle::HandleMessage(LandweaveLib::HxWindowMessage& m
     {
         const auto* module = reinterpret_cast<const void*>(message.m_WParam);
         const auto id = static_cast<unsigned>(message.m_LParam);
-        const char* text = module == nullptr ? HxHostString(id)
-                                             : static_cast<const char*>(HxFindResourceIn(module, HxResourceString, id));
+        const char* text = module == nullptr
+                               ? HxHostString(id)
+                               : static_cast<const char*>(HxFindResourceIn(module, HxResourceString, id));
         Status(text != nullptr ? text : HostString(IdsIdle));
         return 0;
     }

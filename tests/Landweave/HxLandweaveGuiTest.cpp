@@ -252,7 +252,8 @@ protected:
     {
         // The toolkit may parent the child frames to the frame or to its client window.
         std::size_t count = 0;
-        for (wxWindow* parent : {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+        for (wxWindow* parent :
+             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
         {
             if (parent == nullptr)
                 continue;
@@ -265,10 +266,14 @@ protected:
 
 TEST_F(DesktopProjectTest, OpensTheCommandLinesProjectSavesClosesAndOpensItAgain)
 {
-    WriteProfile(folders, "Landweave", "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
     const std::string file = ProjectFile();
     HxHostParts parts = Parts();
-    parts.commandLine = [file] { return file; };
+    parts.commandLine = [file]
+    {
+        return file;
+    };
     host = std::make_unique<HxLandweaveHost>(parts);
     ASSERT_TRUE(host->InitInstance());
 
@@ -312,7 +317,8 @@ TEST_F(DesktopProjectTest, OpensTheCommandLinesProjectSavesClosesAndOpensItAgain
 
 TEST_F(DesktopProjectTest, WithoutAFileTheOpenDialogIsShownAtStartup)
 {
-    WriteProfile(folders, "Landweave", "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=1\nCheckWeaveprojAssociation=0\n");
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=1\nCheckWeaveprojAssociation=0\n");
     host = std::make_unique<HxLandweaveHost>(Parts());
     ASSERT_TRUE(host->InitInstance());
     ASSERT_EQ(boxes.filePrompts.size(), 1u);

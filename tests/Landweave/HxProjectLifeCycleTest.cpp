@@ -116,8 +116,8 @@ protected:
     /// The template project as `name` in the scratch folder.
     HxFileName ProjectFile(const std::string& name = "plan.final.weaveproj") const
     {
-        const std::string text = LandweaveTest::ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
-                                                             "/projects/host-template/host-template.weaveproj");
+        const std::string text = LandweaveTest::ReadTextFile(
+            std::string(LANDWEAVE_TEST_DATA_DIR) + "/projects/host-template/host-template.weaveproj");
         const std::string file = folders.Scratch() + "/" + name;
         LandweaveTest::WriteTextFile(file, text);
         boost::filesystem::create_directories(folders.Scratch() + "/Legends");
@@ -198,7 +198,8 @@ struct FailedInitialisationCase
     std::vector<std::string> boxes;
 };
 
-class FailedInitialisationTest : public LifeCycleTest, public ::testing::WithParamInterface<FailedInitialisationCase>
+class FailedInitialisationTest : public LifeCycleTest,
+                                 public ::testing::WithParamInterface<FailedInitialisationCase>
 {
 };
 
@@ -223,12 +224,15 @@ TEST_P(FailedInitialisationTest, ClearsTheProjectAndLeavesTheBaseTitle)
     EXPECT_EQ(BoxTexts(), GetParam().boxes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedInitialisationTest,
-    ::testing::Values(FailedInitialisationCase{"ModelFails", 0, true, {}},
-                      FailedInitialisationCase{
-                          "ConstructFails", 1, false, {"Error while creating user interface. Closing project."}}),
-    [](const ::testing::TestParamInfo<FailedInitialisationCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FailedInitialisationTest,
+                         ::testing::Values(FailedInitialisationCase{"ModelFails", 0, true, {}},
+                                           FailedInitialisationCase{
+                                               "ConstructFails",
+                                               1,
+                                               false,
+                                               {"Error while creating user interface. Closing project."}}),
+                         [](const ::testing::TestParamInfo<FailedInitialisationCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(LifeCycleTest, AFileThatCannotBeReadIsReportedAndLeavesNoProject)
 {
@@ -237,8 +241,9 @@ TEST_F(LifeCycleTest, AFileThatCannotBeReadIsReportedAndLeavesNoProject)
     lifeCycle->OpenProject(file);
 
     ASSERT_EQ(boxes.boxes.size(), 1U);
-    EXPECT_EQ(boxes.boxes[0].text.rfind("Error while opening project file '" + file.GetDisplayName() + "':\n", 0),
-              0U)
+    EXPECT_EQ(
+        boxes.boxes[0].text.rfind("Error while opening project file '" + file.GetDisplayName() + "':\n", 0),
+        0U)
         << boxes.boxes[0].text;
     EXPECT_FALSE(Project().IsLoaded());
     EXPECT_FALSE(lifeCycle->IsOpening());
@@ -294,7 +299,8 @@ TEST_P(CloseQuestionTest, ChangesAreSavedOnlyOnYesAndCancelKeepsTheProject)
     const HxFileName file = ProjectFile();
     OpenToReady(file);
     // A marker that a save replaces.
-    LandweaveTest::WriteTextFile(file.GetString(), LandweaveTest::ReadTextFile(file.GetString()) + "<!--old-->");
+    LandweaveTest::WriteTextFile(file.GetString(),
+                                 LandweaveTest::ReadTextFile(file.GetString()) + "<!--old-->");
     Project().SetModified();
 
     boxes.Answer(GetParam().answer);
@@ -316,12 +322,12 @@ TEST_P(CloseQuestionTest, ChangesAreSavedOnlyOnYesAndCancelKeepsTheProject)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest,
-                         ::testing::Values(CloseQuestionCase{"Cancel", LandweaveLib::UI::IDCANCEL, false, false},
+                         ::testing::Values(CloseQuestionCase{"Cancel", LandweaveLib::UI::IDCANCEL, false,
+                                                             false},
                                            CloseQuestionCase{"No", LandweaveLib::UI::IDNO, true, false},
                                            CloseQuestionCase{"Yes", LandweaveLib::UI::IDYES, true, true}),
-                         [](const ::testing::TestParamInfo<CloseQuestionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<CloseQuestionCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(LifeCycleTest, AnUnchangedProjectClosesWithoutAQuestion)
 {
@@ -390,15 +396,17 @@ TEST_F(LifeCycleTest, ClosingTheApplicationIsRefusedWhileOpeningOrRunning)
 {
     lifeCycle->OpenProject(ProjectFile());
     EXPECT_FALSE(lifeCycle->OnClose());
-    EXPECT_THAT(BoxTexts(), ElementsAre("Cannot close the application while opening a project.\nPlease retry when "
-                                        "the application is ready."));
+    EXPECT_THAT(BoxTexts(),
+                ElementsAre("Cannot close the application while opening a project.\nPlease retry when "
+                            "the application is ready."));
     Send(LandweaveLib::WM_USER + 1, 1);
 
     boxes.boxes.clear();
     ASSERT_TRUE(RunState().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
     EXPECT_FALSE(lifeCycle->OnClose());
-    EXPECT_THAT(BoxTexts(), ElementsAre("Cannot close the application while the simulation is running.\nPlease "
-                                        "stop the simulation and wait until the application is ready."));
+    EXPECT_THAT(BoxTexts(),
+                ElementsAre("Cannot close the application while the simulation is running.\nPlease "
+                            "stop the simulation and wait until the application is ready."));
     EXPECT_TRUE(RunState().Equals(HxSimulationRunState::ERunning));
     EXPECT_TRUE(Project().IsLoaded());
 
