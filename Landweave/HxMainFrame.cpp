@@ -4,8 +4,16 @@
 
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
+#include "LandweaveMFCUISDK/HxScenarioDialogs.h"
+#include "LandweaveMFCUISDK/HxSimulationThread.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxScenarioManager.h"
 
+#include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
 
 namespace
 {
@@ -62,21 +70,112 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     : wxMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(ProgramString(1)), wxDefaultPosition,
                        wxSize(1024, 768),
                        wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL),
-      m_Host(host)
+      m_Host(host), m_LifeCycle(host, *this)
 {
     SetEnabledWindow(this);
     SetMenuBar(CreateMenuBar());
+    CreateStatusBar(1);
     Bind(wxEVT_CLOSE_WINDOW, &HxMainFrame::OnClose, this);
     Bind(wxEVT_MENU, &HxMainFrame::OnExit, this, MenuId(IdExit));
     Bind(wxEVT_MENU, &HxMainFrame::OnAbout, this, MenuId(IdAbout));
+    for (int command :
+         {IdNewProject, IdOpenProject, IdCreateServerProject, IdSaveProject, IdSaveProjectAs, IdCloseProject})
+    {
+        Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(command));
+        Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateCommand, this, MenuId(command));
+    }
+    Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(IdRecentFile),
+         MenuId(IdRecentFile) + HxLandweaveHost::RecentFileCount - 1);
+    // The libraries ask the frame for the open project's scenario manager; the connection ends with
+    // the life cycle, after which the lookup answers null.
+    HxScenarioManager::SignalGetScenarioManager().connect(
+        sigc::mem_fun(m_LifeCycle, &HxProjectLifeCycle::GetScenarioManager));
+    UpdateRecentFilesMenu();
 }
 
 HxMainFrame::~HxMainFrame() = default;
 
 void HxMainFrame::SetBaseTitle(const std::string& title)
 {
-    m_BaseTitle = title;
-    SetTitle(wxString::FromUTF8(title.empty() ? ProgramString(1) : title));
+    m_LifeCycle.SetBaseTitle(title);
+}
+
+void HxMainFrame::SetStatusText(const std::string& text, int pane)
+{
+    if (wxStatusBar* bar = GetStatusBar(); bar != nullptr && pane >= 0 && pane < bar->GetFieldsCount())
+        bar->SetStatusText(wxString::FromUTF8(text), pane);
+}
+
+void HxMainFrame::SetWindowTitle(const std::string& title)
+{
+    SetTitle(wxString::FromUTF8(title));
+    Refresh(true);
+}
+
+void HxMainFrame::BeginWaitCursor()
+{
+    wxBeginBusyCursor();
+}
+
+void HxMainFrame::EndWaitCursor()
+{
+    if (wxIsBusy())
+        wxEndBusyCursor();
+}
+
+void HxMainFrame::InitialiseModel(HxLandweaveProject& project)
+{
+    if (!m_SimulationThread)
+        m_SimulationThread = std::make_unique<HxSimulationThread>(
+            *this, [] { LandweaveMFCUISDK::HxWxHostWindow::RunPendingCalls(); });
+    m_SimulationThread->InitialiseModel(project);
+}
+
+void HxMainFrame::QueueUpdate(HxLandweaveProject& project)
+{
+    if (m_SimulationThread)
+        m_SimulationThread->Simulate(project, HxSimulationThread::Update);
+}
+
+bool HxMainFrame::CreateUserInterface(HxLandweaveProject& project, HxSettings* settings)
+{
+    return project.CreateUI(*this, settings);
+}
+
+void HxMainFrame::FinishWindowDeletions()
+{
+    // wx deletes destroyed windows at idle time; the plug-in's windows must be deleted before its
+    // library goes, and calls queued into its code must have run.
+    if (wxTheApp != nullptr)
+    {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+    LandweaveMFCUISDK::HxWxHostWindow::RunPendingCalls();
+}
+
+bool HxMainFrame::AskMasterScenario(HxScenarioManager& manager, const std::string& caption, std::string& name,
+                                    std::string& description,
+                                    std::vector<std::pair<std::string, std::string>>& subScenarios)
+{
+    HxScenarioSaveAsDlg dialog(manager, this);
+    dialog.Title = caption;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    name = dialog.ScenarioName;
+    description = dialog.ScenarioDescription;
+    subScenarios = dialog.SubScenarios;
+    return true;
+}
+
+void HxMainFrame::ShowError(const HxException& exception)
+{
+    DisplayErrorMessageDlg(exception, this);
+}
+
+void HxMainFrame::DebugOutput(const std::string& text)
+{
+    LandweaveLib::OutputDebugText(text);
 }
 
 int HxMainFrame::GetPopupCount() const
@@ -112,33 +211,107 @@ void HxMainFrame::Redraw()
 
 void HxMainFrame::RunOpenProjectCommand()
 {
-    // The open-project command arrives with the project life cycle of the frame.
-    LandweaveLib::OutputDebugText("The open-project command is not available yet.\n");
+    m_LifeCycle.OnFileOpen();
+    UpdateRecentFilesMenu();
 }
 
 void HxMainFrame::OpenProject(const LandweaveLib::File::HxFileName& file)
 {
-    // Opening projects arrives with the project life cycle of the frame.
-    LandweaveLib::OutputDebugText("Cannot open '" + file.GetDisplayName() + "' yet.\n");
+    m_LifeCycle.OpenProject(file);
+    UpdateRecentFilesMenu();
 }
 
 void HxMainFrame::StopWorkers()
 {
-    // The frame starts no workers yet: the simulation thread and the drawing queue come with the
-    // project life cycle.
+    m_SimulationThread.reset();
+    m_LifeCycle.OnDestroy();
 }
 
-std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage&)
+std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
 {
-    return 0;
+    const std::intptr_t answer = m_LifeCycle.HandleMessage(message);
+    if (message.m_Id == LandweaveLib::WM_USER + 1)
+        UpdateRecentFilesMenu();
+    return answer;
 }
 
-void HxMainFrame::OnClose(wxCloseEvent&)
+void HxMainFrame::OnClose(wxCloseEvent& event)
 {
+    if (event.CanVeto() && !m_LifeCycle.OnClose())
+    {
+        event.Veto();
+        return;
+    }
     if (m_Host.GetFrame() == this)
         m_Host.ReleaseFrame();
     else
         Destroy();
+}
+
+void HxMainFrame::OnCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (id == MenuId(IdNewProject))
+        m_LifeCycle.OnNewProject();
+    else if (id == MenuId(IdOpenProject))
+        m_LifeCycle.OnFileOpen();
+    else if (id == MenuId(IdCreateServerProject))
+        m_LifeCycle.OnCreateServerProject();
+    else if (id == MenuId(IdSaveProject))
+        m_LifeCycle.OnSaveProject();
+    else if (id == MenuId(IdSaveProjectAs))
+        m_LifeCycle.OnSaveProjectAs();
+    else if (id == MenuId(IdCloseProject))
+        m_LifeCycle.OnCloseProject();
+    else if (id >= MenuId(IdRecentFile) && id < MenuId(IdRecentFile) + HxLandweaveHost::RecentFileCount)
+        m_LifeCycle.OnOpenRecentFile(id - MenuId(IdRecentFile));
+    UpdateRecentFilesMenu();
+}
+
+void HxMainFrame::OnUpdateCommand(wxUpdateUIEvent& event)
+{
+    const int id = event.GetId();
+    if (id == MenuId(IdSaveProject) || id == MenuId(IdSaveProjectAs))
+        event.Enable(m_LifeCycle.CanSave());
+    else if (id == MenuId(IdCloseProject))
+        event.Enable(m_LifeCycle.CanCloseProject());
+    else
+        event.Enable(m_LifeCycle.CanOpen());
+}
+
+void HxMainFrame::UpdateRecentFilesMenu()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (bar == nullptr || bar->GetMenuCount() == 0)
+        return;
+    wxMenu* file = bar->GetMenu(0);
+    // The recent files stand between the second separator and the exit command.
+    for (int i = 0; i < HxLandweaveHost::RecentFileCount; ++i)
+    {
+        if (wxMenuItem* item = file->FindChildItem(MenuId(IdRecentFile) + i))
+            file->Destroy(item);
+    }
+    const std::vector<std::string> files = m_Host.GetRecentFiles();
+    wxMenuItem* exitItem = file->FindChildItem(MenuId(IdExit));
+    std::size_t position = 0;
+    if (exitItem != nullptr)
+    {
+        file->FindChildItem(MenuId(IdExit), &position);
+        position = position > 0 ? position - 1 : 0;
+    }
+    if (files.empty())
+    {
+        file->Insert(position, MenuId(IdRecentFile), Text("Recent File"));
+        file->Enable(MenuId(IdRecentFile), false);
+        return;
+    }
+    for (std::size_t i = 0;
+         i < files.size() && i < static_cast<std::size_t>(HxLandweaveHost::RecentFileCount); ++i)
+    {
+        const wxString label =
+            wxString::Format("&%d ", static_cast<int>(i + 1)) + wxString::FromUTF8(files[i]);
+        file->Insert(position + i, MenuId(IdRecentFile) + static_cast<int>(i), label);
+    }
 }
 
 void HxMainFrame::OnExit(wxCommandEvent&)

@@ -1,18 +1,26 @@
 #pragma once
 
 #include "HxHostFrame.h"
+#include "HxProjectLifeCycle.h"
 
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
 #include <wx/mdi.h>
 
+#include <memory>
+
 class HxLandweaveHost;
+class HxSimulationThread;
+class wxUpdateUIEvent;
 
 /// The desktop's main frame: the MDI parent frame with the program's menus, shown maximised, and the
 /// host-window target through which library code reaches the program. The application creates it
 /// at start-up; closing it hands it back to the host, which stops its workers and resets its
 /// registration before it is destroyed. Window thread only.
-class HxMainFrame : public wxMDIParentFrame, public LandweaveMFCUISDK::HxWxHostWindow, public HxHostFrame
+class HxMainFrame : public wxMDIParentFrame,
+                    public LandweaveMFCUISDK::HxWxHostWindow,
+                    public HxHostFrame,
+                    public HxLifeCycleFrame
 {
 public:
     /// The frame's menu commands that start-up and the menus of this frame use.
@@ -55,6 +63,25 @@ public:
     void OpenProject(const LandweaveLib::File::HxFileName& file) override;
     void StopWorkers() override;
 
+    // The project life cycle's view of the frame.
+    void SetStatusText(const std::string& text, int pane) override;
+    void SetWindowTitle(const std::string& title) override;
+    void RedrawFrame() override { Redraw(); }
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void InitialiseModel(HxLandweaveProject& project) override;
+    void QueueUpdate(HxLandweaveProject& project) override;
+    bool CreateUserInterface(HxLandweaveProject& project, HxSettings* settings) override;
+    void FinishWindowDeletions() override;
+    bool AskMasterScenario(HxScenarioManager& manager, const std::string& caption, std::string& name,
+                           std::string& description,
+                           std::vector<std::pair<std::string, std::string>>& subScenarios) override;
+    void ShowError(const HxException& exception) override;
+    void DebugOutput(const std::string& text) override;
+    wxMDIParentFrame* GetWxParent() override { return this; }
+
+    HxProjectLifeCycle& GetLifeCycle() { return m_LifeCycle; }
+
 protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
 
@@ -62,7 +89,12 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+    void UpdateRecentFilesMenu();
 
     HxLandweaveHost& m_Host;
-    std::string m_BaseTitle;
+    HxProjectLifeCycle m_LifeCycle;
+    /// Made when the first model is initialised; stopped before the frame goes.
+    std::unique_ptr<HxSimulationThread> m_SimulationThread;
 };

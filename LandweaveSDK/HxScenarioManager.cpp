@@ -96,6 +96,12 @@ void HxScenarioManager::Delta::Bind(HxInterfacePortBase& newPort)
 
 HxScenarioManager::HxScenarioManager() : m_ActiveScenario(-1), m_PortBeingSet(nullptr) {}
 
+sigc::signal<HxScenarioManager*>& HxScenarioManager::SignalGetScenarioManager()
+{
+    static sigc::signal<HxScenarioManager*> signal;
+    return signal;
+}
+
 HxScenarioManager::HxScenarioManager(const HxScenarioManager& other)
     : HxInterfacePortMediator(other), sigc::trackable(), m_ActiveScenario(-1), m_PortBeingSet(nullptr)
 {

@@ -244,6 +244,9 @@ public:
     /// Emitted with a group index when the group's active sub-scenario or its modified state may have
     /// changed.
     sigc::signal<void, int> m_SignalSubScenarioChanged;
+    /// Asks the listeners for the scenario manager to use (the host answers the open project's one):
+    /// the answer is that of the last connected slot, null when none is connected. Window thread.
+    static sigc::signal<HxScenarioManager*>& SignalGetScenarioManager();
 
 protected:
     struct ParameterGroup

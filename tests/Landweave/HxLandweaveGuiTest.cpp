@@ -12,7 +12,11 @@
 
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveTestSupport.h"
+
+#include <boost/algorithm/string/replace.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace HostTest;
 using ::testing::HasSubstr;
@@ -213,5 +218,112 @@ TEST_F(DesktopTest, TheAssociationQuestionRegistersAndRemembersTheAnswer)
               "1");
     EXPECT_TRUE(HxFileAssociation::IsAssociated(HxFileAssociation::Locations::FromEnvironment(),
                                                 folders.ProgramFolder() + "/Landweave"));
+}
+/// Yields until `done` answers true or about five seconds have passed.
+bool SettleUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    return done();
+}
+
+class DesktopProjectTest : public DesktopTest
+{
+protected:
+    /// The template project naming the test plug-in with windows, in the scratch folder.
+    std::string ProjectFile()
+    {
+        folders.AddLibrary("HostTestUiWindows.so", "HostTestUiWindows.so");
+        std::string text = LandweaveTest::ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                                                       "/projects/host-template/host-template.weaveproj");
+        boost::algorithm::replace_first(text, "HostTestUi.dll", "HostTestUiWindows.dll");
+        boost::filesystem::create_directories(folders.Scratch() + "/Legends");
+        const std::string file = folders.Scratch() + "/gui.weaveproj";
+        LandweaveTest::WriteTextFile(file, text);
+        return file;
+    }
+
+    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
+
+    std::size_t ChildFrames()
+    {
+        // The toolkit may parent the child frames to the frame or to its client window.
+        std::size_t count = 0;
+        for (wxWindow* parent :
+             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+        {
+            if (parent == nullptr)
+                continue;
+            for (wxWindow* child : parent->GetChildren())
+                count += dynamic_cast<wxMDIChildFrame*>(child) != nullptr ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(DesktopProjectTest, OpensTheCommandLinesProjectSavesClosesAndOpensItAgain)
+{
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+    const std::string file = ProjectFile();
+    HxHostParts parts = Parts();
+    parts.commandLine = [file]
+    {
+        return file;
+    };
+    host = std::make_unique<HxLandweaveHost>(parts);
+    ASSERT_TRUE(host->InitInstance());
+
+    HxProjectLifeCycle& lifeCycle = Frame().GetLifeCycle();
+    ASSERT_TRUE(SettleUntil([&] { return !lifeCycle.IsOpening(); }));
+    ASSERT_TRUE(lifeCycle.IsReady()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    EXPECT_EQ(Frame().GetTitle(), "Landweave - gui");
+    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(0), "Done");
+    EXPECT_EQ(ChildFrames(), 1u);
+    Settle();
+    Screenshot(Frame(), "project-open");
+
+    // Saving writes the project as it was read.
+    host->GetProject()->SetModified();
+    lifeCycle.OnSaveProject();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(host->GetProject()->IsModified());
+    const std::string saved = LandweaveTest::ReadTextFile(file);
+    EXPECT_THAT(saved, ::testing::HasSubstr("HostTestUiWindows.dll"));
+
+    // Closing deletes the plug-in's window before its library goes; opening again builds a fresh one.
+    ASSERT_TRUE(lifeCycle.CloseProject());
+    EXPECT_EQ(ChildFrames(), 0u);
+    EXPECT_EQ(Frame().GetTitle(), "Landweave");
+    Frame().OpenProject(LandweaveLib::File::HxFileName(file));
+    ASSERT_TRUE(SettleUntil([&] { return !lifeCycle.IsOpening(); }));
+    ASSERT_TRUE(lifeCycle.IsReady());
+    EXPECT_EQ(ChildFrames(), 1u);
+    host->GetProject()->SetModified();
+    lifeCycle.OnSaveProject();
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), saved);
+
+    // Closing the application with an unchanged project asks nothing.
+    Frame().Close();
+    Settle();
+    EXPECT_EQ(host->GetFrame(), nullptr);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(host->ExitInstance(), 0);
+    host.reset();
+}
+
+TEST_F(DesktopProjectTest, WithoutAFileTheOpenDialogIsShownAtStartup)
+{
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=1\nCheckWeaveprojAssociation=0\n");
+    host = std::make_unique<HxLandweaveHost>(Parts());
+    ASSERT_TRUE(host->InitInstance());
+    ASSERT_EQ(boxes.filePrompts.size(), 1u);
+    EXPECT_EQ(boxes.filePrompts[0].title, "Open project file");
+    EXPECT_TRUE(boxes.filePrompts[0].open);
+    EXPECT_FALSE(host->GetProject()->IsLoaded());
 }
 } // namespace

@@ -603,3 +603,27 @@ TEST_F(HxScenarioManagerTest, ChangeScenarioDataVisitsOnlyStoredValuesOfThePort)
     EXPECT_THROW(manager.ChangeScenarioData(Rain(), std::function<void(HxVarMemento&)>()),
                  std::bad_function_call);
 }
+
+TEST(HxScenarioManagerLookupTest, AnswersTheLastConnectedListenerAndNullWithoutOne)
+{
+    auto& signal = HxScenarioManager::SignalGetScenarioManager();
+    EXPECT_EQ(signal.emit(), nullptr);
+
+    HxScenarioManager first;
+    HxScenarioManager second;
+    {
+        struct Listener : sigc::trackable
+        {
+            HxScenarioManager* answer;
+            HxScenarioManager* Answer() { return answer; }
+        };
+        Listener a{{}, &first};
+        Listener b{{}, &second};
+        signal.connect(sigc::mem_fun(a, &Listener::Answer));
+        signal.connect(sigc::mem_fun(b, &Listener::Answer));
+        EXPECT_EQ(signal.emit(), &second);
+    }
+    // Listeners that are gone no longer answer.
+    EXPECT_EQ(signal.emit(), nullptr);
+    EXPECT_TRUE(signal.empty());
+}

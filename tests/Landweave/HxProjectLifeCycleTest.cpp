@@ -1,0 +1,599 @@
+// The project life cycle of the main frame, headless: a started host with recording parts, the test
+// user-interface plug-in in the program folder, scripted boxes and prompts, and a recording target
+// for what the frame shows and hands to the simulation worker.
+
+#include "HostTestSupport.h"
+
+#include "HxLandweaveHost.h"
+#include "HxProjectLifeCycle.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxLandweaveMessage.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxScenarioManager.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveTestSupport.h"
+
+#include <boost/algorithm/string/replace.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <ostream>
+
+using namespace HostTest;
+using LandweaveLib::File::HxFileName;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace
+{
+/// Records what the life cycle asks of the frame.
+class RecordingTarget : public HxLifeCycleFrame
+{
+public:
+    void SetStatusText(const std::string& text, int pane) override
+    {
+        status.push_back(pane == 0 ? text : std::to_string(pane) + ":" + text);
+    }
+    void SetWindowTitle(const std::string& text) override { title = text; }
+    void RedrawFrame() override {}
+    void BeginWaitCursor() override { ++waitDepth; }
+    void EndWaitCursor() override { --waitDepth; }
+    /// Initialises at once, as the worker would before it answers.
+    void InitialiseModel(HxLandweaveProject& project) override
+    {
+        ++initialisations;
+        project.Initialise();
+    }
+    void QueueUpdate(HxLandweaveProject&) override { ++updates; }
+    bool CreateUserInterface(HxLandweaveProject&, HxSettings*) override
+    {
+        ++creations;
+        return constructSucceeds;
+    }
+    void FinishWindowDeletions() override { ++deletionRounds; }
+    bool AskMasterScenario(HxScenarioManager&, const std::string& caption, std::string& name, std::string&,
+                           std::vector<std::pair<std::string, std::string>>&) override
+    {
+        captions.push_back(caption);
+        if (scenarioNames.empty())
+            return false;
+        name = scenarioNames.front();
+        scenarioNames.pop_front();
+        return true;
+    }
+    void ShowError(const HxException& exception) override { errors.push_back(exception.what()); }
+    void DebugOutput(const std::string& text) override { debug.push_back(text); }
+    wxMDIParentFrame* GetWxParent() override { return nullptr; }
+
+    std::vector<std::string> status;
+    std::string title;
+    int waitDepth = 0;
+    int initialisations = 0;
+    int updates = 0;
+    int creations = 0;
+    int deletionRounds = 0;
+    bool constructSucceeds = true;
+    std::vector<std::string> captions;
+    std::deque<std::string> scenarioNames;
+    std::vector<std::string> errors;
+    std::vector<std::string> debug;
+};
+
+class LifeCycleTest : public ::testing::Test
+{
+protected:
+    explicit LifeCycleTest(const std::string& productLibrary = "ProjectInfo.so",
+                           const std::string& profileName = "Landweave")
+        : parts(folders)
+    {
+        LandweaveTest::EnsureXmlPlatform();
+        folders.AddLibrary("ProjectInfo.so", productLibrary);
+        folders.AddLibrary("HostTestUi.so", "HostTestUi.so");
+        WriteProfile(folders, profileName,
+                     "CheckWeaveprojAssociation=0\nAboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n");
+        host = std::make_unique<HxLandweaveHost>(parts.Parts());
+        started = host->InitInstance();
+        lifeCycle = std::make_unique<HxProjectLifeCycle>(*host, target);
+        lifeCycle->SetBaseTitle(host->GetTitle());
+        boost::filesystem::create_directories(folders.Scratch());
+    }
+
+    ~LifeCycleTest() override
+    {
+        lifeCycle.reset();
+        if (started)
+            host->ExitInstance();
+    }
+
+    void SetUp() override { ASSERT_TRUE(started); }
+
+    /// The template project as `name` in the scratch folder.
+    HxFileName ProjectFile(const std::string& name = "plan.final.weaveproj") const
+    {
+        const std::string text = LandweaveTest::ReadTextFile(
+            std::string(LANDWEAVE_TEST_DATA_DIR) + "/projects/host-template/host-template.weaveproj");
+        const std::string file = folders.Scratch() + "/" + name;
+        LandweaveTest::WriteTextFile(file, text);
+        boost::filesystem::create_directories(folders.Scratch() + "/Legends");
+        return HxFileName(file);
+    }
+
+    /// Opens `file` and lets the model initialisation succeed.
+    void OpenToReady(const HxFileName& file)
+    {
+        lifeCycle->OpenProject(file);
+        Send(LandweaveLib::WM_USER + 1, 1);
+        ASSERT_TRUE(lifeCycle->IsReady());
+    }
+
+    std::intptr_t Send(unsigned id, std::intptr_t wParam = 0, std::intptr_t lParam = 0)
+    {
+        LandweaveLib::HxWindowMessage message;
+        message.m_Id = id;
+        message.m_WParam = wParam;
+        message.m_LParam = lParam;
+        return lifeCycle->HandleMessage(message);
+    }
+
+    HxLandweaveProject& Project() { return *host->GetProject(); }
+    HxSimulationRunState& RunState() { return Project().GetSimulationEngine().m_RunState; }
+
+    std::vector<std::string> BoxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    HostFolders folders;
+    RecordingParts parts;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<HxLandweaveHost> host;
+    bool started = false;
+    RecordingTarget target;
+    std::unique_ptr<HxProjectLifeCycle> lifeCycle;
+};
+
+TEST_F(LifeCycleTest, OpeningReadsTheFileThenBuildsTheUserInterfaceWhenTheModelIsInitialised)
+{
+    const HxFileName file = ProjectFile();
+    lifeCycle->OpenProject(file);
+
+    EXPECT_THAT(target.status, ElementsAre("Opening project file '" + file.GetDisplayName() + "'...",
+                                           "Initializing model..."));
+    EXPECT_EQ(target.initialisations, 1);
+    EXPECT_TRUE(lifeCycle->IsOpening());
+    EXPECT_FALSE(lifeCycle->IsReady());
+    EXPECT_FALSE(lifeCycle->CanOpen());
+    EXPECT_FALSE(lifeCycle->CanSave());
+    EXPECT_TRUE(Project().IsLoaded());
+    EXPECT_EQ(target.title, "Landweave - plan.final");
+    EXPECT_EQ(target.waitDepth, 0);
+    EXPECT_EQ(host->GetLastFileName(), file);
+    EXPECT_THAT(host->GetRecentFiles(), ElementsAre(file.GetNative()));
+
+    target.status.clear();
+    EXPECT_EQ(Send(LandweaveLib::WM_USER + 1, 1), 0);
+    EXPECT_THAT(target.status, ElementsAre("Initializing user interface", "Done"));
+    EXPECT_EQ(target.creations, 1);
+    EXPECT_EQ(target.updates, 1);
+    EXPECT_TRUE(lifeCycle->IsReady());
+    EXPECT_FALSE(lifeCycle->IsOpening());
+    EXPECT_TRUE(lifeCycle->CanSave());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+struct FailedInitialisationCase
+{
+    const char* name;
+    std::intptr_t success;
+    bool constructSucceeds;
+    std::vector<std::string> boxes;
+};
+
+class FailedInitialisationTest : public LifeCycleTest,
+                                 public ::testing::WithParamInterface<FailedInitialisationCase>
+{
+};
+
+void PrintTo(const FailedInitialisationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TEST_P(FailedInitialisationTest, ClearsTheProjectAndLeavesTheBaseTitle)
+{
+    target.constructSucceeds = GetParam().constructSucceeds;
+    lifeCycle->OpenProject(ProjectFile());
+    Send(LandweaveLib::WM_USER + 1, GetParam().success);
+
+    EXPECT_FALSE(Project().IsLoaded());
+    EXPECT_FALSE(lifeCycle->IsReady());
+    EXPECT_FALSE(lifeCycle->IsOpening());
+    EXPECT_TRUE(lifeCycle->CanOpen());
+    EXPECT_EQ(target.title, "Landweave");
+    EXPECT_EQ(target.updates, 0);
+    EXPECT_EQ(target.status.back(), "Done");
+    EXPECT_EQ(BoxTexts(), GetParam().boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedInitialisationTest,
+                         ::testing::Values(FailedInitialisationCase{"ModelFails", 0, true, {}},
+                                           FailedInitialisationCase{
+                                               "ConstructFails",
+                                               1,
+                                               false,
+                                               {"Error while creating user interface. Closing project."}}),
+                         [](const ::testing::TestParamInfo<FailedInitialisationCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(LifeCycleTest, AFileThatCannotBeReadIsReportedAndLeavesNoProject)
+{
+    const HxFileName file(folders.Scratch() + "/broken.weaveproj");
+    LandweaveTest::WriteTextFile(file.GetString(), "<LandweaveSimulation><applicationSettings>");
+    lifeCycle->OpenProject(file);
+
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_EQ(
+        boxes.boxes[0].text.rfind("Error while opening project file '" + file.GetDisplayName() + "':\n", 0),
+        0U)
+        << boxes.boxes[0].text;
+    EXPECT_FALSE(Project().IsLoaded());
+    EXPECT_FALSE(lifeCycle->IsOpening());
+    EXPECT_EQ(target.initialisations, 0);
+    EXPECT_EQ(target.status.back(), " ");
+    EXPECT_EQ(target.title, "Landweave");
+    EXPECT_EQ(target.waitDepth, 0);
+}
+
+TEST_F(LifeCycleTest, TheTitleShowsTheFileNameWithoutFolderAndExtension)
+{
+    const struct
+    {
+        std::string file;
+        std::string title;
+    } cases[] = {
+        {"/home/user/projects/plan.final.weaveproj", "Landweave - plan.final"},
+        {"C:\\Projects\\plan.final.weaveproj", "Landweave - plan.final"},
+        {"relative/plan", "Landweave - plan"},
+        {"plan.final.weaveproj", "Landweave - plan.final.weaveproj"},
+        {"", "Landweave"},
+    };
+    for (const auto& c : cases)
+    {
+        lifeCycle->UpdateTitle(c.file);
+        EXPECT_EQ(target.title, c.title) << c.file;
+    }
+    lifeCycle->SetBaseTitle("Land Use Scanner");
+    EXPECT_EQ(target.title, "Land Use Scanner");
+    lifeCycle->UpdateTitle("/x/plan.final.weaveproj");
+    EXPECT_EQ(target.title, "Land Use Scanner - plan.final");
+}
+
+struct CloseQuestionCase
+{
+    const char* name;
+    int answer;
+    bool closed;
+    bool saved;
+};
+
+class CloseQuestionTest : public LifeCycleTest, public ::testing::WithParamInterface<CloseQuestionCase>
+{
+};
+
+void PrintTo(const CloseQuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TEST_P(CloseQuestionTest, ChangesAreSavedOnlyOnYesAndCancelKeepsTheProject)
+{
+    const HxFileName file = ProjectFile();
+    OpenToReady(file);
+    // A marker that a save replaces.
+    LandweaveTest::WriteTextFile(file.GetString(),
+                                 LandweaveTest::ReadTextFile(file.GetString()) + "<!--old-->");
+    Project().SetModified();
+
+    boxes.Answer(GetParam().answer);
+    EXPECT_EQ(lifeCycle->CloseProject(), GetParam().closed);
+
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_EQ(boxes.boxes[0].text, "Would you like to save the changes you have made?");
+    EXPECT_EQ(boxes.boxes[0].style & LandweaveLib::UI::MB_TYPEMASK, LandweaveLib::UI::MB_YESNOCANCEL);
+    EXPECT_EQ(Project().IsLoaded(), !GetParam().closed);
+    EXPECT_EQ(lifeCycle->IsReady(), !GetParam().closed);
+    const std::string text = LandweaveTest::ReadTextFile(file.GetString());
+    EXPECT_EQ(text.find("<!--old-->") == std::string::npos, GetParam().saved);
+    EXPECT_THAT(text, HasSubstr("HostTestUi.dll"));
+    if (GetParam().closed)
+    {
+        EXPECT_EQ(target.title, "Landweave");
+        EXPECT_GE(target.deletionRounds, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest,
+                         ::testing::Values(CloseQuestionCase{"Cancel", LandweaveLib::UI::IDCANCEL, false,
+                                                             false},
+                                           CloseQuestionCase{"No", LandweaveLib::UI::IDNO, true, false},
+                                           CloseQuestionCase{"Yes", LandweaveLib::UI::IDYES, true, true}),
+                         [](const ::testing::TestParamInfo<CloseQuestionCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(LifeCycleTest, AnUnchangedProjectClosesWithoutAQuestion)
+{
+    OpenToReady(ProjectFile());
+    EXPECT_TRUE(lifeCycle->CloseProject());
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(Project().IsLoaded());
+    EXPECT_EQ(target.status.back(), " ");
+}
+
+TEST_F(LifeCycleTest, AFailedSaveKeepsTheProjectOpenAndUnsaved)
+{
+    OpenToReady(ProjectFile());
+    Project().SetModified();
+    const HxFileName unreachable(folders.Scratch() + "/missing/folder/plan.weaveproj");
+
+    EXPECT_FALSE(lifeCycle->SaveProjectToFile(unreachable));
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Cannot save project.\n", 0), 0U) << boxes.boxes[0].text;
+    EXPECT_TRUE(Project().IsLoaded());
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_TRUE(lifeCycle->IsReady());
+    EXPECT_EQ(target.status.back(), " ");
+    EXPECT_EQ(target.waitDepth, 0);
+    EXPECT_EQ(host->GetRecentFiles().size(), 1U);
+}
+
+TEST_F(LifeCycleTest, SaveAsAsksForTheFileAndStoresTheProjectUnderIt)
+{
+    OpenToReady(ProjectFile());
+    const std::string copy = folders.Scratch() + "/copy.weaveproj";
+    boxes.ChooseFile(copy);
+    lifeCycle->OnSaveProjectAs();
+
+    ASSERT_EQ(boxes.filePrompts.size(), 1U);
+    EXPECT_EQ(boxes.filePrompts[0].title, "Save project file");
+    EXPECT_TRUE(boost::filesystem::exists(copy));
+    EXPECT_EQ(target.title, "Landweave - copy");
+    EXPECT_EQ(host->GetLastFileName(), HxFileName(copy));
+    EXPECT_EQ(host->GetRecentFiles().front(), HxFileName(copy).GetNative());
+    // Without parameter groups no scenario question is asked.
+    EXPECT_TRUE(target.captions.empty());
+}
+
+TEST_F(LifeCycleTest, TheOpenCommandAsksForAProjectFileAndOpensTheChoice)
+{
+    const HxFileName file = ProjectFile();
+    boxes.ChooseFile(file.GetString());
+    lifeCycle->OnFileOpen();
+
+    ASSERT_EQ(boxes.filePrompts.size(), 1U);
+    EXPECT_EQ(boxes.filePrompts[0].title, "Open project file");
+    EXPECT_THAT(boxes.filePrompts[0].filter, HasSubstr("*.weaveproj"));
+    EXPECT_TRUE(Project().IsLoaded());
+    EXPECT_EQ(target.initialisations, 1);
+
+    // A cancelled prompt opens nothing.
+    Send(LandweaveLib::WM_USER + 1, 1);
+    boxes.CancelFile();
+    lifeCycle->OnFileOpen();
+    EXPECT_EQ(target.initialisations, 1);
+    EXPECT_TRUE(lifeCycle->IsReady());
+}
+
+TEST_F(LifeCycleTest, ClosingTheApplicationIsRefusedWhileOpeningOrRunning)
+{
+    lifeCycle->OpenProject(ProjectFile());
+    EXPECT_FALSE(lifeCycle->OnClose());
+    EXPECT_THAT(BoxTexts(),
+                ElementsAre("Cannot close the application while opening a project.\nPlease retry when "
+                            "the application is ready."));
+    Send(LandweaveLib::WM_USER + 1, 1);
+
+    boxes.boxes.clear();
+    ASSERT_TRUE(RunState().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
+    EXPECT_FALSE(lifeCycle->OnClose());
+    EXPECT_THAT(BoxTexts(),
+                ElementsAre("Cannot close the application while the simulation is running.\nPlease "
+                            "stop the simulation and wait until the application is ready."));
+    EXPECT_TRUE(RunState().Equals(HxSimulationRunState::ERunning));
+    EXPECT_TRUE(Project().IsLoaded());
+
+    // Cancel in the save question keeps the application and puts the run state back to idle.
+    ASSERT_TRUE(RunState().SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EIdle, true));
+    Project().SetModified();
+    boxes.boxes.clear();
+    boxes.Answer(LandweaveLib::UI::IDCANCEL);
+    EXPECT_FALSE(lifeCycle->OnClose());
+    EXPECT_TRUE(RunState().Equals(HxSimulationRunState::EIdle));
+    EXPECT_TRUE(Project().IsLoaded());
+
+    boxes.Answer(LandweaveLib::UI::IDNO);
+    EXPECT_TRUE(lifeCycle->OnClose());
+    EXPECT_FALSE(Project().IsLoaded());
+}
+
+TEST_F(LifeCycleTest, TheProjectCanBeOpenedAgainAfterItWasClosed)
+{
+    const HxFileName file = ProjectFile();
+    OpenToReady(file);
+    ASSERT_TRUE(lifeCycle->CloseProject());
+    OpenToReady(file);
+    EXPECT_EQ(target.creations, 2);
+    EXPECT_TRUE(Project().IsLoaded());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(LifeCycleTest, RequestsOfTheLibrariesAreAnsweredByTheProjectState)
+{
+    using namespace LandweaveLib;
+    // Status texts: an empty text shows the idle text; the pane is the message's.
+    {
+        HxWindowMessage message;
+        message.m_Id = WM_LANDWEAVE_STATUS_TEXT;
+        message.m_Payload = std::string();
+        lifeCycle->HandleMessage(message);
+        message.m_Payload = std::string("Reading maps");
+        message.m_LParam = 1;
+        lifeCycle->HandleMessage(message);
+        Send(WM_LANDWEAVE_STATUS_TEXT_BY_ID, 0, 32775);
+        Send(WM_LANDWEAVE_STATUS_TEXT_BY_ID, 0, 4711);
+        EXPECT_THAT(target.status, ElementsAre(" ", "1:Reading maps", "Saving project", " "));
+    }
+
+    // Without a project.
+    {
+        HxWindowMessage legends;
+        legends.m_Id = WM_LANDWEAVE_GET_LEGENDS_DIRECTORY;
+        lifeCycle->HandleMessage(legends);
+        EXPECT_EQ(std::any_cast<std::string>(legends.m_Payload), "");
+
+        HxWindowMessage times;
+        times.m_Id = WM_LANDWEAVE_GET_SIMULATION_TIMES;
+        HxSimulationTimes record;
+        record.fill(boost::posix_time::ptime(boost::posix_time::not_a_date_time));
+        times.m_Payload = record;
+        EXPECT_EQ(lifeCycle->HandleMessage(times), 0);
+        EXPECT_TRUE(std::any_cast<HxSimulationTimes>(times.m_Payload)[0].is_not_a_date_time());
+        EXPECT_EQ(Send(WM_LANDWEAVE_IS_SIMULATION_CALCULATING), 0);
+        EXPECT_EQ(HxScenarioManager::SignalGetScenarioManager().emit(), nullptr);
+    }
+
+    // Opening but not ready: scenario saves are refused without saving.
+    lifeCycle->OpenProject(ProjectFile());
+    EXPECT_EQ(Send(WM_LANDWEAVE_SAVE_SCENARIO, 0, 0), 0);
+    EXPECT_EQ(Send(WM_LANDWEAVE_SAVE_SCENARIO, 1, 0), 0);
+    Send(WM_USER + 1, 1);
+
+    {
+        HxWindowMessage legends;
+        legends.m_Id = WM_LANDWEAVE_GET_LEGENDS_DIRECTORY;
+        lifeCycle->HandleMessage(legends);
+        EXPECT_EQ(std::any_cast<std::string>(legends.m_Payload), Project().GetLegendsDirectory().string());
+        EXPECT_FALSE(Project().GetLegendsDirectory().empty());
+
+        HxWindowMessage times;
+        times.m_Id = WM_LANDWEAVE_GET_SIMULATION_TIMES;
+        times.m_Payload = HxSimulationTimes();
+        EXPECT_EQ(lifeCycle->HandleMessage(times), 1);
+        EXPECT_EQ(std::any_cast<HxSimulationTimes>(times.m_Payload)[0],
+                  Project().GetSimulationEngine().GetSimulationStartTime());
+    }
+    EXPECT_EQ(Send(WM_LANDWEAVE_SIMULATION_ENGINE, 0, 1),
+              reinterpret_cast<std::intptr_t>(&Project().GetSimulationEngine()));
+    EXPECT_EQ(Send(WM_LANDWEAVE_VERSION_CHECKED), 1);
+
+    // The run state is mirrored; a scenario change during a run is refused.
+    const struct
+    {
+        HxSimulationRunState::State state;
+        std::intptr_t calculating;
+    } states[] = {{HxSimulationRunState::EIdle, 0},
+                  {HxSimulationRunState::EBusy, 1},
+                  {HxSimulationRunState::ERunning, 1},
+                  {HxSimulationRunState::EClosing, 1}};
+    for (const auto& s : states)
+    {
+        ASSERT_TRUE(RunState().SetFromTo({HxSimulationRunState::EIdle, HxSimulationRunState::EBusy,
+                                          HxSimulationRunState::ERunning, HxSimulationRunState::EClosing},
+                                         s.state, false));
+        EXPECT_EQ(Send(WM_LANDWEAVE_IS_SIMULATION_CALCULATING), s.calculating) << s.state;
+    }
+    ASSERT_TRUE(RunState().SetFromTo(HxSimulationRunState::EClosing, HxSimulationRunState::ERunning, true));
+    EXPECT_EQ(Send(WM_LANDWEAVE_LOAD_MASTER_SCENARIO, 0, 0), 0);
+    EXPECT_THAT(BoxTexts(), ElementsAre("Cannot change scenario while the simulation is running.\nStop the "
+                                        "simulation and try again."));
+    ASSERT_TRUE(RunState().SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EIdle, true));
+
+    // Idle: the only master scenario loads.
+    EXPECT_EQ(Send(WM_LANDWEAVE_LOAD_MASTER_SCENARIO, 0, 0), 1);
+    EXPECT_TRUE(Project().IsModified());
+
+    EXPECT_EQ(lifeCycle->GetScenarioManager(), &Project().GetModelController().GetScenarioManager());
+}
+
+TEST(ProjectLifeCycleLookup, TheScenarioManagerLookupAnswersNullOnceTheLifeCycleIsGone)
+{
+    HostFolders folders;
+    RecordingParts parts(folders);
+    HxLandweaveHost host(parts.Parts());
+    RecordingTarget target;
+    auto lifeCycle = std::make_unique<HxProjectLifeCycle>(host, target);
+    HxScenarioManager::SignalGetScenarioManager().connect(
+        sigc::mem_fun(*lifeCycle, &HxProjectLifeCycle::GetScenarioManager));
+    EXPECT_FALSE(HxScenarioManager::SignalGetScenarioManager().empty());
+    lifeCycle.reset();
+    EXPECT_TRUE(HxScenarioManager::SignalGetScenarioManager().empty());
+    EXPECT_EQ(HxScenarioManager::SignalGetScenarioManager().emit(), nullptr);
+}
+
+class NoUpgradeTest : public LifeCycleTest
+{
+protected:
+    NoUpgradeTest() : LifeCycleTest("HostProjectInfoNoUpgrade.so", "Default Landweave Application") {}
+};
+
+TEST_F(NoUpgradeTest, AProjectThatIsNotUpgradedIsNotOpenedAndNothingIsShown)
+{
+    const HxFileName file = ProjectFile();
+    lifeCycle->OpenProject(file);
+    EXPECT_FALSE(Project().IsLoaded());
+    EXPECT_FALSE(lifeCycle->IsOpening());
+    EXPECT_EQ(target.initialisations, 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_THAT(target.status, ElementsAre(" "));
+    EXPECT_EQ(host->GetLastFileName(), file);
+}
+
+class NewProjectTest : public LifeCycleTest
+{
+protected:
+    NewProjectTest() : LifeCycleTest("HostProjectInfoWizards.so", "Default Landweave Application") {}
+};
+
+TEST_F(NewProjectTest, ANewProjectIsSavedUnderItsPendingNameOnceInitialised)
+{
+    EnvironmentVariable pending("LANDWEAVE_TEST_PENDING_DIR", folders.Scratch());
+    lifeCycle->OnNewProject();
+    const HxFileName file(folders.Scratch() + "/new.weaveproj");
+    EXPECT_EQ(lifeCycle->GetPendingFileName(), file);
+    EXPECT_EQ(target.initialisations, 1);
+    EXPECT_TRUE(lifeCycle->IsOpening());
+    EXPECT_EQ(target.status.back(), "Initializing model...");
+
+    Send(LandweaveLib::WM_USER + 1, 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boost::filesystem::exists(file.GetPath()));
+    EXPECT_TRUE(lifeCycle->GetPendingFileName().IsNoFile());
+    EXPECT_EQ(host->GetLastFileName(), file);
+    EXPECT_THAT(host->GetRecentFiles(), ElementsAre(file.GetNative()));
+    EXPECT_TRUE(lifeCycle->IsReady());
+    EXPECT_EQ(target.title, "Landweave - new");
+}
+
+TEST_F(NewProjectTest, ANewProjectThatCannotBeSavedIsClosed)
+{
+    EnvironmentVariable pending("LANDWEAVE_TEST_PENDING_DIR", folders.Scratch() + "/missing");
+    lifeCycle->OnNewProject();
+    Send(LandweaveLib::WM_USER + 1, 1);
+
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Cannot save new project.\n", 0), 0U) << boxes.boxes[0].text;
+    EXPECT_FALSE(Project().IsLoaded());
+    EXPECT_FALSE(lifeCycle->IsReady());
+    EXPECT_FALSE(lifeCycle->IsOpening());
+    EXPECT_TRUE(lifeCycle->GetPendingFileName().IsNoFile());
+    EXPECT_EQ(target.creations, 0);
+}
+} // namespace
