@@ -20,6 +20,19 @@ struct StringEntry
 };
 
 const StringEntry Strings[] = {
+    // Tool panel captions and the command group texts of the layer windows.
+    {501, "Zoom"},
+    {502, "Grid"},
+    {503, "Network"},
+    {504, "Triangles"},
+    {505, "Polygons"},
+    {506, "Commands"},
+    {507, "Files"},
+    {508, "Print"},
+    {518, "Group"},
+    {519, "Animation"},
+    {520, " commands"},
+    {561, "Group of"},
     {529, "No data"},
     {532, "Overview"},
     {533, "Legend"},

@@ -1,0 +1,68 @@
+#include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
+
+#include <stdexcept>
+
+namespace LandweaveMFCUISDK::LayerViewer
+{
+
+HxCommandHistory::HxCommandHistoryObserver::~HxCommandHistoryObserver() = default;
+
+HxCommandHistory::HxCommandHistory() = default;
+
+HxCommandHistory::~HxCommandHistory()
+{
+    while (!m_Commands.empty())
+        m_Commands.pop_back();
+}
+
+void HxCommandHistory::AddCommand(std::shared_ptr<HxCommand> command)
+{
+    if (!command)
+        throw std::invalid_argument("The command history cannot run a null command.");
+    // Held while it runs: an observer may drop the group or the commands that store it.
+    const std::shared_ptr<HxCommand> added = command;
+    if (m_RecordingGroup != nullptr)
+        m_RecordingGroup->AddCommand(std::move(command));
+    else
+    {
+        // The undone commands cannot be redone after a new one: drop them, last first.
+        while (static_cast<std::int32_t>(m_Commands.size()) > m_CurrentPosition + 1)
+            m_Commands.pop_back();
+        m_Commands.push_back(std::move(command));
+        m_CurrentPosition = static_cast<std::int32_t>(m_Commands.size()) - 1;
+    }
+
+    // Observers are not removed, but one may add another while being told.
+    const std::vector<HxCommandHistoryObserver*> observers = m_Observers;
+    for (HxCommandHistoryObserver* observer : observers)
+        observer->OnBeforeCommand();
+    added->Do();
+    for (HxCommandHistoryObserver* observer : observers)
+        observer->OnAfterCommand();
+}
+
+void HxCommandHistory::Undo()
+{
+    if (m_CurrentPosition < 0)
+        return;
+    // Hold the command while it runs: its Undo may reach the history again.
+    const std::shared_ptr<HxCommand> command = m_Commands[static_cast<std::size_t>(m_CurrentPosition)];
+    command->Undo();
+    --m_CurrentPosition;
+}
+
+void HxCommandHistory::Redo()
+{
+    if (m_CurrentPosition + 1 >= static_cast<std::int32_t>(m_Commands.size()))
+        return;
+    ++m_CurrentPosition;
+    const std::shared_ptr<HxCommand> command = m_Commands[static_cast<std::size_t>(m_CurrentPosition)];
+    command->Do();
+}
+
+void HxCommandHistory::AddObserver(HxCommandHistoryObserver* observer)
+{
+    m_Observers.push_back(observer);
+}
+
+} // namespace LandweaveMFCUISDK::LayerViewer
