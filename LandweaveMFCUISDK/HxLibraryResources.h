@@ -11,4 +11,10 @@ const void* LibraryModule();
 /// Builds the server settings dialog (226) into a `wxDialog`.
 void BuildServerSettingsDialog(void* dialog);
 
+/// Builds the error dialog (8036) into a `wxDialog`.
+void BuildErrorMessageDialog(void* dialog);
+
+/// Builds the wait dialog (8025) into a `wxDialog`.
+void BuildWaitDialog(void* dialog);
+
 } // namespace LandweaveMFCUISDK::Resources

@@ -1,0 +1,110 @@
+#pragma once
+
+// Helpers of the dialog and window tests: running the window thread's events and grabbing what a
+// window shows for people to look at (LANDWEAVE_SCREENSHOT_DIR, LANDWEAVE_SCREENSHOT_ONLY).
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace LandweaveDialogTest
+{
+
+/// Runs the window thread's events until `done` or 30 seconds are over; answers `done()`.
+inline bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < until)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    }
+    return done();
+}
+
+/// Lets the display catch up: windows mapped, laid out and painted.
+inline void Settle()
+{
+    for (int i = 0; i < 15; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+/// Runs `call` on the window thread after `ms` milliseconds, from whatever event loop runs then.
+inline void Later(int ms, std::function<void()> call)
+{
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER,
+                [timer, call = std::move(call)](wxTimerEvent&)
+                {
+                    call();
+                    timer->CallAfter([timer] { delete timer; });
+                });
+    timer->StartOnce(ms);
+}
+
+inline bool WantsScreenshot(const std::string& name)
+{
+    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
+    return std::getenv("LANDWEAVE_SCREENSHOT_DIR") != nullptr && (only == nullptr || name == only);
+}
+
+/// Saves what `window` shows as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when asked for.
+inline void Screenshot(wxWindow& window, const std::string& name)
+{
+    if (!WantsScreenshot(name))
+        return;
+    wxRect rect = window.GetScreenRect();
+    if (std::getenv("LANDWEAVE_SCREENSHOT_FULL") != nullptr)
+        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    bitmap.SaveFile(
+        wxString::FromUTF8(std::string(std::getenv("LANDWEAVE_SCREENSHOT_DIR")) + "/" + name + ".png"),
+        wxBITMAP_TYPE_PNG);
+}
+
+/// Grabs `window` once it has been painted (when asked for), then runs `then`.
+inline void ScreenshotThen(wxWindow& window, const std::string& name, std::function<void()> then)
+{
+    if (!WantsScreenshot(name))
+    {
+        then();
+        return;
+    }
+    Later(300,
+          [&window, name, then = std::move(then)]
+          {
+              Screenshot(window, name);
+              then();
+          });
+}
+
+/// Presses `id` of `window` as a click would: a queued command event. False when there is no such
+/// window.
+inline bool QueueButton(wxWindow& window, wxWindowID id)
+{
+    wxWindow* button = window.FindWindow(id);
+    if (button == nullptr)
+        return false;
+    auto* event = new wxCommandEvent(wxEVT_BUTTON, id);
+    event->SetEventObject(button);
+    wxQueueEvent(button->GetEventHandler(), event);
+    return true;
+}
+
+} // namespace LandweaveDialogTest
