@@ -28,7 +28,8 @@ bool HasArea(const HxPixelRect& rect)
 /// pattern's bottom agree modulo 4, white elsewhere.
 const HxDrawingSurface& Hatch()
 {
-    static const HxDrawingSurface* const hatch = [] {
+    static const HxDrawingSurface* const hatch = []
+    {
         auto* surface = new HxDrawingSurface(8, 8);
         surface->BeginPixelAccess();
         for (int y = 0; y < 8; ++y)
@@ -189,8 +190,8 @@ void HxLayerViewPresenter::RequestFullRedraw(bool updateScrollBars)
     --s_FullRedrawNesting;
     if (s_FullRedrawNesting > 0)
         return;
-    QueueLayerDrawing(m_Buffer, m_Window.GetCollection(), m_Window.GetDrawingQueue(), m_Geometry.GetConversion(),
-                      true);
+    QueueLayerDrawing(m_Buffer, m_Window.GetCollection(), m_Window.GetDrawingQueue(),
+                      m_Geometry.GetConversion(), true);
     m_Site.InvalidateView();
     if (m_OverviewRedraw)
         m_OverviewRedraw();
@@ -249,7 +250,8 @@ void HxLayerViewPresenter::PaintMessage(HxCanvas& canvas, const std::string& tex
     canvas.SetTextColour(Black);
     canvas.SetTextBackground(false);
     const HxPixelPoint size = canvas.GetTextExtent(text);
-    canvas.TextOut(client.left + (client.Width() - size.x) / 2, client.top + (client.Height() - size.y) / 2, text);
+    canvas.TextOut(client.left + (client.Width() - size.x) / 2, client.top + (client.Height() - size.y) / 2,
+                   text);
     if (!m_Picture || !HasArea(m_Picture->GetPixelRect()))
         return;
     const int width = m_Picture->GetWidth();
@@ -287,20 +289,23 @@ void HxLayerViewPresenter::Paint(HxCanvas& canvas)
 
     const HxPixel2WorldCoorConv& conversion = m_Geometry.GetConversion();
     // The image is painted under the buffer's lock, so an area drawing is not copied in meanwhile.
-    const bool painted = m_Buffer->PaintImage([&](const HxDrawingSurface& image) {
-        FillHatch(canvas, client);
-        HxPixelRect target;
-        conversion.World2Pixel(image.GetWorldRect(), target);
-        if (HasArea(target) && HasArea(image.GetPixelRect()))
-            canvas.StretchBlit(target, image, image.GetPixelRect());
-    });
+    const bool painted = m_Buffer->PaintImage(
+        [&](const HxDrawingSurface& image)
+        {
+            FillHatch(canvas, client);
+            HxPixelRect target;
+            conversion.World2Pixel(image.GetWorldRect(), target);
+            if (HasArea(target) && HasArea(image.GetPixelRect()))
+                canvas.StretchBlit(target, image, image.GetPixelRect());
+        });
     if (!painted)
     {
         m_MessageText = "Generating image...";
         PaintMessage(canvas, m_MessageText);
         m_MessageText.clear();
         if (!m_Buffer->IsBusy())
-            QueueLayerDrawing(m_Buffer, m_Window.GetCollection(), m_Window.GetDrawingQueue(), conversion, true);
+            QueueLayerDrawing(m_Buffer, m_Window.GetCollection(), m_Window.GetDrawingQueue(), conversion,
+                              true);
         return;
     }
 
@@ -315,7 +320,8 @@ void HxLayerViewPresenter::Paint(HxCanvas& canvas)
         canvas.SetTextColour(Black);
         canvas.SetTextBackground(false);
         const HxPixelPoint size = canvas.GetTextExtent(text);
-        const HxPixelRect box{client.right - size.x - 2, client.bottom - size.y - 2, client.right, client.bottom};
+        const HxPixelRect box{client.right - size.x - 2, client.bottom - size.y - 2, client.right,
+                              client.bottom};
         canvas.FillRect(box, White);
         canvas.TextOut(box.left + (box.Width() - size.x) / 2, box.top + (box.Height() - size.y) / 2, text);
     }
@@ -343,9 +349,15 @@ void HxLayerViewPresenter::OnLButtonDown(unsigned flags, int x, int y)
     m_Site.HideTip();
     switch (m_Window.GetMouseTool())
     {
-    case HxLayerWindowCore::ToolInfo: ShowInformationTip(x, y); break;
-    case HxLayerWindowCore::ToolZoomIn: Zoom(HxViewGeometry::ZoomIn, x, y); break;
-    case HxLayerWindowCore::ToolZoomOut: Zoom(HxViewGeometry::ZoomOut, x, y); break;
+    case HxLayerWindowCore::ToolInfo:
+        ShowInformationTip(x, y);
+        break;
+    case HxLayerWindowCore::ToolZoomIn:
+        Zoom(HxViewGeometry::ZoomIn, x, y);
+        break;
+    case HxLayerWindowCore::ToolZoomOut:
+        Zoom(HxViewGeometry::ZoomOut, x, y);
+        break;
     case HxLayerWindowCore::ToolPan:
         m_Panning = true;
         m_Site.SetCursor(HxLayerCursor::Resource(HxViewResource::PanningCursor));
@@ -493,12 +505,16 @@ HxLayerCursor HxLayerViewPresenter::GetCursor(int x, int y, bool& handled)
         return HxLayerCursor::Arrow();
     switch (m_Window.GetMouseTool())
     {
-    case HxLayerWindowCore::ToolZoomIn: return HxLayerCursor::Resource(HxViewResource::ZoomInCursor);
-    case HxLayerWindowCore::ToolZoomOut: return HxLayerCursor::Resource(HxViewResource::ZoomOutCursor);
+    case HxLayerWindowCore::ToolZoomIn:
+        return HxLayerCursor::Resource(HxViewResource::ZoomInCursor);
+    case HxLayerWindowCore::ToolZoomOut:
+        return HxLayerCursor::Resource(HxViewResource::ZoomOutCursor);
     case HxLayerWindowCore::ToolPan:
         return HxLayerCursor::Resource(m_Panning ? HxViewResource::PanningCursor : HxViewResource::PanCursor);
-    case HxLayerWindowCore::ToolZoomRect: return HxLayerCursor::Resource(HxViewResource::ZoomRectCursor);
-    default: break;
+    case HxLayerWindowCore::ToolZoomRect:
+        return HxLayerCursor::Resource(HxViewResource::ZoomRectCursor);
+    default:
+        break;
     }
     if (HxLayer* layer = ActiveLayerForInput())
         return layer->GetCursor();
@@ -522,10 +538,10 @@ void HxLayerViewPresenter::AddContextMenuItems(int x, int y)
     if (!s_ContextMenuItems.empty())
         s_ContextMenuItems.push_back(HxContextMenuItem{"HX_SEPARATOR", 0});
     using LandweaveMFCUISDK::MFCUtils::LoadResourceString;
-    s_ContextMenuItems.push_back(
-        HxContextMenuItem{LoadResourceString(HxViewResource::ShowInformationText), HxViewCommand::ShowInformation});
-    s_ContextMenuItems.push_back(
-        HxContextMenuItem{LoadResourceString(HxViewResource::CopyToClipboardText), HxViewCommand::CopyToClipboard});
+    s_ContextMenuItems.push_back(HxContextMenuItem{LoadResourceString(HxViewResource::ShowInformationText),
+                                                   HxViewCommand::ShowInformation});
+    s_ContextMenuItems.push_back(HxContextMenuItem{LoadResourceString(HxViewResource::CopyToClipboardText),
+                                                   HxViewCommand::CopyToClipboard});
 }
 
 void HxLayerViewPresenter::OnKeyDown(unsigned key, unsigned repeatCount, unsigned flags, unsigned modifiers)
@@ -535,12 +551,23 @@ void HxLayerViewPresenter::OnKeyDown(unsigned key, unsigned repeatCount, unsigne
     {
         switch (key)
         {
-        case HxVirtualKey::Up: m_Window.ZoomView(HxViewGeometry::ZoomIn, -1, -1); return;
-        case HxVirtualKey::Down: m_Window.ZoomView(HxViewGeometry::ZoomOut, -1, -1); return;
-        case HxVirtualKey::C: OnCommand(HxViewCommand::EditCopy); return;
-        case HxVirtualKey::Y: OnCommand(HxViewCommand::EditRedo); return;
-        case HxVirtualKey::Z: OnCommand(HxViewCommand::EditUndo); return;
-        default: break;
+        case HxVirtualKey::Up:
+            m_Window.ZoomView(HxViewGeometry::ZoomIn, -1, -1);
+            return;
+        case HxVirtualKey::Down:
+            m_Window.ZoomView(HxViewGeometry::ZoomOut, -1, -1);
+            return;
+        case HxVirtualKey::C:
+            OnCommand(HxViewCommand::EditCopy);
+            return;
+        case HxVirtualKey::Y:
+            OnCommand(HxViewCommand::EditRedo);
+            return;
+        case HxVirtualKey::Z:
+            OnCommand(HxViewCommand::EditUndo);
+            return;
+        default:
+            break;
         }
     }
     else if ((modifiers & (HxModifierShift | HxModifierAlt)) == 0 && arrow)
@@ -573,11 +600,20 @@ bool HxLayerViewPresenter::OnCommand(unsigned id)
     switch (id)
     {
     case HxViewCommand::CopyToClipboard:
-    case HxViewCommand::EditCopy: m_Site.CopyToClipboard(); return true;
-    case HxViewCommand::ShowInformation: ShowInformationTip(s_LastContextMenuPoint.x, s_LastContextMenuPoint.y); return true;
-    case HxViewCommand::EditUndo: m_Window.GetCollection().GetCommandHistory().Undo(); return true;
-    case HxViewCommand::EditRedo: m_Window.GetCollection().GetCommandHistory().Redo(); return true;
-    default: return false;
+    case HxViewCommand::EditCopy:
+        m_Site.CopyToClipboard();
+        return true;
+    case HxViewCommand::ShowInformation:
+        ShowInformationTip(s_LastContextMenuPoint.x, s_LastContextMenuPoint.y);
+        return true;
+    case HxViewCommand::EditUndo:
+        m_Window.GetCollection().GetCommandHistory().Undo();
+        return true;
+    case HxViewCommand::EditRedo:
+        m_Window.GetCollection().GetCommandHistory().Redo();
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -102,7 +102,8 @@ HxLayerWindowCore::HxLayerWindowCore(Bars* bars) : m_Bars(bars != nullptr ? bars
     for (int section = 0; section < Sections::SectionCount; ++section)
         for (int state = Sections::Hidden; state <= Sections::ShownCollapsedDisabled; ++state)
             m_StateFunctions.Set(section, state,
-                                 [this, section, state] { return m_Bars->SetToolSectionState(section, state); });
+                                 [this, section, state]
+                                 { return m_Bars->SetToolSectionState(section, state); });
     m_Collection.GetCommandHistory().AddObserver(&m_HistoryRelay);
 }
 
@@ -177,7 +178,8 @@ bool HxLayerWindowCore::AddLayer(HxLayer* layer, bool zoomToFullExtent)
         m_Bars->UpdateTools();
     }
 
-    layer->SignalLayerChanged().connect(sigc::mem_fun(*this, &HxLayerWindowCore::OnLayerChangedForNetworkPanel));
+    layer->SignalLayerChanged().connect(
+        sigc::mem_fun(*this, &HxLayerWindowCore::OnLayerChangedForNetworkPanel));
     layer->SignalLayerChanged().connect(sigc::mem_fun(*this, &HxLayerWindowCore::OnLayerChanged));
     layer->SignalDestroyed().connect(sigc::mem_fun(*this, &HxLayerWindowCore::OnLayerDestroyed));
     layer->SignalRedraw().connect(sigc::mem_fun(*this, &HxLayerWindowCore::OnLayerRedraw));
@@ -194,7 +196,8 @@ bool HxLayerWindowCore::AddLayer(HxLayer* layer, bool zoomToFullExtent)
 void HxLayerWindowCore::SetActiveLayer(HxLayer* layer)
 {
     const std::vector<HxLayer*>& layers = m_Collection.GetLayers();
-    const std::size_t index = static_cast<std::size_t>(std::find(layers.begin(), layers.end(), layer) - layers.begin());
+    const std::size_t index =
+        static_cast<std::size_t>(std::find(layers.begin(), layers.end(), layer) - layers.begin());
     m_ActiveLayer = layer;
     m_Bars->SelectMapListItem(index);
     if (layer != nullptr)

@@ -34,7 +34,8 @@ void Join(HxWorldRect& into, const HxWorldRect& other)
 } // namespace
 
 HxViewGeometry::HxViewGeometry(int horizontalThickness, int verticalThickness)
-    : m_HorizontalThickness(std::max(0, horizontalThickness)), m_VerticalThickness(std::max(0, verticalThickness))
+    : m_HorizontalThickness(std::max(0, horizontalThickness)),
+      m_VerticalThickness(std::max(0, verticalThickness))
 {
     m_Conversion.SetPixel2WorldConv(HxPixelRect{0, 0, 1, 1}, HxWorldRect(0.0, 1.0, 1.0, 0.0));
 }
@@ -138,7 +139,8 @@ bool HxViewGeometry::ZoomToFit(const HxWorldRect& fullExtent)
 
 bool HxViewGeometry::ZoomToPixelRect(int left, int top, int right, int bottom)
 {
-    HxPixelRect pixels{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    HxPixelRect pixels{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                       std::max(top, bottom)};
     if (!HasArea(pixels))
         return false;
     HxWorldRect world;
@@ -196,11 +198,13 @@ void HxViewGeometry::UpdateScrollBars(const HxWorldRect& fullExtent)
 {
     HxPixelRect extent;
     m_Conversion.World2Pixel(fullExtent, extent);
-    const auto horizontalNeeded = [&](bool verticalShown) {
+    const auto horizontalNeeded = [&](bool verticalShown)
+    {
         const int width = m_WindowWidth - (verticalShown ? m_VerticalThickness : 0);
         return std::min(0, extent.left) < 0 || std::max(width, extent.right) > width;
     };
-    const auto verticalNeeded = [&](bool horizontalShown) {
+    const auto verticalNeeded = [&](bool horizontalShown)
+    {
         const int height = m_WindowHeight - (horizontalShown ? m_HorizontalThickness : 0);
         return std::min(0, extent.top) < 0 || std::max(height, extent.bottom) > height;
     };
@@ -236,11 +240,21 @@ int HxViewGeometry::ScrollPosition(const ScrollBar& bar, int code, int trackPosi
     int position = bar.position;
     switch (code)
     {
-    case LineUp: position -= line; break;
-    case LineDown: position += line; break;
-    case PageUp: position -= page; break;
-    case PageDown: position += page; break;
-    default: position = trackPosition; break;
+    case LineUp:
+        position -= line;
+        break;
+    case LineDown:
+        position += line;
+        break;
+    case PageUp:
+        position -= page;
+        break;
+    case PageDown:
+        position += page;
+        break;
+    default:
+        position = trackPosition;
+        break;
     }
     return std::max(0, std::min(position, bar.maximum - bar.page));
 }
@@ -255,9 +269,11 @@ bool HxViewGeometry::Scroll(bool horizontal, int code, int trackPosition)
     const int old = bar.position;
     bar.position = ScrollPosition(bar, code, trackPosition);
     if (horizontal)
-        m_Conversion.MoveWorldRect(HxWorldPoint((bar.position - old) * m_Conversion.GetXWorldUnitsPerPixel(), 0.0));
+        m_Conversion.MoveWorldRect(
+            HxWorldPoint((bar.position - old) * m_Conversion.GetXWorldUnitsPerPixel(), 0.0));
     else
-        m_Conversion.MoveWorldRect(HxWorldPoint(0.0, (old - bar.position) * m_Conversion.GetYWorldUnitsPerPixel()));
+        m_Conversion.MoveWorldRect(
+            HxWorldPoint(0.0, (old - bar.position) * m_Conversion.GetYWorldUnitsPerPixel()));
     return true;
 }
 

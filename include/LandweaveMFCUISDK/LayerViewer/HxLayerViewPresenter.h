@@ -109,7 +109,8 @@ public:
         virtual void TakeFocus() = 0;
         virtual void SetCursor(const HxLayerCursor& cursor) = 0;
         /// Show a popup menu of the entries at the client point ("HX_SEPARATOR": a separator).
-        virtual void ShowContextMenu(const std::vector<HxContextMenuItem>& items, const HxPixelPoint& point) = 0;
+        virtual void ShowContextMenu(const std::vector<HxContextMenuItem>& items,
+                                     const HxPixelPoint& point) = 0;
         /// Show the information tip with the text at the client point, without activating it.
         virtual void ShowTip(const std::string& text, const HxPixelPoint& point) = 0;
         virtual void HideTip() = 0;

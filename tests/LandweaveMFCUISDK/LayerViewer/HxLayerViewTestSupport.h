@@ -143,12 +143,12 @@ public:
 class TestView : public LandweaveLib::HxWindowThreadHostWindow
 {
 public:
-    TestView(HxLayerWindowCore& window, LandweaveLib::HxWindowCallQueue& calls, int width = 200, int height = 100,
-             int thickness = 0)
+    TestView(HxLayerWindowCore& window, LandweaveLib::HxWindowCallQueue& calls, int width = 200,
+             int height = 100, int thickness = 0)
         : m_Calls(calls),
           presenter(window, site,
-                    std::make_shared<HxDrawingBuffer>(this,
-                                                      [&calls](std::function<void()> call) { calls.Add(std::move(call)); }),
+                    std::make_shared<HxDrawingBuffer>(this, [&calls](std::function<void()> call)
+                                                      { calls.Add(std::move(call)); }),
                     thickness, thickness)
     {
         presenter.OnSize(width, height);

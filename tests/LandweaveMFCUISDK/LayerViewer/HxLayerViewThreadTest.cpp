@@ -43,10 +43,12 @@ TEST(HxLayerViewThreads, AViewDestroyedWhileItsDrawingRunsClearsItsQueueAndDrops
     gate.Open();
     ASSERT_TRUE(DrawingTest::WaitFor([&] { return buffer->GetPending() == 0; }));
     // The worker is done with the drawing once it has handed back the layers.
-    ASSERT_TRUE(DrawingTest::WaitFor([&] {
-        calls.RunPending();
-        return layer.layer->GetRefCount() == 2;
-    }));
+    ASSERT_TRUE(DrawingTest::WaitFor(
+        [&]
+        {
+            calls.RunPending();
+            return layer.layer->GetRefCount() == 2;
+        }));
     EXPECT_EQ(nullptr, buffer->GetImage()) << "the completion for the gone view was dropped";
     EXPECT_EQ(1, extentLayer->draws.load()) << "the area drawings never ran";
 }
@@ -74,10 +76,12 @@ TEST(HxLayerViewThreads, AWindowClosedWhileItsLayersAreDrawnKeepsThemUntilTheDra
     EXPECT_EQ(0, destroyed.load()) << "the running drawing still holds the layer";
 
     gate.Open();
-    ASSERT_TRUE(DrawingTest::WaitFor([&] {
-        calls.RunPending();
-        return destroyed.load() == 1;
-    }));
+    ASSERT_TRUE(DrawingTest::WaitFor(
+        [&]
+        {
+            calls.RunPending();
+            return destroyed.load() == 1;
+        }));
     EXPECT_EQ(std::this_thread::get_id(), destroyedOn) << "the layer died on the window thread";
 }
 

@@ -116,8 +116,9 @@ TEST(HxLayerWindowCore, FullExtentFollowsTheVisibleLayers)
         {"no visible layer joins every extent",
          {{HxWorldRect(10, 50, 60, 20), false}, {HxWorldRect(-5, 40, 30, 0), false}},
          HxWorldRect(-5, 50, 60, 0)},
-        {"later invisible layers stay out", 
-         {{HxWorldRect(10, 50, 60, 20), true}, {HxWorldRect(-100, 100, 100, -100), false},
+        {"later invisible layers stay out",
+         {{HxWorldRect(10, 50, 60, 20), true},
+          {HxWorldRect(-100, 100, 100, -100), false},
           {HxWorldRect(0, 30, 80, 10), true}},
          HxWorldRect(0, 50, 80, 10)},
         {"an invisible layer before the first visible one stays out",
@@ -256,7 +257,7 @@ TEST_F(ViewFixture, ViewSignalsReachTheWindowsSignals)
     window.SignalLeftView().connect([&] { heard.push_back(1); });
     window.SignalEnteredFullExtent().connect([&] { heard.push_back(2); });
     window.SignalLeftFullExtent().connect([&] { heard.push_back(3); });
-    view.presenter.OnMouseMove(0, 10, 10); // inside the extent
+    view.presenter.OnMouseMove(0, 10, 10);  // inside the extent
     view.presenter.OnMouseMove(0, 150, 10); // right of it
     view.presenter.OnMouseLeave();
     EXPECT_EQ((std::vector<int>{0, 2, 3, 3, 1}), heard);
@@ -275,9 +276,9 @@ TEST(HxLayerView, FiveAreasOfABurstOfWhichThreeChainQueueFourDrawings)
     HxDrawingBuffer& buffer = *view.presenter.GetBuffer();
     ASSERT_EQ(1, buffer.GetPending()) << "full drawings replace the waiting ones";
 
-    const HxWorldRect areas[] = {HxWorldRect(10, 90, 20, 80),   HxWorldRect(100, 50, 110, 40),
-                                 HxWorldRect(20, 90, 30, 80),   HxWorldRect(150, 20, 160, 10),
-                                 HxWorldRect(25, 85, 40, 70),   HxWorldRect(180, 90, 190, 80)};
+    const HxWorldRect areas[] = {HxWorldRect(10, 90, 20, 80), HxWorldRect(100, 50, 110, 40),
+                                 HxWorldRect(20, 90, 30, 80), HxWorldRect(150, 20, 160, 10),
+                                 HxWorldRect(25, 85, 40, 70), HxWorldRect(180, 90, 190, 80)};
     for (int i = 0; i < 5; ++i)
         view.presenter.UpdateArea(areas[i], true);
     EXPECT_EQ(5u, view.presenter.GetPendingAreas()->size());
@@ -432,7 +433,7 @@ TEST_F(ZoomedIn, KeysScrollZoomCopyUndoOrGoToTheActiveLayer)
         const char* name;
         unsigned key;
         unsigned modifiers;
-        HxWorldRect world; // after the key
+        HxWorldRect world;     // after the key
         const char* layerCall; // what the layer heard, if anything
     };
     const double w = 200 / 1.05;
@@ -450,7 +451,8 @@ TEST_F(ZoomedIn, KeysScrollZoomCopyUndoOrGoToTheActiveLayer)
          "key 37"},
         {"shift+right goes to the layer", HxVirtualKey::Right, HxModifierShift, HxWorldRect(0, 100, 200, 0),
          "key 39"},
-        {"alt+down goes to the layer", HxVirtualKey::Down, HxModifierAlt, HxWorldRect(0, 100, 200, 0), "key 40"},
+        {"alt+down goes to the layer", HxVirtualKey::Down, HxModifierAlt, HxWorldRect(0, 100, 200, 0),
+         "key 40"},
         {"delete goes to the layer", HxVirtualKey::Delete, 0, HxWorldRect(0, 100, 200, 0), "key 46"},
         {"ctrl+up zooms in about the centre", HxVirtualKey::Up, HxModifierControl,
          HxWorldRect(100 - w / 2, 50 + h / 2, 100 + w / 2, 50 - h / 2), nullptr},
@@ -515,11 +517,21 @@ TEST_F(ZoomedIn, MouseToolsZoomPanTrackABandOrGoToTheLayer)
     const double h = 100 / 1.05;
     const Case cases[] = {
         // Centred on (40, 70), the zoomed view would reach left of the extent: it is moved back.
-        {"zoom in about the click", HxLayerWindowCore::ToolZoomIn, HxWorldRect(0, 70 + h / 2, w, 70 - h / 2), {}},
-        {"pan by the drag, held inside the extent", HxLayerWindowCore::ToolPan, HxWorldRect(0, 130, 200, 30), {}},
-        {"a band zooms to its rectangle and the layer hears the release", HxLayerWindowCore::ToolZoomRect,
-         HxWorldRect(40, 70, 100, 40), {"up 80,60"}},
-        {"the layer's tool", HxLayerWindowCore::ToolLayer, HxWorldRect(0, 100, 200, 0),
+        {"zoom in about the click",
+         HxLayerWindowCore::ToolZoomIn,
+         HxWorldRect(0, 70 + h / 2, w, 70 - h / 2),
+         {}},
+        {"pan by the drag, held inside the extent",
+         HxLayerWindowCore::ToolPan,
+         HxWorldRect(0, 130, 200, 30),
+         {}},
+        {"a band zooms to its rectangle and the layer hears the release",
+         HxLayerWindowCore::ToolZoomRect,
+         HxWorldRect(40, 70, 100, 40),
+         {"up 80,60"}},
+        {"the layer's tool",
+         HxLayerWindowCore::ToolLayer,
+         HxWorldRect(0, 100, 200, 0),
          {"down 40,30", "move 80,60", "up 80,60"}},
     };
     for (const Case& c : cases)
@@ -653,10 +665,12 @@ TEST_F(ViewFixture, TheInformationTipCollectsTheLayersTextsUnlessTheWindowTakesI
 
     bool take = true;
     double askedX = 0.0;
-    window.SignalToolTipRequest().connect([&](double x, double) {
-        askedX = x;
-        return take;
-    });
+    window.SignalToolTipRequest().connect(
+        [&](double x, double)
+        {
+            askedX = x;
+            return take;
+        });
     view.presenter.OnLButtonDown(0, 40, 30);
     EXPECT_EQ(1u, view.site.tips.size()) << "the window's answer true suppresses the tip";
     EXPECT_DOUBLE_EQ(40.0, askedX);

@@ -86,7 +86,7 @@ TEST(HxViewGeometry, RefusesZoomsBeyondTheBounds)
         bool accepted;
     };
     const Case cases[] = {
-        {"in below 0.1", 10.4, 0, false},     // 0.104 / 1.05 < 0.1
+        {"in below 0.1", 10.4, 0, false},      // 0.104 / 1.05 < 0.1
         {"in stays above 0.1", 10.6, 0, true}, // 0.106 / 1.05 > 0.1
         {"out beyond 100000", 9.6e6, 1, false},
         {"out stays below 100000", 9.4e6, 1, true},
@@ -180,7 +180,8 @@ TEST(HxViewGeometry, KeepsTheViewInsideTheFullExtent)
         {"2: empty world above the extent", HxWorldRect(20, 110, 70, 60), HxWorldRect(20, 100, 70, 50)},
         {"3: past the right edge with extent hidden on the left", HxWorldRect(60, 80, 110, 30),
          HxWorldRect(50, 80, 100, 30)},
-        {"4: past the bottom with extent hidden above", HxWorldRect(20, 40, 70, -10), HxWorldRect(20, 50, 70, 0)},
+        {"4: past the bottom with extent hidden above", HxWorldRect(20, 40, 70, -10),
+         HxWorldRect(20, 50, 70, 0)},
         {"1 then 2 at the top-left corner", HxWorldRect(-5, 103, 45, 53), HxWorldRect(0, 100, 50, 50)},
     };
     for (const Case& c : cases)
@@ -231,7 +232,8 @@ TEST(HxViewGeometry, ScrollBarsCoverTheFullExtentAndStepByLinesAndPages)
     {
         SCOPED_TRACE(s.name);
         geometry.Scroll(s.horizontal, s.code, s.track);
-        const HxViewGeometry::ScrollBar& bar = s.horizontal ? geometry.GetHorizontalBar() : geometry.GetVerticalBar();
+        const HxViewGeometry::ScrollBar& bar =
+            s.horizontal ? geometry.GetHorizontalBar() : geometry.GetVerticalBar();
         EXPECT_EQ(s.position, bar.position);
         const HxWorldRect& world = geometry.GetConversion().GetWorldRect();
         EXPECT_NEAR(s.worldAt, s.horizontal ? world.left : world.top, 1e-9);
@@ -288,9 +290,11 @@ TEST(HxViewGeometry, MergesAreasThatOverlapOrTouch)
         {"a later area that bridges two needs a second pass",
          {HxWorldRect(0, 10, 10, 0), HxWorldRect(50, 10, 60, 0), HxWorldRect(5, 10, 55, 0)},
          {HxWorldRect(0, 10, 60, 0)}},
-        {"corners that touch join", {HxWorldRect(0, 10, 10, 0), HxWorldRect(10, 20, 20, 10)},
+        {"corners that touch join",
+         {HxWorldRect(0, 10, 10, 0), HxWorldRect(10, 20, 20, 10)},
          {HxWorldRect(0, 20, 20, 0)}},
-        {"apart by a hair stays apart", {HxWorldRect(0, 10, 10, 0), HxWorldRect(10.001, 10, 20, 0)},
+        {"apart by a hair stays apart",
+         {HxWorldRect(0, 10, 10, 0), HxWorldRect(10.001, 10, 20, 0)},
          {HxWorldRect(0, 10, 10, 0), HxWorldRect(10.001, 10, 20, 0)}},
         {"one area", {HxWorldRect(0, 10, 10, 0)}, {HxWorldRect(0, 10, 10, 0)}},
     };
