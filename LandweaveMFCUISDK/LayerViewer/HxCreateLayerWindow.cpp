@@ -97,6 +97,8 @@ HxLayerWindow* HxCreateLayerWindow::CreateLayerWindow(bool closable)
     m_Window = window;
     window->BeginUpdate();
     window->Create(frame);
+    // Shown at once, so that the view has its size when the layers are fitted into it.
+    window->Show();
     if (!closable)
     {
         window->SetWindowStyleFlag(window->GetWindowStyleFlag() & ~wxCLOSE_BOX);

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using LandweaveTest::ScriptedMessageBoxes;
@@ -317,6 +318,7 @@ TEST(HxUIManagerGui, ShowWindowCreatesOnceActivatesThenCreatesAgainAfterAClose)
     EXPECT_EQ(nullptr, manager.GetWindow("Parameters"));
     manager.RestoreOpenWindows();
     EXPECT_NE(nullptr, manager.GetWindow("Parameters"));
+    EXPECT_EQ(manager.GetWindow("Parameters"), main.frame->GetActiveChild());
     EXPECT_EQ(3, made);
     manager.RestoreOpenWindows();
     EXPECT_EQ(3, made);
@@ -377,8 +379,13 @@ TEST(HxUIManagerGui, ALayerWindowShowsAMapWiredToTheStatusBarAndRedrawsAfterEach
 
     // The step of the worker touches no window; the window thread's step redraws.
     window->SetViewMessage("stale");
-    controller.m_StepDone(boost::posix_time::ptime(), HxModelController::ComputationPhase());
+    HxLayerViewPresenter& view = *window->GetCore().GetView();
+    ASSERT_EQ("stale", view.GetMessageText());
+    std::thread([&] { controller.m_StepDone(boost::posix_time::ptime(), HxModelController::ComputationPhase()); })
+        .join();
+    EXPECT_EQ("stale", view.GetMessageText());
     controller.m_UIStepDone(boost::posix_time::ptime(), HxModelController::ComputationPhase());
+    EXPECT_EQ("", view.GetMessageText());
     FlushDestroyed();
 
     manager.Cleanup();

@@ -4,6 +4,8 @@
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDisplayMapVisitor.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxMapButton.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
@@ -23,7 +25,15 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/mdi.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::HxRasterMap;
@@ -41,6 +51,33 @@ void FlushDestroyed()
     }
 }
 
+/// Waits for the window's drawing and saves what the frame shows as
+/// `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when that variable is set, for people to look at.
+void Screenshot(wxWindow& frame, HxLayerWindow& window, const std::string& name)
+{
+    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    const std::shared_ptr<HxDrawingBuffer> buffer = window.GetCore().GetView()->GetBuffer();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((buffer->GetImage() == nullptr || buffer->IsBusy()) && std::chrono::steady_clock::now() < until)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    window.Refresh();
+    FlushDestroyed();
+    const wxRect rect = frame.GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"),
+                                     wxBITMAP_TYPE_PNG);
+}
+
 class LandUseBlock : public HxElementaryModelBlock
 {
 public:
@@ -51,7 +88,7 @@ public:
 
     HxParam<HxRasterMap<float>> landUseMap{
         "LandUseMap", *this, OutputPort, NoInterfacePort,
-        *RasterTest::MakeMap<float>(RasterTest::EInMemory, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9})};
+        *RasterTest::MakeMap<float>(RasterTest::EInMemory, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 100.0)};
 };
 
 /// The host's main window as far as the legends folder goes.
@@ -127,6 +164,7 @@ TEST(HxMapDisplayGui, AnOutputMapOpensInItsNamedWindowOnceAndReopensWithOneLayer
     ASSERT_NE(nullptr, layer);
     EXPECT_EQ(&project.block->landUseMap.GetValue(), layer->GetMap());
     EXPECT_EQ("false", layer->GetSetting("editable"));
+    Screenshot(*project.frame, *window, "map-display-output");
 
     // Shown again while open: the same window, no second layer.
     EXPECT_EQ(window, visitor.DisplayMap("landuse", id));
@@ -155,7 +193,7 @@ TEST(HxMapDisplayGui, AMapButtonShowsItsFileAndDropsTheMapWithItsWindow)
     LandweaveLib::MapData::HxSupportedDrivers::Init();
     LandweaveTest::TempDir dir;
     {
-        auto map = RasterTest::MakeMap<float>(RasterTest::EInMemory, 2, 2, {1, 2, 3, 4});
+        auto map = RasterTest::MakeMap<float>(RasterTest::EInMemory, 2, 2, {1, 2, 3, 4}, 100.0);
         map->SetFileName(HxFileName(dir.File("landuse.tif")));
         ASSERT_TRUE(map->Store());
     }
@@ -176,6 +214,7 @@ TEST(HxMapDisplayGui, AMapButtonShowsItsFileAndDropsTheMapWithItsWindow)
         auto* window = dynamic_cast<HxLayerWindow*>(project.manager.GetWindow("LayerWindowLandUseFile"));
         ASSERT_NE(nullptr, window);
         EXPECT_EQ("Land use file", window->GetWindowTitle());
+        Screenshot(*project.frame, *window, "map-display-button");
         EXPECT_TRUE(button->OnClicked()); // open: only activated
         HxCreateLayerWindow* factory = project.manager.GetLayerWindow("LandUseFile");
         ASSERT_NE(nullptr, factory);
