@@ -143,7 +143,10 @@ void HxLayerViewPresenter::Zoom(int mode, int x, int y)
 {
     bool changed = false;
     if (mode == HxViewGeometry::ZoomToFullExtent)
+    {
         changed = m_Geometry.ZoomToFit(m_Window.GetFullExtent());
+        m_FitUntilPainted = !m_Painted;
+    }
     else if (mode == HxViewGeometry::ZoomIn || mode == HxViewGeometry::ZoomOut)
         changed = m_Geometry.Zoom(mode, x, y);
     if (!changed)
@@ -231,6 +234,11 @@ void HxLayerViewPresenter::OnSize(int width, int height)
     m_Site.HideTip();
     if (!m_Geometry.OnSize(width, height))
         return;
+    // A window is fitted to its maps when its layers are added, but the toolkit gives a new page of
+    // the parent frame its size only afterwards: until the view has been painted, a new size fits
+    // the full extent again instead of keeping the scale of a size nobody saw.
+    if (m_FitUntilPainted)
+        m_Geometry.ZoomToFit(m_Window.GetFullExtent());
     m_Geometry.KeepInside(m_Window.GetFullExtent());
     RequestFullRedraw();
 }
@@ -281,6 +289,8 @@ void HxLayerViewPresenter::Paint(HxCanvas& canvas)
     const HxPixelRect client = m_Geometry.GetClientRect();
     if (!HasArea(client))
         return;
+    m_Painted = true;
+    m_FitUntilPainted = false;
     if (!m_MessageText.empty())
     {
         PaintMessage(canvas, m_MessageText);

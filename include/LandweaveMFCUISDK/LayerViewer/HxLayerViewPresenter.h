@@ -248,6 +248,9 @@ private:
     HxPixelPoint m_Last;
     bool m_TrackingPointer = false;
     bool m_InsideFullExtent = false;
+    /// Whether the view has been painted once, and whether a size before that refits the full extent.
+    bool m_Painted = false;
+    bool m_FitUntilPainted = false;
     bool m_TrackingBand = false;
     HxPixelRect m_Band;
     std::vector<HxWorldRect> m_PendingAreas;

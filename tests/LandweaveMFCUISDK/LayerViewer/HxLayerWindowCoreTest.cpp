@@ -362,6 +362,25 @@ TEST_F(ViewFixture, PaintsGeneratingUntilTheImageIsInThenTheImageAndWhiteOutside
     EXPECT_FALSE(HasBlack(surface, HxPixelRect{0, 0, 200, 100})) << "no text once the image is in";
 }
 
+// A new page of the parent frame gets its size after its layers were added and fitted: until the
+// view is first painted a new size fits the full extent again; from then on it keeps the scale.
+TEST_F(ViewFixture, ASizeBeforeTheFirstPaintFitsTheMapsAgainAndLaterSizesKeepTheScale)
+{
+    window.BeginUpdate();
+    Add(HxWorldRect(0, 100, 100, 0));
+    window.EndUpdate(); // 200 x 100 pixels: one world unit per pixel
+    view.presenter.OnSize(400, 400);
+    EXPECT_DOUBLE_EQ(100.0, World().Width()) << "the whole map in the new size";
+    EXPECT_DOUBLE_EQ(100.0, World().Height());
+
+    HxDrawingSurface surface(400, 400);
+    HxCanvas canvas(surface);
+    view.presenter.Paint(canvas);
+    view.presenter.OnSize(800, 800);
+    EXPECT_DOUBLE_EQ(200.0, World().Width()) << "the scale is kept once the user has seen the view";
+    EXPECT_DOUBLE_EQ(200.0, World().Height());
+}
+
 TEST(HxLayerView, PaintsTheHatchBesideAnOldImageAndSaysItIsUpdating)
 {
     LoadLanguageResources();
