@@ -173,6 +173,8 @@ void Link::operator delete(void* link, std::size_t size)
         LinkPool::Get().Free(link);
         return;
     }
+#else
+    static_cast<void>(size);
 #endif
     ::operator delete(link);
 }
