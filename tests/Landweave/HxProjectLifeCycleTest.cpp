@@ -409,7 +409,8 @@ TEST_F(LifeCycleTest, SavingWithParameterGroupsStoresTheMasterScenarioChosenInTh
 
     EXPECT_THAT(target.captions, ElementsAre("Save project", "Save project"));
     ASSERT_EQ(boxes.boxes.size(), 1U);
-    EXPECT_THAT(boxes.boxes[0].text, HasSubstr("Cannot save changes to read-only Climate sub-scenario 'Fixed'."));
+    EXPECT_THAT(boxes.boxes[0].text,
+                HasSubstr("Cannot save changes to read-only Climate sub-scenario 'Fixed'."));
     EXPECT_EQ(manager.GetActiveScenario().GetName(), "Spring");
     EXPECT_EQ(manager.GetActiveSubScenario(0).GetName(), "Rainy");
     for (int m = 0; m < manager.GetMasterScenarioCount(); ++m)
