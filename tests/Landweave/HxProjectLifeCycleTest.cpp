@@ -10,7 +10,10 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxWindowCallQueue.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
@@ -24,6 +27,7 @@
 #include <deque>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 
 using namespace HostTest;
 using LandweaveLib::File::HxFileName;
@@ -58,13 +62,18 @@ public:
     }
     void FinishWindowDeletions() override { ++deletionRounds; }
     bool AskMasterScenario(HxScenarioManager&, const std::string& caption, std::string& name, std::string&,
-                           std::vector<std::pair<std::string, std::string>>&) override
+                           std::vector<std::pair<std::string, std::string>>& subScenarios) override
     {
         captions.push_back(caption);
         if (scenarioNames.empty())
             return false;
         name = scenarioNames.front();
         scenarioNames.pop_front();
+        if (!subScenarioAnswers.empty())
+        {
+            subScenarios = subScenarioAnswers.front();
+            subScenarioAnswers.pop_front();
+        }
         return true;
     }
     void ShowError(const HxException& exception) override { errors.push_back(exception.what()); }
@@ -80,7 +89,10 @@ public:
     int deletionRounds = 0;
     bool constructSucceeds = true;
     std::vector<std::string> captions;
+    /// The master scenario name each save dialog answers; an empty queue cancels.
     std::deque<std::string> scenarioNames;
+    /// The (name, description) per parameter group each save dialog answers, while any are left.
+    std::deque<std::vector<std::pair<std::string, std::string>>> subScenarioAnswers;
     std::vector<std::string> errors;
     std::vector<std::string> debug;
 };
@@ -372,6 +384,44 @@ TEST_F(LifeCycleTest, SaveAsAsksForTheFileAndStoresTheProjectUnderIt)
     EXPECT_TRUE(target.captions.empty());
 }
 
+TEST_F(LifeCycleTest, SavingWithParameterGroupsStoresTheMasterScenarioChosenInTheSaveDialog)
+{
+    const HxFileName file = ProjectFile();
+    OpenToReady(file);
+    HxScenarioManager& manager = Project().GetModelController().GetScenarioManager();
+    ASSERT_TRUE(manager.AddParameterGroup("Climate", {{"A", "rain*"}}, "Fixed", "as delivered", true, true));
+    Project().SetModified();
+    const std::string before = LandweaveTest::ReadTextFile(file.GetString());
+
+    // Cancelling the dialog saves nothing.
+    lifeCycle->OnSaveProject();
+    EXPECT_THAT(target.captions, ElementsAre("Save project"));
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file.GetString()), before);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // The first answer would overwrite the read-only sub-scenario: its error is shown and the dialog
+    // comes again; the second answer is saved with the project.
+    target.captions.clear();
+    target.scenarioNames = {"Wet", "Spring"};
+    target.subScenarioAnswers = {{{"Fixed", ""}}, {{"Rainy", "more rain"}}};
+    lifeCycle->OnSaveProject();
+
+    EXPECT_THAT(target.captions, ElementsAre("Save project", "Save project"));
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_THAT(boxes.boxes[0].text,
+                HasSubstr("Cannot save changes to read-only Climate sub-scenario 'Fixed'."));
+    EXPECT_EQ(manager.GetActiveScenario().GetName(), "Spring");
+    EXPECT_EQ(manager.GetActiveSubScenario(0).GetName(), "Rainy");
+    for (int m = 0; m < manager.GetMasterScenarioCount(); ++m)
+        EXPECT_NE(manager.GetMasterScenario(m).GetName(), "Wet");
+    EXPECT_FALSE(Project().IsModified());
+    const std::string saved = LandweaveTest::ReadTextFile(file.GetString());
+    EXPECT_THAT(saved, HasSubstr("\"Spring\""));
+    EXPECT_THAT(saved, HasSubstr("\"Rainy\""));
+    EXPECT_EQ(target.waitDepth, 0);
+}
+
 TEST_F(LifeCycleTest, TheOpenCommandAsksForAProjectFileAndOpensTheChoice)
 {
     const HxFileName file = ProjectFile();
@@ -521,6 +571,111 @@ TEST_F(LifeCycleTest, RequestsOfTheLibrariesAreAnsweredByTheProjectState)
     EXPECT_TRUE(Project().IsModified());
 
     EXPECT_EQ(lifeCycle->GetScenarioManager(), &Project().GetModelController().GetScenarioManager());
+}
+
+namespace
+{
+/// A block of the open model whose taking over of user-interface changes fails or reports a change.
+class UiChangesBlock : public HxElementaryModelBlock
+{
+public:
+    explicit UiChangesBlock(bool fail) : HxElementaryModelBlock("Faulty", Yearly), m_Fail(fail) {}
+
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "UiChangesBlock"; }
+    const char* GetLibraryName() const override { return "HostTestModel.dll"; }
+    bool ProcessUIChanges(HxInterfacePortMediator&) override
+    {
+        if (m_Fail)
+            throw std::runtime_error("disk full");
+        return true;
+    }
+
+private:
+    bool m_Fail;
+};
+} // namespace
+
+TEST_F(LifeCycleTest, FailingUserInterfaceChangesAreReportedAndStopTheSave)
+{
+    OpenToReady(ProjectFile());
+    HxModelController& controller = Project().GetModelController();
+
+    // A failure of the model, raised as the library's error, is shown in the error dialog.
+    auto* failing = new UiChangesBlock(true);
+    controller.AddModelBlock(*failing);
+    controller.OnInterfacePortValueSet();
+    EXPECT_FALSE(lifeCycle->CheckForGuiModifications());
+    ASSERT_EQ(target.errors.size(), 1U);
+    EXPECT_THAT(target.errors[0],
+                HasSubstr("Error while processing changes made in user interface for model block 'Faulty'."));
+    EXPECT_THAT(target.errors[0], HasSubstr("disk full"));
+    EXPECT_TRUE(target.debug.empty());
+    // Nor is the project saved over it.
+    EXPECT_FALSE(lifeCycle->SaveScenariosForSave());
+    EXPECT_EQ(target.errors.size(), 2U);
+    ASSERT_TRUE(controller.RemoveModelBlock(*failing));
+    delete failing;
+
+    // Any other exception goes to the debug output only.
+    controller.AddModelBlock(*new UiChangesBlock(false));
+    sigc::connection listener = controller.m_ModelBlockNeedsUpdate.connect(
+        [](HxElementaryModelBlock&) { throw std::logic_error("listener failed"); });
+    controller.OnInterfacePortValueSet();
+    EXPECT_FALSE(lifeCycle->CheckForGuiModifications());
+    EXPECT_EQ(target.errors.size(), 2U);
+    EXPECT_THAT(target.debug, ElementsAre("Unhandled exception in CMainFrame::CheckForGuiModifications\n"));
+    listener.disconnect();
+
+    // Once the changes are taken over, the check passes.
+    controller.OnInterfacePortValueSet();
+    EXPECT_TRUE(lifeCycle->CheckForGuiModifications());
+    EXPECT_FALSE(controller.IsUserInterfaceModified());
+}
+
+namespace
+{
+/// The frame's host window with a test call queue in place of the toolkit's: hands the messages to
+/// the life cycle.
+class LifeCycleWindow : public LandweaveLib::HxWindowThreadHostWindow
+{
+public:
+    LifeCycleWindow(HxProjectLifeCycle& lifeCycle, LandweaveLib::HxWindowCallQueue& calls)
+        : m_LifeCycle(lifeCycle), m_Calls(calls)
+    {
+    }
+
+protected:
+    std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override
+    {
+        return m_LifeCycle.HandleMessage(message);
+    }
+    void QueueOnWindowThread(std::function<void()> call) override { m_Calls.Add(std::move(call)); }
+
+private:
+    HxProjectLifeCycle& m_LifeCycle;
+    LandweaveLib::HxWindowCallQueue& m_Calls;
+};
+} // namespace
+
+TEST_F(LifeCycleTest, AStatusTextPostedAfterTheFrameIsGoneIsDropped)
+{
+    LandweaveLib::HxWindowCallQueue calls;
+    auto window = std::make_unique<LifeCycleWindow>(*lifeCycle, calls);
+    HxPostLandweaveMessage::SetMainWindow(*window);
+
+    HxPostLandweaveMessage::SetMessageText(std::string("Reading maps"));
+    HxPostLandweaveMessage::SetMessageText(nullptr, HxPostLandweaveMessage::EMessagePane);
+    EXPECT_EQ(calls.RunPending(), 2U);
+    EXPECT_THAT(target.status, ElementsAre("Reading maps", " "));
+
+    // Longer than any inline string buffer, so a payload that is not freed shows as a leak.
+    HxPostLandweaveMessage::SetMessageText(std::string(200, 'x'));
+    window.reset();
+    lifeCycle.reset();
+    HxPostLandweaveMessage::ResetMainWindow();
+    EXPECT_EQ(calls.RunPending(), 1U);
+    EXPECT_EQ(target.status.size(), 2U);
 }
 
 TEST(ProjectLifeCycleLookup, TheScenarioManagerLookupAnswersNullOnceTheLifeCycleIsGone)
