@@ -13,6 +13,7 @@ const void* g_LibraryModule = nullptr;
 
 const HxDialogResource ServerSettingsDialog = {&LandweaveMFCUISDK::Resources::BuildServerSettingsDialog};
 const HxDialogResource ErrorMessageDialog = {&LandweaveMFCUISDK::Resources::BuildErrorMessageDialog};
+const HxDialogResource WaitDialog = {&LandweaveMFCUISDK::Resources::BuildWaitDialog};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
 /// keeps the library's module for the resource guards.
@@ -41,5 +42,7 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &ServerSettingsDialog;
     if (kind == HxResourceDialog && id == 8036)
         return &ErrorMessageDialog;
+    if (kind == HxResourceDialog && id == 8025)
+        return &WaitDialog;
     return nullptr;
 }

@@ -14,4 +14,7 @@ void BuildServerSettingsDialog(void* dialog);
 /// Builds the error dialog (8036) into a `wxDialog`.
 void BuildErrorMessageDialog(void* dialog);
 
+/// Builds the wait dialog (8025) into a `wxDialog`.
+void BuildWaitDialog(void* dialog);
+
 } // namespace LandweaveMFCUISDK::Resources

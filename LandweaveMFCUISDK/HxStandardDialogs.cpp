@@ -1,11 +1,13 @@
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxStandardAboutBox.h"
+#include "LandweaveMFCUISDK/HxWaitDlg.h"
 
 #include "HxLibraryResources.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxResourceManager.h"
 
+#include <wx/activityindicator.h>
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -99,7 +101,11 @@ HxErrorMessageDlg::HxErrorMessageDlg(const HxException& exception, wxWindow* par
         }
         const HxDialogSize size = HxErrorMessagePresenter::MessageSize(extents);
         message->SetLabelText(ForDisplay(m_Presenter.GetMessageText()));
-        message->Wrap(size.width);
+        // Lines that fit stay whole: wrapping at their own measured width could break the last word.
+        const bool tooWide = std::any_of(extents.begin(), extents.end(),
+                                         [&size](const HxDialogSize& line) { return line.width > size.width; });
+        if (tooWide)
+            message->Wrap(size.width);
         message->SetSize(size.width, size.height);
     }
     if (auto* details = wxDynamicCast(FindWindow(IDC_DETAILS), wxTextCtrl))
@@ -225,4 +231,128 @@ void HxStandardAboutBox::SetupLayout()
     row->Add(m_OK, 0);
     column->Add(row, 0, wxEXPAND | wxALL, 7);
     SetSizer(column);
+}
+
+void LandweaveMFCUISDK::Resources::BuildWaitDialog(void* window)
+{
+    auto* dialog = static_cast<wxDialog*>(window);
+    auto* busy = new wxActivityIndicator(dialog, HxWaitDlg::IDC_ICON);
+    // Room for four lines of the message.
+    const int lineHeight = dialog->GetCharHeight();
+    auto* text = new wxStaticText(dialog, HxWaitDlg::IDC_MESSAGE, wxEmptyString, wxDefaultPosition,
+                                  wxSize(dialog->ConvertDialogToPixels(wxSize(150, 0)).x, 4 * lineHeight),
+                                  wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(busy, 0, wxALIGN_CENTER_VERTICAL | wxALL, 12);
+    row->Add(text, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 12);
+    dialog->SetSizerAndFit(row);
+}
+
+HxWaitDlg::HxWaitDlg(wxWindow* parent)
+    : wxDialog(parent, IDD, "Dialog", wxDefaultPosition, wxDefaultSize, wxCAPTION)
+{
+    const auto* resource = static_cast<const HxDialogResource*>(
+        LandweaveMFCUISDK::MFCUtils::FindResource(HxResourceDialog, IDD));
+    if (resource != nullptr)
+        resource->build(static_cast<wxDialog*>(this));
+    Bind(wxEVT_INIT_DIALOG,
+         [this](wxInitDialogEvent& event)
+         {
+             OnInitDialog();
+             event.Skip();
+         });
+    // Only the end of the function closes the box.
+    Bind(wxEVT_CHAR_HOOK,
+         [](wxKeyEvent& event)
+         {
+             const int key = event.GetKeyCode();
+             if (key != WXK_ESCAPE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER)
+                 event.Skip();
+         });
+    Bind(wxEVT_CLOSE_WINDOW,
+         [](wxCloseEvent& event)
+         {
+             if (event.CanVeto())
+                 event.Veto();
+         });
+}
+
+HxWaitDlg::~HxWaitDlg()
+{
+    if (m_Worker.joinable())
+        m_Worker.join();
+}
+
+void HxWaitDlg::OnInitDialog()
+{
+    SetTitle(wxString::FromUTF8(m_Title));
+    if (auto* text = wxDynamicCast(FindWindow(IDC_MESSAGE), wxStaticText))
+        text->SetLabelText(ForDisplay(m_Message));
+    if (auto* busy = wxDynamicCast(FindWindow(IDC_ICON), wxActivityIndicator))
+        busy->Start();
+    wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    if (main != nullptr && main != this && main->IsShown())
+    {
+        const wxRect area = main->GetScreenRect();
+        const HxPixelPoint at = LandweaveMFCUISDK::WaitDialogPosition({area.GetLeft(), area.GetTop(),
+                                                                       area.GetLeft() + area.GetWidth(),
+                                                                       area.GetTop() + area.GetHeight()},
+                                                                      SizeOf(this));
+        Move(at.x, at.y);
+    }
+    else
+    {
+        CentreOnScreen();
+    }
+    m_Worker = std::thread(
+        [this]
+        {
+            try
+            {
+                if (m_Function)
+                    m_Function();
+            }
+            catch (...)
+            {
+                m_Error = std::current_exception();
+            }
+            CallAfter(
+                [this]
+                {
+                    if (IsModal())
+                        EndModal(wxID_CANCEL);
+                });
+        });
+}
+
+int HxWaitDlg::DoModal()
+{
+    ShowModal();
+    if (m_Worker.joinable())
+        m_Worker.join();
+    if (m_Error)
+    {
+        const std::string caption =
+            !m_Title.empty() ? m_Title
+                             : (wxTheApp != nullptr ? wxTheApp->GetAppDisplayName().utf8_string() : "");
+        try
+        {
+            std::rethrow_exception(m_Error);
+        }
+        catch (const HxException& error)
+        {
+            DisplayErrorMessageDlg(error, GetParent());
+        }
+        catch (const std::exception& error)
+        {
+            LandweaveLib::UI::ShowMessageBox(error.what(), caption, LandweaveLib::UI::MB_ICONERROR);
+        }
+        catch (...)
+        {
+            LandweaveLib::UI::ShowMessageBox("An unknown error occurred.", caption,
+                                             LandweaveLib::UI::MB_ICONERROR);
+        }
+        m_Error = nullptr;
+    }
+    return LandweaveLib::UI::IDCANCEL;
 }

@@ -112,4 +112,11 @@ HxDialogSize HxAboutBoxPresenter::ClientSize(HxDialogSize header, int partnerHei
     return {width, header.height + partnerHeight + TextHeight};
 }
 
+HxPixelPoint WaitDialogPosition(const HxPixelRect& main, HxDialogSize dialog)
+{
+    const int dx = (main.Width() - dialog.width) / 2;
+    const int dy = (main.Height() - dialog.height) / 2;
+    return {main.left + (dx < 1 ? 0 : dx), main.top + (dy < 1 ? 0 : dy)};
+}
+
 } // namespace LandweaveMFCUISDK

@@ -107,4 +107,8 @@ private:
     unsigned m_PartnerGraphic = 0;
 };
 
+/// Where the wait dialog goes: centred over the main window `main`, each offset from its top-left
+/// corner taken as 0 when it is below 1 (a dialog larger than the main window keeps to its corner).
+HxPixelPoint WaitDialogPosition(const HxPixelRect& main, HxDialogSize dialog);
+
 } // namespace LandweaveMFCUISDK

@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/HxStandardAboutBox.h"
+#include "LandweaveMFCUISDK/HxWaitDlg.h"
 
 #include "HxDialogGuiSupport.h"
 #include "LandweaveLib/HxException.h"
@@ -25,7 +26,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 extern "C" void HxDialogTestResourcesAnchor();
@@ -329,4 +332,108 @@ TEST(HxDialogTemplateBuilder, BuildsTheTemplatesSizeCaptionAndControlsWithTheirI
     EXPECT_FALSE(LandweaveMFCUISDK::HxBuildWindowFromTemplate(childTempl, *panel));
     frame->Destroy();
     Settle();
+}
+
+namespace
+{
+/// Sends `key` to `dialog` as a key press would reach it first.
+void PressKey(wxWindow& dialog, int key)
+{
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(event);
+}
+} // namespace
+
+TEST(HxWaitDlg, StaysUntilTheFunctionReturnsWhateverKeysArePressed)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    HxWaitDlg wait(nullptr);
+    wait.m_Title = "Reading maps";
+    wait.m_Message = "Please wait while the maps are read.";
+    wait.m_Function = [&]
+    {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        finished = true;
+    };
+    bool checked = false;
+    Later(200,
+          [&]
+          {
+              EXPECT_TRUE(wait.IsModal());
+              EXPECT_EQ(wxString("Reading maps"), wait.GetTitle());
+              auto* text = dynamic_cast<wxStaticText*>(wait.FindWindow(HxWaitDlg::IDC_MESSAGE));
+              ASSERT_NE(nullptr, text);
+              EXPECT_EQ(wxString("Please wait while the maps are read."), text->GetLabelText());
+              EXPECT_NE(nullptr, wait.FindWindow(HxWaitDlg::IDC_ICON));
+              for (int key : {WXK_ESCAPE, WXK_RETURN, WXK_NUMPAD_ENTER})
+                  PressKey(wait, key);
+              EXPECT_FALSE(wait.Close()) << "closing is refused";
+              Later(150,
+                    [&]
+                    {
+                        EXPECT_TRUE(wait.IsModal()) << "keys and closing leave it open";
+                        ScreenshotThen(wait, "wait-dialog",
+                                       [&]
+                                       {
+                                           checked = true;
+                                           release = true;
+                                       });
+                    });
+          });
+    EXPECT_EQ(2, wait.DoModal());
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(finished);
+}
+
+TEST(HxWaitDlg, AFunctionThatThrowsClosesTheBoxAndItsErrorIsShown)
+{
+    {
+        // A function that returns at once closes the box as well.
+        HxWaitDlg quick(nullptr);
+        quick.m_Function = [] {
+        };
+        EXPECT_EQ(2, quick.DoModal());
+        HxWaitDlg none(nullptr);
+        EXPECT_EQ(2, none.DoModal());
+    }
+    {
+        ScriptedMessageBoxes boxes;
+        HxWaitDlg wait(nullptr);
+        wait.m_Title = "Export";
+        wait.m_Function = []
+        {
+            throw std::runtime_error("The disk is full.");
+        };
+        EXPECT_EQ(2, wait.DoModal());
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ("The disk is full.", boxes.boxes[0].text);
+        EXPECT_EQ("Export", boxes.boxes[0].caption);
+    }
+    HxWaitDlg wait(nullptr);
+    wait.m_Function = []
+    {
+        throw HxException("LandweaveSDK", "HxRun.cpp", 9, 50, "The run failed.");
+    };
+    bool shown = false;
+    std::function<void()> closeErrorDialog = [&]
+    {
+        auto* dialog = FindById<wxDialog>(HxErrorMessageDlg::IDD);
+        if (dialog == nullptr)
+        {
+            Later(50, closeErrorDialog);
+            return;
+        }
+        auto* text = FindById<wxStaticText>(HxErrorMessageDlg::IDC_MESSAGE);
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ(wxString("The run failed."), text->GetLabelText());
+        shown = true;
+        LandweaveDialogTest::QueueButton(*dialog, wxID_OK);
+    };
+    Later(100, closeErrorDialog);
+    EXPECT_EQ(2, wait.DoModal());
+    EXPECT_TRUE(shown);
 }

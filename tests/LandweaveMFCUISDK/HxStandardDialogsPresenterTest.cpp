@@ -117,3 +117,20 @@ TEST(HxAboutBoxPresenter, DefaultsTextsAndSizes)
     for (const auto& c : cases)
         EXPECT_EQ(c.client, HxAboutBoxPresenter::ClientSize(c.header, c.partnerHeight));
 }
+
+TEST(WaitDialogPosition, CentresOverTheMainWindowButNeverLeftOrAboveIt)
+{
+    const struct
+    {
+        HxPixelRect main;
+        HxDialogSize dialog;
+        HxPixelPoint position;
+    } cases[] = {
+        {{100, 50, 900, 650}, {300, 100}, {350, 300}},
+        {{100, 50, 900, 650}, {1000, 100}, {100, 300}}, // wider than the main window
+        {{100, 50, 900, 650}, {799, 599}, {100, 50}},   // offsets of one half round to 0
+        {{-20, -30, 380, 270}, {200, 100}, {80, 70}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.position, LandweaveMFCUISDK::WaitDialogPosition(c.main, c.dialog));
+}

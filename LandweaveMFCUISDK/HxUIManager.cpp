@@ -1,0 +1,321 @@
+#include "LandweaveMFCUISDK/HxUIManager.h"
+
+#include "LandweaveMFCUISDK/HxStatusBarController.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxStandardLayerManager.h"
+
+#include "LandweaveSDK/HxModelController.h"
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <sigc++/connection.h>
+#include <sigc++/trackable.h>
+#include <wx/mdi.h>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <algorithm>
+#include <vector>
+
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+namespace
+{
+const XMLCh ModelTypeName[] = {'M', 'o', 'd', 'e', 'l', 'T', 'y', 'p', 'e', 0};
+const char* const StandardLayersEntry = "Standard layers";
+
+std::string Transcode(const XMLCh* text)
+{
+    if (text == nullptr)
+        return std::string();
+    char* chars = xercesc::XMLString::transcode(text);
+    std::string result(chars);
+    xercesc::XMLString::release(&chars);
+    return result;
+}
+} // namespace
+
+void HxUIManager::HxModelBlockNames::AddModelBlock(const std::string& name, const std::string& displayName)
+{
+    m_Names[name] = displayName;
+}
+
+const std::string& HxUIManager::HxModelBlockNames::operator[](const std::string& name) const
+{
+    static const std::string none;
+    const auto found = m_Names.find(name);
+    return found == m_Names.end() ? none : found->second;
+}
+
+struct HxUIManager::Private : public sigc::trackable
+{
+    struct Entry
+    {
+        wxMDIChildFrame* window = nullptr;
+        WindowFactory factory;
+    };
+
+    explicit Private(HxUIManager& owner) : manager(owner) {}
+
+    /// Forgets `window` in every entry that holds it; the entries and their factories stay.
+    void OnWindowDestroyed(const wxMDIChildFrame* window)
+    {
+        for (auto& entry : registry)
+            if (entry.second.window == window)
+                entry.second.window = nullptr;
+    }
+
+    /// After each pass: the open layer windows draw their layers again.
+    void OnStepDone()
+    {
+        for (const auto& entry : registry)
+            if (auto* window = dynamic_cast<HxLayerWindow*>(entry.second.window))
+            {
+                window->SetViewMessage("");
+                if (HxLayerViewPresenter* view = window->GetCore().GetView())
+                    view->RequestFullRedraw(false);
+            }
+    }
+
+    std::vector<HxLayerWindowCore::NamedExtent> namedExtents;
+    HxUIManager& manager;
+    HxLandweaveStatusbarController statusBar;
+    std::map<std::string, Entry> registry;
+    /// The registry names of the windows that were open, the active one first.
+    std::vector<std::string> placements;
+    std::map<std::string, HxCreateLayerWindow*> layerWindows;
+    sigc::connection stepConnection;
+    /// Lives as long as this part; windows that outlive it find it expired when they are destroyed.
+    std::shared_ptr<Private*> token = std::make_shared<Private*>(this);
+};
+
+HxUIManager::HxUIManager()
+    : m_StandardLayerManager(std::make_unique<HxStandardLayerManager>()), m_Private(std::make_unique<Private>(*this))
+{
+}
+
+HxUIManager::~HxUIManager() = default;
+
+void HxUIManager::SetModelController(HxModelController* controller)
+{
+    m_ModelController = controller;
+    m_Private->stepConnection.disconnect();
+    if (controller != nullptr)
+        m_Private->stepConnection = controller->m_UIStepDone.connect(
+            [this](boost::posix_time::ptime, HxModelController::ComputationPhase) { m_Private->OnStepDone(); });
+}
+
+bool HxUIManager::AddWindow(std::string name, WindowFactory factory)
+{
+    return m_Private->registry.emplace(std::move(name), Private::Entry{nullptr, std::move(factory)}).second;
+}
+
+void HxUIManager::SetWindow(const std::string& name, wxMDIChildFrame* window)
+{
+    m_Private->registry[name].window = window;
+    if (window == nullptr)
+        return;
+    // Every window is watched through the toolkit's destruction notice, whatever its class.
+    std::weak_ptr<Private*> token = m_Private->token;
+    window->Bind(wxEVT_DESTROY,
+                 [token, window](wxWindowDestroyEvent& event)
+                 {
+                     event.Skip();
+                     if (event.GetEventObject() != window)
+                         return;
+                     if (const auto alive = token.lock())
+                         (*alive)->OnWindowDestroyed(window);
+                 });
+}
+
+wxMDIChildFrame* HxUIManager::GetWindow(const std::string& name) const
+{
+    const auto found = m_Private->registry.find(name);
+    return found == m_Private->registry.end() ? nullptr : found->second.window;
+}
+
+wxMDIChildFrame* HxUIManager::ShowWindow(const std::string& name)
+{
+    if (wxMDIChildFrame* open = GetWindow(name); open != nullptr && !open->IsBeingDeleted())
+    {
+        open->Activate();
+        return open;
+    }
+    const auto found = m_Private->registry.find(name);
+    if (found == m_Private->registry.end())
+        return nullptr;
+    // Copied: the factory may register further names and so move the registry's entries.
+    WindowFactory factory = found->second.factory;
+    wxMDIChildFrame* window = !factory.empty() && !factory.blocked() ? factory(name) : nullptr;
+    if (auto* layerWindow = dynamic_cast<HxLayerWindow*>(window))
+        layerWindow->AddNamedExtents(m_Private->namedExtents);
+    if (window != nullptr)
+        window->Refresh();
+    return window;
+}
+
+bool HxUIManager::AddLayerWindow(const std::string& name, HxCreateLayerWindow* factory)
+{
+    if (!m_Private->layerWindows.emplace(name, factory).second)
+        return false;
+    m_Private->registry[GetLayerWindowName(name)] = Private::Entry{
+        nullptr, [this](std::string registryName) -> wxMDIChildFrame*
+        {
+            HxCreateLayerWindow* windowFactory = GetLayerWindow(registryName.substr(11));
+            HxLayerWindow* window = windowFactory != nullptr ? windowFactory->CreateLayerWindow(true) : nullptr;
+            if (window != nullptr)
+            {
+                SetWindow(registryName, window);
+                SetupStatusbarUpdatingForAllLayers(window);
+            }
+            return window;
+        }};
+    return true;
+}
+
+HxCreateLayerWindow* HxUIManager::GetLayerWindow(const std::string& name) const
+{
+    const auto found = m_Private->layerWindows.find(name);
+    return found == m_Private->layerWindows.end() ? nullptr : found->second;
+}
+
+wxMDIChildFrame* HxUIManager::ShowLayerWindow(const std::string& name)
+{
+    return ShowWindow(GetLayerWindowName(name));
+}
+
+void HxUIManager::SetupStatusbarUpdatingForAllLayers(HxLayerWindow* window)
+{
+    if (window == nullptr)
+        return;
+    HxLandweaveStatusbarController& statusBar = m_Private->statusBar;
+    for (HxLayer* layer : window->GetLayerCollection().GetLayers())
+    {
+        if (layer->GetTypeName() != "HxRasterMapLayer")
+            continue;
+        auto* raster = dynamic_cast<HxRasterMapLayer*>(layer);
+        if (raster == nullptr)
+            continue;
+        raster->SignalCellInfo().connect(
+            sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::SetStatusStatusBarTextFromRasterMapLayer));
+        // The pointer left the view, or the full extent.
+        window->SignalLeftView().connect(sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::ClearStatusBar));
+        window->SignalLeftFullExtent().connect(
+            sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::ClearStatusBar));
+    }
+}
+
+void HxUIManager::SaveOpenWindows()
+{
+    wxMDIChildFrame* active = m_MDIFrame != nullptr ? m_MDIFrame->GetActiveChild() : nullptr;
+    auto registered = [this](const wxMDIChildFrame* window) -> const std::string*
+    {
+        for (const auto& entry : m_Private->registry)
+            if (entry.second.window == window)
+                return &entry.first;
+        return nullptr;
+    };
+    if (active != nullptr)
+        if (const std::string* name = registered(active))
+            m_Private->placements.push_back(*name);
+    // The other pages in page order: a page's placement is its place among the pages.
+    wxWindow* client = m_MDIFrame != nullptr ? m_MDIFrame->GetClientWindow() : nullptr;
+    if (client == nullptr)
+        return;
+    for (wxWindow* child : client->GetChildren())
+    {
+        auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
+        if (frame == nullptr || frame == active)
+            continue;
+        if (const std::string* name = registered(frame))
+            m_Private->placements.push_back(*name);
+    }
+}
+
+void HxUIManager::RestoreOpenWindows()
+{
+    // Last first, so that the window that was active comes out on top.
+    const std::vector<std::string> placements = std::move(m_Private->placements);
+    m_Private->placements.clear();
+    for (auto name = placements.rbegin(); name != placements.rend(); ++name)
+        ShowWindow(*name);
+}
+
+void HxUIManager::InitUI()
+{
+    HxCreateLayerWindow::Init();
+    m_StandardLayerManager->Init();
+}
+
+void HxUIManager::Cleanup()
+{
+    std::vector<wxMDIChildFrame*> open;
+    for (const auto& entry : m_Private->registry)
+        if (entry.second.window != nullptr && std::find(open.begin(), open.end(), entry.second.window) == open.end())
+            open.push_back(entry.second.window);
+    for (wxMDIChildFrame* window : open)
+    {
+        m_Private->OnWindowDestroyed(window);
+        window->Destroy();
+    }
+    m_Private->stepConnection.disconnect();
+    for (auto& factory : m_Private->layerWindows)
+        delete factory.second;
+    m_Private->layerWindows.clear();
+    m_StandardLayerManager->Cleanup(true);
+    HxCreateLayerWindow::Cleanup();
+}
+
+bool HxUIManager::OnRead(const DOMElement* element)
+{
+    m_StandardLayerManager->OnRead(element);
+    const DOMElement* modelType = nullptr;
+    for (const DOMNode* child = element != nullptr ? element->getFirstChild() : nullptr;
+         child != nullptr && modelType == nullptr; child = child->getNextSibling())
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE && xercesc::XMLString::equals(child->getNodeName(), ModelTypeName))
+            modelType = static_cast<const DOMElement*>(child);
+    if (modelType == nullptr)
+    {
+        m_ModelType = LandweaveSDK::Dynamic;
+        return true;
+    }
+    const DOMNode* first = modelType->getFirstChild();
+    const std::string text = boost::algorithm::to_lower_copy(Transcode(first != nullptr ? first->getNodeValue() : nullptr));
+    if (text == "dynamic")
+        m_ModelType = LandweaveSDK::Dynamic;
+    else if (text == "static")
+        m_ModelType = LandweaveSDK::Static;
+    return true;
+}
+
+bool HxUIManager::OnWrite(DOMElement* element) const
+{
+    m_StandardLayerManager->OnWrite(element);
+    if (m_ModelType == LandweaveSDK::Static && element != nullptr)
+    {
+        xercesc::DOMDocument* document = element->getOwnerDocument();
+        DOMElement* modelType = document->createElement(ModelTypeName);
+        XMLCh* text = xercesc::XMLString::transcode("static");
+        modelType->appendChild(document->createTextNode(text));
+        xercesc::XMLString::release(&text);
+        element->appendChild(modelType);
+    }
+    return true;
+}
+
+std::map<std::string, LandweaveLib::File::HxFileNameCollection> HxUIManager::GetExternalFileNames() const
+{
+    return {{StandardLayersEntry, m_StandardLayerManager->GetExternalFileNames()}};
+}
+
+void HxUIManager::SetExternalFileNames(const std::map<std::string, LandweaveLib::File::HxFileNameCollection>& files)
+{
+    const auto found = files.find(StandardLayersEntry);
+    if (found != files.end())
+        m_StandardLayerManager->SetExternalFileNames(found->second);
+}

@@ -1,0 +1,470 @@
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateGridLayer.h"
+
+#include "LandweaveMFCUISDK/HxBrowsePresenter.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+
+#include "LandweaveLib/HxLandweaveMessage.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveSDK/HxInterfacePortBase.h"
+#include "LandweaveSDK/HxOutputPort.h"
+#include "LandweaveSDK/HxParamInterfacePort.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::MapData::HxRasterMap;
+using boost::posix_time::ptime;
+
+HxCreateLayerBase::~HxCreateLayerBase() = default;
+
+bool HxCreateLayerBase::IsModified(boost::intrusive_ptr<HxLayer>) const
+{
+    return false;
+}
+
+bool HxCreateLayerBase::SaveChanges(boost::intrusive_ptr<HxLayer>)
+{
+    return false;
+}
+
+HxCreateGridLayer::HxCreateGridLayerImpl::~HxCreateGridLayerImpl() = default;
+
+std::map<std::string, HxCreateGridLayer::GetMapFromOutputPortFunction>
+    HxCreateGridLayer::m_GetMapFromOutputPortCallbacks;
+std::map<std::string, HxCreateGridLayer::GetFileNameFromInterfacePortFunction>
+    HxCreateGridLayer::m_GetFileNameFromInterfacePortCallbacks;
+std::map<std::string, HxCreateGridLayer::SetFileNameInInterfacePortFunction>
+    HxCreateGridLayer::m_SetFileNameInInterfacePortCallbacks;
+
+namespace
+{
+
+template <class T> struct CellType
+{
+    using type = T;
+};
+
+/// Calls `try` with the tag of each cell type in the fixed order until one answers true; answers
+/// whether one did.
+template <class F> bool ForEachCellType(F&& tryType)
+{
+    return tryType(CellType<unsigned char>{}) || tryType(CellType<unsigned short>{}) || tryType(CellType<short>{}) ||
+           tryType(CellType<unsigned int>{}) || tryType(CellType<int>{}) || tryType(CellType<float>{}) ||
+           tryType(CellType<double>{});
+}
+
+template <class T> constexpr GDALDataType GdalTypeOf();
+template <> constexpr GDALDataType GdalTypeOf<unsigned char>() { return GDT_Byte; }
+template <> constexpr GDALDataType GdalTypeOf<unsigned short>() { return GDT_UInt16; }
+template <> constexpr GDALDataType GdalTypeOf<short>() { return GDT_Int16; }
+template <> constexpr GDALDataType GdalTypeOf<unsigned int>() { return GDT_UInt32; }
+template <> constexpr GDALDataType GdalTypeOf<int>() { return GDT_Int32; }
+template <> constexpr GDALDataType GdalTypeOf<float>() { return GDT_Float32; }
+template <> constexpr GDALDataType GdalTypeOf<double>() { return GDT_Float64; }
+
+using FileList = std::vector<HxFileName>;
+
+bool InRange(int index, std::size_t size)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < size;
+}
+
+template <class T> class HxCreateGridLayerFromConstRasterMap : public HxCreateGridLayer::HxCreateGridLayerImpl
+{
+public:
+    explicit HxCreateGridLayerFromConstRasterMap(const HxRasterMap<T>* map) : m_Map(map) {}
+    void ReleaseMap() override {}
+    const HxMap* GetMap(bool) override { return m_Map; }
+    bool SaveMap(const std::string&) override { return false; }
+
+private:
+    const HxRasterMap<T>* m_Map;
+};
+
+class HxCreateGridLayerFromCustomOutputPort : public HxCreateGridLayer::HxCreateGridLayerImpl
+{
+public:
+    HxCreateGridLayerFromCustomOutputPort(HxOutputPortBase* port, int index) : m_Port(port), m_Index(index) {}
+    void ReleaseMap() override {}
+
+    // Asked anew every time: the registry may have changed since.
+    const HxMap* GetMap(bool) override
+    {
+        for (const auto& entry : HxCreateGridLayer::m_GetMapFromOutputPortCallbacks)
+        {
+            if (!entry.second)
+                continue;
+            if (const HxMap* map = entry.second(m_Port, m_Index))
+                return map;
+        }
+        return nullptr;
+    }
+
+    bool SaveMap(const std::string&) override { return false; }
+
+private:
+    HxOutputPortBase* m_Port;
+    int m_Index;
+};
+
+/// The cached value of a typed interface port, or null when the port is of another type.
+template <class V> HxParamInterfacePort<V>* AsParamPort(HxInterfacePortBase* port)
+{
+    return dynamic_cast<HxParamInterfacePort<V>*>(port);
+}
+
+/// The file of the map of an interface port of cell type T: the port's map, element `index` of its
+/// list of maps, or (for float) element `index` of its list of file names. The simulation may
+/// refresh the cached value at any time, so the name is copied under the interface ports' mutex.
+template <class T> HxFileName FileNameOfPort(HxInterfacePortBase* port, int index)
+{
+    using M = HxRasterMap<T>;
+    using L = std::vector<M>;
+    if (auto* mapPort = AsParamPort<M>(port))
+    {
+        std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+        return mapPort->GetValue().GetFileName();
+    }
+    if (auto* listPort = AsParamPort<L>(port))
+    {
+        std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+        const L& maps = listPort->GetValue();
+        return InRange(index, maps.size()) ? maps[static_cast<std::size_t>(index)].GetFileName() : HxFileName();
+    }
+    if constexpr (std::is_same_v<T, float>)
+    {
+        if (auto* filesPort = AsParamPort<FileList>(port))
+        {
+            std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+            const FileList& files = filesPort->GetValue();
+            return InRange(index, files.size()) ? files[static_cast<std::size_t>(index)] : HxFileName();
+        }
+    }
+    return HxFileName();
+}
+
+/// Writes `name` into the port of cell type T through the port's setter: the copy is taken under
+/// the mutex and handed to `SetValue` after releasing it, since the setter takes the mutex itself.
+template <class T> bool WriteFileNameToPort(HxInterfacePortBase* port, int index, ptime, const HxFileName& name)
+{
+    using M = HxRasterMap<T>;
+    using L = std::vector<M>;
+    if (auto* mapPort = AsParamPort<M>(port))
+    {
+        std::unique_lock<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+        M copy(mapPort->GetValue());
+        lock.unlock();
+        copy.SetFileName(name);
+        mapPort->SetValue(copy);
+        return true;
+    }
+    if (auto* listPort = AsParamPort<L>(port))
+    {
+        std::unique_lock<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+        L copy(listPort->GetValue());
+        lock.unlock();
+        if (!InRange(index, copy.size()))
+            return false;
+        copy[static_cast<std::size_t>(index)].SetFileName(name);
+        listPort->SetValue(copy);
+        return true;
+    }
+    if constexpr (std::is_same_v<T, float>)
+    {
+        if (auto* filesPort = AsParamPort<FileList>(port))
+        {
+            std::unique_lock<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+            FileList copy(filesPort->GetValue());
+            lock.unlock();
+            if (!InRange(index, copy.size()))
+                return false;
+            copy[static_cast<std::size_t>(index)] = name;
+            filesPort->SetValue(copy);
+            return true;
+        }
+    }
+    return false;
+}
+
+class HxCreateGridLayerFromInterfacePort : public HxCreateGridLayer::HxCreateGridLayerImpl
+{
+public:
+    using WriteBack = HxCreateGridLayer::SetFileNameInInterfacePortFunction;
+
+    HxCreateGridLayerFromInterfacePort(HxInterfacePortBase* port, int index, ptime time)
+        : m_Port(port), m_Index(index), m_Time(time)
+    {
+    }
+
+    void ReleaseMap() override
+    {
+        m_Map.reset();
+        m_WriteBack = nullptr;
+    }
+
+    const HxMap* GetMap(bool editable) override
+    {
+        ReleaseMap();
+        HxFileName file;
+        GDALDataType cellType = GDT_Unknown;
+        const bool builtIn = ForEachCellType(
+            [&](auto tag)
+            {
+                using T = typename decltype(tag)::type;
+                file = FileNameOfPort<T>(m_Port, m_Index);
+                if (file.IsNoFile())
+                    return false;
+                cellType = GdalTypeOf<T>();
+                m_WriteBack = &WriteFileNameToPort<T>;
+                return true;
+            });
+        if (!builtIn)
+        {
+            for (const auto& entry : HxCreateGridLayer::m_GetFileNameFromInterfacePortCallbacks)
+            {
+                if (!entry.second)
+                    continue;
+                GDALDataType type = GDT_Unknown;
+                HxFileName found = entry.second(m_Port, m_Index, m_Time, type);
+                if (found.IsNoFile())
+                    continue;
+                file = found;
+                cellType = type;
+                // A name registered without a write function is entered with an empty one, so that a
+                // later registration under that name does not change what this port saves with.
+                m_WriteBack = HxCreateGridLayer::m_SetFileNameInInterfacePortCallbacks[entry.first];
+                break;
+            }
+        }
+        if (file.IsNoFile())
+            return nullptr;
+
+        const bool loaded = ForEachCellType(
+            [&](auto tag)
+            {
+                using T = typename decltype(tag)::type;
+                if (cellType != GdalTypeOf<T>())
+                    return false;
+                auto map = std::make_unique<HxRasterMap<T>>(LandweaveLib::MapData::g_RasterMapDefaultType);
+                map->SetFileName(file);
+                if (map->Load(!editable))
+                    m_Map = std::move(map);
+                return true;
+            });
+        if (!loaded)
+            return nullptr; // a cell type without raster maps: nothing to tell the user
+        if (!m_Map)
+        {
+            LandweaveLib::UI::ShowMessageBox("Cannot load raster map '" + file.GetDisplayName() + "'.", "",
+                                             LandweaveLib::UI::MB_OK);
+            return nullptr;
+        }
+        return m_Map.get();
+    }
+
+    bool SaveMap(const std::string& title) override
+    {
+        if (!m_Map || !m_WriteBack)
+            return false;
+        using LandweaveMFCUISDK::Controls::HxFileBrowsePresenter;
+        HxFileName name = m_Map->GetFileName();
+        if (!HxFileBrowsePresenter::Browse(name,
+                                           HxFileBrowsePresenter::GetRasterMapWriteFilter() +
+                                               HxFileBrowsePresenter::CloseFileFilter,
+                                           title, false))
+            return false;
+        m_Map->SetFileName(name);
+        if (!m_Map->Store())
+            return false;
+        // The write-back fires the port's changed signal, which may rebuild the layer and with it
+        // release this map: nothing of this object is used after it.
+        WriteBack writeBack = m_WriteBack;
+        return writeBack(m_Port, m_Index, m_Time, name);
+    }
+
+private:
+    HxInterfacePortBase* m_Port;
+    int m_Index;
+    ptime m_Time;
+    std::unique_ptr<HxMap> m_Map;
+    WriteBack m_WriteBack;
+};
+
+} // namespace
+
+HxCreateGridLayer::HxCreateGridLayer(HxOutputPortBase* port, int index)
+{
+    const bool single = ForEachCellType(
+        [&](auto tag)
+        {
+            using T = typename decltype(tag)::type;
+            if (auto* mapPort = dynamic_cast<HxOutputPort<HxRasterMap<T>>*>(port))
+            {
+                m_Impl = std::make_unique<HxCreateGridLayerFromConstRasterMap<T>>(&mapPort->GetValue());
+                return true;
+            }
+            return false;
+        });
+    if (!single)
+        ForEachCellType(
+            [&](auto tag)
+            {
+                using T = typename decltype(tag)::type;
+                if (auto* listPort = dynamic_cast<HxOutputPort<std::vector<HxRasterMap<T>>>*>(port))
+                {
+                    const auto& maps = listPort->GetValue();
+                    // An index outside the list gives a source without a map.
+                    m_Impl = std::make_unique<HxCreateGridLayerFromConstRasterMap<T>>(
+                        InRange(index, maps.size()) ? &maps[static_cast<std::size_t>(index)] : nullptr);
+                    return true;
+                }
+                return false;
+            });
+    if (!m_Impl)
+        m_Impl = std::make_unique<HxCreateGridLayerFromCustomOutputPort>(port, index);
+    port->m_Destroyed.connect(sigc::mem_fun(*this, &HxCreateGridLayer::OnOutputPortDestroyed));
+}
+
+HxCreateGridLayer::HxCreateGridLayer(HxInterfacePortBase* port, int index, ptime time)
+    : m_Impl(std::make_unique<HxCreateGridLayerFromInterfacePort>(port, index, time))
+{
+    port->m_Destroyed.connect(sigc::mem_fun(*this, &HxCreateGridLayer::OnInterfacePortDestroyed));
+    port->m_CachedValueChanged.connect(sigc::mem_fun(*this, &HxCreateGridLayer::OnInterfacePortChanged));
+}
+
+HxCreateGridLayer::HxCreateGridLayer(const HxMap& map)
+{
+    ForEachCellType(
+        [&](auto tag)
+        {
+            using T = typename decltype(tag)::type;
+            if (auto* raster = dynamic_cast<const HxRasterMap<T>*>(&map))
+            {
+                m_Impl = std::make_unique<HxCreateGridLayerFromConstRasterMap<T>>(raster);
+                return true;
+            }
+            return false;
+        });
+    if (!m_Impl)
+        throw std::invalid_argument("Map is not a valid raster map.");
+}
+
+HxCreateGridLayer::~HxCreateGridLayer() = default;
+
+void HxCreateGridLayer::SetDisplayName(const std::string& name)
+{
+    m_DisplayName = name;
+    if (!m_LegendFileName.empty())
+        return;
+    const std::string folder = HxSendLandweaveMessage::GetLegendsDirectory();
+    if (folder.empty())
+        m_LegendFileName = name + ".txt";
+    else
+        m_LegendFileName = folder + (folder.back() == '/' ? "" : "/") + name + ".txt";
+}
+
+void HxCreateGridLayer::SetLegendFileName(const std::string& name)
+{
+    const HxFileName folder(HxSendLandweaveMessage::GetLegendsDirectory());
+    m_LegendFileName = folder.IsNoFile() ? name : folder.GetFullPath(name, false);
+}
+
+std::string HxCreateGridLayer::GetLayerTypeName() const
+{
+    return "HxGridLayer";
+}
+
+boost::intrusive_ptr<HxLayer> HxCreateGridLayer::CreateLayer(const std::function<void()>& changed)
+{
+    if (!m_Impl)
+        return nullptr;
+    const HxMap* map = m_Impl->GetMap(m_Editable);
+    if (map == nullptr)
+        return nullptr;
+    // An editable layer over an output port's map writes into the model's own map, as intended.
+    HxRasterMapLayer* raw = nullptr;
+    try
+    {
+        raw = m_Editable ? new HxRasterMapLayer(const_cast<HxMap*>(map)) : new HxRasterMapLayer(map);
+    }
+    catch (const std::invalid_argument&)
+    {
+        return nullptr; // a map without cells (an output the model has not computed yet) shows nothing
+    }
+    boost::intrusive_ptr<HxLayer> layer(raw, false);
+    layer->SetSetting("editable", m_Editable ? "true" : "false");
+    layer->SetSetting("legendfilename", m_LegendFileName);
+    layer->SetSetting("mapname", m_DisplayName);
+    layer->SetSetting("visible", "true");
+    layer->SetMapListItemDrawer(new HxMapListItemDrawerWithOnOffButton(layer.get()));
+    layer->ApplySettings();
+    m_Changed = changed;
+    return layer;
+}
+
+bool HxCreateGridLayer::IsModified(boost::intrusive_ptr<HxLayer> layer) const
+{
+    const auto* raster = dynamic_cast<const HxRasterMapLayer*>(layer.get());
+    return raster != nullptr && raster->IsModified();
+}
+
+bool HxCreateGridLayer::SaveChanges(boost::intrusive_ptr<HxLayer>)
+{
+    if (!m_Impl)
+        return false;
+    return m_Impl->SaveMap("Save map '" + m_DisplayName + "'");
+}
+
+void HxCreateGridLayer::AddCustomOutputPortType(const std::string& typeName, GetMapFromOutputPortFunction getMap)
+{
+    m_GetMapFromOutputPortCallbacks.emplace(typeName, std::move(getMap));
+}
+
+void HxCreateGridLayer::AddCustomInterfacePortType(const std::string& typeName,
+                                                   GetFileNameFromInterfacePortFunction getFile)
+{
+    m_GetFileNameFromInterfacePortCallbacks.emplace(typeName, std::move(getFile));
+}
+
+void HxCreateGridLayer::AddCustomInterfacePortType(const std::string& typeName,
+                                                   GetFileNameFromInterfacePortFunction getFile,
+                                                   SetFileNameInInterfacePortFunction setFile)
+{
+    m_GetFileNameFromInterfacePortCallbacks.emplace(typeName, std::move(getFile));
+    m_SetFileNameInInterfacePortCallbacks.emplace(typeName, std::move(setFile));
+}
+
+void HxCreateGridLayer::RemoveCustomType(const std::string& typeName)
+{
+    m_GetMapFromOutputPortCallbacks.erase(typeName);
+    m_GetFileNameFromInterfacePortCallbacks.erase(typeName);
+    m_SetFileNameInInterfacePortCallbacks.erase(typeName);
+}
+
+void HxCreateGridLayer::DestroyWindow()
+{
+    if (m_Changed)
+    {
+        // The callback may destroy the window and with it this factory's owner's state; call a copy.
+        const std::function<void()> changed = m_Changed;
+        changed();
+    }
+}
+
+void HxCreateGridLayer::OnOutputPortDestroyed(const HxOutputPortBase&)
+{
+    DestroyWindow();
+}
+
+void HxCreateGridLayer::OnInterfacePortDestroyed(const HxInterfacePortBase&)
+{
+    DestroyWindow();
+}
+
+void HxCreateGridLayer::OnInterfacePortChanged()
+{
+    DestroyWindow();
+}

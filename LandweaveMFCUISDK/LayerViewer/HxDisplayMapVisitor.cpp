@@ -1,0 +1,263 @@
+#include "LandweaveMFCUISDK/LayerViewer/HxDisplayMapVisitor.h"
+
+#include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateGridLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxSingleProcessorQueue.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxRasterMapElement.h"
+
+#include <boost/date_time/posix_time/posix_time_io.hpp>
+#include <boost/date_time/posix_time/time_formatters.hpp>
+
+#include <chrono>
+#include <thread>
+
+using LandweaveLib::MapData::HxRasterMap;
+
+HxLayerWindow* HxDisplayMapVisitor::DisplayMap(const std::string& blockId, const HxMapElement::MapID& mapId)
+{
+    HxModelController* controller = m_Manager->GetModelController();
+    auto* block = controller != nullptr ? dynamic_cast<HxElementaryModelBlock*>(controller->FindModelBlock(blockId))
+                                        : nullptr;
+    if (block == nullptr)
+        return nullptr;
+    for (HxMapElement* element : block->GetMaps())
+        if (element->GetID() == mapId)
+        {
+            element->Accept(*this);
+            HxLayerWindow* shown = m_Window;
+            m_Window = nullptr;
+            return shown;
+        }
+    return nullptr;
+}
+
+void HxDisplayMapVisitor::CloseMapWindow(const std::string& blockId, const HxMapElement::MapID& mapId,
+                                         bool withoutSaving) const
+{
+    HxCreateLayerWindow* factory = m_Manager->GetLayerWindow(GetLayerWindowName(blockId, mapId));
+    if (factory == nullptr)
+        return;
+    if (!withoutSaving)
+    {
+        factory->CloseWindow();
+        return;
+    }
+    factory->SetSaveChanges(false);
+    factory->CloseWindow();
+    factory->SetSaveChanges(true);
+}
+
+void HxDisplayMapVisitor::Visit(HxNetworkMapElement&) {}
+
+void HxDisplayMapVisitor::Visit(HxRasterMapElement& element)
+{
+    HxModelController* controller = m_Manager->GetModelController();
+    if (controller == nullptr || element.GetModelBlock() == nullptr)
+        return;
+    const std::string blockId = element.GetModelBlock()->GetXmlID();
+    const HxMapElement::MapID& id = element.GetID();
+    const std::string name = GetLayerWindowName(blockId, id);
+
+    std::unique_ptr<HxCreateGridLayer> grid;
+    HxCreateLayerWindow* factory = nullptr;
+    if (element.IsCalculated())
+    {
+        HxOutputPortBase* port = controller->FindOutputPort(id.name, blockId);
+        if (port == nullptr)
+            return;
+        factory = GetLayerWindowFactory(name, element.GetDisplayName());
+        if (!factory->IsWindowCreated())
+            grid = std::make_unique<HxCreateGridLayer>(port, id.index);
+    }
+    else
+    {
+        HxInterfacePortBase* port = controller->FindInterfacePort(id.name, blockId);
+        if (port == nullptr)
+            return;
+        factory = GetLayerWindowFactory(name, element.GetDisplayName());
+        if (!factory->IsWindowCreated())
+        {
+            grid = std::make_unique<HxCreateGridLayer>(port, id.index, id.time);
+            grid->SetEditable(element.IsEditable());
+        }
+    }
+    if (grid)
+    {
+        grid->SetLegendFileName(element.GetLegendFile());
+        grid->SetDisplayName(element.GetDisplayName());
+        factory->AddLayer(grid.release());
+        factory->SetStandardLayersGroup(element.GetStandardLayersGroup());
+    }
+    m_Window = dynamic_cast<HxLayerWindow*>(m_Manager->ShowLayerWindow(name));
+}
+
+std::string HxDisplayMapVisitor::GetLayerWindowName(const std::string& blockId, const HxMapElement::MapID& mapId)
+{
+    return blockId + "_" + mapId.name + std::to_string(mapId.index) + boost::posix_time::to_simple_string(mapId.time);
+}
+
+HxCreateLayerWindow* HxDisplayMapVisitor::GetLayerWindowFactory(const std::string& name,
+                                                                const std::string& displayName) const
+{
+    if (HxCreateLayerWindow* factory = m_Manager->GetLayerWindow(name))
+    {
+        if (!factory->IsWindowCreated())
+            factory->Clear();
+        factory->SetWindowTitle(displayName);
+        return factory;
+    }
+    auto* factory = new HxCreateLayerWindow(displayName);
+    m_Manager->AddLayerWindow(name, factory);
+    return factory;
+}
+
+HxMapDisplayer::HxMapDisplayer(HxUIManager* manager, const std::string& windowId)
+    : m_Manager(manager), m_WindowId(windowId), m_Holder(std::make_unique<Holder>())
+{
+}
+
+HxMapDisplayer::HxMapDisplayer(HxUIManager& manager, const std::string& blockId, const HxMapElement::MapID& mapId)
+    : m_Manager(&manager), m_BlockId(blockId), m_MapId(mapId), m_Holder(std::make_unique<Holder>())
+{
+}
+
+HxMapDisplayer::HxMapDisplayer(const HxMapDisplayer& other)
+    : m_Manager(other.m_Manager), m_WindowId(other.m_WindowId), m_BlockId(other.m_BlockId), m_MapId(other.m_MapId),
+      m_MapFile(other.m_MapFile), m_MapTitle(other.m_MapTitle), m_LegendFile(other.m_LegendFile),
+      m_Holder(std::make_unique<Holder>())
+{
+    m_Holder->windowFactory = other.m_Holder->windowFactory;
+    m_Holder->map = other.m_Holder->map;
+}
+
+HxMapDisplayer& HxMapDisplayer::operator=(const HxMapDisplayer& other)
+{
+    if (this == &other)
+        return *this;
+    m_Manager = other.m_Manager;
+    m_WindowId = other.m_WindowId;
+    m_BlockId = other.m_BlockId;
+    m_MapId = other.m_MapId;
+    m_MapFile = other.m_MapFile;
+    m_MapTitle = other.m_MapTitle;
+    m_LegendFile = other.m_LegendFile;
+    Holder* previous = m_Holder.get();
+    if (previous->ownsMap)
+        delete previous->map;
+    m_Holder = std::make_unique<Holder>();
+    m_Holder->windowFactory = other.m_Holder->windowFactory;
+    m_Holder->map = other.m_Holder->map;
+    return *this;
+}
+
+HxMapDisplayer::~HxMapDisplayer()
+{
+    CloseMapWindow();
+    if (m_Holder->ownsMap)
+        delete m_Holder->map;
+}
+
+void HxMapDisplayer::SetMapId(const std::string& blockId, const HxMapElement::MapID& mapId)
+{
+    m_BlockId = blockId;
+    m_MapId = mapId;
+    m_WindowId.clear();
+}
+
+bool HxMapDisplayer::Show()
+{
+    if (m_Manager == nullptr)
+        return false;
+    if (!m_WindowId.empty() && m_MapFile.IsNoFile())
+    {
+        m_Manager->ShowLayerWindow(m_WindowId);
+        return true;
+    }
+    if (!m_BlockId.empty())
+        return HxDisplayMapVisitor(*m_Manager).DisplayMap(m_BlockId, m_MapId) != nullptr;
+    if (m_MapFile.IsNoFile())
+        return true;
+
+    std::unique_ptr<HxCreateGridLayer> grid;
+    std::unique_ptr<HxRasterMap<float>> loaded;
+    if (m_Holder->map == nullptr)
+    {
+        // Throws the raster map's load failure when the file cannot be read; nothing has changed then.
+        loaded = std::make_unique<HxRasterMap<float>>(m_MapFile, false, LandweaveLib::MapData::g_RasterMapDefaultType);
+        if (!loaded->Load(false))
+            return true;
+        grid = std::make_unique<HxCreateGridLayer>(*loaded);
+        grid->SetLegendFileName(m_LegendFile);
+        grid->SetDisplayName(m_MapTitle);
+        m_Holder->map = loaded.release();
+        m_Holder->ownsMap = true;
+    }
+    if (m_Holder->windowFactory == nullptr)
+    {
+        m_Holder->windowFactory = m_Manager->GetLayerWindow(m_WindowId);
+        if (m_Holder->windowFactory == nullptr)
+        {
+            m_Holder->windowFactory = new HxCreateLayerWindow(m_MapTitle);
+            if (!m_Manager->AddLayerWindow(m_WindowId, m_Holder->windowFactory))
+            {
+                delete m_Holder->windowFactory;
+                m_Holder->windowFactory = nullptr;
+            }
+        }
+    }
+    if (m_Holder->windowFactory != nullptr && grid)
+        m_Holder->windowFactory->AddLayer(grid.release());
+
+    auto* window = dynamic_cast<HxLayerWindow*>(m_Manager->ShowLayerWindow(m_WindowId));
+    if (window == nullptr)
+    {
+        // The factory made over the map must go with it.
+        m_Holder->OnWindowDestroyed(nullptr);
+        return true;
+    }
+    window->SignalDestroyed().connect(sigc::mem_fun(*m_Holder, &Holder::OnWindowDestroyed));
+    return true;
+}
+
+void HxMapDisplayer::CloseMapWindow() const
+{
+    if (m_Manager == nullptr)
+        return;
+    if (!m_WindowId.empty())
+    {
+        if (HxCreateLayerWindow* factory = m_Manager->GetLayerWindow(m_WindowId))
+            factory->CloseWindow();
+        return;
+    }
+    HxDisplayMapVisitor(*m_Manager).CloseMapWindow(m_BlockId, m_MapId, false);
+}
+
+void HxMapDisplayer::Holder::OnWindowDestroyed(HxLayerWindow* window)
+{
+    // The window's drawings hold its layers, which read the map: the waiting ones are dropped and
+    // a running one is waited for before the map goes.
+    if (window != nullptr)
+        if (HxLayerViewPresenter* view = window->GetCore().GetView())
+            if (const std::shared_ptr<HxDrawingBuffer>& buffer = view->GetBuffer())
+            {
+                auto& queue = HxCreateLayerWindow::GetDrawingQueue();
+                buffer->CancelQueued(queue);
+                while (buffer->IsBusy() && queue.IsRunning())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+    if (windowFactory != nullptr)
+        while (windowFactory->GetLayerCount() > 0)
+            windowFactory->RemoveLayer(0);
+    if (ownsMap)
+        delete map;
+    map = nullptr;
+    ownsMap = false;
+}

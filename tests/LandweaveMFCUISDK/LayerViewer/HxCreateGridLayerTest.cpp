@@ -1,0 +1,422 @@
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateGridLayer.h"
+
+#include "LandweaveMFCUISDK/HxBrowsePresenter.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+
+#include "HxFactoryTestBlocks.h"
+#include "LandweaveTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace FactoryTest;
+using LandweaveTest::ScriptedMessageBoxes;
+using LandweaveTest::TempDir;
+using boost::posix_time::ptime;
+
+namespace
+{
+
+using FloatMap = HxRasterMap<float>;
+using FileList = std::vector<HxFileName>;
+
+HxRasterMapLayer* Raster(const boost::intrusive_ptr<HxLayer>& layer)
+{
+    return dynamic_cast<HxRasterMapLayer*>(layer.get());
+}
+
+/// Each test starts and ends with empty custom registries and no main window.
+class HxCreateGridLayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ClearRegistries(); }
+    void TearDown() override
+    {
+        ClearRegistries();
+        HxPostLandweaveMessage::ResetMainWindow();
+    }
+    static void ClearRegistries()
+    {
+        HxCreateGridLayer::m_GetMapFromOutputPortCallbacks.clear();
+        HxCreateGridLayer::m_GetFileNameFromInterfacePortCallbacks.clear();
+        HxCreateGridLayer::m_SetFileNameInInterfacePortCallbacks.clear();
+    }
+
+    RasterDrivers drivers;
+    TempDir dir;
+    PortBlock block;
+};
+
+/// A map that is no raster map.
+class OtherMap : public HxMap
+{
+public:
+    bool Load(bool) override { return false; }
+    bool Store() const override { return false; }
+    bool IsLoaded() const override { return false; }
+    bool IsReadOnly() const override { return true; }
+    void Unload() override {}
+};
+
+} // namespace
+
+TEST_F(HxCreateGridLayerTest, OutputPortsShowTheBlocksOwnMapsAndCustomTypesByName)
+{
+    // A single map: the layer draws the block's variable itself, not a copy.
+    OutputPort<FloatMap> single(block, "LandUseMap", SmallMap<float>());
+    HxCreateGridLayer fromSingle(single.port.get(), 0);
+    auto layer = fromSingle.CreateLayer([] {});
+    ASSERT_NE(nullptr, Raster(layer));
+    EXPECT_EQ(&single.value, Raster(layer)->GetMap());
+    EXPECT_EQ("HxGridLayer", fromSingle.GetLayerTypeName());
+
+    // A list: element `index`; an index outside the list gives no layer.
+    OutputPort<std::vector<HxRasterMap<int>>> list(block, "Maps", {SmallMap<int>(1), SmallMap<int>(10)});
+    HxCreateGridLayer second(list.port.get(), 1);
+    layer = second.CreateLayer([] {});
+    ASSERT_NE(nullptr, Raster(layer));
+    EXPECT_EQ(&list.value[1], Raster(layer)->GetMap());
+    for (int outside : {-1, 2})
+        EXPECT_EQ(nullptr, HxCreateGridLayer(list.port.get(), outside).CreateLayer([] {})) << outside;
+
+    // Another type: no layer until a custom type answers; the first name in order supplies the map,
+    // and every CreateLayer asks again.
+    OutputPort<double> scalar(block, "Scalar", 1.0);
+    HxCreateGridLayer custom(scalar.port.get(), 3);
+    EXPECT_EQ(nullptr, custom.CreateLayer([] {}));
+    const FloatMap first = SmallMap<float>(1), later = SmallMap<float>(5);
+    std::vector<int> indexes;
+    HxCreateGridLayer::AddCustomOutputPortType("B", [&](HxOutputPortBase*, int) { return &later; });
+    HxCreateGridLayer::AddCustomOutputPortType("Empty", nullptr);
+    HxCreateGridLayer::AddCustomOutputPortType("A",
+                                               [&](HxOutputPortBase* port, int index) -> const HxMap*
+                                               {
+                                                   indexes.push_back(index);
+                                                   return port == scalar.port.get() ? &first : nullptr;
+                                               });
+    layer = custom.CreateLayer([] {});
+    ASSERT_NE(nullptr, Raster(layer));
+    EXPECT_EQ(&first, Raster(layer)->GetMap());
+    HxCreateGridLayer::RemoveCustomType("A");
+    layer = custom.CreateLayer([] {});
+    ASSERT_NE(nullptr, Raster(layer));
+    EXPECT_EQ(&later, Raster(layer)->GetMap());
+    EXPECT_EQ(std::vector<int>{3}, indexes);
+}
+
+TEST_F(HxCreateGridLayerTest, AMapOfTheCallerIsShownAndAnyOtherMapRefused)
+{
+    const HxRasterMap<unsigned short> map = SmallMap<unsigned short>();
+    HxCreateGridLayer factory(map);
+    auto layer = factory.CreateLayer([] {});
+    ASSERT_NE(nullptr, Raster(layer));
+    EXPECT_EQ(&map, Raster(layer)->GetMap());
+    EXPECT_FALSE(factory.SaveChanges(layer));
+
+    OtherMap other;
+    try
+    {
+        HxCreateGridLayer refused(other);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::invalid_argument& e)
+    {
+        EXPECT_STREQ("Map is not a valid raster map.", e.what());
+    }
+}
+
+TEST_F(HxCreateGridLayerTest, LegendFileNamesComeFromTheLegendsFolder)
+{
+    const FloatMap map = SmallMap<float>();
+    struct Case
+    {
+        const char* folder; // null: no main window
+        const char* legendBefore;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/Legends", nullptr, "/data/Legends/Land use.txt"},
+        {"/data/Legends/", nullptr, "/data/Legends/Land use.txt"},
+        {"/data/Legends", "own.txt", "/data/Legends/own.txt"},
+        {nullptr, "landuse.txt", "landuse.txt"},
+        {nullptr, nullptr, "Land use.txt"},
+        {"", nullptr, "Land use.txt"},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<LegendsHost> host;
+        if (c.folder != nullptr)
+            host = std::make_unique<LegendsHost>(c.folder);
+        HxCreateGridLayer factory(map);
+        if (c.legendBefore != nullptr)
+            factory.SetLegendFileName(c.legendBefore);
+        factory.SetDisplayName("Land use");
+        EXPECT_EQ(c.expected, factory.GetLegendFileName()) << (c.folder ? c.folder : "no window");
+        EXPECT_EQ("Land use", factory.GetDisplayName());
+    }
+}
+
+TEST_F(HxCreateGridLayerTest, CreateLayerSetsTheLayersSettingsAndStoresTheCallbackOnlyForALayer)
+{
+    FloatMap map = SmallMap<float>();
+    for (bool editable : {false, true})
+    {
+        HxCreateGridLayer factory(map);
+        factory.SetEditable(editable);
+        factory.SetLegendFileName(dir.File("landuse.txt"));
+        factory.SetDisplayName("Land use");
+        auto layer = factory.CreateLayer([] {});
+        ASSERT_NE(nullptr, Raster(layer));
+        EXPECT_EQ(editable ? "true" : "false", layer->GetSetting("editable"));
+        EXPECT_EQ(dir.File("landuse.txt"), layer->GetSetting("legendfilename"));
+        EXPECT_EQ("Land use", layer->GetSetting("mapname"));
+        EXPECT_EQ("true", layer->GetSetting("visible"));
+        EXPECT_NE(nullptr, dynamic_cast<HxMapListItemDrawerWithOnOffButton*>(layer->GetMapListItemDrawer()));
+        EXPECT_FALSE(factory.IsModified(layer));
+        EXPECT_FALSE(factory.IsModified(nullptr));
+        // Only the editable layer writes into the caller's map.
+        EXPECT_EQ(editable, const_cast<HxRasterMapLayer::Impl&>(Raster(layer)->GetImpl()).SetValue(0, 0, 42.0));
+        EXPECT_EQ(editable ? 42.0f : 1.0f, *map.beginRow(0));
+    }
+
+    // A port whose map cannot be made: no layer, and its changes call nobody.
+    OutputPort<double> scalar(block, "Scalar", 1.0);
+    int calls = 0;
+    {
+        HxCreateGridLayer factory(scalar.port.get(), 0);
+        EXPECT_EQ(nullptr, factory.CreateLayer([&calls] { ++calls; }));
+        scalar.port.reset();
+    }
+    EXPECT_EQ(0, calls);
+}
+
+TEST_F(HxCreateGridLayerTest, InterfacePortsLoadTheirFileByCellType)
+{
+    const HxFileName shortFile = WriteMap<short>(dir.File("short.tif"));
+    const HxFileName files[] = {WriteMap<float>(dir.File("a.tif"), 1), WriteMap<float>(dir.File("b.tif"), 2),
+                                WriteMap<float>(dir.File("c.tif"), 30)};
+
+    // A map parameter: the map is loaded in its own cell type, read-only unless editable.
+    HxRasterMap<short> named(LandweaveLib::MapData::EInMemory);
+    named.SetFileName(shortFile);
+    InterfacePort<HxRasterMap<short>> single(block, "Region", named);
+    for (bool editable : {false, true})
+    {
+        HxCreateGridLayer factory(single.port.get(), 0, ptime());
+        factory.SetEditable(editable);
+        auto layer = factory.CreateLayer([] {});
+        ASSERT_NE(nullptr, Raster(layer));
+        const auto* loaded = dynamic_cast<const HxRasterMap<short>*>(Raster(layer)->GetMap());
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(shortFile, loaded->GetFileName());
+        EXPECT_EQ(!editable, loaded->IsReadOnly());
+    }
+
+    // A list of file names is shown as float maps; index 2 is the third file.
+    InterfacePort<FileList> list(block, "Files", FileList(std::begin(files), std::end(files)));
+    HxCreateGridLayer third(list.port.get(), 2, ptime());
+    auto layer = third.CreateLayer([] {});
+    ASSERT_NE(nullptr, Raster(layer));
+    const auto* loaded = dynamic_cast<const FloatMap*>(Raster(layer)->GetMap());
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(files[2], loaded->GetFileName());
+    double value = 0;
+    ASSERT_TRUE(Raster(layer)->GetImpl().GetValue(value, 0, 0));
+    EXPECT_EQ(30.0, value);
+
+    // An index outside the list finds no file: no layer, no message, and nothing to save.
+    ScriptedMessageBoxes boxes;
+    for (int outside : {-1, 3})
+    {
+        HxCreateGridLayer factory(list.port.get(), outside, ptime());
+        EXPECT_EQ(nullptr, factory.CreateLayer([] {})) << outside;
+        EXPECT_FALSE(factory.SaveChanges(nullptr));
+    }
+    // A port without a file name neither.
+    InterfacePort<HxRasterMap<short>> unnamed(block, "Unnamed", HxRasterMap<short>(LandweaveLib::MapData::EInMemory));
+    EXPECT_EQ(nullptr, HxCreateGridLayer(unnamed.port.get(), 0, ptime()).CreateLayer([] {}));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.filePrompts.empty());
+}
+
+TEST_F(HxCreateGridLayerTest, AFileThatCannotBeLoadedIsToldOnceAndTheFactoryStaysUsable)
+{
+    HxRasterMap<int> missing(LandweaveLib::MapData::EInMemory);
+    missing.SetFileName(HxFileName(dir.File("missing.tif")));
+    InterfacePort<HxRasterMap<int>> port(block, "Missing", missing);
+    HxCreateGridLayer factory(port.port.get(), 0, ptime());
+    ScriptedMessageBoxes boxes;
+    int calls = 0;
+    EXPECT_EQ(nullptr, factory.CreateLayer([&calls] { ++calls; }));
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Cannot load raster map '" + HxFileName(dir.File("missing.tif")).GetDisplayName() + "'.",
+              boxes.boxes[0].text);
+    EXPECT_EQ(LandweaveLib::UI::MB_OK, boxes.boxes[0].style & LandweaveLib::UI::MB_TYPEMASK);
+    EXPECT_FALSE(factory.SaveChanges(nullptr));
+    EXPECT_TRUE(boxes.filePrompts.empty());
+
+    WriteMap<int>(dir.File("missing.tif"));
+    EXPECT_NE(nullptr, factory.CreateLayer([] {}));
+    EXPECT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(0, calls);
+}
+
+TEST_F(HxCreateGridLayerTest, CustomInterfacePortTypes)
+{
+    const HxFileName shown = WriteMap<double>(dir.File("custom.tif"));
+    InterfacePort<std::string> port(block, "Custom", "custom");
+    ScriptedMessageBoxes boxes;
+
+    // A type whose file has a cell type without raster maps: no map and no message.
+    HxCreateGridLayer::AddCustomInterfacePortType("A-complex",
+                                                  [&](HxInterfacePortBase*, int, ptime, GDALDataType& type)
+                                                  {
+                                                      type = GDT_CInt16;
+                                                      return shown;
+                                                  });
+    HxCreateGridLayer factory(port.port.get(), 0, ptime());
+    EXPECT_EQ(nullptr, factory.CreateLayer([] {}));
+    EXPECT_TRUE(boxes.boxes.empty());
+    HxCreateGridLayer::RemoveCustomType("A-complex");
+
+    // Registered with a file-name function only: shown, not saved, no dialog.
+    ptime askedTime;
+    auto fileOf = [&](HxInterfacePortBase* asked, int index, ptime time, GDALDataType& type)
+    {
+        askedTime = time;
+        if (asked != port.port.get() || index != 4)
+            return HxFileName();
+        type = GDT_Float64;
+        return shown;
+    };
+    HxCreateGridLayer::AddCustomInterfacePortType("Shown", fileOf);
+    const ptime year2005(boost::gregorian::date(2005, 1, 1));
+    HxCreateGridLayer custom(port.port.get(), 4, year2005);
+    auto layer = custom.CreateLayer([] {});
+    ASSERT_NE(nullptr, Raster(layer));
+    EXPECT_EQ(year2005, askedTime);
+    EXPECT_NE(nullptr, dynamic_cast<const HxRasterMap<double>*>(Raster(layer)->GetMap()));
+    EXPECT_FALSE(custom.SaveChanges(layer));
+    EXPECT_TRUE(boxes.filePrompts.empty());
+
+    // The first registration of a name wins until the name is removed; the write function of a
+    // name looked up without one stays empty until then as well.
+    int writes = 0;
+    auto write = [&](HxInterfacePortBase*, int, ptime, const HxFileName&)
+    {
+        ++writes;
+        return true;
+    };
+    HxCreateGridLayer::AddCustomInterfacePortType("Shown", [](HxInterfacePortBase*, int, ptime, GDALDataType&)
+                                                  { return HxFileName(); },
+                                                  write);
+    layer = custom.CreateLayer([] {});
+    ASSERT_NE(nullptr, Raster(layer));
+    EXPECT_FALSE(custom.SaveChanges(layer));
+    EXPECT_TRUE(boxes.filePrompts.empty());
+    HxCreateGridLayer::RemoveCustomType("Shown");
+    EXPECT_EQ(nullptr, custom.CreateLayer([] {}));
+    HxCreateGridLayer::AddCustomInterfacePortType("Shown", fileOf, write);
+    layer = custom.CreateLayer([] {});
+    boxes.ChooseFile(dir.File("saved.tif"));
+    EXPECT_TRUE(custom.SaveChanges(layer));
+    EXPECT_EQ(1, writes);
+    EXPECT_TRUE(boost::filesystem::exists(dir.File("saved.tif")));
+}
+
+TEST_F(HxCreateGridLayerTest, SavingStoresTheMapAndWritesItsNameBackThroughThePort)
+{
+    using LandweaveMFCUISDK::Controls::HxFileBrowsePresenter;
+    HxFileBrowsePresenter::SetRasterMapFileFilters("Read (*.tif)|*.tif|", "GeoTIFF (*.tif)|*.tif|");
+    const HxFileName original = WriteMap<float>(dir.File("landuse.tif"));
+    const HxFileName saved(dir.File("edited.tif"));
+    FloatMap named(LandweaveLib::MapData::EInMemory);
+    named.SetFileName(original);
+
+    struct Case
+    {
+        const char* name;
+        bool list;
+        bool cancel;
+    };
+    for (const Case c : {Case{"map, cancelled", false, true}, Case{"map", false, false}, Case{"list", true, false}})
+    {
+        SCOPED_TRACE(c.name);
+        boost::filesystem::remove(saved.GetPath());
+        InterfacePort<FloatMap> mapPort(block, "LandUse", named);
+        InterfacePort<std::vector<FloatMap>> listPort(block, "LandUses", {FloatMap(), named});
+        HxInterfacePortBase* port = c.list ? static_cast<HxInterfacePortBase*>(listPort.port.get())
+                                           : static_cast<HxInterfacePortBase*>(mapPort.port.get());
+        HxCreateGridLayer factory(port, c.list ? 1 : 0, ptime());
+        factory.SetEditable(true);
+        factory.SetLegendFileName(dir.File("landuse.txt"));
+        factory.SetDisplayName("Land use");
+        int calls = 0;
+        auto layer = factory.CreateLayer([&calls] { ++calls; });
+        ASSERT_NE(nullptr, Raster(layer));
+        HxRasterMapLayer::Impl& cells = const_cast<HxRasterMapLayer::Impl&>(Raster(layer)->GetImpl());
+        ASSERT_TRUE(cells.SetValue(0, 0, 99.0));
+
+        ScriptedMessageBoxes boxes;
+        if (c.cancel)
+            boxes.CancelFile();
+        else
+            boxes.ChooseFile(saved.GetString());
+        const bool result = factory.SaveChanges(layer);
+        ASSERT_EQ(1u, boxes.filePrompts.size());
+        EXPECT_FALSE(boxes.filePrompts[0].open);
+        EXPECT_EQ("Save map 'Land use'", boxes.filePrompts[0].title);
+        EXPECT_EQ("GeoTIFF (*.tif)|*.tif||", boxes.filePrompts[0].filter);
+        const HxFileName portName = c.list ? listPort.port->GetValue()[1].GetFileName()
+                                           : mapPort.port->GetValue().GetFileName();
+        if (c.cancel)
+        {
+            EXPECT_FALSE(result);
+            EXPECT_EQ(0, calls);
+            EXPECT_EQ(original, portName);
+            EXPECT_FALSE(boost::filesystem::exists(saved.GetPath()));
+            continue;
+        }
+        EXPECT_TRUE(result);
+        EXPECT_EQ(1, calls); // through the port's changed signal
+        EXPECT_EQ(saved, portName);
+        FloatMap reread(saved, true, LandweaveLib::MapData::EInMemory);
+        EXPECT_EQ(99.0f, *reread.beginRow(0));
+    }
+    HxFileBrowsePresenter::SetRasterMapFileFilters("Supported raster map files (*.*)|*.*|",
+                                                   "Supported raster map files (*.*)|*.*|");
+}
+
+TEST_F(HxCreateGridLayerTest, PortSignalsCallTheLastCallbackUntilTheFactoryIsGone)
+{
+    const HxFileName file = WriteMap<unsigned char>(dir.File("small.tif"));
+    HxRasterMap<unsigned char> named(LandweaveLib::MapData::EInMemory);
+    named.SetFileName(file);
+    InterfacePort<HxRasterMap<unsigned char>> input(block, "Input", named);
+    OutputPort<HxRasterMap<unsigned char>> output(block, "Output", SmallMap<unsigned char>());
+    int first = 0, last = 0;
+
+    auto factory = std::make_unique<HxCreateGridLayer>(input.port.get(), 0, ptime());
+    ASSERT_NE(nullptr, factory->CreateLayer([&first] { ++first; }));
+    ASSERT_NE(nullptr, factory->CreateLayer([&last] { ++last; }));
+    input.port->SetValue(named); // a change, also to the same value
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(1, last);
+    factory.reset();
+    input.port->SetValue(named);
+    EXPECT_EQ(1, last);
+
+    auto outFactory = std::make_unique<HxCreateGridLayer>(output.port.get(), 0);
+    ASSERT_NE(nullptr, outFactory->CreateLayer([&last] { ++last; }));
+    output.port.reset();
+    EXPECT_EQ(2, last);
+
+    factory = std::make_unique<HxCreateGridLayer>(input.port.get(), 0, ptime());
+    ASSERT_NE(nullptr, factory->CreateLayer([&last] { ++last; }));
+    input.port.reset();
+    EXPECT_EQ(3, last);
+}

@@ -1,0 +1,209 @@
+// Map display with real windows: a block's output map through the visitor, and a map file
+// through a map button, each in its registered layer window.
+
+#include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDisplayMapVisitor.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxMapButton.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+
+#include "LandweaveLib/HxHostWindow.h"
+#include "LandweaveLib/HxLandweaveMessage.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveSDK/HxCompositeModelBlock.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxParam.h"
+
+#include "../HxRasterTestMaps.h"
+#include "LandweaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/mdi.h>
+
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::MapData::HxRasterMap;
+using LandweaveTest::ScriptedMessageBoxes;
+
+namespace
+{
+
+void FlushDestroyed()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+    }
+}
+
+class LandUseBlock : public HxElementaryModelBlock
+{
+public:
+    LandUseBlock() : HxElementaryModelBlock("landuse", Yearly) {}
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "MapDisplayTestBlock"; }
+    const char* GetLibraryName() const override { return "MapDisplayTest.so"; }
+
+    HxParam<HxRasterMap<float>> landUseMap{
+        "LandUseMap", *this, OutputPort, NoInterfacePort,
+        *RasterTest::MakeMap<float>(RasterTest::EInMemory, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9})};
+};
+
+/// The host's main window as far as the legends folder goes.
+class LegendsHost : public LandweaveLib::HxHostWindow
+{
+public:
+    explicit LegendsHost(std::string folder) : m_Folder(std::move(folder))
+    {
+        HxPostLandweaveMessage::SetMainWindow(*this);
+    }
+    ~LegendsHost() override { HxPostLandweaveMessage::ResetMainWindow(); }
+    std::intptr_t Send(LandweaveLib::HxWindowMessage& message) override
+    {
+        if (message.m_Id == LandweaveLib::WM_LANDWEAVE_GET_LEGENDS_DIRECTORY)
+            message.m_Payload = m_Folder;
+        return 0;
+    }
+    void Post(LandweaveLib::HxWindowMessage) override {}
+
+private:
+    std::string m_Folder;
+};
+
+/// A main frame, a controller with the land-use block and a composite block, and a UI manager.
+struct Project
+{
+    Project()
+    {
+        RasterTest::LoadLanguageResources();
+        frame = new wxMDIParentFrame(nullptr, wxID_ANY, "Landweave", wxPoint(0, 0), wxSize(900, 640));
+        frame->Show();
+        wxTheApp->SetTopWindow(frame);
+        block = new LandUseBlock();
+        controller.AddModelBlock(*block);
+        controller.AddModelBlock(*new HxCompositeModelBlock("group"));
+        controller.SetShowAllMaps(true);
+        block->RegisterMaps();
+        manager.SetMDIFrameWnd(frame);
+        manager.SetModelController(&controller);
+        manager.InitUI();
+    }
+    ~Project()
+    {
+        manager.Cleanup();
+        FlushDestroyed();
+        frame->Hide();
+        frame->Destroy();
+        FlushDestroyed();
+        wxTheApp->SetTopWindow(nullptr);
+    }
+    LandweaveTest::TempDir legends;
+    LegendsHost host{legends.Path().string()};
+    wxMDIParentFrame* frame;
+    HxModelController controller;
+    LandUseBlock* block;
+    HxUIManager manager;
+};
+
+} // namespace
+
+TEST(HxMapDisplayGui, AnOutputMapOpensInItsNamedWindowOnceAndReopensWithOneLayer)
+{
+    Project project;
+    const HxMapElement::MapID id("LandUseMap");
+    EXPECT_EQ("landuse_LandUseMap-1not-a-date-time", HxDisplayMapVisitor::GetLayerWindowName("landuse", id));
+    ASSERT_FALSE(project.block->GetMaps().empty());
+
+    HxDisplayMapVisitor visitor(project.manager);
+    HxLayerWindow* window = visitor.DisplayMap("landuse", id);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(window, project.manager.GetWindow("LayerWindowlanduse_LandUseMap-1not-a-date-time"));
+    auto* layer = dynamic_cast<HxRasterMapLayer*>(window->GetActiveLayer());
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(&project.block->landUseMap.GetValue(), layer->GetMap());
+    EXPECT_EQ("false", layer->GetSetting("editable"));
+
+    // Shown again while open: the same window, no second layer.
+    EXPECT_EQ(window, visitor.DisplayMap("landuse", id));
+    HxCreateLayerWindow* factory = project.manager.GetLayerWindow("landuse_LandUseMap-1not-a-date-time");
+    ASSERT_NE(nullptr, factory);
+    EXPECT_EQ(1, factory->GetLayerCount());
+    EXPECT_EQ(1u, window->GetLayerCollection().GetLayerCount());
+
+    visitor.CloseMapWindow("landuse", id, true);
+    FlushDestroyed();
+    EXPECT_FALSE(factory->IsWindowCreated());
+    window = visitor.DisplayMap("landuse", id);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(1, factory->GetLayerCount());
+    EXPECT_EQ(1u, window->GetLayerCollection().GetLayerCount());
+
+    // Unknown elements and blocks, and composite blocks, show nothing.
+    EXPECT_EQ(nullptr, visitor.DisplayMap("landuse", HxMapElement::MapID("Other")));
+    EXPECT_EQ(nullptr, visitor.DisplayMap("nothing", id));
+    HxMapDisplayer composite(project.manager, "group", id);
+    EXPECT_FALSE(composite.Show());
+}
+
+TEST(HxMapDisplayGui, AMapButtonShowsItsFileAndDropsTheMapWithItsWindow)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    LandweaveTest::TempDir dir;
+    {
+        auto map = RasterTest::MakeMap<float>(RasterTest::EInMemory, 2, 2, {1, 2, 3, 4});
+        map->SetFileName(HxFileName(dir.File("landuse.tif")));
+        ASSERT_TRUE(map->Store());
+    }
+    {
+        Project project;
+        // A window id without a file answers true, even with nothing registered under it.
+        HxMapDisplayer nothing(&project.manager, "Nothing");
+        EXPECT_TRUE(nothing.Show());
+        HxMapDisplayer noManager(nullptr, "Nothing");
+        EXPECT_FALSE(noManager.Show());
+
+        auto* button = new LandweaveMFCUISDK::Controls::HxMapButton(&project.manager, "LandUseFile");
+        button->Create(project.frame, wxID_ANY, "Map");
+        button->SetMapFile(HxFileName(dir.File("landuse.tif")));
+        button->SetMapTitle("Land use file");
+        button->SetMapLegendFilename(dir.File("landuse.txt"));
+        EXPECT_TRUE(button->OnClicked());
+        auto* window = dynamic_cast<HxLayerWindow*>(project.manager.GetWindow("LayerWindowLandUseFile"));
+        ASSERT_NE(nullptr, window);
+        EXPECT_EQ("Land use file", window->GetWindowTitle());
+        EXPECT_TRUE(button->OnClicked()); // open: only activated
+        HxCreateLayerWindow* factory = project.manager.GetLayerWindow("LandUseFile");
+        ASSERT_NE(nullptr, factory);
+        EXPECT_EQ(1, factory->GetLayerCount());
+        EXPECT_EQ(1u, window->GetLayerCollection().GetLayerCount());
+
+        // Closing the window drops the map and the layer factory made over it.
+        factory->CloseWindow();
+        FlushDestroyed();
+        EXPECT_EQ(0, factory->GetLayerCount());
+        EXPECT_TRUE(button->OnClicked());
+        EXPECT_EQ(1, factory->GetLayerCount());
+        ASSERT_NE(nullptr, project.manager.GetWindow("LayerWindowLandUseFile"));
+
+        // Destroying the displayer closes its window.
+        button->Destroy();
+        FlushDestroyed();
+        EXPECT_EQ(nullptr, project.manager.GetWindow("LayerWindowLandUseFile"));
+        EXPECT_FALSE(factory->IsWindowCreated());
+
+        // A file that cannot be read is told by the click handler and goes no further.
+        ScriptedMessageBoxes boxes;
+        LandweaveMFCUISDK::Controls::HxMapButton missing(&project.manager, "Missing");
+        missing.SetMapFile(HxFileName(dir.File("missing.tif")));
+        EXPECT_TRUE(missing.OnClicked());
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_NE(std::string::npos, boxes.boxes[0].text.find("Cannot load raster map '")) << boxes.boxes[0].text;
+        EXPECT_EQ(nullptr, project.manager.GetWindow("LayerWindowMissing"));
+    }
+    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+}
