@@ -89,12 +89,30 @@ HxNavigation::HxNavigation()
 {
     for (int group = 0; group < static_cast<int>(GetNavigationGroups().size()); ++group)
     {
-        auto list = std::make_unique<LandweaveMFCUISDK::HxIconListModel>();
+        m_Owned.push_back(std::make_unique<LandweaveMFCUISDK::HxIconListModel>());
         for (const std::string& caption : GetGroupCaptions(group))
-            list->AddIcon(caption, true);
-        list->m_SignalSelectionChanged.connect([this, group] { OnSelectionChanged(group); });
-        m_Lists.push_back(std::move(list));
+            m_Owned.back()->AddIcon(caption, true);
+        m_Lists.push_back(m_Owned.back().get());
     }
+    Watch();
+}
+
+HxNavigation::HxNavigation(const std::vector<LandweaveMFCUISDK::HxIconListModel*>& lists) : m_Lists(lists)
+{
+    Watch();
+}
+
+void HxNavigation::Watch()
+{
+    for (int group = 0; group < GetGroupCount(); ++group)
+        m_Connections.push_back(
+            m_Lists[group]->m_SignalSelectionChanged.connect([this, group] { OnSelectionChanged(group); }));
+}
+
+HxNavigation::~HxNavigation()
+{
+    for (sigc::connection& connection : m_Connections)
+        connection.disconnect();
 }
 
 void HxNavigation::ActivateGroup(int group)

@@ -2,6 +2,7 @@
 
 #include "LandweaveMFCUISDK/HxIconListModel.h"
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include <array>
@@ -71,8 +72,13 @@ private:
 class HxNavigation
 {
 public:
-    /// Fills the four groups with the captions of the page table.
+    /// Four groups of its own, filled with the captions of the page table.
     HxNavigation();
+    /// Works over four icon lists that the caller filled with the captions of the page table (the
+    /// navigation bar's controls); they must outlive this object.
+    explicit HxNavigation(const std::vector<LandweaveMFCUISDK::HxIconListModel*>& lists);
+    /// Stops listening to the icon lists.
+    ~HxNavigation();
     HxNavigation(const HxNavigation&) = delete;
     HxNavigation& operator=(const HxNavigation&) = delete;
 
@@ -88,8 +94,11 @@ public:
 
 private:
     void OnSelectionChanged(int group);
+    void Watch();
 
-    std::vector<std::unique_ptr<LandweaveMFCUISDK::HxIconListModel>> m_Lists;
+    std::vector<std::unique_ptr<LandweaveMFCUISDK::HxIconListModel>> m_Owned;
+    std::vector<LandweaveMFCUISDK::HxIconListModel*> m_Lists;
+    std::vector<sigc::connection> m_Connections;
     int m_ActiveGroup = 0;
 };
 
