@@ -31,6 +31,15 @@ wxBitmap LoadResourceBitmap(unsigned id)
     return wxBitmap(image);
 }
 
+/// System colour `index`, or `fallback` when the system's colour is too light to carry the white
+/// captions (light desktop themes paint the workspace white).
+wxColour DarkSystemColour(wxSystemColour index, const wxColour& fallback)
+{
+    const wxColour colour = wxSystemSettings::GetColour(index);
+    const int luminance = (299 * colour.Red() + 587 * colour.Green() + 114 * colour.Blue()) / 1000;
+    return luminance < 180 ? colour : fallback;
+}
+
 wxRect ToRect(const HxIconRect& rect)
 {
     return wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
@@ -84,7 +93,7 @@ void HxIconList::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     const wxSize client = GetClientSize();
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE)));
+    dc.SetBrush(wxBrush(DarkSystemColour(wxSYS_COLOUR_APPWORKSPACE, wxColour(0x80, 0x80, 0x80))));
     dc.DrawRectangle(0, 0, client.x, client.y);
     for (const HxIconListModel::Layout& icon : m_Model.GetLayout())
         DrawIcon(dc, icon);
@@ -97,8 +106,9 @@ void HxIconList::DrawIcon(wxDC& dc, const HxIconListModel::Layout& icon)
     if (hot || icon.index == m_Model.GetSelectedIconIndex())
     {
         const wxRect highlight = ToRect(icon.row.Grown(-2));
-        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(hot ? wxSYS_COLOUR_GRADIENTINACTIVECAPTION
-                                                            : wxSYS_COLOUR_INACTIVECAPTION)));
+        dc.SetBrush(
+            wxBrush(hot ? DarkSystemColour(wxSYS_COLOUR_GRADIENTINACTIVECAPTION, wxColour(0x6E, 0x82, 0x9E))
+                        : DarkSystemColour(wxSYS_COLOUR_INACTIVECAPTION, wxColour(0x4A, 0x5E, 0x7C))));
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT)));
         dc.DrawRectangle(highlight);
     }

@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 
+#include <wx/dcclient.h>
 #include <wx/font.h>
 #include <wx/icon.h>
 #include <wx/image.h>
@@ -10,7 +11,6 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
-#include <wx/stattext.h>
 
 namespace Parcelia
 {
@@ -18,16 +18,21 @@ namespace Parcelia
 namespace
 {
 
-/// A page until its editor comes: a panel named as the page that shows its caption.
+/// A page until its editor comes: a panel named as the page that paints its caption.
 wxWindow* MakePlaceholderPage(wxWindow* parent, const HxPageInfo& page)
 {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, page.name);
-    auto* caption = new wxStaticText(panel, wxID_ANY, page.caption);
-    caption->SetFont(caption->GetFont().Scaled(1.5f).Bold());
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(caption, 0, wxALL, 12);
-    panel->SetSizer(sizer);
     panel->Hide();
+    panel->SetFont(panel->GetFont().Scaled(1.5f).Bold());
+    panel->SetLabel(page.caption);
+    panel->Bind(wxEVT_PAINT,
+                [panel](wxPaintEvent&)
+                {
+                    wxPaintDC dc(panel);
+                    dc.SetFont(panel->GetFont());
+                    dc.SetTextForeground(panel->GetForegroundColour());
+                    dc.DrawText(panel->GetLabel(), 12, 12);
+                });
     return panel;
 }
 
@@ -103,10 +108,16 @@ void HxMainWindowContentView::LayoutPages()
     SetVirtualSize(total);
     const wxPoint origin = CalcScrolledPosition(wxPoint(0, 0));
     for (const auto& entry : m_PagesByName)
+    {
         entry.second->SetSize(origin.x, origin.y, total.x, total.y);
+        // A page sized while hidden gets no size event: lay its controls out here.
+        if (entry.second->IsShown())
+            entry.second->Layout();
+    }
 }
 
-HxMainWindowNavigationBarView::HxMainWindowNavigationBarView(wxWindow* parent, HxMainWindowContentView& content)
+HxMainWindowNavigationBarView::HxMainWindowNavigationBarView(wxWindow* parent,
+                                                             HxMainWindowContentView& content)
     : wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_LEFT), m_Content(content)
 {
     std::vector<LandweaveMFCUISDK::HxIconListModel*> models;

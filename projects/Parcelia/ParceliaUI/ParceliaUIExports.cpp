@@ -49,7 +49,8 @@ extern "C"
 {
     HxUIManager* Construct(wxMDIParentFrame* frame, HxModelController* controller, HxSettings* settings)
     {
-        return Parcelia::ConstructManager(Parcelia::HxParceliaUIManager::Instance(), frame, controller, settings);
+        return Parcelia::ConstructManager(Parcelia::HxParceliaUIManager::Instance(), frame, controller,
+                                          settings);
     }
 
     void Destruct()

@@ -21,7 +21,8 @@ std::vector<std::uint32_t> DrawMapPicture(int size)
     for (int y = margin; y < size - margin; ++y)
         for (int x = margin; x < size - margin; ++x)
         {
-            const bool frame = x < margin + 2 || y < margin + 2 || x >= size - margin - 2 || y >= size - margin - 2;
+            const bool frame =
+                x < margin + 2 || y < margin + 2 || x >= size - margin - 2 || y >= size - margin - 2;
             const int patch = (x * 2 / size) + 2 * (y * 2 / size);
             pixels[static_cast<std::size_t>(y) * size + x] = frame ? 0xFFFFFFFF : patches[patch];
         }
@@ -39,7 +40,8 @@ const HxImageResource* Picture(int size)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResource(unsigned kind, unsigned id)
+extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResource(unsigned kind,
+                                                                                    unsigned id)
 {
     if (kind == HxResourceBitmap && id == Parcelia::NavigationIconBitmap)
         return Picture(48);
