@@ -44,9 +44,9 @@ struct MainWindowModel
 TEST(HxMainWindowPages, FourGroupsHoldTheCaptionsOfTheirPagesInItemOrder)
 {
     const auto& groups = Parcelia::GetNavigationGroups();
-    EXPECT_EQ((std::array<const char*, 4>{"Application characteristics", "Regression analysis",
-                                          "Model parameters", "Results and postprocessing"}),
-              groups);
+    EXPECT_EQ((std::vector<std::string>{"Application characteristics", "Regression analysis",
+                                        "Model parameters", "Results and postprocessing"}),
+              std::vector<std::string>(groups.begin(), groups.end()));
     const std::vector<std::vector<std::string>> captions = {
         {"Suitability layers", "Land use services", "Exclusion layers", "Area restriction layers"},
         {"Sampling", "Parameter selection"},
