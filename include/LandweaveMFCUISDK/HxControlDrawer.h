@@ -16,7 +16,7 @@ namespace LandweaveMFCUISDK::MFCUtils
 class HxControlDrawer
 {
 public:
-    enum EDrawMode
+    enum EDrawMode : int
     {
         Classic = 0,
         /// Draws with the native look; every user in the system passes this mode.
