@@ -1,0 +1,62 @@
+#include "HxParceliaUIManager.h"
+
+#include "HxMainWindow.h"
+
+#include "LandweaveLib/HxLandweaveMessage.h"
+#include "LandweaveLib/HxSingleton.h"
+#include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxStandardLayerManager.h"
+
+#include <wx/mdi.h>
+
+namespace Parcelia
+{
+
+HxParceliaUIManagerBase::~HxParceliaUIManagerBase() = default;
+
+void HxParceliaUIManagerBase::InitUI()
+{
+    HxUIManager::InitUI();
+}
+
+HxParceliaUIManager& HxParceliaUIManager::Instance()
+{
+    return LandweaveLib::HxSingleton<HxParceliaUIManager>::Instance();
+}
+
+HxParceliaUIManager::HxParceliaUIManager()
+{
+    AddWindow("MainWindow", sigc::mem_fun(*this, &HxParceliaUIManager::CreateMainWindow));
+    m_HighlightColour = 0x00F7E388;
+}
+
+HxParceliaUIManager::~HxParceliaUIManager() = default;
+
+void HxParceliaUIManager::InitUI()
+{
+    HxParceliaUIManagerBase::InitUI();
+    if (GetDllInstance() != nullptr && GetMDIFrameWnd() != nullptr && GetModelController() != nullptr)
+        HxSendLandweaveMessage::GetSimulationStartAndEndTime(m_StartTime, m_EndTime);
+    // The help buttons' string cache and the grid kit's visual manager have no counterpart here.
+    GetStandardLayerManager().Init();
+    GetModelBlockNames().AddModelBlock("ParceliaModelBlock", "ParceliaModelBlock");
+    m_FinalMapWatcher.Bind(GetModelController());
+    if (wxMDIChildFrame* window = ShowWindow("MainWindow"))
+        window->SetSize(0, 0, 1100, 600);
+}
+
+wxMDIChildFrame* HxParceliaUIManager::CreateMainWindow(std::string name)
+{
+    if (GetMDIFrameWnd() == nullptr)
+        return nullptr;
+    LandweaveMFCUISDK::MFCUtils::HxResourceHandle resources(GetDllInstance());
+    HxMainWindow* window = HxMainWindow::Open(GetMDIFrameWnd());
+    if (window == nullptr)
+        return nullptr;
+    window->ShowGroup(0);
+    window->GetContentView().ShowFirstPage();
+    SetWindow(name, window);
+    return window;
+}
+
+} // namespace Parcelia

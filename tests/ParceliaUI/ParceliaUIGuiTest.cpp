@@ -1,0 +1,134 @@
+// The plug-in's main window on the display, opened through the plug-in's exports in a host-like
+// MDI frame.
+
+#include "HxMainWindow.h"
+#include "HxParceliaUIManager.h"
+#include "ParceliaUIExports.h"
+
+#include "LandweaveMFCUISDK/HxSettings.h"
+#include "LandweaveTestSupport.h"
+#include "ParceliaUITestBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/mdi.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+using Parcelia::HxMainWindow;
+using Parcelia::HxParceliaUIManager;
+
+namespace
+{
+
+void Settle()
+{
+    for (int i = 0; i < 15; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+/// Saves what `window` shows as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when that variable is set.
+void Screenshot(wxWindow& window, const std::string& name)
+{
+    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
+    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
+    if (folder == nullptr || (only != nullptr && name != only))
+        return;
+    for (int i = 0; i < 30; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    bitmap.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+}
+
+/// Clicks into `window` at (x, y) through its handlers.
+void Click(wxWindow& window, int x, int y)
+{
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        event.SetEventObject(&window);
+        window.GetEventHandler()->ProcessEvent(event);
+    }
+}
+
+/// The names of the content view's shown pages.
+std::vector<std::string> ShownPages(HxMainWindow& window)
+{
+    std::vector<std::string> shown;
+    for (const auto& page : Parcelia::GetMainWindowPages())
+        if (window.GetContentView().GetPage(page.name)->IsShown())
+            shown.push_back(page.name);
+    return shown;
+}
+
+} // namespace
+
+TEST(ParceliaUIMainWindow, ConstructShowsFourGroupsOfThirteenPagesAndIconsSwitchPages)
+{
+    auto* frame = new wxMDIParentFrame(nullptr, wxID_ANY, "Landweave", wxPoint(0, 0), wxSize(1200, 760));
+    frame->Show();
+    Settle();
+    HxModelController controller;
+    controller.AddModelBlock(*new ParceliaUITest::PortBlock);
+    HxSettings settings;
+
+    Construct(frame, &controller, &settings);
+    auto* window = dynamic_cast<HxMainWindow*>(HxParceliaUIManager::Instance().GetWindow("MainWindow"));
+    ASSERT_NE(nullptr, window);
+    Settle();
+    EXPECT_EQ("Main window", window->GetTitle());
+    EXPECT_FALSE(window->HasFlag(wxCLOSE_BOX));
+
+    auto& bar = window->GetNavigationBar();
+    ASSERT_EQ(4u, bar.GetPageCount());
+    for (std::size_t group = 0; group < 4; ++group)
+        EXPECT_EQ(Parcelia::GetNavigationGroups()[group], bar.GetPageText(group));
+    EXPECT_EQ(0, bar.GetSelection());
+    EXPECT_EQ(0, bar.GetIconList(0).GetSelectedIconIndex());
+    EXPECT_EQ(std::vector<std::string>{"SuitabilityLayersDialog"}, ShownPages(*window));
+    Screenshot(*frame, "parcelia-main-window");
+
+    // The third icon of the first group: its row is the third one.
+    Click(bar.GetIconList(0), 60, 2 * 88 + 40);
+    EXPECT_EQ(std::vector<std::string>{"ExclusionLayersDialog"}, ShownPages(*window));
+    // The last group through its tab: its only icon gets selected.
+    bar.SetSelection(3);
+    Settle();
+    EXPECT_EQ(std::vector<std::string>{"LandUseMapsDialog"}, ShownPages(*window));
+    Click(bar.GetIconList(3), 60, 40); // the selected icon again: nothing changes
+    EXPECT_EQ(std::vector<std::string>{"LandUseMapsDialog"}, ShownPages(*window));
+    Screenshot(*frame, "parcelia-land-use-maps");
+
+    // Closing the project and opening the next one makes a new main window.
+    Destruct();
+    Settle();
+    EXPECT_EQ(nullptr, HxParceliaUIManager::Instance().GetWindow("MainWindow"));
+    Construct(frame, &controller, &settings);
+    Settle();
+    auto* next = dynamic_cast<HxMainWindow*>(HxParceliaUIManager::Instance().GetWindow("MainWindow"));
+    ASSERT_NE(nullptr, next);
+    EXPECT_EQ(std::vector<std::string>{"SuitabilityLayersDialog"}, ShownPages(*next));
+    Destruct();
+    Settle();
+    frame->Destroy();
+    Settle();
+}

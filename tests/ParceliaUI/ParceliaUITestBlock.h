@@ -1,0 +1,33 @@
+#pragma once
+
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxParam.h"
+#include "LandweaveSDK/HxTransitoryVar.h"
+#include "SdkTestTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace ParceliaUITest
+{
+
+/// A block with a few ports named as the land-system block's: an editable list of numbers, an
+/// editable number and the final map's name.
+class PortBlock : public SdkTest::Block
+{
+public:
+    explicit PortBlock(const std::string& id = "Parcelia")
+        : SdkTest::Block(id),
+          elasticity("ElasticityParameters", *this, OutputPort, InterfacePort, {0.5, 0.25}),
+          selected("SelectedExclusionLayer", *this, NoOutputPort, InterfacePort, 2),
+          finalMap("FinalLandUseMapFilename", *this, LandweaveLib::File::HxFileName())
+    {
+    }
+
+    HxParam<std::vector<double>> elasticity;
+    HxParam<int> selected;
+    HxTransitoryVar<LandweaveLib::File::HxFileName> finalMap;
+};
+
+} // namespace ParceliaUITest
