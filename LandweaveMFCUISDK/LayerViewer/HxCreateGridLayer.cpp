@@ -401,7 +401,10 @@ boost::intrusive_ptr<HxLayer> HxCreateGridLayer::CreateLayer(const std::function
     layer->SetSetting("visible", "true");
     layer->SetMapListItemDrawer(new HxMapListItemDrawerWithOnOffButton(layer.get()));
     layer->ApplySettings();
-    m_Changed = changed;
+    {
+        std::lock_guard<std::mutex> lock(m_ChangedMutex);
+        m_Changed = changed;
+    }
     return layer;
 }
 
@@ -446,12 +449,14 @@ void HxCreateGridLayer::RemoveCustomType(const std::string& typeName)
 
 void HxCreateGridLayer::DestroyWindow()
 {
-    if (m_Changed)
+    // The callback may destroy the window and with it this factory's owner's state; call a copy.
+    std::function<void()> changed;
     {
-        // The callback may destroy the window and with it this factory's owner's state; call a copy.
-        const std::function<void()> changed = m_Changed;
-        changed();
+        std::lock_guard<std::mutex> lock(m_ChangedMutex);
+        changed = m_Changed;
     }
+    if (changed)
+        changed();
 }
 
 void HxCreateGridLayer::OnOutputPortDestroyed(const HxOutputPortBase&)

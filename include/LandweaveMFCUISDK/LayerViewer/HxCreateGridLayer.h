@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class HxInterfacePortBase;
@@ -121,6 +122,8 @@ private:
     std::string m_DisplayName;
     std::string m_LegendFileName;
     bool m_Editable = false;
+    /// Set on the window thread, called from port signals that the simulation thread may fire.
     std::function<void()> m_Changed;
+    mutable std::mutex m_ChangedMutex;
     std::unique_ptr<HxCreateGridLayerImpl> m_Impl;
 };

@@ -19,8 +19,9 @@ namespace
 
 TEST(HxLayerViewThreads, AViewDestroyedWhileItsDrawingRunsClearsItsQueueAndDropsTheCompletion)
 {
-    HxSingleProcessorQueue queue(HxSingleProcessorQueue::EStartThread);
+    // The window thread's calls outlive the drawing worker, which may still be handing a call over.
     HxWindowCallQueue calls;
+    HxSingleProcessorQueue queue(HxSingleProcessorQueue::EStartThread);
     HxLayerWindowCore window;
     window.SetDrawingQueue(&queue);
     auto view = std::make_unique<TestView>(window, calls);
@@ -37,6 +38,8 @@ TEST(HxLayerViewThreads, AViewDestroyedWhileItsDrawingRunsClearsItsQueueAndDrops
     const std::shared_ptr<HxDrawingBuffer> buffer = view->presenter.GetBuffer();
     EXPECT_EQ(3, buffer->GetPending());
 
+    // The view's first drawing, without layers, may have come in already; nothing after it does.
+    const auto imageBefore = buffer->GetImage();
     view.reset();
     EXPECT_EQ(1, buffer->GetPending()) << "the waiting drawings left the queue";
 
@@ -49,14 +52,15 @@ TEST(HxLayerViewThreads, AViewDestroyedWhileItsDrawingRunsClearsItsQueueAndDrops
             calls.RunPending();
             return layer.layer->GetRefCount() == 2;
         }));
-    EXPECT_EQ(nullptr, buffer->GetImage()) << "the completion for the gone view was dropped";
+    EXPECT_EQ(imageBefore, buffer->GetImage()) << "the completion for the gone view was dropped";
     EXPECT_EQ(1, extentLayer->draws.load()) << "the area drawings never ran";
 }
 
 TEST(HxLayerViewThreads, AWindowClosedWhileItsLayersAreDrawnKeepsThemUntilTheDrawingEnds)
 {
-    HxSingleProcessorQueue queue(HxSingleProcessorQueue::EStartThread);
+    // The window thread's calls outlive the drawing worker, which may still be handing a call over.
     HxWindowCallQueue calls;
+    HxSingleProcessorQueue queue(HxSingleProcessorQueue::EStartThread);
     auto window = std::make_unique<HxLayerWindowCore>();
     window->SetDrawingQueue(&queue);
     auto view = std::make_unique<TestView>(*window, calls);
