@@ -13,6 +13,7 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -25,6 +26,8 @@
 #include <wx/display.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -33,7 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <set>
 
 using namespace HostTest;
 using ::testing::HasSubstr;
@@ -313,6 +318,163 @@ TEST_F(DesktopProjectTest, OpensTheCommandLinesProjectSavesClosesAndOpensItAgain
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(host->ExitInstance(), 0);
     host.reset();
+}
+
+/// The files and folders below `folder`, as paths relative to it.
+std::set<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.insert(entry.path().lexically_relative(folder).generic_string());
+    return names;
+}
+
+/// The first window below `parent` (depth first) of type `T`, or null.
+template <typename T>
+T* FindBelow(wxWindow& parent)
+{
+    for (wxWindow* child : parent.GetChildren())
+    {
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (T* found = FindBelow<T>(*child))
+            return found;
+    }
+    return nullptr;
+}
+
+/// Clicks into `window` at (x, y) through its handlers.
+void Click(wxWindow& window, int x, int y)
+{
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        event.SetEventObject(&window);
+        window.GetEventHandler()->ProcessEvent(event);
+    }
+}
+
+/// The names of the shown pages among the children of `content`.
+std::vector<std::string> ShownPages(wxWindow& content)
+{
+    std::vector<std::string> shown;
+    for (wxWindow* page : content.GetChildren())
+        if (page->IsShown() && !page->IsTopLevel())
+            shown.push_back(page->GetName().ToStdString(wxConvUTF8));
+    return shown;
+}
+
+class DesktopSampleTest : public DesktopProjectTest
+{
+protected:
+    /// A copy of the land-system sample's project, legends and maps in the scratch folder, with
+    /// the model block's and the user interface's libraries in the program folder.
+    std::string SampleCopy()
+    {
+        folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
+        folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
+        const std::filesystem::path sample = std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems";
+        const std::filesystem::path copy = std::filesystem::path(folders.Scratch()) / "land-systems";
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy_file(sample / "land-systems.weaveproj", copy / "land-systems.weaveproj");
+        for (const char* folder : {"Legends", "maps"})
+            std::filesystem::copy(sample / folder, copy / folder, std::filesystem::copy_options::recursive);
+        return (copy / "land-systems.weaveproj").string();
+    }
+
+    /// The plug-in's MDI child titled `title`, or null.
+    wxMDIChildFrame* ChildFrame(const std::string& title)
+    {
+        for (wxWindow* parent :
+             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+        {
+            if (parent == nullptr)
+                continue;
+            for (wxWindow* child : parent->GetChildren())
+            {
+                auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
+                if (frame != nullptr && frame->GetTitle() == wxString::FromUTF8(title))
+                    return frame;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(DesktopSampleTest, OpensACopyOfTheLandSystemSampleShowsItsMainWindowAndClosesWithoutAQuestion)
+{
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+    const std::filesystem::path checkout = std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems";
+    const std::set<std::string> checkoutBefore = Listing(checkout);
+    const std::string file = SampleCopy();
+    const std::filesystem::path copy = std::filesystem::path(file).parent_path();
+    HxHostParts parts = Parts();
+    parts.commandLine = [file]
+    {
+        return file;
+    };
+    host = std::make_unique<HxLandweaveHost>(parts);
+    ASSERT_TRUE(host->InitInstance());
+
+    HxProjectLifeCycle& lifeCycle = Frame().GetLifeCycle();
+    ASSERT_TRUE(SettleUntil([&] { return !lifeCycle.IsOpening(); }));
+    ASSERT_TRUE(lifeCycle.IsReady()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(Frame().GetTitle(), "Landweave - land-systems");
+    // Initialising the block prepared its working folder inside the copied project's folder (the
+    // sample's single-folder mode names it without making it); the checkout got nothing.
+    using WorkingFolderPort = HxOutputPort<LandweaveLib::File::HxFileName>;
+    auto* working = dynamic_cast<WorkingFolderPort*>(
+        host->GetProject()->GetModelController().FindOutputPort("CurrentWorkingDirectory", "Parcelia"));
+    ASSERT_NE(working, nullptr);
+    EXPECT_EQ(std::filesystem::path(working->GetValue().GetNative()).lexically_normal(),
+              (copy / "work").lexically_normal());
+    EXPECT_EQ(Listing(checkout), checkoutBefore);
+
+    wxMDIChildFrame* window = ChildFrame("Main window");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ChildFrames(), 1u);
+    EXPECT_FALSE(window->HasFlag(wxCLOSE_BOX));
+    auto* bar = FindBelow<wxNotebook>(*window);
+    auto* content = FindBelow<wxScrolledWindow>(*window);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(bar->GetPageCount(), 4u);
+    const std::vector<std::string> groups = {"Application characteristics", "Regression analysis",
+                                             "Model parameters", "Results and postprocessing"};
+    for (std::size_t group = 0; group < groups.size(); ++group)
+        EXPECT_EQ(bar->GetPageText(group).ToStdString(wxConvUTF8), groups[group]);
+    std::size_t pages = 0;
+    for (wxWindow* page : content->GetChildren())
+        pages += page->IsTopLevel() ? 0 : 1;
+    EXPECT_EQ(pages, 13u);
+    EXPECT_EQ(bar->GetSelection(), 0);
+    EXPECT_EQ(ShownPages(*content), std::vector<std::string>{"SuitabilityLayersDialog"});
+    Settle();
+    Screenshot(Frame(), "sample-main-window");
+
+    // The third icon of the first group shows its page; the last group's tab shows its only page.
+    Click(*bar->GetPage(0), 60, 2 * 88 + 40);
+    Settle();
+    EXPECT_EQ(ShownPages(*content), std::vector<std::string>{"ExclusionLayersDialog"});
+    bar->SetSelection(3);
+    Settle();
+    EXPECT_EQ(ShownPages(*content), std::vector<std::string>{"LandUseMapsDialog"});
+    Screenshot(Frame(), "sample-land-use-maps");
+
+    // Nothing changed: closing the program asks no question and leaves the project file as it was.
+    const std::string before = LandweaveTest::ReadTextFile(file);
+    EXPECT_FALSE(host->GetProject()->IsModified());
+    Frame().Close();
+    Settle();
+    EXPECT_EQ(host->GetFrame(), nullptr);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), before);
+    EXPECT_EQ(host->ExitInstance(), 0);
+    host.reset();
+    EXPECT_EQ(Listing(checkout), checkoutBefore);
 }
 
 TEST_F(DesktopProjectTest, WithoutAFileTheOpenDialogIsShownAtStartup)
