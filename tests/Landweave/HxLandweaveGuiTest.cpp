@@ -330,8 +330,7 @@ std::set<std::string> Listing(const std::filesystem::path& folder)
 }
 
 /// The first window below `parent` (depth first) of type `T`, or null.
-template <typename T>
-T* FindBelow(wxWindow& parent)
+template <typename T> T* FindBelow(wxWindow& parent)
 {
     for (wxWindow* child : parent.GetChildren())
     {
@@ -462,6 +461,7 @@ TEST_F(DesktopSampleTest, OpensACopyOfTheLandSystemSampleShowsItsMainWindowAndCl
     bar->SetSelection(3);
     Settle();
     EXPECT_EQ(ShownPages(*content), std::vector<std::string>{"LandUseMapsDialog"});
+    Settle();
     Screenshot(Frame(), "sample-land-use-maps");
 
     // Nothing changed: closing the program asks no question and leaves the project file as it was.
