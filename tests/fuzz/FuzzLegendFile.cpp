@@ -1,6 +1,7 @@
 // HxMapLegend: a legend file read from the input, whatever it holds, then written and read again.
-// What a read accepts must write a file that reads back without a message, and writing what was read
-// back must give the same bytes: a legend saved by the viewer never changes on the next save.
+// What a read accepts without a message must write a file that reads back without one, and writing
+// what was read back must give the same bytes: a legend saved by the viewer never changes on the next
+// save.
 #include "FuzzSupport.h"
 
 #include "LandweaveLib/HxMapLegend.h"
@@ -50,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string first = LandweaveFuzz::ProcessFolder() + "/first.txt";
     const std::string second = LandweaveFuzz::ProcessFolder() + "/second.txt";
 
+    boxes.count = 0;
     HxMapLegend legend;
     legend.Read(input.c_str());
+    // A message about what the file names outside itself (a palette file that is not there) comes
+    // again with every read of a legend that keeps the name; only a clean read must write a clean file.
+    const bool readCleanly = boxes.count == 0;
     if (!legend.Write(first.c_str()))
         Fail("a legend that was read cannot be written");
 
@@ -59,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HxMapLegend again;
     if (!again.Read(first.c_str()))
         Fail("a written legend does not read back");
-    if (boxes.count != 0)
+    if (readCleanly && boxes.count != 0)
         Fail("reading a written legend shows a message");
     if (!again.Write(second.c_str()))
         Fail("a legend read back cannot be written");
