@@ -97,7 +97,7 @@ TEST(HxLayerWindowCore, EndingAnUpdateOrActivatingOutsideTheLayersIsOutOfRange)
 TEST(HxLayerWindowCore, FullExtentFollowsTheVisibleLayers)
 {
     const HxWorldRect zero;
-    struct LayerSpec
+    struct PlacedLayer
     {
         HxWorldRect extent;
         bool visible;
@@ -105,7 +105,7 @@ TEST(HxLayerWindowCore, FullExtentFollowsTheVisibleLayers)
     struct Case
     {
         const char* name;
-        std::vector<LayerSpec> layers;
+        std::vector<PlacedLayer> layers;
         HxWorldRect expected;
     };
     const Case cases[] = {
@@ -133,9 +133,9 @@ TEST(HxLayerWindowCore, FullExtentFollowsTheVisibleLayers)
         SCOPED_TRACE(c.name);
         HxLayerWindowCore window;
         std::vector<std::unique_ptr<LayerRef>> refs;
-        for (const LayerSpec& spec : c.layers)
+        for (const PlacedLayer& placed : c.layers)
         {
-            refs.push_back(std::make_unique<LayerRef>(new ExtentLayer(spec.extent, spec.visible)));
+            refs.push_back(std::make_unique<LayerRef>(new ExtentLayer(placed.extent, placed.visible)));
             window.AddLayer(refs.back()->layer, false);
         }
         EXPECT_TRUE(c.expected == window.GetFullExtent());
