@@ -11,6 +11,8 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxVarBase.h"
 
+#include "bench_timing.h"
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
@@ -194,22 +196,6 @@ inline void BuildGrid(Model& model, int side)
                 model.Feed(block, input++, *model.blocks[(row - 1) * side + column]);
         }
     }
-}
-
-/// The best of `repeats` timings of `work`, each after `prepare`.
-inline double BestSeconds(int repeats, const std::function<void()>& prepare,
-                          const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i)
-    {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
 }
 
 /// The best of `repeats` couplings of a model that `build` makes anew each time.

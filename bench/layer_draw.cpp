@@ -13,6 +13,8 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxRasterMap.h"
 
+#include "bench_timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,19 +36,6 @@ using LandweaveLib::MapData::HxRasterMapType;
 namespace
 {
 constexpr int kRepeats = 5;
-
-double Seconds(const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < kRepeats; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
 
 float CellValue(uint32_t r, uint32_t c)
 {
@@ -142,7 +131,7 @@ int main(int argc, char** argv)
     MakeLegend(legend);
 
     HxDrawingSurface plain(width, height);
-    const double plainSeconds = Seconds([&] { PlainDraw(*cells, side, legend, plain); });
+    const double plainSeconds = BestSeconds(kRepeats, [&] { PlainDraw(*cells, side, legend, plain); });
     std::printf("%u x %u float map into %d x %d pixels, best of %d\n", side, side, width, height, kRepeats);
     std::printf("%-10s %10.2f ms\n", "plain loop", plainSeconds * 1e3);
 
@@ -158,7 +147,7 @@ int main(int argc, char** argv)
         layer.GetLegend() = legend;
         layer.GetLegend().HasChanged();
         HxDrawingSurface surface(width, height);
-        const double seconds = Seconds([&] { layer.Draw(surface, conversion); });
+        const double seconds = BestSeconds(kRepeats, [&] { layer.Draw(surface, conversion); });
         const double ratio = seconds / plainSeconds;
         const double goal = kind == EInMemory ? 1.3 : kind == ETiled ? 2.0 : 0.0;
         const bool same = SameImage(surface, plain);

@@ -8,6 +8,8 @@
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMap.h"
 
+#include "bench_timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -27,19 +29,6 @@ using LandweaveLib::MapData::HxRasterMap;
 namespace
 {
 constexpr int kRepeats = 3;
-
-double Seconds(const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < kRepeats; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
 
 // A value of /proc/self/status in bytes ("VmRSS", "VmHWM").
 uint64_t StatusBytes(const std::string& key)
@@ -106,11 +95,11 @@ template <class T> bool Run(const char* typeName, uint32_t side)
 
     Figures map;
     Figures vec;
-    map.create = Seconds([&] {
+    map.create = BestSeconds(kRepeats, [&] {
         HxRasterMap<T> m(side, side, extent, T(1), EInMemory);
         g_Sink = m(side - 1, side - 1);
     });
-    vec.create = Seconds([&] {
+    vec.create = BestSeconds(kRepeats, [&] {
         std::vector<T> v(cells, T(1));
         g_Sink = v[cells - 1];
     });
@@ -119,7 +108,7 @@ template <class T> bool Run(const char* typeName, uint32_t side)
     auto& data = static_cast<HxInMemoryRasterMapData<T>&>(*m.GetData());
     std::vector<T> v(cells, T(0));
 
-    map.fill = Seconds([&] {
+    map.fill = BestSeconds(kRepeats, [&] {
         auto it = data.begin();
         for (uint32_t r = 0; r < side; ++r, it.NextRow())
             for (uint32_t c = 0; c < side; ++c, ++it)
@@ -127,14 +116,14 @@ template <class T> bool Run(const char* typeName, uint32_t side)
     });
     // The peer loops index a hoisted pointer: stores of bytes through the vector itself would make
     // the compiler reload its data pointer for every cell.
-    vec.fill = Seconds([&] {
+    vec.fill = BestSeconds(kRepeats, [&] {
         T* cellsOfV = v.data();
         for (uint32_t r = 0; r < side; ++r)
             for (uint32_t c = 0; c < side; ++c)
                 cellsOfV[static_cast<std::size_t>(r) * side + c] = CellValue<T>(r, c);
     });
 
-    map.walk = Seconds([&] {
+    map.walk = BestSeconds(kRepeats, [&] {
         double sum = 0;
         auto it = std::as_const(data).begin();
         for (uint32_t r = 0; r < side; ++r, it.NextRow())
@@ -142,7 +131,7 @@ template <class T> bool Run(const char* typeName, uint32_t side)
                 sum += *it;
         g_Sink = sum;
     });
-    vec.walk = Seconds([&] {
+    vec.walk = BestSeconds(kRepeats, [&] {
         double sum = 0;
         const T* cellsOfV = v.data();
         for (uint32_t r = 0; r < side; ++r)
@@ -150,7 +139,7 @@ template <class T> bool Run(const char* typeName, uint32_t side)
                 sum += cellsOfV[static_cast<std::size_t>(r) * side + c];
         g_Sink = sum;
     });
-    const double byCell = Seconds([&] {
+    const double byCell = BestSeconds(kRepeats, [&] {
         double sum = 0;
         const HxRasterMap<T>& cm = m;
         for (uint32_t r = 0; r < side; ++r)
@@ -158,7 +147,7 @@ template <class T> bool Run(const char* typeName, uint32_t side)
                 sum += cm(r, c);
         g_Sink = sum;
     });
-    const double generic = Seconds([&] {
+    const double generic = BestSeconds(kRepeats, [&] {
         double sum = 0;
         const HxRasterMap<T>& cm = m;
         auto it = cm.begin();
