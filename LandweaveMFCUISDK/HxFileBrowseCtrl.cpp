@@ -6,14 +6,22 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 namespace LandweaveMFCUISDK::Controls
 {
 namespace
 {
-/// Lays out the edit box and the browse button in `panel`; answers both through the pointers.
-void CreateEditAndButton(wxPanel& panel, wxTextCtrl*& edit, wxButton*& button)
+/// Makes `panel` an edit box with a browse button beside it, answering both through the pointers.
+/// The button runs `browse`; a focus the edit box loses to anything but the browse dialog (while
+/// `browsing` answers true) goes to `focusLost`.
+bool CreateBrowsePanel(wxPanel& panel, wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
+                       wxTextCtrl*& edit, wxButton*& button, std::function<void()> browse,
+                       std::function<bool()> browsing, std::function<void(wxFocusEvent&)> focusLost)
 {
+    if (!panel.Create(parent, id, position, size, wxTAB_TRAVERSAL | wxNO_BORDER))
+        return false;
     edit = new wxTextCtrl(&panel, wxID_ANY);
     button = new wxButton(&panel, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     // A square button as high as the edit box, never narrower than its dots.
@@ -23,6 +31,33 @@ void CreateEditAndButton(wxPanel& panel, wxTextCtrl*& edit, wxButton*& button)
     row->Add(edit, 1, wxALIGN_CENTER_VERTICAL);
     row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
     panel.SetSizer(row);
+
+    button->Bind(wxEVT_BUTTON, [browse = std::move(browse)](wxCommandEvent&) { browse(); });
+    edit->Bind(wxEVT_KILL_FOCUS,
+               [browsing = std::move(browsing), focusLost = std::move(focusLost)](wxFocusEvent& event)
+               {
+                   // While the dialog is up, the focus it takes is no loss to report.
+                   if (!browsing())
+                       focusLost(event);
+               });
+    if (size == wxDefaultSize)
+        panel.SetInitialSize(panel.GetBestSize());
+    else
+        panel.Layout();
+    return true;
+}
+
+/// Browses from the edit box's text with `browse`; a choice replaces the text and emits `changed`.
+template <class Browse>
+void BrowseIntoEdit(wxTextCtrl* edit, Browse browse, sigc::signal<void()>& changed)
+{
+    if (edit == nullptr)
+        return;
+    std::string text = edit->GetValue().utf8_string();
+    if (!browse(text))
+        return;
+    edit->ChangeValue(wxString::FromUTF8(text));
+    changed.emit();
 }
 } // namespace
 
@@ -43,23 +78,9 @@ HxFileBrowseCtrl::~HxFileBrowseCtrl() = default;
 
 bool HxFileBrowseCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
 {
-    if (!wxPanel::Create(parent, id, position, size, wxTAB_TRAVERSAL | wxNO_BORDER))
-        return false;
-    CreateEditAndButton(*this, m_Edit, m_Button);
-    m_Button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
-    m_Edit->Bind(wxEVT_KILL_FOCUS,
-                 [this](wxFocusEvent& event)
-                 {
-                     // While the dialog is up, the focus it takes is no loss to report.
-                     if (IsBrowsing())
-                         return;
-                     OnEditFocusLost(event);
-                 });
-    if (size == wxDefaultSize)
-        SetInitialSize(GetBestSize());
-    else
-        Layout();
-    return true;
+    return CreateBrowsePanel(
+        *this, parent, id, position, size, m_Edit, m_Button, [this] { OnBrowse(); }, [this] { return IsBrowsing(); },
+        [this](wxFocusEvent& event) { OnEditFocusLost(event); });
 }
 
 void HxFileBrowseCtrl::SetFileName(const LandweaveLib::File::HxFileName& name)
@@ -75,13 +96,7 @@ LandweaveLib::File::HxFileName HxFileBrowseCtrl::GetFileName() const
 
 void HxFileBrowseCtrl::OnBrowse()
 {
-    if (m_Edit == nullptr)
-        return;
-    std::string text = m_Edit->GetValue().utf8_string();
-    if (!BrowseFromText(text))
-        return;
-    m_Edit->ChangeValue(wxString::FromUTF8(text));
-    m_SignalChanged.emit();
+    BrowseIntoEdit(m_Edit, [this](std::string& text) { return BrowseFromText(text); }, m_SignalChanged);
 }
 
 void HxFileBrowseCtrl::OnEditFocusLost(wxFocusEvent& event)
@@ -96,21 +111,9 @@ HxDirectoryBrowseCtrl::~HxDirectoryBrowseCtrl() = default;
 bool HxDirectoryBrowseCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& position,
                                    const wxSize& size)
 {
-    if (!wxPanel::Create(parent, id, position, size, wxTAB_TRAVERSAL | wxNO_BORDER))
-        return false;
-    CreateEditAndButton(*this, m_Edit, m_Button);
-    m_Button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
-    m_Edit->Bind(wxEVT_KILL_FOCUS,
-                 [this](wxFocusEvent& event)
-                 {
-                     if (!IsBrowsing())
-                         event.Skip();
-                 });
-    if (size == wxDefaultSize)
-        SetInitialSize(GetBestSize());
-    else
-        Layout();
-    return true;
+    return CreateBrowsePanel(
+        *this, parent, id, position, size, m_Edit, m_Button, [this] { OnBrowse(); }, [this] { return IsBrowsing(); },
+        [](wxFocusEvent& event) { event.Skip(); });
 }
 
 void HxDirectoryBrowseCtrl::SetDirectory(const boost::filesystem::path& directory)
@@ -126,13 +129,7 @@ boost::filesystem::path HxDirectoryBrowseCtrl::GetDirectory() const
 
 void HxDirectoryBrowseCtrl::OnBrowse()
 {
-    if (m_Edit == nullptr)
-        return;
-    std::string text = m_Edit->GetValue().utf8_string();
-    if (!BrowseFromText(text))
-        return;
-    m_Edit->ChangeValue(wxString::FromUTF8(text));
-    m_SignalChanged.emit();
+    BrowseIntoEdit(m_Edit, [this](std::string& text) { return BrowseFromText(text); }, m_SignalChanged);
 }
 
 } // namespace LandweaveMFCUISDK::Controls
