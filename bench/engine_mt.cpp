@@ -4,7 +4,10 @@
 // of 200 trivial blocks, which leaves nothing to run side by side and so shows the cost of handing
 // nodes to workers (goal: at most 3 times the single-threaded engine per block-pass).
 //
-//   bench_engine_mt [steps]      default: 20 steps for the busy blocks, 200 for the chain
+//   bench_engine_mt [steps] [busy|chain]
+//
+// steps: 20 by default for the busy blocks, ten times as many for the chain. A model named as the
+// second argument is the only one run, so that a profiler sees nothing but it.
 
 #include "engine_model.h"
 
@@ -14,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using namespace EngineBench;
 
@@ -73,34 +77,48 @@ Figures Measure(const std::function<void(Model&)>& build, int steps, bool& same)
 int main(int argc, char** argv)
 {
     const int steps = argc > 1 ? std::atoi(argv[1]) : 20;
-    if (steps < 1)
+    const std::string only = argc > 2 ? argv[2] : std::string();
+    if (steps < 1 || argc > 3 || (!only.empty() && only != "busy" && only != "chain"))
     {
-        std::fprintf(stderr, "usage: bench_engine_mt [steps]\n");
+        std::fprintf(stderr, "usage: bench_engine_mt [steps] [busy|chain]\n");
         return 2;
     }
+    const bool runBusy = only != "chain";
+    const bool runChain = only != "busy";
 
     bool same = true;
-    const Figures busy = Measure(
-        [](Model& model)
-        {
-            for (int i = 0; i < 64; ++i)
-                model.Add(0, std::chrono::microseconds(2000));
-        },
-        steps, same);
+    Figures busy{};
+    if (runBusy)
+    {
+        busy = Measure(
+            [](Model& model)
+            {
+                for (int i = 0; i < 64; ++i)
+                    model.Add(0, std::chrono::microseconds(2000));
+            },
+            steps, same);
+    }
     const int chainBlocks = 200;
-    const Figures chain = Measure([](Model& model) { BuildChain(model, chainBlocks); }, steps * 10, same);
+    Figures chain{};
+    if (runChain)
+        chain = Measure([](Model& model) { BuildChain(model, chainBlocks); }, steps * 10, same);
     if (!same)
     {
         std::fprintf(stderr, "the multi-threaded engine did not compute what the single-threaded one did\n");
         return 1;
     }
 
-    std::printf("64 independent blocks busy for 2 ms, per pass:\n");
-    std::printf("  single-threaded engine:   %8.2f ms\n", busy.single * 1e3);
-    std::printf("  multi-threaded, 1 worker: %8.2f ms (ratio %.2f)\n", busy.one * 1e3,
-                busy.one / busy.single);
-    std::printf("  multi-threaded, 4 workers:%8.2f ms (ratio %.2f; goal: at most 0.35)\n", busy.four * 1e3,
-                busy.four / busy.single);
+    if (runBusy)
+    {
+        std::printf("64 independent blocks busy for 2 ms, per pass:\n");
+        std::printf("  single-threaded engine:   %8.2f ms\n", busy.single * 1e3);
+        std::printf("  multi-threaded, 1 worker: %8.2f ms (ratio %.2f)\n", busy.one * 1e3,
+                    busy.one / busy.single);
+        std::printf("  multi-threaded, 4 workers:%8.2f ms (ratio %.2f; goal: at most 0.35)\n",
+                    busy.four * 1e3, busy.four / busy.single);
+    }
+    if (!runChain)
+        return 0;
     const double perBlock = 1e9 / chainBlocks;
     std::printf("chain of %d trivial blocks, per block-pass:\n", chainBlocks);
     std::printf("  single-threaded engine:   %8.0f ns\n", chain.single * perBlock);
