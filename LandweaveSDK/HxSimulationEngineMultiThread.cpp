@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using boost::posix_time::ptime;
 
@@ -92,15 +93,16 @@ std::string TimeText(ptime time)
 
 void HxSimulationEngineMultiThread::Task::Execute()
 {
+    elapsed = std::chrono::nanoseconds(0);
     const auto start = std::chrono::steady_clock::now();
     try
     {
         node.Compute(time, phase == HxModelController::EReset);
         done = true;
         node.m_ModelBlock->FireOutputPortSignals(static_cast<HxVarType>(node.m_Kind));
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        const std::int64_t milliseconds = elapsed.count() / 1000;
+        elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        const std::int64_t milliseconds = elapsed.count() / 1000000;
         node.m_Cost = static_cast<std::int32_t>(
             std::min<std::int64_t>(milliseconds, std::numeric_limits<std::int32_t>::max()));
     }
@@ -335,6 +337,50 @@ void HxSimulationEngineMultiThread::WorkerMain(WorkerPool& pool)
     }
 }
 
+std::ptrdiff_t HxSimulationEngineMultiThread::ElapsedIndex(const HxModelBlockScheduler::Node& node) const
+{
+    const int block = GetScheduler().GetModelBlockIndex(node.m_ModelBlock);
+    if (block < 0 || node.m_Kind < 0 || node.m_Kind > 2)
+        return -1;
+    return static_cast<std::ptrdiff_t>(block) * 3 + node.m_Kind;
+}
+
+bool HxSimulationEngineMultiThread::IsShort(std::ptrdiff_t index) const
+{
+    if (index < 0)
+        return false;
+    const Elapsed& elapsed = m_Elapsed[static_cast<std::size_t>(index)];
+    const auto isShort = [this](std::chrono::nanoseconds time)
+    {
+        return time.count() >= 0 && time < m_InlineLimit;
+    };
+    return isShort(elapsed.last) || isShort(elapsed.before);
+}
+
+void HxSimulationEngineMultiThread::RecordElapsed(const Task& task, std::ptrdiff_t index)
+{
+    if (index < 0)
+        return;
+    Elapsed& elapsed = m_Elapsed[static_cast<std::size_t>(index)];
+    elapsed.before = elapsed.last;
+    elapsed.last = task.elapsed;
+}
+
+void HxSimulationEngineMultiThread::ComputeHere(Task& task, std::ptrdiff_t index,
+                                                LandweaveSDK::HxSimulationProgress& progress)
+{
+    task.Execute();
+    if (!task.done || !task.error.empty())
+    {
+        progress.Completed();
+        SetComputationError();
+        throw HxLandweaveSDKException(SourceName, __LINE__, 1000, task.error);
+    }
+    RecordElapsed(task, index);
+    progress.Next(task.node.GetText());
+    GetScheduler().NodeDone(task.node);
+}
+
 void HxSimulationEngineMultiThread::Compute(HxModelController& controller, ComputationPhase phase, ptime time)
 {
     HxModelBlockScheduler& scheduler = GetScheduler();
@@ -343,6 +389,15 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     // as a guard all the same.
     m_Pool->ClearResults();
     progress.Reset("Computing variables", scheduler.GetPassNodeCount(), "for " + TimeText(time));
+    // Measurements of an earlier block order say nothing about this one's nodes. (A new scheduler
+    // at the address of the old one keeps the old measurements, which then only misjudge which
+    // thread computes a node for a pass or two.)
+    const std::size_t nodeCount = 3 * scheduler.GetModelBlocks().size();
+    if (m_ElapsedScheduler != &scheduler || m_Elapsed.size() != nodeCount)
+    {
+        m_Elapsed.assign(nodeCount, Elapsed());
+        m_ElapsedScheduler = &scheduler;
+    }
 
     std::size_t inFlight = 0;
     // Nothing of this pass may reach the next one: drop what no worker took yet and wait for what
@@ -358,9 +413,41 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
         // Kept across the loop so that a pass allocates nothing once they have grown.
         std::vector<Task> tasks;
         std::vector<Task> results;
+        // The nodes this thread computes itself, each with where its computing time is kept.
+        std::vector<std::pair<HxModelBlockScheduler::Node, std::ptrdiff_t>> here;
+        Task own;
+        own.time = time;
+        own.phase = phase;
+        const auto computeHere = [&](const HxModelBlockScheduler::Node& node, std::ptrdiff_t index)
+        {
+            own.node = node;
+            own.done = false;
+            own.error.clear();
+            ComputeHere(own, index, progress);
+        };
+        const auto takeResults = [&]
+        {
+            // Every result that has come in is taken at once, in the order the workers finished them.
+            m_Pool->TakeResults(results);
+            inFlight -= results.size();
+            for (const Task& result : results)
+            {
+                if (!result.done || !result.error.empty())
+                {
+                    drain();
+                    progress.Completed();
+                    SetComputationError();
+                    throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
+                }
+                RecordElapsed(result, ElapsedIndex(result.node));
+                progress.Next(result.node.GetText());
+                scheduler.NodeDone(result.node);
+            }
+        };
         while (!scheduler.IsPassDone() || inFlight > 0)
         {
             tasks.clear();
+            here.clear();
             bool skipped = false;
             for (HxModelBlockScheduler::Node node = scheduler.GetNextReadyNode();
                  node.m_ModelBlock != nullptr; node = scheduler.GetNextReadyNode())
@@ -372,34 +459,40 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                     skipped = true;
                     continue;
                 }
+                const std::ptrdiff_t index = ElapsedIndex(node);
+                if (IsShort(index))
+                {
+                    here.emplace_back(node, index);
+                    continue;
+                }
                 tasks.emplace_back();
                 Task& task = tasks.back();
                 task.node = node;
                 task.time = time;
                 task.phase = phase;
             }
-            if (tasks.size() == 1 && inFlight == 0)
+            if (here.empty() && tasks.size() == 1 && inFlight == 0)
             {
                 // A lone ready node with nothing in flight leaves nothing to run beside it: this
-                // thread would only wait for it, so it computes the node itself and saves the
-                // hand-off to a worker and back, which costs a chain of short nodes several times
-                // the work.
-                Task& task = tasks.front();
-                task.Execute();
-                if (!task.done || !task.error.empty())
-                {
-                    progress.Completed();
-                    SetComputationError();
-                    throw HxLandweaveSDKException(SourceName, __LINE__, 1000, task.error);
-                }
-                progress.Next(task.node.GetText());
-                scheduler.NodeDone(task.node);
-                continue;
+                // thread would only wait for it.
+                here.emplace_back(tasks.front().node, ElapsedIndex(tasks.front().node));
+                tasks.clear();
             }
+            // The workers get theirs first, so that they compute while this thread computes its own.
             if (!tasks.empty())
             {
                 inFlight += tasks.size();
                 m_Pool->AddTasks(tasks);
+            }
+            if (!here.empty())
+            {
+                for (const auto& node : here)
+                    computeHere(node.first, node.second);
+                // What the workers finished meanwhile is taken without waiting, so that its
+                // successors are queued in the next round instead of after a wait.
+                if (inFlight > 0 && m_Pool->HasResult())
+                    takeResults();
+                continue;
             }
             if (inFlight == 0)
             {
@@ -415,21 +508,7 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
             // workers.
             if (!m_Pool->AwaitResult(std::chrono::microseconds(50)))
                 m_Pool->WakeIdle();
-            // Every result that has come in is taken at once, in the order the workers finished them.
-            m_Pool->TakeResults(results);
-            inFlight -= results.size();
-            for (const Task& result : results)
-            {
-                if (!result.done || !result.error.empty())
-                {
-                    drain();
-                    progress.Completed();
-                    SetComputationError();
-                    throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
-                }
-                progress.Next(result.node.GetText());
-                scheduler.NodeDone(result.node);
-            }
+            takeResults();
         }
     }
     catch (...)

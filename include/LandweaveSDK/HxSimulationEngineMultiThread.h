@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,9 +22,12 @@
 /// `Task::Execute`). Only nodes that the block order leaves unordered run at the same time.
 ///
 /// Threads: the thread that calls the engine queues tasks, takes results, reports progress, tells the
-/// scheduler and emits the signals; the workers only compute nodes, below normal priority. A node
-/// that is the only ready one while nothing is in flight is computed by the calling thread itself,
-/// which would otherwise only wait for it. The scheduler is used by the calling thread alone.
+/// scheduler and emits the signals; the workers only compute nodes, below normal priority. The
+/// calling thread computes a ready node itself when handing it over would cost more than it saves:
+/// when it is the only ready one while nothing is in flight (the thread would only wait for it), and
+/// when one of its last two computations took less than the inline limit (handing it to a worker
+/// and taking its result back would cost the thread more than computing it). The scheduler is used
+/// by the calling thread alone.
 class HxSimulationEngineMultiThread : public HxSimulationEngine
 {
 public:
@@ -43,6 +47,8 @@ public:
         ComputationPhase phase = HxModelController::EUpdate;
         /// Empty, or the text of a failure of the phase or of the output-port signals after it.
         std::string error;
+        /// How long the phase and its output-port signals took; zero when they failed.
+        std::chrono::nanoseconds elapsed{0};
         /// Only in the tasks that end the workers.
         bool stop = false;
     };
@@ -75,6 +81,8 @@ public:
         /// worker its share). A stop task comes alone.
         void FinishAndTake(std::vector<Task>& batch);
 
+        /// Whether a result is there, without waiting.
+        bool HasResult() const { return m_ResultCount.load(std::memory_order_acquire) != 0; }
         /// Spins for at most `limit` until a result is there; answers whether one is.
         bool AwaitResult(std::chrono::microseconds limit);
         /// Takes the oldest result, waiting while there is none.
@@ -121,12 +129,22 @@ public:
 
     int GetWorkerCount() const { return static_cast<int>(m_Workers.size()); }
 
+    /// Nodes of which one of the last two computations took less than `limit` are computed by the
+    /// calling thread; zero hands every node to the workers but a lone one with nothing in flight.
+    /// Set between passes. Two computations, so that one disturbed by an interrupt or by another program does
+    /// not send a short node to a worker, which may first have to be woken.
+    void SetInlineLimit(std::chrono::nanoseconds limit) { m_InlineLimit = limit; }
+    std::chrono::nanoseconds GetInlineLimit() const { return m_InlineLimit; }
+    /// The default inline limit: about what handing a node to a spinning worker and taking its
+    /// result back costs the calling thread.
+    static constexpr std::chrono::nanoseconds DefaultInlineLimit{2000};
+
     /// What each worker runs: computes tasks and returns them as results until it takes a stop task.
     static void WorkerMain(WorkerPool& pool);
 
 protected:
-    /// Runs the prepared pass on the workers (a lone ready node with nothing in flight on the
-    /// calling thread, see above). The first failed node ends the pass: tasks not yet
+    /// Runs the prepared pass on the workers (the nodes not worth handing over on the calling
+    /// thread, see above). The first failed node ends the pass: tasks not yet
     /// taken are dropped, those being computed are waited for and discarded, the engine is left not
     /// updatable and `HxLandweaveSDKException` code 1000 carries the worker's text. A pass whose
     /// waiting nodes can never become ready raises `std::logic_error`.
@@ -134,6 +152,31 @@ protected:
                  boost::posix_time::ptime time) override;
 
 private:
+    /// The last two computing times of a node; negative while not measured.
+    struct Elapsed
+    {
+        std::chrono::nanoseconds last{-1};
+        std::chrono::nanoseconds before{-1};
+    };
+
+    /// Where the computing times of `node` are kept in `m_Elapsed`; -1 for a node outside the
+    /// scheduler's blocks.
+    std::ptrdiff_t ElapsedIndex(const HxModelBlockScheduler::Node& node) const;
+    /// Whether one of the last two computations of the node kept at `index` took less than the
+    /// inline limit.
+    bool IsShort(std::ptrdiff_t index) const;
+    /// Keeps how long a finished task took at `index`, for the next passes.
+    void RecordElapsed(const Task& task, std::ptrdiff_t index);
+    /// Computes `task` on this thread, raising the pass's failure for a failed node; then keeps its
+    /// computing time at `index` and reports it to the progress and to the scheduler.
+    void ComputeHere(Task& task, std::ptrdiff_t index, LandweaveSDK::HxSimulationProgress& progress);
+
     std::unique_ptr<WorkerPool> m_Pool;
     std::vector<std::thread> m_Workers;
+    std::chrono::nanoseconds m_InlineLimit = DefaultInlineLimit;
+    // The computing times of each node of the scheduler that they were measured for, three per
+    // block in the scheduler's block order (transitory, accumulating, time lines). Used by the
+    // calling thread alone.
+    std::vector<Elapsed> m_Elapsed;
+    const HxModelBlockScheduler* m_ElapsedScheduler = nullptr;
 };

@@ -33,12 +33,15 @@ struct Log
     std::atomic<int> clock{0};
     std::mutex mutex;
     std::map<std::string, std::pair<int, int>> spans;
+    /// The thread each phase started on.
+    std::map<std::string, std::thread::id> threads;
     std::vector<std::string> started;
 
     int Begin(const std::string& node)
     {
         std::lock_guard<std::mutex> lock(mutex);
         started.push_back(node);
+        threads[node] = std::this_thread::get_id();
         return clock++;
     }
     void End(const std::string& node, int begin)
@@ -448,6 +451,8 @@ TEST(HxSimulationEngineMultiThread, WorkersThatFellAsleepBetweenPassesAreWokenFo
     {
         SCOPED_TRACE(workers);
         MtModel model(workers);
+        // Every node that is not alone goes to a worker, however short it was.
+        model.engine->SetInlineLimit(std::chrono::nanoseconds(0));
         // A chain of four and five independent blocks: one ready node at a time and batches.
         for (int i = 0; i < 9; ++i)
             model.Add(i >= 1 && i <= 3 ? 1 : 0);
@@ -507,6 +512,123 @@ TEST(HxSimulationEngineMultiThread, SleepingWorkersJoinInWhenTasksWait)
         }
         EXPECT_GE(most, 2);
     }
+}
+
+TEST(HxSimulationEngineMultiThread, NodesMeasuredBelowTheInlineLimitAreComputedByTheCallingThread)
+{
+    // Three independent blocks, one of them slow in its transitory phase. The first pass measures
+    // every node on the workers; from the second on the calling thread computes the short ones
+    // while a worker computes the slow one, unless the limit is zero. The limit is generous so that
+    // a short node preempted on a busy machine still counts as short.
+    const std::chrono::milliseconds limit(20);
+    for (const bool inlined : {true, false})
+    {
+        SCOPED_TRACE(inlined ? "inlined" : "limit zero");
+        MtModel model(2);
+        model.engine->SetInlineLimit(inlined ? std::chrono::nanoseconds(limit) : std::chrono::nanoseconds(0));
+        for (int i = 0; i < 3; ++i)
+            model.Add();
+        model.blocks[1]->sleep[2] = 2 * static_cast<int>(limit.count());
+        model.Couple();
+        const std::thread::id caller = std::this_thread::get_id();
+
+        model.engine->Reset(model.controller);
+        for (const auto& node : model.log.threads)
+            EXPECT_NE(caller, node.second) << node.first;
+
+        for (int pass = 1; pass <= 2; ++pass)
+        {
+            model.log.threads.clear();
+            model.engine->Step(model.controller);
+            ASSERT_EQ(9u, model.log.threads.size());
+            for (const auto& node : model.log.threads)
+            {
+                if (node.first == "B1.t" || !inlined)
+                    EXPECT_NE(caller, node.second) << node.first;
+                else
+                    EXPECT_EQ(caller, node.second) << node.first;
+            }
+            EXPECT_EQ(1, model.blocks[2]->t.value);
+            EXPECT_EQ(pass, model.blocks[0]->acc.value);
+        }
+    }
+}
+
+TEST(HxSimulationEngineMultiThread, ANodeGoesToTheWorkersOnlyAfterTwoLongComputationsInARow)
+{
+    // One long computation may be a disturbance; two in a row send the node to a worker, and one
+    // short one brings it back. Passes: how long B1's transitory phase sleeps, and whether the
+    // calling thread computes it.
+    const std::chrono::milliseconds limit(20);
+    MtModel model(1);
+    model.engine->SetInlineLimit(limit);
+    for (int i = 0; i < 3; ++i)
+        model.Add();
+    model.Couple();
+    model.engine->Reset(model.controller);
+    const int slow = 2 * static_cast<int>(limit.count());
+    const std::thread::id caller = std::this_thread::get_id();
+    struct Pass
+    {
+        int sleep;
+        bool here;
+    };
+    int number = 0;
+    for (const Pass& pass :
+         {Pass{slow, true}, Pass{slow, true}, Pass{0, false}, Pass{slow, true}, Pass{0, true}})
+    {
+        SCOPED_TRACE(++number);
+        model.blocks[1]->sleep[2] = pass.sleep;
+        model.log.threads.clear();
+        model.engine->Step(model.controller);
+        ASSERT_EQ(1u, model.log.threads.count("B1.t"));
+        EXPECT_EQ(pass.here, model.log.threads["B1.t"] == caller);
+        // The other blocks' nodes stay on the calling thread throughout.
+        EXPECT_EQ(caller, model.log.threads["B0.t"]);
+        EXPECT_EQ(caller, model.log.threads["B2.p"]);
+    }
+}
+
+TEST(HxSimulationEngineMultiThread, AFailureOfTheCallingThreadsOwnNodeWaitsForTheWorkers)
+{
+    // Once measured, the short transitory phase of B0 runs on the calling thread while a worker
+    // computes the slow one of B1; its failure ends the pass only after the worker finished, with
+    // the node's text, and leaves nothing to the next pass.
+    MtModel model(2);
+    model.engine->SetInlineLimit(std::chrono::milliseconds(20));
+    MtBlock& failing = model.Add();
+    MtBlock& slow = model.Add();
+    MtBlock& after = model.Add(1);
+    model.Feed(after, 0, failing);
+    model.Couple();
+    slow.sleep[2] = 40;
+    model.engine->Reset(model.controller);
+
+    failing.fail = true;
+    try
+    {
+        model.engine->Step(model.controller);
+        FAIL() << "the pass went through";
+    }
+    catch (const HxLandweaveSDKException& error)
+    {
+        EXPECT_EQ(1000, error.m_Code);
+        EXPECT_EQ("Error while computing model block 'B0 (transitory)'.\nMap is missing.",
+                  std::string(error.what()));
+        EXPECT_TRUE(slow.finished);
+    }
+    EXPECT_EQ(std::this_thread::get_id(), model.log.threads["B0.t"]);
+    EXPECT_FALSE(model.engine->CanUpdate());
+    EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+
+    failing.fail = false;
+    model.log.spans.clear();
+    g_Progress.clear();
+    model.engine->Step(model.controller);
+    EXPECT_EQ(9u, model.log.spans.size());
+    EXPECT_EQ(11u, g_Progress.size());
+    EXPECT_EQ(2, after.t.value);
+    EXPECT_TRUE(model.engine->CanUpdate());
 }
 
 /// Loses the first ready node of every pass, so that what waits for it never becomes ready.
