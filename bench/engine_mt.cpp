@@ -1,8 +1,8 @@
 // Runs two models with the single-threaded engine and, in the same run, with the multi-threaded
 // engine on 1 and on 4 workers: 64 independent blocks that each keep a core busy for 2 ms in their
 // transitory phase (goal: 4 workers take at most 0.35 times the single-threaded time), and a chain
-// of 200 trivial blocks, which leaves nothing to run side by side and so shows the cost of handing
-// nodes to workers (goal: at most 3 times the single-threaded engine per block-pass).
+// of 200 trivial blocks, which leaves nothing to run side by side and so shows what the engine's own
+// bookkeeping costs per node (goal: at most 3 times the single-threaded engine per block-pass).
 //
 //   bench_engine_mt [steps] [busy|chain]
 //
