@@ -265,7 +265,9 @@ bool HxMainFrame::AskMasterScenario(HxScenarioManager& manager, const std::strin
 
 void HxMainFrame::ShowError(const HxException& exception)
 {
-    DisplayErrorMessageDlg(exception, this);
+    // The error dialog as the library shows it, through the host's modal step that tests can end.
+    HxErrorMessageDlg dialog(exception, this);
+    HxHostDialogs::ShowModal(dialog);
 }
 
 void HxMainFrame::DebugOutput(const std::string& text)

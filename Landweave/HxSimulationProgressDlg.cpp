@@ -34,7 +34,10 @@ HxSimulationProgressDlg::HxSimulationProgressDlg(wxWindow* mainWindow, HxProgres
     buttons->Add(m_ShowDetails, 0, wxRIGHT, 6);
     buttons->Add(m_Stop, 0);
     auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(m_Message, 0, wxALIGN_CENTER | wxALL, 12);
+    // The message fills the busy box, centred; in the details window it is hidden and takes no space.
+    auto* message = new wxBoxSizer(wxHORIZONTAL);
+    message->Add(m_Message, 0, wxALIGN_CENTER_VERTICAL | wxALL, 12);
+    all->Add(message, 1, wxALIGN_CENTER);
     all->Add(m_Details, 1, wxEXPAND | wxALL, 4);
     all->Add(buttons, 0, wxEXPAND | wxALL, 6);
     SetSizer(all);

@@ -8,7 +8,9 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace SimulationTest
 {
@@ -18,7 +20,8 @@ inline boost::posix_time::ptime Year(int year)
     return boost::posix_time::ptime(boost::gregorian::date(static_cast<unsigned short>(year), 1, 1));
 }
 
-/// A yearly block that counts its passes and fails its transitory phase when told to.
+/// A yearly block that counts its passes, and takes its time or fails its transitory phase when told
+/// to.
 class YearlyBlock : public HxElementaryModelBlock
 {
 public:
@@ -30,11 +33,15 @@ public:
     void ComputeTransitoryVariables(boost::posix_time::ptime) override
     {
         ++passes;
+        if (sleepMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMilliseconds.load()));
         if (fail)
             throw HxLandweaveLibException("Yearly.cpp", 3, 7, "The yearly block failed.");
     }
 
     std::atomic<int> passes{0};
     std::atomic<bool> fail{false};
+    /// How long each pass takes.
+    std::atomic<int> sleepMilliseconds{0};
 };
 } // namespace SimulationTest
