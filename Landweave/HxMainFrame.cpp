@@ -560,7 +560,6 @@ void HxMainFrame::ShowProgressBoxAtStatusBar()
 
 void HxMainFrame::ShowClockTime(const boost::posix_time::ptime& time)
 {
-    m_ClockTime = time;
     if (m_Toolbar != nullptr)
         m_Toolbar->SetTime(time);
 }
