@@ -15,10 +15,10 @@
 #include <memory>
 
 class HxLandweaveHost;
-class HxMainStatusBar;
-class HxMainToolbar;
 class HxProgressChannel;
 class HxSimulationProgressDlg;
+class HxMainStatusBar;
+class HxMainToolbar;
 class HxSimulationThread;
 class wxMenuEvent;
 class wxUpdateUIEvent;
@@ -131,6 +131,10 @@ public:
     bool AskPauses(HxPausesPresenter& pauses) override;
 
     HxProjectLifeCycle& GetLifeCycle() { return m_LifeCycle; }
+    HxSimulationControl& GetSimulationControl() { return *m_Simulation; }
+    HxSimulationProgressDlg& GetProgressBox() { return *m_ProgressBox; }
+    /// The last step and number of steps the status bar's progress shows (0, 0: none).
+    std::pair<std::int32_t, std::int32_t> GetShownProgress() const { return m_ShownProgress; }
     HxMainToolbar& GetToolbar() { return *m_Toolbar; }
     HxMainStatusBar& GetMainStatusBar() { return *m_MainStatusBar; }
     /// The toolkit popup of the map menu and the model it shows.
@@ -138,12 +142,6 @@ public:
     const HxMenuModel& GetMapMenuModel() const { return m_MapMenuModel; }
     /// Rebuilds the map popup from the open project's maps, as opening the menu does.
     void UpdateMapMenu();
-    HxSimulationControl& GetSimulationControl() { return *m_Simulation; }
-    HxSimulationProgressDlg& GetProgressBox() { return *m_ProgressBox; }
-    /// The last step and number of steps the status bar's progress shows (0, 0: none).
-    std::pair<std::int32_t, std::int32_t> GetShownProgress() const { return m_ShownProgress; }
-    /// The time the tool bar's clock shows.
-    const boost::posix_time::ptime& GetClockTime() const { return m_ClockTime; }
 
 protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
@@ -179,15 +177,14 @@ private:
     HxProjectLifeCycle m_LifeCycle;
     /// Made when the first model is initialised; stopped before the frame goes.
     std::unique_ptr<HxSimulationThread> m_SimulationThread;
-    HxMainToolbar* m_Toolbar = nullptr;
-    HxMainStatusBar* m_MainStatusBar = nullptr;
-    wxMenu* m_MapPopup = nullptr;
-    HxMenuModel m_MapMenuModel;
     /// Modeless; destroyed with the frame as its child.
     HxSimulationProgressDlg* m_ProgressBox;
     std::unique_ptr<HxProgressChannel> m_Progress;
     std::unique_ptr<HxSimulationControl> m_Simulation;
     sigc::connection m_RunStateConnection;
     std::pair<std::int32_t, std::int32_t> m_ShownProgress;
-    boost::posix_time::ptime m_ClockTime;
+    HxMainToolbar* m_Toolbar = nullptr;
+    HxMainStatusBar* m_MainStatusBar = nullptr;
+    wxMenu* m_MapPopup = nullptr;
+    HxMenuModel m_MapMenuModel;
 };
