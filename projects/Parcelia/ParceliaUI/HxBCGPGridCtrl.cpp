@@ -404,8 +404,23 @@ void HxBCGPGridCtrl::DrawRowLabel(wxDC& dc, int row)
     dc.DrawLabel(label, text, wxALIGN_CENTRE);
 }
 
+bool HxBCGPGridCtrl::ClickItem(int row, int col)
+{
+    if (row < 0 || col < 0 || row >= GetNumberRows() || col >= GetNumberCols())
+        return false;
+    wxGridCellEditor* editor = GetCellEditor(row, col);
+    auto* item = dynamic_cast<HxGridItemEditor*>(editor);
+    const bool taken = item != nullptr && item->OnClickValue(*this, row, col);
+    editor->DecRef();
+    return taken;
+}
+
 void HxBCGPGridCtrl::OnKeyDown(wxKeyEvent& event)
 {
+    // Space on a radio or map cell is its click.
+    if (event.GetModifiers() == wxMOD_NONE && event.GetKeyCode() == WXK_SPACE &&
+        ClickItem(GetGridCursorRow(), GetGridCursorCol()))
+        return;
     if (event.GetModifiers() != wxMOD_CONTROL)
     {
         event.Skip();
@@ -433,18 +448,8 @@ void HxBCGPGridCtrl::OnKeyDown(wxKeyEvent& event)
 
 void HxBCGPGridCtrl::OnCellLeftClick(wxGridEvent& event)
 {
-    const int row = event.GetRow();
-    const int col = event.GetCol();
-    if (row >= 0 && col >= 0 && row < GetNumberRows() && col < GetNumberCols())
-    {
-        wxGridCellEditor* editor = GetCellEditor(row, col);
-        auto* item = dynamic_cast<HxGridItemEditor*>(editor);
-        const bool taken = item != nullptr && item->OnClickValue(*this, row, col);
-        editor->DecRef();
-        if (taken)
-            return;
-    }
-    event.Skip();
+    if (!ClickItem(event.GetRow(), event.GetCol()))
+        event.Skip();
 }
 
 void HxBCGPGridCtrl::OnSize(wxSizeEvent& event)

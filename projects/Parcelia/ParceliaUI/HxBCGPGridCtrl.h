@@ -118,6 +118,8 @@ protected:
     void DrawRowLabel(wxDC& dc, int row) override;
 
 private:
+    /// Gives a click on (`row`, `col`) to the cell's item, if it has one; answers whether it took it.
+    bool ClickItem(int row, int col);
     void OnKeyDown(wxKeyEvent& event);
     void OnCellLeftClick(wxGridEvent& event);
     void OnSize(wxSizeEvent& event);
