@@ -2,6 +2,8 @@
 
 #include "LandweaveLib/HxFileName.h"
 
+#include <boost/date_time/posix_time/ptime.hpp>
+
 #include <string>
 
 namespace LandweaveLib
@@ -34,4 +36,7 @@ public:
     /// Stops the workers that post to the frame (the simulation thread, the drawing queue) and waits
     /// for them.
     virtual void StopWorkers() = 0;
+    /// The engine's computation-phase callback: a pass of `phase` (0 update, 1 step, 2 reset) ended
+    /// at `time`. Called on the simulation worker; the frame only posts it to itself.
+    virtual void PostComputationPhase(int phase, const boost::posix_time::ptime& time) = 0;
 };

@@ -72,6 +72,7 @@ bool HxLandweaveHost::InitInstance()
         {"main window", &HxLandweaveHost::RegisterFrame},
         {"appearance", &HxLandweaveHost::UpdateAppearance},
         {"title", &HxLandweaveHost::SetFrameTitle},
+        {"computation callback", &HxLandweaveHost::SetComputationCallback},
         {"menu", &HxLandweaveHost::PruneMenu},
         {"version check", &HxLandweaveHost::CheckVersion},
         {"command line", &HxLandweaveHost::ReadCommandLine},
@@ -143,6 +144,9 @@ void HxLandweaveHost::ReleaseFrame()
     m_Frame = nullptr;
     Report("stop workers");
     frame->StopWorkers();
+    // The engine outlives the frame: its callback must not reach the frame any more.
+    if (m_Project)
+        m_Project->GetSimulationEngine().m_ComputationDone = nullptr;
     // Workers read the registration without a liveness token: it goes only after they stopped, and
     // before the frame it names.
     Report("reset main window");
@@ -285,6 +289,15 @@ bool HxLandweaveHost::UpdateAppearance()
 bool HxLandweaveHost::SetFrameTitle()
 {
     m_Frame->SetBaseTitle(m_ProjectInfo->GetApplicationTitle());
+    return true;
+}
+
+bool HxLandweaveHost::SetComputationCallback()
+{
+    HxHostFrame* frame = m_Frame;
+    m_Project->GetSimulationEngine().m_ComputationDone =
+        [frame](HxSimulationEngine::ComputationPhase phase, boost::posix_time::ptime time)
+    { frame->PostComputationPhase(static_cast<int>(phase), time); };
     return true;
 }
 

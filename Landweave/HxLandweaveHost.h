@@ -163,6 +163,7 @@ private:
     bool RegisterFrame();
     bool UpdateAppearance();
     bool SetFrameTitle();
+    bool SetComputationCallback();
     bool PruneMenu();
     bool CheckVersion();
     bool ReadCommandLine();

@@ -1,25 +1,51 @@
 #include "HxMainFrame.h"
 
+#include "HxHostDialogs.h"
+#include "HxHostStrings.h"
 #include "HxLandweaveHost.h"
+#include "HxProgressLines.h"
+#include "HxSimulationDialogs.h"
+#include "HxSimulationProgressDlg.h"
 
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
+#include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxScenarioManager.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <atomic>
+
 namespace
 {
 wxString Text(const char* utf8)
 {
     return wxString::FromUTF8(utf8);
+}
+
+/// The frame that the project's progress function reaches; null before the frame is made and after
+/// its workers stopped.
+std::atomic<HxMainFrame*> g_ProgressFrame{nullptr};
+
+/// The project's progress function: a plain function that forwards to the frame's.
+void ForwardProgress(const std::string& task, std::int32_t step, std::int32_t count, const std::string& message)
+{
+    if (HxMainFrame* frame = g_ProgressFrame.load())
+        frame->ReportProgress(task, step, count, message);
+}
+
+void AppendSimulation(wxMenu& menu, int command, const char* text)
+{
+    const char* help = HxHostString(static_cast<unsigned>(command));
+    menu.Append(command, Text(text), help != nullptr ? Text(help) : wxString());
 }
 
 wxMenuBar* CreateMenuBar()
@@ -37,8 +63,22 @@ wxMenuBar* CreateMenuBar()
     file->AppendSeparator();
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdExit), Text("E&xit"));
 
+    using Control = HxSimulationControl;
     auto* simulation = new wxMenu;
-    simulation->Append(HxMainFrame::MenuId(HxMainFrame::IdRun), Text("&Run"));
+    AppendSimulation(*simulation, Control::Update, "&Update");
+    AppendSimulation(*simulation, Control::Step, "S&tep");
+    AppendSimulation(*simulation, Control::Run, "&Run");
+    AppendSimulation(*simulation, Control::Stop, "&Stop");
+    AppendSimulation(*simulation, Control::Reset, "Rese&t");
+    simulation->AppendSeparator();
+    AppendSimulation(*simulation, Control::Pauses, "&Pauses...");
+    AppendSimulation(*simulation, Control::EndTime, "&End time...");
+    simulation->AppendSeparator();
+    AppendSimulation(*simulation, Control::WriteToExcel, "Write to E&xcel...");
+    AppendSimulation(*simulation, Control::LogMaps, "&Log maps...");
+    AppendSimulation(*simulation, Control::AnimateMaps, "&Animate maps...");
+    simulation->AppendSeparator();
+    AppendSimulation(*simulation, Control::ProgressDetails, "Progress &details");
 
     auto* window = new wxMenu;
     window->Append(HxMainFrame::MenuId(HxMainFrame::IdCascade), Text("&Cascade"));
@@ -70,7 +110,7 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     : wxMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(ProgramString(1)), wxDefaultPosition,
                        wxSize(1024, 768),
                        wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL),
-      m_Host(host), m_LifeCycle(host, *this)
+      m_Host(host), m_LifeCycle(host, *this), m_ProgressBox(nullptr), m_ShownProgress(0, 0)
 {
     SetEnabledWindow(this);
     SetMenuBar(CreateMenuBar());
@@ -86,6 +126,50 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     }
     Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(IdRecentFile),
          MenuId(IdRecentFile) + HxLandweaveHost::RecentFileCount - 1);
+
+    // Simulation: the commands of the menu and the tool bar, the progress box, the progress
+    // function of any thread and the run state's changes, which reach the window thread as posts.
+    m_Simulation = std::make_unique<HxSimulationControl>(host, m_LifeCycle, *this);
+    for (int command : {HxSimulationControl::ProgressDetails, HxSimulationControl::Update,
+                        HxSimulationControl::Step, HxSimulationControl::Run, HxSimulationControl::Stop,
+                        HxSimulationControl::Reset, HxSimulationControl::Pauses, HxSimulationControl::EndTime,
+                        HxSimulationControl::WriteToExcel, HxSimulationControl::LogMaps,
+                        HxSimulationControl::AnimateMaps, HxSimulationControl::ToolStep,
+                        HxSimulationControl::ToolRun, HxSimulationControl::ToolStop,
+                        HxSimulationControl::ToolReset, HxSimulationControl::ToolRunOfMode1})
+    {
+        Bind(wxEVT_MENU, &HxMainFrame::OnSimulationCommand, this, command);
+        Bind(wxEVT_BUTTON, &HxMainFrame::OnSimulationCommand, this, command);
+        Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateSimulationCommand, this, command);
+    }
+    m_Progress = std::make_unique<HxProgressChannel>(
+        [this]
+        {
+            LandweaveLib::HxWindowMessage message;
+            message.m_Id = HxSimulationProgressDlg::WM_APPEND_LINES;
+            m_ProgressBox->Post(std::move(message));
+        },
+        [this]
+        {
+            LandweaveLib::HxWindowMessage message;
+            message.m_Id = WM_PROGRESS;
+            Post(std::move(message));
+        });
+    m_ProgressBox = new HxSimulationProgressDlg(this, m_Progress->Lines());
+    if (HxLandweaveProject* project = host.GetProject())
+    {
+        project->GetModelController().m_Progress.SetCallback(&ForwardProgress);
+        m_RunStateConnection = project->GetSimulationEngine().m_RunState.m_StateChanged.connect(
+            [this]
+            {
+                LandweaveLib::HxWindowMessage message;
+                message.m_Id = WM_RUN_STATE_CHANGED;
+                Post(std::move(message));
+            });
+    }
+    g_ProgressFrame = this;
+    LandweaveSDK::HxCallback::m_ReportProgress = &ForwardProgress;
+
     // The libraries ask the frame for the open project's scenario manager; the connection ends with
     // the life cycle, after which the lookup answers null.
     HxScenarioManager::SignalGetScenarioManager().connect(
@@ -93,7 +177,18 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     UpdateRecentFilesMenu();
 }
 
-HxMainFrame::~HxMainFrame() = default;
+HxMainFrame::~HxMainFrame()
+{
+    ClearProgressHooks();
+}
+
+void HxMainFrame::ClearProgressHooks()
+{
+    HxMainFrame* self = this;
+    if (g_ProgressFrame.compare_exchange_strong(self, nullptr))
+        LandweaveSDK::HxCallback::m_ReportProgress = nullptr;
+    m_RunStateConnection.disconnect();
+}
 
 void HxMainFrame::SetBaseTitle(const std::string& title)
 {
@@ -170,7 +265,9 @@ bool HxMainFrame::AskMasterScenario(HxScenarioManager& manager, const std::strin
 
 void HxMainFrame::ShowError(const HxException& exception)
 {
-    DisplayErrorMessageDlg(exception, this);
+    // The error dialog as the library shows it, through the host's modal step that tests can end.
+    HxErrorMessageDlg dialog(exception, this);
+    HxHostDialogs::ShowModal(dialog);
 }
 
 void HxMainFrame::DebugOutput(const std::string& text)
@@ -224,11 +321,51 @@ void HxMainFrame::OpenProject(const LandweaveLib::File::HxFileName& file)
 void HxMainFrame::StopWorkers()
 {
     m_SimulationThread.reset();
+    ClearProgressHooks();
     m_LifeCycle.OnDestroy();
+}
+
+void HxMainFrame::PostComputationPhase(int phase, const boost::posix_time::ptime& time)
+{
+    LandweaveLib::HxWindowMessage message;
+    message.m_Id = WM_COMPUTATION_PHASE;
+    message.m_WParam = phase;
+    message.m_Payload = time;
+    Post(std::move(message));
+}
+
+void HxMainFrame::ReportProgress(const std::string& task, std::int32_t step, std::int32_t count,
+                                 const std::string& message)
+{
+    m_Progress->Report(task, step, count, message);
 }
 
 std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
 {
+    switch (message.m_Id)
+    {
+    case WM_SIMULATION_ERROR:
+        m_Simulation->OnSimulationError(message);
+        return 0;
+    case WM_PROGRESS:
+    {
+        const auto value = m_Progress->Value().Take();
+        ShowProgress(value.first, value.second);
+        return 0;
+    }
+    case WM_COMPUTATION_PHASE:
+    {
+        const auto* time = std::any_cast<boost::posix_time::ptime>(&message.m_Payload);
+        m_Simulation->OnComputationPhase(static_cast<int>(message.m_WParam),
+                                         time != nullptr ? *time : boost::posix_time::ptime());
+        return 0;
+    }
+    case WM_RUN_STATE_CHANGED:
+        m_Simulation->UpdateProgressBox();
+        return 0;
+    default:
+        break;
+    }
     const std::intptr_t answer = m_LifeCycle.HandleMessage(message);
     if (message.m_Id == LandweaveLib::WM_USER + 1)
         UpdateRecentFilesMenu();
@@ -322,4 +459,119 @@ void HxMainFrame::OnExit(wxCommandEvent&)
 void HxMainFrame::OnAbout(wxCommandEvent&)
 {
     m_Host.OnAppAbout();
+}
+
+// Simulation.
+
+void HxMainFrame::OnSimulationCommand(wxCommandEvent& event)
+{
+    if (!m_Simulation->OnCommand(event.GetId()))
+        event.Skip();
+}
+
+void HxMainFrame::OnUpdateSimulationCommand(wxUpdateUIEvent& event)
+{
+    event.Enable(m_Simulation->IsEnabled(event.GetId()));
+}
+
+void HxMainFrame::OnModelInitialised(HxLandweaveProject& project)
+{
+    m_Simulation->OnModelReady(project);
+}
+
+void HxMainFrame::OnProjectClosed()
+{
+    m_Simulation->OnProjectClosed();
+}
+
+void HxMainFrame::BounceFocus()
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    SetFocus();
+    if (focus != nullptr && focus != this)
+        focus->SetFocus();
+}
+
+void HxMainFrame::ClearProgressDetails()
+{
+    LandweaveLib::HxWindowMessage message;
+    message.m_Id = HxSimulationProgressDlg::WM_CLEAR_DETAILS;
+    m_ProgressBox->Send(message);
+}
+
+void HxMainFrame::Simulate(HxLandweaveProject& project, int action)
+{
+    if (m_SimulationThread)
+        m_SimulationThread->Simulate(project, static_cast<HxSimulationThread::SimulationAction>(action));
+}
+
+void HxMainFrame::RunTo(HxLandweaveProject& project, const boost::posix_time::ptime& time)
+{
+    if (m_SimulationThread)
+        m_SimulationThread->RunTo(project, time);
+}
+
+bool HxMainFrame::IsProgressBoxShown() const
+{
+    return m_ProgressBox->IsShown();
+}
+
+int HxMainFrame::GetProgressBoxMode() const
+{
+    return m_ProgressBox->GetMode();
+}
+
+void HxMainFrame::SetProgressBoxMode(int mode)
+{
+    m_ProgressBox->SetMode(mode);
+}
+
+void HxMainFrame::HideProgressBox()
+{
+    m_ProgressBox->Show(false);
+}
+
+void HxMainFrame::ShowProgressBoxCentred()
+{
+    // Centred on the frame's client area on the screen; the box keeps its size.
+    m_ProgressBox->SetMode(m_ProgressBox->GetMode());
+    const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    m_ProgressBox->Show(true);
+    const wxSize box = m_ProgressBox->GetSize();
+    m_ProgressBox->Move(client.x + (client.width - box.x) / 2, client.y + (client.height - box.y) / 2);
+}
+
+void HxMainFrame::ShowProgressBoxAtStatusBar()
+{
+    m_ProgressBox->Show(true);
+    const wxSize box = m_ProgressBox->GetSize();
+    wxPoint corner = ClientToScreen(wxPoint(GetClientSize().x, GetClientSize().y));
+    if (wxStatusBar* bar = GetStatusBar())
+        corner = bar->ClientToScreen(wxPoint(bar->GetClientSize().x, 0));
+    m_ProgressBox->Move(corner.x - box.x, corner.y - box.y);
+}
+
+void HxMainFrame::ShowClockTime(const boost::posix_time::ptime& time)
+{
+    m_ClockTime = time;
+}
+
+void HxMainFrame::ShowProgress(std::int32_t step, std::int32_t count)
+{
+    m_ShownProgress = count != 0 ? std::make_pair(step, count) : std::make_pair(0, 0);
+}
+
+bool HxMainFrame::AskEndTime(boost::posix_time::ptime& time)
+{
+    HxSimulationEndTimeDlg dialog(this, time);
+    if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
+        return false;
+    time = dialog.GetTime();
+    return true;
+}
+
+bool HxMainFrame::AskPauses(HxPausesPresenter& pauses)
+{
+    HxPauseDlg dialog(this, pauses);
+    return HxHostDialogs::ShowModal(dialog) == wxID_OK;
 }

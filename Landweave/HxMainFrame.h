@@ -2,25 +2,33 @@
 
 #include "HxHostFrame.h"
 #include "HxProjectLifeCycle.h"
+#include "HxSimulationControl.h"
 
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
 #include <wx/mdi.h>
 
+#include <sigc++/connection.h>
+
+#include <cstdint>
 #include <memory>
 
 class HxLandweaveHost;
+class HxProgressChannel;
+class HxSimulationProgressDlg;
 class HxSimulationThread;
 class wxUpdateUIEvent;
 
 /// The desktop's main frame: the MDI parent frame with the program's menus, shown maximised, and the
 /// host-window target through which library code reaches the program. The application creates it
 /// at start-up; closing it hands it back to the host, which stops its workers and resets its
-/// registration before it is destroyed. Window thread only.
+/// registration before it is destroyed. Window thread only, except `ReportProgress` and
+/// `PostComputationPhase`, which any thread may call while the frame's workers run.
 class HxMainFrame : public wxMDIParentFrame,
                     public LandweaveMFCUISDK::HxWxHostWindow,
                     public HxHostFrame,
-                    public HxLifeCycleFrame
+                    public HxLifeCycleFrame,
+                    public HxSimulationView
 {
 public:
     /// The frame's menu commands that start-up and the menus of this frame use.
@@ -61,7 +69,22 @@ public:
     void Redraw() override;
     void RunOpenProjectCommand() override;
     void OpenProject(const LandweaveLib::File::HxFileName& file) override;
+    /// Stops the simulation worker, then cuts what lets other threads reach the frame: the
+    /// process-wide progress function, the frame pointer behind the project's progress function and
+    /// the run state's connection.
     void StopWorkers() override;
+    void PostComputationPhase(int phase, const boost::posix_time::ptime& time) override;
+
+    /// The process-wide progress callback: queues a line for the progress box and the step for the
+    /// status bar, posting at most one message of each kind at a time. Any thread.
+    void ReportProgress(const std::string& task, std::int32_t step, std::int32_t count,
+                        const std::string& message);
+
+    /// Posted to the frame whenever the engine's run state changes.
+    static constexpr unsigned int WM_RUN_STATE_CHANGED = LandweaveLib::WM_USER + 0x40;
+    /// The frame's simulation messages.
+    static constexpr unsigned int WM_PROGRESS = LandweaveLib::WM_USER + 4;
+    static constexpr unsigned int WM_COMPUTATION_PHASE = LandweaveLib::WM_USER + 5;
 
     // The project life cycle's view of the frame.
     void SetStatusText(const std::string& text, int pane) override;
@@ -79,8 +102,31 @@ public:
     void ShowError(const HxException& exception) override;
     void DebugOutput(const std::string& text) override;
     wxMDIParentFrame* GetWxParent() override { return this; }
+    void OnModelInitialised(HxLandweaveProject& project) override;
+    void OnProjectClosed() override;
+
+    // The simulation control's view of the frame.
+    void BounceFocus() override;
+    void ClearProgressDetails() override;
+    void Simulate(HxLandweaveProject& project, int action) override;
+    void RunTo(HxLandweaveProject& project, const boost::posix_time::ptime& time) override;
+    bool IsProgressBoxShown() const override;
+    int GetProgressBoxMode() const override;
+    void SetProgressBoxMode(int mode) override;
+    void HideProgressBox() override;
+    void ShowProgressBoxCentred() override;
+    void ShowProgressBoxAtStatusBar() override;
+    void ShowClockTime(const boost::posix_time::ptime& time) override;
+    bool AskEndTime(boost::posix_time::ptime& time) override;
+    bool AskPauses(HxPausesPresenter& pauses) override;
 
     HxProjectLifeCycle& GetLifeCycle() { return m_LifeCycle; }
+    HxSimulationControl& GetSimulationControl() { return *m_Simulation; }
+    HxSimulationProgressDlg& GetProgressBox() { return *m_ProgressBox; }
+    /// The last step and number of steps the status bar's progress shows (0, 0: none).
+    std::pair<std::int32_t, std::int32_t> GetShownProgress() const { return m_ShownProgress; }
+    /// The time the tool bar's clock shows.
+    const boost::posix_time::ptime& GetClockTime() const { return m_ClockTime; }
 
 protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
@@ -91,10 +137,22 @@ private:
     void OnAbout(wxCommandEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
+    void OnSimulationCommand(wxCommandEvent& event);
+    void OnUpdateSimulationCommand(wxUpdateUIEvent& event);
     void UpdateRecentFilesMenu();
+    /// The status bar's progress: a bar of `count` steps at `step`, none for 0 steps.
+    void ShowProgress(std::int32_t step, std::int32_t count);
+    void ClearProgressHooks();
 
     HxLandweaveHost& m_Host;
     HxProjectLifeCycle m_LifeCycle;
     /// Made when the first model is initialised; stopped before the frame goes.
     std::unique_ptr<HxSimulationThread> m_SimulationThread;
+    /// Modeless; destroyed with the frame as its child.
+    HxSimulationProgressDlg* m_ProgressBox;
+    std::unique_ptr<HxProgressChannel> m_Progress;
+    std::unique_ptr<HxSimulationControl> m_Simulation;
+    sigc::connection m_RunStateConnection;
+    std::pair<std::int32_t, std::int32_t> m_ShownProgress;
+    boost::posix_time::ptime m_ClockTime;
 };

@@ -87,6 +87,10 @@ private:
 
 HxLifeCycleFrame::~HxLifeCycleFrame() = default;
 
+void HxLifeCycleFrame::OnModelInitialised(HxLandweaveProject&) {}
+
+void HxLifeCycleFrame::OnProjectClosed() {}
+
 HxProjectLifeCycle::HxProjectLifeCycle(HxLandweaveHost& host, HxLifeCycleFrame& frame)
     : m_Host(host), m_Frame(frame), m_Opening(false), m_Ready(false)
 {
@@ -290,6 +294,7 @@ void HxProjectLifeCycle::OnModelInitialised(bool success)
 
     if (success && project != nullptr && project->IsLoaded())
     {
+        m_Frame.OnModelInitialised(*project);
         Status(HostString(IdsInitialisingUserInterface));
         if (m_Frame.CreateUserInterface(*project, &m_Host.GetSettings()))
         {
@@ -478,6 +483,7 @@ bool HxProjectLifeCycle::CloseProject()
     // Clearing unloads the plug-in's library: its windows must be gone first.
     m_Frame.FinishWindowDeletions();
     project->Clear();
+    m_Frame.OnProjectClosed();
     UpdateTitle(std::string());
     m_Ready = false;
     wait.End();

@@ -54,6 +54,11 @@ public:
     virtual void DebugOutput(const std::string& text) = 0;
     /// The toolkit frame handed to the product library's wizards; null without a toolkit.
     virtual wxMDIParentFrame* GetWxParent() = 0;
+    /// The model of `project` was initialised, before its user interface is built: the frame's
+    /// simulation control takes the pauses and the clock over. Nothing by default.
+    virtual void OnModelInitialised(HxLandweaveProject& project);
+    /// The project was closed. Nothing by default.
+    virtual void OnProjectClosed();
 };
 
 /// Opening, creating, saving and closing the host's one project, and the answers to the libraries'

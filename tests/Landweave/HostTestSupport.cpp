@@ -104,6 +104,11 @@ void RecordingFrame::OpenProject(const LandweaveLib::File::HxFileName& file)
     m_Log->push_back("open " + file.GetNative());
 }
 
+void RecordingFrame::PostComputationPhase(int phase, const boost::posix_time::ptime&)
+{
+    m_Log->push_back("computation phase " + std::to_string(phase));
+}
+
 void RecordingFrame::StopWorkers()
 {
     m_Log->push_back("stop workers");

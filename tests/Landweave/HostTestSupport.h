@@ -92,6 +92,7 @@ public:
     void RunOpenProjectCommand() override;
     void OpenProject(const LandweaveLib::File::HxFileName& file) override;
     void StopWorkers() override;
+    void PostComputationPhase(int phase, const boost::posix_time::ptime& time) override;
 
     bool HasCommand(int popup, int commandId) const;
 

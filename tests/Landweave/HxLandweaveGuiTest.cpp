@@ -3,23 +3,28 @@
 // down again with exit code 0.
 
 #include "HostTestSupport.h"
+#include "SimulationTestSupport.h"
 
 #include "HxDesktopParts.h"
 #include "HxFileAssociation.h"
 #include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
 #include "HxMainFrame.h"
+#include "HxSimulationProgressDlg.h"
 
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveSDK/HxOutputPort.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -39,6 +44,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 using namespace HostTest;
 using ::testing::HasSubstr;
@@ -487,5 +493,206 @@ TEST_F(DesktopProjectTest, WithoutAFileTheOpenDialogIsShownAtStartup)
     EXPECT_EQ(boxes.filePrompts[0].title, "Open project file");
     EXPECT_TRUE(boxes.filePrompts[0].open);
     EXPECT_FALSE(host->GetProject()->IsLoaded());
+}
+
+/// The template project opened from the command line, ready, with one yearly block whose passes
+/// take `passMilliseconds`, from 2010 to the end time 2020.
+class DesktopSimulationTest : public DesktopProjectTest
+{
+protected:
+    void Open(int passMilliseconds)
+    {
+        WriteProfile(folders, "Landweave",
+                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+        const std::string file = ProjectFile();
+        HxHostParts parts = Parts();
+        parts.commandLine = [file]
+        {
+            return file;
+        };
+        host = std::make_unique<HxLandweaveHost>(parts);
+        ASSERT_TRUE(host->InitInstance());
+        ASSERT_TRUE(SettleUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }));
+        ASSERT_TRUE(Frame().GetLifeCycle().IsReady());
+        // The update the life cycle asked for when the project became ready.
+        ASSERT_TRUE(SettleUntil([&] { return Idle(); }));
+        block = new SimulationTest::YearlyBlock("B");
+        block->sleepMilliseconds = passMilliseconds;
+        HxModelController& controller = host->GetProject()->GetModelController();
+        controller.AddModelBlock(*block);
+        controller.ConnectModel();
+        Engine().SetSimulationEndTime(SimulationTest::Year(2020));
+        Settle();
+    }
+
+    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
+    bool Idle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
+    HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
+
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(&Frame());
+        Frame().GetEventHandler()->ProcessEvent(event);
+    }
+
+    /// Idle again, the box hidden and the frame enabled.
+    bool AtRest()
+    {
+        return SettleUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); });
+    }
+
+    SimulationTest::YearlyBlock* block = nullptr;
+};
+
+TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBothRestoredAtIdle)
+{
+    Open(60);
+    Command(HxSimulationControl::Run);
+    ASSERT_TRUE(SettleUntil([&] { return Box().IsShown() && block->passes >= 2; }));
+    EXPECT_FALSE(Frame().wxWindow::IsEnabled());
+    EXPECT_TRUE(Box().wxWindow::IsEnabled());
+    EXPECT_EQ(Box().GetMode(), 1);
+    EXPECT_EQ(TextOf(Box(), HxSimulationProgressDlg::IDC_MESSAGE), "Simulation in progress, please wait...");
+    EXPECT_TRUE(Box().FindWindow(HxSimulationProgressDlg::IDC_MESSAGE)->IsShown());
+    EXPECT_FALSE(Box().FindWindow(HxSimulationProgressDlg::IDC_DETAILS)->IsShown());
+    EXPECT_FALSE(Box().FindWindow(HxSimulationProgressDlg::IDC_STOP)->IsShown());
+    // Centred on the frame's client area.
+    const wxRect client(Frame().ClientToScreen(wxPoint(0, 0)), Frame().GetClientSize());
+    const wxRect box = Box().GetScreenRect();
+    EXPECT_NEAR(box.x + box.width / 2, client.x + client.width / 2, 2);
+    EXPECT_NEAR(box.y + box.height / 2, client.y + client.height / 2, 2);
+    Settle();
+    Screenshot(Box(), "progress-busy");
+
+    ASSERT_TRUE(AtRest());
+    Settle();
+    // The display grab of one test process shows what the first grab saw: name one with
+    // LANDWEAVE_SCREENSHOT_ONLY to look at it.
+    Screenshot(Frame(), "progress-after-run");
+    EXPECT_EQ(Engine().GetSimulationTime(), SimulationTest::Year(2020));
+    // The clock shows the engine's time after the last pass.
+    EXPECT_EQ(Frame().GetClockTime(), SimulationTest::Year(2020));
+    // The last progress report ended its sequence: no progress in the status bar.
+    EXPECT_EQ(Frame().GetShownProgress(), std::make_pair(0, 0));
+
+    // The details hold the run's progress lines.
+    Command(HxSimulationControl::ProgressDetails);
+    Settle();
+    ASSERT_TRUE(Box().IsShown());
+    EXPECT_EQ(Box().GetMode(), 0);
+    EXPECT_TRUE(Frame().wxWindow::IsEnabled());
+    EXPECT_TRUE(Box().FindWindow(HxSimulationProgressDlg::IDC_DETAILS)->IsShown());
+    EXPECT_FALSE(Box().FindWindow(HxSimulationProgressDlg::IDC_MESSAGE)->IsShown());
+    EXPECT_THAT(Box().GetDetailsText(), HasSubstr("completed."));
+    EXPECT_GT(Box().GetTotal(), 0u);
+    Settle();
+    Settle();
+    Screenshot(Box(), "progress-details");
+
+    // The next action puts the busy box back in its place; a reset ends at the start time.
+    Command(HxSimulationControl::ToolReset);
+    ASSERT_TRUE(AtRest());
+    EXPECT_EQ(Engine().GetSimulationTime(), SimulationTest::Year(2010));
+    EXPECT_EQ(Box().GetMode(), 1);
+    EXPECT_EQ(Frame().GetClockTime(), SimulationTest::Year(2010));
+}
+
+TEST_F(DesktopSimulationTest, TheBoxsStopButtonStopsTheRunThroughTheHostsEngineRequest)
+{
+    Open(60);
+    Command(HxSimulationControl::ToolRun);
+    ASSERT_TRUE(SettleUntil([&] { return Box().IsShown() && block->passes >= 1; }));
+    wxCommandEvent click(wxEVT_BUTTON, HxSimulationProgressDlg::IDC_STOP);
+    Box().GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(TextOf(Box(), HxSimulationProgressDlg::IDC_MESSAGE), "Stopping simulation, please wait...");
+    EXPECT_FALSE(Box().FindWindow(HxSimulationProgressDlg::IDC_STOP)->IsEnabled());
+    ASSERT_TRUE(AtRest());
+    EXPECT_LT(Engine().GetSimulationTime(), SimulationTest::Year(2020));
+
+    // Stopping a run that has already ended changes nothing.
+    Command(HxSimulationControl::Stop);
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(Box().IsShown());
+}
+
+TEST_F(DesktopSimulationTest, AFailedStepAndAnEarlyPassMessageLeaveNoBusyBoxBehind)
+{
+    Open(0);
+    std::vector<std::string> errors;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            if (auto* error = dynamic_cast<HxErrorMessageDlg*>(&dialog))
+                errors.push_back(error->GetPresenter().GetMessageText());
+            dialog.EndModal(wxID_OK);
+        });
+    block->fail = true;
+    Command(HxSimulationControl::Step);
+    ASSERT_TRUE(AtRest());
+    ASSERT_TRUE(SettleUntil([&] { return !errors.empty(); }));
+    EXPECT_THAT(errors[0], HasSubstr("The yearly block failed."));
+    block->fail = false;
+
+    // The pass's message is handled while the worker still holds the engine busy; the state's change
+    // afterwards takes the box down.
+    auto callback = Engine().m_ComputationDone;
+    std::atomic<int> handled{0};
+    Engine().m_ComputationDone = [callback](HxModelController::ComputationPhase phase, boost::posix_time::ptime time)
+    {
+        callback(phase, time);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    host->GetProject()->GetModelController().m_UIStepDone.connect(
+        [&](boost::posix_time::ptime, HxModelController::ComputationPhase) { ++handled; });
+    Command(HxSimulationControl::Reset);
+    ASSERT_TRUE(SettleUntil([&] { return handled > 0; }));
+    EXPECT_FALSE(Idle());
+    EXPECT_TRUE(Box().IsShown());
+    ASSERT_TRUE(AtRest());
+    Engine().m_ComputationDone = callback;
+}
+
+TEST_F(DesktopSimulationTest, MessagesPostedToAFrameThatIsGoneAreDroppedWithTheirPayloads)
+{
+    Open(0);
+    // A second frame of the host, gone before its messages come up.
+    auto* gone = new HxMainFrame(*host);
+    LandweaveLib::HxHostWindow& window = gone->GetHostWindow();
+    LandweaveLib::HxWindowMessage error;
+    error.m_Id = LandweaveLib::WM_USER + 2;
+    error.m_Payload = HxException(HxLandweaveLibException("Late.cpp", 1, 7, "Too late."));
+    window.Post(std::move(error));
+    LandweaveLib::HxWindowMessage text;
+    text.m_Id = LandweaveLib::WM_USER + 2;
+    text.m_WParam = 1;
+    text.m_Payload = std::string("Too late as well.");
+    window.Post(std::move(text));
+    LandweaveLib::HxWindowMessage phase;
+    phase.m_Id = LandweaveLib::WM_USER + 5;
+    phase.m_WParam = 1;
+    phase.m_Payload = SimulationTest::Year(2011);
+    window.Post(std::move(phase));
+    int uiSteps = 0;
+    host->GetProject()->GetModelController().m_UIStepDone.connect(
+        [&](boost::posix_time::ptime, HxModelController::ComputationPhase) { ++uiSteps; });
+    bool shown = false;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            shown = true;
+            dialog.EndModal(wxID_OK);
+        });
+    delete gone;
+    Settle();
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(uiSteps, 0);
+
+    // Released, the host's own frame no longer receives the engine's passes.
+    host->ReleaseFrame();
+    Settle();
+    EXPECT_EQ(host->GetFrame(), nullptr);
+    EXPECT_FALSE(static_cast<bool>(Engine().m_ComputationDone));
 }
 } // namespace

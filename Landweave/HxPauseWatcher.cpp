@@ -1,0 +1,79 @@
+#include "HxPauseWatcher.h"
+
+#include "LandweaveSDK/HxSimulationEngine.h"
+
+using boost::posix_time::ptime;
+
+HxPauseWatcher::~HxPauseWatcher()
+{
+    Disconnect();
+}
+
+void HxPauseWatcher::SetPauseTimes(const std::set<ptime>& pauses)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Pauses = pauses;
+}
+
+std::set<ptime> HxPauseWatcher::GetPauseTimes() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Pauses;
+}
+
+void HxPauseWatcher::Disconnect()
+{
+    m_Armed = false;
+    m_Controller = nullptr;
+    m_StepConnection.disconnect();
+    m_StateConnection.disconnect();
+}
+
+bool HxPauseWatcher::IsConnected() const
+{
+    return m_StepConnection.connected() || m_StateConnection.connected();
+}
+
+void HxPauseWatcher::Arm(HxModelController& controller, HxSimulationEngine& engine)
+{
+    // The connections stay while the same model is armed again: the run state's signal may still be
+    // emitting on the worker, which has just set the state idle, when the next run is armed.
+    if (&controller != m_Controller || &engine != m_Engine)
+    {
+        Disconnect();
+        m_Controller = &controller;
+        m_StepConnection = controller.m_StepDone.connect(sigc::mem_fun(*this, &HxPauseWatcher::OnStep));
+        m_StateConnection = engine.m_RunState.m_StateChanged.connect(
+            sigc::mem_fun(*this, &HxPauseWatcher::OnRunStateChanged));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_LastTime = engine.GetSimulationTime();
+        m_Engine = &engine;
+    }
+    m_Armed = true;
+}
+
+void HxPauseWatcher::OnStep(ptime time, HxModelController::ComputationPhase)
+{
+    if (!m_Armed)
+        return;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const auto next = m_Pauses.upper_bound(m_LastTime);
+    if (next == m_Pauses.end() || time < *next)
+    {
+        m_LastTime = time;
+        return;
+    }
+    // The run ends after this pass; the next arming starts again from the engine's time. The state's
+    // change signal runs its slots without this watcher's lock being needed.
+    if (m_Engine != nullptr)
+        m_Engine->m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
+}
+
+void HxPauseWatcher::OnRunStateChanged()
+{
+    const HxSimulationEngine* engine = m_Engine;
+    if (engine != nullptr && !engine->m_RunState.Equals(HxSimulationRunState::ERunning))
+        m_Armed = false;
+}

@@ -1,0 +1,272 @@
+#include "HxSimulationControl.h"
+
+#include "HxLandweaveHost.h"
+#include "HxProjectLifeCycle.h"
+#include "HxSimulationTimeRules.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveMFCUISDK/HxSimulationThread.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+
+#include <any>
+
+using boost::posix_time::ptime;
+namespace UI = LandweaveLib::UI;
+
+HxSimulationView::~HxSimulationView() = default;
+
+HxSimulationControl::HxSimulationControl(HxLandweaveHost& host, const HxProjectLifeCycle& lifeCycle,
+                                         HxSimulationView& view)
+    : m_Host(host), m_LifeCycle(lifeCycle), m_View(view)
+{
+}
+
+HxSimulationControl::~HxSimulationControl()
+{
+    m_ClockConnection.disconnect();
+}
+
+bool HxSimulationControl::IsOpen() const
+{
+    // While a project opens its model is still being initialised on the worker: nothing may run yet.
+    return m_LifeCycle.IsProjectOpen() && !m_LifeCycle.IsOpening();
+}
+
+bool HxSimulationControl::IsState(int state) const
+{
+    return m_Host.GetProject()->GetSimulationEngine().m_RunState.Equals(
+        static_cast<HxSimulationRunState::State>(state));
+}
+
+bool HxSimulationControl::IsEnabled(int command) const
+{
+    switch (command)
+    {
+    case ProgressDetails:
+        return true;
+    case WriteToExcel:
+    case LogMaps:
+    case AnimateMaps:
+        // The output writers are not part of this program yet.
+        return false;
+    default:
+        break;
+    }
+    if (!IsOpen())
+        return false;
+    const HxSimulationEngine& engine = m_Host.GetProject()->GetSimulationEngine();
+    const bool idle = IsState(HxSimulationRunState::EIdle);
+    switch (command)
+    {
+    case Update:
+    case ToolRunOfMode1:
+        return idle && engine.CanUpdate();
+    case Step:
+    case ToolStep:
+    case Run:
+    case ToolRun:
+        return idle && engine.CanStep();
+    case Reset:
+    case ToolReset:
+        return idle && engine.CanReset();
+    case Stop:
+    case ToolStop:
+        return IsState(HxSimulationRunState::ERunning);
+    case Pauses:
+    case EndTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HxSimulationControl::OnCommand(int command)
+{
+    switch (command)
+    {
+    case ProgressDetails:
+        OnShowProgressDetails();
+        return true;
+    case WriteToExcel:
+    case LogMaps:
+    case AnimateMaps:
+        return true;
+    case Update:
+    case Step:
+    case ToolStep:
+    case Run:
+    case ToolRun:
+    case Reset:
+    case ToolReset:
+    case ToolRunOfMode1:
+        if (IsEnabled(command))
+            StartAction(command);
+        return true;
+    case Stop:
+    case ToolStop:
+        OnStop();
+        return true;
+    case Pauses:
+        OnSetPauses();
+        return true;
+    case EndTime:
+        OnSetEndTime();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void HxSimulationControl::StartAction(int command)
+{
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    if (command != Update)
+        project.SetModified();
+    m_View.BounceFocus();
+    m_View.ClearProgressDetails();
+    switch (command)
+    {
+    case Update:
+        m_View.Simulate(project, HxSimulationThread::Update);
+        break;
+    case Step:
+    case ToolStep:
+        m_View.Simulate(project, HxSimulationThread::Step);
+        break;
+    case Run:
+        m_PauseWatcher.Arm(project.GetModelController(), engine);
+        m_View.Simulate(project, HxSimulationThread::RunToEnd);
+        break;
+    case ToolRun:
+        m_PauseWatcher.Arm(project.GetModelController(), engine);
+        m_View.RunTo(project, engine.GetSimulationEndTime());
+        break;
+    case Reset:
+    case ToolReset:
+    // The tool bar's run button of models of type 1 is labelled "Run" and resets the model, whose
+    // user interface then runs it from the start.
+    case ToolRunOfMode1:
+        m_View.Simulate(project, HxSimulationThread::Reset);
+        break;
+    default:
+        break;
+    }
+    UpdateProgressBox();
+}
+
+void HxSimulationControl::OnStop()
+{
+    if (IsOpen())
+        m_Host.GetProject()->GetSimulationEngine().m_RunState.SetFromTo(HxSimulationRunState::ERunning,
+                                                                         HxSimulationRunState::EBusy, true);
+    UpdateProgressBox();
+}
+
+void HxSimulationControl::UpdateProgressBox()
+{
+    if (m_View.GetProgressBoxMode() != m_DefaultBoxMode)
+    {
+        m_View.HideProgressBox();
+        m_View.SetProgressBoxMode(m_DefaultBoxMode);
+    }
+    const HxLandweaveProject* project = m_Host.GetProject();
+    const bool busy = project != nullptr && project->GetSimulationEngine().m_RunState.EqualsOneOf(
+                                                {HxSimulationRunState::EBusy, HxSimulationRunState::ERunning});
+    if (!busy)
+    {
+        if (m_View.IsProgressBoxShown())
+            m_View.HideProgressBox();
+        return;
+    }
+    if (!m_View.IsProgressBoxShown())
+        m_View.ShowProgressBoxCentred();
+}
+
+void HxSimulationControl::OnShowProgressDetails()
+{
+    if (m_View.IsProgressBoxShown())
+        return;
+    m_View.SetProgressBoxMode(DetailsBox);
+    m_View.ShowProgressBoxAtStatusBar();
+}
+
+void HxSimulationControl::OnComputationPhase(int phase, const ptime& time)
+{
+    if (HxLandweaveProject* project = m_Host.GetProject())
+        project->GetModelController().m_UIStepDone(time, static_cast<HxModelController::ComputationPhase>(phase));
+    UpdateProgressBox();
+}
+
+void HxSimulationControl::OnSimulationError(const LandweaveLib::HxWindowMessage& message)
+{
+    if (const auto* exception = std::any_cast<HxException>(&message.m_Payload))
+        m_View.ShowError(*exception);
+    else if (const auto* text = std::any_cast<std::string>(&message.m_Payload))
+        UI::ShowMessageBox(*text, std::string(), UI::MB_OK | UI::MB_ICONERROR);
+    UpdateProgressBox();
+}
+
+void HxSimulationControl::OnUIStep(ptime time, HxModelController::ComputationPhase)
+{
+    m_View.ShowClockTime(time);
+}
+
+void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
+{
+    m_PauseWatcher.SetPauseTimes(HxSimulationTimeRules::PausesWithoutEnd(project.GetPauses()));
+    m_ClockConnection.disconnect();
+    m_ClockConnection = project.GetModelController().m_UIStepDone.connect(
+        sigc::mem_fun(*this, &HxSimulationControl::OnUIStep));
+    m_View.ShowClockTime(project.GetSimulationEngine().GetSimulationTime());
+}
+
+void HxSimulationControl::OnProjectClosed()
+{
+    m_ClockConnection.disconnect();
+    m_PauseWatcher.Disconnect();
+    m_View.ClearProgressDetails();
+    m_View.ShowClockTime(LandweaveLib::TimeUtil::GetCurrentDateTime());
+}
+
+void HxSimulationControl::OnSetEndTime()
+{
+    if (!IsOpen())
+        return;
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    ptime end = engine.GetSimulationEndTime();
+    for (;;)
+    {
+        if (!m_View.AskEndTime(end))
+            return;
+        const std::string refusal = HxSimulationTimeRules::CheckEndTime(engine.GetSimulationStartTime(),
+                                                                        engine.GetSimulationTime(), end);
+        if (refusal.empty())
+            break;
+        UI::ShowMessageBox(refusal, std::string(), UI::MB_OK | UI::MB_ICONINFORMATION);
+    }
+    project.SetPauses(HxSimulationTimeRules::ApplyEndTime(project.GetPauses(), end));
+    engine.SetSimulationEndTime(end);
+    project.SetModified();
+}
+
+void HxSimulationControl::OnSetPauses()
+{
+    if (!IsOpen())
+        return;
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    HxPausesPresenter pauses(engine.GetSimulationStartTime(), engine.GetSimulationTime(),
+                             engine.GetSimulationEndTime(),
+                             HxSimulationTimeRules::PausesWithoutEnd(project.GetPauses()));
+    if (!m_View.AskPauses(pauses))
+        return;
+    m_PauseWatcher.SetPauseTimes(pauses.GetPauses());
+    project.SetPauses(pauses.GetProjectPauses());
+    project.SetModified();
+    m_View.ShowClockTime(engine.GetSimulationTime());
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "HxPauseWatcher.h"
+
+#include "LandweaveLib/HxHostWindow.h"
+
+#include <boost/date_time/posix_time/ptime.hpp>
+#include <sigc++/connection.h>
+#include <sigc++/trackable.h>
+
+#include <cstdint>
+
+class HxException;
+class HxLandweaveHost;
+class HxLandweaveProject;
+class HxPausesPresenter;
+class HxProjectLifeCycle;
+
+/// What the simulation commands need of the main frame: the simulation worker, the progress box,
+/// the clock and the two time dialogs. The desktop's frame implements it over wx; tests record it.
+/// Window thread only.
+class HxSimulationView
+{
+public:
+    virtual ~HxSimulationView();
+
+    /// Moves the keyboard focus to the frame and back, so that a control ends an edit in progress.
+    virtual void BounceFocus() = 0;
+    /// Empties the progress box's details.
+    virtual void ClearProgressDetails() = 0;
+    /// Hands action 0-3 of the simulation worker over; the worker refuses it while another runs.
+    virtual void Simulate(HxLandweaveProject& project, int action) = 0;
+    virtual void RunTo(HxLandweaveProject& project, const boost::posix_time::ptime& time) = 0;
+
+    virtual bool IsProgressBoxShown() const = 0;
+    virtual int GetProgressBoxMode() const = 0;
+    /// Takes effect when the box is shown next.
+    virtual void SetProgressBoxMode(int mode) = 0;
+    /// Hides the box; a busy box enables the frame again.
+    virtual void HideProgressBox() = 0;
+    /// Shows the box (size unchanged) centred on the frame's client area; a busy box disables the
+    /// frame.
+    virtual void ShowProgressBoxCentred() = 0;
+    /// Shows the box with its lower right corner at the status bar's upper right corner.
+    virtual void ShowProgressBoxAtStatusBar() = 0;
+
+    virtual void ShowError(const HxException& exception) = 0;
+    /// The tool bar's clock shows `time`.
+    virtual void ShowClockTime(const boost::posix_time::ptime& time) = 0;
+    /// The end-time dialog, starting with `time`; false when cancelled.
+    virtual bool AskEndTime(boost::posix_time::ptime& time) = 0;
+    /// The pauses dialog over `pauses`; false when cancelled.
+    virtual bool AskPauses(HxPausesPresenter& pauses) = 0;
+};
+
+/// The frame's simulation commands, their enable rules by the engine's run state, the progress box's
+/// showing and hiding, the pause and end-time settings and the messages of the simulation worker.
+///
+/// The run state of the engine is the one truth about what runs: the commands only read it or change
+/// it by compare-and-set. Window thread only, except for what the pause watcher does on the worker.
+class HxSimulationControl : public sigc::trackable
+{
+public:
+    enum Command : int
+    {
+        ProgressDetails = 102,
+        Update = 128,
+        Step = 129,
+        Run = 130,
+        Stop = 131,
+        Reset = 132,
+        Pauses = 133,
+        EndTime = 134,
+        WriteToExcel = 139,
+        LogMaps = 140,
+        AnimateMaps = 141,
+        ToolStep = 1035,
+        ToolRun = 1036,
+        ToolStop = 1037,
+        ToolReset = 1038,
+        ToolRunOfMode1 = 1040
+    };
+
+    /// The progress box's modes.
+    enum BoxMode : int
+    {
+        DetailsBox = 0,
+        BusyBox = 1
+    };
+
+    /// All three outlive the control.
+    HxSimulationControl(HxLandweaveHost& host, const HxProjectLifeCycle& lifeCycle, HxSimulationView& view);
+    ~HxSimulationControl();
+    HxSimulationControl(const HxSimulationControl&) = delete;
+    HxSimulationControl& operator=(const HxSimulationControl&) = delete;
+
+    /// Whether `command` is enabled now; false for a command that is not one of these.
+    bool IsEnabled(int command) const;
+    /// Runs `command`; false for a command that is not one of these.
+    bool OnCommand(int command);
+
+    /// Asks a run to stop after its current pass (running to busy), then `UpdateProgressBox`.
+    void OnStop();
+    /// Shows or hides the progress box by the run state.
+    void UpdateProgressBox();
+    void OnShowProgressDetails();
+    void OnSetEndTime();
+    void OnSetPauses();
+
+    /// A pass of the engine reached the window thread: the window-thread step signal, then
+    /// `UpdateProgressBox`.
+    void OnComputationPhase(int phase, const boost::posix_time::ptime& time);
+    /// An error of the simulation worker: an `HxException` payload in the error dialog, a text in a
+    /// message box; then `UpdateProgressBox`, so a failed action leaves no busy box behind.
+    void OnSimulationError(const LandweaveLib::HxWindowMessage& message);
+
+    /// A model was initialised: the pauses go to the watcher and the clock follows the passes.
+    void OnModelReady(HxLandweaveProject& project);
+    /// The project closed: the details are emptied and the clock shows the local time.
+    void OnProjectClosed();
+
+    /// The default mode of the box during simulation actions.
+    int GetDefaultBoxMode() const { return m_DefaultBoxMode; }
+    HxPauseWatcher& GetPauseWatcher() { return m_PauseWatcher; }
+
+private:
+    bool IsOpen() const;
+    bool IsState(int state) const;
+    void StartAction(int command);
+    void OnUIStep(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
+
+    HxLandweaveHost& m_Host;
+    const HxProjectLifeCycle& m_LifeCycle;
+    HxSimulationView& m_View;
+    const int m_DefaultBoxMode = BusyBox;
+    HxPauseWatcher m_PauseWatcher;
+    sigc::connection m_ClockConnection;
+};

@@ -1,0 +1,138 @@
+#include "HxSimulationProgressDlg.h"
+
+#include "HxProgressLines.h"
+
+#include "LandweaveLib/HxLandweaveMessage.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+const char* const BusyText = "Simulation in progress, please wait...";
+const wxSize BusySize(320, 90);
+const wxSize DetailsSize(480, 260);
+} // namespace
+
+HxSimulationProgressDlg::HxSimulationProgressDlg(wxWindow* mainWindow, HxProgressLineQueue& lines)
+    : wxDialog(mainWindow, IDD, "Simulation progress", wxDefaultPosition, BusySize,
+               wxCAPTION | wxRESIZE_BORDER),
+      m_MainWindow(mainWindow), m_Lines(lines), m_Mode(1), m_Total(0)
+{
+    SetEnabledWindow(this);
+    m_Details = new wxTextCtrl(this, IDC_DETAILS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
+    m_Message = new wxStaticText(this, IDC_MESSAGE, BusyText);
+    m_ShowDetails = new wxButton(this, IDC_SHOW_DETAILS, "Show details >>");
+    m_Stop = new wxButton(this, IDC_STOP, "Stop");
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(m_ShowDetails, 0, wxRIGHT, 6);
+    buttons->Add(m_Stop, 0);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    // The message fills the busy box, centred; in the details window it is hidden and takes no space.
+    auto* message = new wxBoxSizer(wxHORIZONTAL);
+    message->Add(m_Message, 0, wxALIGN_CENTER_VERTICAL | wxALL, 12);
+    all->Add(message, 1, wxALIGN_CENTER);
+    all->Add(m_Details, 1, wxEXPAND | wxALL, 4);
+    all->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    SetSizer(all);
+    Bind(wxEVT_BUTTON, &HxSimulationProgressDlg::OnStop, this, IDC_STOP);
+    // "Show details >>" does nothing; closing the box only hides it.
+    Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, IDC_SHOW_DETAILS);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Show(false); });
+    ApplyMode();
+}
+
+HxSimulationProgressDlg::~HxSimulationProgressDlg() = default;
+
+void HxSimulationProgressDlg::ApplyMode()
+{
+    const bool details = m_Mode == 0;
+    m_Details->Show(details);
+    m_Message->Show(!details);
+    m_ShowDetails->Show(false);
+    // The Stop button is neither shown nor enabled in either mode; a stop goes through the frame's
+    // command.
+    m_Stop->Show(false);
+    m_Stop->Enable(false);
+    m_Message->SetLabel(BusyText);
+    SetTitle(details ? "Simulation progress" : wxString());
+    SetSize(details ? DetailsSize : BusySize);
+    Layout();
+}
+
+bool HxSimulationProgressDlg::Show(bool show)
+{
+    if (show)
+    {
+        ApplyMode();
+        if (m_Mode == 1 && m_MainWindow != nullptr)
+            m_MainWindow->Enable(false);
+        Enable(true);
+        return wxDialog::Show(true);
+    }
+    const bool changed = wxDialog::Show(false);
+    if (m_Mode == 1 && m_MainWindow != nullptr)
+        m_MainWindow->Enable(true);
+    return changed;
+}
+
+std::string HxSimulationProgressDlg::GetDetailsText() const
+{
+    return m_Details->GetValue().ToStdString(wxConvUTF8);
+}
+
+void HxSimulationProgressDlg::OnStop(wxCommandEvent&)
+{
+    m_Message->SetLabel("Stopping simulation, please wait...");
+    m_Stop->Enable(false);
+    if (HxSimulationEngine* engine = HxSendLandweaveMessage::GetSimulationEngine())
+    {
+        engine->m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
+        HxSendLandweaveMessage::ReleaseSimulationEngine(*engine);
+    }
+}
+
+void HxSimulationProgressDlg::AppendLines()
+{
+    const std::string text = m_Lines.TakeAll();
+    if (text.empty())
+        return;
+    m_Total += text.size();
+    // The lines end with CR LF; the toolkit's text control breaks lines at LF alone.
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text)
+    {
+        if (c != '\r')
+            shown += c;
+    }
+    m_Details->SetInsertionPointEnd();
+    m_Details->WriteText(wxString::FromUTF8(shown));
+}
+
+void HxSimulationProgressDlg::ClearDetails()
+{
+    m_Details->Clear();
+    m_Total = 0;
+}
+
+std::intptr_t HxSimulationProgressDlg::HandleMessage(LandweaveLib::HxWindowMessage& message)
+{
+    switch (message.m_Id)
+    {
+    case WM_APPEND_LINES:
+        AppendLines();
+        return 0;
+    case WM_CLEAR_DETAILS:
+        ClearDetails();
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "LandweaveMFCUISDK/HxWxHostWindow.h"
+
+#include <wx/dialog.h>
+
+#include <string>
+
+class HxProgressLineQueue;
+class wxButton;
+class wxCommandEvent;
+class wxStaticText;
+class wxTextCtrl;
+
+/// The progress box (dialog 229 "Simulation progress"), a modeless dialog that the main frame owns.
+/// Mode 1, the busy box, shows only "Simulation in progress, please wait..." and disables the
+/// application's main window while it is shown; mode 0, the details window, shows only the log of
+/// progress lines. Lines come from any thread through the queue; the box appends them when its
+/// WM_USER+1 arrives, and WM_USER+2 empties the details. Window thread only, except the queue.
+class HxSimulationProgressDlg : public wxDialog, public LandweaveMFCUISDK::HxWxHostWindow
+{
+public:
+    enum ControlId : int
+    {
+        IDD = 229,
+        IDC_DETAILS = 1084,
+        IDC_MESSAGE = 1117,
+        IDC_STOP = 1037,
+        IDC_SHOW_DETAILS = 1119
+    };
+
+    /// Appends the queued lines.
+    static constexpr unsigned int WM_APPEND_LINES = LandweaveLib::WM_USER + 1;
+    /// Empties the details.
+    static constexpr unsigned int WM_CLEAR_DETAILS = LandweaveLib::WM_USER + 2;
+
+    /// `lines` outlives the box; `mainWindow` is the window a busy box disables.
+    HxSimulationProgressDlg(wxWindow* mainWindow, HxProgressLineQueue& lines);
+    ~HxSimulationProgressDlg() override;
+
+    int GetMode() const { return m_Mode; }
+    /// Takes effect when the box is shown next.
+    void SetMode(int mode) { m_Mode = mode; }
+    /// Shows the box in its mode (the busy box disables the main window), or hides it (a busy box
+    /// enables the main window again).
+    bool Show(bool show = true) override;
+
+    /// The number of characters appended since the details were last emptied.
+    std::size_t GetTotal() const { return m_Total; }
+    std::string GetDetailsText() const;
+
+    /// The box's Stop button: asks the engine's run to stop through the host's engine request.
+    void OnStop(wxCommandEvent& event);
+
+protected:
+    std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
+
+private:
+    void ApplyMode();
+    void AppendLines();
+    void ClearDetails();
+
+    wxWindow* m_MainWindow;
+    HxProgressLineQueue& m_Lines;
+    int m_Mode;
+    std::size_t m_Total;
+    wxTextCtrl* m_Details;
+    wxStaticText* m_Message;
+    wxButton* m_Stop;
+    wxButton* m_ShowDetails;
+};

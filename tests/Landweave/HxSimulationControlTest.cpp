@@ -1,0 +1,646 @@
+// Simulation control without windows: progress lines and their batching, the pause watcher, the
+// end-time and pause rules, and the frame's commands over a started host with a recording view.
+
+#include "HostTestSupport.h"
+#include "SimulationTestSupport.h"
+
+#include "HxLandweaveHost.h"
+#include "HxPauseWatcher.h"
+#include "HxProgressLines.h"
+#include "HxProjectLifeCycle.h"
+#include "HxSimulationControl.h"
+#include "HxSimulationTimeRules.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxSimulationThread.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+using namespace HostTest;
+using namespace SimulationTest;
+using boost::posix_time::hours;
+using boost::posix_time::ptime;
+using boost::posix_time::seconds;
+using boost::posix_time::time_duration;
+using ::testing::ElementsAre;
+
+namespace
+{
+// Progress lines.
+
+TEST(ProgressLines, FormatTheReportsKinds)
+{
+    struct Case
+    {
+        std::int32_t step;
+        std::int32_t count;
+        const char* message;
+        const char* line;
+    };
+    const Case cases[] = {
+        {3, 10, "x", "12:00:01\tReading (3 / 10): x\r\n"},
+        {3, 10, "", "12:00:01\tReading (3 / 10)\r\n"},
+        {0, 0, "x", "12:00:01\tReading completed.\r\n"},
+        {4, -1, "", "12:00:01\tReading completed.\r\n"},
+        {0, 10, "", "12:00:01\tReading\r\n"},
+        {0, 10, "x", "12:00:01\tReading x\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatProgressLine("12:00:01", "Reading", c.step, c.count, c.message), c.line)
+            << c.step << " " << c.count << " " << c.message;
+
+    const std::string longLine = FormatProgressLine("12:00:01", std::string(600, 'a'), 1, 2, "x");
+    EXPECT_EQ(longLine.size(), 511u);
+    EXPECT_EQ(longLine.substr(0, 9), "12:00:01\t");
+}
+
+TEST(ProgressLines, TheStampIsMadeAgainWheneverTheSecondChangesAlsoAcrossMidnight)
+{
+    HxProgressStamp stamp;
+    EXPECT_EQ(stamp.Get(hours(23) + boost::posix_time::minutes(59) + seconds(58)), "23:59:58");
+    EXPECT_EQ(stamp.Get(hours(23) + boost::posix_time::minutes(59) + seconds(58) +
+                        boost::posix_time::milliseconds(700)),
+              "23:59:58");
+    EXPECT_EQ(stamp.GetBuildCount(), 1);
+    EXPECT_EQ(stamp.Get(hours(23) + boost::posix_time::minutes(59) + seconds(59)), "23:59:59");
+    // After midnight the time of day is smaller than the cached one; the stamp follows it.
+    EXPECT_EQ(stamp.Get(seconds(0)), "00:00:00");
+    EXPECT_EQ(stamp.Get(seconds(1)), "00:00:01");
+    EXPECT_EQ(stamp.Get(hours(7) + seconds(5)), "07:00:05");
+    EXPECT_EQ(stamp.GetBuildCount(), 5);
+}
+
+TEST(ProgressLines, OneMessageIsPendingPerKindAndItCarriesTheLatestValues)
+{
+    int linePosts = 0;
+    int valuePosts = 0;
+    HxProgressChannel channel([&] { ++linePosts; }, [&] { ++valuePosts; });
+    channel.Report("Reading", 1, 3, "a");
+    channel.Report("Reading", 2, 3, "b");
+    EXPECT_EQ(linePosts, 1);
+    EXPECT_EQ(valuePosts, 1);
+    EXPECT_EQ(channel.Value().Take(), std::make_pair(2, 3));
+    const std::string lines = channel.Lines().TakeAll();
+    EXPECT_NE(lines.find("\tReading (1 / 3): a\r\n"), std::string::npos);
+    EXPECT_LT(lines.find("(1 / 3)"), lines.find("(2 / 3)"));
+    EXPECT_TRUE(channel.Lines().IsEmpty());
+
+    // Once taken, the next report posts again.
+    channel.Report("Reading", 0, 0, "");
+    EXPECT_EQ(linePosts, 2);
+    EXPECT_EQ(valuePosts, 2);
+    EXPECT_EQ(channel.Value().Take(), std::make_pair(0, 0));
+
+    // A box or frame that does not exist gets nothing queued.
+    HxProgressChannel noBox({}, [&] { ++valuePosts; });
+    noBox.Report("Reading", 1, 2, "");
+    EXPECT_TRUE(noBox.Lines().IsEmpty());
+    EXPECT_TRUE(noBox.Value().IsPending());
+}
+
+// End time and pauses.
+
+TEST(SimulationTimeRules, ANewEndTimeReplacesTheFirstPauseNotBeforeItAndDropsTheRest)
+{
+    const std::vector<ptime> pauses = {Year(2010), Year(2005), Year(2020)};
+    struct Case
+    {
+        int end;
+        std::vector<ptime> result;
+    };
+    const Case cases[] = {
+        {2008, {Year(2005), Year(2008)}},
+        {2030, {Year(2005), Year(2010), Year(2030)}},
+        {2010, {Year(2005), Year(2010)}},
+        {2003, {Year(2003)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HxSimulationTimeRules::ApplyEndTime(pauses, Year(c.end)), c.result) << c.end;
+    EXPECT_EQ(HxSimulationTimeRules::ApplyEndTime({}, Year(2030)), std::vector<ptime>{Year(2030)});
+
+    EXPECT_EQ(HxSimulationTimeRules::CheckEndTime(Year(2000), Year(2004), Year(2000)),
+              "Simulation end time must be later than simulation start time.");
+    EXPECT_EQ(HxSimulationTimeRules::CheckEndTime(Year(2000), Year(2004), Year(2003)),
+              "Simulation end time cannot be set before the current simulation time.");
+    EXPECT_EQ(HxSimulationTimeRules::CheckEndTime(Year(2000), Year(2004), Year(2004)), "");
+    EXPECT_EQ(HxSimulationTimeRules::PausesWithoutEnd({Year(2010), Year(2005), Year(2020)}),
+              (std::set<ptime>{Year(2005), Year(2010)}));
+}
+
+TEST(SimulationTimeRules, TheEndTimeTextMustReadAsATime)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxSimulationEndTimePresenter presenter(Year(2020));
+    EXPECT_FALSE(presenter.GetText().empty());
+    EXPECT_FALSE(presenter.Accept("soon"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Time is not of the form \"year-month-day time\".");
+    EXPECT_EQ(boxes.boxes[0].style & LandweaveLib::UI::MB_ICONINFORMATION, LandweaveLib::UI::MB_ICONINFORMATION);
+    EXPECT_EQ(presenter.GetTime(), Year(2020));
+    EXPECT_TRUE(presenter.Accept(presenter.GetText()));
+    EXPECT_EQ(presenter.GetTime(), Year(2020));
+
+    EXPECT_TRUE(HxSimulationEndTimePresenter(ptime()).GetText().empty());
+    EXPECT_TRUE(HxSimulationEndTimePresenter(ptime(boost::posix_time::pos_infin)).GetText().empty());
+}
+
+TEST(SimulationTimeRules, PausesLieStrictlyBetweenStartAndEnd)
+{
+    HxPausesPresenter pauses(Year(2000), Year(2003), Year(2020), {Year(2010)});
+    EXPECT_FALSE(pauses.Add(Year(2000)));
+    EXPECT_FALSE(pauses.Add(Year(2020)));
+    EXPECT_FALSE(pauses.Add(Year(2010)));
+    EXPECT_FALSE(pauses.Add(ptime()));
+    EXPECT_TRUE(pauses.Add(Year(2005)));
+    pauses.Add(std::vector<ptime>{Year(1999), Year(2000), Year(2015), Year(2020), Year(2021)});
+    EXPECT_EQ(pauses.GetPauses(), (std::set<ptime>{Year(2005), Year(2010), Year(2015)}));
+    pauses.Remove({0, 2, 7});
+    EXPECT_EQ(pauses.GetPauses(), (std::set<ptime>{Year(2010)}));
+    EXPECT_EQ(pauses.GetProjectPauses(), (std::vector<ptime>{Year(2010), Year(2020)}));
+
+    const auto before = LandweaveLib::TimeUtil::GetTimeFormat();
+    HxPausesPresenter::SetFormatPosition(0);
+    EXPECT_THAT(pauses.GetLines(), ElementsAre("2010"));
+    EXPECT_EQ(HxPausesPresenter::GetFormatPosition(), 0);
+    LandweaveLib::TimeUtil::SetTimeFormat(before);
+}
+
+// The pause watcher over a model of one yearly block, run on the test's thread as the worker would.
+
+class PauseWatcherTest : public ::testing::Test
+{
+protected:
+    PauseWatcherTest()
+    {
+        controller.m_ModelConnected.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelConnected));
+        block = new YearlyBlock("B");
+        controller.AddModelBlock(*block);
+        controller.ConnectModel();
+        engine.SetSimulationStartTime(Year(2000));
+        engine.SetSimulationEndTime(Year(2020));
+        watcher.SetPauseTimes({Year(2005), Year(2010)});
+    }
+
+    /// A run to the end time, claimed and given back as the simulation worker does.
+    void RunToEnd()
+    {
+        ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
+        engine.Run(controller, engine.GetSimulationEndTime());
+        engine.m_RunState.SetFromTo({HxSimulationRunState::EBusy, HxSimulationRunState::ERunning},
+                                    HxSimulationRunState::EIdle, true);
+    }
+
+    HxModelController controller;
+    HxSimulationEngine engine;
+    YearlyBlock* block = nullptr;
+    HxPauseWatcher watcher;
+};
+
+TEST_F(PauseWatcherTest, RunsStopAfterEachPausesPassAndGoToTheEndAfterTheLast)
+{
+    watcher.Arm(controller, engine);
+    RunToEnd();
+    EXPECT_EQ(engine.GetSimulationTime(), Year(2005));
+    EXPECT_FALSE(watcher.IsArmed());
+
+    watcher.Arm(controller, engine);
+    RunToEnd();
+    EXPECT_EQ(engine.GetSimulationTime(), Year(2010));
+
+    // Started after every pause: to the end.
+    watcher.Arm(controller, engine);
+    RunToEnd();
+    EXPECT_EQ(engine.GetSimulationTime(), Year(2020));
+    EXPECT_TRUE(engine.m_RunState.Equals(HxSimulationRunState::EIdle));
+}
+
+TEST_F(PauseWatcherTest, AnUnarmedWatcherLeavesRunsAloneAndAStopAfterTheEndChangesNothing)
+{
+    watcher.Arm(controller, engine);
+    RunToEnd();
+    ASSERT_EQ(engine.GetSimulationTime(), Year(2005));
+    // Not armed again: the run is not the watcher's.
+    RunToEnd();
+    EXPECT_EQ(engine.GetSimulationTime(), Year(2020));
+    EXPECT_TRUE(watcher.IsConnected());
+    watcher.Disconnect();
+    EXPECT_FALSE(watcher.IsConnected());
+
+    // The run has ended: the compare-and-set of a stop fails and the state stays idle.
+    EXPECT_FALSE(engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+    EXPECT_TRUE(engine.m_RunState.Equals(HxSimulationRunState::EIdle));
+}
+
+// The frame's commands over a started host, with a view that records and runs the actions at once.
+
+/// The life cycle's frame and the simulation control's view in one recorder. Actions run at once
+/// on the test's thread, claimed and given back as the simulation worker does.
+class RecordingView : public HxLifeCycleFrame, public HxSimulationView
+{
+public:
+    // The life cycle's frame.
+    void SetStatusText(const std::string&, int) override {}
+    void SetWindowTitle(const std::string&) override {}
+    void RedrawFrame() override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void InitialiseModel(HxLandweaveProject& project) override { project.Initialise(); }
+    void QueueUpdate(HxLandweaveProject&) override {}
+    bool CreateUserInterface(HxLandweaveProject&, HxSettings*) override { return true; }
+    void FinishWindowDeletions() override {}
+    bool AskMasterScenario(HxScenarioManager&, const std::string&, std::string&, std::string&,
+                           std::vector<std::pair<std::string, std::string>>&) override
+    {
+        return false;
+    }
+    void ShowError(const HxException& exception) override { errors.push_back(exception.what()); }
+    void DebugOutput(const std::string&) override {}
+    wxMDIParentFrame* GetWxParent() override { return nullptr; }
+    void OnModelInitialised(HxLandweaveProject& project) override { control->OnModelReady(project); }
+    void OnProjectClosed() override { control->OnProjectClosed(); }
+
+    // The simulation control's view.
+    void BounceFocus() override { log.push_back("focus"); }
+    void ClearProgressDetails() override { log.push_back("clear"); }
+    void Simulate(HxLandweaveProject& project, int action) override
+    {
+        log.push_back("simulate " + std::to_string(action));
+        if (!execute)
+            return;
+        HxSimulationEngine& engine = project.GetSimulationEngine();
+        HxModelController& controller = project.GetModelController();
+        if (action == HxSimulationThread::RunToEnd)
+        {
+            RunTo(project, engine.GetSimulationEndTime());
+            return;
+        }
+        HxSimulationRunState& state = engine.m_RunState;
+        if (!state.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true))
+            return;
+        stateDuringAction = 1;
+        try
+        {
+            if (action == HxSimulationThread::Update)
+                engine.Update(controller);
+            else if (action == HxSimulationThread::Step)
+                engine.Step(controller);
+            else
+                engine.Reset(controller);
+        }
+        catch (const HxException& e)
+        {
+            errors.push_back(e.what());
+        }
+        state.SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true);
+    }
+    void RunTo(HxLandweaveProject& project, const ptime& time) override
+    {
+        log.push_back("run to " + boost::posix_time::to_simple_string(time));
+        if (!execute)
+            return;
+        HxSimulationEngine& engine = project.GetSimulationEngine();
+        if (!engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true))
+            return;
+        engine.Run(project.GetModelController(), time);
+        engine.m_RunState.SetFromTo({HxSimulationRunState::EBusy, HxSimulationRunState::ERunning},
+                                    HxSimulationRunState::EIdle, true);
+    }
+    bool IsProgressBoxShown() const override { return shown; }
+    int GetProgressBoxMode() const override { return mode; }
+    void SetProgressBoxMode(int m) override { mode = m; }
+    void HideProgressBox() override
+    {
+        log.push_back("hide");
+        shown = false;
+    }
+    void ShowProgressBoxCentred() override
+    {
+        log.push_back("show centred " + std::to_string(mode));
+        shown = true;
+    }
+    void ShowProgressBoxAtStatusBar() override
+    {
+        log.push_back("show at status bar " + std::to_string(mode));
+        shown = true;
+    }
+    void ShowClockTime(const ptime& time) override { clock.push_back(time); }
+    bool AskEndTime(ptime& time) override
+    {
+        shownEndTimes.push_back(time);
+        if (endTimes.empty())
+            return false;
+        time = endTimes.front();
+        endTimes.pop_front();
+        return true;
+    }
+    bool AskPauses(HxPausesPresenter& pauses) override
+    {
+        pausesShown = pauses.GetPauses();
+        if (!pauseEdit)
+            return false;
+        pauseEdit(pauses);
+        return true;
+    }
+
+    HxSimulationControl* control = nullptr;
+    bool execute = false;
+    int stateDuringAction = -1;
+    std::vector<std::string> log;
+    std::vector<std::string> errors;
+    bool shown = false;
+    int mode = 1;
+    std::vector<ptime> clock;
+    std::vector<ptime> shownEndTimes;
+    std::deque<ptime> endTimes;
+    std::set<ptime> pausesShown;
+    std::function<void(HxPausesPresenter&)> pauseEdit;
+};
+
+class SimulationControlTest : public ::testing::Test
+{
+protected:
+    SimulationControlTest() : parts(folders)
+    {
+        LandweaveTest::EnsureXmlPlatform();
+        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+        folders.AddLibrary("HostTestUi.so", "HostTestUi.so");
+        WriteProfile(folders, "Landweave",
+                     "CheckWeaveprojAssociation=0\nAboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n");
+        host = std::make_unique<HxLandweaveHost>(parts.Parts());
+        started = host->InitInstance();
+        lifeCycle = std::make_unique<HxProjectLifeCycle>(*host, view);
+        control = std::make_unique<HxSimulationControl>(*host, *lifeCycle, view);
+        view.control = control.get();
+        boost::filesystem::create_directories(folders.Scratch() + "/Legends");
+    }
+
+    ~SimulationControlTest() override
+    {
+        control.reset();
+        lifeCycle.reset();
+        if (started)
+            host->ExitInstance();
+    }
+
+    void SetUp() override { ASSERT_TRUE(started); }
+
+    /// Opens the template project (start 2010, pauses 2012 and the end), makes it ready and gives it
+    /// one yearly block and the end time 2020.
+    void OpenProject()
+    {
+        std::string text = LandweaveTest::ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                                                       "/projects/host-template/host-template.weaveproj");
+        const std::string file = folders.Scratch() + "/run.weaveproj";
+        LandweaveTest::WriteTextFile(file, text);
+        lifeCycle->OpenProject(LandweaveLib::File::HxFileName(file));
+        LandweaveLib::HxWindowMessage initialised;
+        initialised.m_Id = LandweaveLib::WM_USER + 1;
+        initialised.m_WParam = 1;
+        lifeCycle->HandleMessage(initialised);
+        ASSERT_TRUE(lifeCycle->IsReady());
+        block = new YearlyBlock("B");
+        Controller().AddModelBlock(*block);
+        Controller().ConnectModel();
+        Engine().SetSimulationEndTime(Year(2020));
+        Project().SetPauses({Year(2012), Year(2020)});
+        control->GetPauseWatcher().SetPauseTimes({Year(2012)});
+    }
+
+    HxLandweaveProject& Project() { return *host->GetProject(); }
+    HxSimulationEngine& Engine() { return Project().GetSimulationEngine(); }
+    HxModelController& Controller() { return Project().GetModelController(); }
+    HxSimulationRunState& State() { return Engine().m_RunState; }
+
+    HostFolders folders;
+    RecordingParts parts;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<HxLandweaveHost> host;
+    bool started = false;
+    RecordingView view;
+    std::unique_ptr<HxProjectLifeCycle> lifeCycle;
+    std::unique_ptr<HxSimulationControl> control;
+    YearlyBlock* block = nullptr;
+};
+
+using C = HxSimulationControl;
+
+TEST_F(SimulationControlTest, CommandsAreEnabledByTheRunState)
+{
+    const std::vector<int> commands = {C::Update, C::Step, C::ToolStep, C::Run,  C::ToolRun, C::ToolRunOfMode1,
+                                       C::Reset,  C::ToolReset, C::Stop, C::ToolStop, C::Pauses, C::EndTime,
+                                       C::ProgressDetails, C::WriteToExcel, C::LogMaps, C::AnimateMaps};
+    auto enabled = [&]
+    {
+        std::string marks;
+        for (int command : commands)
+            marks += control->IsEnabled(command) ? '1' : '0';
+        return marks;
+    };
+    // Without a project only the progress details.
+    EXPECT_EQ(enabled(), "0000000000001000");
+    EXPECT_FALSE(control->IsEnabled(57601));
+
+    OpenProject();
+    //                        U S S R R 1 R R S S P E D X L A
+    EXPECT_EQ(enabled(), "1111111100111000");
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
+    EXPECT_EQ(enabled(), "0000000000111000");
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::ERunning, true));
+    EXPECT_EQ(enabled(), "0000000011111000");
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EClosing, true));
+    EXPECT_EQ(enabled(), "0000000000111000");
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EClosing, HxSimulationRunState::EIdle, true));
+
+    // At the end time no step or run; update and reset stay.
+    Engine().SetSimulationEndTime(Engine().GetSimulationTime());
+    EXPECT_EQ(enabled(), "1000011100111000");
+}
+
+TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTheRunState)
+{
+    OpenProject();
+    EXPECT_FALSE(Project().IsModified());
+    control->OnCommand(C::Update);
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_THAT(view.log, ElementsAre("focus", "clear", "simulate 0"));
+
+    struct Case
+    {
+        int command;
+        std::string handed;
+        bool arms;
+    };
+    const Case cases[] = {
+        {C::Step, "simulate 1", false},        {C::ToolStep, "simulate 1", false},
+        {C::Run, "simulate 2", true},          {C::ToolRun, "run to 2020-Jan-01 00:00:00", true},
+        {C::Reset, "simulate 3", false},       {C::ToolReset, "simulate 3", false},
+        {C::ToolRunOfMode1, "simulate 3", false},
+    };
+    for (const Case& c : cases)
+    {
+        view.log.clear();
+        control->GetPauseWatcher().Disconnect();
+        control->OnCommand(c.command);
+        EXPECT_THAT(view.log, ElementsAre("focus", "clear", c.handed)) << c.command;
+        EXPECT_EQ(control->GetPauseWatcher().IsArmed(), c.arms) << c.command;
+        EXPECT_TRUE(Project().IsModified());
+    }
+
+    // The worker took the action: the busy box comes up centred, once.
+    view.log.clear();
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
+    control->UpdateProgressBox();
+    control->UpdateProgressBox();
+    EXPECT_THAT(view.log, ElementsAre("show centred 1"));
+    // A refused action changes nothing but the box.
+    control->OnCommand(C::Step);
+    EXPECT_THAT(view.log, ElementsAre("show centred 1"));
+
+    // Stop: running to busy, the box stays while the worker finishes the pass.
+    control->OnCommand(C::ToolStop);
+    EXPECT_TRUE(State().Equals(HxSimulationRunState::EBusy));
+    EXPECT_TRUE(view.shown);
+    // Stopping again after the run ended changes nothing.
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
+    control->OnCommand(C::Stop);
+    EXPECT_TRUE(State().Equals(HxSimulationRunState::EIdle));
+    EXPECT_FALSE(view.shown);
+    EXPECT_THAT(view.log, ElementsAre("show centred 1", "hide"));
+}
+
+TEST_F(SimulationControlTest, TheDetailsWindowGivesWayToTheBusyBox)
+{
+    OpenProject();
+    control->OnCommand(C::ProgressDetails);
+    EXPECT_THAT(view.log, ElementsAre("show at status bar 0"));
+    control->OnShowProgressDetails();
+    EXPECT_EQ(view.log.size(), 1u);
+
+    // The next update hides the details and puts the default mode back; idle shows nothing.
+    control->UpdateProgressBox();
+    EXPECT_THAT(view.log, ElementsAre("show at status bar 0", "hide"));
+    EXPECT_EQ(view.mode, C::BusyBox);
+    EXPECT_EQ(control->GetDefaultBoxMode(), C::BusyBox);
+}
+
+TEST_F(SimulationControlTest, ARunStopsAtThePauseAndTheClockFollowsThePasses)
+{
+    OpenProject();
+    view.execute = true;
+    // The engine's window-thread signal, emitted as each pass's message arrives.
+    std::vector<std::string> uiSteps;
+    Controller().m_UIStepDone.connect([&](ptime time, HxModelController::ComputationPhase phase)
+                                      { uiSteps.push_back(std::to_string(phase) + " " + to_simple_string(time)); });
+    Engine().m_ComputationDone = [&](HxModelController::ComputationPhase phase, ptime time)
+    { control->OnComputationPhase(phase, time); };
+
+    view.clock.clear();
+    control->OnCommand(C::Run);
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2012));
+    EXPECT_THAT(view.clock, ElementsAre(Year(2011), Year(2012)));
+    EXPECT_THAT(uiSteps, ElementsAre("1 2011-Jan-01 00:00:00", "1 2012-Jan-01 00:00:00"));
+    EXPECT_FALSE(control->GetPauseWatcher().IsArmed());
+    // Each pass's message updated the box while the run went on; at idle it is gone.
+    control->UpdateProgressBox();
+    EXPECT_FALSE(view.shown);
+
+    // After the last pause the run goes to the end.
+    control->OnCommand(C::ToolRun);
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2020));
+    control->OnCommand(C::Reset);
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2010));
+    EXPECT_EQ(uiSteps.back(), "2 2010-Jan-01 00:00:00");
+    Engine().m_ComputationDone = nullptr;
+
+    // Closing the project puts the local time on the clock and empties the details.
+    view.log.clear();
+    const ptime before = LandweaveLib::TimeUtil::GetCurrentDateTime();
+    boxes.Answer(LandweaveLib::UI::IDNO);
+    ASSERT_TRUE(lifeCycle->CloseProject());
+    EXPECT_THAT(view.log, ElementsAre("clear"));
+    EXPECT_GE(view.clock.back(), before);
+}
+
+TEST_F(SimulationControlTest, ErrorsAreShownAndTheBoxComesDownAtIdle)
+{
+    OpenProject();
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
+    control->UpdateProgressBox();
+    ASSERT_TRUE(view.shown);
+
+    LandweaveLib::HxWindowMessage error;
+    error.m_Id = WM_SIMULATION_ERROR;
+    error.m_Payload = HxException(HxLandweaveLibException("Yearly.cpp", 3, 7, "The yearly block failed."));
+    control->OnSimulationError(error);
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_THAT(view.errors[0], ::testing::HasSubstr("The yearly block failed."));
+    // The worker has not given the state back yet: the box stays until the state's change arrives.
+    EXPECT_TRUE(view.shown);
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
+    control->UpdateProgressBox();
+    EXPECT_FALSE(view.shown);
+
+    LandweaveLib::HxWindowMessage text;
+    text.m_Id = WM_SIMULATION_ERROR;
+    text.m_WParam = 1;
+    text.m_Payload = std::string("Unknown failure.");
+    control->OnSimulationError(text);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Unknown failure.");
+    EXPECT_EQ(view.errors.size(), 1u);
+}
+
+TEST_F(SimulationControlTest, TheEndTimeIsAskedAgainUntilItFitsThenCutsThePauses)
+{
+    OpenProject();
+    Project().SetPauses({Year(2012), Year(2015), Year(2020)});
+    Engine().SetSimulationStartTime(Year(2010));
+    view.execute = true;
+    for (int i = 0; i < 3; ++i)
+        control->OnCommand(C::Step);
+    ASSERT_EQ(Engine().GetSimulationTime(), Year(2013));
+    // At 2013 the start time and 2012 are refused before 2014 is taken.
+    view.endTimes = {Year(2010), Year(2012), Year(2014)};
+    control->OnCommand(C::EndTime);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "Simulation end time must be later than simulation start time.");
+    EXPECT_EQ(boxes.boxes[1].text, "Simulation end time cannot be set before the current simulation time.");
+    EXPECT_THAT(view.shownEndTimes, ElementsAre(Year(2020), Year(2010), Year(2012)));
+    EXPECT_EQ(Engine().GetSimulationEndTime(), Year(2014));
+    EXPECT_EQ(Project().GetPauses(), (std::vector<ptime>{Year(2012), Year(2014)}));
+    EXPECT_TRUE(Project().IsModified());
+
+    // Cancelled: nothing changes.
+    control->OnCommand(C::EndTime);
+    EXPECT_EQ(Engine().GetSimulationEndTime(), Year(2014));
+}
+
+TEST_F(SimulationControlTest, ThePausesDialogHandsItsSetToTheProjectAndTheWatcher)
+{
+    OpenProject();
+    view.pauseEdit = [](HxPausesPresenter& pauses)
+    {
+        EXPECT_FALSE(pauses.Add(Year(2010)));
+        EXPECT_FALSE(pauses.Add(Year(2020)));
+        EXPECT_TRUE(pauses.Add(Year(2015)));
+    };
+    view.clock.clear();
+    control->OnCommand(C::Pauses);
+    EXPECT_EQ(view.pausesShown, std::set<ptime>{Year(2012)});
+    EXPECT_EQ(Project().GetPauses(), (std::vector<ptime>{Year(2012), Year(2015), Year(2020)}));
+    EXPECT_EQ(control->GetPauseWatcher().GetPauseTimes(), (std::set<ptime>{Year(2012), Year(2015)}));
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_THAT(view.clock, ElementsAre(Year(2010)));
+}
+} // namespace

@@ -1,0 +1,188 @@
+// The simulation's cross-thread paths of the desktop: progress from another thread batched into one
+// pending message per kind, and the pause watcher stopping runs of the real simulation worker.
+
+#include "SimulationTestSupport.h"
+
+#include "HxPauseWatcher.h"
+#include "HxProgressLines.h"
+
+#include "LandweaveLib/HxHostWindow.h"
+#include "LandweaveLib/HxWindowCallQueue.h"
+#include "LandweaveMFCUISDK/HxSimulationThread.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace SimulationTest;
+using boost::posix_time::ptime;
+
+namespace
+{
+/// Counts the messages of one kind that were posted and not yet handled, and the most at once.
+struct InFlight
+{
+    std::atomic<int> now{0};
+    std::atomic<int> most{0};
+
+    void Posted()
+    {
+        const int count = ++now;
+        int seen = most.load();
+        while (count > seen && !most.compare_exchange_weak(seen, count))
+        {
+        }
+    }
+};
+
+TEST(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndArriveInOrder)
+{
+    LandweaveLib::HxWindowCallQueue window;
+    InFlight lineMessages;
+    InFlight valueMessages;
+    std::string lines;
+    std::pair<std::int32_t, std::int32_t> shown(0, 0);
+    std::unique_ptr<HxProgressChannel> channel;
+    channel = std::make_unique<HxProgressChannel>(
+        [&]
+        {
+            lineMessages.Posted();
+            window.Add(
+                [&]
+                {
+                    --lineMessages.now;
+                    lines += channel->Lines().TakeAll();
+                });
+        },
+        [&]
+        {
+            valueMessages.Posted();
+            window.Add(
+                [&]
+                {
+                    --valueMessages.now;
+                    shown = channel->Value().Take();
+                });
+        });
+
+    constexpr int Reports = 10000;
+    std::atomic<bool> done{false};
+    std::thread reporter(
+        [&]
+        {
+            for (int i = 1; i <= Reports; ++i)
+                channel->Report("Task", i, Reports, std::to_string(i));
+            done = true;
+        });
+    while (!done || window.PendingCount() != 0)
+        window.WaitAndRun(std::chrono::milliseconds(5));
+    reporter.join();
+    window.RunPending();
+
+    EXPECT_EQ(lineMessages.most.load(), 1);
+    EXPECT_EQ(valueMessages.most.load(), 1);
+    EXPECT_EQ(shown, std::make_pair(Reports, Reports));
+    std::istringstream in(lines);
+    std::string line;
+    int expected = 1;
+    while (std::getline(in, line))
+    {
+        const std::string tail = " (" + std::to_string(expected) + " / 10000): " + std::to_string(expected) + "\r";
+        ASSERT_GE(line.size(), tail.size());
+        ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+        ++expected;
+    }
+    EXPECT_EQ(expected, Reports + 1);
+}
+
+/// A host window whose messages the test's thread handles from a call queue.
+class QueueWindow : public LandweaveLib::HxWindowThreadHostWindow
+{
+public:
+    std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override
+    {
+        if (message.m_Id == WM_SIMULATION_ERROR)
+            ++errors;
+        return 0;
+    }
+    void QueueOnWindowThread(std::function<void()> call) override { calls.Add(std::move(call)); }
+
+    LandweaveLib::HxWindowCallQueue calls;
+    int errors = 0;
+};
+
+class PauseWatcherThreadTest : public ::testing::Test
+{
+protected:
+    PauseWatcherThreadTest()
+    {
+        controller.m_ModelConnected.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelConnected));
+        block = new YearlyBlock("B");
+        controller.AddModelBlock(*block);
+        controller.ConnectModel();
+        engine.SetSimulationStartTime(Year(2000));
+        engine.SetSimulationEndTime(Year(2020));
+        thread = std::make_unique<HxSimulationThread>(window, [this] { window.calls.RunPending(); });
+    }
+
+    ~PauseWatcherThreadTest() override { thread.reset(); }
+
+    /// Arms the watcher and runs to the end on the worker; waits until the engine is idle again.
+    void Run()
+    {
+        watcher.Arm(controller, engine);
+        thread->Simulate(controller, engine, HxSimulationThread::RunToEnd);
+        WaitForIdle();
+    }
+
+    void WaitForIdle()
+    {
+        for (int i = 0; i < 1000 && !engine.m_RunState.Equals(HxSimulationRunState::EIdle); ++i)
+            window.calls.WaitAndRun(std::chrono::milliseconds(5));
+        ASSERT_TRUE(engine.m_RunState.Equals(HxSimulationRunState::EIdle));
+    }
+
+    QueueWindow window;
+    HxModelController controller;
+    HxSimulationEngine engine;
+    YearlyBlock* block = nullptr;
+    HxPauseWatcher watcher;
+    std::unique_ptr<HxSimulationThread> thread;
+};
+
+TEST_F(PauseWatcherThreadTest, RunsOfTheWorkerStopAfterThePausesPass)
+{
+    watcher.SetPauseTimes({Year(2005), Year(2010)});
+    Run();
+    EXPECT_EQ(engine.GetSimulationTime(), Year(2005));
+    EXPECT_FALSE(watcher.IsArmed());
+    Run();
+    EXPECT_EQ(engine.GetSimulationTime(), Year(2010));
+    Run();
+    EXPECT_EQ(engine.GetSimulationTime(), Year(2020));
+    EXPECT_EQ(window.errors, 0);
+}
+
+TEST_F(PauseWatcherThreadTest, AStopFromTheWindowThreadEndsTheRunAfterItsPass)
+{
+    watcher.SetPauseTimes({Year(2015)});
+    block->sleepMilliseconds = 20;
+    watcher.Arm(controller, engine);
+    thread->Simulate(controller, engine, HxSimulationThread::RunToEnd);
+    while (block->passes < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+    WaitForIdle();
+    EXPECT_LT(engine.GetSimulationTime(), Year(2015));
+    EXPECT_FALSE(watcher.IsArmed());
+    // Stopping after the end changes nothing.
+    EXPECT_FALSE(engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+}
+} // namespace
