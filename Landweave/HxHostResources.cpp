@@ -1,7 +1,8 @@
-// The program's own resources: the strings of the host by number. A lookup in the program's handle
+// The program's own resources: the strings and bitmaps of the host by number. A lookup in the program's handle
 // searches the process's global scope, so the program exports its own table; without it the answer
 // would come from the first loaded library that has one.
 
+#include "HxHostBitmaps.h"
 #include "HxHostStrings.h"
 
 #include "LandweaveLib/HxResourceManager.h"
@@ -9,6 +10,8 @@
 extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResource(unsigned kind,
                                                                                     unsigned id)
 {
+    if (kind == HxResourceBitmap)
+        return HxHostBitmap(id);
     if (kind != HxResourceString)
         return nullptr;
     return HxHostString(id);

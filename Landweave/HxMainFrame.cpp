@@ -6,6 +6,9 @@
 #include "HxProgressLines.h"
 #include "HxSimulationDialogs.h"
 #include "HxSimulationProgressDlg.h"
+#include "HxMainStatusBar.h"
+#include "HxMainToolbar.h"
+#include "HxMapMenuView.h"
 
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -13,12 +16,15 @@
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
 #include "LandweaveSDK/HxCallback.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
-#include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveSDK/HxScenarioManager.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
@@ -114,7 +120,7 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
 {
     SetEnabledWindow(this);
     SetMenuBar(CreateMenuBar());
-    CreateStatusBar(1);
+    CreateChrome();
     Bind(wxEVT_CLOSE_WINDOW, &HxMainFrame::OnClose, this);
     Bind(wxEVT_MENU, &HxMainFrame::OnExit, this, MenuId(IdExit));
     Bind(wxEVT_MENU, &HxMainFrame::OnAbout, this, MenuId(IdAbout));
@@ -367,6 +373,7 @@ std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
         break;
     }
     const std::intptr_t answer = m_LifeCycle.HandleMessage(message);
+    UpdateToolbarProject();
     if (message.m_Id == LandweaveLib::WM_USER + 1)
         UpdateRecentFilesMenu();
     return answer;
@@ -574,4 +581,158 @@ bool HxMainFrame::AskPauses(HxPausesPresenter& pauses)
 {
     HxPauseDlg dialog(this, pauses);
     return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+// Tool bar, status bar and map menu.
+
+void HxMainFrame::CreateChrome()
+{
+    m_MainStatusBar = new HxMainStatusBar(this);
+    SetStatusBar(m_MainStatusBar);
+
+    // The tool bar is docked above the area of the child windows.
+    m_Toolbar = new HxMainToolbar(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_Toolbar, 0, wxEXPAND);
+    if (wxWindow* client = GetClientWindow())
+        sizer->Add(client, 1, wxEXPAND);
+    SetSizer(sizer);
+    Bind(wxEVT_IDLE,
+         [this](wxIdleEvent& event)
+         {
+             UpdateToolbarProject();
+             event.Skip();
+         });
+    for (int command : {IdToolbarOpen, IdToolbarSave})
+    {
+        Bind(wxEVT_MENU, &HxMainFrame::OnToolbarCommand, this, command);
+        Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateToolbarCommand, this, command);
+    }
+
+    // The view popup, before "Window": the two bars, then the model's maps.
+    m_MapPopup = new wxMenu;
+    m_MapPopup->AppendCheckItem(MenuId(IdViewToolbar), Text("&Tool bar"));
+    m_MapPopup->AppendCheckItem(MenuId(IdViewStatusBar), Text("&Status bar"));
+    m_MapMenuModel.Append(MenuId(IdViewToolbar), "&Tool bar");
+    m_MapMenuModel.Append(MenuId(IdViewStatusBar), "&Status bar");
+    wxMenuBar* bar = GetMenuBar();
+    const int window = bar->FindMenu(Text("Window"));
+    if (window != wxNOT_FOUND)
+        bar->Insert(static_cast<std::size_t>(window), m_MapPopup, Text("&View"));
+    else
+        bar->Append(m_MapPopup, Text("&View"));
+    UpdateMapMenu();
+    for (int command : {IdViewToolbar, IdViewStatusBar})
+    {
+        Bind(wxEVT_MENU, &HxMainFrame::OnViewBar, this, MenuId(command));
+        Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateViewBar, this, MenuId(command));
+    }
+    Bind(wxEVT_MENU_OPEN, &HxMainFrame::OnMenuOpen, this);
+    Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateMapMenu, this, HxMapMenuCommands::First, HxMapMenuCommands::Last);
+    Bind(wxEVT_MENU, &HxMainFrame::OnShowMap, this, HxMapMenuCommands::First, HxMapMenuCommands::Last);
+}
+
+void HxMainFrame::UpdateToolbarProject()
+{
+    if (m_Toolbar == nullptr)
+        return;
+    HxLandweaveProject* project = m_Host.GetProject();
+    const bool open = m_LifeCycle.IsReady() && project != nullptr;
+    const HxUIManager* manager = open ? project->GetUIManager() : nullptr;
+    const int mode = manager != nullptr ? static_cast<int>(manager->GetModelType()) : 0;
+    if (open && !m_Toolbar->IsProjectOpen())
+    {
+        try
+        {
+            m_Toolbar->SetTime(project->GetSimulationEngine().GetSimulationTime());
+        }
+        catch (const std::logic_error&)
+        {
+            // A project without an engine shows no simulation time.
+        }
+    }
+    if (open && mode != m_Toolbar->GetMode())
+        m_Toolbar->SetMode(mode);
+    if (open != m_Toolbar->IsProjectOpen())
+        m_Toolbar->SetProjectOpen(open);
+}
+
+const HxModelController* HxMainFrame::MapMenuController() const
+{
+    HxLandweaveProject* project = m_Host.GetProject();
+    return m_LifeCycle.IsReady() && project != nullptr ? &project->GetModelController() : nullptr;
+}
+
+void HxMainFrame::UpdateMapMenu()
+{
+    HxMapMenu(m_MapMenuModel).Rebuild(MapMenuController());
+    HxShowMenuModel(m_MapMenuModel, *m_MapPopup, HxMapMenuCommands::FixedItems);
+}
+
+void HxMainFrame::OnMenuOpen(wxMenuEvent& event)
+{
+    if (event.GetMenu() == m_MapPopup)
+    {
+        // Moving the focus away and back ends an edit in progress before the maps are read.
+        wxWindow* focus = wxWindow::FindFocus();
+        SetFocus();
+        if (focus != nullptr && focus != this)
+            focus->SetFocus();
+        UpdateMapMenu();
+    }
+    event.Skip();
+}
+
+void HxMainFrame::OnUpdateMapMenu(wxUpdateUIEvent& event)
+{
+    event.Enable(HxMapMenu(m_MapMenuModel).IsEnabled(event.GetId(), MapMenuController()));
+}
+
+void HxMainFrame::OnShowMap(wxCommandEvent& event)
+{
+    HxLandweaveProject* project = m_Host.GetProject();
+    if (project == nullptr)
+        return;
+    try
+    {
+        HxMapMenu(m_MapMenuModel).ShowMap(event.GetId(), MapMenuController(), project->GetUIManager());
+    }
+    catch (const HxException& exception)
+    {
+        DisplayErrorMessageDlg(exception, this);
+    }
+    catch (const std::exception& exception)
+    {
+        LandweaveLib::UI::ShowMessageBox(exception.what(), "",
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+    }
+}
+
+void HxMainFrame::OnToolbarCommand(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU,
+                           MenuId(event.GetId() == IdToolbarOpen ? IdOpenProject : IdSaveProject));
+    OnCommand(command);
+    UpdateToolbarProject();
+}
+
+void HxMainFrame::OnUpdateToolbarCommand(wxUpdateUIEvent& event)
+{
+    event.Enable(event.GetId() == IdToolbarOpen ? m_LifeCycle.CanOpen() : m_LifeCycle.CanSave());
+}
+
+void HxMainFrame::OnViewBar(wxCommandEvent& event)
+{
+    wxWindow* bar = event.GetId() == MenuId(IdViewToolbar) ? static_cast<wxWindow*>(m_Toolbar)
+                                                            : static_cast<wxWindow*>(m_MainStatusBar);
+    bar->Show(!bar->IsShown());
+    SendSizeEvent();
+    Layout();
+}
+
+void HxMainFrame::OnUpdateViewBar(wxUpdateUIEvent& event)
+{
+    const wxWindow* bar = event.GetId() == MenuId(IdViewToolbar) ? static_cast<wxWindow*>(m_Toolbar)
+                                                                  : static_cast<wxWindow*>(m_MainStatusBar);
+    event.Check(bar->IsShown());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HxHostFrame.h"
+#include "HxMapMenu.h"
 #include "HxProjectLifeCycle.h"
 #include "HxSimulationControl.h"
 
@@ -16,7 +17,10 @@
 class HxLandweaveHost;
 class HxProgressChannel;
 class HxSimulationProgressDlg;
+class HxMainStatusBar;
+class HxMainToolbar;
 class HxSimulationThread;
+class wxMenuEvent;
 class wxUpdateUIEvent;
 
 /// The desktop's main frame: the MDI parent frame with the program's menus, shown maximised, and the
@@ -48,7 +52,13 @@ public:
         IdTileVertical = 57652,
         IdArrangeIcons = 57649,
         IdHelpIndex = 57666,
-        IdAbout = 57664
+        IdAbout = 57664,
+        // The tool bar's project buttons and the view popup, whose items after the first two list
+        // the model's maps (commands 6000-6999).
+        IdToolbarOpen = 1034,
+        IdToolbarSave = 1039,
+        IdViewToolbar = 59392,
+        IdViewStatusBar = 59393
     };
 
     /// The toolkit's menu-item id of a command: the toolkit takes ids below 0x7FFF only, so the
@@ -127,6 +137,13 @@ public:
     std::pair<std::int32_t, std::int32_t> GetShownProgress() const { return m_ShownProgress; }
     /// The time the tool bar's clock shows.
     const boost::posix_time::ptime& GetClockTime() const { return m_ClockTime; }
+    HxMainToolbar& GetToolbar() { return *m_Toolbar; }
+    HxMainStatusBar& GetMainStatusBar() { return *m_MainStatusBar; }
+    /// The toolkit popup of the map menu and the model it shows.
+    wxMenu& GetMapPopup() { return *m_MapPopup; }
+    const HxMenuModel& GetMapMenuModel() const { return m_MapMenuModel; }
+    /// Rebuilds the map popup from the open project's maps, as opening the menu does.
+    void UpdateMapMenu();
 
 protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
@@ -144,6 +161,19 @@ private:
     void ShowProgress(std::int32_t step, std::int32_t count);
     void ClearProgressHooks();
 
+    // Tool bar, status bar and map menu.
+    void CreateChrome();
+    /// Shows the open project, or none, and its mode on the tool bar when they changed.
+    void UpdateToolbarProject();
+    const HxModelController* MapMenuController() const;
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnUpdateMapMenu(wxUpdateUIEvent& event);
+    void OnShowMap(wxCommandEvent& event);
+    void OnToolbarCommand(wxCommandEvent& event);
+    void OnUpdateToolbarCommand(wxUpdateUIEvent& event);
+    void OnViewBar(wxCommandEvent& event);
+    void OnUpdateViewBar(wxUpdateUIEvent& event);
+
     HxLandweaveHost& m_Host;
     HxProjectLifeCycle m_LifeCycle;
     /// Made when the first model is initialised; stopped before the frame goes.
@@ -155,4 +185,8 @@ private:
     sigc::connection m_RunStateConnection;
     std::pair<std::int32_t, std::int32_t> m_ShownProgress;
     boost::posix_time::ptime m_ClockTime;
+    HxMainToolbar* m_Toolbar = nullptr;
+    HxMainStatusBar* m_MainStatusBar = nullptr;
+    wxMenu* m_MapPopup = nullptr;
+    HxMenuModel m_MapMenuModel;
 };

@@ -35,7 +35,7 @@ const void* LandweaveMFCUISDK::Resources::LibraryModule()
     return g_LibraryModule;
 }
 
-/// The library's resources: the dialog builders by their dialog numbers.
+/// The library's resources: the dialog builders by their dialog numbers and the clock's image.
 extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResource(unsigned kind, unsigned id)
 {
     if (kind == HxResourceDialog && id == 226)
@@ -44,5 +44,7 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &ErrorMessageDialog;
     if (kind == HxResourceDialog && id == 8025)
         return &WaitDialog;
+    if (kind == HxResourceBitmap && id == 8038)
+        return LandweaveMFCUISDK::Resources::ClockImage();
     return nullptr;
 }

@@ -2,6 +2,8 @@
 
 // The library's own resources and its load.
 
+struct HxImageResource;
+
 namespace LandweaveMFCUISDK::Resources
 {
 
@@ -16,5 +18,8 @@ void BuildErrorMessageDialog(void* dialog);
 
 /// Builds the wait dialog (8025) into a `wxDialog`.
 void BuildWaitDialog(void* dialog);
+
+/// The simulation clock's image (bitmap 8038).
+const HxImageResource* ClockImage();
 
 } // namespace LandweaveMFCUISDK::Resources

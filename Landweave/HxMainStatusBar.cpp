@@ -1,0 +1,115 @@
+#include "HxMainStatusBar.h"
+
+#include "HxMainStatusBarPanes.h"
+
+#include <wx/gauge.h>
+#include <wx/utils.h>
+
+#include <vector>
+
+HxMainStatusBar::HxMainStatusBar(wxWindow* parent)
+    : wxStatusBar(parent, HxMainStatusBarPanes::WindowId, wxSTB_DEFAULT_STYLE)
+{
+    const std::vector<HxMainStatusBarPanes::Pane>& panes = HxMainStatusBarPanes::Panes();
+    std::vector<int> widths;
+    for (const HxMainStatusBarPanes::Pane& pane : panes)
+        widths.push_back(pane.keyText != nullptr ? GetTextExtent(wxString::FromUTF8(pane.keyText)).x + 12
+                                                 : pane.width);
+    SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+    for (int i = 1; i < 3; ++i)
+        SetStatusText(" ", i);
+
+    m_Gauge = new wxGauge(this, wxID_ANY, 1, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    m_Gauge->SetToolTip(wxString::FromUTF8(HxMainStatusBarPanes::ProgressPaneTip));
+    m_Gauge->Bind(wxEVT_LEFT_DCLICK, &HxMainStatusBar::OnGaugeDoubleClick, this);
+    Bind(wxEVT_SIZE, &HxMainStatusBar::OnSize, this);
+    Bind(wxEVT_LEFT_DCLICK, &HxMainStatusBar::OnDoubleClick, this);
+    Bind(wxEVT_MOTION, &HxMainStatusBar::OnMotion, this);
+    // The key indicators follow the keyboard's modes, which change without an event to the frame.
+    m_IndicatorTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
+    m_IndicatorTimer.Start(500);
+    PlaceGauge();
+    UpdateIndicators();
+}
+
+HxMainStatusBar::~HxMainStatusBar()
+{
+    m_IndicatorTimer.Stop();
+}
+
+void HxMainStatusBar::SetProgress(int step, int count)
+{
+    const HxMainStatusBarPanes::Gauge gauge = HxMainStatusBarPanes::GaugeFor(step, count);
+    if (m_Gauge->GetRange() != gauge.range)
+        m_Gauge->SetRange(gauge.range);
+    m_Gauge->SetValue(gauge.value);
+}
+
+int HxMainStatusBar::PaneAt(const wxPoint& point) const
+{
+    for (int i = 0; i < GetFieldsCount(); ++i)
+    {
+        wxRect rect;
+        if (GetFieldRect(i, rect) && rect.Contains(point))
+            return i;
+    }
+    return -1;
+}
+
+void HxMainStatusBar::DoubleClick(int pane)
+{
+    const int command = HxMainStatusBarPanes::DoubleClickCommand(pane);
+    if (command == 0)
+        return;
+    wxCommandEvent event(wxEVT_MENU, command);
+    event.SetEventObject(this);
+    GetParent()->GetEventHandler()->ProcessEvent(event);
+}
+
+void HxMainStatusBar::PlaceGauge()
+{
+    wxRect rect;
+    if (GetFieldRect(HxMainStatusBarPanes::ProgressPane, rect))
+        m_Gauge->SetSize(rect.Deflate(1));
+}
+
+void HxMainStatusBar::UpdateIndicators()
+{
+    const std::vector<HxMainStatusBarPanes::Pane>& panes = HxMainStatusBarPanes::Panes();
+    const wxKeyCode keys[] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
+    for (std::size_t i = 3; i < panes.size() && i < 6; ++i)
+    {
+        const wxString text = wxString::FromUTF8(HxMainStatusBarPanes::IndicatorText(panes[i], wxGetKeyState(keys[i - 3])));
+        if (GetStatusText(static_cast<int>(i)) != text)
+            SetStatusText(text, static_cast<int>(i));
+    }
+}
+
+void HxMainStatusBar::OnSize(wxSizeEvent& event)
+{
+    PlaceGauge();
+    event.Skip();
+}
+
+void HxMainStatusBar::OnDoubleClick(wxMouseEvent& event)
+{
+    DoubleClick(PaneAt(event.GetPosition()));
+}
+
+void HxMainStatusBar::OnGaugeDoubleClick(wxMouseEvent& /*event*/)
+{
+    DoubleClick(HxMainStatusBarPanes::ProgressPane);
+}
+
+void HxMainStatusBar::OnMotion(wxMouseEvent& event)
+{
+    const bool overProgress = PaneAt(event.GetPosition()) == HxMainStatusBarPanes::ProgressPane;
+    if (overProgress != (GetToolTip() != nullptr))
+    {
+        if (overProgress)
+            SetToolTip(wxString::FromUTF8(HxMainStatusBarPanes::ProgressPaneTip));
+        else
+            UnsetToolTip();
+    }
+    event.Skip();
+}
