@@ -11,6 +11,7 @@
 #include "HxMapMenuView.h"
 
 #include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
@@ -19,8 +20,8 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
-#include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxScenarioManager.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -373,7 +374,7 @@ std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
         break;
     }
     const std::intptr_t answer = m_LifeCycle.HandleMessage(message);
-    UpdateToolbarProject();
+    UpdateToolbarProject(message.m_Id == LandweaveLib::WM_USER + 1);
     if (message.m_Id == LandweaveLib::WM_USER + 1)
         UpdateRecentFilesMenu();
     return answer;
@@ -628,33 +629,37 @@ void HxMainFrame::CreateChrome()
         Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateViewBar, this, MenuId(command));
     }
     Bind(wxEVT_MENU_OPEN, &HxMainFrame::OnMenuOpen, this);
-    Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateMapMenu, this, HxMapMenuCommands::First, HxMapMenuCommands::Last);
+    Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateMapMenu, this, HxMapMenuCommands::First,
+         HxMapMenuCommands::Last);
     Bind(wxEVT_MENU, &HxMainFrame::OnShowMap, this, HxMapMenuCommands::First, HxMapMenuCommands::Last);
 }
 
-void HxMainFrame::UpdateToolbarProject()
+void HxMainFrame::UpdateToolbarProject(bool initialised)
 {
     if (m_Toolbar == nullptr)
         return;
     HxLandweaveProject* project = m_Host.GetProject();
     const bool open = m_LifeCycle.IsReady() && project != nullptr;
-    const HxUIManager* manager = open ? project->GetUIManager() : nullptr;
-    const int mode = manager != nullptr ? static_cast<int>(manager->GetModelType()) : 0;
-    if (open && !m_Toolbar->IsProjectOpen())
+    if (open == m_Toolbar->IsProjectOpen() && !(open && initialised))
+        return;
+    if (!open)
     {
-        try
-        {
-            m_Toolbar->SetTime(project->GetSimulationEngine().GetSimulationTime());
-        }
-        catch (const std::logic_error&)
-        {
-            // A project without an engine shows no simulation time.
-        }
+        m_Toolbar->SetProjectOpen(false);
+        return;
     }
-    if (open && mode != m_Toolbar->GetMode())
-        m_Toolbar->SetMode(mode);
-    if (open != m_Toolbar->IsProjectOpen())
-        m_Toolbar->SetProjectOpen(open);
+    // The manager is read only here, right after the user interface was built: closing destroys
+    // it before the life cycle stops being ready.
+    const HxUIManager* manager = project->GetUIManager();
+    m_Toolbar->SetMode(manager != nullptr ? static_cast<int>(manager->GetModelType()) : 0);
+    try
+    {
+        m_Toolbar->SetTime(project->GetSimulationEngine().GetSimulationTime());
+    }
+    catch (const std::logic_error&)
+    {
+        // A project without an engine shows no simulation time.
+    }
+    m_Toolbar->SetProjectOpen(true);
 }
 
 const HxModelController* HxMainFrame::MapMenuController() const
@@ -724,7 +729,7 @@ void HxMainFrame::OnUpdateToolbarCommand(wxUpdateUIEvent& event)
 void HxMainFrame::OnViewBar(wxCommandEvent& event)
 {
     wxWindow* bar = event.GetId() == MenuId(IdViewToolbar) ? static_cast<wxWindow*>(m_Toolbar)
-                                                            : static_cast<wxWindow*>(m_MainStatusBar);
+                                                           : static_cast<wxWindow*>(m_MainStatusBar);
     bar->Show(!bar->IsShown());
     SendSizeEvent();
     Layout();
@@ -733,6 +738,6 @@ void HxMainFrame::OnViewBar(wxCommandEvent& event)
 void HxMainFrame::OnUpdateViewBar(wxUpdateUIEvent& event)
 {
     const wxWindow* bar = event.GetId() == MenuId(IdViewToolbar) ? static_cast<wxWindow*>(m_Toolbar)
-                                                                  : static_cast<wxWindow*>(m_MainStatusBar);
+                                                                 : static_cast<wxWindow*>(m_MainStatusBar);
     event.Check(bar->IsShown());
 }

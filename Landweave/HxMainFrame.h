@@ -163,8 +163,9 @@ private:
 
     // Tool bar, status bar and map menu.
     void CreateChrome();
-    /// Shows the open project, or none, and its mode on the tool bar when they changed.
-    void UpdateToolbarProject();
+    /// Shows the open project, or none, and its mode on the tool bar when they changed, or, when a
+    /// model was just `initialised`, the mode of the project that opened.
+    void UpdateToolbarProject(bool initialised = false);
     const HxModelController* MapMenuController() const;
     void OnMenuOpen(wxMenuEvent& event);
     void OnUpdateMapMenu(wxUpdateUIEvent& event);

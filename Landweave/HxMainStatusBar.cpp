@@ -8,7 +8,7 @@
 #include <vector>
 
 HxMainStatusBar::HxMainStatusBar(wxWindow* parent)
-    : wxStatusBar(parent, HxMainStatusBarPanes::WindowId, wxSTB_DEFAULT_STYLE)
+    : wxStatusBar(parent, HxMainStatusBarPanes::ToolkitWindowId, wxSTB_DEFAULT_STYLE)
 {
     const std::vector<HxMainStatusBarPanes::Pane>& panes = HxMainStatusBarPanes::Panes();
     std::vector<int> widths;
@@ -79,7 +79,8 @@ void HxMainStatusBar::UpdateIndicators()
     const wxKeyCode keys[] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
     for (std::size_t i = 3; i < panes.size() && i < 6; ++i)
     {
-        const wxString text = wxString::FromUTF8(HxMainStatusBarPanes::IndicatorText(panes[i], wxGetKeyState(keys[i - 3])));
+        const wxString text =
+            wxString::FromUTF8(HxMainStatusBarPanes::IndicatorText(panes[i], wxGetKeyState(keys[i - 3])));
         if (GetStatusText(static_cast<int>(i)) != text)
             SetStatusText(text, static_cast<int>(i));
     }

@@ -7,9 +7,8 @@ namespace HxMainStatusBarPanes
 
 const std::vector<Pane>& Panes()
 {
-    static const std::vector<Pane> panes = {
-        {0, -1, nullptr},   {101, 300, nullptr},  {102, 100, nullptr},
-        {59137, 0, "CAP"}, {59138, 0, "NUM"}, {59139, 0, "SCRL"}};
+    static const std::vector<Pane> panes = {{0, -1, nullptr},  {101, 300, nullptr}, {102, 100, nullptr},
+                                            {59137, 0, "CAP"}, {59138, 0, "NUM"},   {59139, 0, "SCRL"}};
     return panes;
 }
 

@@ -10,6 +10,9 @@ namespace HxMainStatusBarPanes
 
 /// The window id of the status bar.
 constexpr int WindowId = 59393;
+/// The toolkit's window id of the status bar: the toolkit takes ids below 0x7FFF only, so the id
+/// is moved down by 0x7FFF, as the frame moves its menu commands.
+constexpr int ToolkitWindowId = WindowId - 0x7FFF;
 /// The pane that carries the simulation progress and answers a double click.
 constexpr int ProgressPane = 2;
 /// The command that a double click on the progress pane sends: the progress details.

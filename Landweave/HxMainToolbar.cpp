@@ -20,8 +20,8 @@ struct ButtonSpec
 };
 
 const ButtonSpec Buttons[] = {
-    {HxMainToolbarLayout::Open, "Open", 214},  {HxMainToolbarLayout::Save, "Save", 213},
-    {HxMainToolbarLayout::Step, "Step", 217},  {HxMainToolbarLayout::Run, "Run", 216},
+    {HxMainToolbarLayout::Open, "Open", 214},     {HxMainToolbarLayout::Save, "Save", 213},
+    {HxMainToolbarLayout::Step, "Step", 217},     {HxMainToolbarLayout::Run, "Run", 216},
     {HxMainToolbarLayout::RunStatic, "Run", 216}, {HxMainToolbarLayout::Stop, "Stop", 218},
     {HxMainToolbarLayout::Reset, "Reset", 215}};
 
@@ -37,9 +37,10 @@ wxBitmap ProgramBitmap(unsigned id)
         for (uint32_t x = 0; x < image->width; ++x)
         {
             const uint32_t pixel = image->pixels[y * image->width + x];
-            picture.SetRGB(static_cast<int>(x), static_cast<int>(y), (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF,
-                           pixel & 0xFF);
-            picture.SetAlpha(static_cast<int>(x), static_cast<int>(y), static_cast<unsigned char>(pixel >> 24));
+            picture.SetRGB(static_cast<int>(x), static_cast<int>(y), (pixel >> 16) & 0xFF,
+                           (pixel >> 8) & 0xFF, pixel & 0xFF);
+            picture.SetAlpha(static_cast<int>(x), static_cast<int>(y),
+                             static_cast<unsigned char>(pixel >> 24));
         }
     return wxBitmap(picture);
 }
@@ -67,7 +68,8 @@ HxMainToolbar::HxMainToolbar(wxWindow* parent)
     for (const ButtonSpec& spec : Buttons)
     {
         const wxRect rect = ToWx(m_Layout.Find(spec.id)->rect);
-        auto* button = new wxButton(this, spec.id, wxString::FromUTF8(spec.text), rect.GetPosition(), rect.GetSize());
+        auto* button =
+            new wxButton(this, spec.id, wxString::FromUTF8(spec.text), rect.GetPosition(), rect.GetSize());
         const wxBitmap bitmap = ProgramBitmap(spec.bitmap);
         if (bitmap.IsOk())
             button->SetBitmap(bitmap, wxLEFT);

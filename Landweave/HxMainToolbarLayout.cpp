@@ -9,12 +9,11 @@ HxPixelRect Rect(int left, int top, int width, int height)
 } // namespace
 
 HxMainToolbarLayout::HxMainToolbarLayout()
-    : m_Controls{
-          {Open, Rect(4, 4, 44, 15), true},         {Save, Rect(52, 4, 44, 15), true},
-          {ScenarioLabel, Rect(100, 7, 66, 9), true}, {ScenarioList, Rect(168, 4, 110, 60), true},
-          {Step, Rect(282, 4, 44, 15), true},         {Run, Rect(330, 4, 44, 15), true},
-          {RunStatic, Rect(378, 4, 44, 15), true},    {Stop, Rect(426, 4, 44, 15), true},
-          {Reset, Rect(474, 4, 44, 15), true},        {Clock, Rect(522, 4, 103, 15), true}}
+    : m_Controls{{Open, Rect(4, 4, 44, 15), true},           {Save, Rect(52, 4, 44, 15), true},
+                 {ScenarioLabel, Rect(100, 7, 66, 9), true}, {ScenarioList, Rect(168, 4, 110, 60), true},
+                 {Step, Rect(282, 4, 44, 15), true},         {Run, Rect(330, 4, 44, 15), true},
+                 {RunStatic, Rect(378, 4, 44, 15), true},    {Stop, Rect(426, 4, 44, 15), true},
+                 {Reset, Rect(474, 4, 44, 15), true},        {Clock, Rect(522, 4, 103, 15), true}}
 {
 }
 

@@ -1,9 +1,9 @@
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 
+#include "HxLibraryResources.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
-#include "HxLibraryResources.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 
@@ -100,10 +100,12 @@ void HxSimulationClockFace::Paint(HxCanvas& canvas, int width, int height, uint3
     const HxPixelPoint extent = canvas.GetTextExtent(m_Text);
     canvas.SetTextBackground(false);
     canvas.SetTextColour(textColour);
-    canvas.TextOut(area.left + (area.Width() - extent.x) / 2, area.top + (area.Height() - extent.y) / 2, m_Text);
+    canvas.TextOut(area.left + (area.Width() - extent.x) / 2, area.top + (area.Height() - extent.y) / 2,
+                   m_Text);
 }
 
-HxSimulationClock::HxSimulationClock(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
+HxSimulationClock::HxSimulationClock(wxWindow* parent, wxWindowID id, const wxPoint& position,
+                                     const wxSize& size)
     : wxWindow(parent, id, position, size, wxBORDER_SUNKEN | wxFULL_REPAINT_ON_RESIZE)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);

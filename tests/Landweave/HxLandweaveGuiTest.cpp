@@ -173,11 +173,11 @@ TEST_F(DesktopTest, StartsShowsTheFrameAndTheAboutBoxAndExitsWithZero)
     EXPECT_EQ(frame->GetTitle(), "Landweave");
     wxMenuBar* menus = frame->GetMenuBar();
     ASSERT_NE(menus, nullptr);
-    EXPECT_EQ(menus->GetMenuCount(), 4u);
+    EXPECT_EQ(menus->GetMenuCount(), 5u); // File, Simulation, View, Window, Help
     EXPECT_EQ(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(57600)), nullptr);
     EXPECT_EQ(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(32779)), nullptr);
     EXPECT_NE(menus->GetMenu(0)->FindChildItem(HxMainFrame::MenuId(57601)), nullptr);
-    EXPECT_NE(menus->GetMenu(3)->FindChildItem(HxMainFrame::MenuId(57664)), nullptr);
+    EXPECT_NE(menus->GetMenu(4)->FindChildItem(HxMainFrame::MenuId(57664)), nullptr);
     Settle();
     Screenshot(*frame, "frame");
 

@@ -57,7 +57,8 @@ TEST(HxMainToolbarLayout, ShowsTheControlsOfTheProjectAndTheModeAfterSaveWithEqu
         {"mode 1",
          true,
          1,
-         {Layout::Open, Layout::Save, Layout::Step, Layout::RunStatic, Layout::Stop, Layout::Reset, Layout::Clock},
+         {Layout::Open, Layout::Save, Layout::Step, Layout::RunStatic, Layout::Stop, Layout::Reset,
+          Layout::Clock},
          {Layout::Step, Layout::RunStatic, Layout::Stop, Layout::Reset, Layout::Clock}},
     };
     for (const Case& c : cases)
@@ -66,8 +67,9 @@ TEST(HxMainToolbarLayout, ShowsTheControlsOfTheProjectAndTheModeAfterSaveWithEqu
         Layout layout;
         // Pixels at twice the dialog units, as a converted bar would have them.
         layout.Convert(
-            [](const HxPixelRect& rect)
-            { return HxPixelRect{rect.left * 2, rect.top * 2, rect.right * 2, rect.bottom * 2}; });
+            [](const HxPixelRect& rect) {
+                return HxPixelRect{rect.left * 2, rect.top * 2, rect.right * 2, rect.bottom * 2};
+            });
         const Layout before = layout;
         layout.UpdateButtons(c.projectOpen, c.mode);
         layout.LayoutButtons();
@@ -161,8 +163,8 @@ TEST(HxMainStatusBarPanes, TheGaugeStaysInsideItsRange)
         int range;
         int value;
     };
-    const Case cases[] = {{3, 10, 10, 3}, {10, 10, 10, 10}, {0, 10, 10, 0}, {12, 10, 10, 10},
-                          {-1, 10, 10, 0}, {0, 0, 1, 0},    {5, 0, 1, 0},    {2, -3, 1, 0}};
+    const Case cases[] = {{3, 10, 10, 3},  {10, 10, 10, 10}, {0, 10, 10, 0}, {12, 10, 10, 10},
+                          {-1, 10, 10, 0}, {0, 0, 1, 0},     {5, 0, 1, 0},   {2, -3, 1, 0}};
     for (const Case& c : cases)
     {
         const HxMainStatusBarPanes::Gauge gauge = HxMainStatusBarPanes::GaugeFor(c.step, c.count);
@@ -206,8 +208,8 @@ protected:
 
         auto* network = new SdkTest::Block("network_block");
         controller.AddModelBlock(*network);
-        network->SetMaps({new HxNetworkMapElement(*loaded, HxMapElement::MapID("roads"), "Roads", {}, {}, false,
-                                                  false, true, true, "")});
+        network->SetMaps({new HxNetworkMapElement(*loaded, HxMapElement::MapID("roads"), "Roads", {}, {},
+                                                  false, false, true, true, "")});
 
         popup.Append(1, "&Tool bar");
         popup.Append(2, "&Status bar");
@@ -235,7 +237,8 @@ protected:
                 Describe(*item.submenu, indent + "  ", lines);
             }
             else
-                lines.push_back(indent + item.text + "=" + std::to_string(item.id) + (item.enabled ? "" : "!"));
+                lines.push_back(indent + item.text + "=" + std::to_string(item.id) +
+                                (item.enabled ? "" : "!"));
         }
     }
 
@@ -258,11 +261,11 @@ TEST_F(MapMenuTest, NestedBlocksGiveNestedSubmenusAndEqualNamesShareOne)
 {
     HxMapMenu menu(popup);
     menu.Rebuild(&controller);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"&Tool bar=1", "&Status bar=2", "land use>", "  Land use=6000",
-                                                 "  Suitability=6001", "region model>", "  sub region>",
-                                                 "    soil>", "      Soil=6002", "  twin>", "    first>",
-                                                 "      Map of first=6003", "    second>",
-                                                 "      Map of second=6004", "network block>", "  Roads=6005"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "&Tool bar=1", "&Status bar=2", "land use>", "  Land use=6000",
+                           "  Suitability=6001", "region model>", "  sub region>", "    soil>",
+                           "      Soil=6002", "  twin>", "    first>", "      Map of first=6003",
+                           "    second>", "      Map of second=6004", "network block>", "  Roads=6005"}));
 
     // Building again replaces the maps and keeps the fixed items.
     menu.Rebuild(&controller);
@@ -288,7 +291,7 @@ TEST_F(MapMenuTest, AMapIsEnabledWhenItHoldsDataOrNamesAFile)
 {
     HxMapMenu menu(popup);
     menu.Rebuild(&controller);
-    const std::pair<int, bool> cases[] = {{6000, true},  {6001, false}, {6002, true}, {6003, false},
+    const std::pair<int, bool> cases[] = {{6000, true},  {6001, false}, {6002, true},  {6003, false},
                                           {6004, false}, {6005, true},  {6006, false}, {5999, false}};
     for (const auto& [id, enabled] : cases)
         EXPECT_EQ(menu.IsEnabled(id, &controller), enabled) << id;

@@ -37,8 +37,8 @@ private:
 
 const HxImageResource* LibraryClockImage()
 {
-    return static_cast<const HxImageResource*>(HxFindResourceIn(LandweaveMFCUISDK::MFCUtils::GetLibraryModule(),
-                                                                HxResourceBitmap, HxSimulationClockBitmap));
+    return static_cast<const HxImageResource*>(HxFindResourceIn(
+        LandweaveMFCUISDK::MFCUtils::GetLibraryModule(), HxResourceBitmap, HxSimulationClockBitmap));
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 // code, and destroys it in "Destruct": the window is deleted by the toolkit later, so the host must
 // let that deletion finish before it unloads the library.
 
+#include "LandweaveMFCUISDK/HxUIManager.h"
+
 #include <wx/mdi.h>
 
 #include <xercesc/dom/DOMElement.hpp>
@@ -10,15 +12,15 @@
 
 class HxModelController;
 class HxSettings;
-class HxUIManager;
 
 namespace
 {
 // Construct, Destruct, OnRead, OnWrite.
 int g_Calls[4] = {0, 0, 0, 0};
 wxMDIChildFrame* g_Child = nullptr;
-// What "Construct" answers: the host only keeps the address.
-int g_Manager = 0;
+// What "Construct" answers: a manager of a model that runs in time, which the frame asks for the
+// model's type and through which it shows the model's maps.
+HxUIManager* g_Manager = nullptr;
 } // namespace
 
 TEST_EXPORT const int* HostTestUiCalls()
@@ -26,7 +28,7 @@ TEST_EXPORT const int* HostTestUiCalls()
     return g_Calls;
 }
 
-TEST_EXPORT HxUIManager* Construct(wxMDIParentFrame* frame, HxModelController*, HxSettings*)
+TEST_EXPORT HxUIManager* Construct(wxMDIParentFrame* frame, HxModelController* controller, HxSettings* settings)
 {
     ++g_Calls[0];
     if (frame == nullptr)
@@ -34,7 +36,13 @@ TEST_EXPORT HxUIManager* Construct(wxMDIParentFrame* frame, HxModelController*, 
     g_Child = new wxMDIChildFrame(frame, wxID_ANY, "Test model view");
     g_Child->Bind(wxEVT_SIZE, [](wxSizeEvent& event) { event.Skip(); });
     g_Child->Show();
-    return reinterpret_cast<HxUIManager*>(&g_Manager);
+    delete g_Manager;
+    g_Manager = new HxUIManager;
+    g_Manager->SetMDIFrameWnd(frame);
+    g_Manager->SetModelController(controller);
+    g_Manager->SetSettings(settings);
+    g_Manager->InitUI();
+    return g_Manager;
 }
 
 TEST_EXPORT void Destruct()
@@ -43,6 +51,10 @@ TEST_EXPORT void Destruct()
     if (g_Child != nullptr)
         g_Child->Destroy();
     g_Child = nullptr;
+    if (g_Manager != nullptr)
+        g_Manager->Cleanup();
+    delete g_Manager;
+    g_Manager = nullptr;
 }
 
 TEST_EXPORT bool OnRead(const xercesc::DOMElement*)

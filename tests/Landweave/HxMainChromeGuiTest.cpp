@@ -1,0 +1,376 @@
+// The frame's tool bar, status bar and map menu under a display: without a project, with a model
+// that runs in time (mode 0) and with the land-system sample, a static model (mode 1).
+
+#include "HostTestSupport.h"
+
+#include "HxDesktopParts.h"
+#include "HxLandweaveHost.h"
+#include "HxMainFrame.h"
+#include "HxMainStatusBar.h"
+#include "HxMainToolbar.h"
+
+#include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveMFCUISDK/HxSimulationClock.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveTestSupport.h"
+
+#include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+
+#include <boost/algorithm/string/replace.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/mdi.h>
+#include <wx/menu.h>
+#include <wx/tooltip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+using namespace HostTest;
+using LandweaveDialogTest::PumpUntil;
+using LandweaveDialogTest::Screenshot;
+using LandweaveDialogTest::Settle;
+
+namespace
+{
+using Bar = HxMainToolbarLayout;
+
+class ChromeTest : public ::testing::Test
+{
+protected:
+    ChromeTest()
+    {
+        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+        folders.AddSchema();
+        WriteProfile(folders, "Landweave",
+                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+    }
+
+    ~ChromeTest() override
+    {
+        if (host)
+        {
+            if (host->GetFrame() != nullptr)
+                host->GetFrame()->GetWxFrame()->Close(true);
+            Settle();
+            host->ExitInstance();
+            Settle();
+        }
+    }
+
+    /// Starts the desktop with `file` on the command line (none when empty) and waits until it is
+    /// opened.
+    void Start(const std::string& file)
+    {
+        HxHostParts parts = DesktopHostParts("");
+        const std::string folder = folders.ProgramFolder();
+        parts.programFolder = [folder]
+        {
+            return folder;
+        };
+        parts.loadLanguageResources = []
+        {
+            return true;
+        };
+        parts.commandLine = [file]
+        {
+            return file;
+        };
+        host = std::make_unique<HxLandweaveHost>(parts);
+        ASSERT_TRUE(host->InitInstance());
+        ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
+        Settle();
+    }
+
+    /// The host's template project with the test plug-in that has a window (whose manager is of
+    /// a model that runs in time). With `maps`, its model holds the sample's land-system map in block
+    /// "Land_systems" and, in composite "Physical_geography", its elevation in block "Elevation" and,
+    /// one level deeper in composite "Access", its road distances in block "Road_distance".
+    std::string TemplateProject(bool maps)
+    {
+        folders.AddLibrary("HostTestUiWindows.so", "HostTestUiWindows.so");
+        folders.AddLibrary("Region.so", "Region.so");
+        std::string text = LandweaveTest::ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                                                       "/projects/host-template/host-template.weaveproj");
+        boost::algorithm::replace_first(text, "HostTestUi.dll", "HostTestUiWindows.dll");
+        const std::filesystem::path sampleMaps =
+            std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems" / "maps";
+        const auto raster =
+            [&sampleMaps](const std::string& name, const std::string& file, const std::string& legend)
+        {
+            return "<modelBlock name=\"MB_" + name +
+                   "\" library=\"Region.dll\"><FloatRasterMapBlock><RasterMap>" +
+                   (sampleMaps / file).string() + "</RasterMap><Legend>" + legend +
+                   "</Legend></FloatRasterMapBlock></modelBlock>";
+        };
+        if (maps)
+            boost::algorithm::replace_first(
+                text, "<modelBlocks/>",
+                "<modelBlocks>" + raster("Land_systems", "landsystems.asc", "LandSystems") +
+                    "<modelBlock name=\"MB_Physical_geography\"><CompositeModelBlock><modelBlocks>" +
+                    raster("Elevation", "elevation.asc", "Elevation") +
+                    "<modelBlock name=\"MB_Access\"><CompositeModelBlock><modelBlocks>" +
+                    raster("Road_distance", "road_distance.asc", "RoadDistance") +
+                    "</modelBlocks><modelConnections/></CompositeModelBlock></modelBlock>"
+                    "</modelBlocks><modelConnections/></CompositeModelBlock></modelBlock></modelBlocks>");
+        boost::filesystem::create_directories(folders.Scratch() + "/Legends");
+        const std::string file = folders.Scratch() + "/chrome.weaveproj";
+        LandweaveTest::WriteTextFile(file, text);
+        return file;
+    }
+
+    /// A copy of the land-system sample with its model and user-interface libraries, saved as a
+    /// static model (model type 1), as its user interface saves it.
+    std::string SampleCopy()
+    {
+        folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
+        folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
+        const std::filesystem::path sample = std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems";
+        const std::filesystem::path copy = std::filesystem::path(folders.Scratch()) / "land-systems";
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy_file(sample / "land-systems.weaveproj", copy / "land-systems.weaveproj");
+        for (const char* folder : {"Legends", "maps"})
+            std::filesystem::copy(sample / folder, copy / folder, std::filesystem::copy_options::recursive);
+        const std::string file = (copy / "land-systems.weaveproj").string();
+        std::string text = LandweaveTest::ReadTextFile(file);
+        boost::algorithm::replace_first(text, "<GuiSettings/>",
+                                        "<GuiSettings><ModelType>1</ModelType></GuiSettings>");
+        LandweaveTest::WriteTextFile(file, text);
+        return file;
+    }
+
+    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
+    HxMainToolbar& Toolbar() { return Frame().GetToolbar(); }
+
+    std::size_t ChildFrames()
+    {
+        // The toolkit may parent the child frames to the frame or to its client window.
+        std::size_t count = 0;
+        for (wxWindow* parent :
+             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+            for (wxWindow* child : parent->GetChildren())
+                count += dynamic_cast<wxMDIChildFrame*>(child) != nullptr ? 1 : 0;
+        return count;
+    }
+
+    /// The shown controls of the tool bar, left to right.
+    std::vector<int> ShownControls()
+    {
+        std::vector<wxWindow*> shown;
+        for (wxWindow* child : Toolbar().GetChildren())
+            if (child->IsShown())
+                shown.push_back(child);
+        std::sort(shown.begin(), shown.end(),
+                  [](wxWindow* a, wxWindow* b) { return a->GetPosition().x < b->GetPosition().x; });
+        std::vector<int> ids;
+        for (wxWindow* window : shown)
+            ids.push_back(window->GetId());
+        return ids;
+    }
+
+    /// Checks that the shown controls after save follow each other with the gap left of open.
+    void ExpectEqualGaps()
+    {
+        const int gap = Toolbar().FindWindow(Bar::Open)->GetPosition().x;
+        int right = -1;
+        for (int id : ShownControls())
+        {
+            const wxRect rect = Toolbar().FindWindow(id)->GetRect();
+            if (right >= 0 && id != Bar::Save)
+            {
+                EXPECT_EQ(rect.x, right + gap) << id;
+            }
+            right = rect.GetRight() + 1;
+        }
+    }
+
+    /// The items of the view popup as texts, "!" marking the disabled ones; submenus as "text>".
+    std::vector<std::string> MapPopupItems()
+    {
+        Frame().UpdateMapMenu();
+        std::vector<std::string> items;
+        for (wxMenuItem* item : Frame().GetMapPopup().GetMenuItems())
+        {
+            std::string text = item->GetItemLabel().ToStdString(wxConvUTF8);
+            if (item->IsSubMenu())
+                text += ">";
+            else if (!item->IsSeparator() && !IsEnabled(item->GetId()))
+                text += "!";
+            items.push_back(text);
+        }
+        return items;
+    }
+
+    /// Whether the frame's command update enables `id`.
+    bool IsEnabled(int id)
+    {
+        wxUpdateUIEvent event(id);
+        event.SetEventObject(&Frame());
+        Frame().ProcessWindowEvent(event);
+        return !event.GetSetEnabled() || event.GetEnabled();
+    }
+
+    HostFolders folders;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<HxLandweaveHost> host;
+};
+} // namespace
+
+TEST_F(ChromeTest, WithoutAProjectTheBarShowsOpenSaveAndTheMenuNoMaps)
+{
+    Start("");
+    EXPECT_EQ(Toolbar().GetId(), 200);
+    EXPECT_EQ(ShownControls(), (std::vector<int>{Bar::Open, Bar::Save}));
+    EXPECT_TRUE(Toolbar().GetPosition().y <= 0 + 1) << "docked at the top";
+    EXPECT_EQ(Toolbar().GetSize().x, Frame().GetClientSize().x);
+    for (int id : {Bar::Open, Bar::Save})
+    {
+        auto* button = dynamic_cast<wxButton*>(Toolbar().FindWindow(id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->GetBitmap().IsOk()) << id;
+    }
+    EXPECT_EQ(dynamic_cast<wxButton*>(Toolbar().FindWindow(Bar::Open))->GetLabel(), "Open");
+    // No project is open: Save is disabled, Open is not.
+    EXPECT_TRUE(IsEnabled(Bar::Open));
+    EXPECT_FALSE(IsEnabled(Bar::Save));
+
+    // The clock, hidden, shows the local time.
+    const auto now = LandweaveLib::TimeUtil::GetCurrentDateTime();
+    EXPECT_LE((now - Toolbar().GetClock().GetTime()).total_seconds(), 5);
+
+    // Status bar: six panes, the gauge in pane 2 with its tip, a double click there asks for the
+    // progress details.
+    HxMainStatusBar& bar = Frame().GetMainStatusBar();
+    EXPECT_EQ(Frame().GetStatusBar(), &bar);
+    EXPECT_EQ(bar.GetFieldsCount(), 6);
+    wxRect pane;
+    ASSERT_TRUE(bar.GetFieldRect(2, pane));
+    EXPECT_TRUE(pane.Contains(bar.GetGauge().GetRect().GetPosition()));
+    ASSERT_NE(bar.GetGauge().GetToolTip(), nullptr);
+    EXPECT_EQ(bar.GetGauge().GetToolTip()->GetTip(), "Double click for more information");
+    bar.SetProgress(3, 10);
+    EXPECT_EQ(bar.GetGauge().GetRange(), 10);
+    EXPECT_EQ(bar.GetGauge().GetValue(), 3);
+    std::vector<int> commands;
+    Frame().Bind(
+        wxEVT_MENU,
+        [&commands](wxCommandEvent& event)
+        {
+            commands.push_back(event.GetId());
+            event.Skip();
+        },
+        102);
+    bar.DoubleClick(bar.PaneAt(pane.GetPosition() + wxPoint(2, 2)));
+    bar.DoubleClick(1);
+    EXPECT_EQ(commands, std::vector<int>{102});
+
+    // The map menu: its two items and the disabled "No maps available", which prompts as a map.
+    EXPECT_EQ(MapPopupItems(), (std::vector<std::string>{"&Tool bar", "&Status bar", "No maps available!"}));
+    wxMenuItem* noMaps = Frame().GetMapPopup().FindChildItem(6000);
+    ASSERT_NE(noMaps, nullptr);
+    EXPECT_EQ(noMaps->GetHelp(), "Show this map");
+    EXPECT_FALSE(noMaps->IsEnabled());
+
+    Settle();
+    Screenshot(Frame(), "chrome-no-project");
+}
+
+TEST_F(ChromeTest, AModelThatRunsInTimeShowsTheFirstRunButtonAndItsMapsByBlock)
+{
+    Start(TemplateProject(true));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(Toolbar().GetMode(), 0);
+    EXPECT_EQ(ShownControls(), (std::vector<int>{Bar::Open, Bar::Save, Bar::Step, Bar::Run, Bar::Stop,
+                                                 Bar::Reset, Bar::Clock}));
+    ExpectEqualGaps();
+    EXPECT_EQ(Toolbar().GetClock().GetTime(), host->GetProject()->GetSimulationEngine().GetSimulationTime());
+    EXPECT_EQ(Toolbar().GetClock().GetText(),
+              LandweaveLib::TimeUtil::ConvertTimeToString(Toolbar().GetClock().GetTime(),
+                                                          LandweaveLib::TimeUtil::TimeFormatDefault));
+
+    // The maps under their blocks, nested as the model nests them, underscores shown as blanks.
+    EXPECT_EQ(MapPopupItems(),
+              (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
+    wxMenu& popup = Frame().GetMapPopup();
+    wxMenu* landSystems = popup.FindItemByPosition(2)->GetSubMenu();
+    wxMenu* geography = popup.FindItemByPosition(3)->GetSubMenu();
+    ASSERT_NE(landSystems, nullptr);
+    ASSERT_NE(geography, nullptr);
+    ASSERT_EQ(landSystems->GetMenuItemCount(), 1u);
+    EXPECT_EQ(landSystems->FindItemByPosition(0)->GetId(), 6000);
+    ASSERT_EQ(geography->GetMenuItemCount(), 2u);
+    EXPECT_EQ(geography->FindItemByPosition(0)->GetItemLabel(), "Elevation");
+    EXPECT_EQ(geography->FindItemByPosition(1)->GetItemLabel(), "Access");
+    wxMenu* access = geography->FindItemByPosition(1)->GetSubMenu();
+    ASSERT_NE(access, nullptr);
+    ASSERT_EQ(access->GetMenuItemCount(), 1u);
+    EXPECT_EQ(access->FindItemByPosition(0)->GetItemLabel(), "Road distance");
+    wxMenu* roads = access->FindItemByPosition(0)->GetSubMenu();
+    ASSERT_NE(roads, nullptr);
+    ASSERT_EQ(roads->GetMenuItemCount(), 1u);
+    EXPECT_EQ(roads->FindItemByPosition(0)->GetId(), 6002);
+    EXPECT_EQ(popup.FindItem(6001)->GetHelp(), "Show this map");
+    for (int id : {6000, 6001, 6002})
+        EXPECT_TRUE(IsEnabled(id)) << id;
+    EXPECT_FALSE(IsEnabled(6003));
+
+    // Choosing a map opens it in a layer window, once.
+    const std::size_t before = ChildFrames();
+    wxCommandEvent show(wxEVT_MENU, 6001);
+    Frame().ProcessWindowEvent(show);
+    Settle();
+    EXPECT_EQ(ChildFrames(), before + 1);
+    Frame().ProcessWindowEvent(show);
+    Settle();
+    EXPECT_EQ(ChildFrames(), before + 1);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+    // The save button saves the project as the menu does.
+    host->GetProject()->SetModified();
+    EXPECT_TRUE(IsEnabled(Bar::Save));
+    wxCommandEvent click(wxEVT_BUTTON, Bar::Save);
+    click.SetEventObject(Toolbar().FindWindow(Bar::Save));
+    Toolbar().FindWindow(Bar::Save)->GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(host->GetProject()->IsModified());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+    Settle();
+    Screenshot(Frame(), "chrome-mode-0");
+
+    // Closing the project hides the simulation controls, puts the local time back and empties the
+    // map menu.
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    EXPECT_EQ(ShownControls(), (std::vector<int>{Bar::Open, Bar::Save}));
+    const auto now = LandweaveLib::TimeUtil::GetCurrentDateTime();
+    EXPECT_LE((now - Toolbar().GetClock().GetTime()).total_seconds(), 5);
+    EXPECT_EQ(MapPopupItems(), (std::vector<std::string>{"&Tool bar", "&Status bar", "No maps available!"}));
+}
+
+TEST_F(ChromeTest, AStaticModelShowsTheSecondRunButtonAndTheClockTheEnginesTime)
+{
+    Start(SampleCopy());
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_EQ(Toolbar().GetMode(), 1);
+    EXPECT_EQ(ShownControls(), (std::vector<int>{Bar::Open, Bar::Save, Bar::Step, Bar::RunStatic, Bar::Stop,
+                                                 Bar::Reset, Bar::Clock}));
+    ExpectEqualGaps();
+    auto& clock = Toolbar().GetClock();
+    EXPECT_EQ(clock.GetTime(), host->GetProject()->GetSimulationEngine().GetSimulationTime());
+    EXPECT_EQ(clock.GetText(), LandweaveLib::TimeUtil::ConvertTimeToString(
+                                   clock.GetTime(), LandweaveLib::TimeUtil::TimeFormatDefault));
+    // The sample's block publishes no maps.
+    EXPECT_EQ(MapPopupItems(), (std::vector<std::string>{"&Tool bar", "&Status bar", "No maps available!"}));
+
+    Settle();
+    Screenshot(Frame(), "chrome-mode-1");
+}
