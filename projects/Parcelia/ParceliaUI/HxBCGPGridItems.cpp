@@ -48,9 +48,9 @@ wxSize HxGridDoubleRenderer::GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxD
 wxGridActivationResult HxGridItemEditor::TryActivate(int row, int col, wxGrid* grid,
                                                      const wxGridActivationSource& source)
 {
-    // The grid gives every click to the item before its own handling: a click that reaches the
-    // editor as well (a double click) has been acted on.
-    if (source.GetOrigin() != wxGridActivationSource::Mouse)
+    // The grid gives every click, and space, to the item before its own handling: a click that
+    // reaches the editor as well (a double click) has been acted on, and other keys are no click.
+    if (source.GetOrigin() == wxGridActivationSource::Program)
         if (auto* control = dynamic_cast<HxBCGPGridCtrl*>(grid))
             OnClickValue(*control, row, col);
     return wxGridActivationResult::DoNothing();

@@ -24,9 +24,9 @@ public:
 };
 
 /// The editor half of a cell that acts on a click instead of being edited: the grid hands it a
-/// click on the cell, and space on the cursor's cell, before its own handling; an activation by the
-/// grid itself (a program's, a key's other than space) reaches it through `TryActivate`. A double
-/// click does not act twice.
+/// click on the cell, and space on the cursor's cell, before its own handling; a program's activation
+/// of the cell reaches it through `TryActivate`. A double click does not act twice, and other keys do
+/// nothing.
 class HxGridItemEditor : public wxGridCellActivatableEditor
 {
 public:
