@@ -141,13 +141,18 @@ struct AsciiGrid
         return grid;
     }
 
-    const std::string& At(int row, int col) const { return cells.at(static_cast<std::size_t>(row * cols + col)); }
+    const std::string& At(int row, int col) const
+    {
+        return cells.at(static_cast<std::size_t>(row * cols + col));
+    }
     bool IsNoData(int row, int col) const { return std::stod(At(row, col)) == std::stod(noData); }
 };
 
 std::string Html(std::uint32_t bgr)
 {
-    return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF).GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+    return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF)
+        .GetAsString(wxC2S_HTML_SYNTAX)
+        .ToStdString();
 }
 
 std::string PixelAt(const wxImage& image, int x, int y)
@@ -183,9 +188,18 @@ protected:
     {
         HxHostParts parts = DesktopHostParts("");
         const std::string folder = folders.ProgramFolder();
-        parts.programFolder = [folder] { return folder; };
-        parts.loadLanguageResources = [] { return true; };
-        parts.commandLine = [file] { return file; };
+        parts.programFolder = [folder]
+        {
+            return folder;
+        };
+        parts.loadLanguageResources = []
+        {
+            return true;
+        };
+        parts.commandLine = [file]
+        {
+            return file;
+        };
         return parts;
     }
 
@@ -243,7 +257,8 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
     host = std::make_unique<HxLandweaveHost>(Parts(file));
     ASSERT_TRUE(host->InitInstance());
     ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
+        << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60)); // the update after opening
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     wxMDIChildFrame* mainWindow = ChildFrame("Main window");
@@ -368,7 +383,8 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
             const bool empty = map.IsNoData(r, c);
             noData += empty ? 1 : 0;
             const std::string expected = empty ? "#FFFFFF" : Html(legend.GetColor(std::stod(map.At(r, c))));
-            EXPECT_EQ(expected, PixelAt(shown, centre.x, centre.y)) << "cell " << r << "," << c << " = " << map.At(r, c);
+            EXPECT_EQ(expected, PixelAt(shown, centre.x, centre.y))
+                << "cell " << r << "," << c << " = " << map.At(r, c);
             ++checked;
         }
     EXPECT_GT(checked, map.rows * map.cols / 2);
@@ -377,12 +393,14 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
     // The headless runner on another copy computes the same map cell by cell.
     const std::string other = SampleCopy("headless");
     LandweaveLib::HxRedirect child(true);
-    ASSERT_NE(0, child.StartChildProcess(BuiltFile("landweave-run"), {other}, fs::path(other).parent_path().string()));
+    ASSERT_NE(0, child.StartChildProcess(BuiltFile("landweave-run"), {other},
+                                         fs::path(other).parent_path().string()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (child.IsChildRunning() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(0u, child.GetExitCode()) << child.GetStdErrOutput();
-    const AsciiGrid headless = AsciiGrid::Read((fs::path(other).parent_path() / "work" / "cov_all.10.asc").string());
+    const AsciiGrid headless =
+        AsciiGrid::Read((fs::path(other).parent_path() / "work" / "cov_all.10.asc").string());
     ASSERT_EQ(map.rows, headless.rows);
     ASSERT_EQ(map.cols, headless.cols);
     int differing = 0;

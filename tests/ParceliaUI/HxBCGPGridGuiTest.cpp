@@ -74,7 +74,8 @@ struct GridPage
         grid->SetColLabelValue(1, "Livestock");
         grid->SetColLabelValue(2, "Timber");
         grid->SetRowLabelSize(120);
-        grid->Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& event) { changed.emplace_back(event.GetRow(), event.GetCol()); });
+        grid->Bind(wxEVT_GRID_CELL_CHANGED,
+                   [this](wxGridEvent& event) { changed.emplace_back(event.GetRow(), event.GetCol()); });
         page->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { commands.push_back(event.GetId()); });
         frame->Show();
         frame->Layout();

@@ -21,7 +21,8 @@ class TestCells : public HxGridCells
 {
 public:
     TestCells(int rows, int columns, const HxGridValue& value)
-        : m_Cells(static_cast<std::size_t>(rows), std::vector<HxGridValue>(static_cast<std::size_t>(columns), value))
+        : m_Cells(static_cast<std::size_t>(rows),
+                  std::vector<HxGridValue>(static_cast<std::size_t>(columns), value))
     {
     }
 
@@ -61,6 +62,7 @@ TEST(HxGridCells, PasteFillsCellsFromTheTopLeftCellAcrossTabsCommasAndLines)
         std::vector<std::vector<double>> expected; // the 3 x 3 grid after the paste, from all -1
         int set;
     };
+    // clang-format off
     const Case cases[] = {
         {"two lines of comma and tab", "1,2\n3\t4", 0, 0, {}, {}, {{1, 2, -1}, {3, 4, -1}, {-1, -1, -1}}, 4},
         {"windows line ends and blanks", "  1 ,2\r\n 3\t 4 \r\n", 0, 0, {}, {}, {{1, 2, -1}, {3, 4, -1}, {-1, -1, -1}}, 4},
@@ -74,6 +76,7 @@ TEST(HxGridCells, PasteFillsCellsFromTheTopLeftCellAcrossTabsCommasAndLines)
          {{-1, -1, -1}, {-1, 1, 2}, {-1, 4, -1}}, 3},
         {"only blanks", " \n\t ", 0, 0, {}, {}, {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}, 0},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -115,7 +118,8 @@ TEST(HxGridCells, PastedTextTakesTheKindOfTheTargetCell)
         {HxGridValue(), "1", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, Parcelia::ConvertGridText(c.text, c.like)) << c.text << " into kind " << c.like.index();
+        EXPECT_EQ(c.expected, Parcelia::ConvertGridText(c.text, c.like))
+            << c.text << " into kind " << c.like.index();
 }
 
 TEST(HxGridCells, ValuesShowWithFiveDecimalsWhateverTheLocale)
@@ -139,7 +143,8 @@ TEST(HxGridCells, CopiedTextPastesBackAndCutEmptiesOnlyEditableCells)
     source.SetCell(1, 0, 4.0, false);
     source.SetCell(1, 1, 5.0, false);
     source.SetCell(1, 2, 6.0, false);
-    EXPECT_EQ("0.10000\t2.00000\t3.25000\n4.00000\t5.00000\t6.00000", Parcelia::CopyGridText(source, 0, 0, 1, 2));
+    EXPECT_EQ("0.10000\t2.00000\t3.25000\n4.00000\t5.00000\t6.00000",
+              Parcelia::CopyGridText(source, 0, 0, 1, 2));
     // A block reaching outside the grid is cut to it; hidden columns are left out.
     source.hidden = {1};
     const std::string text = Parcelia::CopyGridText(source, -1, 0, 5, 9);

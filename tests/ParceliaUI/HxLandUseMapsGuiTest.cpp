@@ -198,7 +198,8 @@ TEST(HxLandUseMapsGui, TheFinalMapButtonWaitsForARunResultThatExists)
     ASSERT_NE(nullptr, initial);
     EXPECT_EQ("Initial land use map", initial->GetWindowTitle());
     ASSERT_NE(nullptr, initial->GetActiveLayer());
-    EXPECT_EQ(project.folder.File("Legends/land_use.txt"), initial->GetActiveLayer()->GetSetting("legendfilename"));
+    EXPECT_EQ(project.folder.File("Legends/land_use.txt"),
+              initial->GetActiveLayer()->GetSetting("legendfilename"));
     Project::Click(page.GetInitialMapButton());
     EXPECT_EQ(initial, project.Window("initial_land_use_map"));
     EXPECT_EQ(1u, initial->GetLayerCollection().GetLayerCount());
@@ -257,7 +258,8 @@ TEST(HxLandUseMapsGui, AMapCellShowsItsMapInItsWindowOnAClick)
     grid->SetSize(project.pageFrame->GetClientSize());
     grid->Raise();
     grid->SetItemValue(0, 0, std::string("Land use"));
-    Parcelia::HxMapGridCell* cell = Parcelia::HxMapGridCell::Attach(*grid, 0, 1, "Show", &project.manager, "grid_map");
+    Parcelia::HxMapGridCell* cell =
+        Parcelia::HxMapGridCell::Attach(*grid, 0, 1, "Show", &project.manager, "grid_map");
     cell->SetMapFile(HxFileName(project.folder.File("maps/initial.asc")));
     cell->SetMapTitle("Land use");
     cell->SetMapLegendFilename("land_use.txt");

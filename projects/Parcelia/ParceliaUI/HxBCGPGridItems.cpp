@@ -27,8 +27,8 @@ wxString RealText(wxGrid& grid, int row, int col)
 
 } // namespace
 
-void HxGridDoubleRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
-                                bool isSelected)
+void HxGridDoubleRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row,
+                                int col, bool isSelected)
 {
     wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
     SetTextColoursAndFont(grid, attr, dc, isSelected);
@@ -64,7 +64,8 @@ void HxBCGPGridRadioRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc,
     const wxRect button(centre.x - 6, centre.y - 6, 13, 13);
     const bool checked = grid.GetTable()->CanGetValueAs(row, col, wxGRID_VALUE_BOOL) &&
                          grid.GetTable()->GetValueAsBool(row, col);
-    wxRendererNative::Get().DrawRadioBitmap(grid.GetGridWindow(), dc, button, checked ? int(wxCONTROL_CHECKED) : 0);
+    wxRendererNative::Get().DrawRadioBitmap(grid.GetGridWindow(), dc, button,
+                                            checked ? int(wxCONTROL_CHECKED) : 0);
 }
 
 wxSize HxBCGPGridRadioRenderer::GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int)

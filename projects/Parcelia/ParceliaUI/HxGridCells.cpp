@@ -70,7 +70,8 @@ std::vector<std::string> SplitFields(const std::string& line)
     for (;;)
     {
         const std::size_t separator = line.find_first_of("\t,", start);
-        fields.push_back(line.substr(start, separator == std::string::npos ? std::string::npos : separator - start));
+        fields.push_back(
+            line.substr(start, separator == std::string::npos ? std::string::npos : separator - start));
         if (separator == std::string::npos)
             return fields;
         start = separator + 1;

@@ -47,7 +47,10 @@ public:
     /// Binds both ports in `controller`'s model block, reads the initial map and listens to the
     /// result map's port. Without a controller nothing is bound or read.
     void Bind(HxModelController* controller);
-    bool IsBound() const { return static_cast<bool>(m_InitialLandSystemMap) && static_cast<bool>(m_FinalLandUseMap); }
+    bool IsBound() const
+    {
+        return static_cast<bool>(m_InitialLandSystemMap) && static_cast<bool>(m_FinalLandUseMap);
+    }
 
     /// The initial land-use map as the port named it when the page was bound; no file before.
     const LandweaveLib::File::HxFileName& GetInitialMap() const { return m_InitialMap; }
@@ -67,8 +70,14 @@ public:
     /// Fired on the window thread when a result map has been taken as the final map.
     sigc::signal<void> m_FinalMapReady;
 
-    const HxOutputPortPtr<LandweaveLib::File::HxFileName>& GetInitialMapPort() const { return m_InitialLandSystemMap; }
-    const HxOutputPortPtr<LandweaveLib::File::HxFileName>& GetFinalMapPort() const { return m_FinalLandUseMap; }
+    const HxOutputPortPtr<LandweaveLib::File::HxFileName>& GetInitialMapPort() const
+    {
+        return m_InitialLandSystemMap;
+    }
+    const HxOutputPortPtr<LandweaveLib::File::HxFileName>& GetFinalMapPort() const
+    {
+        return m_FinalLandUseMap;
+    }
 
 private:
     LandweaveLib::HxHostWindow& m_Window;

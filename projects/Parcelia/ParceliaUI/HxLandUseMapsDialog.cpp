@@ -13,7 +13,8 @@ using LandweaveMFCUISDK::Controls::HxMapButton;
 namespace
 {
 
-HxMapButton* MakeMapButton(wxWindow* parent, int id, HxUIManager* manager, const HxLandUseMapSettings& settings)
+HxMapButton* MakeMapButton(wxWindow* parent, int id, HxUIManager* manager,
+                           const HxLandUseMapSettings& settings)
 {
     auto* button = new HxMapButton(manager, settings.windowId);
     button->Create(parent, id, "Show map...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
