@@ -3,12 +3,12 @@
 #include "HxHostDialogs.h"
 #include "HxHostStrings.h"
 #include "HxLandweaveHost.h"
-#include "HxProgressLines.h"
-#include "HxSimulationDialogs.h"
-#include "HxSimulationProgressDlg.h"
 #include "HxMainStatusBar.h"
 #include "HxMainToolbar.h"
 #include "HxMapMenuView.h"
+#include "HxProgressLines.h"
+#include "HxSimulationDialogs.h"
+#include "HxSimulationProgressDlg.h"
 
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxMessageBox.h"
@@ -16,9 +16,8 @@
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
-#include "LandweaveSDK/HxCallback.h"
-#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -561,12 +560,16 @@ void HxMainFrame::ShowProgressBoxAtStatusBar()
 
 void HxMainFrame::ShowClockTime(const boost::posix_time::ptime& time)
 {
-    m_ClockTime = time;
+    if (m_Toolbar != nullptr)
+        m_Toolbar->SetTime(time);
 }
 
 void HxMainFrame::ShowProgress(std::int32_t step, std::int32_t count)
 {
+    // No steps: the pane's progress is taken away (an empty gauge).
     m_ShownProgress = count != 0 ? std::make_pair(step, count) : std::make_pair(0, 0);
+    if (m_MainStatusBar != nullptr)
+        m_MainStatusBar->SetProgress(m_ShownProgress.first, m_ShownProgress.second);
 }
 
 bool HxMainFrame::AskEndTime(boost::posix_time::ptime& time)

@@ -135,8 +135,6 @@ public:
     HxSimulationProgressDlg& GetProgressBox() { return *m_ProgressBox; }
     /// The last step and number of steps the status bar's progress shows (0, 0: none).
     std::pair<std::int32_t, std::int32_t> GetShownProgress() const { return m_ShownProgress; }
-    /// The time the tool bar's clock shows.
-    const boost::posix_time::ptime& GetClockTime() const { return m_ClockTime; }
     HxMainToolbar& GetToolbar() { return *m_Toolbar; }
     HxMainStatusBar& GetMainStatusBar() { return *m_MainStatusBar; }
     /// The toolkit popup of the map menu and the model it shows.
@@ -185,7 +183,6 @@ private:
     std::unique_ptr<HxSimulationControl> m_Simulation;
     sigc::connection m_RunStateConnection;
     std::pair<std::int32_t, std::int32_t> m_ShownProgress;
-    boost::posix_time::ptime m_ClockTime;
     HxMainToolbar* m_Toolbar = nullptr;
     HxMainStatusBar* m_MainStatusBar = nullptr;
     wxMenu* m_MapPopup = nullptr;

@@ -10,12 +10,15 @@
 #include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
 #include "HxMainFrame.h"
+#include "HxMainStatusBar.h"
+#include "HxMainToolbar.h"
 #include "HxSimulationProgressDlg.h"
 
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
+#include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
@@ -25,6 +28,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/gauge.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -548,6 +552,14 @@ protected:
 TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBothRestoredAtIdle)
 {
     Open(60);
+    // After each pass the tool bar's clock shows the pass's time.
+    std::vector<std::string> clockAfterPass;
+    host->GetProject()->GetModelController().m_UIStepDone.connect(
+        [&](boost::posix_time::ptime time, HxModelController::ComputationPhase)
+        {
+            if (Frame().GetToolbar().GetClock().GetTime() != time)
+                clockAfterPass.push_back(boost::posix_time::to_simple_string(time));
+        });
     Command(HxSimulationControl::Run);
     ASSERT_TRUE(SettleUntil([&] { return Box().IsShown() && block->passes >= 2; }));
     EXPECT_FALSE(Frame().wxWindow::IsEnabled());
@@ -571,10 +583,12 @@ TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBo
     // LANDWEAVE_SCREENSHOT_ONLY to look at it.
     Screenshot(Frame(), "progress-after-run");
     EXPECT_EQ(Engine().GetSimulationTime(), SimulationTest::Year(2020));
-    // The clock shows the engine's time after the last pass.
-    EXPECT_EQ(Frame().GetClockTime(), SimulationTest::Year(2020));
-    // The last progress report ended its sequence: no progress in the status bar.
+    EXPECT_EQ(block->passes, 10);
+    EXPECT_TRUE(clockAfterPass.empty()) << clockAfterPass[0];
+    EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), SimulationTest::Year(2020));
+    // The last progress report ended its sequence: the status bar's gauge is empty.
     EXPECT_EQ(Frame().GetShownProgress(), std::make_pair(0, 0));
+    EXPECT_EQ(Frame().GetMainStatusBar().GetGauge().GetValue(), 0);
 
     // The details hold the run's progress lines.
     Command(HxSimulationControl::ProgressDetails);
@@ -595,7 +609,7 @@ TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBo
     ASSERT_TRUE(AtRest());
     EXPECT_EQ(Engine().GetSimulationTime(), SimulationTest::Year(2010));
     EXPECT_EQ(Box().GetMode(), 1);
-    EXPECT_EQ(Frame().GetClockTime(), SimulationTest::Year(2010));
+    EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), SimulationTest::Year(2010));
 }
 
 TEST_F(DesktopSimulationTest, TheBoxsStopButtonStopsTheRunThroughTheHostsEngineRequest)
