@@ -16,11 +16,11 @@
 #include "HxSimulationProgressDlg.h"
 
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
-#include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
@@ -30,18 +30,18 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/gauge.h>
-#include <wx/listbox.h>
-#include <wx/textctrl.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/gauge.h>
+#include <wx/listbox.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -656,7 +656,8 @@ TEST_F(DesktopSimulationTest, AFailedStepAndAnEarlyPassMessageLeaveNoBusyBoxBehi
     // afterwards takes the box down.
     auto callback = Engine().m_ComputationDone;
     std::atomic<int> handled{0};
-    Engine().m_ComputationDone = [callback](HxModelController::ComputationPhase phase, boost::posix_time::ptime time)
+    Engine().m_ComputationDone =
+        [callback](HxModelController::ComputationPhase phase, boost::posix_time::ptime time)
     {
         callback(phase, time);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -748,7 +749,9 @@ TEST_F(DesktopSimulationTest, TheEndTimeAndPauseDialogsChangeTheProjectsTimes)
             auto* endTime = dynamic_cast<HxSimulationEndTimeDlg*>(&dialog);
             ASSERT_NE(endTime, nullptr);
             shownTexts.push_back(
-                dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxSimulationEndTimeDlg::IDC_TIME))->GetValue().ToStdString());
+                dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxSimulationEndTimeDlg::IDC_TIME))
+                    ->GetValue()
+                    .ToStdString());
             Settle();
             Screenshot(dialog, "end-time");
             EnterAndConfirm(dialog, HxSimulationEndTimeDlg::IDC_TIME, "soon");
@@ -760,8 +763,8 @@ TEST_F(DesktopSimulationTest, TheEndTimeAndPauseDialogsChangeTheProjectsTimes)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Time is not of the form \"year-month-day time\".");
     EXPECT_EQ(Engine().GetSimulationEndTime(), SimulationTest::Year(2016));
-    EXPECT_EQ(project.GetPauses(),
-              (std::vector<boost::posix_time::ptime>{SimulationTest::Year(2012), SimulationTest::Year(2016)}));
+    EXPECT_EQ(project.GetPauses(), (std::vector<boost::posix_time::ptime>{SimulationTest::Year(2012),
+                                                                          SimulationTest::Year(2016)}));
 
     // The pauses: the start time is not added, 2014 is; OK hands the set on.
     std::vector<std::string> adds = {"2010-Jan-01", "2014-Jan-01"};
@@ -798,8 +801,9 @@ TEST_F(DesktopSimulationTest, TheEndTimeAndPauseDialogsChangeTheProjectsTimes)
         });
     Command(HxSimulationControl::Pauses);
     EXPECT_THAT(lists, ::testing::ElementsAre("2012-Jan-01", "2012-Jan-01", "2012-Jan-01,2014-Jan-01"));
-    EXPECT_EQ(project.GetPauses(), (std::vector<boost::posix_time::ptime>{
-                                       SimulationTest::Year(2012), SimulationTest::Year(2014), SimulationTest::Year(2016)}));
+    EXPECT_EQ(project.GetPauses(),
+              (std::vector<boost::posix_time::ptime>{SimulationTest::Year(2012), SimulationTest::Year(2014),
+                                                     SimulationTest::Year(2016)}));
     EXPECT_EQ(Frame().GetSimulationControl().GetPauseWatcher().GetPauseTimes(),
               (std::set<boost::posix_time::ptime>{SimulationTest::Year(2012), SimulationTest::Year(2014)}));
     EXPECT_TRUE(project.IsModified());
