@@ -297,7 +297,9 @@ bool HxLandweaveHost::SetComputationCallback()
     HxHostFrame* frame = m_Frame;
     m_Project->GetSimulationEngine().m_ComputationDone =
         [frame](HxSimulationEngine::ComputationPhase phase, boost::posix_time::ptime time)
-    { frame->PostComputationPhase(static_cast<int>(phase), time); };
+    {
+        frame->PostComputationPhase(static_cast<int>(phase), time);
+    };
     return true;
 }
 

@@ -42,7 +42,8 @@ wxString Text(const char* utf8)
 std::atomic<HxMainFrame*> g_ProgressFrame{nullptr};
 
 /// The project's progress function: a plain function that forwards to the frame's.
-void ForwardProgress(const std::string& task, std::int32_t step, std::int32_t count, const std::string& message)
+void ForwardProgress(const std::string& task, std::int32_t step, std::int32_t count,
+                     const std::string& message)
 {
     if (HxMainFrame* frame = g_ProgressFrame.load())
         frame->ReportProgress(task, step, count, message);
@@ -136,13 +137,13 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     // Simulation: the commands of the menu and the tool bar, the progress box, the progress
     // function of any thread and the run state's changes, which reach the window thread as posts.
     m_Simulation = std::make_unique<HxSimulationControl>(host, m_LifeCycle, *this);
-    for (int command : {HxSimulationControl::ProgressDetails, HxSimulationControl::Update,
-                        HxSimulationControl::Step, HxSimulationControl::Run, HxSimulationControl::Stop,
-                        HxSimulationControl::Reset, HxSimulationControl::Pauses, HxSimulationControl::EndTime,
-                        HxSimulationControl::WriteToExcel, HxSimulationControl::LogMaps,
-                        HxSimulationControl::AnimateMaps, HxSimulationControl::ToolStep,
-                        HxSimulationControl::ToolRun, HxSimulationControl::ToolStop,
-                        HxSimulationControl::ToolReset, HxSimulationControl::ToolRunOfMode1})
+    for (int command :
+         {HxSimulationControl::ProgressDetails, HxSimulationControl::Update, HxSimulationControl::Step,
+          HxSimulationControl::Run, HxSimulationControl::Stop, HxSimulationControl::Reset,
+          HxSimulationControl::Pauses, HxSimulationControl::EndTime, HxSimulationControl::WriteToExcel,
+          HxSimulationControl::LogMaps, HxSimulationControl::AnimateMaps, HxSimulationControl::ToolStep,
+          HxSimulationControl::ToolRun, HxSimulationControl::ToolStop, HxSimulationControl::ToolReset,
+          HxSimulationControl::ToolRunOfMode1})
     {
         Bind(wxEVT_MENU, &HxMainFrame::OnSimulationCommand, this, command);
         Bind(wxEVT_BUTTON, &HxMainFrame::OnSimulationCommand, this, command);
@@ -541,7 +542,6 @@ void HxMainFrame::HideProgressBox()
 void HxMainFrame::ShowProgressBoxCentred()
 {
     // Centred on the frame's client area on the screen; the box keeps its size.
-    m_ProgressBox->SetMode(m_ProgressBox->GetMode());
     const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
     m_ProgressBox->Show(true);
     const wxSize box = m_ProgressBox->GetSize();

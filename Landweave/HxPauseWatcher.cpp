@@ -58,17 +58,21 @@ void HxPauseWatcher::OnStep(ptime time, HxModelController::ComputationPhase)
 {
     if (!m_Armed)
         return;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    const auto next = m_Pauses.upper_bound(m_LastTime);
-    if (next == m_Pauses.end() || time < *next)
+    HxSimulationEngine* engine = nullptr;
     {
-        m_LastTime = time;
-        return;
+        std::lock_guard<std::mutex> lock(m_Lock);
+        const auto next = m_Pauses.upper_bound(m_LastTime);
+        if (next == m_Pauses.end() || time < *next)
+        {
+            m_LastTime = time;
+            return;
+        }
+        engine = m_Engine;
     }
-    // The run ends after this pass; the next arming starts again from the engine's time. The state's
-    // change signal runs its slots without this watcher's lock being needed.
-    if (m_Engine != nullptr)
-        m_Engine->m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
+    // The run ends after this pass; the next arming starts again from the engine's time. The state
+    // is changed after the watcher's lock is released, so no two locks are held at once.
+    if (engine != nullptr)
+        engine->m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
 }
 
 void HxPauseWatcher::OnRunStateChanged()

@@ -17,10 +17,10 @@ class HxSimulationEngine;
 /// reached the next pause later than where the run began.
 ///
 /// `SetPauseTimes`, `Arm` and destruction happen on the window thread while the engine is idle;
-/// `OnStep` runs on the worker under the watcher's lock, `OnRunStateChanged` on whichever thread
-/// changed the state. An armed watcher stops watching once the run state leaves running; its two
-/// connections are made at the first arming for a model and cut on the window thread when another
-/// model is armed or the watcher goes, never while the worker may be emitting through them.
+/// `OnStep` reads the pauses on the worker under the watcher's lock, `OnRunStateChanged` runs on
+/// whichever thread changed the state. An armed watcher stops watching once the run state leaves running; its
+/// two connections are made at the first arming for a model and cut on the window thread when another model
+/// is armed or the watcher goes, never while the worker may be emitting through them.
 class HxPauseWatcher : public sigc::trackable
 {
 public:

@@ -162,7 +162,7 @@ void HxSimulationControl::OnStop()
 {
     if (IsOpen())
         m_Host.GetProject()->GetSimulationEngine().m_RunState.SetFromTo(HxSimulationRunState::ERunning,
-                                                                         HxSimulationRunState::EBusy, true);
+                                                                        HxSimulationRunState::EBusy, true);
     UpdateProgressBox();
 }
 
@@ -174,8 +174,9 @@ void HxSimulationControl::UpdateProgressBox()
         m_View.SetProgressBoxMode(m_DefaultBoxMode);
     }
     const HxLandweaveProject* project = m_Host.GetProject();
-    const bool busy = project != nullptr && project->GetSimulationEngine().m_RunState.EqualsOneOf(
-                                                {HxSimulationRunState::EBusy, HxSimulationRunState::ERunning});
+    const bool busy =
+        project != nullptr && project->GetSimulationEngine().m_RunState.EqualsOneOf(
+                                  {HxSimulationRunState::EBusy, HxSimulationRunState::ERunning});
     if (!busy)
     {
         if (m_View.IsProgressBoxShown())
@@ -197,7 +198,8 @@ void HxSimulationControl::OnShowProgressDetails()
 void HxSimulationControl::OnComputationPhase(int phase, const ptime& time)
 {
     if (HxLandweaveProject* project = m_Host.GetProject())
-        project->GetModelController().m_UIStepDone(time, static_cast<HxModelController::ComputationPhase>(phase));
+        project->GetModelController().m_UIStepDone(time,
+                                                   static_cast<HxModelController::ComputationPhase>(phase));
     UpdateProgressBox();
 }
 

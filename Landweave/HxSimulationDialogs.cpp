@@ -28,7 +28,8 @@ HxSimulationEndTimeDlg::HxSimulationEndTimeDlg(wxWindow* parent, const boost::po
     : wxDialog(parent, IDD, "Simulation end time"), m_Presenter(time)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "Simulation end time:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    row->Add(new wxStaticText(this, wxID_ANY, "Simulation end time:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             8);
     row->Add(new wxTextCtrl(this, IDC_TIME, wxEmptyString, wxDefaultPosition, wxSize(200, -1)), 1, wxEXPAND);
     Finish(*this, row);
 }
@@ -116,7 +117,8 @@ void HxPauseDlg::OnFormat(wxCommandEvent&)
 
 void HxPauseDlg::OnAdd(wxCommandEvent&)
 {
-    LandweaveMFCUISDK::Dialogs::HxSetTimeDlg dialog(m_Pauses.GetStartTime(), m_Pauses.GetEndTime(), m_Pauses.GetCurrentTime(), this);
+    LandweaveMFCUISDK::Dialogs::HxSetTimeDlg dialog(m_Pauses.GetStartTime(), m_Pauses.GetEndTime(),
+                                                    m_Pauses.GetCurrentTime(), this);
     dialog.Caption = "Add pause";
     if (HxHostDialogs::ShowModal(dialog) == wxID_OK && m_Pauses.Add(dialog.GetTime()))
         Refill();
@@ -124,7 +126,8 @@ void HxPauseDlg::OnAdd(wxCommandEvent&)
 
 void HxPauseDlg::OnGenerate(wxCommandEvent&)
 {
-    LandweaveMFCUISDK::Dialogs::HxGenerateTimesDlg dialog(m_Pauses.GetStartTime(), m_Pauses.GetEndTime(), m_Pauses.GetCurrentTime(), this);
+    LandweaveMFCUISDK::Dialogs::HxGenerateTimesDlg dialog(m_Pauses.GetStartTime(), m_Pauses.GetEndTime(),
+                                                          m_Pauses.GetCurrentTime(), this);
     dialog.Caption = "Generate pauses";
     if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
         return;

@@ -43,7 +43,8 @@ HxSimulationProgressDlg::HxSimulationProgressDlg(wxWindow* mainWindow, HxProgres
     SetSizer(all);
     Bind(wxEVT_BUTTON, &HxSimulationProgressDlg::OnStop, this, IDC_STOP);
     // "Show details >>" does nothing; closing the box only hides it.
-    Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, IDC_SHOW_DETAILS);
+    Bind(
+        wxEVT_BUTTON, [](wxCommandEvent&) {}, IDC_SHOW_DETAILS);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Show(false); });
     ApplyMode();
 }

@@ -52,6 +52,18 @@ TEST(LandSystemsSampleTest, GeneratorWritesTheCommittedSampleByteForByte)
             << "make-land-systems-sample samples/land-systems";
 }
 
+TEST(LandSystemsSampleTest, TheDesktopFindsItsLegendAndOpensTheProjectAsAStaticModel)
+{
+    TempDir folder;
+    LandSystemsSample::Write(LandSystemsSample::Options(), folder.Path().string());
+    // The land-use maps page opens its maps with "land_use.txt": the land systems' own classes and colours.
+    const std::string landUse = ReadTextFile((folder.Path() / "Legends/land_use.txt").string());
+    EXPECT_FALSE(landUse.empty());
+    EXPECT_EQ(ReadTextFile((folder.Path() / "Legends/LandSystems.txt").string()), landUse);
+    const std::string project = ReadTextFile((folder.Path() / LandSystemsSample::ProjectFileName).string());
+    EXPECT_NE(std::string::npos, project.find("<GuiSettings>\n    <ModelType>static</ModelType>\n  </GuiSettings>"));
+}
+
 TEST(LandSystemsSampleTest, OptionsShapeTheProjectAndTheSeedTheLandscape)
 {
     TempDir a, b, c;

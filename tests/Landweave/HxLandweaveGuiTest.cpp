@@ -12,13 +12,15 @@
 #include "HxMainFrame.h"
 #include "HxMainStatusBar.h"
 #include "HxMainToolbar.h"
+#include "HxSimulationDialogs.h"
 #include "HxSimulationProgressDlg.h"
 
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
-#include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
+#include "LandweaveMFCUISDK/HxTimeDialogs.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
@@ -28,16 +30,18 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/gauge.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/gauge.h>
+#include <wx/listbox.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -652,7 +656,8 @@ TEST_F(DesktopSimulationTest, AFailedStepAndAnEarlyPassMessageLeaveNoBusyBoxBehi
     // afterwards takes the box down.
     auto callback = Engine().m_ComputationDone;
     std::atomic<int> handled{0};
-    Engine().m_ComputationDone = [callback](HxModelController::ComputationPhase phase, boost::posix_time::ptime time)
+    Engine().m_ComputationDone =
+        [callback](HxModelController::ComputationPhase phase, boost::posix_time::ptime time)
     {
         callback(phase, time);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -708,5 +713,100 @@ TEST_F(DesktopSimulationTest, MessagesPostedToAFrameThatIsGoneAreDroppedWithThei
     Settle();
     EXPECT_EQ(host->GetFrame(), nullptr);
     EXPECT_FALSE(static_cast<bool>(Engine().m_ComputationDone));
+}
+
+/// Types `text` into the text box `id` of `dialog` and presses OK.
+void EnterAndConfirm(wxDialog& dialog, int id, const std::string& text)
+{
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
+    ASSERT_NE(edit, nullptr);
+    edit->SetValue(wxString::FromUTF8(text));
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(dialog.FindWindow(wxID_OK));
+    dialog.GetEventHandler()->ProcessEvent(ok);
+}
+
+void Press(wxDialog& dialog, int id)
+{
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog.FindWindow(id));
+    dialog.GetEventHandler()->ProcessEvent(click);
+}
+
+TEST_F(DesktopSimulationTest, TheEndTimeAndPauseDialogsChangeTheProjectsTimes)
+{
+    Open(0);
+    const auto format = LandweaveLib::TimeUtil::GetTimeFormat();
+    LandweaveLib::TimeUtil::SetTimeFormat(LandweaveLib::TimeUtil::TimeFormatDate);
+    HxLandweaveProject& project = *host->GetProject();
+    project.SetPauses({SimulationTest::Year(2012), SimulationTest::Year(2020)});
+
+    // The end time: a text that is no time keeps the dialog open; 2016 cuts the pauses.
+    std::vector<std::string> shownTexts;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            auto* endTime = dynamic_cast<HxSimulationEndTimeDlg*>(&dialog);
+            ASSERT_NE(endTime, nullptr);
+            shownTexts.push_back(
+                dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxSimulationEndTimeDlg::IDC_TIME))
+                    ->GetValue()
+                    .ToStdString());
+            Settle();
+            Screenshot(dialog, "end-time");
+            EnterAndConfirm(dialog, HxSimulationEndTimeDlg::IDC_TIME, "soon");
+            EXPECT_TRUE(dialog.IsModal());
+            EnterAndConfirm(dialog, HxSimulationEndTimeDlg::IDC_TIME, "2016-Jan-01");
+        });
+    Command(HxSimulationControl::EndTime);
+    EXPECT_THAT(shownTexts, ::testing::ElementsAre("2020-Jan-01"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Time is not of the form \"year-month-day time\".");
+    EXPECT_EQ(Engine().GetSimulationEndTime(), SimulationTest::Year(2016));
+    EXPECT_EQ(project.GetPauses(), (std::vector<boost::posix_time::ptime>{SimulationTest::Year(2012),
+                                                                          SimulationTest::Year(2016)}));
+
+    // The pauses: the start time is not added, 2014 is; OK hands the set on.
+    std::vector<std::string> adds = {"2010-Jan-01", "2014-Jan-01"};
+    std::vector<std::string> lists;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            if (auto* add = dynamic_cast<LandweaveMFCUISDK::Dialogs::HxSetTimeDlg*>(&dialog))
+            {
+                EXPECT_EQ(add->GetTitle(), "Add pause");
+                EnterAndConfirm(dialog, LandweaveMFCUISDK::Dialogs::HxSetTimeDlg::IDC_TIME, adds.front());
+                adds.erase(adds.begin());
+                return;
+            }
+            auto* pauses = dynamic_cast<HxPauseDlg*>(&dialog);
+            ASSERT_NE(pauses, nullptr);
+            auto* list = dynamic_cast<wxListBox*>(dialog.FindWindow(HxPauseDlg::IDC_LIST));
+            ASSERT_NE(list, nullptr);
+            auto items = [list]
+            {
+                std::string text;
+                for (unsigned i = 0; i < list->GetCount(); ++i)
+                    text += (i == 0 ? "" : ",") + list->GetString(i).ToStdString();
+                return text;
+            };
+            lists.push_back(items());
+            Press(dialog, HxPauseDlg::IDC_ADD);
+            lists.push_back(items());
+            Press(dialog, HxPauseDlg::IDC_ADD);
+            lists.push_back(items());
+            Settle();
+            Screenshot(dialog, "pauses");
+            Press(dialog, wxID_OK);
+        });
+    Command(HxSimulationControl::Pauses);
+    EXPECT_THAT(lists, ::testing::ElementsAre("2012-Jan-01", "2012-Jan-01", "2012-Jan-01,2014-Jan-01"));
+    EXPECT_EQ(project.GetPauses(),
+              (std::vector<boost::posix_time::ptime>{SimulationTest::Year(2012), SimulationTest::Year(2014),
+                                                     SimulationTest::Year(2016)}));
+    EXPECT_EQ(Frame().GetSimulationControl().GetPauseWatcher().GetPauseTimes(),
+              (std::set<boost::posix_time::ptime>{SimulationTest::Year(2012), SimulationTest::Year(2014)}));
+    EXPECT_TRUE(project.IsModified());
+    LandweaveLib::TimeUtil::SetTimeFormat(format);
 }
 } // namespace

@@ -146,7 +146,8 @@ TEST(SimulationTimeRules, TheEndTimeTextMustReadAsATime)
     EXPECT_FALSE(presenter.Accept("soon"));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Time is not of the form \"year-month-day time\".");
-    EXPECT_EQ(boxes.boxes[0].style & LandweaveLib::UI::MB_ICONINFORMATION, LandweaveLib::UI::MB_ICONINFORMATION);
+    EXPECT_EQ(boxes.boxes[0].style & LandweaveLib::UI::MB_ICONINFORMATION,
+              LandweaveLib::UI::MB_ICONINFORMATION);
     EXPECT_EQ(presenter.GetTime(), Year(2020));
     EXPECT_TRUE(presenter.Accept(presenter.GetText()));
     EXPECT_EQ(presenter.GetTime(), Year(2020));
@@ -195,7 +196,8 @@ protected:
     /// A run to the end time, claimed and given back as the simulation worker does.
     void RunToEnd()
     {
-        ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
+        ASSERT_TRUE(
+            engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
         engine.Run(controller, engine.GetSimulationEndTime());
         engine.m_RunState.SetFromTo({HxSimulationRunState::EBusy, HxSimulationRunState::ERunning},
                                     HxSimulationRunState::EIdle, true);
@@ -238,7 +240,8 @@ TEST_F(PauseWatcherTest, AnUnarmedWatcherLeavesRunsAloneAndAStopAfterTheEndChang
     EXPECT_FALSE(watcher.IsConnected());
 
     // The run has ended: the compare-and-set of a stop fails and the state stays idle.
-    EXPECT_FALSE(engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+    EXPECT_FALSE(
+        engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
     EXPECT_TRUE(engine.m_RunState.Equals(HxSimulationRunState::EIdle));
 }
 
@@ -437,9 +440,10 @@ using C = HxSimulationControl;
 
 TEST_F(SimulationControlTest, CommandsAreEnabledByTheRunState)
 {
-    const std::vector<int> commands = {C::Update, C::Step, C::ToolStep, C::Run,  C::ToolRun, C::ToolRunOfMode1,
-                                       C::Reset,  C::ToolReset, C::Stop, C::ToolStop, C::Pauses, C::EndTime,
-                                       C::ProgressDetails, C::WriteToExcel, C::LogMaps, C::AnimateMaps};
+    const std::vector<int> commands = {
+        C::Update,          C::Step,         C::ToolStep, C::Run,        C::ToolRun, C::ToolRunOfMode1,
+        C::Reset,           C::ToolReset,    C::Stop,     C::ToolStop,   C::Pauses,  C::EndTime,
+        C::ProgressDetails, C::WriteToExcel, C::LogMaps,  C::AnimateMaps};
     auto enabled = [&]
     {
         std::string marks;
@@ -482,9 +486,12 @@ TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTh
         bool arms;
     };
     const Case cases[] = {
-        {C::Step, "simulate 1", false},        {C::ToolStep, "simulate 1", false},
-        {C::Run, "simulate 2", true},          {C::ToolRun, "run to 2020-Jan-01 00:00:00", true},
-        {C::Reset, "simulate 3", false},       {C::ToolReset, "simulate 3", false},
+        {C::Step, "simulate 1", false},
+        {C::ToolStep, "simulate 1", false},
+        {C::Run, "simulate 2", true},
+        {C::ToolRun, "run to 2020-Jan-01 00:00:00", true},
+        {C::Reset, "simulate 3", false},
+        {C::ToolReset, "simulate 3", false},
         {C::ToolRunOfMode1, "simulate 3", false},
     };
     for (const Case& c : cases)
@@ -540,10 +547,13 @@ TEST_F(SimulationControlTest, ARunStopsAtThePauseAndTheClockFollowsThePasses)
     view.execute = true;
     // The engine's window-thread signal, emitted as each pass's message arrives.
     std::vector<std::string> uiSteps;
-    Controller().m_UIStepDone.connect([&](ptime time, HxModelController::ComputationPhase phase)
-                                      { uiSteps.push_back(std::to_string(phase) + " " + to_simple_string(time)); });
+    Controller().m_UIStepDone.connect(
+        [&](ptime time, HxModelController::ComputationPhase phase)
+        { uiSteps.push_back(std::to_string(phase) + " " + to_simple_string(time)); });
     Engine().m_ComputationDone = [&](HxModelController::ComputationPhase phase, ptime time)
-    { control->OnComputationPhase(phase, time); };
+    {
+        control->OnComputationPhase(phase, time);
+    };
 
     view.clock.clear();
     control->OnCommand(C::Run);

@@ -94,7 +94,8 @@ TEST(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndArriveIn
     int expected = 1;
     while (std::getline(in, line))
     {
-        const std::string tail = " (" + std::to_string(expected) + " / 10000): " + std::to_string(expected) + "\r";
+        const std::string tail =
+            " (" + std::to_string(expected) + " / 10000): " + std::to_string(expected) + "\r";
         ASSERT_GE(line.size(), tail.size());
         ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
         ++expected;
@@ -178,11 +179,13 @@ TEST_F(PauseWatcherThreadTest, AStopFromTheWindowThreadEndsTheRunAfterItsPass)
     thread->Simulate(controller, engine, HxSimulationThread::RunToEnd);
     while (block->passes < 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+    EXPECT_TRUE(
+        engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
     WaitForIdle();
     EXPECT_LT(engine.GetSimulationTime(), Year(2015));
     EXPECT_FALSE(watcher.IsArmed());
     // Stopping after the end changes nothing.
-    EXPECT_FALSE(engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+    EXPECT_FALSE(
+        engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
 }
 } // namespace

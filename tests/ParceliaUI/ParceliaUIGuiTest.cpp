@@ -1,6 +1,7 @@
 // The plug-in's main window on the display, opened through the plug-in's exports in a host-like
 // MDI frame.
 
+#include "HxLandUseMapsDialog.h"
 #include "HxMainWindow.h"
 #include "HxParceliaUIManager.h"
 #include "ParceliaUIExports.h"
@@ -114,6 +115,9 @@ TEST(ParceliaUIMainWindow, ConstructShowsFourGroupsOfThirteenPagesAndIconsSwitch
     bar.SetSelection(3);
     Settle();
     EXPECT_EQ(std::vector<std::string>{"LandUseMapsDialog"}, ShownPages(*window));
+    auto* maps = dynamic_cast<Parcelia::HxLandUseMapsDialog*>(window->GetContentView().GetPage("LandUseMapsDialog"));
+    ASSERT_NE(nullptr, maps);
+    EXPECT_TRUE(maps->GetMaps().GetFinalMapPort()); // bound through the plug-in's manager
     Click(bar.GetIconList(3), 60, 40); // the selected icon again: nothing changes
     EXPECT_EQ(std::vector<std::string>{"LandUseMapsDialog"}, ShownPages(*window));
     Screenshot(*frame, "parcelia-land-use-maps");

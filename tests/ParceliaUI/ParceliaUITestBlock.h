@@ -30,4 +30,28 @@ public:
     HxTransitoryVar<LandweaveLib::File::HxFileName> finalMap;
 };
 
+/// A block with the two map ports of the land-system block: the initial land-use map and the result
+/// map of the last run.
+class MapsBlock : public SdkTest::Block
+{
+public:
+    explicit MapsBlock(const LandweaveLib::File::HxFileName& initial = LandweaveLib::File::HxFileName())
+        : SdkTest::Block("Parcelia"),
+          initialMap("InitialLandSystemMap", *this, OutputPort, NoInterfacePort, initial),
+          finalMap("FinalLandUseMapFilename", *this, LandweaveLib::File::HxFileName())
+    {
+    }
+
+    /// The result port's change signal, as the block fires it after a pass.
+    void FireFinalMap()
+    {
+        for (HxOutputPortBase* port : GetOutputPorts())
+            if (port->GetName() == "FinalLandUseMapFilename")
+                port->m_ValueChanged(*port);
+    }
+
+    HxParam<LandweaveLib::File::HxFileName> initialMap;
+    HxTransitoryVar<LandweaveLib::File::HxFileName> finalMap;
+};
+
 } // namespace ParceliaUITest

@@ -524,7 +524,11 @@ void WriteProject(const fs::path& folder, const Options& options, const Landscap
     xml.Close("SimulationPauses");
     xml.Close("applicationSettings");
 
-    xml.Empty("GuiSettings");
+    // The user interface writes its model type on every save; without it the project would open as a
+    // dynamic model.
+    xml.Open("GuiSettings");
+    xml.Text("ModelType", "static");
+    xml.Close("GuiSettings");
 
     xml.Open("model");
     xml.Open("modelSettings");
@@ -699,8 +703,11 @@ std::vector<fs::path> Write(const Options& options, const fs::path& folder)
         { return !land.inside[i] ? std::to_string(NoData) : std::string(land.reserve[i] ? "1" : "0"); },
         written);
 
-    WriteCategoricLegend(folder, "Legends/LandSystems.txt", LandSystems,
-                         {{34, 110, 50}, {170, 200, 100}, {240, 210, 120}, {200, 120, 40}}, written);
+    const std::vector<std::vector<int>> landSystemColours = {
+        {34, 110, 50}, {170, 200, 100}, {240, 210, 120}, {200, 120, 40}};
+    WriteCategoricLegend(folder, "Legends/LandSystems.txt", LandSystems, landSystemColours, written);
+    // The legend under the name that the desktop's land-use maps page opens its maps with.
+    WriteCategoricLegend(folder, "Legends/land_use.txt", LandSystems, landSystemColours, written);
     WriteCategoricLegend(folder, "Legends/Regions.txt", {"Valley"}, {{200, 200, 200}}, written);
     WriteCategoricLegend(folder, "Legends/Reserve.txt", {"Open", "Nature reserve"},
                          {{240, 240, 240}, {40, 140, 60}}, written);

@@ -1,5 +1,7 @@
 #include "HxMainWindow.h"
 
+#include "HxLandUseMapsDialog.h"
+
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 
@@ -36,6 +38,18 @@ wxWindow* MakePlaceholderPage(wxWindow* parent, const HxPageInfo& page)
     return panel;
 }
 
+/// The page's editor, or its placeholder while it has none. Pages start hidden.
+wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manager)
+{
+    if (page.dialogId == HxLandUseMapsDialog::DialogId)
+    {
+        auto* dialog = new HxLandUseMapsDialog(parent, manager, page.name);
+        dialog->Hide();
+        return dialog;
+    }
+    return MakePlaceholderPage(parent, page);
+}
+
 /// Icon `id` of the current resource module, or an invalid icon.
 wxIcon LoadResourceIcon(unsigned id)
 {
@@ -59,13 +73,13 @@ wxIcon LoadResourceIcon(unsigned id)
 
 } // namespace
 
-HxMainWindowContentView::HxMainWindowContentView(wxWindow* parent)
+HxMainWindowContentView::HxMainWindowContentView(wxWindow* parent, HxUIManager* manager)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL)
 {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     for (const HxPageInfo& page : GetMainWindowPages())
     {
-        m_PagesByName[page.name] = MakePlaceholderPage(this, page);
+        m_PagesByName[page.name] = MakePage(this, page, manager);
         m_Pages.AddPage(page.name, page.key);
     }
     SetScrollRate(10, 10);
@@ -149,9 +163,10 @@ void HxMainWindowNavigationBarView::ShowGroup(int group)
     m_Navigation->ActivateGroup(group);
 }
 
-HxMainWindow* HxMainWindow::Open(wxMDIParentFrame* frame)
+HxMainWindow* HxMainWindow::Open(wxMDIParentFrame* frame, HxUIManager* manager)
 {
     auto* window = new HxMainWindow;
+    window->m_Manager = manager;
     // No close command: the window lives as long as the project.
     const long style = wxCAPTION | wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX | wxSYSTEM_MENU;
     if (!window->Create(frame, wxID_ANY, "Main window", wxDefaultPosition, wxDefaultSize, style))
@@ -164,7 +179,7 @@ bool HxMainWindow::OnCreate()
     if (wxIcon icon = LoadResourceIcon(MainWindowIcon); icon.IsOk())
         SetIcon(icon);
     m_Splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
-    m_ContentView = new HxMainWindowContentView(m_Splitter);
+    m_ContentView = new HxMainWindowContentView(m_Splitter, m_Manager);
     m_NavigationBar = new HxMainWindowNavigationBarView(m_Splitter, *m_ContentView);
     m_Splitter->SetMinimumPaneSize(100);
     if (!m_Splitter->SplitVertically(m_NavigationBar, m_ContentView, 260))

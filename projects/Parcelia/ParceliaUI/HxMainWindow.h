@@ -12,17 +12,20 @@
 #include <memory>
 #include <string>
 
+class HxUIManager;
 class wxSplitterWindow;
 
 namespace Parcelia
 {
 
 /// The right pane: a scrolled view that owns every page of the plug-in and shows one at a time.
-/// Until their editors come, the pages are placeholders showing their captions.
+/// Pages whose editors are not built yet are placeholders showing their captions.
 class HxMainWindowContentView : public wxScrolledWindow
 {
 public:
-    explicit HxMainWindowContentView(wxWindow* parent);
+    /// The pages bind their ports through `manager`'s model controller; without a manager they show
+    /// nothing of the model.
+    explicit HxMainWindowContentView(wxWindow* parent, HxUIManager* manager = nullptr);
 
     /// Shows the page under `key` and hides the others; an unknown key hides every page. Answers the
     /// page shown, or null.
@@ -66,8 +69,9 @@ private:
 class HxMainWindow : public HxUIWindowBase
 {
 public:
-    /// A new window titled "Main window" in `frame`, or null when it could not be made.
-    static HxMainWindow* Open(wxMDIParentFrame* frame);
+    /// A new window titled "Main window" in `frame` whose pages work through `manager`, or null when
+    /// it could not be made.
+    static HxMainWindow* Open(wxMDIParentFrame* frame, HxUIManager* manager = nullptr);
 
     void ShowGroup(int group) { m_NavigationBar->ShowGroup(group); }
     HxMainWindowNavigationBarView& GetNavigationBar() { return *m_NavigationBar; }
@@ -78,6 +82,7 @@ protected:
     bool OnCreate() override;
 
 private:
+    HxUIManager* m_Manager = nullptr;
     wxSplitterWindow* m_Splitter = nullptr;
     HxMainWindowNavigationBarView* m_NavigationBar = nullptr;
     HxMainWindowContentView* m_ContentView = nullptr;

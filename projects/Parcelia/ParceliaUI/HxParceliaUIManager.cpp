@@ -50,7 +50,7 @@ wxMDIChildFrame* HxParceliaUIManager::CreateMainWindow(std::string name)
     if (GetMDIFrameWnd() == nullptr)
         return nullptr;
     LandweaveMFCUISDK::MFCUtils::HxResourceHandle resources(GetDllInstance());
-    HxMainWindow* window = HxMainWindow::Open(GetMDIFrameWnd());
+    HxMainWindow* window = HxMainWindow::Open(GetMDIFrameWnd(), this);
     if (window == nullptr)
         return nullptr;
     window->ShowGroup(0);

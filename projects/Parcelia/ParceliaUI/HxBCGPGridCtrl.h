@@ -1,0 +1,133 @@
+#pragma once
+
+#include "HxGridCells.h"
+
+#include <wx/grid.h>
+
+#include <string>
+#include <vector>
+
+namespace Parcelia
+{
+
+/// The table behind a plug-in grid: one `HxGridValue` per cell and one header text per row. Rows
+/// and columns added later start empty; a row without header text shows an empty header, never its
+/// number.
+class HxGridTable : public wxGridTableBase
+{
+public:
+    int GetNumberRows() override { return static_cast<int>(m_Cells.size()); }
+    int GetNumberCols() override { return m_Columns; }
+    bool IsEmptyCell(int row, int col) override;
+    /// The text the cell shows (`FormatGridValue`).
+    wxString GetValue(int row, int col) override;
+    /// Text from an editor: converted to the cell's kind, kept as text in an empty cell, ignored when
+    /// it does not convert.
+    void SetValue(int row, int col, const wxString& value) override;
+    wxString GetTypeName(int row, int col) override;
+    bool CanGetValueAs(int row, int col, const wxString& typeName) override;
+    bool CanSetValueAs(int row, int col, const wxString& typeName) override;
+    long GetValueAsLong(int row, int col) override;
+    double GetValueAsDouble(int row, int col) override;
+    bool GetValueAsBool(int row, int col) override;
+    void SetValueAsLong(int row, int col, long value) override;
+    void SetValueAsDouble(int row, int col, double value) override;
+    void SetValueAsBool(int row, int col, bool value) override;
+
+    bool InsertRows(size_t pos, size_t numRows) override;
+    bool AppendRows(size_t numRows) override;
+    bool DeleteRows(size_t pos, size_t numRows) override;
+    bool InsertCols(size_t pos, size_t numCols) override;
+    bool AppendCols(size_t numCols) override;
+    bool DeleteCols(size_t pos, size_t numCols) override;
+    void Clear() override;
+
+    wxString GetRowLabelValue(int row) override;
+    void SetRowLabelValue(int row, const wxString& label) override;
+    wxString GetColLabelValue(int col) override;
+    void SetColLabelValue(int col, const wxString& label) override;
+
+    const HxGridValue& GetCell(int row, int col) const;
+    void SetCell(int row, int col, const HxGridValue& value);
+
+private:
+    bool Contains(int row, int col) const;
+    void Notify(int id, int position, int count);
+
+    std::vector<std::vector<HxGridValue>> m_Cells;
+    std::vector<std::string> m_RowHeaders;
+    std::vector<std::string> m_ColumnLabels;
+    int m_Columns = 0;
+};
+
+/// The grid of the plug-in's pages: a `wxGrid` over an `HxGridTable`, rows one text line plus 2 ×
+/// 2 pixels high, row headers showing the texts the page gives them, reals with five decimals, and
+/// the clipboard keys Ctrl+C and Ctrl+Insert (copy), Ctrl+X (cut), Ctrl+V (paste) and Ctrl+A (select
+/// all).
+///
+/// A cell the page changes through a paste or a cut is reported as `wxEVT_GRID_CELL_CHANGED`, as an
+/// edit is. Radio and map cells (`HxBCGPGridRadioItem`, `HxMapGridCell`) take their clicks before the
+/// grid and are neither pasted into nor cleared. Window thread only.
+class HxBCGPGridCtrl : public wxGrid, public HxGridCells
+{
+public:
+    /// The control id that pages give their grid.
+    static constexpr int ControlId = 1234;
+
+    HxBCGPGridCtrl(wxWindow* parent, wxWindowID id = ControlId, const wxPoint& pos = wxPoint(0, 0),
+                   const wxSize& size = wxSize(10, 10));
+
+    HxGridTable& GetGridTable() { return *m_Table; }
+
+    /// The header text of `row`; pages set it when they add rows. Rows without one show an empty
+    /// header.
+    void SetRowHeaderText(int row, const std::string& text);
+    std::string GetRowHeaderText(int row) const;
+
+    /// Sets a cell's value and redraws it, without notification.
+    void SetItemValue(int row, int col, const HxGridValue& value);
+    const HxGridValue& GetItemValue(int row, int col) const { return m_Table->GetCell(row, col); }
+
+    /// Row height: `GetTextRowHeight(2)`.
+    virtual int GetDefaultRowHeight() const;
+    virtual void SelectAllCells();
+    /// Puts the selected cells (or the cursor's cell) on the clipboard as `CopyGridText` writes them.
+    virtual void CopySelection();
+    /// Copies, then empties the editable cells of the selection.
+    virtual void CutSelection();
+    /// Pastes the clipboard's text at the top-left cell of the selection (or the cursor's cell).
+    /// Nothing for a grid that cannot be edited, without a selection or without text.
+    virtual void PasteFromClipboard();
+    /// The height of the grid's font plus 2 × `padding` pixels.
+    virtual int GetTextRowHeight(int padding) const;
+
+    /// The top-left cell and bottom-right cell of the selection, or of the cursor's cell when nothing
+    /// is selected; false when there is neither.
+    bool GetSelectionBounds(int& top, int& left, int& bottom, int& right) const;
+
+    // HxGridCells
+    int GetRowCount() const override { return m_Table->GetNumberRows(); }
+    int GetColumnCount() const override { return m_Table->GetNumberCols(); }
+    bool IsColumnHidden(int column) const override;
+    bool IsCellReadOnly(int row, int column) const override;
+    HxGridValue GetCell(int row, int column) const override { return m_Table->GetCell(row, column); }
+    void SetCell(int row, int column, const HxGridValue& value, bool notify) override;
+
+protected:
+    /// The header text, shrunk by 3 pixels at each side, centred and cut with an ellipsis.
+    void DrawRowLabel(wxDC& dc, int row) override;
+
+private:
+    /// Gives a click on (`row`, `col`) to the cell's item, if it has one; answers whether it took it.
+    bool ClickItem(int row, int col);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnCellLeftClick(wxGridEvent& event);
+    void OnSize(wxSizeEvent& event);
+    /// Spreads the client width over the shown columns in proportion to their widths.
+    void FitColumnsToWidth();
+
+    HxGridTable* m_Table;
+    bool m_Fitting = false;
+};
+
+} // namespace Parcelia

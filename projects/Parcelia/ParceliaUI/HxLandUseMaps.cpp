@@ -1,0 +1,62 @@
+#include "HxLandUseMaps.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace Parcelia
+{
+
+using LandweaveLib::File::HxFileName;
+
+const HxLandUseMapSettings HxLandUseMaps::InitialMap = {"initial_land_use_map", "Initial land use map",
+                                                        "land_use.txt"};
+const HxLandUseMapSettings HxLandUseMaps::FinalMap = {"future_land_use_map", "Final land use map",
+                                                      "land_use.txt"};
+
+HxLandUseMaps::~HxLandUseMaps() = default;
+
+void HxLandUseMaps::Bind(HxModelController* controller)
+{
+    if (controller == nullptr)
+        return;
+    m_InitialLandSystemMap.Rebind(controller, "InitialLandSystemMap");
+    m_FinalLandUseMap.Rebind(controller, "FinalLandUseMapFilename");
+    if (HxOutputPort<HxFileName>* port = m_FinalLandUseMap.Get())
+        m_FinalLandUseMap.m_ChangedConnection =
+            port->m_ValueChanged.connect(sigc::mem_fun(*this, &HxLandUseMaps::OnRunResult));
+    if (const auto initial = m_InitialLandSystemMap.CopyValue())
+        m_InitialMap = *initial;
+}
+
+void HxLandUseMaps::OnRunResult(const HxOutputPortBase& port)
+{
+    // On the simulation worker, right after the pass that named the map: the value is read here,
+    // where it cannot change, and only an existing file travels on.
+    const auto* typed = dynamic_cast<const HxOutputPort<HxFileName>*>(&port);
+    if (typed == nullptr)
+        return;
+    const HxFileName map = typed->GetValue();
+    if (map.IsNoFile())
+        return;
+    boost::system::error_code error;
+    if (!boost::filesystem::exists(map.GetPath(), error) || error)
+        return;
+    LandweaveLib::HxWindowMessage message;
+    message.m_Id = FinalMapMessage;
+    message.m_Payload = map;
+    m_Window.Post(std::move(message));
+}
+
+bool HxLandUseMaps::HandleMessage(LandweaveLib::HxWindowMessage& message)
+{
+    if (message.m_Id != FinalMapMessage)
+        return false;
+    const auto* map = std::any_cast<HxFileName>(&message.m_Payload);
+    if (map == nullptr)
+        return true;
+    m_FinalMap = *map;
+    m_FinalMapEnabled = true;
+    m_FinalMapReady();
+    return true;
+}
+
+} // namespace Parcelia

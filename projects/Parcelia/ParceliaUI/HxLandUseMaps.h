@@ -1,0 +1,91 @@
+#pragma once
+
+#include "HxPortPtr.h"
+
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxHostWindow.h"
+
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Parcelia
+{
+
+/// What one map button of the land-use maps page shows: the layer window it opens (registered under
+/// `windowId` with the UI manager), its title and the legend, a name in the project's legends folder.
+struct HxLandUseMapSettings
+{
+    const char* windowId;
+    const char* title;
+    const char* legend;
+};
+
+/// The logic of the land-use maps page without windows: the initial land-use map that the first
+/// button opens and the result map of the last run that the second one opens once it exists.
+///
+/// The model block names its result map after every computed pass on the simulation worker; the
+/// page's slot tests the file there and hands an existing one to the window thread through the page's
+/// host window, where it becomes the final map and `m_FinalMapReady` fires. A page that is gone by
+/// then drops the message. Everything but `OnRunResult` runs on the window thread.
+class HxLandUseMaps : public sigc::trackable
+{
+public:
+    static const HxLandUseMapSettings InitialMap;
+    static const HxLandUseMapSettings FinalMap;
+    /// The message that carries an existing result map (`HxFileName` payload) to the window thread.
+    static constexpr unsigned FinalMapMessage = LandweaveLib::WM_APP + 113;
+
+    /// `window` receives the result maps; it must outlive this object or drop its messages once gone.
+    explicit HxLandUseMaps(LandweaveLib::HxHostWindow& window) : m_Window(window) {}
+    HxLandUseMaps(const HxLandUseMaps&) = delete;
+    HxLandUseMaps& operator=(const HxLandUseMaps&) = delete;
+    ~HxLandUseMaps();
+
+    /// Binds both ports in `controller`'s model block, reads the initial map and listens to the
+    /// result map's port. Without a controller nothing is bound or read.
+    void Bind(HxModelController* controller);
+    bool IsBound() const
+    {
+        return static_cast<bool>(m_InitialLandSystemMap) && static_cast<bool>(m_FinalLandUseMap);
+    }
+
+    /// The initial land-use map as the port named it when the page was bound; no file before.
+    const LandweaveLib::File::HxFileName& GetInitialMap() const { return m_InitialMap; }
+    /// The result map of the last run whose file existed; no file before.
+    const LandweaveLib::File::HxFileName& GetFinalMap() const { return m_FinalMap; }
+    /// Whether the final map's button may be used: a run's result file has been found. Never turns
+    /// false again.
+    bool IsFinalMapEnabled() const { return m_FinalMapEnabled; }
+
+    /// Slot of the result port's change signal, on the simulation worker: posts the named file to the
+    /// window thread when it exists; does nothing for a missing file or the no-file value.
+    void OnRunResult(const HxOutputPortBase& port);
+
+    /// The page's host window hands its messages here; answers whether the message was the page's.
+    bool HandleMessage(LandweaveLib::HxWindowMessage& message);
+
+    /// Fired on the window thread when a result map has been taken as the final map.
+    sigc::signal<void> m_FinalMapReady;
+
+    const HxOutputPortPtr<LandweaveLib::File::HxFileName>& GetInitialMapPort() const
+    {
+        return m_InitialLandSystemMap;
+    }
+    const HxOutputPortPtr<LandweaveLib::File::HxFileName>& GetFinalMapPort() const
+    {
+        return m_FinalLandUseMap;
+    }
+
+private:
+    LandweaveLib::HxHostWindow& m_Window;
+    HxOutputPortPtr<LandweaveLib::File::HxFileName> m_InitialLandSystemMap;
+    HxOutputPortPtr<LandweaveLib::File::HxFileName> m_FinalLandUseMap;
+    LandweaveLib::File::HxFileName m_InitialMap;
+    LandweaveLib::File::HxFileName m_FinalMap;
+    bool m_FinalMapEnabled = false;
+};
+
+} // namespace Parcelia

@@ -1,0 +1,423 @@
+// The desktop from end to end on a copy of the land-system sample: the program opens the project
+// from its command line with the land-system user interface, runs it from the tool bar with the busy
+// box and progress lines, tells the user the run is complete, and the land-use maps page opens the
+// final land-use map, which the display shows in its legend's colours cell by cell. The headless
+// runner gives the same map; leaving without saving changes nothing outside the test's folders.
+//
+// The display's picture is grabbed once (later grabs of a process repeat the first), so this program
+// holds this one test.
+
+#include "HostTestSupport.h"
+
+#include "HxDesktopParts.h"
+#include "HxLandweaveHost.h"
+#include "HxMainFrame.h"
+#include "HxMainToolbar.h"
+#include "HxSimulationControl.h"
+#include "HxSimulationProgressDlg.h"
+
+#include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxRedirect.h"
+#include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxOutputPort.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/mdi.h>
+#include <wx/notebook.h>
+#include <wx/utils.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+using namespace HostTest;
+
+namespace
+{
+
+/// Runs the window thread's events until `done` or `seconds` are over; answers `done()`.
+bool PumpUntil(const std::function<bool()>& done, int seconds = 30)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    return done();
+}
+
+void Settle()
+{
+    for (int i = 0; i < 15; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+/// The files and folders below `folder`, as paths relative to it.
+std::set<std::string> Listing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(entry.path().lexically_relative(folder).generic_string());
+    return names;
+}
+
+/// The first window below `parent` (depth first) of type `T`, or null.
+template <typename T> T* FindBelow(wxWindow& parent)
+{
+    for (wxWindow* child : parent.GetChildren())
+    {
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (T* found = FindBelow<T>(*child))
+            return found;
+    }
+    return nullptr;
+}
+
+/// Presses `button` as a click does: its command event.
+void Press(wxWindow& button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button.GetId());
+    click.SetEventObject(&button);
+    button.GetEventHandler()->ProcessEvent(click);
+}
+
+/// An Arc/Info ASCII grid: its header values and its cells as written.
+struct AsciiGrid
+{
+    int cols = 0;
+    int rows = 0;
+    double xll = 0;
+    double yll = 0;
+    double cellSize = 0;
+    std::string noData;
+    std::vector<std::string> cells;
+
+    static AsciiGrid Read(const std::string& file)
+    {
+        AsciiGrid grid;
+        std::istringstream in(LandweaveTest::ReadTextFile(file));
+        std::string key;
+        for (int i = 0; i < 6 && in >> key; ++i)
+        {
+            if (key == "ncols")
+                in >> grid.cols;
+            else if (key == "nrows")
+                in >> grid.rows;
+            else if (key == "xllcorner")
+                in >> grid.xll;
+            else if (key == "yllcorner")
+                in >> grid.yll;
+            else if (key == "cellsize")
+                in >> grid.cellSize;
+            else
+                in >> grid.noData;
+        }
+        for (std::string cell; in >> cell;)
+            grid.cells.push_back(cell);
+        return grid;
+    }
+
+    const std::string& At(int row, int col) const
+    {
+        return cells.at(static_cast<std::size_t>(row * cols + col));
+    }
+    bool IsNoData(int row, int col) const { return std::stod(At(row, col)) == std::stod(noData); }
+};
+
+std::string Html(std::uint32_t bgr)
+{
+    return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF)
+        .GetAsString(wxC2S_HTML_SYNTAX)
+        .ToStdString();
+}
+
+std::string PixelAt(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y))
+        .GetAsString(wxC2S_HTML_SYNTAX)
+        .ToStdString();
+}
+
+class DesktopEndToEndTest : public ::testing::Test
+{
+protected:
+    DesktopEndToEndTest()
+    {
+        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+        folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
+        folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
+        folders.AddSchema();
+    }
+
+    ~DesktopEndToEndTest() override
+    {
+        if (host)
+        {
+            host->ExitInstance();
+            Settle();
+        }
+    }
+
+    /// The desktop's parts with our program folder; the language texts are the program's own.
+    HxHostParts Parts(const std::string& file)
+    {
+        HxHostParts parts = DesktopHostParts("");
+        const std::string folder = folders.ProgramFolder();
+        parts.programFolder = [folder]
+        {
+            return folder;
+        };
+        parts.loadLanguageResources = []
+        {
+            return true;
+        };
+        parts.commandLine = [file]
+        {
+            return file;
+        };
+        return parts;
+    }
+
+    /// A copy of the sample's project, legends and maps in the scratch folder under `name`.
+    std::string SampleCopy(const std::string& name)
+    {
+        const fs::path copy = fs::path(folders.Scratch()) / name;
+        fs::create_directories(copy);
+        fs::copy_file(Checkout() / "land-systems.weaveproj", copy / "land-systems.weaveproj");
+        for (const char* folder : {"Legends", "maps"})
+            fs::copy(Checkout() / folder, copy / folder, fs::copy_options::recursive);
+        return (copy / "land-systems.weaveproj").string();
+    }
+
+    static fs::path Checkout() { return fs::path(LANDWEAVE_SAMPLES_DIR) / "land-systems"; }
+
+    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
+    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
+    HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
+    bool Idle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
+
+    /// The plug-in's MDI child titled `title`, or null.
+    wxMDIChildFrame* ChildFrame(const std::string& title)
+    {
+        for (wxWindow* parent :
+             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+        {
+            if (parent == nullptr)
+                continue;
+            for (wxWindow* child : parent->GetChildren())
+            {
+                auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
+                if (frame != nullptr && frame->GetTitle() == wxString::FromUTF8(title))
+                    return frame;
+            }
+        }
+        return nullptr;
+    }
+
+    HostFolders folders;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<HxLandweaveHost> host;
+};
+
+TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMapOfTheRun)
+{
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+    const std::set<std::string> checkoutBefore = Listing(Checkout());
+    const std::string file = SampleCopy("desktop");
+    const fs::path copy = fs::path(file).parent_path();
+    const std::string projectBefore = LandweaveTest::ReadTextFile(file);
+
+    // Start-up opens the command line's project with the land-system user interface.
+    host = std::make_unique<HxLandweaveHost>(Parts(file));
+    ASSERT_TRUE(host->InitInstance());
+    ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
+        << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60)); // the update after opening
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    wxMDIChildFrame* mainWindow = ChildFrame("Main window");
+    ASSERT_NE(nullptr, mainWindow);
+
+    // The model is static: the tool bar offers the run of mode 1.
+    Settle();
+    wxWindow* run = Frame().GetToolbar().FindWindow(HxSimulationControl::ToolRunOfMode1);
+    ASSERT_NE(nullptr, run);
+    EXPECT_TRUE(run->IsShown());
+    EXPECT_FALSE(Frame().GetToolbar().FindWindow(HxSimulationControl::ToolRun)->IsShown());
+
+    // Before the run the page's final map button is disabled.
+    wxWindow* page = mainWindow->FindWindow("LandUseMapsDialog");
+    ASSERT_NE(nullptr, page);
+    wxWindow* finalButton = page->FindWindow(1056);
+    ASSERT_NE(nullptr, finalButton);
+    EXPECT_FALSE(finalButton->IsEnabled());
+    EXPECT_TRUE(page->FindWindow(1055)->IsEnabled());
+
+    // Run: a reset whose one pass runs the allocation program over the whole period, under the busy
+    // box with the main window disabled.
+    Press(*run);
+    ASSERT_TRUE(PumpUntil([&] { return Box().IsShown() || Idle(); }));
+    EXPECT_TRUE(Box().IsShown());
+    EXPECT_EQ(1, Box().GetMode());
+    EXPECT_EQ("Simulation in progress, please wait...",
+              Box().FindWindow(HxSimulationProgressDlg::IDC_MESSAGE)->GetLabel().ToStdString(wxConvUTF8));
+    EXPECT_FALSE(Frame().wxWindow::IsEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); }, 300));
+    Settle();
+
+    // The progress lines of the run reached the box's details: "hh:mm:ss<tab>task ...".
+    const std::string details = Box().GetDetailsText();
+    std::istringstream lines(details);
+    int progressLines = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d\d:\d\d:\d\d\t.+)"))) << line;
+        ++progressLines;
+    }
+    EXPECT_GT(progressLines, 0) << details;
+
+    // One box tells the user where the results are.
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Model run complete; model results are stored in the project's working directory.",
+              boxes.boxes[0].text);
+
+    // The final map is the one the block names.
+    using FilePort = HxOutputPort<LandweaveLib::File::HxFileName>;
+    auto* port = dynamic_cast<FilePort*>(
+        host->GetProject()->GetModelController().FindOutputPort("FinalLandUseMapFilename", "Parcelia"));
+    ASSERT_NE(nullptr, port);
+    const std::string finalMap = port->GetValue().GetPath().string();
+    EXPECT_EQ(fs::path(finalMap).lexically_normal(), (copy / "work" / "cov_all.10.asc").lexically_normal());
+    ASSERT_TRUE(fs::exists(finalMap));
+
+    // The page "3,0" opens it in the window "Final land use map".
+    auto* navigation = FindBelow<wxNotebook>(*mainWindow);
+    ASSERT_NE(nullptr, navigation);
+    navigation->SetSelection(3);
+    Settle();
+    ASSERT_TRUE(page->IsShown());
+    ASSERT_TRUE(PumpUntil([&] { return finalButton->IsEnabled(); }));
+    Press(*finalButton);
+    Settle();
+    HxUIManager* manager = host->GetProject()->GetUIManager();
+    ASSERT_NE(nullptr, manager);
+    auto* layerWindow = dynamic_cast<HxLayerWindow*>(manager->GetWindow("LayerWindowfuture_land_use_map"));
+    ASSERT_NE(nullptr, layerWindow);
+    EXPECT_EQ("Final land use map", layerWindow->GetWindowTitle());
+
+    // The display shows every cell in the colour that land_use.txt gives its value, no data white.
+    HxLayerView* view = layerWindow->GetView();
+    ASSERT_NE(nullptr, view);
+    const std::shared_ptr<HxDrawingBuffer> buffer = view->GetPresenter().GetBuffer();
+    ASSERT_TRUE(PumpUntil([&] { return buffer->GetImage() != nullptr && !buffer->IsBusy(); }, 60));
+    view->Refresh();
+    Settle();
+    Settle();
+    const wxRect rect = view->GetScreenRect();
+    wxBitmap grabbed(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(grabbed);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const wxImage shown = grabbed.ConvertToImage();
+    if (const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR"))
+        shown.SaveFile(wxString::FromUTF8(std::string(folder) + "/desktop-final-land-use-map.png"),
+                       wxBITMAP_TYPE_PNG);
+
+    const AsciiGrid map = AsciiGrid::Read(finalMap);
+    ASSERT_GT(map.rows, 0);
+    ASSERT_EQ(static_cast<std::size_t>(map.rows * map.cols), map.cells.size());
+    HxMapLegend legend;
+    ASSERT_TRUE(legend.Read((copy / "Legends" / "land_use.txt").string().c_str()));
+    const HxPixel2WorldCoorConv& conversion = view->GetPresenter().GetConversion();
+    const HxPixelRect client = view->GetPresenter().GetGeometry().GetClientRect();
+    int checked = 0;
+    int noData = 0;
+    for (int r = 0; r < map.rows; ++r)
+        for (int c = 0; c < map.cols; ++c)
+        {
+            const double left = map.xll + c * map.cellSize;
+            const double top = map.yll + (map.rows - r) * map.cellSize;
+            const HxPixelPoint topLeft = conversion.World2Pixel(HxWorldPoint(left, top));
+            const HxPixelPoint bottomRight =
+                conversion.World2Pixel(HxWorldPoint(left + map.cellSize, top - map.cellSize));
+            const HxPixelPoint centre =
+                conversion.World2Pixel(HxWorldPoint(left + map.cellSize / 2, top - map.cellSize / 2));
+            // Only a centre at least one pixel inside the cell's pixels, on the view, tells its colour.
+            if (centre.x - topLeft.x < 1 || bottomRight.x - 1 - centre.x < 1 || centre.y - topLeft.y < 1 ||
+                bottomRight.y - 1 - centre.y < 1 || centre.x < client.left || centre.y < client.top ||
+                centre.x >= std::min(client.right, shown.GetWidth()) ||
+                centre.y >= std::min(client.bottom, shown.GetHeight()))
+                continue;
+            const bool empty = map.IsNoData(r, c);
+            noData += empty ? 1 : 0;
+            const std::string expected = empty ? "#FFFFFF" : Html(legend.GetColor(std::stod(map.At(r, c))));
+            EXPECT_EQ(expected, PixelAt(shown, centre.x, centre.y))
+                << "cell " << r << "," << c << " = " << map.At(r, c);
+            ++checked;
+        }
+    EXPECT_GT(checked, map.rows * map.cols / 2);
+    EXPECT_GT(noData, 0); // the cells outside the study area are among them
+
+    // The headless runner on another copy computes the same map cell by cell.
+    const std::string other = SampleCopy("headless");
+    LandweaveLib::HxRedirect child(true);
+    ASSERT_NE(0, child.StartChildProcess(BuiltFile("landweave-run"), {other},
+                                         fs::path(other).parent_path().string()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (child.IsChildRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(0u, child.GetExitCode()) << child.GetStdErrOutput();
+    const AsciiGrid headless =
+        AsciiGrid::Read((fs::path(other).parent_path() / "work" / "cov_all.10.asc").string());
+    ASSERT_EQ(map.rows, headless.rows);
+    ASSERT_EQ(map.cols, headless.cols);
+    int differing = 0;
+    for (std::size_t i = 0; i < map.cells.size(); ++i)
+        differing += std::stod(map.cells[i]) != std::stod(headless.cells[i]) ? 1 : 0;
+    EXPECT_EQ(0, differing);
+
+    // Leaving: No to the save question; the program exits with 0 and the project stays as it was.
+    boxes.Answer(LandweaveLib::UI::IDNO);
+    Frame().Close();
+    Settle();
+    EXPECT_EQ(nullptr, host->GetFrame());
+    EXPECT_LE(boxes.boxes.size(), 2u); // the completion message and at most the save question
+    EXPECT_EQ(0, host->ExitInstance());
+    host.reset();
+    EXPECT_EQ(projectBefore, LandweaveTest::ReadTextFile(file));
+    EXPECT_EQ(checkoutBefore, Listing(Checkout()));
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The plug-in grids' cell values, clipboard text and radio groups without windows.
+
+#include "HxGridCells.h"
+
+#include "LandweaveLocaleGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using Parcelia::HxGridCells;
+using Parcelia::HxGridValue;
+
+namespace
+{
+
+/// A grid of its own: cells, hidden columns, read-only cells and a record of what was set.
+class TestCells : public HxGridCells
+{
+public:
+    TestCells(int rows, int columns, const HxGridValue& value)
+        : m_Cells(static_cast<std::size_t>(rows),
+                  std::vector<HxGridValue>(static_cast<std::size_t>(columns), value))
+    {
+    }
+
+    int GetRowCount() const override { return static_cast<int>(m_Cells.size()); }
+    int GetColumnCount() const override { return m_Cells.empty() ? 0 : static_cast<int>(m_Cells[0].size()); }
+    bool IsColumnHidden(int column) const override { return hidden.count(column) != 0; }
+    bool IsCellReadOnly(int row, int column) const override { return readOnly.count({row, column}) != 0; }
+    HxGridValue GetCell(int row, int column) const override { return m_Cells.at(row).at(column); }
+    void SetCell(int row, int column, const HxGridValue& value, bool notify) override
+    {
+        m_Cells.at(row).at(column) = value;
+        if (notify)
+            notified.emplace_back(row, column);
+    }
+
+    double Real(int row, int column) const { return std::get<double>(m_Cells.at(row).at(column)); }
+
+    std::set<int> hidden;
+    std::set<std::pair<int, int>> readOnly;
+    std::vector<std::pair<int, int>> notified;
+
+private:
+    std::vector<std::vector<HxGridValue>> m_Cells;
+};
+
+} // namespace
+
+TEST(HxGridCells, PasteFillsCellsFromTheTopLeftCellAcrossTabsCommasAndLines)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int row, column;
+        std::set<int> hidden;
+        std::set<std::pair<int, int>> readOnly;
+        std::vector<std::vector<double>> expected; // the 3 x 3 grid after the paste, from all -1
+        int set;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"two lines of comma and tab", "1,2\n3\t4", 0, 0, {}, {}, {{1, 2, -1}, {3, 4, -1}, {-1, -1, -1}}, 4},
+        {"windows line ends and blanks", "  1 ,2\r\n 3\t 4 \r\n", 0, 0, {}, {}, {{1, 2, -1}, {3, 4, -1}, {-1, -1, -1}}, 4},
+        {"a zero-width column is stepped over", "1,2", 0, 0, {1}, {}, {{1, -1, 2}, {-1, -1, -1}, {-1, -1, -1}}, 2},
+        {"hidden columns before the first cell", "5", 1, 0, {0, 1}, {}, {{-1, -1, -1}, {-1, -1, 5}, {-1, -1, -1}}, 1},
+        {"a read-only cell is skipped, the next field goes on", "7,8,9", 0, 0, {}, {{0, 1}},
+         {{7, -1, 9}, {-1, -1, -1}, {-1, -1, -1}}, 2},
+        {"text that does not convert is skipped", "1,x,3\n2.5e1,,-0.25", 0, 0, {}, {},
+         {{1, -1, 3}, {25, -1, -0.25}, {-1, -1, -1}}, 4},
+        {"cells beyond the last row and column are dropped", "1,2,3\n4\n5\n6", 1, 1, {}, {},
+         {{-1, -1, -1}, {-1, 1, 2}, {-1, 4, -1}}, 3},
+        {"only blanks", " \n\t ", 0, 0, {}, {}, {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestCells cells(3, 3, -1.0);
+        cells.hidden = c.hidden;
+        cells.readOnly = c.readOnly;
+        EXPECT_EQ(c.set, Parcelia::PasteGridText(cells, c.row, c.column, c.text));
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                EXPECT_EQ(c.expected[row][column], cells.Real(row, column)) << row << "," << column;
+        // Every cell set is reported to the page, as an edit is.
+        EXPECT_EQ(static_cast<std::size_t>(c.set), cells.notified.size());
+    }
+}
+
+TEST(HxGridCells, PastedTextTakesTheKindOfTheTargetCell)
+{
+    struct Case
+    {
+        HxGridValue like;
+        const char* text;
+        std::optional<HxGridValue> expected;
+    };
+    const Case cases[] = {
+        {0.0, "0.1", HxGridValue(0.1)},
+        {0.0, "+3", HxGridValue(3.0)},
+        {0.0, "1,5", std::nullopt},
+        {0.0, "", std::nullopt},
+        {0.0, "12abc", std::nullopt},
+        {0L, "42", HxGridValue(42L)},
+        {0L, "-7", HxGridValue(-7L)},
+        {0L, "2.00000", HxGridValue(2L)},
+        {0L, "2.5", std::nullopt},
+        {0L, "1e30", std::nullopt},
+        {false, "1", HxGridValue(true)},
+        {true, "FALSE", HxGridValue(false)},
+        {false, "yes", std::nullopt},
+        {std::string("a"), "any text", HxGridValue(std::string("any text"))},
+        {HxGridValue(), "1", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Parcelia::ConvertGridText(c.text, c.like))
+            << c.text << " into kind " << c.like.index();
+}
+
+TEST(HxGridCells, ValuesShowWithFiveDecimalsWhateverTheLocale)
+{
+    LandweaveTest::LocaleGuard comma;
+    EXPECT_EQ("0.10000", Parcelia::FormatGridValue(0.1));
+    EXPECT_EQ("-1234.56789", Parcelia::FormatGridValue(-1234.567891));
+    EXPECT_EQ("1.00000", Parcelia::FormatGridValue(0.999999));
+    EXPECT_EQ("12", Parcelia::FormatGridValue(12L));
+    EXPECT_EQ("1", Parcelia::FormatGridValue(true));
+    EXPECT_EQ("", Parcelia::FormatGridValue(HxGridValue()));
+    EXPECT_EQ(HxGridValue(0.5), Parcelia::ConvertGridText("0.5", 0.0));
+}
+
+TEST(HxGridCells, CopiedTextPastesBackAndCutEmptiesOnlyEditableCells)
+{
+    TestCells source(2, 3, 0.0);
+    source.SetCell(0, 0, 0.1, false);
+    source.SetCell(0, 1, 2.0, false);
+    source.SetCell(0, 2, 3.25, false);
+    source.SetCell(1, 0, 4.0, false);
+    source.SetCell(1, 1, 5.0, false);
+    source.SetCell(1, 2, 6.0, false);
+    EXPECT_EQ("0.10000\t2.00000\t3.25000\n4.00000\t5.00000\t6.00000",
+              Parcelia::CopyGridText(source, 0, 0, 1, 2));
+    // A block reaching outside the grid is cut to it; hidden columns are left out.
+    source.hidden = {1};
+    const std::string text = Parcelia::CopyGridText(source, -1, 0, 5, 9);
+    EXPECT_EQ("0.10000\t3.25000\n4.00000\t6.00000", text);
+
+    TestCells target(2, 3, -1.0);
+    target.hidden = {1};
+    EXPECT_EQ(4, Parcelia::PasteGridText(target, 0, 0, text));
+    EXPECT_EQ(0.1, target.Real(0, 0));
+    EXPECT_EQ(-1.0, target.Real(0, 1));
+    EXPECT_EQ(6.0, target.Real(1, 2));
+
+    source.hidden.clear();
+    source.readOnly = {{0, 0}};
+    source.notified.clear();
+    EXPECT_EQ(2, Parcelia::ClearGridCells(source, 0, 0, 0, 2));
+    EXPECT_EQ(0.1, source.Real(0, 0));
+    EXPECT_EQ(0.0, source.Real(0, 1));
+    EXPECT_EQ(0.0, source.Real(0, 2));
+    EXPECT_EQ(2u, source.notified.size());
+
+    TestCells mixed(1, 3, std::string("name"));
+    mixed.SetCell(0, 1, 3L, false);
+    mixed.SetCell(0, 2, true, false);
+    EXPECT_EQ(3, Parcelia::ClearGridCells(mixed, 0, 0, 0, 2));
+    EXPECT_EQ(HxGridValue(std::string()), mixed.GetCell(0, 0));
+    EXPECT_EQ(HxGridValue(0L), mixed.GetCell(0, 1));
+    EXPECT_EQ(HxGridValue(false), mixed.GetCell(0, 2));
+}
+
+TEST(HxGridCells, ChoosingARadioCellClearsTheOtherMembersOfItsGroup)
+{
+    TestCells cells(3, 2, false);
+    Parcelia::HxGridRadioGroup group;
+    for (int row = 0; row < 3; ++row)
+        group.Add(row, 1);
+    EXPECT_EQ(std::make_pair(-1, -1), group.GetChosen(cells));
+    cells.SetCell(0, 0, true, false); // not a member
+    group.Choose(cells, 2, 1);
+    EXPECT_EQ(std::make_pair(2, 1), group.GetChosen(cells));
+    group.Choose(cells, 1, 1);
+    EXPECT_EQ(HxGridValue(false), cells.GetCell(2, 1));
+    EXPECT_EQ(HxGridValue(true), cells.GetCell(1, 1));
+    EXPECT_EQ(HxGridValue(true), cells.GetCell(0, 0));
+    // Choosing sets values as the page's own doing: no cell is reported as edited.
+    EXPECT_TRUE(cells.notified.empty());
+}
