@@ -11,10 +11,12 @@
 ///
 /// The state changes only by compare-and-set under the object's own lock, from any thread;
 /// `m_StateChanged` is emitted after every change, on the changing thread, after the lock is
-/// released. Emissions from different threads take turns (the signal's own bookkeeping is not safe
-/// from two threads at once); connect and disconnect only while no other thread can change the state. The worker claims `EIdle` → `EBusy` (or `ERunning` for a run to a time) around each
+/// released. The worker claims `EIdle` → `EBusy` (or `ERunning` for a run to a time) around each
 /// action and sets `EIdle` again afterwards; the host asks a run to stop with `ERunning` → `EBusy`
 /// and closes only after `EIdle` → `EClosing`.
+///
+/// Emissions from different threads take turns, since the signal's own bookkeeping is not safe from
+/// two threads at once; connect and disconnect only while no other thread can change the state.
 class HxSimulationRunState : public sigc::trackable
 {
 public:
