@@ -13,6 +13,7 @@
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveTestSupport.h"
 
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
@@ -332,6 +333,21 @@ TEST_F(ChromeTest, AModelThatRunsInTimeShowsTheFirstRunButtonAndItsMapsByBlock)
     Frame().ProcessWindowEvent(show);
     Settle();
     EXPECT_EQ(ChildFrames(), before + 1);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+    // The step button steps the model; the clock then shows the engine's new time and the
+    // status bar's gauge its last progress.
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    const auto start = engine.GetSimulationTime();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle) && IsEnabled(Bar::Step); }));
+    wxCommandEvent step(wxEVT_BUTTON, Bar::Step);
+    step.SetEventObject(Toolbar().FindWindow(Bar::Step));
+    Toolbar().FindWindow(Bar::Step)->GetEventHandler()->ProcessEvent(step);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return engine.GetSimulationTime() > start && Toolbar().GetClock().GetTime() > start; }));
+    Settle();
+    EXPECT_EQ(Toolbar().GetClock().GetTime(), engine.GetSimulationTime());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 
     // The save button saves the project as the menu does.
