@@ -25,6 +25,10 @@ void HxPauseWatcher::Disconnect()
 {
     m_Armed = false;
     m_Controller = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Engine = nullptr;
+    }
     m_StepConnection.disconnect();
     m_StateConnection.disconnect();
 }
@@ -34,22 +38,27 @@ bool HxPauseWatcher::IsConnected() const
     return m_StepConnection.connected() || m_StateConnection.connected();
 }
 
+void HxPauseWatcher::Connect(HxModelController& controller, HxSimulationEngine& engine)
+{
+    if (&controller == m_Controller && &engine == m_Engine)
+        return;
+    Disconnect();
+    m_Controller = &controller;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Engine = &engine;
+    }
+    m_StepConnection = controller.m_StepDone.connect(sigc::mem_fun(*this, &HxPauseWatcher::OnStep));
+    m_StateConnection =
+        engine.m_RunState.m_StateChanged.connect(sigc::mem_fun(*this, &HxPauseWatcher::OnRunStateChanged));
+}
+
 void HxPauseWatcher::Arm(HxModelController& controller, HxSimulationEngine& engine)
 {
-    // The connections stay while the same model is armed again: the run state's signal may still be
-    // emitting on the worker, which has just set the state idle, when the next run is armed.
-    if (&controller != m_Controller || &engine != m_Engine)
-    {
-        Disconnect();
-        m_Controller = &controller;
-        m_StepConnection = controller.m_StepDone.connect(sigc::mem_fun(*this, &HxPauseWatcher::OnStep));
-        m_StateConnection = engine.m_RunState.m_StateChanged.connect(
-            sigc::mem_fun(*this, &HxPauseWatcher::OnRunStateChanged));
-    }
+    Connect(controller, engine);
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_LastTime = engine.GetSimulationTime();
-        m_Engine = &engine;
     }
     m_Armed = true;
 }
@@ -77,7 +86,11 @@ void HxPauseWatcher::OnStep(ptime time, HxModelController::ComputationPhase)
 
 void HxPauseWatcher::OnRunStateChanged()
 {
-    const HxSimulationEngine* engine = m_Engine;
+    const HxSimulationEngine* engine = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        engine = m_Engine;
+    }
     if (engine != nullptr && !engine->m_RunState.Equals(HxSimulationRunState::ERunning))
         m_Armed = false;
 }

@@ -32,7 +32,11 @@ public:
     void SetPauseTimes(const std::set<boost::posix_time::ptime>& pauses);
     std::set<boost::posix_time::ptime> GetPauseTimes() const;
 
-    /// Starts watching a run of `engine` over `controller` from the engine's current time.
+    /// Connects to the step signal of `controller` and the run state of `engine`, unless connected to
+    /// them already. Window thread, while no action runs.
+    void Connect(HxModelController& controller, HxSimulationEngine& engine);
+    /// Starts watching a run of `engine` over `controller` from the engine's current time (connecting
+    /// first when needed).
     void Arm(HxModelController& controller, HxSimulationEngine& engine);
     /// Stops watching and cuts the connections. Window thread, engine idle.
     void Disconnect();

@@ -220,6 +220,8 @@ void HxSimulationControl::OnUIStep(ptime time, HxModelController::ComputationPha
 void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
 {
     m_PauseWatcher.SetPauseTimes(HxSimulationTimeRules::PausesWithoutEnd(project.GetPauses()));
+    // No action has run on the new model yet: the watcher's connections are safe to make now.
+    m_PauseWatcher.Connect(project.GetModelController(), project.GetSimulationEngine());
     m_ClockConnection.disconnect();
     m_ClockConnection = project.GetModelController().m_UIStepDone.connect(
         sigc::mem_fun(*this, &HxSimulationControl::OnUIStep));
@@ -229,7 +231,6 @@ void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
 void HxSimulationControl::OnProjectClosed()
 {
     m_ClockConnection.disconnect();
-    m_PauseWatcher.Disconnect();
     m_View.ClearProgressDetails();
     m_View.ShowClockTime(LandweaveLib::TimeUtil::GetCurrentDateTime());
 }

@@ -23,7 +23,7 @@ bool HxSimulationRunState::SetFromTo(State from, State to, bool strict)
             return false;
         m_State = to;
     }
-    m_StateChanged.emit();
+    Emit();
     return true;
 }
 
@@ -37,8 +37,14 @@ bool HxSimulationRunState::SetFromTo(const std::vector<State>& from, State to, b
             return false;
         m_State = to;
     }
-    m_StateChanged.emit();
+    Emit();
     return true;
+}
+
+void HxSimulationRunState::Emit()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_EmitLock);
+    m_StateChanged.emit();
 }
 
 bool HxSimulationRunState::Equals(State state) const

@@ -14,6 +14,9 @@
 /// released. The worker claims `EIdle` → `EBusy` (or `ERunning` for a run to a time) around each
 /// action and sets `EIdle` again afterwards; the host asks a run to stop with `ERunning` → `EBusy`
 /// and closes only after `EIdle` → `EClosing`.
+///
+/// Emissions from different threads take turns, since the signal's own bookkeeping is not safe from
+/// two threads at once; connect and disconnect only while no other thread can change the state.
 class HxSimulationRunState : public sigc::trackable
 {
 public:
@@ -48,6 +51,10 @@ public:
     sigc::signal<void> m_StateChanged;
 
 private:
+    void Emit();
+
     mutable std::mutex m_Lock;
+    /// Held while the signal is emitted; a slot may change the state again on its thread.
+    std::recursive_mutex m_EmitLock;
     State m_State;
 };

@@ -24,6 +24,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -652,5 +653,30 @@ TEST_F(SimulationControlTest, ThePausesDialogHandsItsSetToTheProjectAndTheWatche
     EXPECT_EQ(control->GetPauseWatcher().GetPauseTimes(), (std::set<ptime>{Year(2012), Year(2015)}));
     EXPECT_TRUE(Project().IsModified());
     EXPECT_THAT(view.clock, ElementsAre(Year(2010)));
+}
+
+TEST(SimulationStartUp, TheEnginesPassesReachTheFrameUntilTheFrameIsReleased)
+{
+    HostFolders folders;
+    folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+    WriteProfile(folders, "Landweave",
+                 "CheckWeaveprojAssociation=0\nAboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n");
+    RecordingParts parts(folders);
+    HxLandweaveHost host(parts.Parts());
+    ASSERT_TRUE(host.InitInstance());
+    const std::vector<std::string> steps = parts.EventsStartingWith("step ");
+    const auto title = std::find(steps.begin(), steps.end(), "step title");
+    ASSERT_NE(title, steps.end());
+    ASSERT_NE(title + 1, steps.end());
+    EXPECT_EQ(*(title + 1), "step computation callback");
+
+    HxSimulationEngine& engine = host.GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(static_cast<bool>(engine.m_ComputationDone));
+    engine.m_ComputationDone(HxModelController::EStep, Year(2011));
+    EXPECT_EQ(parts.EventsStartingWith("computation phase"), std::vector<std::string>{"computation phase 1"});
+
+    host.ReleaseFrame();
+    EXPECT_FALSE(static_cast<bool>(engine.m_ComputationDone));
+    host.ExitInstance();
 }
 } // namespace
