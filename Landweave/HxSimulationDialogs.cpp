@@ -2,6 +2,7 @@
 
 #include "HxHostDialogs.h"
 
+#include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
 #include <wx/button.h>
@@ -11,18 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace
-{
-void Finish(wxDialog& dialog, wxSizer* content)
-{
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(content, 1, wxEXPAND | wxALL, 10);
-    all->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM,
-             10);
-    dialog.SetSizerAndFit(all);
-    dialog.CentreOnParent();
-}
-} // namespace
+using LandweaveMFCUISDK::DialogViews::FinishOkCancel;
 
 HxSimulationEndTimeDlg::HxSimulationEndTimeDlg(wxWindow* parent, const boost::posix_time::ptime& time)
     : wxDialog(parent, IDD, "Simulation end time"), m_Presenter(time)
@@ -31,7 +21,7 @@ HxSimulationEndTimeDlg::HxSimulationEndTimeDlg(wxWindow* parent, const boost::po
     row->Add(new wxStaticText(this, wxID_ANY, "Simulation end time:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              8);
     row->Add(new wxTextCtrl(this, IDC_TIME, wxEmptyString, wxDefaultPosition, wxSize(200, -1)), 1, wxEXPAND);
-    Finish(*this, row);
+    FinishOkCancel(*this, row);
 }
 
 bool HxSimulationEndTimeDlg::TransferDataToWindow()
@@ -73,7 +63,7 @@ HxPauseDlg::HxPauseDlg(wxWindow* parent, HxPausesPresenter& pauses)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_List, 1, wxEXPAND | wxRIGHT, 8);
     row->Add(buttons, 0);
-    Finish(*this, row);
+    FinishOkCancel(*this, row);
     Bind(wxEVT_BUTTON, &HxPauseDlg::OnAdd, this, IDC_ADD);
     Bind(wxEVT_BUTTON, &HxPauseDlg::OnRemove, this, IDC_REMOVE);
     Bind(wxEVT_BUTTON, &HxPauseDlg::OnGenerate, this, IDC_GENERATE);

@@ -1,5 +1,8 @@
 #include "HxDialogViewSupport.h"
+#include "LandweaveMFCUISDK/HxDialogLayout.h"
 
+#include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/textwrapper.h>
 #include <wx/tooltip.h>
@@ -79,6 +82,16 @@ void FocusControl(wxWindow& dialog, int id)
     control->SetFocus();
     if (auto* edit = wxDynamicCast(control, wxTextCtrl))
         edit->SelectAll();
+}
+
+void FinishOkCancel(wxDialog& dialog, wxSizer* content)
+{
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(content, 1, wxEXPAND | wxALL, 10);
+    all->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM,
+             10);
+    dialog.SetSizerAndFit(all);
+    dialog.CentreOnParent();
 }
 
 } // namespace LandweaveMFCUISDK::DialogViews

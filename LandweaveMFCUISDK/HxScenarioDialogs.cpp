@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 
 #include "HxDialogViewSupport.h"
+#include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxSubScenarioDialogs.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
@@ -67,11 +68,7 @@ HxScenarioNewDlg::HxScenarioNewDlg(const HxScenarioManager& manager, wxWindow* p
     }
     SizeLabelsAlike(labels);
 
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(grid, 1, wxEXPAND | wxALL, 10);
-    all->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(all);
-    CentreOnParent();
+    LandweaveMFCUISDK::DialogViews::FinishOkCancel(*this, grid);
 }
 
 wxChoice* HxScenarioNewDlg::GetGroupList(int group) const

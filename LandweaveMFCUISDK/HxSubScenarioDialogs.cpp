@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxSubScenarioDialogs.h"
 
 #include "HxDialogViewSupport.h"
+#include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/button.h>
@@ -23,15 +24,6 @@ void AddRow(wxFlexGridSizer& grid, wxWindow* label, wxWindow* control,
     grid.Add(control, 1, wxEXPAND);
 }
 
-void Finish(wxDialog& dialog, wxSizer* content)
-{
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(content, 1, wxEXPAND | wxALL, 10);
-    all->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM,
-             10);
-    dialog.SetSizerAndFit(all);
-    dialog.CentreOnParent();
-}
 } // namespace
 
 // Rename
@@ -47,7 +39,7 @@ HxSubScenarioRenameDlg::HxSubScenarioRenameDlg(wxWindow* parent)
         new wxTextCtrl(this, IDC_OLD_NAME, wxEmptyString, wxDefaultPosition, wxSize(220, -1), wxTE_READONLY));
     AddRow(*grid, new wxStaticText(this, wxID_ANY, "New name:"),
            new wxTextCtrl(this, IDC_NEW_NAME, wxEmptyString, wxDefaultPosition, wxSize(220, -1)));
-    Finish(*this, grid);
+    FinishOkCancel(*this, grid);
 }
 
 bool HxSubScenarioRenameDlg::TransferDataToWindow()
@@ -83,7 +75,7 @@ HxSubScenarioDetailsDlg::HxSubScenarioDetailsDlg(wxWindow* parent)
            new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, wxSize(260, 90),
                           wxTE_MULTILINE),
            wxALIGN_TOP);
-    Finish(*this, grid);
+    FinishOkCancel(*this, grid);
 }
 
 bool HxSubScenarioDetailsDlg::TransferDataToWindow()
@@ -138,7 +130,7 @@ HxSubScenariosManageDlg::HxSubScenariosManageDlg(const HxScenarioManager& manage
     content->Add(new wxStaticText(this, 8269, "Integrated scenarios that use this sub-scenario:"), 0, wxTOP,
                  10);
     content->Add(usedBy, 1, wxEXPAND | wxTOP, 4);
-    Finish(*this, content);
+    FinishOkCancel(*this, content);
 
     usedBy->AppendColumn("Name", wxLIST_FORMAT_LEFT, 150);
     const int rest =

@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
 #include "HxDialogViewSupport.h"
+#include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/button.h>
@@ -26,15 +27,6 @@ wxTextCtrl* AddEdit(wxWindow& dialog, wxFlexGridSizer& grid, const char* label, 
     return edit;
 }
 
-void Finish(wxDialog& dialog, wxSizer* content)
-{
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(content, 1, wxEXPAND | wxALL, 10);
-    all->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM,
-             10);
-    dialog.SetSizerAndFit(all);
-    dialog.CentreOnParent();
-}
 
 wxFlexGridSizer* Grid()
 {
@@ -52,7 +44,7 @@ HxEditTimeDlg::HxEditTimeDlg(wxWindow* parent, const boost::posix_time::ptime& t
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxTextCtrl(this, IDC_TIME, wxEmptyString, wxDefaultPosition, wxSize(200, -1)), 0,
                wxEXPAND);
-    Finish(*this, sizer);
+    FinishOkCancel(*this, sizer);
 }
 
 bool HxEditTimeDlg::TransferDataToWindow()
@@ -107,7 +99,7 @@ void HxSetTimeDlg::Build()
     AddEdit(*this, *grid, "Simulation end time:", IDC_END, true);
     AddEdit(*this, *grid, "Current simulation time:", IDC_CURRENT, true);
     AddEdit(*this, *grid, "Time:", IDC_TIME, false);
-    Finish(*this, grid);
+    FinishOkCancel(*this, grid);
 }
 
 bool HxSetTimeDlg::TransferDataToWindow()
@@ -166,7 +158,7 @@ void HxGenerateTimesDlg::Build()
     MFCUtils::FillComboBoxWithStrings(*unit, HxGenerateTimesPresenter::UnitNames(), true);
     stepRow->Add(unit, 0, wxLEFT, 6);
     grid->Add(stepRow, 1, wxEXPAND);
-    Finish(*this, grid);
+    FinishOkCancel(*this, grid);
 }
 
 bool HxGenerateTimesDlg::TransferDataToWindow()
@@ -201,7 +193,7 @@ HxAddMomentDlg::HxAddMomentDlg(wxWindow* parent) : wxDialog(parent, IDD, "Add mo
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxTextCtrl(this, IDC_TIME, wxEmptyString, wxDefaultPosition, wxSize(kEditWidth, -1)), 0,
                wxEXPAND);
-    Finish(*this, sizer);
+    FinishOkCancel(*this, sizer);
 }
 
 bool HxAddMomentDlg::TransferDataToWindow()
@@ -241,7 +233,7 @@ HxEditMomentsDlg::HxEditMomentsDlg(wxWindow* parent)
     for (const auto& button : column)
         buttons->Add(new wxButton(this, button.id, button.text), 0, wxEXPAND | wxBOTTOM, 4);
     row->Add(buttons, 0, wxLEFT, 8);
-    Finish(*this, row);
+    FinishOkCancel(*this, row);
 
     Bind(wxEVT_BUTTON, &HxEditMomentsDlg::OnAdd, this, IDC_ADD);
     Bind(wxEVT_BUTTON, &HxEditMomentsDlg::OnGenerate, this, IDC_GENERATE);

@@ -7,6 +7,7 @@
 // The display's picture is grabbed once (later grabs of a process repeat the first), so this program
 // holds this one test.
 
+#include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 
 #include "HxDesktopParts.h"
@@ -73,28 +74,6 @@ void Settle()
         wxTheApp->Yield(true);
         wxMilliSleep(10);
     }
-}
-
-/// The files and folders below `folder`, as paths relative to it.
-std::set<std::string> Listing(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.insert(entry.path().lexically_relative(folder).generic_string());
-    return names;
-}
-
-/// The first window below `parent` (depth first) of type `T`, or null.
-template <typename T> T* FindBelow(wxWindow& parent)
-{
-    for (wxWindow* child : parent.GetChildren())
-    {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (T* found = FindBelow<T>(*child))
-            return found;
-    }
-    return nullptr;
 }
 
 /// Presses `button` as a click does: its command event.
@@ -186,16 +165,7 @@ protected:
     /// The desktop's parts with our program folder; the language texts are the program's own.
     HxHostParts Parts(const std::string& file)
     {
-        HxHostParts parts = DesktopHostParts("");
-        const std::string folder = folders.ProgramFolder();
-        parts.programFolder = [folder]
-        {
-            return folder;
-        };
-        parts.loadLanguageResources = []
-        {
-            return true;
-        };
+        HxHostParts parts = DesktopTestParts(folders);
         parts.commandLine = [file]
         {
             return file;

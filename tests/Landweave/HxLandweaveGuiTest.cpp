@@ -2,6 +2,7 @@
 // profile shows the frame and the about box, asks the association question when told to, and goes
 // down again with exit code 0.
 
+#include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 #include "SimulationTestSupport.h"
 
@@ -120,16 +121,7 @@ protected:
     /// test program's folder has none).
     HxHostParts Parts()
     {
-        HxHostParts parts = DesktopHostParts("");
-        const std::string folder = folders.ProgramFolder();
-        parts.programFolder = [folder]
-        {
-            return folder;
-        };
-        parts.loadLanguageResources = []
-        {
-            return true;
-        };
+        HxHostParts parts = DesktopTestParts(folders);
         return parts;
     }
 
@@ -332,28 +324,6 @@ TEST_F(DesktopProjectTest, OpensTheCommandLinesProjectSavesClosesAndOpensItAgain
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(host->ExitInstance(), 0);
     host.reset();
-}
-
-/// The files and folders below `folder`, as paths relative to it.
-std::set<std::string> Listing(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        names.insert(entry.path().lexically_relative(folder).generic_string());
-    return names;
-}
-
-/// The first window below `parent` (depth first) of type `T`, or null.
-template <typename T> T* FindBelow(wxWindow& parent)
-{
-    for (wxWindow* child : parent.GetChildren())
-    {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (T* found = FindBelow<T>(*child))
-            return found;
-    }
-    return nullptr;
 }
 
 /// Clicks into `window` at (x, y) through its handlers.

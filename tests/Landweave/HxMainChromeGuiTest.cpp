@@ -1,6 +1,7 @@
 // The frame's tool bar, status bar and map menu under a display: without a project, with a model
 // that runs in time (mode 0) and with the land-system sample, a static model (mode 1).
 
+#include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 
 #include "HxDesktopParts.h"
@@ -71,16 +72,7 @@ protected:
     /// opened.
     void Start(const std::string& file)
     {
-        HxHostParts parts = DesktopHostParts("");
-        const std::string folder = folders.ProgramFolder();
-        parts.programFolder = [folder]
-        {
-            return folder;
-        };
-        parts.loadLanguageResources = []
-        {
-            return true;
-        };
+        HxHostParts parts = DesktopTestParts(folders);
         parts.commandLine = [file]
         {
             return file;
