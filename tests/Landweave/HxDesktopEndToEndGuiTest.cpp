@@ -39,11 +39,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -54,6 +54,17 @@ using namespace HostTest;
 
 namespace
 {
+/// Whether `line` reads "hh:mm:ss<tab>" followed by some text, as a progress line does.
+bool IsProgressLine(const std::string& line)
+{
+    if (line.size() < 10 || line[2] != ':' || line[5] != ':' || line[8] != '\t')
+        return false;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+        if (!std::isdigit(static_cast<unsigned char>(line[i])))
+            return false;
+    return true;
+}
+
 
 /// Runs the window thread's events until `done` or `seconds` are over; answers `done()`.
 bool PumpUntil(const std::function<bool()>& done, int seconds = 30)
@@ -271,7 +282,7 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
             line.pop_back();
         if (line.empty())
             continue;
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d\d:\d\d:\d\d\t.+)"))) << line;
+        EXPECT_TRUE(IsProgressLine(line)) << line;
         ++progressLines;
     }
     EXPECT_GT(progressLines, 0) << details;
