@@ -12,14 +12,14 @@
 
 namespace
 {
-struct ButtonSpec
+struct ButtonEntry
 {
     int id;
     const char* text;
     unsigned bitmap;
 };
 
-const ButtonSpec Buttons[] = {
+const ButtonEntry Buttons[] = {
     {HxMainToolbarLayout::Open, "Open", 214},     {HxMainToolbarLayout::Save, "Save", 213},
     {HxMainToolbarLayout::Step, "Step", 217},     {HxMainToolbarLayout::Run, "Run", 216},
     {HxMainToolbarLayout::RunStatic, "Run", 216}, {HxMainToolbarLayout::Stop, "Stop", 218},
@@ -65,12 +65,12 @@ HxMainToolbar::HxMainToolbar(wxWindow* parent)
             return HxPixelRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
         });
 
-    for (const ButtonSpec& spec : Buttons)
+    for (const ButtonEntry& entry : Buttons)
     {
-        const wxRect rect = ToWx(m_Layout.Find(spec.id)->rect);
+        const wxRect rect = ToWx(m_Layout.Find(entry.id)->rect);
         auto* button =
-            new wxButton(this, spec.id, wxString::FromUTF8(spec.text), rect.GetPosition(), rect.GetSize());
-        const wxBitmap bitmap = ProgramBitmap(spec.bitmap);
+            new wxButton(this, entry.id, wxString::FromUTF8(entry.text), rect.GetPosition(), rect.GetSize());
+        const wxBitmap bitmap = ProgramBitmap(entry.bitmap);
         if (bitmap.IsOk())
             button->SetBitmap(bitmap, wxLEFT);
         button->Bind(wxEVT_BUTTON, &HxMainToolbar::OnButton, this);
