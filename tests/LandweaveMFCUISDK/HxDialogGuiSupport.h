@@ -81,6 +81,16 @@ inline void Screenshot(wxWindow& window, const std::string& name)
         wxBITMAP_TYPE_PNG);
 }
 
+/// Grabs `window` (when asked for) after it has been repainted and the display has caught up.
+inline void ScreenshotSettled(wxWindow& window, const std::string& name)
+{
+    if (!WantsScreenshot(name))
+        return;
+    window.Refresh();
+    Settle();
+    Screenshot(window, name);
+}
+
 /// Grabs `window` once it has been painted (when asked for), then runs `then`.
 inline void ScreenshotThen(wxWindow& window, const std::string& name, std::function<void()> then)
 {

@@ -11,8 +11,6 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -25,28 +23,10 @@
 using Parcelia::HxBCGPGridCtrl;
 using Parcelia::HxGridValue;
 
+using LandweaveDialogTest::Settle;
+
 namespace
 {
-
-/// Grabs `window` for people to look at, once the display has caught up (one grab a process:
-/// LANDWEAVE_SCREENSHOT_ONLY names it).
-void Shoot(wxWindow& window, const std::string& name)
-{
-    if (!LandweaveDialogTest::WantsScreenshot(name))
-        return;
-    window.Refresh();
-    LandweaveDialogTest::Settle();
-    LandweaveDialogTest::Screenshot(window, name);
-}
-
-void Settle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
 
 /// A frame with a page holding a grid of three real columns, as the pages fill theirs; the page
 /// counts the grid's change notices and the commands it receives.
@@ -158,7 +138,7 @@ TEST(HxBCGPGridGui, RowsShowTheirHeaderTextsAndRealsWithFiveDecimals)
     for (int col = 0; col < 3; ++col)
         columns += page.grid->GetColSize(col);
     EXPECT_EQ(page.grid->GetClientSize().x - page.grid->GetRowLabelSize(), columns);
-    Shoot(*page.frame, "parcelia-grid");
+    LandweaveDialogTest::ScreenshotSettled(*page.frame, "parcelia-grid");
 }
 
 TEST(HxBCGPGridGui, ClipboardKeysCopyCutPasteAndSelectAll)
@@ -230,7 +210,7 @@ TEST(HxBCGPGridGui, ARadioCellChoosesItselfInItsGroupAndSendsItsCommandToThePage
         EXPECT_EQ(1234, item->m_CommandId);
     }
     EXPECT_EQ(std::make_pair(1, 0), group.GetChosen(*page.grid));
-    Shoot(*page.frame, "parcelia-grid-radio");
+    LandweaveDialogTest::ScreenshotSettled(*page.frame, "parcelia-grid-radio");
 
     page.Click(3, 0);
     EXPECT_EQ(std::make_pair(3, 0), group.GetChosen(*page.grid));
@@ -257,5 +237,5 @@ TEST(HxBCGPGridGui, ARadioCellChoosesItselfInItsGroupAndSendsItsCommandToThePage
     page.grid->SelectBlock(0, 0, 3, 0);
     page.Key('X');
     EXPECT_EQ(std::make_pair(0, 0), group.GetChosen(*page.grid));
-    Shoot(*page.frame, "parcelia-grid-radio-chosen");
+    LandweaveDialogTest::ScreenshotSettled(*page.frame, "parcelia-grid-radio-chosen");
 }

@@ -18,12 +18,11 @@
 #include "ParceliaUITestBlock.h"
 
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+#include "../LandweaveMFCUISDK/LayerViewer/HxLegendsHost.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/mdi.h>
 #include <wx/stattext.h>
@@ -37,19 +36,10 @@ using LandweaveLib::File::HxFileName;
 using LandweaveMFCUISDK::Controls::HxMapButton;
 using Parcelia::HxLandUseMapsDialog;
 
+using FactoryTest::LegendsHost;
+
 namespace
 {
-
-/// Grabs `window` for people to look at, once the display has caught up (one grab a process:
-/// LANDWEAVE_SCREENSHOT_ONLY names it).
-void Shoot(wxWindow& window, const std::string& name)
-{
-    if (!LandweaveDialogTest::WantsScreenshot(name))
-        return;
-    window.Refresh();
-    LandweaveDialogTest::Settle();
-    LandweaveDialogTest::Screenshot(window, name);
-}
 
 void Settle()
 {
@@ -66,27 +56,6 @@ const char* const Map = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10
 const char* const Legend = "Version 2\nNClasses 4\nPalette\n034\t110\t050\n170\t200\t100\n240\t210\t120\n"
                            "200\t120\t040\nStateOrderColor 0\nLegendType 0\nForest\nGrassland\nCropland\n"
                            "Intensive\nShowUnit=0\n";
-
-/// The host's main window as far as the legends folder goes.
-class LegendsHost : public LandweaveLib::HxHostWindow
-{
-public:
-    explicit LegendsHost(std::string folder) : m_Folder(std::move(folder))
-    {
-        HxPostLandweaveMessage::SetMainWindow(*this);
-    }
-    ~LegendsHost() override { HxPostLandweaveMessage::ResetMainWindow(); }
-    std::intptr_t Send(LandweaveLib::HxWindowMessage& message) override
-    {
-        if (message.m_Id == LandweaveLib::WM_LANDWEAVE_GET_LEGENDS_DIRECTORY)
-            message.m_Payload = m_Folder;
-        return 0;
-    }
-    void Post(LandweaveLib::HxWindowMessage) override {}
-
-private:
-    std::string m_Folder;
-};
 
 /// A main frame, a project with the maps block over an initial map, a UI manager, and the page in a
 /// frame of its own.
@@ -190,7 +159,7 @@ TEST(HxLandUseMapsGui, TheFinalMapButtonWaitsForARunResultThatExists)
     // The two rows: label and button side by side, the second row below the first.
     EXPECT_LT(page.FindWindow(1054)->GetRect().GetRight(), page.GetInitialMapButton().GetRect().GetLeft());
     EXPECT_LT(page.GetInitialMapButton().GetRect().GetBottom(), page.GetFinalMapButton().GetRect().GetTop());
-    Shoot(*project.pageFrame, "parcelia-land-use-maps-page");
+    LandweaveDialogTest::ScreenshotSettled(*project.pageFrame, "parcelia-land-use-maps-page");
 
     // The initial map, twice: one window, one layer, the legend from the legends folder.
     Project::Click(page.GetInitialMapButton());
@@ -223,7 +192,7 @@ TEST(HxLandUseMapsGui, TheFinalMapButtonWaitsForARunResultThatExists)
     // A later run naming a missing map keeps the button on the last map found.
     project.RunOnWorker(project.folder.File("work/cov_all.3.asc"));
     EXPECT_TRUE(page.GetFinalMapButton().IsEnabled());
-    Shoot(*project.frame, "parcelia-land-use-maps-final");
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "parcelia-land-use-maps-final");
 }
 
 TEST(HxLandUseMapsGui, WithoutAModelControllerBothButtonsStayDisabled)
@@ -281,7 +250,7 @@ TEST(HxLandUseMapsGui, AMapCellShowsItsMapInItsWindowOnAClick)
     wxGridEvent text(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, 0, 0);
     grid->GetEventHandler()->ProcessEvent(text);
     EXPECT_TRUE(skipped);
-    Shoot(*project.pageFrame, "parcelia-grid-map-cell");
+    LandweaveDialogTest::ScreenshotSettled(*project.pageFrame, "parcelia-grid-map-cell");
     grid->Destroy();
     Settle();
     // The cell's end closes its window.

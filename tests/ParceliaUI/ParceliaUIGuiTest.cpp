@@ -10,11 +10,11 @@
 #include "LandweaveTestSupport.h"
 #include "ParceliaUITestBlock.h"
 
+#include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/mdi.h>
 #include <wx/utils.h>
 
@@ -25,39 +25,10 @@
 using Parcelia::HxMainWindow;
 using Parcelia::HxParceliaUIManager;
 
+using LandweaveDialogTest::Settle;
+
 namespace
 {
-
-void Settle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
-
-/// Saves what `window` shows as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when that variable is set.
-void Screenshot(wxWindow& window, const std::string& name)
-{
-    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
-    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
-    if (folder == nullptr || (only != nullptr && name != only))
-        return;
-    for (int i = 0; i < 30; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    bitmap.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
-}
 
 /// Clicks into `window` at (x, y) through its handlers.
 void Click(wxWindow& window, int x, int y)
@@ -106,7 +77,7 @@ TEST(ParceliaUIMainWindow, ConstructShowsFourGroupsOfThirteenPagesAndIconsSwitch
     EXPECT_EQ(0, bar.GetSelection());
     EXPECT_EQ(0, bar.GetIconList(0).GetSelectedIconIndex());
     EXPECT_EQ(std::vector<std::string>{"SuitabilityLayersDialog"}, ShownPages(*window));
-    Screenshot(*frame, "parcelia-main-window");
+    LandweaveDialogTest::ScreenshotSettled(*frame, "parcelia-main-window");
 
     // The third icon of the first group: its row is the third one.
     Click(bar.GetIconList(0), 60, 2 * 88 + 40);
@@ -120,7 +91,7 @@ TEST(ParceliaUIMainWindow, ConstructShowsFourGroupsOfThirteenPagesAndIconsSwitch
     EXPECT_TRUE(maps->GetMaps().GetFinalMapPort()); // bound through the plug-in's manager
     Click(bar.GetIconList(3), 60, 40); // the selected icon again: nothing changes
     EXPECT_EQ(std::vector<std::string>{"LandUseMapsDialog"}, ShownPages(*window));
-    Screenshot(*frame, "parcelia-land-use-maps");
+    LandweaveDialogTest::ScreenshotSettled(*frame, "parcelia-land-use-maps");
 
     // Closing the project and opening the next one makes a new main window.
     Destruct();

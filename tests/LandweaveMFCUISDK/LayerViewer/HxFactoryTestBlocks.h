@@ -4,6 +4,7 @@
 // types it needs and can destroy a port while a factory listens to it.
 
 #include "LandweaveLib/HxExtentInfo.h"
+#include "HxLegendsHost.h"
 #include "LandweaveLib/HxHostWindow.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxRasterMap.h"
@@ -90,28 +91,6 @@ public:
     ~RasterDrivers() { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
     RasterDrivers(const RasterDrivers&) = delete;
     RasterDrivers& operator=(const RasterDrivers&) = delete;
-};
-
-/// A main window that answers only the legends folder; registered while it lives.
-class LegendsHost : public LandweaveLib::HxHostWindow
-{
-public:
-    explicit LegendsHost(std::string folder) : m_Folder(std::move(folder))
-    {
-        HxPostLandweaveMessage::SetMainWindow(*this);
-    }
-    ~LegendsHost() override { HxPostLandweaveMessage::ResetMainWindow(); }
-
-    std::intptr_t Send(LandweaveLib::HxWindowMessage& message) override
-    {
-        if (message.m_Id == LandweaveLib::WM_LANDWEAVE_GET_LEGENDS_DIRECTORY)
-            message.m_Payload = m_Folder;
-        return 0;
-    }
-    void Post(LandweaveLib::HxWindowMessage) override {}
-
-private:
-    std::string m_Folder;
 };
 
 } // namespace FactoryTest

@@ -1,6 +1,8 @@
 // Map display with real windows: a block's output map through the visitor, and a map file
 // through a map button, each in its registered layer window.
 
+#include "HxLegendsHost.h"
+
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDisplayMapVisitor.h"
@@ -38,6 +40,8 @@
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::HxRasterMap;
 using LandweaveTest::ScriptedMessageBoxes;
+
+using FactoryTest::LegendsHost;
 
 namespace
 {
@@ -89,27 +93,6 @@ public:
     HxParam<HxRasterMap<float>> landUseMap{
         "LandUseMap", *this, OutputPort, NoInterfacePort,
         *RasterTest::MakeMap<float>(RasterTest::EInMemory, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 100.0)};
-};
-
-/// The host's main window as far as the legends folder goes.
-class LegendsHost : public LandweaveLib::HxHostWindow
-{
-public:
-    explicit LegendsHost(std::string folder) : m_Folder(std::move(folder))
-    {
-        HxPostLandweaveMessage::SetMainWindow(*this);
-    }
-    ~LegendsHost() override { HxPostLandweaveMessage::ResetMainWindow(); }
-    std::intptr_t Send(LandweaveLib::HxWindowMessage& message) override
-    {
-        if (message.m_Id == LandweaveLib::WM_LANDWEAVE_GET_LEGENDS_DIRECTORY)
-            message.m_Payload = m_Folder;
-        return 0;
-    }
-    void Post(LandweaveLib::HxWindowMessage) override {}
-
-private:
-    std::string m_Folder;
 };
 
 /// A main frame, a controller with the land-use block and a composite block, and a UI manager.
