@@ -26,14 +26,14 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
 
+#include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
@@ -56,40 +56,12 @@
 #include <thread>
 
 using namespace HostTest;
+using LandweaveDialogTest::Screenshot;
+using LandweaveDialogTest::Settle;
 using ::testing::HasSubstr;
 
 namespace
 {
-/// Lets the display catch up: windows mapped and painted.
-void Settle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
-
-/// Saves what `window` shows as `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when that variable is set
-/// (and LANDWEAVE_SCREENSHOT_ONLY, when set, names it); for people to look at.
-void Screenshot(wxWindow& window, const std::string& name)
-{
-    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
-    const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");
-    if (folder == nullptr || (only != nullptr && name != only))
-        return;
-    wxRect rect = window.GetScreenRect();
-    if (std::getenv("LANDWEAVE_SCREENSHOT_FULL") != nullptr)
-        rect = wxRect(wxPoint(0, 0), wxGetDisplaySize());
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    bitmap.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
-}
-
 /// The text of the child window `id` of `dialog`; empty when it has none.
 std::string TextOf(wxWindow& dialog, int id)
 {
