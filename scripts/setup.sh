@@ -46,6 +46,11 @@ landweave_test_locale() {
   "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || true
 }
 
+# Compiler-cache entries are keyed on paths relative to the checkout, so a fresh clone in another
+# folder (as CI makes) reuses what an earlier build of the same sources left.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+
 landweave_build() {
   local preset=$1
   cmake --preset "$preset" >/dev/null &&
