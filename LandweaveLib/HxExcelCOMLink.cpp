@@ -1,4 +1,6 @@
 #include "LandweaveLib/HxExcelCOMLink.h"
+#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxMessageBox.h"
 
 #include "port/HxDesktopViewer.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <locale>
@@ -256,15 +259,47 @@ bool HxExcelCOMLinkBase::CloseFile(HxWorkbook& workbook)
     return true;
 }
 
-bool HxExcelCOMLinkBase::SaveFile(const HxWorkbook& workbook, const std::string& fileName,
-                                  const std::string& password)
+namespace
 {
-    if (!password.empty() || fileName.empty())
-        return false;
+// The most characters a cell holds, counted as the spreadsheet program counts them: in UTF-16 units.
+constexpr std::size_t MaxCellText = 32767;
+
+/// The bytes of the longest start of the UTF-8 `text` that a cell holds, ending before a character.
+std::size_t CellTextLength(const std::string& text)
+{
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        // A character beyond the basic plane takes two units.
+        units += byte >= 0xF0 ? 2 : 1;
+        if (units > MaxCellText)
+            return i;
+    }
+    return text.size();
+}
+
+/// The text that a number without a value in a cell (NaN, an infinity) is written as, since no
+/// spreadsheet cell holds such a number.
+const char* NonFiniteText(double number)
+{
+    if (std::isnan(number))
+        return "NaN";
+    return number > 0 ? "Infinity" : "-Infinity";
+}
+
+/// Writes `workbook` as .xlsx to `fileName`, created or truncated. Texts too long for a cell are cut
+/// to the limit, and the cuts reported once as made in the workbook `savedAs`.
+bool WriteWorkbook(const HxWorkbook& workbook, const std::string& fileName, const std::string& savedAs)
+{
     lxw_workbook* file = workbook_new(fileName.c_str());
     if (file == nullptr)
         return false;
     bool written = true;
+    std::size_t cutTexts = 0;
+    std::string firstCut;
     const std::vector<HxWorkbook::Sheet>& sheets = workbook.GetSheets();
     for (std::size_t i = 0; i < sheets.size() && written; ++i)
     {
@@ -278,10 +313,21 @@ bool HxExcelCOMLinkBase::SaveFile(const HxWorkbook& workbook, const std::string&
         {
             const lxw_row_t row = static_cast<lxw_row_t>(entry.first.first - 1);
             const lxw_col_t column = static_cast<lxw_col_t>(entry.first.second - 1);
-            const lxw_error error =
-                entry.second.isNumber
-                    ? worksheet_write_number(sheet, row, column, entry.second.number, nullptr)
-                    : worksheet_write_string(sheet, row, column, entry.second.text.c_str(), nullptr);
+            const HxWorkbook::Cell& cell = entry.second;
+            lxw_error error = LXW_NO_ERROR;
+            if (cell.isNumber && std::isfinite(cell.number))
+                error = worksheet_write_number(sheet, row, column, cell.number, nullptr);
+            else if (cell.isNumber)
+                error = worksheet_write_string(sheet, row, column, NonFiniteText(cell.number), nullptr);
+            else
+            {
+                const std::size_t length = CellTextLength(cell.text);
+                if (length < cell.text.size() && cutTexts++ == 0)
+                    firstCut = "'" + sheets[i].name + "'!" +
+                               HxExcelCOMLinkBase::ConvertToA1Index(entry.first.first, entry.first.second);
+                error =
+                    worksheet_write_string(sheet, row, column, cell.text.substr(0, length).c_str(), nullptr);
+            }
             if (error != LXW_NO_ERROR)
                 written = false;
         }
@@ -289,15 +335,42 @@ bool HxExcelCOMLinkBase::SaveFile(const HxWorkbook& workbook, const std::string&
             worksheet_activate(sheet);
     }
     // Closing writes the file and frees the workbook in every case.
-    const lxw_error closed = workbook_close(file);
-    if (!written || closed != LXW_NO_ERROR)
+    const bool closed = workbook_close(file) == LXW_NO_ERROR;
+    if (written && closed && cutTexts > 0)
     {
-        boost::system::error_code ignored;
-        if (closed == LXW_NO_ERROR)
-            boost::filesystem::remove(fileName, ignored);
-        return false;
+        const std::string limit = std::to_string(MaxCellText);
+        LandweaveLib::OutputDebugText(
+            "Workbook '" + savedAs + "': " +
+            (cutTexts == 1 ? "a text longer than " + limit + " characters was cut to that length in cell "
+                           : std::to_string(cutTexts) + " texts longer than " + limit +
+                                 " characters were cut to that length, the first in cell ") +
+            firstCut + ".");
     }
-    return true;
+    return written && closed;
+}
+
+} // namespace
+
+bool HxExcelCOMLinkBase::SaveFile(const HxWorkbook& workbook, const std::string& fileName,
+                                  const std::string& password)
+{
+    if (!password.empty() || fileName.empty())
+        return false;
+    // The workbook goes to a new file beside the one it replaces, so that a save that fails leaves
+    // the former file as it was.
+    const std::optional<std::string> target = LandweaveLib::IO::ReplacementTarget(fileName);
+    if (!target)
+        return false;
+    const std::string temporary = LandweaveLib::IO::TemporarySiblingName(*target);
+    boost::system::error_code error;
+    if (WriteWorkbook(workbook, temporary, fileName) && LandweaveLib::IO::KeepPermissions(temporary, *target))
+    {
+        boost::filesystem::rename(temporary, *target, error);
+        if (!error)
+            return true;
+    }
+    boost::filesystem::remove(temporary, error);
+    return false;
 }
 
 bool HxExcelCOMLinkBase::SaveFile(const HxWorkbook& workbook, const std::string& fileName)

@@ -202,6 +202,26 @@ std::string FormatNumber(double value)
     return std::string(buffer, result.ptr);
 }
 
+/// A number stored in a legend file: the six significant digits of `FormatNumber` when they read
+/// back as `value`, so that files written before keep their text; otherwise the fewest significant
+/// digits that do, so that a class bound or mapping key never moves on the next read.
+std::string FormatExactNumber(double value)
+{
+    if (!std::isfinite(value))
+        return FormatNumber(value);
+    // Seventeen significant digits give every double back.
+    for (int digits = 6;; ++digits)
+    {
+        char buffer[64];
+        const std::to_chars_result result =
+            std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, digits);
+        double read = 0.0;
+        if (digits == std::numeric_limits<double>::max_digits10 ||
+            (std::from_chars(buffer, result.ptr, read).ec == std::errc() && read == value))
+            return std::string(buffer, result.ptr);
+    }
+}
+
 /// `value` as three digits at least, as printf "%03d".
 std::string ThreeDigits(unsigned value)
 {
@@ -850,8 +870,8 @@ std::string HxMapLegend::WriteVersion2()
     if (m_LegendType == ENumeric)
     {
         text += "Decimals " + std::to_string(m_Decimals) + "\n";
-        text += "DisplayMin " + FormatNumber(m_DisplayMin) + "\n";
-        text += "DisplayMax " + FormatNumber(m_DisplayMax) + "\n";
+        text += "DisplayMin " + FormatExactNumber(m_DisplayMin) + "\n";
+        text += "DisplayMax " + FormatExactNumber(m_DisplayMax) + "\n";
         text += "StateLabel " + std::to_string(static_cast<int>(m_StateLabel)) + "\n";
         if (m_StateLabel == ELabelCustom)
             for (int i = 0; i < n; ++i)
@@ -860,7 +880,7 @@ std::string HxMapLegend::WriteVersion2()
         text += "StateScale " + std::string(m_StateLinearScale ? "0" : "1") + "\n";
         if (!m_StateLinearScale)
             for (int i = 0; i < n; ++i)
-                text += FormatNumber(GetLo(i)) + "\t" + FormatNumber(GetHi(i)) + "\n";
+                text += FormatExactNumber(GetLo(i)) + "\t" + FormatExactNumber(GetHi(i)) + "\n";
     }
     else
         for (int i = 0; i < n; ++i)
@@ -895,13 +915,13 @@ std::string HxMapLegend::WriteVersion2()
                          });
         text += std::to_string(entries.size()) + "\n";
         for (const auto& entry : entries)
-            text += OneLine(entry.second) + "\n" + FormatNumber(entry.first) + "\n";
+            text += OneLine(entry.second) + "\n" + FormatExactNumber(entry.first) + "\n";
     }
     if (!plainMapping && !m_NumericMapping.empty())
     {
         text += "NumericMapping\n" + std::to_string(m_NumericMapping.size()) + "\n";
         for (const auto& entry : m_NumericMapping)
-            text += FormatNumber(entry.first) + "\t" + std::to_string(entry.second) + "\n";
+            text += FormatExactNumber(entry.first) + "\t" + std::to_string(entry.second) + "\n";
     }
     if (!m_Units.empty())
         text += "Unit=" + OneLine(m_Units) + "\n";

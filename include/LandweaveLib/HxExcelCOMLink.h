@@ -102,6 +102,12 @@ protected:
     /// Drops the workbook's content without saving; a new workbook of one sheet remains.
     static bool CloseFile(HxWorkbook& workbook);
     /// Writes `workbook` to `fileName` as .xlsx, its sheets in order and the active sheet active.
+    /// The file is written beside the one it replaces and renamed over it, as every rewritten file
+    /// of the system is: a save that fails leaves a former file as it was, a link is followed to its
+    /// file, and a read-only file or a folder is not replaced. No cell holds a number without a
+    /// value: NaN and the infinities are saved as the texts "NaN", "Infinity" and "-Infinity". A
+    /// text beyond the 32,767 characters of a cell (UTF-16 units) is cut before the first character
+    /// past the limit, and the cuts of one save are reported in one line of debug output.
     /// A password is refused with false: the file format library cannot protect a file, and saving
     /// it unprotected would not be what the caller asked for.
     static bool SaveFile(const HxWorkbook& workbook, const std::string& fileName,

@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxAtomicFile.h"
 #include "HxRasterFileFixtures.h"
+#include "LandweaveLib/HxExcelCOMLink.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
@@ -127,6 +128,12 @@ std::vector<std::string> Leftovers(const fs::path& folder, const std::vector<std
     return names;
 }
 
+/// Exposes the workbook writer.
+struct WorkbookFiles : HxExcelCOMLinkBase
+{
+    using HxExcelCOMLinkBase::SaveFile;
+};
+
 // The raster drivers are registered for the raster writers.
 class HxAtomicFileWriters : public LandweaveTest::RasterFileTest
 {
@@ -192,6 +199,13 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
          [](const std::string& path)
          {
              return LandweaveTest::ReadTextFile(path).find("<Saved") != std::string::npos;
+         }},
+        {"workbook SaveFile", "target.xlsx",
+         [](const std::string& path) { return WorkbookFiles::SaveFile(HxWorkbook(), path); },
+         [](const std::string& path)
+         {
+             return fs::is_regular_file(path) &&
+                    LandweaveTest::ReadTextFile(path).rfind("PK\x03\x04", 0) == 0;
          }},
         {"raster Store", "target.asc",
          [](const std::string& path)

@@ -6,14 +6,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -139,6 +148,105 @@ std::map<std::string, std::string> ReadZip(const std::string& path)
     }
     return entries;
 }
+
+/// The texts of the shared-string table, by index.
+std::vector<std::string> SharedStrings(const std::string& xml)
+{
+    std::vector<std::string> strings;
+    for (std::size_t at = xml.find("<si>"); at != std::string::npos; at = xml.find("<si>", at + 1))
+    {
+        const std::size_t start = xml.find('>', xml.find("<t", at)) + 1;
+        strings.push_back(xml.substr(start, xml.find("</t>", start) - start));
+    }
+    return strings;
+}
+
+/// What cell `name` of a sheet's XML shows: "text:" and its shared string, or "number:" and its
+/// value as written; empty when the sheet has no such cell.
+std::string CellValue(const std::string& sheet, const std::vector<std::string>& strings,
+                      const std::string& name)
+{
+    const std::size_t at = sheet.find("<c r=\"" + name + "\"");
+    if (at == std::string::npos)
+        return std::string();
+    const std::string cell = sheet.substr(at, sheet.find("</c>", at) - at);
+    const std::size_t start = cell.find("<v>") + 3;
+    const std::string value = cell.substr(start, cell.find("</v>", start) - start);
+    if (cell.find(" t=\"s\"") == std::string::npos)
+        return "number:" + value;
+    const std::size_t index = std::stoul(value);
+    return index < strings.size() ? "text:" + strings[index] : "text out of range";
+}
+
+/// The names in `folder`, sorted.
+std::vector<std::string> FolderNames(const boost::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (boost::filesystem::directory_iterator it(folder), end; it != end; ++it)
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Exposes the static workbook operations.
+struct WorkbookFiles : HxExcelCOMLinkBase
+{
+    using HxExcelCOMLinkBase::SaveFile;
+};
+
+/// While it lives, files that the calling thread opens are checked as for an unprivileged user, so
+/// that permission bits hold when the tests run as root.
+class UnprivilegedFileAccess
+{
+public:
+    UnprivilegedFileAccess() : m_Changed(::geteuid() == 0)
+    {
+        if (m_Changed)
+        {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+    }
+    ~UnprivilegedFileAccess()
+    {
+        if (m_Changed)
+        {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
+    UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
+
+private:
+    bool m_Changed;
+};
+
+/// While it lives, no file of the process grows beyond `bytes`: a write past it fails as on a
+/// full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_Signal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_Previous);
+        rlimit limit = m_Previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_Previous);
+        std::signal(SIGXFSZ, m_Signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_Previous;
+    void (*m_Signal)(int);
+};
 
 TEST(HxExcelCOMLink, CellNamesBothWays)
 {
@@ -478,6 +586,163 @@ TEST(HxExcelCOMLink, DisplayExcelSavesAndOpensTheWorkbookInTheDesktopViewer)
     const std::map<std::string, std::string> parts = ReadZip(dir.File("shown.xlsx"));
     ASSERT_EQ(1u, parts.count("xl/workbook.xml"));
     EXPECT_NE(std::string::npos, parts.at("xl/workbook.xml").find("<sheet name=\"shown\""));
+}
+
+// A save that fails leaves the file it would have replaced as it was, and no other file.
+TEST(HxExcelCOMLink, AFailedSaveLeavesTheFormerFileByteForByte)
+{
+    // Random numbers, which pack badly, give a workbook of about 160 KB.
+    HxWorkbook large;
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    for (int row = 1; row <= 10000; ++row)
+        large.SetCell("Sheet1", row, 1, Cell{true, uniform(generator), ""});
+    HxWorkbook badCell;
+    badCell.SetCell("Sheet1", 1, 1, Cell{false, 0, "kept?"});
+    // The sheet's cells can be reached past the workbook's checks.
+    badCell.FindSheet("Sheet1")->cells[{HxWorkbook::MaxRows + 1, 1}] = Cell{true, 1, ""};
+
+    struct Case
+    {
+        const char* name;
+        /// Saves into `folder`, in the way that makes the save fail.
+        std::function<bool(const boost::filesystem::path& folder, const std::string& target)> save;
+    };
+    const Case cases[] = {
+        {"a cell that cannot be written",
+         [&](const boost::filesystem::path&, const std::string& target)
+         {
+             return WorkbookFiles::SaveFile(badCell, target);
+         }},
+        // Every file stops growing at 4 KB, the workbook's own as well.
+        {"a full disk",
+         [&](const boost::filesystem::path&, const std::string& target)
+         {
+             FileSizeLimit limit(4096);
+             return WorkbookFiles::SaveFile(large, target);
+         }},
+        {"a folder that may not be written",
+         [&](const boost::filesystem::path& folder, const std::string& target)
+         {
+             boost::filesystem::permissions(target, boost::filesystem::perms(0666));
+             boost::filesystem::permissions(folder, boost::filesystem::perms(0555));
+             bool saved = false;
+             {
+                 UnprivilegedFileAccess unprivileged;
+                 saved = WorkbookFiles::SaveFile(large, target);
+             }
+             boost::filesystem::permissions(folder, boost::filesystem::perms(0755));
+             return saved;
+         }},
+    };
+    TempDir dir;
+    int number = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const boost::filesystem::path folder = dir.Path() / ("case" + std::to_string(number++));
+        boost::filesystem::create_directories(folder);
+        const std::string target = (folder / "output.xlsx").string();
+        HxWorkbook former;
+        former.SetCell("Sheet1", 1, 1, Cell{false, 0, "former"});
+        ASSERT_TRUE(WorkbookFiles::SaveFile(former, target));
+        const std::string before = LandweaveTest::ReadTextFile(target);
+
+        EXPECT_FALSE(c.save(folder, target));
+        EXPECT_EQ(before, LandweaveTest::ReadTextFile(target));
+        EXPECT_EQ(std::vector<std::string>{"output.xlsx"}, FolderNames(folder));
+        // Nothing else stopped the save.
+        EXPECT_TRUE(WorkbookFiles::SaveFile(large, target));
+    }
+}
+
+// No spreadsheet cell holds a number without a value: such numbers become texts that say what they were.
+TEST(HxExcelCOMLink, NumbersWithoutAValueAreSavedAsTexts)
+{
+    TempDir dir;
+    HxExcelCOMLink link;
+    ASSERT_TRUE(link.NewWorkbook());
+    const double inf = std::numeric_limits<double>::infinity();
+    link.WriteColumn("Sheet1", 2, std::vector<double>{std::nan(""), inf, -inf, 1.5, -0.25}, 1);
+    {
+        ScriptedMessageBoxes boxes;
+        boxes.ChooseFile(dir.File("values.xlsx"));
+        ASSERT_TRUE(link.SaveAs());
+    }
+    const std::map<std::string, std::string> parts = ReadZip(dir.File("values.xlsx"));
+    ASSERT_EQ(1u, parts.count("xl/worksheets/sheet1.xml"));
+    const std::string& sheet = parts.at("xl/worksheets/sheet1.xml");
+    const std::vector<std::string> strings = parts.count("xl/sharedStrings.xml")
+                                                 ? SharedStrings(parts.at("xl/sharedStrings.xml"))
+                                                 : std::vector<std::string>();
+    EXPECT_EQ("text:NaN", CellValue(sheet, strings, "B1")) << sheet;
+    EXPECT_EQ("text:Infinity", CellValue(sheet, strings, "B2")) << sheet;
+    EXPECT_EQ("text:-Infinity", CellValue(sheet, strings, "B3")) << sheet;
+    EXPECT_EQ("number:1.5", CellValue(sheet, strings, "B4")) << sheet;
+    EXPECT_EQ("number:-0.25", CellValue(sheet, strings, "B5")) << sheet;
+    for (const char* bad : {"NAN", "INF", "nan", "inf"})
+        EXPECT_EQ(std::string::npos, sheet.find(std::string("<v>") + bad)) << bad;
+    // The workbook itself keeps the numbers.
+    HxWorkbook workbook = Snapshot(link);
+    EXPECT_TRUE(std::isnan(workbook.GetSheets()[0].cells.at({1, 2}).number));
+}
+
+// A cell holds 32,767 characters as the spreadsheet program counts them (UTF-16 units): a longer
+// text is cut before the first character beyond, the workbook is saved, and the cuts are reported
+// once for the save.
+TEST(HxExcelCOMLink, TextsBeyondTheCellLimitAreCutAtACharacterAndReportedOnce)
+{
+    const auto repeat = [](const std::string& piece, std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    const std::string eAcute = "\xC3\xA9";
+    const std::string smile = "\xF0\x9F\x98\x80"; // two UTF-16 units
+    struct Case
+    {
+        const char* cell;
+        std::string text;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"A1", repeat("x", 32767), repeat("x", 32767)},
+        {"A2", repeat("x", 32768), repeat("x", 32767)},
+        {"A3", repeat(eAcute, 40000), repeat(eAcute, 32767)},
+        {"A4", repeat("x", 32766) + eAcute + "y", repeat("x", 32766) + eAcute},
+        {"A5", repeat("x", 32766) + smile, repeat("x", 32766)},
+        {"A6", "x" + repeat(smile, 16383) + "y", "x" + repeat(smile, 16383)},
+    };
+    HxWorkbook workbook;
+    for (const Case& c : cases)
+    {
+        const std::pair<int, int> at = HxExcelCOMLinkBase::ConvertToR1C1Index(c.cell);
+        workbook.SetCell("Sheet1", at.first, at.second, Cell{false, 0, c.text});
+    }
+    workbook.SetCell("Sheet1", 7, 1, Cell{false, 0, "the rest"});
+    TempDir dir;
+    LandweaveTest::DebugOutputCapture debug;
+    ASSERT_TRUE(WorkbookFiles::SaveFile(workbook, dir.File("long.xlsx")));
+    const std::map<std::string, std::string> parts = ReadZip(dir.File("long.xlsx"));
+    ASSERT_EQ(1u, parts.count("xl/sharedStrings.xml"));
+    const std::string& sheet = parts.at("xl/worksheets/sheet1.xml");
+    const std::vector<std::string> strings = SharedStrings(parts.at("xl/sharedStrings.xml"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cell);
+        const std::string value = CellValue(sheet, strings, c.cell);
+        EXPECT_EQ(5 + c.saved.size(), value.size());
+        EXPECT_TRUE(value == "text:" + c.saved);
+    }
+    EXPECT_EQ("text:the rest", CellValue(sheet, strings, "A7"));
+    const std::vector<std::string> lines = debug.Lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("Workbook '" + dir.File("long.xlsx") +
+                  "': 5 texts longer than 32767 characters were cut to that length, the first in cell "
+                  "'Sheet1'!A2.",
+              lines[0]);
 }
 
 } // namespace

@@ -362,14 +362,14 @@ TEST_F(LegendFile, MappingFormDependsOnWhetherTheNumericMappingFollowsFromTheNam
     const std::string path = dir.File("mapping.txt");
     ASSERT_TRUE(legend.Write(path.c_str()));
     const std::string plain = ReadTextFile(path);
-    // Entries by value, equal values by name; six significant digits.
+    // Entries by value, equal values by name.
     EXPECT_NE(std::string::npos,
-              plain.find("town\nMAPPING\n3\nBare\n5\nForest\n5\nVillage\n1.23457e+06\nShowUnit=1\n"))
+              plain.find("town\nMAPPING\n3\nBare\n5\nForest\n5\nVillage\n1234567\nShowUnit=1\n"))
         << plain;
     EXPECT_EQ(std::string::npos, plain.find("NumericMapping"));
     HxMapLegend read;
     ASSERT_TRUE(read.Read(path.c_str()));
-    EXPECT_EQ((std::map<std::string, double>{{"Bare", 5}, {"Forest", 5}, {"Village", 1234570}}),
+    EXPECT_EQ((std::map<std::string, double>{{"Bare", 5}, {"Forest", 5}, {"Village", 1234567}}),
               read.GetRasterizeMapping());
     EXPECT_EQ((std::map<double, int>{{5, 2}}), read.GetNumericMapping());
 
@@ -593,7 +593,7 @@ TEST_F(LegendFile, WrittenFilesReadBackTheSameLegend)
     EXPECT_EQ(std::string::npos, text.find('\r'));
     EXPECT_EQ(0u, text.find("Version 2\nNClasses 3\nPalette\n"));
     EXPECT_NE(std::string::npos, text.find("\n001\t200\t255\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("\nDisplayMin -1.5\nDisplayMax 1.23457e+07\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\nDisplayMin -1.5\nDisplayMax 12345678\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\nStateScale 1\n-1e+37\t0.5\n0.5\t2.25\n2.25\t1e+37\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\na name with a line break\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\nUnit=km 2\nShowUnit=1\n")) << text;
@@ -607,7 +607,118 @@ TEST_F(LegendFile, WrittenFilesReadBackTheSameLegend)
     EXPECT_EQ("a name with a line break", read.GetNameItems()[1]);
     EXPECT_EQ(legend.GetNameItems()[0], read.GetNameItems()[0]);
     EXPECT_EQ(2.25, read.GetHi(1));
-    EXPECT_EQ(12345700.0, read.GetDisplayMax());
+    EXPECT_EQ(12345678.0, read.GetDisplayMax());
+    EXPECT_TRUE(boxes.boxes.empty()) << Texts(boxes.boxes);
+}
+
+// Every number a legend file stores reads back as the same double; one that six significant digits
+// already give keeps the text that files written before hold.
+TEST_F(LegendFile, StoredNumbersReadBackAsTheSameDouble)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1234567, "1234567"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-98765.4321, "-98765.4321"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {2.5e-300 / 3, "8.333333333333333e-301"},
+        // Six digits give these exactly: the text stays as before.
+        {1000000, "1e+06"},
+        {100000, "100000"},
+        {1e-05, "1e-05"},
+        {-1e37, "-1e+37"},
+        {2.25, "2.25"},
+        {0, "0"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string t = c.text;
+
+        HxMapLegend numeric;
+        numeric.SetNClasses(1);
+        numeric.SetStateLinearScale(false);
+        numeric.SetInterval(0, c.value, c.value);
+        numeric.SetDisplayMin(c.value);
+        numeric.SetDisplayMax(c.value);
+        const std::string numericPath = dir.File("numeric.txt");
+        ASSERT_TRUE(numeric.Write(numericPath.c_str()));
+        const std::string numericText = ReadTextFile(numericPath);
+        EXPECT_NE(std::string::npos, numericText.find("\nDisplayMin " + t + "\nDisplayMax " + t + "\n"))
+            << numericText;
+        EXPECT_NE(std::string::npos, numericText.find("\nStateScale 1\n" + t + "\t" + t + "\n"))
+            << numericText;
+        HxMapLegend numericRead;
+        ASSERT_TRUE(numericRead.Read(numericPath.c_str()));
+        EXPECT_EQ(c.value, numericRead.GetDisplayMin());
+        EXPECT_EQ(c.value, numericRead.GetDisplayMax());
+        EXPECT_EQ(c.value, numericRead.GetLo(0));
+        EXPECT_EQ(c.value, numericRead.GetHi(0));
+
+        // A mapping that does not follow from the names writes both sections.
+        HxMapLegend categoric;
+        categoric.CreateLegend({"a", "b"}, {Rgb(1, 2, 3), Rgb(4, 5, 6)});
+        categoric.SetRasterizeMapping({{"x", c.value}});
+        categoric.SetNumericMapping({{c.value, 1}});
+        const std::string categoricPath = dir.File("categoric.txt");
+        ASSERT_TRUE(categoric.Write(categoricPath.c_str()));
+        const std::string categoricText = ReadTextFile(categoricPath);
+        EXPECT_NE(std::string::npos, categoricText.find("\nRasterizeMapping\n1\nx\n" + t + "\n"))
+            << categoricText;
+        EXPECT_NE(std::string::npos, categoricText.find("\nNumericMapping\n1\n" + t + "\t1\n"))
+            << categoricText;
+        HxMapLegend categoricRead;
+        ASSERT_TRUE(categoricRead.Read(categoricPath.c_str()));
+        EXPECT_EQ(categoric.GetRasterizeMapping(), categoricRead.GetRasterizeMapping());
+        EXPECT_EQ(categoric.GetNumericMapping(), categoricRead.GetNumericMapping());
+    }
+
+    // A value just above a bound stays in its class after a round trip.
+    HxMapLegend legend;
+    legend.SetNClasses(2);
+    legend.SetStateLinearScale(false);
+    legend.SetInterval(0, 0, 1234567);
+    legend.SetInterval(1, 1234567, 2000000);
+    const std::string path = dir.File("bounds.txt");
+    ASSERT_TRUE(legend.Write(path.c_str()));
+    HxMapLegend read;
+    ASSERT_TRUE(read.Read(path.c_str()));
+    for (const double value : {1234566.0, 1234567.0, 1234568.0})
+        EXPECT_EQ(legend.GetLegendIndex(value), read.GetLegendIndex(value)) << value;
+    EXPECT_TRUE(boxes.boxes.empty()) << Texts(boxes.boxes);
+}
+
+// The legends that come with the system and its test projects are written back as they are.
+TEST_F(LegendFile, ShippedLegendsAreRewrittenByteForByte)
+{
+    const fs::path data(LANDWEAVE_TEST_DATA_DIR);
+    std::vector<fs::path> legends;
+    for (const fs::path& root : {data, data / ".." / ".." / "samples"})
+    {
+        for (fs::recursive_directory_iterator it(root), end; it != end; ++it)
+        {
+            if (fs::is_regular_file(it->path()) &&
+                ReadTextFile(it->path().string()).rfind("Version 2\n", 0) == 0)
+                legends.push_back(it->path());
+        }
+    }
+    EXPECT_LE(6u, legends.size());
+    const std::string copy = dir.File("copy.txt");
+    for (const fs::path& file : legends)
+    {
+        SCOPED_TRACE(file.string());
+        HxMapLegend legend;
+        ASSERT_TRUE(legend.Read(file.string().c_str()));
+        ASSERT_TRUE(legend.Write(copy.c_str()));
+        EXPECT_EQ(ReadTextFile(file.string()), ReadTextFile(copy));
+    }
     EXPECT_TRUE(boxes.boxes.empty()) << Texts(boxes.boxes);
 }
 
