@@ -257,15 +257,11 @@ TEST(HxCreateLayerWindowGui, AWindowWithoutCloseCommandRefusesToCloseAndZoomBoun
         HxLayerWindow* window = factory.CreateLayerWindow(false);
         ASSERT_NE(nullptr, window);
         const auto& geometry = window->GetCore().GetView()->GetGeometry();
+        EXPECT_EQ(c.expectedLower > 0, geometry.HasFixedZoomBounds()) << "else they follow the map";
         if (c.expectedLower > 0)
         {
             EXPECT_EQ(c.expectedLower, geometry.GetLowerZoomBound());
             EXPECT_EQ(c.expectedUpper, geometry.GetUpperZoomBound());
-        }
-        else
-        {
-            EXPECT_EQ(0.1, geometry.GetLowerZoomBound());
-            EXPECT_EQ(100000.0, geometry.GetUpperZoomBound());
         }
         EXPECT_FALSE(window->GetWindowStyleFlag() & wxCLOSE_BOX);
         EXPECT_FALSE(window->Close(false));
