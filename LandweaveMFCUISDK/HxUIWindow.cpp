@@ -4,6 +4,8 @@
 #include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
+#include "HxToolkitLayout.h"
+
 HxUIWindowBase::HxUIWindowBase() = default;
 
 HxUIWindowBase::~HxUIWindowBase()
@@ -21,9 +23,21 @@ bool HxUIWindowBase::Create(wxMDIParentFrame* parent, wxWindowID id, const wxStr
         Destroy();
         return false;
     }
+    // The frame may draw at once (a redraw, a new status text), before the toolkit has given the new
+    // page its size: the content takes the size of the frame's client area until its page is laid
+    // out, and the page is laid out now, so that neither the frame's tabs nor the content draw into
+    // less room than they need.
+    if (wxMDIParentFrame* frame = GetMDIParent(); frame != nullptr && frame->GetClientWindow() != nullptr)
+    {
+        const wxSize page = frame->GetClientWindow()->GetClientSize();
+        for (wxWindow* child : GetChildren())
+            if (!child->IsTopLevel() && child->GetSize().x < page.x && child->GetSize().y < page.y)
+                child->SetSize(page);
+    }
     // Child windows open visible, on their own page.
     Show();
     Activate();
+    HxLayOutNow(*this);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxSingleProcessorQueue.h"
 
+#include "../HxToolkitLayout.h"
+
 #include <wx/app.h>
 #include <wx/mdi.h>
 
@@ -99,6 +101,7 @@ HxLayerWindow* HxCreateLayerWindow::CreateLayerWindow(bool closable)
     window->Create(frame);
     // Shown at once, so that the view has its size when the layers are fitted into it.
     window->Show();
+    HxLayOutNow(*window);
     if (!closable)
     {
         window->SetWindowStyleFlag(window->GetWindowStyleFlag() & ~wxCLOSE_BOX);

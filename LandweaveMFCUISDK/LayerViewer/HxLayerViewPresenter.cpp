@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 
+#include "HxNearestPixels.h"
 #include "LandweaveLib/HxSingleProcessorQueue.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
@@ -139,8 +140,14 @@ HxPixelPoint HxLayerViewPresenter::LastContextMenuPoint()
     return s_LastContextMenuPoint;
 }
 
+void HxLayerViewPresenter::FollowMapScale()
+{
+    m_Geometry.SetMapScale(m_Window.GetFullExtent(), HxComputeFinestCellSize(m_Window.GetLayers()));
+}
+
 void HxLayerViewPresenter::Zoom(int mode, int x, int y)
 {
+    FollowMapScale();
     bool changed = false;
     if (mode == HxViewGeometry::ZoomToFullExtent)
     {
@@ -157,12 +164,14 @@ void HxLayerViewPresenter::Zoom(int mode, int x, int y)
 
 void HxLayerViewPresenter::ZoomToPixelRect(int left, int top, int right, int bottom)
 {
+    FollowMapScale();
     if (m_Geometry.ZoomToPixelRect(left, top, right, bottom))
         RequestFullRedraw();
 }
 
 void HxLayerViewPresenter::ZoomToWorldRect(const HxWorldRect& rect)
 {
+    FollowMapScale();
     if (m_Geometry.ZoomToWorldRect(rect))
         RequestFullRedraw();
 }
@@ -303,8 +312,7 @@ void HxLayerViewPresenter::Paint(HxCanvas& canvas)
         [&](const HxDrawingSurface& image)
         {
             FillHatch(canvas, client);
-            HxPixelRect target;
-            conversion.World2Pixel(image.GetWorldRect(), target);
+            const HxPixelRect target = HxNearestPixels(conversion, image.GetWorldRect());
             if (HasArea(target) && HasArea(image.GetPixelRect()))
                 canvas.StretchBlit(target, image, image.GetPixelRect());
         });

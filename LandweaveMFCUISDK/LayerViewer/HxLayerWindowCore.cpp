@@ -8,6 +8,7 @@
 #include <sigc++/functors/mem_fun.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace
@@ -54,6 +55,21 @@ HxWorldRect HxComputeFullExtent(const std::vector<HxLayer*>& layers)
         if (IsVisible(*it))
             Join(extent, (*it)->GetExtent());
     return extent;
+}
+
+double HxComputeFinestCellSize(const std::vector<HxLayer*>& layers)
+{
+    const bool anyVisible = std::any_of(layers.begin(), layers.end(), IsVisible);
+    double finest = 0.0;
+    for (const HxLayer* layer : layers)
+    {
+        if (anyVisible && !IsVisible(layer))
+            continue;
+        const double cellSize = layer->GetCellSize();
+        if (cellSize > 0.0 && std::isfinite(cellSize) && (finest == 0.0 || cellSize < finest))
+            finest = cellSize;
+    }
+    return finest;
 }
 
 std::string HxComposeLayerWindowTitle(const std::string& windowTitle, const std::string& mapName,

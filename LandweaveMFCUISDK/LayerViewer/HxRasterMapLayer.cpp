@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 
+#include "HxNearestPixels.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 
 #include "LandweaveLib/HxCoordConv.h"
@@ -135,8 +136,7 @@ void HxRasterMapLayer::DrawRect(HxDrawingSurface& surface, const HxWorldRect& re
     const double top = std::min(rect.top, extent.GetYur());
     if (!(left < right && bottom < top))
         return;
-    HxPixelRect target;
-    conversion.World2Pixel(HxWorldRect(left, top, right, bottom), target);
+    const HxPixelRect target = HxNearestPixels(conversion, HxWorldRect(left, top, right, bottom));
     const double rowStart = (extent.GetYur() - top) / cellSize;
     const double colStart = (left - extent.GetXll()) / cellSize;
     const double rowEnd = (extent.GetYur() - bottom) / cellSize;

@@ -118,6 +118,13 @@ void HxRollupCtrl::Relayout()
     FitInside();
     Layout();
     Refresh();
+    if (m_ContentChanged)
+        m_ContentChanged(GetContentSize());
+}
+
+wxSize HxRollupCtrl::GetContentSize() const
+{
+    return m_Column->CalcMin();
 }
 
 void HxRollupCtrl::ScrollToPage(int index)

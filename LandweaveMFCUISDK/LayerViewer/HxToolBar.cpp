@@ -5,17 +5,19 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxRollupCtrl.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolsDlgBase.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/sizer.h>
 
 #include <optional>
 
 namespace
 {
-/// The panel of a section whose tools this library does not offer yet: an empty page body.
+/// The panel of a section whose tools this library does not offer yet: an empty page body, which
+/// takes no room below its caption when the page is expanded.
 class HxEmptyToolsPanel : public HxToolsDlgBase
 {
 public:
-    explicit HxEmptyToolsPanel(wxWindow* parent) : HxToolsDlgBase(parent) { SetMinSize(wxSize(-1, 48)); }
+    explicit HxEmptyToolsPanel(wxWindow* parent) : HxToolsDlgBase(parent) { SetMinSize(wxSize(-1, 0)); }
     void UpdateState() override {}
 };
 } // namespace
@@ -44,6 +46,19 @@ HxToolBar::HxToolBar(wxWindow* parent, PanelFactory factory)
     if (void* module = HxResourceManagerSingleton::Instance().GetModule())
         language.emplace(module);
     m_Sections->Create();
+    m_Rollup->SetContentChangedHandler([this](const wxSize& pages) { FitPaneToPages(pages); });
+}
+
+void HxToolBar::FitPaneToPages(const wxSize& pages)
+{
+    wxAuiManager* docking = wxAuiManager::GetManager(this);
+    if (docking == nullptr)
+        return;
+    wxAuiPaneInfo& pane = docking->GetPane(this);
+    if (!pane.IsOk() || pane.min_size.y == pages.y)
+        return;
+    pane.MinSize(wxSize(pane.min_size.x, pages.y));
+    docking->Update();
 }
 
 HxToolBar::~HxToolBar() = default;

@@ -31,6 +31,34 @@ void Join(HxWorldRect& into, const HxWorldRect& other)
     into.right = std::max(into.right, other.right);
     into.bottom = std::min(into.bottom, other.bottom);
 }
+
+// The bounds a view has without a map.
+constexpr double DefaultLowerZoomBound = 0.1;
+constexpr double DefaultUpperZoomBound = 100000.0;
+// Zoomed in as far as it goes, one cell covers this many pixels; a map without cells is this many
+// pixels across its longer side.
+constexpr double PixelsPerFinestCell = 256.0;
+constexpr double PixelsAcrossMapWithoutCells = 1048576.0;
+// Beyond these a map's pixels no longer fit the view's integer pixels, and a pixel no longer has
+// room for many distinct coordinates of the map's doubles.
+constexpr double PixelsAcrossMapAtMost = 268435456.0;
+constexpr double CoordinateDigitsPerPixel = 1.0 / 68719476736.0; // 2^-36
+// Zoomed out as far as it goes, the map is this many pixels across its longer side, and its shorter
+// side keeps at least this many.
+constexpr double PixelsAcrossSmallestMap = 16.0;
+constexpr double PixelsAcrossShorterSide = 2.0;
+
+/// How far a pixel of this size is from [lower, upper], as a factor's logarithm; 0 inside.
+double DistanceFromBounds(double size, double lower, double upper)
+{
+    if (!(size > 0.0) || !std::isfinite(size))
+        return HUGE_VAL;
+    if (size < lower)
+        return std::log(lower / size);
+    if (size > upper)
+        return std::log(size / upper);
+    return 0.0;
+}
 } // namespace
 
 HxViewGeometry::HxViewGeometry(int horizontalThickness, int verticalThickness)
@@ -42,8 +70,58 @@ HxViewGeometry::HxViewGeometry(int horizontalThickness, int verticalThickness)
 
 void HxViewGeometry::SetZoomBounds(double lower, double upper)
 {
+    m_FixedZoomBounds = lower > 0.0 && upper >= lower && std::isfinite(upper);
+    if (!m_FixedZoomBounds)
+        return;
     m_LowerZoomBound = lower;
     m_UpperZoomBound = upper;
+}
+
+void HxViewGeometry::SetMapScale(const HxWorldRect& fullExtent, double cellSize)
+{
+    m_MapExtent = fullExtent;
+    m_MapCellSize = cellSize;
+}
+
+double HxViewGeometry::GetLowerZoomBound() const
+{
+    if (m_FixedZoomBounds)
+        return m_LowerZoomBound;
+    const double width = m_MapExtent.Width();
+    const double height = m_MapExtent.Height();
+    const double longer = std::max(width, height);
+    if (!(longer > 0.0) || !std::isfinite(longer))
+        return DefaultLowerZoomBound;
+    double lower = m_MapCellSize > 0.0 && std::isfinite(m_MapCellSize) ? m_MapCellSize / PixelsPerFinestCell
+                                                                       : longer / PixelsAcrossMapWithoutCells;
+    const double reach = std::max({std::fabs(m_MapExtent.left), std::fabs(m_MapExtent.right),
+                                   std::fabs(m_MapExtent.top), std::fabs(m_MapExtent.bottom)});
+    lower = std::max({lower, longer / PixelsAcrossMapAtMost, reach * CoordinateDigitsPerPixel});
+    // The whole map always fits.
+    const HxPixelRect client = GetClientRect();
+    if (HasArea(client))
+        lower = std::min(lower, std::max(width / client.Width(), height / client.Height()));
+    return lower;
+}
+
+double HxViewGeometry::GetUpperZoomBound() const
+{
+    if (m_FixedZoomBounds)
+        return m_UpperZoomBound;
+    const double width = m_MapExtent.Width();
+    const double height = m_MapExtent.Height();
+    const double longer = std::max(width, height);
+    const double shorter = std::min(width, height);
+    if (!(longer > 0.0) || !std::isfinite(longer))
+        return DefaultUpperZoomBound;
+    double upper = longer / PixelsAcrossSmallestMap;
+    if (shorter > 0.0)
+        upper = std::min(upper, shorter / PixelsAcrossShorterSide);
+    // The whole map always fits.
+    const HxPixelRect client = GetClientRect();
+    if (HasArea(client))
+        upper = std::max(upper, std::max(width / client.Width(), height / client.Height()));
+    return upper;
 }
 
 void HxViewGeometry::SetWindowSize(int width, int height)
@@ -73,9 +151,17 @@ bool HxViewGeometry::AcceptsZoom(const HxWorldRect& world, const HxPixelRect& pi
     // A pixel rectangle without size would divide by zero: there is nothing to zoom onto.
     if (!HasArea(pixels))
         return false;
+    const double lower = GetLowerZoomBound();
+    const double upper = GetUpperZoomBound();
     const double x = world.Width() / pixels.Width();
     const double y = world.Height() / pixels.Height();
-    return x >= m_LowerZoomBound && x <= m_UpperZoomBound && y >= m_LowerZoomBound && y <= m_UpperZoomBound;
+    const double distance =
+        std::max(DistanceFromBounds(x, lower, upper), DistanceFromBounds(y, lower, upper));
+    if (distance == 0.0)
+        return true;
+    const double now = std::max(DistanceFromBounds(m_Conversion.GetXWorldUnitsPerPixel(), lower, upper),
+                                DistanceFromBounds(m_Conversion.GetYWorldUnitsPerPixel(), lower, upper));
+    return distance < now;
 }
 
 bool HxViewGeometry::Fit(const HxPixelRect& pixels, const HxWorldRect& world)

@@ -11,6 +11,7 @@
 #include "ParceliaUITestBlock.h"
 
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+#include "../LandweaveMFCUISDK/HxToolkitLog.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 using Parcelia::HxMainWindow;
 using Parcelia::HxParceliaUIManager;
@@ -102,6 +105,37 @@ TEST(ParceliaUIMainWindow, ConstructShowsFourGroupsOfThirteenPagesAndIconsSwitch
     auto* next = dynamic_cast<HxMainWindow*>(HxParceliaUIManager::Instance().GetWindow("MainWindow"));
     ASSERT_NE(nullptr, next);
     EXPECT_EQ(std::vector<std::string>{"SuitabilityLayersDialog"}, ShownPages(*next));
+    Destruct();
+    Settle();
+    frame->Destroy();
+    Settle();
+}
+
+// The desktop opens a project in its frame of 1024 x 768 and redraws the frame at once, before the
+// toolkit has laid out the new main window: its group tabs must have their size by then.
+TEST(ParceliaUIMainWindow, OpensInTheDesktopsFrameAndDrawsAtOnceWithoutToolkitWarnings)
+{
+    auto* frame = new wxMDIParentFrame(nullptr, wxID_ANY, "Landweave", wxPoint(0, 0), wxSize(1024, 768));
+    frame->CreateStatusBar();
+    frame->Show();
+    Settle();
+    HxModelController controller;
+    controller.AddModelBlock(*new ParceliaUITest::PortBlock);
+    HxSettings settings;
+
+    LandweaveDialogTest::ToolkitWarnings warnings;
+    Construct(frame, &controller, &settings);
+    frame->Refresh(true);
+    frame->Update();
+    Settle();
+    EXPECT_EQ(std::vector<std::string>{}, warnings.Messages());
+    auto* window = dynamic_cast<HxMainWindow*>(HxParceliaUIManager::Instance().GetWindow("MainWindow"));
+    ASSERT_NE(nullptr, window);
+    const wxSize tabs = window->GetNavigationBar().GetSize();
+    EXPECT_GT(tabs.x, 100);
+    EXPECT_GT(tabs.y, 300);
+    LandweaveDialogTest::ScreenshotSettled(*frame, "parcelia-main-window-1024");
+
     Destruct();
     Settle();
     frame->Destroy();

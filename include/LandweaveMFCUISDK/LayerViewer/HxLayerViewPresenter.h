@@ -153,6 +153,8 @@ public:
     void ZoomToPixelRect(int left, int top, int right, int bottom);
     void ZoomToWorldRect(const HxWorldRect& rect);
     void SetZoomStep(float step) { m_Geometry.SetZoomStep(step); }
+    /// Fixed zoom bounds; without them (or with bounds that are not both positive) the bounds
+    /// follow the window's map.
     void SetZoomBounds(double lower, double upper) { m_Geometry.SetZoomBounds(lower, upper); }
     void SetFitExtent(const HxWorldRect& extent) { m_Geometry.SetFitExtent(extent); }
     HxWorldRect GetClientWorldRect() const { return m_Geometry.GetClientWorldRect(); }
@@ -232,6 +234,8 @@ public:
     void OnAfterCommand() override;
 
 private:
+    /// Gives the geometry the window's map as it is now, for the zoom bounds derived from it.
+    void FollowMapScale();
     HxLayer* ActiveLayerForInput();
     bool IsViewTool(int tool) const { return tool >= 1 && tool <= 4; }
     void PaintMessage(HxCanvas& canvas, const std::string& text);

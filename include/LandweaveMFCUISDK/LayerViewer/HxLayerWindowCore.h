@@ -31,6 +31,10 @@ class HxSingleProcessorQueue;
 /// any other.
 HxWorldRect HxComputeFullExtent(const std::vector<HxLayer*>& layers);
 
+/// The side of the smallest cell among the visible layers (among all layers when none is visible);
+/// 0 when none of them has cells.
+double HxComputeFinestCellSize(const std::vector<HxLayer*>& layers);
+
 /// A layer window's title: `windowTitle` when it is not empty; otherwise "name (file)" from the
 /// active layer's "mapname" and "mapdatafilename", either alone when the other is empty, and
 /// "Unknown map" when both are.

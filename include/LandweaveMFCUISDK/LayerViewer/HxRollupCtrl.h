@@ -4,6 +4,7 @@
 
 #include <wx/scrolwin.h>
 
+#include <functional>
 #include <vector>
 
 class HxToolsDlgBase;
@@ -39,6 +40,14 @@ public:
     /// The caption button of a page; null outside the pages.
     wxToggleButton* GetCaptionButton(int index) const;
 
+    /// The room that the pages need to show whole, as they are now laid out.
+    wxSize GetContentSize() const;
+    /// Called after each new layout of the pages with the room they need.
+    void SetContentChangedHandler(std::function<void(const wxSize&)> handler)
+    {
+        m_ContentChanged = std::move(handler);
+    }
+
 private:
     void OnPageInserted(int index) override;
     void OnPageRemoved(int index) override;
@@ -50,4 +59,5 @@ private:
     LandweaveMFCUISDK::LayerViewer::HxRollupModel m_Model;
     std::vector<wxToggleButton*> m_Captions;
     wxBoxSizer* m_Column;
+    std::function<void(const wxSize&)> m_ContentChanged;
 };

@@ -57,6 +57,9 @@ public:
     HxRollupCtrl& GetRollupCtrl() const { return *m_Rollup; }
 
 private:
+    /// Asks the docking manager for a pane tall enough to show every page of the roll-up control.
+    void FitPaneToPages(const wxSize& pages);
+
     HxRollupCtrl* m_Rollup;
     std::unique_ptr<Sections> m_Sections;
 };

@@ -59,10 +59,19 @@ public:
     /// Sets the conversion as it is, for a caller that restores a view.
     void SetConversion(const HxPixel2WorldCoorConv& conversion) { m_Conversion = conversion; }
 
-    double GetLowerZoomBound() const { return m_LowerZoomBound; }
-    double GetUpperZoomBound() const { return m_UpperZoomBound; }
-    /// The bounds of a pixel's size in world units that zooms must respect, bounds included.
+    /// Fixes the bounds of a pixel's size in world units that zooms respect, bounds included. Bounds
+    /// that are not both positive and in order leave the view to derive its bounds from the map.
     void SetZoomBounds(double lower, double upper);
+    bool HasFixedZoomBounds() const { return m_FixedZoomBounds; }
+    /// The map that the derived bounds follow: its full extent and the side of its finest cell (0
+    /// when its layers have no cells).
+    void SetMapScale(const HxWorldRect& fullExtent, double cellSize);
+    /// The bounds in force: the fixed ones, or else those of the map in the client rectangle. A
+    /// derived lower bound lets one cell grow to a few hundred pixels (a map without cells to about a
+    /// million pixels across); a derived upper bound keeps the map a few pixels across. Both hold
+    /// the fit of the whole map, and without a map the bounds are 0.1 and 100000.
+    double GetLowerZoomBound() const;
+    double GetUpperZoomBound() const;
     float GetZoomStep() const { return m_ZoomStep; }
     /// Zooming in divides the world's width and height by 1 + step; zooming out multiplies them.
     void SetZoomStep(float step) { m_ZoomStep = step; }
@@ -85,8 +94,10 @@ public:
     /// answer is true (the view then keeps inside the full extent and redraws); otherwise false.
     bool OnSize(int width, int height);
 
-    /// Whether a pixel of `world` shown on `pixels` measures between the zoom bounds, both ways. A
-    /// pixel rectangle without width or height is refused.
+    /// Whether a zoom to `world` shown on `pixels` may go through: a pixel of it measures between the
+    /// zoom bounds both ways, or it lies nearer to the bounds than the current view does, so that a
+    /// view outside them (after the window or the map changed) can always come back. A pixel
+    /// rectangle without width or height is refused.
     bool AcceptsZoom(const HxWorldRect& world, const HxPixelRect& pixels) const;
 
     /// Zooms in (mode 0) or out (1) about the pixel (x, y), or about the client's centre when x or y
@@ -142,6 +153,9 @@ private:
     HxPixel2WorldCoorConv m_Conversion;
     double m_LowerZoomBound = 0.1;
     double m_UpperZoomBound = 100000.0;
+    bool m_FixedZoomBounds = false;
+    HxWorldRect m_MapExtent;
+    double m_MapCellSize = 0.0;
     float m_ZoomStep = 0.05f;
     HxWorldRect m_FitExtent;
     int m_HorizontalThickness;

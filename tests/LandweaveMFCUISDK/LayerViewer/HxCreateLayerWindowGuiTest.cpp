@@ -8,19 +8,27 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRollupCtrl.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolBar.h"
 
 #include "LandweaveLib/HxHostWindow.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveSDK/HxModelController.h"
 
+#include "../HxDialogGuiSupport.h"
 #include "../HxRasterTestMaps.h"
 #include "../HxTestLayer.h"
+#include "../HxToolkitLog.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/mdi.h>
+#include <wx/menu.h>
+#include <wx/tglbtn.h>
+#include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include <functional>
@@ -257,15 +265,11 @@ TEST(HxCreateLayerWindowGui, AWindowWithoutCloseCommandRefusesToCloseAndZoomBoun
         HxLayerWindow* window = factory.CreateLayerWindow(false);
         ASSERT_NE(nullptr, window);
         const auto& geometry = window->GetCore().GetView()->GetGeometry();
+        EXPECT_EQ(c.expectedLower > 0, geometry.HasFixedZoomBounds()) << "else they follow the map";
         if (c.expectedLower > 0)
         {
             EXPECT_EQ(c.expectedLower, geometry.GetLowerZoomBound());
             EXPECT_EQ(c.expectedUpper, geometry.GetUpperZoomBound());
-        }
-        else
-        {
-            EXPECT_EQ(0.1, geometry.GetLowerZoomBound());
-            EXPECT_EQ(100000.0, geometry.GetUpperZoomBound());
         }
         EXPECT_FALSE(window->GetWindowStyleFlag() & wxCLOSE_BOX);
         EXPECT_FALSE(window->Close(false));
@@ -393,4 +397,94 @@ TEST(HxUIManagerGui, ALayerWindowShowsAMapWiredToTheStatusBarAndRedrawsAfterEach
     EXPECT_EQ(nullptr, manager.GetWindow("LayerWindowLand use"));
     EXPECT_EQ(nullptr, manager.GetLayerWindow("Land use"));
     controller.m_UIStepDone(boost::posix_time::ptime(), HxModelController::ComputationPhase());
+}
+
+// The desktop's frame at its first size, 1024 x 768, with a menu, a tool bar and a status bar, opens
+// a map window through the UI manager: every button of the tool panel shows whole, one below the
+// other without a gap, and the toolkit writes no warning while the window opens and draws.
+TEST(HxUIManagerGui, AMapWindowAtTheDesktopsFirstSizeShowsEveryToolButtonWhole)
+{
+    RasterTest::LoadLanguageResources();
+    LandweaveDialogTest::ToolkitWarnings warnings;
+    auto* frame = new wxMDIParentFrame(nullptr, wxID_ANY, "Landweave", wxPoint(0, 0), wxSize(1024, 768));
+    auto* menus = new wxMenuBar;
+    menus->Append(new wxMenu, "&File");
+    frame->SetMenuBar(menus);
+    wxToolBar* tools = frame->CreateToolBar();
+    tools->AddTool(wxID_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR));
+    tools->Realize();
+    frame->CreateStatusBar(3);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    HxCreateLayerWindow::Init();
+    FlushDestroyed();
+
+    auto map = RasterTest::MakeMap<float>(RasterTest::EInMemory, 40, 60, std::vector<double>(2400, 1.0));
+    HxUIManager manager;
+    manager.SetMDIFrameWnd(frame);
+    HxModelController controller;
+    manager.SetModelController(&controller);
+    manager.InitUI();
+    auto* factory = new HxCreateLayerWindow("Land use");
+    LandweaveTest::TempDir dir;
+    auto* grid = new HxCreateGridLayer(*map);
+    grid->SetLegendFileName(dir.File("landuse.txt"));
+    grid->SetDisplayName("Land use");
+    factory->AddLayer(grid);
+    ASSERT_TRUE(manager.AddLayerWindow("Land use", factory));
+    auto* window = dynamic_cast<HxLayerWindow*>(manager.ShowLayerWindow("Land use"));
+    ASSERT_NE(nullptr, window);
+    frame->Refresh(true);
+    frame->Update();
+    LandweaveDialogTest::Settle();
+
+    HxRollupCtrl& rollup = window->GetLayerToolBar()->GetRollupCtrl();
+    const auto expectEveryButtonWhole = [&rollup](std::size_t pages)
+    {
+        const wxSize room = rollup.GetClientSize();
+        std::vector<wxWindow*> shown;
+        for (int page = 0; page < rollup.GetPageCount(); ++page)
+        {
+            shown.push_back(rollup.GetCaptionButton(page));
+            auto* panel = dynamic_cast<wxWindow*>(rollup.GetPage(page)->panel);
+            if (panel != nullptr && panel->IsShown())
+                shown.push_back(panel);
+        }
+        EXPECT_GE(shown.size(), pages);
+        int bottom = 0;
+        for (wxWindow* part : shown)
+        {
+            const wxRect rect = part->GetRect();
+            SCOPED_TRACE(part->GetLabel().utf8_string());
+            EXPECT_GE(rect.GetLeft(), 0);
+            EXPECT_LE(rect.GetRight(), room.x - 1) << "inside the panel's width " << room.x;
+            EXPECT_GE(rect.GetTop(), 0);
+            EXPECT_LE(rect.GetBottom(), room.y - 1) << "inside the panel's height " << room.y;
+            EXPECT_LE(rect.GetTop() - bottom, 4) << "no gap above it";
+            bottom = rect.GetBottom() + 1;
+        }
+    };
+    {
+        SCOPED_TRACE("zoom expanded, grid and network collapsed");
+        expectEveryButtonWhole(3);
+        EXPECT_EQ("Network", rollup.GetCaptionButton(rollup.GetPageCount() - 1)->GetLabel().utf8_string());
+    }
+    EXPECT_EQ(std::vector<std::string>{}, warnings.Messages());
+    LandweaveDialogTest::ScreenshotSettled(*frame, "map-window-1024");
+    {
+        SCOPED_TRACE("six pages: the panel grows");
+        for (int section : {3, 4, 5})
+            window->CallStateFunction(section, 2);
+        LandweaveDialogTest::Settle();
+        ASSERT_EQ(6, rollup.GetPageCount());
+        expectEveryButtonWhole(6);
+    }
+
+    manager.Cleanup();
+    FlushDestroyed();
+    HxCreateLayerWindow::Cleanup();
+    frame->Hide();
+    frame->Destroy();
+    FlushDestroyed();
+    wxTheApp->SetTopWindow(nullptr);
 }

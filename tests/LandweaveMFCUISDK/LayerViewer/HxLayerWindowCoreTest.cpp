@@ -1,14 +1,18 @@
 // The layer window and its view without windows: layers, active layer, full extent, titles, the
 // state functions, and the view's zooms, area updates, painting, keys and pointer.
 
+#include "../HxRasterTestMaps.h"
 #include "HxLayerViewTestSupport.h"
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxSingleProcessorQueue.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <stdexcept>
 
 using LandweaveMFCUISDK::LayerViewer::HxCommand;
@@ -413,6 +417,137 @@ TEST(HxLayerView, PaintsTheHatchBesideAnOldImageAndSaysItIsUpdating)
                 << x << "," << y;
     EXPECT_EQ(DrawingTest::White, surface.GetColour(199, 99));
     EXPECT_TRUE(HasBlack(surface, HxPixelRect{100, 80, 200, 100})) << "Updating image...";
+}
+
+// Maps from a unit to ten million units across, and one in degrees, each ten cells wide and six
+// high, in a view of 200 x 100 pixels. From the fit each zooms in and out; a thousand zooms out
+// leave the map on the screen; a thousand zooms in stop where a cell covers a few hundred pixels,
+// and the view then shows the cells under its pixels.
+TEST(HxLayerView, ZoomsAsFarAsTheMapAllowsWhateverItsUnits)
+{
+    LoadLanguageResources();
+    struct Case
+    {
+        const char* name;
+        double xll, yll, cellSize;
+    };
+    const Case cases[] = {
+        {"1 unit across", 0.0, 0.0, 0.1},
+        {"50 units across", 1000.0, 2000.0, 5.0},
+        {"10000 units across", 155000.0, 463000.0, 1000.0},
+        {"10^7 units across", -5e6, 0.0, 1e6},
+        {"1/12 degree across", 4.5, 51.2, 1.0 / 120},
+    };
+    constexpr int Rows = 6;
+    constexpr int Cols = 10;
+    constexpr int Classes = 7;
+    const auto value = [](int row, int col)
+    {
+        return (row * 3 + col) % Classes;
+    };
+    std::vector<double> cells;
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < Cols; ++c)
+            cells.push_back(value(r, c));
+    std::set<uint32_t> classColours;
+    for (int i = 0; i < Classes; ++i)
+        classColours.insert(RasterTest::ClassColour(i));
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto map =
+            RasterTest::MakeMap<int>(RasterTest::EInMemory, Rows, Cols, cells, c.cellSize, c.xll, c.yll);
+        HxWindowCallQueue calls;
+        HxLayerWindowCore window;
+        TestView view(window, calls);
+        auto* layer = new HxRasterMapLayer(static_cast<HxMap*>(map.get()));
+        RasterTest::MakeCategoricLegend(layer->GetLegend(), Classes);
+        layer->GetLegend().HasChanged();
+        layer->SetSetting("visible", "true");
+        window.BeginUpdate();
+        ASSERT_TRUE(window.AddLayer(layer, true));
+        layer->Release();
+        window.EndUpdate();
+        calls.RunPending();
+        const HxWorldRect extent = layer->GetExtent();
+        HxLayerViewPresenter& presenter = view.presenter;
+        const auto scale = [&]
+        {
+            return presenter.GetConversion().GetXWorldUnitsPerPixel();
+        };
+        const auto paint = [&](HxDrawingSurface& surface)
+        {
+            calls.RunPending();
+            HxCanvas canvas(surface);
+            presenter.Paint(canvas);
+        };
+        const double fit = scale();
+        ASSERT_NEAR(std::max(Cols * c.cellSize / 200, Rows * c.cellSize / 100), fit, fit * 1e-9);
+
+        presenter.Zoom(HxViewGeometry::ZoomIn, -1, -1);
+        EXPECT_NEAR(fit / 1.05, scale(), fit * 1e-9) << "one zoom in";
+        presenter.Zoom(HxViewGeometry::ZoomToFullExtent, -1, -1);
+        presenter.Zoom(HxViewGeometry::ZoomOut, -1, -1);
+        EXPECT_NEAR(fit * 1.05, scale(), fit * 1e-9) << "one zoom out";
+
+        for (int i = 0; i < 1000; ++i)
+            presenter.Zoom(HxViewGeometry::ZoomOut, -1, -1);
+        {
+            HxPixelRect shown;
+            presenter.GetConversion().World2Pixel(extent, shown);
+            EXPECT_GE(shown.Width(), 4) << "zoomed out, the map is a few pixels across";
+            EXPECT_GE(shown.Height(), 1);
+            HxDrawingSurface surface(200, 100);
+            paint(surface);
+            int mapPixels = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 200; ++x)
+                    mapPixels += classColours.count(surface.GetColour(x, y)) != 0;
+            EXPECT_GE(mapPixels, 4) << "and on the screen";
+        }
+
+        presenter.Zoom(HxViewGeometry::ZoomToFullExtent, -1, -1);
+        for (int i = 0; i < 1000; ++i)
+            presenter.Zoom(HxViewGeometry::ZoomIn, -1, -1);
+        const double finest = scale();
+        EXPECT_GE(c.cellSize / finest, 100.0) << "zoomed in, a cell covers a few hundred pixels";
+        EXPECT_LE(c.cellSize / finest, 1000.0);
+        presenter.Zoom(HxViewGeometry::ZoomIn, -1, -1);
+        EXPECT_EQ(finest, scale()) << "the limit holds";
+
+        // The view shows the cell under each pixel, away from the cells' edges.
+        HxDrawingSurface surface(200, 100);
+        paint(surface);
+        const HxPixel2WorldCoorConv& conversion = presenter.GetConversion();
+        int checked = 0;
+        for (int y = 1; y < 100; y += 7)
+            for (int x = 1; x < 200; x += 7)
+            {
+                double wx = 0.0;
+                double wy = 0.0;
+                conversion.Pixel2World(x, y, wx, wy);
+                wx += finest / 2;
+                wy -= finest / 2;
+                const double col = (wx - c.xll) / c.cellSize;
+                const double row = (c.yll + Rows * c.cellSize - wy) / c.cellSize;
+                const double margin = 3 * finest / c.cellSize;
+                if (std::fabs(col - std::round(col)) < margin || std::fabs(row - std::round(row)) < margin)
+                    continue;
+                ++checked;
+                const uint32_t shown = surface.GetColour(x, y);
+                if (col < 0 || col >= Cols || row < 0 || row >= Rows)
+                    EXPECT_EQ(0u, classColours.count(shown)) << x << "," << y << " lies outside the map";
+                else
+                    EXPECT_EQ(RasterTest::ClassColour(value(static_cast<int>(row), static_cast<int>(col))),
+                              shown)
+                        << x << "," << y;
+            }
+        EXPECT_GT(checked, 300);
+
+        presenter.Zoom(HxViewGeometry::ZoomOut, -1, -1);
+        EXPECT_NEAR(finest * 1.05, scale(), finest * 1e-9) << "and it zooms out again";
+    }
 }
 
 /// A command that counts how often it was done and undone.

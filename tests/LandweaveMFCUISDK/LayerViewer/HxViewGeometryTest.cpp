@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 using LandweaveMFCUISDK::LayerViewer::HxViewGeometry;
@@ -110,6 +113,108 @@ TEST(HxViewGeometry, RefusesZoomsBeyondTheBounds)
     // A pixel rectangle without width or height is refused rather than divided by.
     EXPECT_FALSE(geometry.AcceptsZoom(HxWorldRect(0, 10, 10, 0), HxPixelRect{5, 0, 5, 100}));
     EXPECT_FALSE(geometry.AcceptsZoom(HxWorldRect(0, 10, 10, 0), HxPixelRect{0, 7, 100, 7}));
+}
+
+TEST(HxViewGeometry, DerivesItsBoundsFromTheMapUnlessTheyAreFixed)
+{
+    struct Case
+    {
+        const char* name;
+        HxWorldRect map;
+        double cellSize;
+        bool cellRule; // whether the cell, not the coordinates' precision, bounds zooming in
+    };
+    const Case cases[] = {
+        {"cells of 10 units", HxWorldRect(0, 60, 100, 0), 10.0, true},
+        {"cells of a hundredth", HxWorldRect(0, 0.6, 1, 0), 0.01, true},
+        {"cells of 1/120 degree", HxWorldRect(4.5, 51.25, 4.6, 51.2), 1.0 / 120, true},
+        {"cells of a million units", HxWorldRect(-5e6, 6e6, 5e6, 0), 1e6, true},
+        {"no cells", HxWorldRect(0, 60, 100, 0), 0.0, false},
+        {"one cell", HxWorldRect(0, 1, 1, 0), 1.0, true},
+        {"a long thin map", HxWorldRect(0, 1, 1000, 0), 1.0, true},
+        {"tiny cells far from the origin", HxWorldRect(1e9, 1e9 + 60, 1e9 + 100, 1e9), 1e-9, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HxViewGeometry geometry = Showing(200, 100, HxWorldRect(0, 1, 1, 0));
+        geometry.SetMapScale(c.map, c.cellSize);
+        EXPECT_FALSE(geometry.HasFixedZoomBounds());
+        const double lower = geometry.GetLowerZoomBound();
+        const double upper = geometry.GetUpperZoomBound();
+        const double fit = std::max(c.map.Width() / 200, c.map.Height() / 100);
+        EXPECT_LE(lower, fit) << "the whole map always fits";
+        EXPECT_GE(upper, fit);
+        if (c.cellRule)
+        {
+            EXPECT_GE(c.cellSize / lower, 100.0) << "one cell covers a few hundred pixels";
+            EXPECT_LE(c.cellSize / lower, 1000.0);
+        }
+        if (c.cellSize == 0.0)
+        {
+            EXPECT_GE(c.map.Width() / lower, 1e4) << "a map without cells still zooms in far";
+        }
+        // Zoomed out, the map stays a few pixels across and its shorter side keeps a pixel.
+        EXPECT_GE(c.map.Width() / upper, 4.0);
+        EXPECT_LE(c.map.Width() / upper, std::max(64.0, c.map.Width() / fit));
+        EXPECT_GE(c.map.Height() / upper, std::min(1.0, c.map.Height() / fit));
+        // The conversion keeps more distinct coordinates than pixels.
+        const double reach = std::max(std::fabs(c.map.left), std::fabs(c.map.right));
+        EXPECT_GE(lower, reach * 1e-12);
+    }
+
+    HxViewGeometry geometry = Showing(200, 100, HxWorldRect(0, 1, 1, 0));
+    EXPECT_DOUBLE_EQ(0.1, geometry.GetLowerZoomBound()) << "no map";
+    EXPECT_DOUBLE_EQ(100000.0, geometry.GetUpperZoomBound());
+    geometry.SetMapScale(HxWorldRect(0, 60, 100, 0), 10.0);
+    geometry.SetZoomBounds(5.0, 1000.0);
+    EXPECT_TRUE(geometry.HasFixedZoomBounds());
+    EXPECT_DOUBLE_EQ(5.0, geometry.GetLowerZoomBound());
+    EXPECT_DOUBLE_EQ(1000.0, geometry.GetUpperZoomBound());
+    for (const auto& bounds : {std::make_pair(0.0, 1000.0), std::make_pair(5.0, 0.0),
+                               std::make_pair(10.0, 5.0), std::make_pair(-1.0, 5.0)})
+    {
+        geometry.SetZoomBounds(bounds.first, bounds.second);
+        EXPECT_FALSE(geometry.HasFixedZoomBounds()) << bounds.first << " " << bounds.second;
+        EXPECT_LT(geometry.GetLowerZoomBound(), 1.0) << "derived from the map again";
+    }
+}
+
+TEST(HxViewGeometry, AZoomTowardsTheBoundsAlwaysGoesThrough)
+{
+    struct Case
+    {
+        const char* name;
+        double worldWidth; // over 100 pixels; the bounds are 0.1 and 100000
+        int mode;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"below the bounds: in goes further away", 1.0, 0, false},
+        {"below the bounds: out comes nearer", 1.0, 1, true},
+        {"above the bounds: out goes further away", 1e9, 1, false},
+        {"above the bounds: in comes nearer", 1e9, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HxViewGeometry geometry = Showing(100, 100, HxWorldRect(0, c.worldWidth, c.worldWidth, 0));
+        geometry.SetZoomBounds(0.1, 100000.0);
+        const HxWorldRect before = geometry.GetConversion().GetWorldRect();
+        EXPECT_EQ(c.accepted, geometry.Zoom(c.mode, 50, 50));
+        if (!c.accepted)
+        {
+            EXPECT_TRUE(before == geometry.GetConversion().GetWorldRect());
+        }
+    }
+
+    // A jump from below the bounds counts by how far it lands from them.
+    HxViewGeometry geometry = Showing(100, 100, HxWorldRect(0, 1, 1, 0)); // 0.01 units a pixel
+    geometry.SetZoomBounds(0.1, 100000.0);
+    EXPECT_FALSE(geometry.ZoomToWorldRect(HxWorldRect(0, 1e9, 1e9, 0))) << "100 times above: further";
+    EXPECT_FALSE(geometry.ZoomToWorldRect(HxWorldRect(0, 0.5, 0.5, 0))) << "0.005 a pixel: further";
+    EXPECT_TRUE(geometry.ZoomToWorldRect(HxWorldRect(0, 5, 5, 0))) << "0.05 a pixel: nearer";
+    EXPECT_TRUE(geometry.ZoomToWorldRect(HxWorldRect(0, 50, 50, 0))) << "0.5 a pixel: inside";
 }
 
 TEST(HxViewGeometry, ZoomsToPixelAndWorldRectangles)
