@@ -31,8 +31,26 @@ landweave_install_packages() {
       return 1
     fi
   fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Another installation (an unattended upgrade, a second script) may hold the package locks: wait
+  # for them up to LANDWEAVE_APT_LOCK_TIMEOUT seconds rather than fail at once. apt-get waits for the
+  # package database's lock by itself, but not for the package lists' lock that an update takes.
+  local timeout=${LANDWEAVE_APT_LOCK_TIMEOUT:-1800}
+  local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get -o "DPkg::Lock::Timeout=$timeout")
+  local log waited=0
+  log=$(mktemp)
+  until "${apt[@]}" update -q 2>"$log"; do
+    if ! grep -q "Could not get lock" "$log" || [ "$waited" -ge "$timeout" ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    [ "$waited" -eq 0 ] && echo "Waiting for another package installation to release the package lists ..."
+    sleep 5
+    waited=$((waited + 5))
+  done
+  cat "$log" >&2
+  rm -f "$log"
+  "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # Tests check that numbers are read and written the same under a locale with a decimal comma.
