@@ -276,6 +276,20 @@ TEST(HxLandUseMapsGui, AnOpenFinalMapWindowShowsTheResultOfTheLaterRunOnceThatRu
     EXPECT_EQ(renewed, project.Window("future_land_use_map"));
     EXPECT_EQ((std::vector<double>{1, 1, 1, 2, -9999, 2}), ShownCells(project));
 
+    // A window whose old map is gone while a new run has started already waits for that run's end.
+    const char* const fourthMap = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\n"
+                                  "NODATA_value -9999\n0 0 0\n1 -9999 1\n";
+    project.RunOnWorker(result);
+    project.host.calculating = true;
+    project.EndRun(true);
+    EXPECT_EQ(nullptr, project.Window("future_land_use_map"));
+    LandweaveTest::WriteTextFile(result, fourthMap);
+    project.host.calculating = false;
+    project.EndRun(true);
+    ASSERT_NE(nullptr, project.Window("future_land_use_map"));
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 1, -9999, 1}), ShownCells(project));
+    renewed = project.Window("future_land_use_map");
+
     // A closed window stays closed.
     project.RunOnWorker(result);
     renewed->Destroy();

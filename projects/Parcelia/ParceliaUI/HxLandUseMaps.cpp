@@ -72,9 +72,14 @@ bool HxLandUseMaps::HandleMessage(LandweaveLib::HxWindowMessage& message)
 
 void HxLandUseMaps::OnRunDone(boost::posix_time::ptime, bool)
 {
-    // A stopped or failed run leaves the result of its last pass, which is new all the same.
+    // A reopening that waited for this run reads its result.
     if (m_ReopenPending)
+    {
+        m_FinalMapChanged = false;
         m_ReopenPending = !m_ReopenFinalMap.emit();
+        return;
+    }
+    // A stopped or failed run leaves the result of its last pass, which is new all the same.
     if (!m_FinalMapChanged)
         return;
     m_FinalMapChanged = false;
