@@ -5,6 +5,7 @@
 
 #include <boost/date_time/posix_time/ptime.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
