@@ -7,6 +7,7 @@
 #include "HxMainToolbar.h"
 #include "HxMapMenuView.h"
 #include "HxProgressLines.h"
+#include "HxRunProgress.h"
 #include "HxSimulationDialogs.h"
 #include "HxSimulationProgressDlg.h"
 
@@ -166,11 +167,14 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     if (HxLandweaveProject* project = host.GetProject())
     {
         project->GetModelController().m_Progress.SetCallback(&ForwardProgress);
+        // The state travels as it was right after the change, so that the window thread sees the
+        // changes of an action in order with its passes.
         m_RunStateConnection = project->GetSimulationEngine().m_RunState.m_StateChanged.connect(
-            [this]
+            [this, &state = project->GetSimulationEngine().m_RunState]
             {
                 LandweaveLib::HxWindowMessage message;
                 message.m_Id = WM_RUN_STATE_CHANGED;
+                message.m_WParam = HxRunProgress::Read(state);
                 Post(std::move(message));
             });
     }
@@ -352,23 +356,35 @@ std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
     switch (message.m_Id)
     {
     case WM_SIMULATION_ERROR:
+        m_RunProgress.OnError();
         m_Simulation->OnSimulationError(message);
         return 0;
     case WM_PROGRESS:
     {
+        // During a run to a time the gauge counts the run's passes, not the steps of each pass.
         const auto value = m_Progress->Value().Take();
-        ShowProgress(value.first, value.second);
+        if (!m_RunProgress.IsShowingRun())
+            ShowProgress(value.first, value.second);
         return 0;
     }
     case WM_COMPUTATION_PHASE:
     {
         const auto* time = std::any_cast<boost::posix_time::ptime>(&message.m_Payload);
-        m_Simulation->OnComputationPhase(static_cast<int>(message.m_WParam),
-                                         time != nullptr ? *time : boost::posix_time::ptime());
+        const boost::posix_time::ptime passTime = time != nullptr ? *time : boost::posix_time::ptime();
+        const auto phase = static_cast<HxModelController::ComputationPhase>(message.m_WParam);
+        if (m_RunProgress.OnPass(passTime, phase))
+        {
+            ShowProgress(m_RunProgress.GetPassesDone(), m_RunProgress.GetPassCount());
+            SetStatusText(HxRunProgress::TimeText(passTime), 0);
+        }
+        m_Simulation->OnComputationPhase(static_cast<int>(message.m_WParam), passTime);
         return 0;
     }
     case WM_RUN_STATE_CHANGED:
         m_Simulation->UpdateProgressBox();
+        if (const auto outcome =
+                m_RunProgress.OnRunState(static_cast<HxSimulationRunState::State>(message.m_WParam)))
+            EndAction(*outcome);
         return 0;
     default:
         break;
@@ -489,6 +505,9 @@ void HxMainFrame::OnModelInitialised(HxLandweaveProject& project)
 
 void HxMainFrame::OnProjectClosed()
 {
+    // Whatever ran belonged to the project that went.
+    if (m_RunProgress.Close().value_or(HxRunProgress::Outcome()).run)
+        ShowProgress(0, 0);
     m_Simulation->OnProjectClosed();
 }
 
@@ -509,14 +528,50 @@ void HxMainFrame::ClearProgressDetails()
 
 void HxMainFrame::Simulate(HxLandweaveProject& project, int action)
 {
-    if (m_SimulationThread)
-        m_SimulationThread->Simulate(project, static_cast<HxSimulationThread::SimulationAction>(action));
+    if (!m_SimulationThread)
+        return;
+    if (action == HxSimulationThread::RunToEnd)
+        StartRunProgress(project, project.GetSimulationEngine().GetSimulationEndTime());
+    else
+    {
+        if (const auto previous = m_RunProgress.Close())
+            EndAction(*previous);
+        m_RunProgress.StartAction();
+    }
+    m_SimulationThread->Simulate(project, static_cast<HxSimulationThread::SimulationAction>(action));
 }
 
 void HxMainFrame::RunTo(HxLandweaveProject& project, const boost::posix_time::ptime& time)
 {
-    if (m_SimulationThread)
-        m_SimulationThread->RunTo(project, time);
+    if (!m_SimulationThread)
+        return;
+    StartRunProgress(project, time);
+    m_SimulationThread->RunTo(project, time);
+}
+
+void HxMainFrame::StartRunProgress(HxLandweaveProject& project, const boost::posix_time::ptime& until)
+{
+    // An action whose return to idle has not come through yet ended all the same: the engine is
+    // idle, or no new action could start.
+    if (const auto previous = m_RunProgress.Close())
+        EndAction(*previous);
+    m_RunProgress.StartRun(project.GetModelController(), project.GetSimulationEngine(), until,
+                           m_Simulation->GetPauseWatcher().GetPauseTimes());
+    if (wxStatusBar* bar = GetStatusBar())
+        m_TextBeforeRun = bar->GetStatusText(0).ToStdString(wxConvUTF8);
+    ShowProgress(0, m_RunProgress.GetPassCount());
+}
+
+void HxMainFrame::EndAction(const HxRunProgress::Outcome& outcome)
+{
+    if (outcome.run)
+    {
+        ShowProgress(0, 0);
+        SetStatusText(m_TextBeforeRun, 0);
+    }
+    HxLandweaveProject* project = m_Host.GetProject();
+    if (outcome.passes > 0 && project != nullptr)
+        project->GetModelController().m_UIRunDone(outcome.time, outcome.reached);
 }
 
 bool HxMainFrame::IsProgressBoxShown() const

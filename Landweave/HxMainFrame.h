@@ -3,6 +3,7 @@
 #include "HxHostFrame.h"
 #include "HxMapMenu.h"
 #include "HxProjectLifeCycle.h"
+#include "HxRunProgress.h"
 #include "HxSimulationControl.h"
 
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
@@ -135,6 +136,7 @@ public:
     HxSimulationProgressDlg& GetProgressBox() { return *m_ProgressBox; }
     /// The last step and number of steps the status bar's progress shows (0, 0: none).
     std::pair<std::int32_t, std::int32_t> GetShownProgress() const { return m_ShownProgress; }
+    const HxRunProgress& GetRunProgress() const { return m_RunProgress; }
     HxMainToolbar& GetToolbar() { return *m_Toolbar; }
     HxMainStatusBar& GetMainStatusBar() { return *m_MainStatusBar; }
     /// The toolkit popup of the map menu and the model it shows.
@@ -157,6 +159,11 @@ private:
     void UpdateRecentFilesMenu();
     /// The status bar's progress: a bar of `count` steps at `step`, none for 0 steps.
     void ShowProgress(std::int32_t step, std::int32_t count);
+    /// A run to `until` is handed over: the gauge shows its passes from here on.
+    void StartRunProgress(HxLandweaveProject& project, const boost::posix_time::ptime& until);
+    /// The action ended: the status bar shows what it showed before a run, and the model's user
+    /// interface learns how the action ended.
+    void EndAction(const HxRunProgress::Outcome& outcome);
     void ClearProgressHooks();
 
     // Tool bar, status bar and map menu.
@@ -183,6 +190,9 @@ private:
     std::unique_ptr<HxSimulationControl> m_Simulation;
     sigc::connection m_RunStateConnection;
     std::pair<std::int32_t, std::int32_t> m_ShownProgress;
+    HxRunProgress m_RunProgress;
+    /// The message pane's text before the running run showed its pass times there.
+    std::string m_TextBeforeRun;
     HxMainToolbar* m_Toolbar = nullptr;
     HxMainStatusBar* m_MainStatusBar = nullptr;
     wxMenu* m_MapPopup = nullptr;

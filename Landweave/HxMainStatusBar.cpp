@@ -2,10 +2,69 @@
 
 #include "HxMainStatusBarPanes.h"
 
-#include <wx/gauge.h>
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <vector>
+
+HxStatusGauge::HxStatusGauge(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &HxStatusGauge::OnPaint, this);
+}
+
+void HxStatusGauge::SetRange(int range)
+{
+    m_Range = std::max(range, 1);
+    m_Value = std::min(m_Value, m_Range);
+    Refresh();
+}
+
+void HxStatusGauge::SetValue(int value)
+{
+    m_Value = std::clamp(value, 0, m_Range);
+    Refresh();
+}
+
+void HxStatusGauge::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const wxRect area(GetClientSize());
+    dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+    dc.Clear();
+    if (area.width < 3 || area.height < 3)
+        return;
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.DrawRectangle(area);
+    const wxRect inner = wxRect(area).Deflate(1);
+    wxRect done = inner;
+    done.width = static_cast<int>(static_cast<long long>(inner.width) * m_Value / m_Range);
+    if (done.width > 0)
+    {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.DrawRectangle(done);
+    }
+    // The text in the window's colour over the trough and in the selection's over the part done.
+    const wxString text = wxString::FromUTF8(HxMainStatusBarPanes::GaugeText({m_Range, m_Value}));
+    dc.SetFont(GetParent()->GetFont());
+    const wxSize extent = dc.GetTextExtent(text);
+    const wxPoint at(inner.x + (inner.width - extent.x) / 2, inner.y + (inner.height - extent.y) / 2);
+    const wxRect rest(done.GetRight() + 1, inner.y, inner.GetRight() - done.GetRight(), inner.height);
+    for (const auto& [clip, colour] :
+         {std::make_pair(rest, wxSYS_COLOUR_WINDOWTEXT), std::make_pair(done, wxSYS_COLOUR_HIGHLIGHTTEXT)})
+    {
+        if (clip.width <= 0)
+            continue;
+        wxDCClipper clipper(dc, clip);
+        dc.SetTextForeground(wxSystemSettings::GetColour(colour));
+        dc.DrawText(text, at);
+    }
+}
 
 HxMainStatusBar::HxMainStatusBar(wxWindow* parent)
     : wxStatusBar(parent, HxMainStatusBarPanes::ToolkitWindowId, wxSTB_DEFAULT_STYLE)
@@ -19,7 +78,8 @@ HxMainStatusBar::HxMainStatusBar(wxWindow* parent)
     for (int i = 1; i < 3; ++i)
         SetStatusText(" ", i);
 
-    m_Gauge = new wxGauge(this, wxID_ANY, 1, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    m_Gauge = new HxStatusGauge(this);
+    m_Gauge->Hide();
     m_Gauge->SetToolTip(wxString::FromUTF8(HxMainStatusBarPanes::ProgressPaneTip));
     m_Gauge->Bind(wxEVT_LEFT_DCLICK, &HxMainStatusBar::OnGaugeDoubleClick, this);
     Bind(wxEVT_SIZE, &HxMainStatusBar::OnSize, this);
@@ -43,6 +103,7 @@ void HxMainStatusBar::SetProgress(int step, int count)
     if (m_Gauge->GetRange() != gauge.range)
         m_Gauge->SetRange(gauge.range);
     m_Gauge->SetValue(gauge.value);
+    m_Gauge->Show(count >= 1);
 }
 
 int HxMainStatusBar::PaneAt(const wxPoint& point) const

@@ -24,6 +24,13 @@ Gauge GaugeFor(int step, int count)
     return Gauge{count, std::clamp(step, 0, count)};
 }
 
+std::string GaugeText(const Gauge& gauge)
+{
+    const long long range = std::max(gauge.range, 1);
+    return std::to_string(static_cast<long long>(std::clamp(gauge.value, 0, gauge.range)) * 100 / range) +
+           "%";
+}
+
 std::string IndicatorText(const Pane& pane, bool on)
 {
     return on && pane.keyText != nullptr ? std::string(pane.keyText) : std::string();

@@ -45,6 +45,9 @@ struct Gauge
 };
 Gauge GaugeFor(int step, int count);
 
+/// The text that the gauge shows over its bar: the share done in whole percent, rounded down.
+std::string GaugeText(const Gauge& gauge);
+
 /// The text of a key indicator pane: its key text while the mode is on, blank otherwise.
 std::string IndicatorText(const Pane& pane, bool on);
 

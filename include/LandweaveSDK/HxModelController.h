@@ -27,7 +27,7 @@ class HxScenarioManager;
 ///
 /// Threads: reading, writing, coupling and the port lookups run while no simulation runs;
 /// `PostOnRead`, `ProcessUIChanges` and `m_StepDone` belong to the simulation worker;
-/// `m_UIStepDone` is emitted by the host on its window thread. `ProcessUIChanges` holds
+/// `m_UIStepDone` and `m_UIRunDone` are emitted by the host on its window thread. `ProcessUIChanges` holds
 /// `HxInterfacePortBase::m_Mutex` while blocks take user-interface values over and while
 /// `m_ModelBlockNeedsUpdate` is emitted, so a slot of that signal must not take the mutex.
 /// `m_UserInterfaceModified` may be set from any thread.
@@ -43,6 +43,8 @@ public:
     };
 
     using StepSignal = sigc::signal<void, boost::posix_time::ptime, ComputationPhase>;
+    /// The time an action of the host reached, and whether it got where it was asked to go.
+    using RunSignal = sigc::signal<void, boost::posix_time::ptime, bool>;
 
     /// Named "ModelController", no blocks, a progress reporter without callback, all maps shown and a
     /// new scenario manager.
@@ -107,6 +109,12 @@ public:
 
     /// Emitted by the host on its window thread for every pass the engine reports.
     StepSignal m_UIStepDone;
+    /// Emitted by the host on its window thread once per action of its user (an update, a step, a
+    /// run to a time, a reset) that computed at least one pass, after the action's last
+    /// `m_UIStepDone` and once the engine is idle again: the time of the last pass, and true when the
+    /// action got where it was asked to go (a run: its end time or a pause), false when it was
+    /// stopped or failed.
+    RunSignal m_UIRunDone;
     /// Emitted by the engine on the simulation worker after every finished pass.
     StepSignal m_StepDone;
     /// Emitted when the maps of a block changed.

@@ -25,6 +25,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -371,6 +372,44 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
     EXPECT_GT(checked, map.rows * map.cols / 2);
     EXPECT_GT(noData, 0); // the cells outside the study area are among them
 
+    // Simulation > Run: a pass a year to 2020, each running the allocation program, and one box
+    // once the run has ended. The open window of the final map is made anew over the run's result.
+    bool oldWindowGone = false;
+    layerWindow->SignalDestroyed().connect([&](HxLayerWindow*) { oldWindowGone = true; });
+    int passes = 0;
+    host->GetProject()->GetModelController().m_UIStepDone.connect(
+        [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
+        { passes += phase == HxModelController::EStep ? 1 : 0; });
+    wxCommandEvent runCommand(wxEVT_MENU, HxSimulationControl::Run);
+    Frame().GetEventHandler()->ProcessEvent(runCommand);
+    ASSERT_TRUE(PumpUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); }, 300));
+    ASSERT_TRUE(
+        PumpUntil([&] { return oldWindowGone && manager->GetWindow("LayerWindowfuture_land_use_map"); }));
+    EXPECT_EQ(10, passes);
+    EXPECT_EQ(Engine().GetSimulationTime(), boost::posix_time::ptime(boost::gregorian::date(2020, 1, 1)));
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ("Model run complete; model results are stored in the project's working directory.",
+              boxes.boxes[1].text);
+    auto* renewed = dynamic_cast<HxLayerWindow*>(manager->GetWindow("LayerWindowfuture_land_use_map"));
+    ASSERT_NE(nullptr, renewed);
+    EXPECT_EQ("Final land use map", renewed->GetWindowTitle());
+    const auto* layer = dynamic_cast<HxRasterMapLayer*>(renewed->GetActiveLayer());
+    ASSERT_NE(nullptr, layer);
+    const AsciiGrid again = AsciiGrid::Read(finalMap);
+    ASSERT_EQ(static_cast<std::uint32_t>(again.rows), layer->GetImpl().NRows());
+    ASSERT_EQ(static_cast<std::uint32_t>(again.cols), layer->GetImpl().NCols());
+    for (int r = 0; r < again.rows; ++r)
+        for (int c = 0; c < again.cols; ++c)
+        {
+            double value = 0;
+            // A cell without data has no value.
+            if (layer->GetImpl().GetValue(value, static_cast<std::uint32_t>(r),
+                                          static_cast<std::uint32_t>(c)))
+                EXPECT_EQ(std::stod(again.At(r, c)), value) << "cell " << r << "," << c;
+            else
+                EXPECT_TRUE(again.IsNoData(r, c)) << "cell " << r << "," << c;
+        }
+
     // The headless runner on another copy computes the same map cell by cell.
     const std::string other = SampleCopy("headless");
     LandweaveLib::HxRedirect child(true);
@@ -394,7 +433,7 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
     Frame().Close();
     Settle();
     EXPECT_EQ(nullptr, host->GetFrame());
-    EXPECT_LE(boxes.boxes.size(), 2u); // the completion message and at most the save question
+    EXPECT_LE(boxes.boxes.size(), 3u); // the completion messages and at most the save question
     EXPECT_EQ(0, host->ExitInstance());
     host.reset();
     EXPECT_EQ(projectBefore, LandweaveTest::ReadTextFile(file));

@@ -558,6 +558,102 @@ TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBo
     EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), SimulationTest::Year(2010));
 }
 
+TEST_F(DesktopSimulationTest, DuringARunTheStatusBarCountsItsPassesAndShowsEachPassTime)
+{
+    using SimulationTest::Year;
+    Open(120);
+    Engine().SetSimulationEndTime(Year(2019));
+    HxMainStatusBar& bar = Frame().GetMainStatusBar();
+    const wxString before = bar.GetStatusText(0);
+
+    // What the status bar shows right after each step pass, and the ends of the actions.
+    struct Shown
+    {
+        std::pair<std::int32_t, std::int32_t> progress;
+        int gauge;
+        int range;
+        bool gaugeShown;
+        std::string text;
+    };
+    std::vector<Shown> afterPass;
+    std::size_t stopAfter = 0;
+    HxModelController& controller = host->GetProject()->GetModelController();
+    controller.m_UIStepDone.connect(
+        [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
+        {
+            if (phase != HxModelController::EStep)
+                return;
+            const HxStatusGauge& gauge = Frame().GetMainStatusBar().GetGauge();
+            afterPass.push_back({Frame().GetShownProgress(), gauge.GetValue(), gauge.GetRange(),
+                                 gauge.IsShown(), bar.GetStatusText(0).ToStdString()});
+            if (afterPass.size() == stopAfter)
+                Command(HxSimulationControl::Stop);
+        });
+    std::vector<std::pair<boost::posix_time::ptime, bool>> ends;
+    controller.m_UIRunDone.connect([&](boost::posix_time::ptime time, bool reached)
+                                   { ends.emplace_back(time, reached); });
+    const auto expectPasses = [&](int first, int count)
+    {
+        ASSERT_EQ(afterPass.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const Shown& shown = afterPass[static_cast<std::size_t>(i)];
+            EXPECT_EQ(shown.progress, std::make_pair(i + 1, count)) << i;
+            EXPECT_EQ(shown.gauge, i + 1) << i;
+            EXPECT_EQ(shown.range, count) << i;
+            EXPECT_TRUE(shown.gaugeShown) << i;
+            EXPECT_EQ(shown.text, std::to_string(first + i) + "-Jan-01") << i;
+        }
+    };
+
+    // Nine passes to the end time 2019, each shown as it comes; then the bar is as it was.
+    Command(HxSimulationControl::Run);
+    ASSERT_TRUE(SettleUntil([&] { return afterPass.size() >= 4; }));
+    bar.Refresh();
+    Settle();
+    Screenshot(Frame(), "status-bar-during-run");
+    ASSERT_TRUE(AtRest());
+    expectPasses(2011, 9);
+    EXPECT_EQ(Frame().GetShownProgress(), std::make_pair(0, 0));
+    EXPECT_EQ(bar.GetGauge().GetValue(), 0);
+    EXPECT_FALSE(bar.GetGauge().IsShown());
+    EXPECT_EQ(bar.GetStatusText(0), before);
+    EXPECT_EQ(ends, (std::vector<std::pair<boost::posix_time::ptime, bool>>{{Year(2019), true}}));
+
+    // From the start with a pause at 2014: four passes, and a run that got where it was asked to go.
+    Command(HxSimulationControl::Reset);
+    ASSERT_TRUE(AtRest());
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({Year(2014)});
+    afterPass.clear();
+    ends.clear();
+    Command(HxSimulationControl::ToolRun);
+    ASSERT_TRUE(AtRest());
+    expectPasses(2011, 4);
+    EXPECT_EQ(ends, (std::vector<std::pair<boost::posix_time::ptime, bool>>{{Year(2014), true}}));
+
+    // On from the pause, stopped by the user after the second of five passes: one end, not reached.
+    afterPass.clear();
+    ends.clear();
+    stopAfter = 2;
+    Command(HxSimulationControl::ToolRun);
+    ASSERT_TRUE(AtRest());
+    ASSERT_GE(afterPass.size(), 2u);
+    EXPECT_LT(afterPass.size(), 5u);
+    EXPECT_EQ(afterPass[0].progress, std::make_pair(1, 5));
+    EXPECT_EQ(afterPass[0].text, "2015-Jan-01");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_FALSE(ends[0].second);
+    EXPECT_EQ(ends[0].first, Engine().GetSimulationTime());
+    EXPECT_EQ(bar.GetStatusText(0), before);
+
+    // A step shows the steps of its pass as before, and ends reached.
+    ends.clear();
+    Command(HxSimulationControl::Step);
+    ASSERT_TRUE(AtRest());
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].second);
+}
+
 TEST_F(DesktopSimulationTest, TheBoxsStopButtonStopsTheRunThroughTheHostsEngineRequest)
 {
     Open(60);

@@ -249,9 +249,11 @@ TEST_F(ChromeTest, WithoutAProjectTheBarShowsOpenSaveAndTheMenuNoMaps)
     EXPECT_TRUE(pane.Contains(bar.GetGauge().GetRect().GetPosition()));
     ASSERT_NE(bar.GetGauge().GetToolTip(), nullptr);
     EXPECT_EQ(bar.GetGauge().GetToolTip()->GetTip(), "Double click for more information");
+    EXPECT_FALSE(bar.GetGauge().IsShown()); // no progress yet
     bar.SetProgress(3, 10);
     EXPECT_EQ(bar.GetGauge().GetRange(), 10);
     EXPECT_EQ(bar.GetGauge().GetValue(), 3);
+    EXPECT_TRUE(bar.GetGauge().IsShown());
     std::vector<int> commands;
     Frame().Bind(
         wxEVT_MENU,

@@ -162,14 +162,19 @@ TEST(HxMainStatusBarPanes, TheGaugeStaysInsideItsRange)
         int count;
         int range;
         int value;
+        const char* text;
     };
-    const Case cases[] = {{3, 10, 10, 3},  {10, 10, 10, 10}, {0, 10, 10, 0}, {12, 10, 10, 10},
-                          {-1, 10, 10, 0}, {0, 0, 1, 0},     {5, 0, 1, 0},   {2, -3, 1, 0}};
+    const Case cases[] = {{3, 10, 10, 3, "30%"}, {10, 10, 10, 10, "100%"},
+                          {0, 10, 10, 0, "0%"},  {12, 10, 10, 10, "100%"},
+                          {-1, 10, 10, 0, "0%"}, {0, 0, 1, 0, "0%"},
+                          {5, 0, 1, 0, "0%"},    {2, -3, 1, 0, "0%"},
+                          {4, 9, 9, 4, "44%"},   {999999, 1000000, 1000000, 999999, "99%"}};
     for (const Case& c : cases)
     {
         const HxMainStatusBarPanes::Gauge gauge = HxMainStatusBarPanes::GaugeFor(c.step, c.count);
         EXPECT_EQ(gauge.range, c.range) << c.step << " of " << c.count;
         EXPECT_EQ(gauge.value, c.value) << c.step << " of " << c.count;
+        EXPECT_EQ(HxMainStatusBarPanes::GaugeText(gauge), c.text) << c.step << " of " << c.count;
     }
 }
 

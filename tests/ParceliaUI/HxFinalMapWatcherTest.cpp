@@ -26,9 +26,12 @@ struct Watched
         watcher.Bind(&controller);
     }
 
-    void Pass(HxModelController::ComputationPhase phase = HxModelController::EStep)
+    /// A run as the host reports it: each pass, then its end.
+    void Run(bool reached = true, int passes = 1)
     {
-        controller.m_UIStepDone.emit(AnyTime, phase);
+        for (int i = 0; i < passes; ++i)
+            controller.m_UIStepDone.emit(AnyTime, HxModelController::EStep);
+        controller.m_UIRunDone.emit(AnyTime, reached);
     }
 
     std::vector<std::string> Texts() const
@@ -48,18 +51,18 @@ struct Watched
 
 } // namespace
 
-TEST(HxFinalMapWatcher, TheFileDecidesWhichMessageAPassShows)
+TEST(HxFinalMapWatcher, TheFileDecidesWhichMessageARunShows)
 {
     Watched project;
     const std::string map = (project.folder.Path() / "cov_all.10.asc").string();
 
-    project.Pass(); // the no-file value: nothing
+    project.Run(); // the no-file value: nothing
     EXPECT_TRUE(project.boxes.boxes.empty());
 
     project.block->finalMap.GetValue() = HxFileName(map);
-    project.Pass(); // named but not written
+    project.Run(); // named but not written
     std::ofstream(map) << "ncols 1\n";
-    project.Pass(HxModelController::EReset); // written
+    project.Run(); // written
     EXPECT_EQ(
         (std::vector<std::string>{HxFinalMapWatcher::FailedMessage, HxFinalMapWatcher::CompleteMessage}),
         project.Texts());
@@ -80,7 +83,7 @@ TEST(HxFinalMapWatcher, AnUnboundOrDestroyedPortShowsNothing)
         HxFinalMapWatcher watcher;
         watcher.Bind(&controller);
         EXPECT_FALSE(watcher.GetPort());
-        controller.m_UIStepDone.emit(AnyTime, HxModelController::EStep);
+        controller.m_UIRunDone.emit(AnyTime, true);
         EXPECT_TRUE(missing.boxes.boxes.empty());
     }
     {
@@ -88,32 +91,49 @@ TEST(HxFinalMapWatcher, AnUnboundOrDestroyedPortShowsNothing)
         destroyed.block->finalMap.GetValue() = HxFileName((destroyed.folder.Path() / "missing.asc").string());
         destroyed.controller.Clear();
         EXPECT_FALSE(destroyed.watcher.GetPort());
-        destroyed.Pass();
+        destroyed.Run();
         EXPECT_TRUE(destroyed.boxes.boxes.empty());
     }
 }
 
-TEST(HxFinalMapWatcher, BindingAgainFollowsTheNewControllerWithOneMessagePerPass)
+TEST(HxFinalMapWatcher, ARunShowsOneMessageHoweverManyPassesItTookAndNoneWhenItWasStopped)
+{
+    Watched project;
+    const std::string map = (project.folder.Path() / "cov_all.10.asc").string();
+    std::ofstream(map) << "ncols 1\n";
+    project.block->finalMap.GetValue() = HxFileName(map);
+
+    project.Run(true, 10);
+    EXPECT_EQ(std::vector<std::string>{HxFinalMapWatcher::CompleteMessage}, project.Texts());
+    project.Run(false, 10); // stopped by the user, or failed
+    project.Run(false, 1);
+    EXPECT_EQ(1u, project.boxes.boxes.size());
+    // Passes alone, as an update after opening gives, show nothing.
+    project.controller.m_UIStepDone.emit(AnyTime, HxModelController::EUpdate);
+    EXPECT_EQ(1u, project.boxes.boxes.size());
+}
+
+TEST(HxFinalMapWatcher, BindingAgainFollowsTheNewControllerWithOneMessagePerRun)
 {
     Watched first;
     first.block->finalMap.GetValue() = HxFileName((first.folder.Path() / "missing.asc").string());
     first.watcher.Bind(&first.controller); // the same project bound twice
-    first.Pass();
+    first.Run();
     EXPECT_EQ(1u, first.boxes.boxes.size());
 
     HxModelController second;
     auto* block = new PortBlock;
     second.AddModelBlock(*block);
     first.watcher.Bind(&second);
-    first.Pass(); // the old controller no longer reaches the watcher
+    first.Run(); // the old controller no longer reaches the watcher
     EXPECT_EQ(1u, first.boxes.boxes.size());
     block->finalMap.GetValue() = HxFileName((first.folder.Path() / "other.asc").string());
-    second.m_UIStepDone.emit(AnyTime, HxModelController::EUpdate);
+    second.m_UIRunDone.emit(AnyTime, true);
     EXPECT_EQ(2u, first.boxes.boxes.size());
 
     // Without a controller the watcher keeps what it had.
     first.watcher.Bind(nullptr);
-    second.m_UIStepDone.emit(AnyTime, HxModelController::EUpdate);
+    second.m_UIRunDone.emit(AnyTime, true);
     EXPECT_EQ(3u, first.boxes.boxes.size());
 }
 
@@ -125,6 +145,6 @@ TEST(HxFinalMapWatcher, AWatcherThatDiesFirstLeavesTheSignalAlone)
         HxFinalMapWatcher watcher;
         watcher.Bind(&controller);
     }
-    controller.m_UIStepDone.emit(AnyTime, HxModelController::EStep);
+    controller.m_UIRunDone.emit(AnyTime, true);
     SUCCEED();
 }

@@ -9,6 +9,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 
 #include "LandweaveLib/HxHostWindow.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
@@ -20,6 +21,7 @@
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
 #include "../LandweaveMFCUISDK/LayerViewer/HxLegendsHost.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -112,6 +114,15 @@ struct Project
         Settle();
     }
 
+    /// The host's word that a run ended, on the window thread; waits until the window thread has
+    /// done what follows from it.
+    void EndRun(bool reached)
+    {
+        controller.m_UIRunDone.emit(boost::posix_time::ptime(boost::gregorian::date(2020, 1, 1)), reached);
+        Settle();
+        Settle();
+    }
+
     static void Click(HxMapButton& button)
     {
         wxCommandEvent click(wxEVT_BUTTON, button.GetId());
@@ -193,6 +204,98 @@ TEST(HxLandUseMapsGui, TheFinalMapButtonWaitsForARunResultThatExists)
     project.RunOnWorker(project.folder.File("work/cov_all.3.asc"));
     EXPECT_TRUE(page.GetFinalMapButton().IsEnabled());
     LandweaveDialogTest::ScreenshotSettled(*project.frame, "parcelia-land-use-maps-final");
+}
+
+namespace
+{
+/// The cells of the map that the final map's window shows, row by row; empty without one.
+std::vector<double> ShownCells(const Project& project)
+{
+    std::vector<double> cells;
+    HxLayerWindow* window = project.Window("future_land_use_map");
+    const auto* layer =
+        window != nullptr ? dynamic_cast<HxRasterMapLayer*>(window->GetActiveLayer()) : nullptr;
+    if (layer == nullptr)
+        return cells;
+    for (uint32_t row = 0; row < layer->GetImpl().NRows(); ++row)
+        for (uint32_t col = 0; col < layer->GetImpl().NCols(); ++col)
+        {
+            double value = 0;
+            layer->GetImpl().GetValue(value, row, col);
+            cells.push_back(value);
+        }
+    return cells;
+}
+} // namespace
+
+TEST(HxLandUseMapsGui, AnOpenFinalMapWindowShowsTheResultOfTheLaterRunOnceThatRunEnds)
+{
+    const char* const secondMap = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\n"
+                                  "NODATA_value -9999\n3 2 1\n0 -9999 3\n";
+    const char* const thirdMap = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\n"
+                                 "NODATA_value -9999\n1 1 1\n2 -9999 2\n";
+    Project project;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxLandUseMapsDialog& page = *project.page;
+    const std::string result = project.folder.File("work/cov_all.10.asc");
+
+    // The first run's result, opened after the run.
+    LandweaveTest::WriteTextFile(result, Map);
+    project.RunOnWorker(result);
+    project.EndRun(true);
+    Project::Click(page.GetFinalMapButton());
+    ASSERT_NE(nullptr, project.Window("future_land_use_map"));
+    EXPECT_EQ((std::vector<double>{0, 1, 2, 3, -9999, 1}), ShownCells(project));
+
+    // A second run rewrites the file pass by pass: the window keeps its map while the run goes on,
+    // and shows the new one once the run has ended.
+    LandweaveTest::WriteTextFile(result, secondMap);
+    project.RunOnWorker(result);
+    EXPECT_EQ((std::vector<double>{0, 1, 2, 3, -9999, 1}), ShownCells(project));
+    project.EndRun(true);
+    ASSERT_TRUE(
+        LandweaveDialogTest::PumpUntil([&] { return project.Window("future_land_use_map") != nullptr; }));
+    HxLayerWindow* renewed = project.Window("future_land_use_map");
+    EXPECT_EQ("Final land use map", renewed->GetWindowTitle());
+    EXPECT_EQ(1u, renewed->GetLayerCollection().GetLayerCount());
+    EXPECT_EQ((std::vector<double>{3, 2, 1, 0, -9999, 3}), ShownCells(project));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "parcelia-final-map-after-second-run");
+
+    // A run the user stopped leaves the result of its last pass, which the window shows as well; a
+    // run without a new result leaves the window alone.
+    LandweaveTest::WriteTextFile(result, thirdMap);
+    project.RunOnWorker(result);
+    project.EndRun(false);
+    ASSERT_TRUE(
+        LandweaveDialogTest::PumpUntil([&] { return project.Window("future_land_use_map") != nullptr; }));
+    EXPECT_EQ((std::vector<double>{1, 1, 1, 2, -9999, 2}), ShownCells(project));
+    renewed = project.Window("future_land_use_map");
+    LandweaveTest::WriteTextFile(result, Map);
+    project.EndRun(true);
+    EXPECT_EQ(renewed, project.Window("future_land_use_map"));
+    EXPECT_EQ((std::vector<double>{1, 1, 1, 2, -9999, 2}), ShownCells(project));
+
+    // A window whose old map is gone while a new run has started already waits for that run's end.
+    const char* const fourthMap = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\n"
+                                  "NODATA_value -9999\n0 0 0\n1 -9999 1\n";
+    project.RunOnWorker(result);
+    project.host.calculating = true;
+    project.EndRun(true);
+    EXPECT_EQ(nullptr, project.Window("future_land_use_map"));
+    LandweaveTest::WriteTextFile(result, fourthMap);
+    project.host.calculating = false;
+    project.EndRun(true);
+    ASSERT_NE(nullptr, project.Window("future_land_use_map"));
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 1, -9999, 1}), ShownCells(project));
+    renewed = project.Window("future_land_use_map");
+
+    // A closed window stays closed.
+    project.RunOnWorker(result);
+    renewed->Destroy();
+    Settle();
+    project.EndRun(true);
+    EXPECT_EQ(nullptr, project.Window("future_land_use_map"));
 }
 
 TEST(HxLandUseMapsGui, WithoutAModelControllerBothButtonsStayDisabled)

@@ -120,8 +120,8 @@ TEST(ParceliaUIExports, EachConstructBindsTheFinalMapOfItsProjectAndDestructClea
     firstBlock->finalMap.GetValue() = LandweaveLib::File::HxFileName(folder.File("first.asc"));
     secondBlock->finalMap.GetValue() = LandweaveLib::File::HxFileName(folder.File("second.asc"));
     const auto time = boost::posix_time::ptime(boost::gregorian::date(2010, 1, 1));
-    first.m_UIStepDone.emit(time, HxModelController::EStep);
-    second.m_UIStepDone.emit(time, HxModelController::EStep);
+    first.m_UIRunDone.emit(time, true);
+    second.m_UIRunDone.emit(time, true);
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(Parcelia::HxFinalMapWatcher::FailedMessage, boxes.boxes[0].text);
     Destruct();

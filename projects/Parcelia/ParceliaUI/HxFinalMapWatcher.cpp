@@ -17,9 +17,9 @@ void HxFinalMapWatcher::Bind(HxModelController* controller)
     if (controller == nullptr)
         return;
     m_FinalLandUseMapPort.Rebind(controller, "FinalLandUseMapFilename");
-    m_StepConnection.disconnect();
-    m_StepConnection =
-        controller->m_UIStepDone.connect(sigc::mem_fun(*this, &HxFinalMapWatcher::OnModelRunComplete));
+    m_RunConnection.disconnect();
+    m_RunConnection =
+        controller->m_UIRunDone.connect(sigc::mem_fun(*this, &HxFinalMapWatcher::OnModelRunComplete));
 }
 
 std::string HxFinalMapWatcher::MessageFor(const LandweaveLib::File::HxFileName& map)
@@ -31,8 +31,10 @@ std::string HxFinalMapWatcher::MessageFor(const LandweaveLib::File::HxFileName& 
     return exists ? CompleteMessage : FailedMessage;
 }
 
-void HxFinalMapWatcher::OnModelRunComplete(boost::posix_time::ptime, HxModelController::ComputationPhase)
+void HxFinalMapWatcher::OnModelRunComplete(boost::posix_time::ptime, bool reached)
 {
+    if (!reached)
+        return;
     const auto map = m_FinalLandUseMapPort.CopyValue();
     if (!map)
         return;

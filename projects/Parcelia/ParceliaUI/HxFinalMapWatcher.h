@@ -12,9 +12,11 @@
 namespace Parcelia
 {
 
-/// Watches the model block's output port "FinalLandUseMapFilename" and tells the user after a pass
-/// whether the run produced the map it names. The block names the map at every computed pass whether
-/// or not the allocation program wrote it, so the file decides.
+/// Watches the model block's output port "FinalLandUseMapFilename" and tells the user, once a run
+/// has got where it was asked to go, whether it produced the map it names: one message per run,
+/// however many passes it took, and none for a run that the user stopped or that failed. The block
+/// names the map at every computed pass whether or not the allocation program wrote it, so the file
+/// decides.
 class HxFinalMapWatcher : public sigc::trackable
 {
 public:
@@ -24,18 +26,18 @@ public:
     HxFinalMapWatcher() = default;
     HxFinalMapWatcher(const HxFinalMapWatcher&) = delete;
     HxFinalMapWatcher& operator=(const HxFinalMapWatcher&) = delete;
-    ~HxFinalMapWatcher() { m_StepConnection.disconnect(); }
+    ~HxFinalMapWatcher() { m_RunConnection.disconnect(); }
 
     /// Binds the port afresh in `controller`'s model block and listens to the controller's
-    /// window-thread step signal, cutting the link to an earlier controller (or to the same one, so
-    /// that binding twice shows one message per pass). Without a controller nothing happens.
+    /// window-thread signal of ended runs, cutting the link to an earlier controller (or to the same
+    /// one, so that binding twice shows one message per run). Without a controller nothing happens.
     void Bind(HxModelController* controller);
 
-    /// Slot of the window-thread step signal: shows the completion message when the named file
-    /// exists, the failure message when it is missing or cannot be read; nothing for the no-file
-    /// value or while the port is unbound or destroyed. Every computed pass whose port names a file
-    /// gets its message. Through the message-box seam, on the window thread.
-    void OnModelRunComplete(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
+    /// Slot of the window-thread signal of ended runs: for a run that `reached` its end or a pause,
+    /// shows the completion message when the named file exists, the failure message when it is
+    /// missing or cannot be read; nothing for the no-file value, while the port is unbound or
+    /// destroyed, or for a run stopped or failed. Through the message-box seam, on the window thread.
+    void OnModelRunComplete(boost::posix_time::ptime time, bool reached);
 
     /// The message for a map name, or empty for the no-file value.
     static std::string MessageFor(const LandweaveLib::File::HxFileName& map);
@@ -44,7 +46,7 @@ public:
 
 private:
     HxOutputPortPtr<LandweaveLib::File::HxFileName> m_FinalLandUseMapPort;
-    sigc::connection m_StepConnection;
+    sigc::connection m_RunConnection;
 };
 
 } // namespace Parcelia

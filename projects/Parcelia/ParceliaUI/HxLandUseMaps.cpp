@@ -12,7 +12,10 @@ const HxLandUseMapSettings HxLandUseMaps::InitialMap = {"initial_land_use_map", 
 const HxLandUseMapSettings HxLandUseMaps::FinalMap = {"future_land_use_map", "Final land use map",
                                                       "land_use.txt"};
 
-HxLandUseMaps::~HxLandUseMaps() = default;
+HxLandUseMaps::~HxLandUseMaps()
+{
+    m_RunDoneConnection.disconnect();
+}
 
 void HxLandUseMaps::Bind(HxModelController* controller)
 {
@@ -25,6 +28,8 @@ void HxLandUseMaps::Bind(HxModelController* controller)
             port->m_ValueChanged.connect(sigc::mem_fun(*this, &HxLandUseMaps::OnRunResult));
     if (const auto initial = m_InitialLandSystemMap.CopyValue())
         m_InitialMap = *initial;
+    m_RunDoneConnection.disconnect();
+    m_RunDoneConnection = controller->m_UIRunDone.connect(sigc::mem_fun(*this, &HxLandUseMaps::OnRunDone));
 }
 
 void HxLandUseMaps::OnRunResult(const HxOutputPortBase& port)
@@ -48,6 +53,11 @@ void HxLandUseMaps::OnRunResult(const HxOutputPortBase& port)
 
 bool HxLandUseMaps::HandleMessage(LandweaveLib::HxWindowMessage& message)
 {
+    if (message.m_Id == ReopenMessage)
+    {
+        m_ReopenPending = !m_ReopenFinalMap.emit();
+        return true;
+    }
     if (message.m_Id != FinalMapMessage)
         return false;
     const auto* map = std::any_cast<HxFileName>(&message.m_Payload);
@@ -55,8 +65,32 @@ bool HxLandUseMaps::HandleMessage(LandweaveLib::HxWindowMessage& message)
         return true;
     m_FinalMap = *map;
     m_FinalMapEnabled = true;
+    m_FinalMapChanged = true;
     m_FinalMapReady();
     return true;
+}
+
+void HxLandUseMaps::OnRunDone(boost::posix_time::ptime, bool)
+{
+    // A reopening that waited for this run reads its result.
+    if (m_ReopenPending)
+    {
+        m_FinalMapChanged = false;
+        m_ReopenPending = !m_ReopenFinalMap.emit();
+        return;
+    }
+    // A stopped or failed run leaves the result of its last pass, which is new all the same.
+    if (!m_FinalMapChanged)
+        return;
+    m_FinalMapChanged = false;
+    m_FinalMapRenewed();
+}
+
+void HxLandUseMaps::OnFinalMapWindowGone()
+{
+    LandweaveLib::HxWindowMessage message;
+    message.m_Id = ReopenMessage;
+    m_Window.Post(std::move(message));
 }
 
 } // namespace Parcelia

@@ -5,6 +5,8 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxHostWindow.h"
 
+#include <boost/date_time/posix_time/ptime.hpp>
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
@@ -30,6 +32,11 @@ struct HxLandUseMapSettings
 /// page's slot tests the file there and hands an existing one to the window thread through the page's
 /// host window, where it becomes the final map and `m_FinalMapReady` fires. A page that is gone by
 /// then drops the message. Everything but `OnRunResult` runs on the window thread.
+///
+/// The file is rewritten by every run, while a window that shows it keeps the map it loaded: once a
+/// run that produced a result has ended, `m_FinalMapRenewed` asks the page to show the file again.
+/// The page closes such a window and, once it is gone (`OnFinalMapWindowGone`), the message
+/// `ReopenMessage` has it opened again over the new file while no run is going on.
 class HxLandUseMaps : public sigc::trackable
 {
 public:
@@ -37,6 +44,8 @@ public:
     static const HxLandUseMapSettings FinalMap;
     /// The message that carries an existing result map (`HxFileName` payload) to the window thread.
     static constexpr unsigned FinalMapMessage = LandweaveLib::WM_APP + 113;
+    /// The message that has the final map's window opened again once its old one is gone.
+    static constexpr unsigned ReopenMessage = LandweaveLib::WM_APP + 114;
 
     /// `window` receives the result maps; it must outlive this object or drop its messages once gone.
     explicit HxLandUseMaps(LandweaveLib::HxHostWindow& window) : m_Window(window) {}
@@ -45,7 +54,8 @@ public:
     ~HxLandUseMaps();
 
     /// Binds both ports in `controller`'s model block, reads the initial map and listens to the
-    /// result map's port. Without a controller nothing is bound or read.
+    /// result map's port and to the controller's ended runs. Without a controller nothing is bound or
+    /// read.
     void Bind(HxModelController* controller);
     bool IsBound() const
     {
@@ -67,8 +77,21 @@ public:
     /// The page's host window hands its messages here; answers whether the message was the page's.
     bool HandleMessage(LandweaveLib::HxWindowMessage& message);
 
+    /// Slot of the controller's ended runs, on the window thread: fires `m_FinalMapRenewed` when a
+    /// result map came since the last run ended, and `m_ReopenFinalMap` when a reopening waits for
+    /// the end of a run.
+    void OnRunDone(boost::posix_time::ptime time, bool reached);
+    /// The final map's window that the page closed is gone: posts `ReopenMessage` to the page.
+    void OnFinalMapWindowGone();
+
     /// Fired on the window thread when a result map has been taken as the final map.
     sigc::signal<void> m_FinalMapReady;
+    /// Fired on the window thread when a run that produced a result map has ended.
+    sigc::signal<void> m_FinalMapRenewed;
+    /// Fired on the window thread when the final map's window is to be opened again; answers
+    /// whether that could be done now (false while a run goes on: it is tried again when the run
+    /// ends).
+    sigc::signal<bool> m_ReopenFinalMap;
 
     const HxOutputPortPtr<LandweaveLib::File::HxFileName>& GetInitialMapPort() const
     {
@@ -86,6 +109,9 @@ private:
     LandweaveLib::File::HxFileName m_InitialMap;
     LandweaveLib::File::HxFileName m_FinalMap;
     bool m_FinalMapEnabled = false;
+    bool m_FinalMapChanged = false;
+    bool m_ReopenPending = false;
+    sigc::connection m_RunDoneConnection;
 };
 
 } // namespace Parcelia

@@ -16,7 +16,8 @@ namespace Parcelia
 /// The page "Land use maps": one button that opens the model's initial land-use map and one that
 /// opens the result map of the last run, each in its own layer window with the legend
 /// "land_use.txt". The second button stays disabled until a run's result file exists; without a
-/// model controller both stay disabled, since there is no map to show.
+/// model controller both stay disabled, since there is no map to show. A result window that is open
+/// when a later run ends is opened again over the new result, unless its map was edited there.
 ///
 /// Made by the content view with the other pages; receives the result maps that the simulation
 /// worker finds as messages of its host window. Window thread only.
@@ -43,7 +44,10 @@ protected:
 
 private:
     void OnFinalMapReady();
+    void OnFinalMapRenewed();
+    bool ReopenFinalMap();
 
+    HxUIManager* m_Manager;
     HxLandUseMaps m_Maps{*this};
     LandweaveMFCUISDK::Controls::HxMapButton* m_InitialMapButton = nullptr;
     LandweaveMFCUISDK::Controls::HxMapButton* m_FinalMapButton = nullptr;

@@ -11,7 +11,8 @@
 
 namespace FactoryTest
 {
-/// A main window that answers only the legends folder; registered while it lives.
+/// A main window that answers only the legends folder and whether a run goes on; registered while
+/// it lives.
 class LegendsHost : public LandweaveLib::HxHostWindow
 {
 public:
@@ -25,9 +26,14 @@ public:
     {
         if (message.m_Id == LandweaveLib::WM_LANDWEAVE_GET_LEGENDS_DIRECTORY)
             message.m_Payload = m_Folder;
+        if (message.m_Id == LandweaveLib::WM_LANDWEAVE_IS_SIMULATION_CALCULATING)
+            return calculating ? 1 : 0;
         return 0;
     }
     void Post(LandweaveLib::HxWindowMessage) override {}
+
+    /// Whether the host answers that a run goes on.
+    bool calculating = false;
 
 private:
     std::string m_Folder;

@@ -1,0 +1,185 @@
+// The progress of an action as the frame follows it: the passes a run takes to its end or pause,
+// and how the run-state changes and passes that reach the window thread frame each action.
+
+#include "SimulationTestSupport.h"
+
+#include "HxRunProgress.h"
+
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using boost::posix_time::ptime;
+using SimulationTest::Year;
+
+namespace
+{
+
+/// A block due at every `interval` that computes nothing.
+class IntervalBlock : public HxElementaryModelBlock
+{
+public:
+    IntervalBlock(const std::string& id, ECalculationInterval interval) : HxElementaryModelBlock(id, interval)
+    {
+    }
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "IntervalBlock"; }
+    const char* GetLibraryName() const override { return "HostTestModel.dll"; }
+    void ComputeTransitoryVariables(ptime) override {}
+};
+
+ptime At(const char* text)
+{
+    return boost::posix_time::time_from_string(text);
+}
+
+/// A model of one yearly block whose engine stands at 2010.
+struct Model
+{
+    Model()
+    {
+        controller.AddModelBlock(*new IntervalBlock("B", Yearly));
+        engine.SetSimulationStartTime(Year(2010));
+        engine.SetSimulationEndTime(Year(2020));
+    }
+
+    HxModelController controller;
+    HxSimulationEngine engine;
+};
+
+} // namespace
+
+TEST(HxRunProgress, CountsThePassesOfARunAsTheEngineTakesThem)
+{
+    IntervalBlock yearly("Y", Yearly);
+    IntervalBlock monthly("M", Monthly);
+    IntervalBlock hourly("H", Hourly);
+    struct Case
+    {
+        std::vector<HxElementaryModelBlock*> blocks;
+        ptime from;
+        ptime until;
+        int limit;
+        int passes;
+    } const cases[] = {
+        {{&yearly}, Year(2010), Year(2019), HxRunProgress::PassLimit, 9},
+        // The passes of the block due first: a yearly and a monthly block pass twelve times a year.
+        {{&yearly, &monthly}, Year(2010), Year(2011), HxRunProgress::PassLimit, 12},
+        // From within a year the first pass is the next 1 January; a pass beyond `until` is the last.
+        {{&yearly}, At("2010-06-15 12:00:00"), At("2012-03-01 00:00:00"), HxRunProgress::PassLimit, 3},
+        {{&yearly}, Year(2019), Year(2019), HxRunProgress::PassLimit, 0},
+        {{&yearly}, Year(2020), Year(2019), HxRunProgress::PassLimit, 0},
+        {{}, Year(2010), Year(2019), HxRunProgress::PassLimit, 0},
+        {{&yearly}, ptime(), Year(2019), HxRunProgress::PassLimit, 0},
+        {{&yearly}, Year(2010), ptime(boost::posix_time::pos_infin), HxRunProgress::PassLimit, 0},
+        {{&hourly}, Year(2010), Year(2011), 100, 100},
+        // Past the calendar's end the engine fails, and the counting stops.
+        {{&yearly}, Year(9997), Year(9999) + boost::gregorian::days(200), HxRunProgress::PassLimit, 2},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        EXPECT_EQ(c.passes, HxRunProgress::CountPasses(c.blocks, c.from, c.until, c.limit)) << "case " << i;
+    }
+}
+
+TEST(HxRunProgress, AnActionIsFramedByItsOwnRunStatesAndEndsOnce)
+{
+    Model model;
+    HxRunProgress progress;
+    EXPECT_FALSE(progress.IsShowingRun());
+    EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EIdle));
+
+    // A run to the end time: nine passes to 2019.
+    model.engine.SetSimulationEndTime(Year(2019));
+    progress.StartRun(model.controller, model.engine, Year(2019), {});
+    EXPECT_TRUE(progress.IsShowingRun());
+    EXPECT_EQ(9, progress.GetPassCount());
+    EXPECT_EQ(0, progress.GetPassesDone());
+    // The return to idle of the action before, still on its way, is not this one's.
+    EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EIdle));
+    EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::ERunning));
+    // The update at the start of the run is shown, but is no step towards the end.
+    EXPECT_TRUE(progress.OnPass(Year(2010), HxModelController::EUpdate));
+    EXPECT_EQ(0, progress.GetPassesDone());
+    for (int year = 2011; year <= 2019; ++year)
+    {
+        EXPECT_TRUE(progress.OnPass(Year(year), HxModelController::EStep));
+        EXPECT_EQ(year - 2010, progress.GetPassesDone());
+        EXPECT_EQ(9, progress.GetPassCount());
+    }
+    auto outcome = progress.OnRunState(HxSimulationRunState::EIdle);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->reached);
+    EXPECT_TRUE(outcome->run);
+    EXPECT_EQ(10, outcome->passes);
+    EXPECT_EQ(Year(2019), outcome->time);
+    EXPECT_FALSE(progress.IsShowingRun());
+    EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EIdle));
+    EXPECT_FALSE(progress.OnPass(Year(2020), HxModelController::EStep));
+
+    // The same run with a pause at 2014: it ends there, reached; passes beyond the count still count.
+    progress.StartRun(model.controller, model.engine, Year(2019), {Year(2005), Year(2014), Year(2016)});
+    EXPECT_EQ(Year(2014), progress.GetTarget());
+    EXPECT_EQ(4, progress.GetPassCount());
+    progress.OnRunState(HxSimulationRunState::ERunning);
+    for (int year = 2011; year <= 2014; ++year)
+        progress.OnPass(Year(year), HxModelController::EStep);
+    EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EBusy)); // the pause watcher's stop
+    outcome = progress.OnRunState(HxSimulationRunState::EIdle);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->reached);
+
+    // Stopped by the user after three passes, or failing in the fourth: not reached.
+    for (const bool failing : {false, true})
+    {
+        progress.StartRun(model.controller, model.engine, Year(2019), {});
+        progress.OnRunState(HxSimulationRunState::ERunning);
+        for (int year = 2011; year <= 2013; ++year)
+            progress.OnPass(Year(year), HxModelController::EStep);
+        if (failing)
+            progress.OnError();
+        else
+            progress.OnRunState(HxSimulationRunState::EBusy);
+        outcome = progress.OnRunState(HxSimulationRunState::EIdle);
+        ASSERT_TRUE(outcome) << failing;
+        EXPECT_FALSE(outcome->reached) << failing;
+        EXPECT_EQ(3, outcome->passes) << failing;
+        EXPECT_EQ(Year(2013), outcome->time) << failing;
+    }
+
+    // A step: reached when its pass came and no error; the gauge is not the run's.
+    progress.StartAction();
+    EXPECT_FALSE(progress.IsShowingRun());
+    progress.OnRunState(HxSimulationRunState::EBusy);
+    EXPECT_FALSE(progress.OnPass(Year(2011), HxModelController::EStep));
+    outcome = progress.OnRunState(HxSimulationRunState::EIdle);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->reached);
+    EXPECT_FALSE(outcome->run);
+    EXPECT_EQ(1, outcome->passes);
+    // An update with nothing to do computes no pass.
+    progress.StartAction();
+    progress.OnRunState(HxSimulationRunState::EBusy);
+    outcome = progress.OnRunState(HxSimulationRunState::EIdle);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(0, outcome->passes);
+    EXPECT_FALSE(outcome->reached);
+
+    // A new action before the last one's idle came through ends the last one at once; that idle
+    // then finds the new action not yet claimed.
+    progress.StartRun(model.controller, model.engine, Year(2019), {});
+    progress.OnRunState(HxSimulationRunState::ERunning);
+    progress.OnPass(Year(2011), HxModelController::EStep);
+    outcome = progress.Close();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(1, outcome->passes);
+    progress.StartAction();
+    EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EIdle));
+    EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EBusy));
+    EXPECT_TRUE(progress.OnRunState(HxSimulationRunState::EIdle));
+}
