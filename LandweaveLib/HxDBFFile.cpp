@@ -234,6 +234,7 @@ HxDBFFile::~HxDBFFile()
 void HxDBFFile::OpenHandle(const boost::filesystem::path& path, const char* access)
 {
     m_Handle = Share(DBFOpen(path.string().c_str(), access));
+    m_Codec.reset();
 }
 
 bool HxDBFFile::Open(const boost::filesystem::path& path, const char* access)
@@ -247,6 +248,7 @@ bool HxDBFFile::Create(const boost::filesystem::path& path)
 {
     Close();
     m_Handle = Share(DBFCreateEx(path.string().c_str(), kUtf8));
+    m_Codec.reset();
     return m_Handle != nullptr && OnCreate(path);
 }
 
