@@ -3,8 +3,10 @@
 #include "LandweaveLib/HxException.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -26,6 +28,15 @@ bool Routable(const Link* link, int accessColumn)
 {
     return Value(link, accessColumn) >= 0.0;
 }
+
+/// The hours a traversal takes: nothing over no distance whatever the speed, so that a link of length
+/// and speed 0 adds no not-a-number to a route's time.
+double TravelTime(double length, double speed)
+{
+    return length == 0.0 ? 0.0 : length / speed;
+}
+
+constexpr double kImpassable = std::numeric_limits<double>::infinity();
 
 } // namespace
 
@@ -130,7 +141,11 @@ void HxDijkstra::SetCost(const HxNetwork2& network, int accessColumn, int length
             const double speed = Value(link, speedColumn);
             block.length[i] = length;
             block.speed[i] = speed;
-            block.cost[i] = length * costPerHour / speed + length * costPerKm + Value(link, extraCostColumn);
+            // A traversal that takes no time costs its distance and extra cost only; one whose cost is
+            // not a number (no speed over a distance, a missing length or speed) cannot be passed.
+            const double hours = TravelTime(length, speed);
+            const double cost = hours * costPerHour + length * costPerKm + Value(link, extraCostColumn);
+            block.cost[i] = std::isnan(cost) || std::isinf(hours) ? kImpassable : cost;
         }
     }
 }
@@ -189,7 +204,7 @@ void HxDijkstra::Search(unsigned long origin, const std::vector<long>& destinati
         for (std::uint32_t i = 0; i < block.count; ++i)
         {
             const std::uint32_t v = block.neighbours[i];
-            if (settled[v])
+            if (settled[v] || block.cost[i] == kImpassable)
                 continue;
             const double m = d + block.cost[i];
             if (m_Heap.Contains(v))
@@ -246,7 +261,7 @@ void HxDijkstra::ComputeFinal(unsigned long origin, const std::vector<long>& des
                    const Block block = GetBlock(static_cast<std::size_t>(u));
                    const std::uint32_t i = FirstSlot(block, static_cast<std::uint32_t>(v));
                    lengths[k] += block.length[i];
-                   times[k] += block.length[i] / block.speed[i];
+                   times[k] += TravelTime(block.length[i], block.speed[i]);
                    if (u == start || m_Zones[static_cast<std::size_t>(u)])
                        break;
                    v = u;

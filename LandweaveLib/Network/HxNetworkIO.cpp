@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxNetworkIO.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxDBFFile.h"
 #include "LandweaveLib/HxErrorMessages.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxFormatString.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,10 +46,32 @@ struct ObjectDestroyer
 using ShpFile = std::unique_ptr<SHPInfo, ShpCloser>;
 using DbfFile = std::unique_ptr<DBFInfo, DbfCloser>;
 using ShapeObject = std::unique_ptr<SHPObject, ObjectDestroyer>;
+using LandweaveLib::IO::HxDBFTextCodec;
+
+/// The widest text and number cells of the dBASE format, in bytes.
+constexpr int kMaxTextWidth = 254;
+constexpr int kMaxNumberWidth = XBASE_FLD_MAX_WIDTH;
 
 void ShowError(const std::string& text, const std::string& caption = std::string())
 {
     UI::ShowMessageBox(text, caption, UI::MB_OK | UI::MB_ICONEXCLAMATION);
+}
+
+bool CannotReadFile(const std::string& name)
+{
+    ShowError(FormatStringC("Cannot read file '%s'.", name.c_str()));
+    return false;
+}
+
+/// Whether every record of the table can be read, so that a damaged table is refused before the
+/// network changes.
+bool RecordsReadable(DBFHandle table)
+{
+    const int records = DBFGetRecordCount(table);
+    for (int record = 0; record < records; ++record)
+        if (DBFReadTuple(table, record) == nullptr)
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -83,7 +107,8 @@ struct Kind
 /// network that has fields of the kind, else adds the table's fields. Answers the schema index of
 /// each table field, or nothing when the table is refused (the network unchanged then).
 std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle table,
-                                                const std::string& tablePath, bool incremental)
+                                                const HxDBFTextCodec& codec, const std::string& tablePath,
+                                                bool incremental)
 {
     const int fieldCount = table != nullptr ? DBFGetFieldCount(table) : 0;
     const unsigned schemaCount = kind.FieldCount();
@@ -102,15 +127,16 @@ std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle tabl
         }
         for (int field = 0; field < fieldCount; ++field)
         {
-            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-            DBFGetFieldInfo(table, field, name, nullptr, nullptr);
+            char raw[XBASE_FLDNAME_LEN_READ + 1] = {};
+            DBFGetFieldInfo(table, field, raw, nullptr, nullptr);
+            const std::string name = codec.ToUtf8(raw);
             const std::string& expected = kind.FieldName(static_cast<unsigned>(field));
             if (!EqualIgnoringAsciiCase(name, expected))
             {
                 ShowError(FormatStringC(
                     "incremental ReadShapeFile(): dbf file '%s' has %dth field name '%s' instead "
                     "of '%s'",
-                    tablePath.c_str(), field, name, expected.c_str()));
+                    tablePath.c_str(), field, name.c_str(), expected.c_str()));
                 return std::nullopt;
             }
             indexes.push_back(field);
@@ -121,13 +147,14 @@ std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle tabl
     const unsigned nodesBefore = kind.network.GetNodeCount();
     for (int field = 0; field < fieldCount; ++field)
     {
-        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        char raw[XBASE_FLDNAME_LEN_READ + 1] = {};
         int width = 0;
         int decimals = 0;
-        const DBFFieldType type = DBFGetFieldInfo(table, field, name, &width, &decimals);
+        const DBFFieldType type = DBFGetFieldInfo(table, field, raw, &width, &decimals);
+        const std::string name = codec.ToUtf8(raw);
         std::string fieldName = name;
         for (int suffix = 1; kind.Has(fieldName); ++suffix)
-            fieldName = std::string(name) + "_" + std::to_string(suffix);
+            fieldName = name + "_" + std::to_string(suffix);
         const int index =
             kind.Add(fieldName, type == FTString ? HxPropertyInfo::EString : HxPropertyInfo::ENumeric, width,
                      decimals);
@@ -140,48 +167,58 @@ std::optional<std::vector<int>> SchemaFromTable(const Kind& kind, DBFHandle tabl
     return indexes;
 }
 
-/// Copies record `record` of the table into the element's values at `indexes`: texts as texts
-/// (numbers when parse-text-as-number is on), numeric columns as numbers; other columns leave the
-/// value as it was.
+/// Copies record `record` of the table into the element's values at `indexes`: texts as texts in
+/// UTF-8 (numbers when parse-text-as-number is on), numeric columns as numbers; other columns leave
+/// the value as it was. An empty numeric cell stays empty: not-a-number in a column with decimals, the
+/// empty value that a new field gives in one without.
 class AttributeReader
 {
 public:
-    AttributeReader(DBFHandle table, const std::vector<int>& indexes) : m_Table(table), m_Indexes(indexes)
+    AttributeReader(DBFHandle table, const HxDBFTextCodec& codec, const std::vector<int>& indexes)
+        : m_Table(table), m_Codec(codec), m_Indexes(indexes)
     {
         for (std::size_t field = 0; field < indexes.size(); ++field)
             m_Types.push_back(DBFGetFieldInfo(table, static_cast<int>(field), nullptr, nullptr, nullptr));
     }
 
-    void Read(Element* element, int record) const
+    /// False when the record cannot be read.
+    bool Read(Element* element, int record) const
     {
         if (m_Table == nullptr)
-            return;
+            return true;
         const HxCLocaleScope cLocale;
         for (std::size_t field = 0; field < m_Indexes.size(); ++field)
         {
             const auto index = static_cast<unsigned>(m_Indexes[field]);
             const int column = static_cast<int>(field);
-            switch (m_Types[field])
+            const DBFFieldType type = m_Types[field];
+            if (type != FTString && type != FTInteger && type != FTDouble)
+                continue;
+            // The library answers null, and 0 for a number, for a record it cannot read.
+            const char* text = DBFReadStringAttribute(m_Table, record, column);
+            if (text == nullptr)
+                return false;
+            if (type == FTString)
+                element->SetPropertyValue(index, m_Codec.ToUtf8(text));
+            else if (DBFIsAttributeNULL(m_Table, record, column))
             {
-            case FTString:
-                element->SetPropertyValue(index,
-                                          std::string(DBFReadStringAttribute(m_Table, record, column)));
-                break;
-            case FTInteger:
+                if (type == FTDouble)
+                    element->SetPropertyValue(index, std::numeric_limits<double>::quiet_NaN());
+                else
+                    element->SetProperty(index, HxProperty());
+            }
+            else if (type == FTInteger)
                 // Read as a double: integer columns may be wider than an int.
                 element->SetPropertyValue(index, std::trunc(DBFReadDoubleAttribute(m_Table, record, column)));
-                break;
-            case FTDouble:
+            else
                 element->SetPropertyValue(index, DBFReadDoubleAttribute(m_Table, record, column));
-                break;
-            default:
-                break;
-            }
         }
+        return true;
     }
 
 private:
     DBFHandle m_Table;
+    const HxDBFTextCodec& m_Codec;
     std::vector<int> m_Indexes;
     std::vector<DBFFieldType> m_Types;
 };
@@ -258,7 +295,7 @@ CoordinateKey KeyOf(double x, double y)
     return key;
 }
 
-void ReadPoints(HxNetwork2& network, SHPHandle file, int count, const AttributeReader& attributes)
+bool ReadPoints(HxNetwork2& network, SHPHandle file, int count, const AttributeReader& attributes)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -267,11 +304,13 @@ void ReadPoints(HxNetwork2& network, SHPHandle file, int count, const AttributeR
         if (shape == nullptr || shape->nVertices < 1)
             continue;
         Node* node = new Node(shape->padfX[0], shape->padfY[0], network);
-        attributes.Read(node, i);
+        if (!attributes.Read(node, i))
+            return false;
     }
+    return true;
 }
 
-void ReadArcs(HxNetwork2& network, SHPHandle file, int count, const AttributeReader& attributes)
+bool ReadArcs(HxNetwork2& network, SHPHandle file, int count, const AttributeReader& attributes)
 {
     std::map<CoordinateKey, Node*> nodesAt;
     for (Node* node : network.nodes)
@@ -300,9 +339,11 @@ void ReadArcs(HxNetwork2& network, SHPHandle file, int count, const AttributeRea
             Link* link = new Link(start, end, network);
             if (!wayPoints.empty())
                 link->SetWayPoints(wayPoints);
-            attributes.Read(link, i);
+            if (!attributes.Read(link, i))
+                return false;
         }
     }
+    return true;
 }
 
 bool ReadShape(HxNetwork2& network, const char* shapeFile, const char* tableFile, bool withTableStep,
@@ -344,25 +385,26 @@ bool ReadShape(HxNetwork2& network, const char* shapeFile, const char* tableFile
                                 damaged));
         return false;
     }
+    if (table != nullptr && DBFGetFieldCount(table.get()) > 0 && !RecordsReadable(table.get()))
+        return CannotReadFile(tableName);
+    const HxDBFTextCodec codec(table.get());
 
     if (!incremental)
         network.Clear();
     std::vector<int> indexes;
     if (withTableStep)
     {
-        std::optional<std::vector<int>> schema =
-            SchemaFromTable(Kind{network, kind == ShapeKind::Points}, table.get(), tableName, incremental);
+        std::optional<std::vector<int>> schema = SchemaFromTable(Kind{network, kind == ShapeKind::Points},
+                                                                 table.get(), codec, tableName, incremental);
         if (!schema)
             return false;
         indexes = std::move(*schema);
     }
-    const AttributeReader attributes(table.get(), indexes);
-    if (kind == ShapeKind::Points)
-        ReadPoints(network, shp.get(), shapeCount, attributes);
-    else
-        ReadArcs(network, shp.get(), shapeCount, attributes);
+    const AttributeReader attributes(table.get(), codec, indexes);
+    const bool read = kind == ShapeKind::Points ? ReadPoints(network, shp.get(), shapeCount, attributes)
+                                                : ReadArcs(network, shp.get(), shapeCount, attributes);
     network.CalculateExtends();
-    return true;
+    return read || CannotReadFile(tableName);
 }
 
 bool ReadPropertyFields(HxNetwork2& network, const char* tableFile, bool nodes)
@@ -372,7 +414,7 @@ bool ReadPropertyFields(HxNetwork2& network, const char* tableFile, bool nodes)
     const DbfFile table(DBFOpen(tableFile, "rb"));
     if (table == nullptr)
         return NoSuchFile(tableFile);
-    SchemaFromTable(Kind{network, nodes}, table.get(), tableFile, false);
+    SchemaFromTable(Kind{network, nodes}, table.get(), HxDBFTextCodec(table.get()), tableFile, false);
     return true;
 }
 
@@ -439,14 +481,50 @@ private:
     std::string m_TempBase;
 };
 
+/// Shows that the value of a field in a record cannot be written, and fails.
+bool CannotWriteValue(const std::string& file, const std::string& field, int record,
+                      const std::string& problem)
+{
+    ShowError(FormatStringC("Cannot write file '%s': the value of field '%s' in record %d %s.", file.c_str(),
+                            field.c_str(), record, problem.c_str()));
+    return false;
+}
+
+/// What a cell of a column receives from a value.
+struct Cell
+{
+    bool empty = false;
+    double number = 0.0;
+    std::string text;
+};
+
+/// A numeric column takes the number that a text begins with, and stays empty for a text that does not
+/// begin with one and for not-a-number; a text column takes the value's text.
+Cell CellOf(const HxProperty& value, bool numeric)
+{
+    Cell cell;
+    if (!numeric)
+    {
+        cell.text = value.GetStringValue();
+        return cell;
+    }
+    HxProperty number = value;
+    cell.empty = !number.ConvertNumeric(true) || std::isnan(number.GetDoubleValue());
+    cell.number = number.GetDoubleValue();
+    return cell;
+}
+
 template <class Range>
 bool WriteTable(const HxNetwork2& network, const Range& elements, std::size_t elementCount, bool nodes,
-                DBFHandle table)
+                DBFHandle table, const std::string& file)
 {
     struct Column
     {
         unsigned field;
         bool numeric;
+        std::string name;
+        int width;
+        int decimals;
     };
     std::vector<Column> columns;
     const unsigned fieldCount = nodes ? network.GetNodePropertyCount() : network.GetLinkPropertyCount();
@@ -474,38 +552,75 @@ bool WriteTable(const HxNetwork2& network, const Range& elements, std::size_t el
         const int decimals = numeric ? (nodes ? network.GetNodePropertyDecimals(field)
                                               : network.GetLinkPropertyDecimals(field))
                                      : 0;
-        if (DBFAddField(table, name.c_str(), numeric ? (decimals > 0 ? FTDouble : FTInteger) : FTString,
-                        width, decimals) < 0)
-            return false;
-        columns.push_back({field, numeric});
+        columns.push_back({field, numeric, name, width, decimals});
     }
+
+    const auto valueOf = [](const Element* element, unsigned field)
+    {
+        return field < element->GetProperties().size() ? element->GetProperty(field) : HxProperty();
+    };
+
+    // Every column is made as wide as its widest value needs, within the format's limits, so that a
+    // written value reads back as it was (numbers at the column's decimals); a value beyond them fails
+    // the write before anything is written.
+    const HxCLocaleScope cLocale;
+    int record = 0;
+    for (const Element* element : elements)
+    {
+        for (Column& column : columns)
+        {
+            const Cell cell = CellOf(valueOf(element, column.field), column.numeric);
+            if (cell.empty)
+                continue;
+            if (!column.numeric)
+            {
+                if (cell.text.size() > static_cast<std::size_t>(kMaxTextWidth))
+                    return CannotWriteValue(
+                        file, column.name, record,
+                        FormatStringC("is a text of %d bytes, more than the %d a column holds",
+                                      static_cast<int>(cell.text.size()), kMaxTextWidth));
+                column.width = std::max(column.width, static_cast<int>(cell.text.size()));
+                continue;
+            }
+            const std::size_t length = std::isinf(cell.number)
+                                           ? std::string::npos
+                                           : FormatStringC("%.*f", column.decimals, cell.number).size();
+            if (length > static_cast<std::size_t>(kMaxNumberWidth))
+                return CannotWriteValue(file, column.name, record,
+                                        FormatStringC("is %g, a number a column of %d decimals cannot hold",
+                                                      cell.number, column.decimals));
+            column.width = std::max(column.width, static_cast<int>(length));
+        }
+        ++record;
+    }
+
+    for (const Column& column : columns)
+        if (DBFAddField(table, column.name.c_str(),
+                        column.numeric ? (column.decimals > 0 ? FTDouble : FTInteger) : FTString,
+                        column.width, column.decimals) < 0)
+        {
+            ShowError(FormatStringC("Cannot write file '%s': the field '%s' cannot be added to the table.",
+                                    file.c_str(), column.name.c_str()));
+            return false;
+        }
 
     // shapelib writes no record without a column: a table without columns has no records, and the
     // readers take it as a table that carries nothing for any shape.
     if (columns.empty())
         return true;
-    const HxCLocaleScope cLocale;
-    int record = 0;
+    record = 0;
     for (const Element* element : elements)
     {
         for (std::size_t c = 0; c < columns.size(); ++c)
         {
             const int column = static_cast<int>(c);
-            const HxProperty value = columns[c].field < element->GetProperties().size()
-                                         ? element->GetProperty(columns[c].field)
-                                         : HxProperty();
-            if (!columns[c].numeric)
-            {
-                DBFWriteStringAttribute(table, record, column, value.GetStringValue().c_str());
-                continue;
-            }
-            // A numeric column takes the number that a text begins with, and stays empty for a
-            // text that does not begin with one.
-            HxProperty number = value;
-            if (number.ConvertNumeric(true))
-                DBFWriteDoubleAttribute(table, record, column, number.GetDoubleValue());
-            else
-                DBFWriteNULLAttribute(table, record, column);
+            const Cell cell = CellOf(valueOf(element, columns[c].field), columns[c].numeric);
+            const bool written = cell.empty ? DBFWriteNULLAttribute(table, record, column) != 0
+                                 : !columns[c].numeric
+                                     ? DBFWriteStringAttribute(table, record, column, cell.text.c_str()) != 0
+                                     : DBFWriteDoubleAttribute(table, record, column, cell.number) != 0;
+            if (!written)
+                return CannotWriteValue(file, columns[c].name, record, "cannot be written");
         }
         ++record;
     }
@@ -514,22 +629,23 @@ bool WriteTable(const HxNetwork2& network, const Range& elements, std::size_t el
 
 template <class Range>
 bool WriteTableFile(const HxNetwork2& network, const Range& elements, std::size_t count, bool nodes,
-                    const std::string& name)
+                    const std::string& name, const std::string& file)
 {
-    const DbfFile table(DBFCreate(name.c_str()));
-    return table != nullptr && WriteTable(network, elements, count, nodes, table.get());
+    // The texts of the program are UTF-8, and a ".cpg" file beside the table says so.
+    const DbfFile table(DBFCreateEx(name.c_str(), "UTF-8"));
+    return table != nullptr && WriteTable(network, elements, count, nodes, table.get(), file);
 }
 
 bool WriteDbf(const HxNetwork2& network, const char* file, bool nodes)
 {
     if (file == nullptr)
         return false;
-    FileSetReplacement files(file, {".dbf"});
+    FileSetReplacement files(file, {".dbf", ".cpg"});
     if (!files.Usable())
         return false;
     const bool written =
-        nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName())
-              : WriteTableFile(network, network.links, network.GetLinkCount(), false, files.TempName());
+        nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName(), file)
+              : WriteTableFile(network, network.links, network.GetLinkCount(), false, files.TempName(), file);
     return written && files.Commit();
 }
 
@@ -537,7 +653,7 @@ bool WriteShapes(const HxNetwork2& network, const char* file, bool nodes)
 {
     if (file == nullptr)
         return false;
-    FileSetReplacement files(file, {".shp", ".shx", ".dbf"});
+    FileSetReplacement files(file, {".shp", ".shx", ".dbf", ".cpg"});
     if (!files.Usable())
         return false;
     {
@@ -551,7 +667,8 @@ bool WriteShapes(const HxNetwork2& network, const char* file, bool nodes)
                 double x = node->GetX();
                 double y = node->GetY();
                 const ShapeObject shape(SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr));
-                SHPWriteObject(shp.get(), -1, shape.get());
+                if (shape == nullptr || SHPWriteObject(shp.get(), -1, shape.get()) < 0)
+                    return false;
             }
         }
         else
@@ -575,13 +692,14 @@ bool WriteShapes(const HxNetwork2& network, const char* file, bool nodes)
                 const ShapeObject shape(SHPCreateSimpleObject(xs.empty() ? SHPT_NULL : SHPT_ARC,
                                                               static_cast<int>(xs.size()), xs.data(),
                                                               ys.data(), nullptr));
-                SHPWriteObject(shp.get(), -1, shape.get());
+                if (shape == nullptr || SHPWriteObject(shp.get(), -1, shape.get()) < 0)
+                    return false;
             }
         }
     }
     const bool written =
-        nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName())
-              : WriteTableFile(network, network.links, network.GetLinkCount(), false, files.TempName());
+        nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName(), file)
+              : WriteTableFile(network, network.links, network.GetLinkCount(), false, files.TempName(), file);
     return written && files.Commit();
 }
 

@@ -397,7 +397,7 @@ bool HxNetworkChecker::operator()()
     if (m_Fix)
     {
         // Written beside the input, so that the input stays as it was: roads.shp gives
-        // roads.shp.fixed.shp, .shx and .dbf.
+        // roads.shp.fixed.shp, .shx, .dbf and .cpg.
         const std::string fixed = shapes + ".fixed.shp";
         if (WriteLinksShapeFile(*network, fixed.c_str()))
             Send(*this, 2, "Wrote fixed network to " + fixed);

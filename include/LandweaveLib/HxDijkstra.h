@@ -39,7 +39,11 @@ public:
 
     /// Per routable traversal: intensity = the link's preload (0 on reverse traversals); a free link
     /// gets cost 0, length 0, speed 1; any other length = length value / 1000 (kilometres), speed =
-    /// speed value and cost = length × costPerHour / speed + length × costPerKm + extra value.
+    /// speed value and cost = length × costPerHour / speed + length × costPerKm + extra value. A
+    /// traversal of length 0 takes no time whatever its speed (its cost is the extra value); one of
+    /// speed 0 over a length, or whose cost is not a number (a missing length or speed), cannot be
+    /// passed: routes avoid it, and a zone reached only through it is not reached. No cost, length or
+    /// time is ever not-a-number.
     void SetCost(const HxNetwork2& network, int accessColumn, int lengthColumn, int extraCostColumn,
                  int preloadColumn, int speedColumn, double costPerKm, double costPerHour);
 

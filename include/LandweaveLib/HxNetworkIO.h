@@ -15,6 +15,18 @@
 // Writers replace their files as a whole: every file is written under a temporary name in the target's
 // folder and renamed over the old one only when all of them were written, so a failed write leaves the
 // files that were there.
+//
+// Tables are read in the character set that the ".cpg" file beside them names (else the one of their
+// header's language byte, else ISO-8859-1) and their texts and field names converted to UTF-8; they
+// are written in UTF-8 with a ".cpg" file that says so. An empty numeric cell (blank, or filled with
+// '*') reads as not-a-number in a column with decimals and as the empty value (what a new field gives)
+// in one without; both are written back as empty cells. A table whose records cannot be read is
+// refused with "Cannot read file '<name>'." before the network changes.
+//
+// Written columns are as wide as their widest value needs (numbers at the field's decimals), at least
+// the schema's width, and at most 254 bytes for texts and 255 for numbers: a value beyond that (and an
+// infinite number) fails the write with a message that names the file, the field and the record
+// (counted from 0), and the files stay as they were.
 
 /// Nodes from point shapes (types 1, 11, 21), links from arc and polygon shapes (3, 5, 13, 15, 23, 25).
 /// Record i of the table `tableFile` (may be null: no attributes) carries the attributes of shape i.

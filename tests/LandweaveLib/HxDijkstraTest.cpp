@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 using LandweaveLib::HxDijkstra;
@@ -231,4 +234,38 @@ TEST(HxDijkstra, UndirectedTraversalsCarryTheirOwnLinks)
     EXPECT_DOUBLE_EQ(5.25, IntensityOf(ab)) << "both directions reach the link; the preload counts once";
     EXPECT_DOUBLE_EQ(5.0, IntensityOf(cb));
     EXPECT_EQ(0.0, IntensityOf(bc));
+}
+
+TEST(HxDijkstra, StandingLinksCostNothingAndLinksWithoutSpeedCannotBePassed)
+{
+    for (const bool directed : {true, false})
+    {
+        Roads roads;
+        const long a = roads.AddNode(0, 0);
+        const long x = roads.AddNode(1, 0);
+        const long b = roads.AddNode(2, 0);
+        const long c = roads.AddNode(3, 0);
+        roads.AddLink(a, x, 0, 1, 0, 0); // no length, no speed: free of travel cost
+        roads.AddLink(x, b, 1, 1, 0.5, 50);
+        roads.AddLink(a, b, 0.25, 1, 0, 0); // the cheapest, but without speed
+        roads.AddLink(b, c, 2, 1, 0, std::nan(""));
+        roads.AddLink(b, c, 2, 1)->SetProperty(Speed, HxProperty()); // an empty speed
+        HxDijkstra dijkstra(roads.network, {a, b, c}, Access, directed);
+        roads.SetCost(dijkstra, 1, 10);
+
+        // 0 over a-x, then 1 km at 50 km/h: 1 × 10 / 50 + 1 + 0.5.
+        for (const auto& [origin, destinations] :
+             std::vector<std::pair<long, std::vector<long>>>{{a, {a, b}}, {b, {b, a}}})
+        {
+            if (directed && origin == b)
+                continue;
+            const Final result = RunFinal(dijkstra, roads, static_cast<unsigned long>(origin), destinations);
+            EXPECT_DOUBLE_EQ(1.7, result.costs[1]) << directed << " from " << origin;
+            EXPECT_DOUBLE_EQ(1.0, result.lengths[1]) << directed;
+            EXPECT_DOUBLE_EQ(0.02, result.times[1]) << directed;
+        }
+        EXPECT_THROW(RunFinal(dijkstra, roads, static_cast<unsigned long>(b), {b, c}),
+                     HxLandweaveLibException)
+            << "links without speed lead nowhere: " << directed;
+    }
 }

@@ -6,10 +6,14 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 #include <shapefil.h>
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,6 +92,52 @@ void WriteTable(const std::string& path, const std::vector<Field>& fields,
     DBFClose(table);
 }
 
+/// 98 bytes of a table whose header promises two records of 49,242 bytes: a text column of 49,151
+/// bytes (its width's high byte in the decimals) and a numeric one of 90, and no record bytes.
+std::string DamagedTable()
+{
+    std::string bytes(98, '\0');
+    bytes[0] = 0x03;
+    bytes[4] = 2;                                                                           // records
+    bytes[8] = 98;                                                                          // header length
+    bytes[10] = static_cast<char>(49242 & 0xFF), bytes[11] = static_cast<char>(49242 >> 8); // record length
+    const auto field = [&](int at, char name, char type, int width, int decimals)
+    {
+        bytes[at] = name;
+        bytes[at + 11] = type;
+        bytes[at + 16] = static_cast<char>(width);
+        bytes[at + 17] = static_cast<char>(decimals);
+    };
+    field(32, 'A', 'C', 255, 191);
+    field(64, 'B', 'N', 90, 0);
+    bytes[96] = 0x0D;
+    bytes[97] = 0x1A;
+    return bytes;
+}
+
+/// The features of a file as GDAL's OGR reads them: per feature, field name to its text in UTF-8
+/// ("(null)" for a null field).
+std::vector<std::map<std::string, std::string>> ReadThroughOgr(const std::string& path)
+{
+    GDALAllRegister();
+    std::vector<std::map<std::string, std::string>> features;
+    const std::unique_ptr<GDALDataset> dataset(
+        GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (dataset == nullptr || dataset->GetLayerCount() != 1)
+        return features;
+    OGRLayer* layer = dataset->GetLayer(0);
+    layer->ResetReading();
+    while (OGRFeature* feature = layer->GetNextFeature())
+    {
+        std::map<std::string, std::string>& fields = features.emplace_back();
+        for (int i = 0; i < feature->GetFieldCount(); ++i)
+            fields[feature->GetFieldDefnRef(i)->GetNameRef()] =
+                feature->IsFieldSetAndNotNull(i) ? feature->GetFieldAsString(i) : "(null)";
+        OGRFeature::DestroyFeature(feature);
+    }
+    return features;
+}
+
 std::set<std::string> FilesIn(const boost::filesystem::path& folder)
 {
     std::set<std::string> names;
@@ -123,9 +173,9 @@ TEST(HxNetworkIO, NodesAndLinksRoundTripThroughShapeAndTableFiles)
     BuildSample(network);
     ASSERT_TRUE(WriteNodesShapeFile(network, dir.File("nodes.shp").c_str()));
     ASSERT_TRUE(WriteLinksShapeFile(network, dir.File("links").c_str())) << "a name without extension";
-    EXPECT_EQ(
-        (std::set<std::string>{"nodes.shp", "nodes.shx", "nodes.dbf", "links.shp", "links.shx", "links.dbf"}),
-        FilesIn(dir.Path()))
+    EXPECT_EQ((std::set<std::string>{"nodes.shp", "nodes.shx", "nodes.dbf", "nodes.cpg", "links.shp",
+                                     "links.shx", "links.dbf", "links.cpg"}),
+              FilesIn(dir.Path()))
         << "no temporary file is left";
 
     ScriptedMessageBoxes boxes;
@@ -316,7 +366,8 @@ TEST(HxNetworkIO, AFailedWriteLeavesTheFilesThatWereThere)
     EXPECT_EQ(shp, ReadTextFile(dir.File("links.shp")));
     EXPECT_EQ(shx, ReadTextFile(dir.File("links.shx")));
     EXPECT_EQ(dbf, ReadTextFile(dir.File("links.dbf")));
-    EXPECT_EQ((std::set<std::string>{"links.shp", "links.shx", "links.dbf"}), FilesIn(dir.Path()));
+    EXPECT_EQ((std::set<std::string>{"links.shp", "links.shx", "links.dbf", "links.cpg"}),
+              FilesIn(dir.Path()));
 
     // A network without fields writes a table without columns, which reads back as carrying nothing.
     HxNetwork2 bare;
@@ -464,6 +515,7 @@ TEST(HxNetworkIO, BadShapeFilesAreRefusedBeforeTheNetworkChanges)
     WriteTable(dir.File("nullpt.dbf"), {{"N", FTInteger, 4, 0}}, {{"10"}, {"20"}, {"30"}});
     WriteTextFile(dir.File("garbage.shp"), std::string(200, 'x'));
     WriteTextFile(dir.File("garbage.shx"), std::string(200, 'x'));
+    WriteTextFile(dir.File("damaged.dbf"), DamagedTable());
 
     const struct
     {
@@ -477,6 +529,7 @@ TEST(HxNetworkIO, BadShapeFilesAreRefusedBeforeTheNetworkChanges)
         {"noindex.shp", "ok.dbf", false, "Error: Cannot open file", 1},
         {"garbage.shp", nullptr, false, "Error: Cannot open file", 1},
         {"ok.shp", "missing.dbf", false, "Error: Cannot open file", 1},
+        {"ok.shp", "damaged.dbf", false, "Cannot read file '" + dir.File("damaged.dbf") + "'.", 1},
         {"ok.shp", "three.dbf", false,
          "Shape-file\n\t" + dir.File("ok.shp") + "\nhas 2 shapes but 3 records: read failed\n", 1},
         {"multi.shp", nullptr, false, "The shape file is of an unsupported type", 1},
@@ -539,4 +592,223 @@ TEST(HxNetworkIO, ValuesOfTheOtherFormAreConvertedForTheirColumn)
     EXPECT_STREQ("2.5", DBFReadStringAttribute(table, 0, 1));
     EXPECT_STREQ("text", DBFReadStringAttribute(table, 1, 1));
     DBFClose(table);
+}
+
+TEST(HxNetworkIO, WrittenValuesReadBackAsTheyWere)
+{
+    TempDir dir;
+    // Link ids of an Arc/Info file, in fields made without a width.
+    WriteTextFile(dir.File("ids.gen"), "1234567\n0 0\n1 1\nEND\n98765432\n1 1\n2 0\nEND\nEND\n");
+    HxNetwork2 network;
+    ASSERT_TRUE(ReadArcInfoAsciiVectorFile(network, dir.File("ids.gen").c_str(), 3, false));
+    network.AddLinkProperty("LENGTH", true, HxPropertyInfo::ENumeric, 0, -1);
+    network.AddLinkProperty("NAME", true, HxPropertyInfo::EString, 0, -1);
+    const std::string longName = std::string(38, 'n') + " end"; // 42 bytes in a field 32 wide
+    const std::string widest(254, 'w');
+    network.GetLink(0)->SetPropertyValue(2, 1234567.25);
+    network.GetLink(0)->SetPropertyValue(3, longName);
+    network.GetLink(1)->SetPropertyValue(2, -0.5);
+    network.GetLink(1)->SetPropertyValue(3, widest);
+    ASSERT_TRUE(WriteLinksShapeFile(network, dir.File("links.shp").c_str()));
+
+    HxNetwork2 back;
+    ASSERT_TRUE(ReadShapeFile(back, dir.File("links.shp").c_str(), dir.File("links.dbf").c_str(), false));
+    ASSERT_EQ(2u, back.GetLinkCount());
+    const struct
+    {
+        unsigned link;
+        const char* field;
+        std::string value;
+    } cells[] = {
+        {0, "AccType", "3"},         {0, "LinkId", "1234567"}, {1, "LinkId", "98765432"},
+        {0, "LENGTH", "1234567.25"}, {1, "LENGTH", "-0.5"},    {0, "NAME", longName},
+        {1, "NAME", widest},
+    };
+    const auto ogr = ReadThroughOgr(dir.File("links.shp"));
+    ASSERT_EQ(2u, ogr.size());
+    for (const auto& c : cells)
+    {
+        const HxProperty& value =
+            back.GetLink(c.link)->GetProperty(static_cast<unsigned>(back.GetLinkPropertyFieldIndex(c.field)));
+        const std::string text =
+            value.IsNumeric() ? FormatStringC("%.15g", value.GetDoubleValue()) : value.GetStringValue();
+        EXPECT_EQ(c.value, text) << c.field << " of link " << c.link;
+        const std::string fromOgr = ogr[c.link].at(c.field);
+        EXPECT_EQ(c.value, value.IsNumeric() ? FormatStringC("%.15g", std::stod(fromOgr)) : fromOgr)
+            << "OGR: " << c.field << " of link " << c.link;
+    }
+
+    // An Arc/Info file written from it keeps the ids.
+    ASSERT_TRUE(WriteArcInfoAsciiVectorFile(back, dir.File("back.gen").c_str(), 3));
+    EXPECT_NE(std::string::npos, ReadTextFile(dir.File("back.gen")).find("  98765432\n"));
+}
+
+TEST(HxNetworkIO, ValuesBeyondTheFormatFailTheWriteAndLeaveTheFiles)
+{
+    TempDir dir;
+    const std::string name = dir.File("links.shp");
+    const auto sample = [](HxNetwork2& network)
+    {
+        network.AddLinkProperty("LENGTH", true, HxPropertyInfo::ENumeric, 0, -1);
+        network.AddLinkProperty("NAME", true, HxPropertyInfo::EString, 0, -1);
+        auto* a = new Node(0, 0, network);
+        auto* b = new Node(1, 0, network);
+        new Link(a, b, network, {HxProperty(1.0), HxProperty("first")});
+        new Link(b, a, network, {HxProperty(2.0), HxProperty("second")});
+    };
+    HxNetwork2 before;
+    sample(before);
+    ASSERT_TRUE(WriteLinksShapeFile(before, name.c_str()));
+    std::map<std::string, std::string> files;
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        files[extension] = ReadTextFile(dir.File(std::string("links") + extension));
+    EXPECT_EQ("UTF-8", files[".cpg"]);
+
+    const struct
+    {
+        unsigned field;
+        HxProperty value;
+        const char* problem;
+    } cases[] = {
+        {1, HxProperty(std::string(255, 't')), "is a text of 255 bytes"},
+        {0, HxProperty(1e300), "is 1e+300"},
+        {0, HxProperty(std::numeric_limits<double>::infinity()), "is inf"},
+        {0, HxProperty(-std::numeric_limits<double>::infinity()), "is -inf"},
+    };
+    for (const auto& c : cases)
+    {
+        HxNetwork2 network;
+        sample(network);
+        network.GetLink(1)->SetProperty(c.field, c.value);
+        const std::string field = c.field == 0 ? "LENGTH" : "NAME";
+        for (const bool shapes : {true, false})
+        {
+            ScriptedMessageBoxes boxes;
+            EXPECT_FALSE(shapes ? WriteLinksShapeFile(network, name.c_str())
+                                : WriteLinksDbfFile(network, name.c_str()))
+                << c.problem;
+            ASSERT_EQ(1u, boxes.boxes.size()) << c.problem;
+            EXPECT_EQ(0u, boxes.boxes[0].text.find("Cannot write file '" + name + "': the value of field '" +
+                                                   field + "' in record 1 " + c.problem))
+                << boxes.boxes[0].text;
+            for (const auto& [extension, content] : files)
+                EXPECT_EQ(content, ReadTextFile(dir.File("links" + extension))) << extension << c.problem;
+            EXPECT_EQ(4u, FilesIn(dir.Path()).size()) << "no temporary file is left: " << c.problem;
+        }
+    }
+
+    // Not-a-number is no value: an empty cell.
+    HxNetwork2 network;
+    sample(network);
+    network.GetLink(1)->SetPropertyValue(0, std::nan(""));
+    ASSERT_TRUE(WriteLinksDbfFile(network, name.c_str()));
+    DBFHandle table = DBFOpen(dir.File("links.dbf").c_str(), "rb");
+    ASSERT_NE(nullptr, table);
+    EXPECT_TRUE(DBFIsAttributeNULL(table, 1, 0));
+    DBFClose(table);
+}
+
+TEST(HxNetworkIO, TablesInOtherCharacterSetsReadAsUtf8AndAreWrittenAsUtf8)
+{
+    TempDir dir;
+    const std::string data = LANDWEAVE_TEST_DATA_DIR "/shape/";
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        WriteTextFile(dir.File(std::string("latin1") + extension), ReadTextFile(data + "latin1" + extension));
+    HxNetwork2 network;
+    ASSERT_TRUE(
+        ReadShapeFile(network, dir.File("latin1.shp").c_str(), dir.File("latin1.dbf").c_str(), false));
+    ASSERT_EQ(2u, network.GetNodeCount());
+    EXPECT_EQ("num\xC3\xA9ro", network.GetNode(0)->GetProperty(0).GetStringValue());
+    EXPECT_EQ("Stra\xC3\x9F"
+              "e",
+              network.GetNode(1)->GetProperty(0).GetStringValue());
+
+    // Written back in UTF-8 with a ".cpg" file that says so: GDAL reads the same texts.
+    ASSERT_TRUE(WriteNodesShapeFile(network, dir.File("utf8.shp").c_str()));
+    EXPECT_EQ("UTF-8", ReadTextFile(dir.File("utf8.cpg")));
+    EXPECT_NE(std::string::npos, ReadTextFile(dir.File("utf8.dbf")).find("num\xC3\xA9ro"));
+    const auto ogr = ReadThroughOgr(dir.File("utf8.shp"));
+    ASSERT_EQ(2u, ogr.size());
+    EXPECT_EQ("num\xC3\xA9ro", ogr[0].at("name"));
+    EXPECT_EQ("Stra\xC3\x9F"
+              "e",
+              ogr[1].at("name"));
+
+    // The character set from the ".cpg" file, else from the language byte, else ISO-8859-1; field
+    // names as well as cells.
+    const struct
+    {
+        const char* cpg; // null: no ".cpg" file
+        int languageByte;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"UTF-8", 0, "num\xC3\xA9ro", "num\xC3\xA9ro"},
+        {"ISO-8859-1\r\n", 0x57, "num\xE9ro", "num\xC3\xA9ro"},
+        {"88591", 0, "\xE9", "\xC3\xA9"},
+        {"1252", 0, "\x80", "\xE2\x82\xAC"},
+        {"ANSI 1251", 0, "\xC4\xE0", "\xD0\x94\xD0\xB0"},
+        {"CP850", 0, "\x82", "\xC3\xA9"},
+        {"8859-15", 0, "\xA4", "\xE2\x82\xAC"},
+        {"65001", 0, "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {nullptr, 0x03, "\x80", "\xE2\x82\xAC"}, // 1252
+        {nullptr, 0x26, "\x80", "\xD0\x90"},     // 866
+        {nullptr, 0x57, "\xE9", "\xC3\xA9"},     // ISO-8859-1
+        {nullptr, 0, "\xE9", "\xC3\xA9"},
+        {"no such set", 0, "\xE9", "\xC3\xA9"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const std::string base = dir.File("set" + std::to_string(n++));
+        WriteShapes(base + ".shp", SHPT_POINT, {{{{0, 0}}}});
+        WriteTable(base + ".dbf", {{"N" + c.bytes, FTString, 20, 0}}, {{c.bytes}});
+        std::string table = ReadTextFile(base + ".dbf");
+        table[29] = static_cast<char>(c.languageByte);
+        WriteTextFile(base + ".dbf", table);
+        boost::filesystem::remove(base + ".cpg");
+        if (c.cpg != nullptr)
+            WriteTextFile(base + ".cpg", c.cpg);
+        HxNetwork2 read;
+        const char* set = c.cpg != nullptr ? c.cpg : "no .cpg";
+        ASSERT_TRUE(ReadShapeFile(read, (base + ".shp").c_str(), (base + ".dbf").c_str(), false)) << set;
+        EXPECT_EQ(c.text, read.GetNode(0)->GetProperty(0).GetStringValue()) << set << " " << c.languageByte;
+        EXPECT_EQ("N" + c.text, read.GetNodePropertyFieldName(0)) << set << " " << c.languageByte;
+    }
+}
+
+TEST(HxNetworkIO, EmptyNumbersStayEmpty)
+{
+    TempDir dir;
+    const std::string data = LANDWEAVE_TEST_DATA_DIR "/shape/";
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        WriteTextFile(dir.File(std::string("nulls") + extension), ReadTextFile(data + "latin1" + extension));
+    // The second point has no speed (a real filled with '*') and no lanes (a blank integer).
+    HxNetwork2 network;
+    ASSERT_TRUE(ReadShapeFile(network, dir.File("nulls.shp").c_str(), dir.File("nulls.dbf").c_str(), false));
+    ASSERT_EQ(2u, network.GetNodeCount());
+    const auto value = [&](unsigned node, const char* field)
+    {
+        return network.GetNode(node)->GetProperty(
+            static_cast<unsigned>(network.GetNodePropertyFieldIndex(field)));
+    };
+    EXPECT_EQ(50.5, value(0, "speed").GetDoubleValue());
+    EXPECT_EQ(2.0, value(0, "lanes").GetDoubleValue());
+    EXPECT_TRUE(value(1, "speed").IsNumeric());
+    EXPECT_TRUE(std::isnan(value(1, "speed").GetDoubleValue()));
+    EXPECT_TRUE(value(1, "lanes").IsEmpty()) << "an integer without value is the empty value";
+    EXPECT_TRUE(value(1, "length").IsNumeric());
+    EXPECT_EQ(0.0, value(1, "length").GetDoubleValue()) << "a 0 is a value";
+
+    // Written back empty, and read back empty again; GDAL sees nulls.
+    ASSERT_TRUE(WriteNodesShapeFile(network, dir.File("back.shp").c_str()));
+    const auto ogr = ReadThroughOgr(dir.File("back.shp"));
+    ASSERT_EQ(2u, ogr.size());
+    EXPECT_EQ("(null)", ogr[1].at("speed"));
+    EXPECT_EQ("(null)", ogr[1].at("lanes"));
+    EXPECT_NE("(null)", ogr[1].at("length"));
+    HxNetwork2 back;
+    ASSERT_TRUE(ReadShapeFile(back, dir.File("back.shp").c_str(), dir.File("back.dbf").c_str(), false));
+    EXPECT_TRUE(std::isnan(back.GetNode(1)->GetProperty(1).GetDoubleValue()));
+    EXPECT_TRUE(back.GetNode(1)->GetProperty(2).IsEmpty());
 }

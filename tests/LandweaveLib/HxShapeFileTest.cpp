@@ -259,3 +259,49 @@ TEST(HxShapeFile, TableFieldsAndCellsInTheCLocale)
     EXPECT_EQ(2.5, table.ReadDoubleAttribute(0, 2));
     EXPECT_STREQ("first", table.ReadStringAttribute(0, 0));
 }
+
+TEST(HxShapeFile, TableTextsAreUtf8AndEmptyCellsAreKnown)
+{
+    TempDir dir;
+    // Made by GDAL in ISO-8859-1; the second record has no speed ('*') and no lanes (blank).
+    for (const char* extension : {".dbf", ".cpg"})
+        LandweaveTest::WriteTextFile(
+            dir.File(std::string("latin1") + extension),
+            LandweaveTest::ReadTextFile(LANDWEAVE_TEST_DATA_DIR "/shape/latin1" + std::string(extension)));
+    {
+        HxDBFFile table(dir.File("latin1.dbf"), "rb+");
+        ASSERT_TRUE(table.IsOpen());
+        EXPECT_STREQ("num\xC3\xA9ro", table.ReadStringAttribute(0, 0));
+        EXPECT_STREQ("Stra\xC3\x9F"
+                     "e",
+                     table.ReadStringAttribute(1, 0));
+        const struct
+        {
+            int record;
+            const char* field;
+            bool empty;
+        } cells[] = {{0, "speed", false}, {1, "speed", true},   {0, "lanes", false},
+                     {1, "lanes", true},  {1, "length", false}, {1, "name", false}};
+        for (const auto& c : cells)
+            EXPECT_EQ(c.empty, table.IsAttributeNull(c.record, table.GetFieldIndex(c.field)))
+                << c.field << " " << c.record;
+        // Written in the table's own set; a character it does not have is refused.
+        EXPECT_TRUE(table.WriteStringAttribute(1, 0, "\xC3\xA0 la"));
+        EXPECT_FALSE(table.WriteStringAttribute(1, 0, "\xE2\x82\xAC"));
+        EXPECT_TRUE(table.WriteNullAttribute(0, 1));
+    }
+    HxDBFFile table(dir.File("latin1.dbf"), "rb");
+    EXPECT_STREQ("\xC3\xA0 la", table.ReadStringAttribute(1, 0));
+    EXPECT_NE(std::string::npos, LandweaveTest::ReadTextFile(dir.File("latin1.dbf")).find("\xE0 la"));
+    EXPECT_TRUE(table.IsAttributeNull(0, 1));
+
+    // A new table is UTF-8 and says so.
+    {
+        HxDBFFile created;
+        ASSERT_TRUE(created.Create(dir.File("new.dbf")));
+        EXPECT_EQ(0, created.AddField("NAME", FTString, 12, 0));
+        EXPECT_TRUE(created.WriteStringAttribute(0, 0, "num\xC3\xA9ro"));
+    }
+    EXPECT_EQ("UTF-8", LandweaveTest::ReadTextFile(dir.File("new.cpg")));
+    EXPECT_NE(std::string::npos, LandweaveTest::ReadTextFile(dir.File("new.dbf")).find("num\xC3\xA9ro"));
+}
