@@ -533,6 +533,11 @@ TEST(HxSimulationEngineMultiThread, NodesMeasuredBelowTheInlineLimitAreComputedB
     // while a worker computes the slow one, unless the limit is zero. The computing times are
     // injected: the limit lies below any real computing time, so only the injected times make a
     // node short, and a node delayed on a busy machine cannot cross the limit.
+    //
+    // Without a short measurement, the calling thread computes only a node that is ready alone
+    // while no worker computes one, which depends on when the workers finish: such a node must
+    // overlap no other. The three nodes ready together at the start of a pass always go to the
+    // workers.
     const std::chrono::nanoseconds limit(1);
     for (const bool inlined : {true, false})
     {
@@ -545,25 +550,53 @@ TEST(HxSimulationEngineMultiThread, NodesMeasuredBelowTheInlineLimitAreComputedB
         model.blocks[1]->sleep[2] = 20;
         model.Couple();
         const std::thread::id caller = std::this_thread::get_id();
+        const auto expectOnWorkersUnlessAlone = [&]
+        {
+            for (const auto& node : model.log.threads)
+            {
+                if (node.first.back() == 'p')
+                {
+                    EXPECT_NE(caller, node.second) << node.first;
+                    continue;
+                }
+                if (node.second != caller)
+                    continue;
+                const std::pair<int, int> span = model.log.spans[node.first];
+                for (const auto& other : model.log.spans)
+                {
+                    if (other.first != node.first)
+                    {
+                        EXPECT_TRUE(other.second.second < span.first || other.second.first > span.second)
+                            << node.first << " computed by the calling thread beside " << other.first;
+                    }
+                }
+            }
+        };
 
         model.engine->Reset(model.controller);
-        for (const auto& node : model.log.threads)
-            EXPECT_NE(caller, node.second) << node.first;
+        ASSERT_EQ(9u, model.log.threads.size());
+        expectOnWorkersUnlessAlone();
 
         for (int pass = 1; pass <= 2; ++pass)
         {
             model.log.threads.clear();
+            model.log.spans.clear();
             model.engine->Step(model.controller);
             ASSERT_EQ(9u, model.log.threads.size());
+            EXPECT_EQ(1, model.blocks[2]->t.value);
+            EXPECT_EQ(pass, model.blocks[0]->acc.value);
+            if (!inlined)
+            {
+                expectOnWorkersUnlessAlone();
+                continue;
+            }
             for (const auto& node : model.log.threads)
             {
-                if (node.first == "B1.t" || !inlined)
+                if (node.first == "B1.t")
                     EXPECT_NE(caller, node.second) << node.first;
                 else
                     EXPECT_EQ(caller, node.second) << node.first;
             }
-            EXPECT_EQ(1, model.blocks[2]->t.value);
-            EXPECT_EQ(pass, model.blocks[0]->acc.value);
         }
     }
 }
