@@ -234,6 +234,9 @@ std::pair<int, int> HxExcelCOMLinkBase::ConvertToR1C1Index(const std::string& na
         if (row > HxWorkbook::MaxRows)
             return {0, 0};
     }
+    // Rows count from 1: "A0" names no cell.
+    if (row == 0)
+        return {0, 0};
     return {static_cast<int>(row), static_cast<int>(column)};
 }
 

@@ -14,6 +14,7 @@
 #include <xercesc/dom/DOMLSInput.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSResourceResolver.hpp>
+#include <xercesc/dom/DOMLSSerializerFilter.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -24,6 +25,7 @@
 #include <xercesc/parsers/DOMLSParserImpl.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLMsgLoader.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <locale>
 #include <memory>
 
@@ -59,6 +62,29 @@ public:
 };
 
 HxNoExternalResources g_NoExternalResources;
+
+/// Leaves out the white space that only indents elements: the pretty printer indents them itself,
+/// and text it writes as well starts lines of its own, which then stay empty. A text of white
+/// space alone beside no element is a value and stays.
+class HxIndentationFilter : public DOMLSSerializerFilter
+{
+public:
+    FilterAction acceptNode(const DOMNode* node) const override
+    {
+        const XMLCh* text = node->getNodeValue();
+        if (node->getNodeType() != DOMNode::TEXT_NODE || text == nullptr ||
+            !XMLChar1_0::isAllSpaces(text, XMLString::stringLen(text)) || node->getParentNode() == nullptr)
+            return FILTER_ACCEPT;
+        for (const DOMNode* sibling = node->getParentNode()->getFirstChild(); sibling != nullptr;
+             sibling = sibling->getNextSibling())
+            if (sibling->getNodeType() == DOMNode::ELEMENT_NODE)
+                return FILTER_REJECT;
+        return FILTER_ACCEPT;
+    }
+    ShowType getWhatToShow() const override { return DOMNodeFilter::SHOW_TEXT; }
+};
+
+HxIndentationFilter g_IndentationFilter;
 
 std::string Narrow(const XMLCh* text)
 {
@@ -152,6 +178,52 @@ DOMImplementation* Implementation(const char* feature)
     return DOMImplementationRegistry::getDOMImplementation(HxXMLString(feature).GetUnicodeForm());
 }
 
+bool IsOneOf(const XMLCh* name, std::initializer_list<const XMLCh*> names)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [name](const XMLCh* other)
+                       { return XMLString::compareIStringASCII(name, other) == 0; });
+}
+
+/// Whether a document read in `encoding` is written back in it. The XML library writes a document
+/// in pieces, each transcoded on its own; that holds only for encodings without a shift state
+/// (UTF-7 breaks at every piece), and is checked for those it transcodes itself.
+bool IsWritableEncoding(const XMLCh* encoding)
+{
+    return encoding != nullptr &&
+           IsOneOf(encoding, {XMLUni::fgUTF8EncodingString,       XMLUni::fgUTF8EncodingString2,
+                              XMLUni::fgUTF16EncodingString,      XMLUni::fgUTF16EncodingString2,
+                              XMLUni::fgUTF16EncodingString3,     XMLUni::fgUTF16EncodingString4,
+                              XMLUni::fgUTF16EncodingString5,     XMLUni::fgUTF16EncodingString6,
+                              XMLUni::fgUTF16EncodingString7,     XMLUni::fgUTF16BEncodingString,
+                              XMLUni::fgUTF16BEncodingString2,    XMLUni::fgUTF16LEncodingString,
+                              XMLUni::fgUTF16LEncodingString2,    XMLUni::fgUCS4EncodingString,
+                              XMLUni::fgUCS4EncodingString2,      XMLUni::fgUCS4EncodingString3,
+                              XMLUni::fgUCS4EncodingString4,      XMLUni::fgUCS4EncodingString5,
+                              XMLUni::fgUCS4BEncodingString,      XMLUni::fgUCS4BEncodingString2,
+                              XMLUni::fgUCS4LEncodingString,      XMLUni::fgUCS4LEncodingString2,
+                              XMLUni::fgUSASCIIEncodingString,    XMLUni::fgUSASCIIEncodingString2,
+                              XMLUni::fgUSASCIIEncodingString3,   XMLUni::fgUSASCIIEncodingString4,
+                              XMLUni::fgISO88591EncodingString,   XMLUni::fgISO88591EncodingString2,
+                              XMLUni::fgISO88591EncodingString3,  XMLUni::fgISO88591EncodingString4,
+                              XMLUni::fgISO88591EncodingString5,  XMLUni::fgISO88591EncodingString6,
+                              XMLUni::fgISO88591EncodingString7,  XMLUni::fgISO88591EncodingString8,
+                              XMLUni::fgISO88591EncodingString9,  XMLUni::fgISO88591EncodingString10,
+                              XMLUni::fgISO88591EncodingString11, XMLUni::fgISO88591EncodingString12,
+                              XMLUni::fgWin1252EncodingString});
+}
+
+/// Whether `encoding` leaves the byte order to a byte-order mark, which the XML rules then require.
+bool NeedsByteOrderMark(const XMLCh* encoding)
+{
+    return IsOneOf(encoding, {XMLUni::fgUTF16EncodingString, XMLUni::fgUTF16EncodingString2,
+                              XMLUni::fgUTF16EncodingString3, XMLUni::fgUTF16EncodingString4,
+                              XMLUni::fgUTF16EncodingString5, XMLUni::fgUTF16EncodingString6,
+                              XMLUni::fgUTF16EncodingString7, XMLUni::fgUCS4EncodingString,
+                              XMLUni::fgUCS4EncodingString2, XMLUni::fgUCS4EncodingString3,
+                              XMLUni::fgUCS4EncodingString4, XMLUni::fgUCS4EncodingString5});
+}
+
 bool IsBlank(const std::string& text)
 {
     for (char c : text)
@@ -239,6 +311,9 @@ void HxXmlFile::SetWriterFeatures(DOMLSSerializer& serializer) const
     SetIfPossible(config, XMLUni::fgDOMWRTValidation, true);
     SetIfPossible(config, XMLUni::fgDOMWRTDiscardDefaultContent, true);
     SetIfPossible(config, XMLUni::fgDOMWRTFormatPrettyPrint, true);
+    // One element per line, without the empty lines the library puts around the root's children.
+    SetIfPossible(config, XMLUni::fgDOMWRTXercesPrettyPrint, false);
+    serializer.setFilter(&g_IndentationFilter);
 }
 
 bool HxXmlFile::OpenFile(const HxFileName& name, std::string* error)
@@ -385,42 +460,61 @@ bool HxXmlFile::SaveFile(const HxFileName& name)
         m_SaveError = HxException::BuildMessage(3, name.GetDisplayName());
         return false;
     }
+    // The bytes always match the declaration the writer puts in front of them: a document keeps the
+    // encoding it was read in where the writer can write that, and is written as UTF-8 otherwise,
+    // also when a name of it has no form in the encoding it was read in.
+    const XMLCh* encoding = m_Document->getXmlEncoding();
+    if (encoding == nullptr || *encoding == 0)
+        encoding = m_Document->getInputEncoding();
+    std::unique_ptr<MemBufFormatTarget> target;
+    if (IsWritableEncoding(encoding))
+        target = Serialise(encoding);
+    if (!target)
+        target = Serialise(XMLUni::fgUTF8EncodingString);
+    if (!target)
+    {
+        m_SaveError = HxException::BuildMessage(4, name.GetDisplayName());
+        return false;
+    }
+    if (!WriteFileAtomically(name.GetNative(), target->getRawBuffer(), target->getLen()))
+    {
+        m_SaveError = HxException::BuildMessage(3, name.GetDisplayName());
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<MemBufFormatTarget> HxXmlFile::Serialise(const XMLCh* encoding) const
+{
     DOMLSSerializer* serializer = nullptr;
     DOMLSOutput* output = nullptr;
-    bool ok = false;
+    std::unique_ptr<MemBufFormatTarget> target;
     try
     {
         auto* impl = static_cast<DOMImplementationLS*>(Implementation("LS"));
         serializer = impl->createLSSerializer();
         SetWriterFeatures(*serializer);
+        if (NeedsByteOrderMark(encoding))
+            SetIfPossible(serializer->getDomConfig(), XMLUni::fgDOMWRTBOM, true);
         HxLandweaveDOMErrorHandler handler;
         serializer->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler,
                                                  static_cast<DOMErrorHandler*>(&handler));
-        MemBufFormatTarget target(1023);
+        target = std::make_unique<MemBufFormatTarget>(1023);
         output = impl->createLSOutput();
-        output->setByteStream(&target);
-        const bool written = serializer->write(m_Document, output);
-        if (written && !handler.GetSawErrors())
-        {
-            ok = WriteFileAtomically(name.GetNative(), target.getRawBuffer(), target.getLen());
-            if (!ok)
-                m_SaveError = HxException::BuildMessage(3, name.GetDisplayName());
-        }
-        else
-        {
-            m_SaveError = HxException::BuildMessage(4, name.GetDisplayName());
-        }
+        output->setByteStream(target.get());
+        output->setEncoding(encoding);
+        if (!serializer->write(m_Document, output) || handler.GetSawErrors())
+            target.reset();
     }
     catch (...)
     {
-        ok = false;
-        m_SaveError = HxException::BuildMessage(4, name.GetDisplayName());
+        target.reset();
     }
     if (output != nullptr)
         output->release();
     if (serializer != nullptr)
         serializer->release();
-    return ok;
+    return target;
 }
 
 bool HxXmlFile::SaveFile()

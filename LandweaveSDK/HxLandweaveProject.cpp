@@ -54,6 +54,20 @@ bool CanCreateFileBeside(const std::string& path)
     std::remove(probe.c_str());
     return true;
 }
+/// Writes `value` into `element` as `read`, the text it was read from, while that text names the
+/// same place from the folder of the element's document; otherwise as `HxFileName` writes it, the
+/// document's own folder as ".".
+bool WriteAsRead(DOMElement* element, const HxFileName& value, const std::string& read, bool folder)
+{
+    if (element == nullptr)
+        return false;
+    const HxFileName documentFolder(LandweaveLib::File::GetDocumentFolder(element));
+    if (!read.empty() && HxFileName(documentFolder.GetFullPath(read, false)) == value)
+        return AppendText(element, read);
+    if (folder && !value.IsNoFile() && value == documentFolder)
+        return AppendText(element, ".");
+    return value.OnWrite(element);
+}
 } // namespace
 
 HxLandweaveProject::HxLandweaveProject(HxSimulationEngine* engine, HxUserInterface* userInterface,
@@ -153,6 +167,7 @@ void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, con
     if (element == nullptr)
         FailMissing(__LINE__, "applicationSettings/LegendsDirectory");
     GetElementText(element, text);
+    m_LegendsDirectoryText = text;
     const std::string legends = file.GetFullPath(text, true);
     if (!SetLegendsDirectory(boost::filesystem::path(legends)))
         Fail(__LINE__, 5, legends);
@@ -160,12 +175,13 @@ void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, con
     element = FindChildElement(settings, "LogFile");
     if (element == nullptr || !m_LogFile.OnRead(element))
         FailMissing(__LINE__, "applicationSettings/LogFile");
+    GetElementText(element, m_LogFileText);
 
     element = FindChildElement(settings, "AnimationDirectory");
     if (element == nullptr)
         FailMissing(__LINE__, "applicationSettings/AnimationDirectory");
-    GetElementText(element, text);
-    SetAnimationDirectory(boost::filesystem::path(file.GetFullPath(text, true)));
+    GetElementText(element, m_AnimationDirectoryText);
+    SetAnimationDirectory(boost::filesystem::path(file.GetFullPath(m_AnimationDirectoryText, true)));
 
     element = FindChildElement(settings, "SimulationPauses");
     if (element == nullptr)
@@ -230,9 +246,13 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
 bool HxLandweaveProject::WriteApplicationSettings(DOMElement* settings) const
 {
     bool ok = AppendText(AppendChildElement(settings, "InterfaceDllFile"), m_UIDllFileName);
-    ok = HxFileName(m_LegendsDirectory).OnWrite(AppendChildElement(settings, "LegendsDirectory")) && ok;
-    ok = m_LogFile.OnWrite(AppendChildElement(settings, "LogFile")) && ok;
-    ok = HxFileName(m_AnimationDirectory).OnWrite(AppendChildElement(settings, "AnimationDirectory")) && ok;
+    ok = WriteAsRead(AppendChildElement(settings, "LegendsDirectory"), HxFileName(m_LegendsDirectory),
+                     m_LegendsDirectoryText, true) &&
+         ok;
+    ok = WriteAsRead(AppendChildElement(settings, "LogFile"), m_LogFile, m_LogFileText, false) && ok;
+    ok = WriteAsRead(AppendChildElement(settings, "AnimationDirectory"), HxFileName(m_AnimationDirectory),
+                     m_AnimationDirectoryText, true) &&
+         ok;
     ok = ::OnWrite(AppendChildElement(settings, "SimulationPauses"), m_Pauses) && ok;
     if (!m_ProjectVersion.empty())
         ok = AppendText(AppendChildElement(settings, "Version"), m_ProjectVersion) && ok;
@@ -289,6 +309,9 @@ void HxLandweaveProject::Clear()
     m_ProjectVersion.clear();
     m_LegendsDirectory.clear();
     m_AnimationDirectory.clear();
+    m_LegendsDirectoryText.clear();
+    m_LogFileText.clear();
+    m_AnimationDirectoryText.clear();
 }
 
 void HxLandweaveProject::Initialise()

@@ -363,7 +363,7 @@ void HxSimulationEngineMultiThread::RecordElapsed(const Task& task, std::ptrdiff
         return;
     Elapsed& elapsed = m_Elapsed[static_cast<std::size_t>(index)];
     elapsed.before = elapsed.last;
-    elapsed.last = task.elapsed;
+    elapsed.last = m_Measurement ? m_Measurement(task.node, task.elapsed) : task.elapsed;
 }
 
 void HxSimulationEngineMultiThread::ComputeHere(Task& task, std::ptrdiff_t index,

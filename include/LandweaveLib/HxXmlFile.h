@@ -6,7 +6,9 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMLSParser.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,10 @@ public:
     /// Parses `length` bytes; the buffer is neither copied nor kept. The reason of a failure is as for
     /// `OpenFile`, with "Cannot read XML stream." for the last.
     virtual bool OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error);
-    /// Writes the document to `name`, pretty printed. The text goes to a temporary file beside the
+    /// Writes the document to `name`, pretty printed (one element per line, indented by the writer;
+    /// white space that only indented elements in the document is left out), in the encoding it was read in
+    /// where the writer can write that one (UTF-8, UTF-16, UCS-4, US-ASCII, ISO-8859-1, windows-1252), else
+    /// in UTF-8; the declaration names the encoding written. The text goes to a temporary file beside the
     /// target that replaces it only when everything was written, so a failed save leaves the old
     /// file as it was. The no-file value is refused: false, nothing written, and `GetSaveError` gives
     /// "Cannot create file '-'.".
@@ -86,6 +91,8 @@ protected:
 private:
     std::string m_SaveError;
 
+    /// The document written in `encoding`; null when it cannot be written so.
+    std::unique_ptr<xercesc::MemBufFormatTarget> Serialise(const XMLCh* encoding) const;
     bool Parse(const LandweaveLib::File::HxFileName* name, const unsigned char* bytes, unsigned int length,
                std::string* error);
 };

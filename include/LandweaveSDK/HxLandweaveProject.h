@@ -130,6 +130,11 @@ private:
     boost::filesystem::path m_LegendsDirectory;
     LandweaveLib::File::HxFileName m_LogFile;
     boost::filesystem::path m_AnimationDirectory;
+    // The texts the folders and the log file were read from: a save writes each back as it was
+    // while it still names the same place from where the file goes.
+    std::string m_LegendsDirectoryText;
+    std::string m_LogFileText;
+    std::string m_AnimationDirectoryText;
     std::vector<boost::posix_time::ptime> m_Pauses;
     HxModelController m_ModelController;
     HxSimulationEngine* m_SimulationEngine;

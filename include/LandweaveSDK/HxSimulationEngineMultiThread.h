@@ -9,10 +9,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 /// A simulation engine that computes the nodes of a pass on a pool of worker threads. Update, step,
@@ -139,6 +141,15 @@ public:
     /// result back costs the calling thread.
     static constexpr std::chrono::nanoseconds DefaultInlineLimit{2000};
 
+    /// The computing time kept for a node, from the node and the time measured around its phase.
+    using Measurement =
+        std::function<std::chrono::nanoseconds(const HxModelBlockScheduler::Node&, std::chrono::nanoseconds)>;
+    /// Replaces the measured computing times, as the inline limit compares them, by what
+    /// `measurement` answers; an empty one restores the measured times. It is called on the calling
+    /// thread only. Which thread computes a node then follows from the model alone, whatever the
+    /// load of the machine. Set between passes.
+    void SetMeasurement(Measurement measurement) { m_Measurement = std::move(measurement); }
+
     /// What each worker runs: computes tasks and returns them as results until it takes a stop task.
     static void WorkerMain(WorkerPool& pool);
 
@@ -174,6 +185,7 @@ private:
     std::unique_ptr<WorkerPool> m_Pool;
     std::vector<std::thread> m_Workers;
     std::chrono::nanoseconds m_InlineLimit = DefaultInlineLimit;
+    Measurement m_Measurement;
     // The computing times of each node of the scheduler that they were measured for, three per
     // block in the scheduler's block order (transitory, accumulating, time lines). Used by the
     // calling thread alone.

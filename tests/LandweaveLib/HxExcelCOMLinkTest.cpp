@@ -266,7 +266,7 @@ TEST(HxExcelCOMLink, CellNamesBothWays)
     EXPECT_EQ(std::make_pair(12, 2), HxExcelCOMLinkBase::ConvertToR1C1Index("b12"));
     EXPECT_EQ("", HxExcelCOMLinkBase::ConvertToA1Index(0, 1));
     EXPECT_EQ("", HxExcelCOMLinkBase::ConvertToA1Index(1, 0));
-    for (const char* bad : {"", "12", "B", "B1x", "XFE1", "A1048577"})
+    for (const char* bad : {"", "12", "B", "B1x", "XFE1", "A1048577", "A0", "B00"})
         EXPECT_EQ(std::make_pair(0, 0), HxExcelCOMLinkBase::ConvertToR1C1Index(bad)) << bad;
 }
 

@@ -15,6 +15,7 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxUserInterface.h"
 #include "LandweaveTestSupport.h"
+#include "SdkTestXml.h"
 
 #include <boost/date_time/posix_time/time_parsers.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -198,6 +199,47 @@ std::string Tree(const std::string& path)
     if (file.GetDocument() != nullptr)
         Describe(file.GetDocument(), out);
     return out;
+}
+
+/// Every element of `node`'s subtree in document order, each as its path of tags from the root, its
+/// attributes (sorted) and its own text when that is not only white space.
+void ListElements(const DOMNode* node, const std::string& path, std::vector<std::string>& out)
+{
+    for (const DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
+    {
+        if (child->getNodeType() != DOMNode::ELEMENT_NODE)
+            continue;
+        const std::string childPath =
+            path + "/" + HxLocalString(child->getNodeName()).GetLocalFormAsStlString();
+        std::map<std::string, std::string> attributes;
+        const xercesc::DOMNamedNodeMap* map = child->getAttributes();
+        for (XMLSize_t i = 0; i < map->getLength(); ++i)
+            attributes[HxLocalString(map->item(i)->getNodeName()).GetLocalFormAsStlString()] =
+                HxLocalString(map->item(i)->getNodeValue()).GetLocalFormAsStlString();
+        std::string text;
+        for (const DOMNode* part = child->getFirstChild(); part != nullptr; part = part->getNextSibling())
+            if (part->getNodeType() == DOMNode::TEXT_NODE ||
+                part->getNodeType() == DOMNode::CDATA_SECTION_NODE)
+                text += HxLocalString(part->getNodeValue()).GetLocalFormAsStlString();
+        std::string entry = childPath;
+        for (const auto& [name, value] : attributes)
+            entry += " " + name + "=\"" + value + "\"";
+        if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+            entry += " [" + text + "]";
+        out.push_back(entry);
+        ListElements(child, childPath, out);
+    }
+}
+
+std::vector<std::string> Elements(const std::string& file)
+{
+    LandweaveLib::IO::HxXmlFile xml;
+    std::string error;
+    EXPECT_TRUE(xml.OpenFile(HxFileName(file), &error)) << error;
+    std::vector<std::string> elements;
+    if (xml.GetDocument() != nullptr)
+        ListElements(xml.GetDocument(), "", elements);
+    return elements;
 }
 
 /// The tags of the element children of the element at `path` (tags separated by '/'; empty: the root).
@@ -650,6 +692,98 @@ TEST_F(HxLandweaveProjectTest, OpenSaveOpenGivesTheSameTreeWithGuiSettingsAndSce
                                 "<masterScenario name=\"Base\" readOnly=\"0\"><description>The values of the "
                                 "blocks.</></></><ParameterGroups></><Deltas></></>"))
         << Tree(second);
+}
+
+TEST_F(HxLandweaveProjectTest, NamesOfAFileInAnotherEncodingSurviveEverySave)
+{
+    // A partial save rewrites the stored file in the encoding it was read in where the writer can
+    // write that one, else in UTF-8 (UTF-7 keeps a shift state); a whole save always writes UTF-8.
+    // Either way the file, read in the encoding it declares, holds the names, and opens with them.
+    const struct
+    {
+        const char* declared;
+        const char* rewritten;
+    } cases[] = {{"UTF-7", "UTF-8"}, {"UTF-16", "UTF-16"}, {"ISO-8859-1", "ISO-8859-1"}};
+    const std::string fixture = LandweaveTest::ReadTextFile(
+        (fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "two-blocks" / "two-blocks.weaveproj").string());
+    std::string text = Replace(fixture, "ParceliaUI.dll", "Oberfläche.dll");
+    text = Replace(text, "<Version>3.1</Version>", "<Version>3.1 été</Version>");
+    text = Replace(text, "The values of the blocks.", "Die Werte der Blöcke.");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.declared);
+        const std::string declared =
+            Replace(text, "encoding=\"UTF-8\"", "encoding=\"" + std::string(c.declared) + "\"");
+        const std::string file = Write(SdkTest::Encode(declared, c.declared), "encoded.weaveproj");
+        const std::string savedAs = m_Dir.File("saved-as.weaveproj");
+        {
+            auto project = NewProject();
+            project->OpenFile(HxFileName(file));
+            EXPECT_EQ("Oberfläche.dll", project->GetUIDllFileName());
+            project->GetModelController().PostOnRead(T("2010-01-01 00:00:00"));
+            ASSERT_TRUE(project->SaveMasterScenario(0));
+            project->SaveFile(HxFileName(savedAs));
+        }
+        for (const auto& saved : {std::make_pair(file, c.rewritten), std::make_pair(savedAs, "UTF-8")})
+        {
+            SCOPED_TRACE(saved.first);
+            const std::string content =
+                SdkTest::Decode(LandweaveTest::ReadTextFile(saved.first), saved.second);
+            EXPECT_NE(std::string::npos, content.find("encoding=\"" + std::string(saved.second) + "\""))
+                << content;
+            for (const char* name : {"Oberfläche.dll", "3.1 été", "Die Werte der Blöcke."})
+                EXPECT_NE(std::string::npos, content.find(name)) << name << " in\n" << content;
+            auto reopened = NewProject();
+            reopened->OpenFile(HxFileName(saved.first));
+            EXPECT_EQ("Oberfläche.dll", reopened->GetUIDllFileName());
+            EXPECT_EQ("3.1 été", reopened->GetProjectVersion());
+        }
+    }
+}
+
+TEST_F(HxLandweaveProjectTest, SaveAsWritesBackEveryElementAsItWasRead)
+{
+    // Open, save under another name beside the original, and compare every element of the saved
+    // file with the original (every fixture that opens): the same elements in the same order, the same
+    // attributes and texts (the folder "." included), and no blank lines added.
+    const fs::path projects = fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects";
+    const fs::path cases[] = {fs::path(LANDWEAVE_SAMPLES_DIR) / "land-systems" / "land-systems.weaveproj",
+                              projects / "two-blocks" / "two-blocks.weaveproj",
+                              projects / "host-template" / "host-template.weaveproj"};
+    for (const fs::path& source : cases)
+    {
+        SCOPED_TRACE(source.string());
+        const fs::path folder = m_Dir.Path() / source.parent_path().filename();
+        fs::copy(source.parent_path(), folder, fs::copy_options::recursive);
+        fs::create_directories(folder / "Legends");
+        const std::string original = (folder / source.filename()).string();
+        const std::string savedAs = (folder / "saved-as.weaveproj").string();
+
+        auto project = NewProject();
+        project->OpenFile(HxFileName(original));
+        project->SaveFile(HxFileName(savedAs));
+        // Saved elsewhere, a text that named a place from the old folder names it from the new one.
+        const fs::path moved = folder / "moved" / "moved.weaveproj";
+        fs::create_directories(moved.parent_path());
+        project->SaveFile(HxFileName(moved.string()));
+        auto reopened = NewProject();
+        reopened->OpenFile(HxFileName(moved.string()));
+        EXPECT_EQ(project->GetLegendsDirectory(), reopened->GetLegendsDirectory());
+        EXPECT_EQ(project->GetAnimationDirectory(), reopened->GetAnimationDirectory());
+        EXPECT_EQ(project->GetLogFile(), reopened->GetLogFile());
+
+        EXPECT_EQ(Elements(original), Elements(savedAs));
+        const std::string text = LandweaveTest::ReadTextFile(savedAs);
+        for (std::size_t line = 0, end; line < text.size(); line = end + 1)
+        {
+            end = text.find('\n', line);
+            if (end == std::string::npos)
+                end = text.size();
+            EXPECT_NE(std::string::npos, text.substr(line, end - line).find_first_not_of(" \t\r"))
+                << "a blank line at byte " << line << " of\n"
+                << text;
+        }
+    }
 }
 
 TEST_F(HxLandweaveProjectTest, SavingIntoAFolderThatCannotBeWrittenFailsBeforeAnythingElse)

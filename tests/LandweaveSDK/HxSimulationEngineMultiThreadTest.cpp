@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -171,6 +172,17 @@ public:
     std::unique_ptr<HxSimulationEngineMultiThread> engine;
     std::vector<MtBlock*> blocks;
 };
+
+/// Computing times that make the nodes named by their texts in `slow` long (one second) and every
+/// other node short (zero), whatever they really took.
+HxSimulationEngineMultiThread::Measurement SlowNodes(std::set<std::string> slow)
+{
+    return [slow](const HxModelBlockScheduler::Node& node, std::chrono::nanoseconds)
+    {
+        return slow.count(node.GetText()) != 0 ? std::chrono::nanoseconds(std::chrono::seconds(1))
+                                               : std::chrono::nanoseconds(0);
+    };
+}
 
 int ThreadsOfThisProcess()
 {
@@ -518,38 +530,73 @@ TEST(HxSimulationEngineMultiThread, NodesMeasuredBelowTheInlineLimitAreComputedB
 {
     // Three independent blocks, one of them slow in its transitory phase. The first pass measures
     // every node on the workers; from the second on the calling thread computes the short ones
-    // while a worker computes the slow one, unless the limit is zero. The limit is generous so that
-    // a short node preempted on a busy machine still counts as short.
-    const std::chrono::milliseconds limit(20);
+    // while a worker computes the slow one, unless the limit is zero. The computing times are
+    // injected: the limit lies below any real computing time, so only the injected times make a
+    // node short, and a node delayed on a busy machine cannot cross the limit.
+    //
+    // Without a short measurement, the calling thread computes only a node that is ready alone
+    // while no worker computes one, which depends on when the workers finish: such a node must
+    // overlap no other. The three nodes ready together at the start of a pass always go to the
+    // workers.
+    const std::chrono::nanoseconds limit(1);
     for (const bool inlined : {true, false})
     {
         SCOPED_TRACE(inlined ? "inlined" : "limit zero");
         MtModel model(2);
-        model.engine->SetInlineLimit(inlined ? std::chrono::nanoseconds(limit) : std::chrono::nanoseconds(0));
+        model.engine->SetInlineLimit(inlined ? limit : std::chrono::nanoseconds(0));
+        model.engine->SetMeasurement(SlowNodes({"B1 (transitory)"}));
         for (int i = 0; i < 3; ++i)
             model.Add();
-        model.blocks[1]->sleep[2] = 2 * static_cast<int>(limit.count());
+        model.blocks[1]->sleep[2] = 20;
         model.Couple();
         const std::thread::id caller = std::this_thread::get_id();
+        const auto expectOnWorkersUnlessAlone = [&]
+        {
+            for (const auto& node : model.log.threads)
+            {
+                if (node.first.back() == 'p')
+                {
+                    EXPECT_NE(caller, node.second) << node.first;
+                    continue;
+                }
+                if (node.second != caller)
+                    continue;
+                const std::pair<int, int> span = model.log.spans[node.first];
+                for (const auto& other : model.log.spans)
+                {
+                    if (other.first != node.first)
+                    {
+                        EXPECT_TRUE(other.second.second < span.first || other.second.first > span.second)
+                            << node.first << " computed by the calling thread beside " << other.first;
+                    }
+                }
+            }
+        };
 
         model.engine->Reset(model.controller);
-        for (const auto& node : model.log.threads)
-            EXPECT_NE(caller, node.second) << node.first;
+        ASSERT_EQ(9u, model.log.threads.size());
+        expectOnWorkersUnlessAlone();
 
         for (int pass = 1; pass <= 2; ++pass)
         {
             model.log.threads.clear();
+            model.log.spans.clear();
             model.engine->Step(model.controller);
             ASSERT_EQ(9u, model.log.threads.size());
+            EXPECT_EQ(1, model.blocks[2]->t.value);
+            EXPECT_EQ(pass, model.blocks[0]->acc.value);
+            if (!inlined)
+            {
+                expectOnWorkersUnlessAlone();
+                continue;
+            }
             for (const auto& node : model.log.threads)
             {
-                if (node.first == "B1.t" || !inlined)
+                if (node.first == "B1.t")
                     EXPECT_NE(caller, node.second) << node.first;
                 else
                     EXPECT_EQ(caller, node.second) << node.first;
             }
-            EXPECT_EQ(1, model.blocks[2]->t.value);
-            EXPECT_EQ(pass, model.blocks[0]->acc.value);
         }
     }
 }
@@ -557,28 +604,31 @@ TEST(HxSimulationEngineMultiThread, NodesMeasuredBelowTheInlineLimitAreComputedB
 TEST(HxSimulationEngineMultiThread, ANodeGoesToTheWorkersOnlyAfterTwoLongComputationsInARow)
 {
     // One long computation may be a disturbance; two in a row send the node to a worker, and one
-    // short one brings it back. Passes: how long B1's transitory phase sleeps, and whether the
-    // calling thread computes it.
-    const std::chrono::milliseconds limit(20);
+    // short one brings it back. Passes: whether B1's transitory phase counts as long (its injected
+    // computing time), and whether the calling thread computes it.
+    const std::chrono::microseconds limit(20);
     MtModel model(1);
     model.engine->SetInlineLimit(limit);
+    bool b1IsLong = false;
+    model.engine->SetMeasurement(
+        [&b1IsLong, limit](const HxModelBlockScheduler::Node& node, std::chrono::nanoseconds)
+        { return b1IsLong && node.GetText() == "B1 (transitory)" ? 2 * limit : limit / 2; });
     for (int i = 0; i < 3; ++i)
         model.Add();
     model.Couple();
     model.engine->Reset(model.controller);
-    const int slow = 2 * static_cast<int>(limit.count());
     const std::thread::id caller = std::this_thread::get_id();
     struct Pass
     {
-        int sleep;
+        bool isLong;
         bool here;
     };
     int number = 0;
     for (const Pass& pass :
-         {Pass{slow, true}, Pass{slow, true}, Pass{0, false}, Pass{slow, true}, Pass{0, true}})
+         {Pass{true, true}, Pass{true, true}, Pass{false, false}, Pass{true, true}, Pass{false, true}})
     {
         SCOPED_TRACE(++number);
-        model.blocks[1]->sleep[2] = pass.sleep;
+        b1IsLong = pass.isLong;
         model.log.threads.clear();
         model.engine->Step(model.controller);
         ASSERT_EQ(1u, model.log.threads.count("B1.t"));
@@ -595,7 +645,8 @@ TEST(HxSimulationEngineMultiThread, AFailureOfTheCallingThreadsOwnNodeWaitsForTh
     // computes the slow one of B1; its failure ends the pass only after the worker finished, with
     // the node's text, and leaves nothing to the next pass.
     MtModel model(2);
-    model.engine->SetInlineLimit(std::chrono::milliseconds(20));
+    model.engine->SetInlineLimit(std::chrono::nanoseconds(1));
+    model.engine->SetMeasurement(SlowNodes({"B1 (transitory)"}));
     MtBlock& failing = model.Add();
     MtBlock& slow = model.Add();
     MtBlock& after = model.Add(1);

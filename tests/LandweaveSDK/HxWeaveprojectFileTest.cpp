@@ -599,3 +599,62 @@ TEST_F(HxWeaveprojectFileTest, OpeningAnotherFileDropsTheTreeOfTheFirst)
     }
     EXPECT_EQ(nullptr, Elementary::s_DOMDoc);
 }
+
+TEST_F(HxWeaveprojectFileTest, ASavedFileDeclaresTheEncodingOfItsBytes)
+{
+    // Files declared in an encoding the writer cannot write back (UTF-7 keeps a shift state) are
+    // saved as UTF-8; the others keep theirs. Either way the saved file, read in the encoding it
+    // declares, holds the names that were read, and its structure reads back the same.
+    const struct
+    {
+        const char* declared;
+        const char* saved;
+    } cases[] = {{"UTF-7", "UTF-8"}, {"UTF-16", "UTF-16"}, {"ISO-8859-1", "ISO-8859-1"}};
+    const std::string land =
+        BlockXml("Böden.dll", "MB_größe", "<Fläche><Name>Île-de-France</Name>\n</Fläche>");
+    const std::string text =
+        ProjectWithModel("<modelBlocks>" + land + "</modelBlocks><modelConnections>" +
+                         ConnectionXml("MB_größe", "Zufluss", "MB_größe", "Abfluß") + "</modelConnections>");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.declared);
+        const std::string declared = "<?xml version=\"1.0\" encoding=\"" + std::string(c.declared) +
+                                     "\"?>\n" + text.substr(Head.size());
+        const std::string path = m_Dir.File("encoded.weaveproj");
+        LandweaveTest::WriteTextFile(path, SdkTest::Encode(declared, c.declared));
+        {
+            ProjectFile file;
+            ASSERT_TRUE(file.OpenFile(path));
+            ASSERT_TRUE(file.ReadModelStructure());
+            ASSERT_NE(nullptr, file.FindElementaryModelBlock("MB_größe"));
+            ASSERT_TRUE(file.WriteBack());
+            ASSERT_TRUE(file.SaveFile()) << file.GetSaveError();
+        }
+
+        const std::string bytes = LandweaveTest::ReadTextFile(path);
+        if (std::string(c.saved) == "UTF-16")
+        {
+            EXPECT_TRUE(bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+                << "UTF-16 without a byte-order mark";
+        }
+        const std::string saved = SdkTest::Decode(bytes, c.saved);
+        EXPECT_NE(std::string::npos, saved.find("encoding=\"" + std::string(c.saved) + "\"")) << saved;
+        for (const char* name : {"Böden.dll", "MB_größe", "<Fläche>", "Île-de-France", "Zufluss", "Abfluß"})
+            EXPECT_NE(std::string::npos, saved.find(name)) << name << " in\n" << saved;
+
+        ProjectFile again;
+        ASSERT_TRUE(again.OpenFile(path));
+        ASSERT_TRUE(again.ReadModelStructure());
+        const Elementary* block = again.FindElementaryModelBlock("MB_größe");
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ("Böden.dll", block->GetLibrary());
+        EXPECT_EQ("Fläche", block->GetTypeName());
+        ASSERT_NE(nullptr, block->GetVariable("Name"));
+        EXPECT_EQ("<Name>Île-de-France</Name>", SdkTest::Serialise(block->GetVariable("Name")));
+        ASSERT_EQ(1u, again.GetModel().GetConnections().size());
+        const HxWeaveprojectFile::HxConnection& connection = again.GetModel().GetConnections()[0];
+        EXPECT_EQ("MB_größe", connection.inputModelBlock);
+        EXPECT_EQ("Zufluss", connection.inputPort);
+        EXPECT_EQ("Abfluß", connection.outputPort);
+    }
+}

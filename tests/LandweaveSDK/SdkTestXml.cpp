@@ -9,6 +9,7 @@
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <stdexcept>
@@ -25,6 +26,24 @@ ParsedXml::ParsedXml(const std::string& text)
     if (!m_File.OpenFileFromMemory(reinterpret_cast<const unsigned char*>(text.data()),
                                    static_cast<unsigned int>(text.size()), &error))
         throw std::invalid_argument("Test XML does not parse: " + error);
+}
+
+std::string Encode(const std::string& text, const std::string& encoding)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    const xercesc::TranscodeFromStr utf16(reinterpret_cast<const XMLByte*>(text.data()), text.size(),
+                                          "UTF-8");
+    const xercesc::TranscodeToStr bytes(utf16.str(), utf16.length(), encoding.c_str());
+    return std::string(reinterpret_cast<const char*>(bytes.str()), bytes.length());
+}
+
+std::string Decode(const std::string& bytes, const std::string& encoding)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    const xercesc::TranscodeFromStr utf16(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                                          encoding.c_str());
+    const xercesc::TranscodeToStr utf8(utf16.str(), utf16.length(), "UTF-8");
+    return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
 }
 
 const xercesc::DOMElement* ParsedXml::Child(const std::string& name) const

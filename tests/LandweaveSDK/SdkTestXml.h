@@ -30,6 +30,11 @@ private:
 /// `node` and everything below it as compact XML text.
 std::string Serialise(const xercesc::DOMNode* node);
 
+/// `text` (UTF-8) in the character encoding named `encoding`, as the XML library transcodes it.
+std::string Encode(const std::string& text, const std::string& encoding);
+/// `bytes` read in the character encoding named `encoding`, as UTF-8.
+std::string Decode(const std::string& bytes, const std::string& encoding);
+
 /// Loads plug-in libraries from the folder the tests are built in while the test runs.
 class PluginTest : public ::testing::Test
 {
