@@ -120,6 +120,7 @@ public:
     void ClearProgressDetails() override;
     void Simulate(HxLandweaveProject& project, int action) override;
     void RunTo(HxLandweaveProject& project, const boost::posix_time::ptime& time) override;
+    void RunFromStart(HxLandweaveProject& project, const boost::posix_time::ptime& time) override;
     bool IsProgressBoxShown() const override;
     int GetProgressBoxMode() const override;
     void SetProgressBoxMode(int mode) override;
@@ -155,6 +156,11 @@ private:
     void OnSimulationCommand(wxCommandEvent& event);
     void OnUpdateSimulationCommand(wxUpdateUIEvent& event);
     void UpdateRecentFilesMenu();
+    /// The recent files follow the open command's rule: enabled only while this frame is the main
+    /// window, no project is being opened and no run is going on.
+    void OnUpdateRecentFile(wxUpdateUIEvent& event);
+    /// Whether a run is going on that can be asked to stop.
+    bool IsRunStoppable() const;
     /// The status bar's progress: a bar of `count` steps at `step`, none for 0 steps.
     void ShowProgress(std::int32_t step, std::int32_t count);
     void ClearProgressHooks();
