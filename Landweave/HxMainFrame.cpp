@@ -134,6 +134,8 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     }
     Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(IdRecentFile),
          MenuId(IdRecentFile) + HxLandweaveHost::RecentFileCount - 1);
+    Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateRecentFile, this, MenuId(IdRecentFile),
+         MenuId(IdRecentFile) + HxLandweaveHost::RecentFileCount - 1);
 
     // Simulation: the commands of the menu and the tool bar, the progress box, the progress
     // function of any thread and the run state's changes, which reach the window thread as posts.
@@ -331,6 +333,10 @@ void HxMainFrame::OpenProject(const LandweaveLib::File::HxFileName& file)
 
 void HxMainFrame::StopWorkers()
 {
+    // A run still going on is asked to stop, so that the wait for the worker is short.
+    if (HxLandweaveProject* project = m_Host.GetProject())
+        project->GetSimulationEngine().m_RunState.SetFromTo(HxSimulationRunState::ERunning,
+                                                            HxSimulationRunState::EBusy, true);
     m_SimulationThread.reset();
     ClearProgressHooks();
     m_LifeCycle.OnDestroy();
@@ -382,6 +388,7 @@ std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
     }
     case WM_RUN_STATE_CHANGED:
         m_Simulation->UpdateProgressBox();
+        m_ProgressBox->SetStoppable(IsRunStoppable());
         if (const auto outcome =
                 m_RunProgress.OnRunState(static_cast<HxSimulationRunState::State>(message.m_WParam)))
             EndAction(*outcome);
@@ -438,6 +445,13 @@ void HxMainFrame::OnUpdateCommand(wxUpdateUIEvent& event)
         event.Enable(m_LifeCycle.CanCloseProject());
     else
         event.Enable(m_LifeCycle.CanOpen());
+}
+
+void HxMainFrame::OnUpdateRecentFile(wxUpdateUIEvent& event)
+{
+    // Without recent files the one entry is the disabled placeholder "Recent File".
+    const bool listed = !m_Host.GetRecentFiles().empty();
+    event.Enable(listed && m_Host.GetFrame() == this && m_LifeCycle.CanOpen());
 }
 
 void HxMainFrame::UpdateRecentFilesMenu()
@@ -549,14 +563,15 @@ void HxMainFrame::RunTo(HxLandweaveProject& project, const boost::posix_time::pt
     m_SimulationThread->RunTo(project, time);
 }
 
-void HxMainFrame::StartRunProgress(HxLandweaveProject& project, const boost::posix_time::ptime& until)
+void HxMainFrame::StartRunProgress(HxLandweaveProject& project, const boost::posix_time::ptime& until,
+                                   std::optional<boost::posix_time::ptime> from)
 {
     // An action whose return to idle has not come through yet ended all the same: the engine is
     // idle, or no new action could start.
     if (const auto previous = m_RunProgress.Close())
         EndAction(*previous);
     m_RunProgress.StartRun(project.GetModelController(), project.GetSimulationEngine(), until,
-                           m_Simulation->GetPauseWatcher().GetPauseTimes());
+                           m_Simulation->GetPauseWatcher().GetPauseTimes(), from);
     if (wxStatusBar* bar = GetStatusBar())
         m_TextBeforeRun = bar->GetStatusText(0).ToStdString(wxConvUTF8);
     ShowProgress(0, m_RunProgress.GetPassCount());
@@ -572,6 +587,21 @@ void HxMainFrame::EndAction(const HxRunProgress::Outcome& outcome)
     HxLandweaveProject* project = m_Host.GetProject();
     if (outcome.passes > 0 && project != nullptr)
         project->GetModelController().m_UIRunDone(outcome.time, outcome.reached);
+}
+
+void HxMainFrame::RunFromStart(HxLandweaveProject& project, const boost::posix_time::ptime& time)
+{
+    if (!m_SimulationThread)
+        return;
+    StartRunProgress(project, time, project.GetSimulationEngine().GetSimulationStartTime());
+    m_SimulationThread->RunFromStart(project.GetModelController(), project.GetSimulationEngine(), time, {}, {});
+}
+
+bool HxMainFrame::IsRunStoppable() const
+{
+    const HxLandweaveProject* project = m_Host.GetProject();
+    return project != nullptr &&
+           project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::ERunning);
 }
 
 bool HxMainFrame::IsProgressBoxShown() const
@@ -598,6 +628,7 @@ void HxMainFrame::ShowProgressBoxCentred()
 {
     // Centred on the frame's client area on the screen; the box keeps its size.
     const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    m_ProgressBox->SetStoppable(IsRunStoppable());
     m_ProgressBox->Show(true);
     const wxSize box = m_ProgressBox->GetSize();
     m_ProgressBox->Move(client.x + (client.width - box.x) / 2, client.y + (client.height - box.y) / 2);

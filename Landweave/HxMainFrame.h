@@ -121,6 +121,7 @@ public:
     void ClearProgressDetails() override;
     void Simulate(HxLandweaveProject& project, int action) override;
     void RunTo(HxLandweaveProject& project, const boost::posix_time::ptime& time) override;
+    void RunFromStart(HxLandweaveProject& project, const boost::posix_time::ptime& time) override;
     bool IsProgressBoxShown() const override;
     int GetProgressBoxMode() const override;
     void SetProgressBoxMode(int mode) override;
@@ -157,10 +158,18 @@ private:
     void OnSimulationCommand(wxCommandEvent& event);
     void OnUpdateSimulationCommand(wxUpdateUIEvent& event);
     void UpdateRecentFilesMenu();
+    /// The recent files follow the open command's rule: enabled only while this frame is the main
+    /// window, no project is being opened and no run is going on.
+    void OnUpdateRecentFile(wxUpdateUIEvent& event);
+    /// Whether a run is going on that can be asked to stop.
+    bool IsRunStoppable() const;
     /// The status bar's progress: a bar of `count` steps at `step`, none for 0 steps.
     void ShowProgress(std::int32_t step, std::int32_t count);
     /// A run to `until` is handed over: the gauge shows its passes from here on.
-    void StartRunProgress(HxLandweaveProject& project, const boost::posix_time::ptime& until);
+    /// Starts following a run to `until`; its passes are counted from `from`, by default the
+    /// engine's time.
+    void StartRunProgress(HxLandweaveProject& project, const boost::posix_time::ptime& until,
+                          std::optional<boost::posix_time::ptime> from = std::nullopt);
     /// The action ended: the status bar shows what it showed before a run, and the model's user
     /// interface learns how the action ended.
     void EndAction(const HxRunProgress::Outcome& outcome);

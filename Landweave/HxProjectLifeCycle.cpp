@@ -462,6 +462,37 @@ bool HxProjectLifeCycle::CloseProject()
     if (!IsProjectOpen())
         return true;
     HxLandweaveProject* project = m_Host.GetProject();
+    // The simulation worker computes the model while it initialises and while an action runs: the
+    // model must never go under it, whichever command asks for the close.
+    if (m_Opening)
+    {
+        Box("Cannot close the project while it is being opened.\nPlease retry when the application is "
+            "ready.",
+            UI::MB_OK | UI::MB_ICONINFORMATION);
+        return false;
+    }
+    // Closing holds the run state from idle on, so that no action can start until the project is
+    // gone; a caller that closes the application holds it already.
+    HxSimulationRunState& state = project->GetSimulationEngine().m_RunState;
+    const bool claimed = state.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EClosing, true);
+    if (!claimed && !state.Equals(HxSimulationRunState::EClosing))
+    {
+        Box("Cannot close the project while the simulation is running.\nPlease stop the simulation and "
+            "wait until the application is ready.",
+            UI::MB_OK | UI::MB_ICONINFORMATION);
+        return false;
+    }
+    struct Release
+    {
+        HxSimulationRunState& state;
+        bool claimed;
+        ~Release()
+        {
+            if (claimed)
+                state.SetFromTo(HxSimulationRunState::EClosing, HxSimulationRunState::EIdle, true);
+        }
+    } release{state, claimed};
+
     if (m_Ready && project->IsModified())
     {
         switch (Box(HostString(IdsSaveChanges), UI::MB_YESNOCANCEL | UI::MB_ICONQUESTION))

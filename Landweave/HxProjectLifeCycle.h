@@ -93,7 +93,10 @@ public:
     void OnCloseProject();
     /// Opens the recent file `index` (from 0) when the open project could be closed.
     void OnOpenRecentFile(int index);
-    /// Asks about unsaved changes and closes; false when the user cancelled or a save failed.
+    /// Asks about unsaved changes and closes; false when the user cancelled or a save failed. Every
+    /// command that clears or replaces the project comes here first: while the project is being
+    /// opened or a simulation action runs it refuses with a message, and it holds the run state at
+    /// closing meanwhile, so the model never goes while the simulation worker computes it.
     bool CloseProject();
     /// Whether the application may close; asks and closes the project. False keeps it open.
     bool OnClose();

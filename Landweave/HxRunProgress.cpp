@@ -27,10 +27,10 @@ void HxRunProgress::StartAction()
 }
 
 void HxRunProgress::StartRun(const HxModelController& controller, const HxSimulationEngine& engine,
-                             ptime until, const std::set<ptime>& pauses)
+                             ptime until, const std::set<ptime>& pauses, std::optional<ptime> start)
 {
     Start(true);
-    const ptime from = engine.GetSimulationTime();
+    const ptime from = start.value_or(engine.GetSimulationTime());
     m_Target = until;
     // The pause watcher stops the run after the pass that reaches the first pause after this time.
     if (const auto pause = pauses.upper_bound(from); pause != pauses.end() && *pause < until)

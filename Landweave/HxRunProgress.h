@@ -49,9 +49,11 @@ public:
     void StartAction();
     /// A run from the engine's time to `until` is about to be handed over, with the run stopping
     /// after the pass that reaches the first of `pauses` later than the engine's time. Counts the
-    /// step passes until there over `controller`'s blocks; the engine is idle.
+    /// step passes until there over `controller`'s blocks; the engine is idle. A run that first
+    /// resets the model gives its start time as `from`.
     void StartRun(const HxModelController& controller, const HxSimulationEngine& engine,
-                  boost::posix_time::ptime until, const std::set<boost::posix_time::ptime>& pauses);
+                  boost::posix_time::ptime until, const std::set<boost::posix_time::ptime>& pauses,
+                  std::optional<boost::posix_time::ptime> from = std::nullopt);
 
     /// The run state became `state`: answers the outcome when this ended the action.
     std::optional<Outcome> OnRunState(HxSimulationRunState::State state);

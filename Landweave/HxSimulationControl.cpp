@@ -147,10 +147,14 @@ void HxSimulationControl::StartAction(int command)
         break;
     case Reset:
     case ToolReset:
-    // The tool bar's run button of models of type 1 is labelled "Run" and resets the model, whose
-    // user interface then runs it from the start.
-    case ToolRunOfMode1:
         m_View.Simulate(project, HxSimulationThread::Reset);
+        break;
+    // The tool bar's run button of models of type 1 is labelled "Run": it runs the model from its
+    // start to the end time, so that the model, the clock and a saved project end where the run
+    // ended, and the run can be stopped as any run.
+    case ToolRunOfMode1:
+        m_PauseWatcher.Arm(project.GetModelController(), engine);
+        m_View.RunFromStart(project, engine.GetSimulationEndTime());
         break;
     default:
         break;

@@ -31,6 +31,8 @@ public:
     /// Hands action 0-3 of the simulation worker over; the worker refuses it while another runs.
     virtual void Simulate(HxLandweaveProject& project, int action) = 0;
     virtual void RunTo(HxLandweaveProject& project, const boost::posix_time::ptime& time) = 0;
+    /// Hands a reset followed by a run to `time` over as one run; refused as the actions are.
+    virtual void RunFromStart(HxLandweaveProject& project, const boost::posix_time::ptime& time) = 0;
 
     virtual bool IsProgressBoxShown() const = 0;
     virtual int GetProgressBoxMode() const = 0;

@@ -20,7 +20,7 @@ const wxSize DetailsSize(480, 260);
 HxSimulationProgressDlg::HxSimulationProgressDlg(wxWindow* mainWindow, HxProgressLineQueue& lines)
     : wxDialog(mainWindow, IDD, "Simulation progress", wxDefaultPosition, BusySize,
                wxCAPTION | wxRESIZE_BORDER),
-      m_MainWindow(mainWindow), m_Lines(lines), m_Mode(1), m_Total(0)
+      m_MainWindow(mainWindow), m_Lines(lines), m_Mode(1), m_Total(0), m_Stoppable(false)
 {
     SetEnabledWindow(this);
     m_Details = new wxTextCtrl(this, IDC_DETAILS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -42,10 +42,10 @@ HxSimulationProgressDlg::HxSimulationProgressDlg(wxWindow* mainWindow, HxProgres
     all->Add(buttons, 0, wxEXPAND | wxALL, 6);
     SetSizer(all);
     Bind(wxEVT_BUTTON, &HxSimulationProgressDlg::OnStop, this, IDC_STOP);
-    // "Show details >>" does nothing; closing the box only hides it.
+    // "Show details >>" does nothing.
     Bind(
         wxEVT_BUTTON, [](wxCommandEvent&) {}, IDC_SHOW_DETAILS);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Show(false); });
+    Bind(wxEVT_CLOSE_WINDOW, &HxSimulationProgressDlg::OnClose, this);
     ApplyMode();
 }
 
@@ -57,10 +57,9 @@ void HxSimulationProgressDlg::ApplyMode()
     m_Details->Show(details);
     m_Message->Show(!details);
     m_ShowDetails->Show(false);
-    // The Stop button is neither shown nor enabled in either mode; a stop goes through the frame's
-    // command.
-    m_Stop->Show(false);
-    m_Stop->Enable(false);
+    // Every run can be stopped from the busy box, a run of one long pass included.
+    m_Stop->Show(!details);
+    m_Stop->Enable(!details && m_Stoppable);
     m_Message->SetLabel(BusyText);
     SetTitle(details ? "Simulation progress" : wxString());
     SetSize(details ? DetailsSize : BusySize);
@@ -81,6 +80,25 @@ bool HxSimulationProgressDlg::Show(bool show)
     if (m_Mode == 1 && m_MainWindow != nullptr)
         m_MainWindow->Enable(true);
     return changed;
+}
+
+void HxSimulationProgressDlg::SetStoppable(bool stoppable)
+{
+    m_Stoppable = stoppable;
+    m_Stop->Enable(m_Mode == 1 && m_Stoppable);
+}
+
+void HxSimulationProgressDlg::OnClose(wxCloseEvent& event)
+{
+    // The busy box stands for the run: it goes when the run has ended, never before, since hiding it
+    // would give the main window back while the worker still computes the project's model.
+    if (m_Mode == 1 && IsShown())
+    {
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    Show(false);
 }
 
 std::string HxSimulationProgressDlg::GetDetailsText() const

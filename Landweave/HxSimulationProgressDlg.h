@@ -8,15 +8,18 @@
 
 class HxProgressLineQueue;
 class wxButton;
+class wxCloseEvent;
 class wxCommandEvent;
 class wxStaticText;
 class wxTextCtrl;
 
 /// The progress box (dialog 229 "Simulation progress"), a modeless dialog that the main frame owns.
-/// Mode 1, the busy box, shows only "Simulation in progress, please wait..." and disables the
-/// application's main window while it is shown; mode 0, the details window, shows only the log of
-/// progress lines. Lines come from any thread through the queue; the box appends them when its
-/// WM_USER+1 arrives, and WM_USER+2 empties the details. Window thread only, except the queue.
+/// Mode 1, the busy box, shows "Simulation in progress, please wait..." and the Stop button, and
+/// disables the application's main window while it is shown; closing it by the window manager leaves
+/// it as it is, so the main window comes back only when the run has ended. Mode 0, the details
+/// window, shows only the log of progress lines. Lines come from any thread through the queue; the
+/// box appends them when its WM_USER+1 arrives, and WM_USER+2 empties the details. Window thread
+/// only, except the queue.
 class HxSimulationProgressDlg : public wxDialog, public LandweaveMFCUISDK::HxWxHostWindow
 {
 public:
@@ -45,6 +48,10 @@ public:
     /// enables the main window again).
     bool Show(bool show = true) override;
 
+    /// Whether the busy box's Stop button can act: true while a run can be asked to stop. Applies at
+    /// once and when the box is shown next.
+    void SetStoppable(bool stoppable);
+
     /// The number of characters appended since the details were last emptied.
     std::size_t GetTotal() const { return m_Total; }
     std::string GetDetailsText() const;
@@ -59,11 +66,13 @@ private:
     void ApplyMode();
     void AppendLines();
     void ClearDetails();
+    void OnClose(wxCloseEvent& event);
 
     wxWindow* m_MainWindow;
     HxProgressLineQueue& m_Lines;
     int m_Mode;
     std::size_t m_Total;
+    bool m_Stoppable;
     wxTextCtrl* m_Details;
     wxStaticText* m_Message;
     wxButton* m_Stop;

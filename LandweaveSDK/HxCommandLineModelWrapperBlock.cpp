@@ -5,6 +5,7 @@
 #include "LandweaveLib/HxRedirect.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -84,11 +85,21 @@ void HxCommandLineModelWrapperBlockBase::RunProgram(const fs::path& executable,
     if (workingFolder.empty())
         ThrowExecutionError(command, "Unable to start " + command + "\n", std::string());
 
+    if (HxRunStop::IsRequested())
+        throw HxRunStopped();
     LandweaveLib::HxRedirect child(true);
     if (child.StartChildProcess(executable.string(), arguments, workingFolder) == 0)
         ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());
     while (child.IsChildRunning())
+    {
+        // A program may run for minutes: a stop of the run must not wait for it.
+        if (HxRunStop::IsRequested())
+        {
+            child.TerminateChildProcess();
+            throw HxRunStopped();
+        }
         std::this_thread::sleep_for(PollInterval);
+    }
     if (child.GetExitCode() != 0)
         ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());
     ReportProgramOutput(executable, child.GetStdOutOutput());

@@ -407,6 +407,7 @@ void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase
     HxSimulationProgress& progress = controller.m_Progress;
     progress.Reset("Computing variables", m_Scheduler->GetPassNodeCount(), "for " + TimeText(time));
     const bool reset = phase == HxModelController::EReset;
+    const HxRunStop::Scope stoppable(m_RunState);
     while (!m_Scheduler->IsPassDone())
     {
         const HxModelBlockScheduler::Node node = m_Scheduler->GetNextReadyNode();
@@ -425,6 +426,13 @@ void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase
             {
                 node.Compute(time, reset);
                 node.m_ModelBlock->FireOutputPortSignals(static_cast<HxVarType>(node.m_Kind));
+            }
+            catch (const HxRunStopped&)
+            {
+                // A block gave up for the run's stop: the pass is abandoned, the time stays and the
+                // engine stays updatable, so the stopped run can go on later from where it was.
+                progress.Completed();
+                return;
             }
             catch (...)
             {

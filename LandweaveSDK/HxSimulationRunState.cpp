@@ -58,3 +58,30 @@ bool HxSimulationRunState::EqualsOneOf(const std::vector<State>& states) const
     std::lock_guard<std::mutex> lock(m_Lock);
     return std::find(states.begin(), states.end(), m_State) != states.end();
 }
+
+namespace
+{
+// The run state of the pass that this thread computes, and whether that pass began as part of a run.
+thread_local const HxSimulationRunState* t_PassState = nullptr;
+thread_local bool t_PassStoppable = false;
+} // namespace
+
+HxRunStop::Scope::Scope(const HxSimulationRunState& state)
+    : m_OuterState(t_PassState), m_OuterStoppable(t_PassStoppable)
+{
+    t_PassState = &state;
+    t_PassStoppable = state.Equals(HxSimulationRunState::ERunning);
+}
+
+HxRunStop::Scope::~Scope()
+{
+    t_PassState = m_OuterState;
+    t_PassStoppable = m_OuterStoppable;
+}
+
+bool HxRunStop::IsRequested()
+{
+    return t_PassState != nullptr && t_PassStoppable && t_PassState->Equals(HxSimulationRunState::EBusy);
+}
+
+HxRunStopped::HxRunStopped() : std::runtime_error("The run was stopped.") {}

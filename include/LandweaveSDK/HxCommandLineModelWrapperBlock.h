@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxParam.h"
+#include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveSDK/HxTransitoryVar.h"
 
 #include <boost/date_time/posix_time/ptime.hpp>
@@ -61,6 +62,9 @@ public:
     /// its own. A program that could not be started has "Unable to start <command>" as its output.
     /// A program that ends with 0 has what it wrote to standard output passed on to the user
     /// (`ReportProgramOutput`): its warnings do not stop the run, but must not go unseen.
+    /// When the run that computes this block is asked to stop (`HxRunStop::IsRequested`), the program
+    /// is not started, or is ended through the child-process class's terminate while it runs, and
+    /// `HxRunStopped` is raised.
     static void RunProgram(const boost::filesystem::path& executable,
                            const std::vector<std::string>& arguments,
                            const boost::filesystem::path& workingFolder);
@@ -130,13 +134,23 @@ public:
 
     /// Prepares the working folder, writes the input files, runs the program and reads its output, in
     /// this order. When the program fails, the output is not read and the transitory variables keep
-    /// their values.
+    /// their values. When the run is stopped meanwhile (`HxRunStopped`), the block is left as it was
+    /// before, the folder in use included.
     void ComputeTransitoryVariables(boost::posix_time::ptime) override
     {
-        PrepareWorkingDirectory();
-        PreWriteInputFiles();
-        WriteInputFiles();
-        RunModel();
+        const LandweaveLib::File::HxFileName folderBefore = m_CurrentWorkingDirectory.GetValue();
+        try
+        {
+            PrepareWorkingDirectory();
+            PreWriteInputFiles();
+            WriteInputFiles();
+            RunModel();
+        }
+        catch (const HxRunStopped&)
+        {
+            m_CurrentWorkingDirectory.GetValue() = folderBefore;
+            throw;
+        }
         ReadOutput();
     }
 

@@ -76,8 +76,9 @@ public:
     /// model without elementary blocks) nothing is computed and the time stays.
     virtual void Step(HxModelController& controller);
     /// Update and step passes until the current time is no longer before `until`, or until the run
-    /// state is `EBusy` (the host's stop request), checked between passes; returns at once without a
-    /// next calculation time. An `until` that is not a finite time (not-a-date-time, +infinity,
+    /// state is `EBusy` (the host's stop request), checked between passes and, by blocks that wait
+    /// for an outside program, during a pass (`HxRunStop`); returns at once without a next
+    /// calculation time. An `until` that is not a finite time (not-a-date-time, +infinity,
     /// -infinity) is refused with `std::logic_error` before anything runs.
     virtual void Run(HxModelController& controller, boost::posix_time::ptime until);
     /// Takes pending user-interface changes over and runs every node at the start time, resetting the
@@ -113,7 +114,8 @@ protected:
     /// Runs the prepared pass at `time`: each ready node in order, then, when every node finished,
     /// moves the current time, reports progress completed, emits the step signal and calls
     /// `m_ComputationDone`. A failing block stops the pass and leaves the engine not updatable; the
-    /// error names the block and phase.
+    /// error names the block and phase. A block that gives up for the run's stop (`HxRunStopped`)
+    /// ends the pass quietly: the time stays, nothing is signalled and the engine stays updatable.
     virtual void Compute(HxModelController& controller, ComputationPhase phase,
                          boost::posix_time::ptime time);
     void DoUpdate(HxModelController& controller);

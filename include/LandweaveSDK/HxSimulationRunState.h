@@ -4,6 +4,7 @@
 #include <sigc++/trackable.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 /// Who may drive the simulation engine: the state through which the simulation worker and the host
@@ -57,4 +58,44 @@ private:
     /// Held while the signal is emitted; a slot may change the state again on its thread.
     std::recursive_mutex m_EmitLock;
     State m_State;
+};
+
+/// The stop request of the run whose pass the calling thread computes, for a block whose single
+/// computation can take long (one that waits for an outside program): it may give up when the run
+/// was asked to stop, instead of holding the run until it is done.
+///
+/// A pass counts as stoppable only when its run state was `ERunning` as it began; the stop request
+/// is then that state's move to `EBusy`. A single action (update, step, reset on its own) runs under
+/// `EBusy` from the start and is never stoppable. The engine opens a `Scope` around each pass it
+/// computes on its own thread.
+class HxRunStop
+{
+public:
+    /// While it lives, the calling thread computes a pass under `state`. Scopes nest; the innermost
+    /// one counts.
+    class Scope
+    {
+    public:
+        explicit Scope(const HxSimulationRunState& state);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        const HxSimulationRunState* m_OuterState;
+        bool m_OuterStoppable;
+    };
+
+    /// Whether the pass that the calling thread computes is stoppable and its run was asked to stop.
+    /// False outside any pass.
+    static bool IsRequested();
+};
+
+/// Raised by a block that gave up its computation because `HxRunStop::IsRequested` answered true.
+/// The engine then abandons the pass: the simulation time stays where it was, nothing is signalled
+/// as computed, and the run ends as a stopped run, not as a failure.
+class HxRunStopped : public std::runtime_error
+{
+public:
+    HxRunStopped();
 };

@@ -261,8 +261,8 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
     EXPECT_FALSE(finalButton->IsEnabled());
     EXPECT_TRUE(page->FindWindow(1055)->IsEnabled());
 
-    // Run: a reset whose one pass runs the allocation program over the whole period, under the busy
-    // box with the main window disabled.
+    // Run: from the start to the end time, each pass running the allocation program over the whole
+    // period, under the busy box with the main window disabled.
     Press(*run);
     ASSERT_TRUE(PumpUntil([&] { return Box().IsShown() || Idle(); }));
     EXPECT_TRUE(Box().IsShown());

@@ -17,10 +17,12 @@
 #include "HxSimulationProgressDlg.h"
 
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
+#include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -54,6 +56,8 @@
 #include <functional>
 #include <set>
 #include <thread>
+
+#include <signal.h>
 
 using namespace HostTest;
 using LandweaveDialogTest::Screenshot;
@@ -325,12 +329,15 @@ class DesktopSampleTest : public DesktopProjectTest
 protected:
     /// A copy of the land-system sample's project, legends and maps in the scratch folder, with
     /// the model block's and the user interface's libraries in the program folder.
-    std::string SampleCopy()
+    std::string SampleCopy(const std::string& name = "land-systems")
     {
-        folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
-        folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
+        if (!boost::filesystem::exists(folders.ProgramFolder() + "/ParceliaUI.so"))
+        {
+            folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
+            folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
+        }
         const std::filesystem::path sample = std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems";
-        const std::filesystem::path copy = std::filesystem::path(folders.Scratch()) / "land-systems";
+        const std::filesystem::path copy = std::filesystem::path(folders.Scratch()) / name;
         std::filesystem::create_directories(copy);
         std::filesystem::copy_file(sample / "land-systems.weaveproj", copy / "land-systems.weaveproj");
         for (const char* folder : {"Legends", "maps"})
@@ -354,6 +361,63 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    /// Starts the desktop on the project `file` and waits until it is ready and the first update ran.
+    void StartWith(const std::string& file)
+    {
+        WriteProfile(folders, "Landweave",
+                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+        HxHostParts parts = Parts();
+        parts.commandLine = [file]
+        {
+            return file;
+        };
+        host = std::make_unique<HxLandweaveHost>(parts);
+        ASSERT_TRUE(host->InitInstance());
+        ASSERT_TRUE(Ready());
+    }
+
+    /// The project was opened, its user interface built and the update after opening ran.
+    bool Ready()
+    {
+        return SettleUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }) &&
+               Frame().GetLifeCycle().IsReady() && SettleUntil([&] { return Idle(); });
+    }
+
+    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
+    bool Idle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
+    HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
+
+    /// The command `id` as the menu or the tool bar sends it.
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(&Frame());
+        Frame().GetEventHandler()->ProcessEvent(event);
+    }
+
+    /// Runs the window thread until the run has ended: idle, the box hidden, the frame enabled.
+    bool RunEnded()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!(Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled()) &&
+               std::chrono::steady_clock::now() < until)
+        {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled();
+    }
+
+    /// The boxes shown apart from the land-system plug-in's message at the end of a run.
+    std::vector<std::string> OtherBoxes() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.boxes)
+            if (box.text.rfind("Model run complete", 0) != 0)
+                texts.push_back(box.text);
+        return texts;
     }
 };
 
@@ -431,6 +495,96 @@ TEST_F(DesktopSampleTest, OpensACopyOfTheLandSystemSampleShowsItsMainWindowAndCl
     EXPECT_EQ(host->ExitInstance(), 0);
     host.reset();
     EXPECT_EQ(Listing(checkout), checkoutBefore);
+}
+
+TEST_F(DesktopSampleTest, ARunGoesOnUntouchedByClosingTheBusyBoxAndChoosingARecentFile)
+{
+    const std::string first = SampleCopy("first");
+    const std::string second = SampleCopy("second");
+    StartWith(first);
+    // The second copy through File > Open: the first becomes the second recent file.
+    boxes.ChooseFile(second);
+    Command(HxMainFrame::MenuId(HxMainFrame::IdOpenProject));
+    ASSERT_TRUE(Ready());
+    ASSERT_EQ(host->GetRecentFiles(), (std::vector<std::string>{second, first}));
+    const std::string secondBefore = LandweaveTest::ReadTextFile(second);
+    const int recentFirst = HxMainFrame::MenuId(HxMainFrame::IdRecentFile) + 1;
+    const auto recentEnabled = [&]
+    {
+        wxUpdateUIEvent update(recentFirst);
+        update.SetEventObject(&Frame());
+        Frame().ProcessWindowEvent(update);
+        return update.GetSetEnabled() && update.GetEnabled();
+    };
+    EXPECT_TRUE(recentEnabled());
+
+    // Run, then close the busy box the way a window manager does: the box and the disabled frame stay.
+    Command(HxSimulationControl::ToolRunOfMode1);
+    ASSERT_TRUE(SettleUntil([&] { return Box().IsShown(); }));
+    ASSERT_FALSE(Idle());
+    EXPECT_FALSE(Box().Close());
+    EXPECT_TRUE(Box().IsShown());
+    EXPECT_FALSE(Frame().wxWindow::IsEnabled());
+
+    // The recent files follow the open command's rule; chosen all the same, the first copy does not
+    // replace the project under the run, and No to a save question would have nothing to close.
+    EXPECT_FALSE(recentEnabled());
+    boxes.Answer(LandweaveLib::UI::IDNO);
+    Command(recentFirst);
+    EXPECT_THAT(OtherBoxes(), ::testing::ElementsAre(
+                                  "Cannot close the project while the simulation is running.\nPlease stop "
+                                  "the simulation and wait until the application is ready."));
+    EXPECT_EQ(host->GetProject()->GetFileName().GetString(), second);
+
+    // The run ends by itself; the process is alive, the second copy still open and its file unchanged.
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(Engine().GetSimulationTime(), Engine().GetSimulationEndTime());
+    EXPECT_TRUE(Frame().GetLifeCycle().IsReady());
+    EXPECT_EQ(host->GetProject()->GetFileName().GetString(), second);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(second), secondBefore);
+    EXPECT_TRUE(recentEnabled());
+
+    // Now the first copy replaces it, after No to the save question.
+    boxes.boxes.clear();
+    boxes.Answer(LandweaveLib::UI::IDNO);
+    Command(recentFirst);
+    EXPECT_THAT(OtherBoxes(), ::testing::ElementsAre("Would you like to save the changes you have made?"));
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(host->GetProject()->GetFileName().GetString(), first);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(second), secondBefore);
+}
+
+TEST_F(DesktopSampleTest, TheRunEndsAtTheEndTimeWhichTheClockShowsAndTheSavedProjectKeeps)
+{
+    const std::string file = SampleCopy();
+    StartWith(file);
+    const boost::posix_time::ptime start = Engine().GetSimulationTime();
+    const boost::posix_time::ptime end = Engine().GetSimulationEndTime();
+    ASSERT_LT(start, end);
+    EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), start);
+
+    Command(HxSimulationControl::ToolRunOfMode1);
+    ASSERT_TRUE(SettleUntil([&] { return Box().IsShown() || Idle(); }));
+    ASSERT_TRUE(RunEnded());
+    Settle();
+    EXPECT_TRUE(OtherBoxes().empty()) << OtherBoxes()[0];
+    EXPECT_EQ(Engine().GetSimulationTime(), end);
+    EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), end);
+    LandweaveDialogTest::ScreenshotSettled(Frame().GetToolbar(), "clock-after-run");
+
+    // Saved, the project holds the end time as its current time, and opens there again.
+    Command(HxMainFrame::MenuId(HxMainFrame::IdSaveProject));
+    EXPECT_THAT(LandweaveTest::ReadTextFile(file),
+                HasSubstr("<currentTime>" +
+                          LandweaveLib::TimeUtil::ConvertTimeToString(
+                              end, LandweaveLib::TimeUtil::TimeFormatDateTime) +
+                          "</currentTime>"));
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Frame().OpenProject(LandweaveLib::File::HxFileName(file));
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(Engine().GetSimulationTime(), end);
+    EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), end);
+    EXPECT_TRUE(OtherBoxes().empty()) << OtherBoxes()[0];
 }
 
 TEST_F(DesktopProjectTest, WithoutAFileTheOpenDialogIsShownAtStartup)
@@ -514,7 +668,9 @@ TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBo
     EXPECT_EQ(TextOf(Box(), HxSimulationProgressDlg::IDC_MESSAGE), "Simulation in progress, please wait...");
     EXPECT_TRUE(Box().FindWindow(HxSimulationProgressDlg::IDC_MESSAGE)->IsShown());
     EXPECT_FALSE(Box().FindWindow(HxSimulationProgressDlg::IDC_DETAILS)->IsShown());
-    EXPECT_FALSE(Box().FindWindow(HxSimulationProgressDlg::IDC_STOP)->IsShown());
+    // A run can be stopped from the box.
+    EXPECT_TRUE(Box().FindWindow(HxSimulationProgressDlg::IDC_STOP)->IsShown());
+    EXPECT_TRUE(Box().FindWindow(HxSimulationProgressDlg::IDC_STOP)->IsEnabled());
     // Centred on the frame's client area.
     const wxRect client(Frame().ClientToScreen(wxPoint(0, 0)), Frame().GetClientSize());
     const wxRect box = Box().GetScreenRect();
@@ -670,6 +826,85 @@ TEST_F(DesktopSimulationTest, TheBoxsStopButtonStopsTheRunThroughTheHostsEngineR
     Command(HxSimulationControl::Stop);
     EXPECT_TRUE(Idle());
     EXPECT_FALSE(Box().IsShown());
+}
+
+/// A block whose computation runs the stand-in program, which sleeps far longer than a test runs
+/// and writes its process id to `pidFile`.
+class SleepingProgramBlock : public HxCommandLineModelWrapperBlock<HxElementaryModelBlock>
+{
+public:
+    SleepingProgramBlock(const std::string& id, const std::string& folder)
+        : HxCommandLineModelWrapperBlock<HxElementaryModelBlock>(id), pidFile(folder + "/program.pid")
+    {
+        m_WorkingDirectory.GetValue() = LandweaveLib::File::HxFileName(folder);
+    }
+
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "SleepingProgramBlock"; }
+    const char* GetLibraryName() const override { return "HostTestModel.dll"; }
+    boost::filesystem::path GetExecutablePath() const override { return LANDWEAVE_FAKE_ALLOCATION_PROGRAM; }
+    std::vector<std::string> GetArguments() const override
+    {
+        return {"--sleep-ms=60000", "--pid-file=" + pidFile};
+    }
+    void ReadOutput() override { ++outputs; }
+
+    const std::string pidFile;
+    std::atomic<int> outputs{0};
+};
+
+TEST_F(DesktopSimulationTest, TheBusyBoxStopsEveryRunAlsoInsideAPassThatWaitsForAProgram)
+{
+    Open(0);
+    const std::string folder = folders.Scratch() + "/program";
+    boost::filesystem::create_directories(folder);
+    auto* program = new SleepingProgramBlock("P", folder);
+    host->GetProject()->GetModelController().AddModelBlock(*program);
+    host->GetProject()->GetModelController().ConnectModel();
+    const boost::posix_time::ptime before = Engine().GetSimulationTime();
+    std::vector<std::string> errors;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            if (auto* error = dynamic_cast<HxErrorMessageDlg*>(&dialog))
+                errors.push_back(error->GetPresenter().GetMessageText());
+            dialog.EndModal(wxID_OK);
+        });
+
+    // The run of models of type 1 (a reset, then steps to the end) and the run to the end time: the
+    // first pass of each waits for the program.
+    for (int run : {HxSimulationControl::ToolRunOfMode1, HxSimulationControl::ToolRun})
+    {
+        boost::filesystem::remove(program->pidFile);
+        Command(run);
+        ASSERT_TRUE(
+            SettleUntil([&] { return boost::filesystem::exists(program->pidFile) && Box().IsShown(); }))
+            << run;
+        wxWindow* stop = Box().FindWindow(HxSimulationProgressDlg::IDC_STOP);
+        EXPECT_TRUE(stop->IsShown()) << run;
+        EXPECT_TRUE(stop->IsEnabled()) << run;
+        EXPECT_EQ(TextOf(Box(), HxSimulationProgressDlg::IDC_MESSAGE),
+                  "Simulation in progress, please wait...");
+        LandweaveDialogTest::ScreenshotSettled(Box(), "progress-busy-stop");
+        Settle();
+        const pid_t pid = static_cast<pid_t>(std::stol(LandweaveTest::ReadTextFile(program->pidFile)));
+
+        wxCommandEvent click(wxEVT_BUTTON, HxSimulationProgressDlg::IDC_STOP);
+        click.SetEventObject(stop);
+        Box().GetEventHandler()->ProcessEvent(click);
+        // The program ends at once, not after its minute; the run ends as a stopped run.
+        ASSERT_TRUE(AtRest()) << run;
+        EXPECT_EQ(::kill(pid, 0), -1) << run;
+        EXPECT_EQ(Engine().GetSimulationTime(), before) << run;
+        EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), before) << run;
+        EXPECT_EQ(program->outputs, 0) << run;
+        EXPECT_TRUE(Engine().CanStep()) << run;
+        Settle();
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        EXPECT_TRUE(Frame().GetLifeCycle().IsReady());
+        EXPECT_TRUE(host->GetProject()->IsLoaded());
+    }
 }
 
 TEST_F(DesktopSimulationTest, AFailedStepAndAnEarlyPassMessageLeaveNoBusyBoxBehind)

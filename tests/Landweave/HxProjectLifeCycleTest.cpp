@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -471,6 +472,96 @@ TEST_F(LifeCycleTest, ClosingTheApplicationIsRefusedWhileOpeningOrRunning)
 
     boxes.Answer(LandweaveLib::UI::IDNO);
     EXPECT_TRUE(lifeCycle->OnClose());
+    EXPECT_FALSE(Project().IsLoaded());
+}
+
+TEST_F(LifeCycleTest, NoCommandReplacesTheProjectWhileTheWorkerComputesItsModel)
+{
+    const std::string refusedRunning = "Cannot close the project while the simulation is running.\nPlease "
+                                       "stop the simulation and wait until the application is ready.";
+    const std::string refusedOpening =
+        "Cannot close the project while it is being opened.\nPlease retry when the application is ready.";
+    const HxFileName file = ProjectFile();
+    const HxFileName other = ProjectFile("other.weaveproj");
+    struct Command
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Command> commands = {
+        {"close",
+         [&]
+         {
+             lifeCycle->OnCloseProject();
+         }},
+        {"recent file",
+         [&]
+         {
+             lifeCycle->OnOpenRecentFile(1);
+         }},
+        {"open",
+         [&]
+         {
+             boxes.ChooseFile(other.GetString());
+             lifeCycle->OnFileOpen();
+         }},
+        {"new",
+         [&]
+         {
+             lifeCycle->OnNewProject();
+         }},
+        {"close function",
+         [&]
+         {
+             EXPECT_FALSE(lifeCycle->CloseProject());
+         }},
+    };
+    OpenToReady(other);
+    OpenToReady(file); // the recent files: this one, then the other
+    for (HxSimulationRunState::State running : {HxSimulationRunState::EBusy, HxSimulationRunState::ERunning})
+    {
+        ASSERT_TRUE(RunState().SetFromTo(HxSimulationRunState::EIdle, running, true));
+        for (const Command& command : commands)
+        {
+            Project().SetModified();
+            boxes.boxes.clear();
+            // Were the save question asked, it would close without saving; the refusal takes the
+            // answer instead.
+            boxes.Answer(LandweaveLib::UI::IDNO);
+            command.run();
+            EXPECT_THAT(BoxTexts(), ElementsAre(refusedRunning)) << command.name << " " << running;
+            EXPECT_TRUE(Project().IsLoaded()) << command.name;
+            EXPECT_EQ(Project().GetFileName().GetString(), file.GetString()) << command.name;
+            EXPECT_TRUE(RunState().Equals(running)) << command.name;
+            EXPECT_TRUE(lifeCycle->IsReady()) << command.name;
+        }
+        ASSERT_TRUE(RunState().SetFromTo(running, HxSimulationRunState::EIdle, true));
+    }
+
+    // While the model initialises on the worker the run state is idle: the opening is what counts.
+    Project().SetModified();
+    boxes.Answer(LandweaveLib::UI::IDNO);
+    ASSERT_TRUE(lifeCycle->CloseProject());
+    lifeCycle->OpenProject(file);
+    ASSERT_TRUE(lifeCycle->IsOpening());
+    boxes.boxes.clear();
+    EXPECT_FALSE(lifeCycle->CloseProject());
+    EXPECT_THAT(BoxTexts(), ElementsAre(refusedOpening));
+    EXPECT_TRUE(Project().IsLoaded());
+    Send(LandweaveLib::WM_USER + 1, 1);
+    ASSERT_TRUE(lifeCycle->IsReady());
+
+    // During the save question the run state is held at closing, so nothing can start; afterwards it
+    // is idle again, whether the project closed or stayed.
+    Project().SetModified();
+    boxes.boxes.clear();
+    boxes.Answer(LandweaveLib::UI::IDCANCEL);
+    EXPECT_FALSE(lifeCycle->CloseProject());
+    EXPECT_TRUE(RunState().Equals(HxSimulationRunState::EIdle));
+    EXPECT_TRUE(Project().IsLoaded());
+    boxes.Answer(LandweaveLib::UI::IDNO);
+    EXPECT_TRUE(lifeCycle->CloseProject());
+    EXPECT_TRUE(RunState().Equals(HxSimulationRunState::EIdle));
     EXPECT_FALSE(Project().IsLoaded());
 }
 

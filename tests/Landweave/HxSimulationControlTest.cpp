@@ -320,6 +320,10 @@ public:
         engine.m_RunState.SetFromTo({HxSimulationRunState::EBusy, HxSimulationRunState::ERunning},
                                     HxSimulationRunState::EIdle, true);
     }
+    void RunFromStart(HxLandweaveProject&, const ptime& time) override
+    {
+        log.push_back("run from start " + boost::posix_time::to_simple_string(time));
+    }
     bool IsProgressBoxShown() const override { return shown; }
     int GetProgressBoxMode() const override { return mode; }
     void SetProgressBoxMode(int m) override { mode = m; }
@@ -493,7 +497,7 @@ TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTh
         {C::ToolRun, "run to 2020-Jan-01 00:00:00", true},
         {C::Reset, "simulate 3", false},
         {C::ToolReset, "simulate 3", false},
-        {C::ToolRunOfMode1, "simulate 3", false},
+        {C::ToolRunOfMode1, "run from start 2020-Jan-01 00:00:00", true},
     };
     for (const Case& c : cases)
     {

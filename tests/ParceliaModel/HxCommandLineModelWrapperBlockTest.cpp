@@ -3,7 +3,9 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
+#include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
 #include "ModelBlockTestSupport.h"
 
@@ -12,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <signal.h>
 
 namespace fs = boost::filesystem;
 using boost::posix_time::ptime;
@@ -355,6 +360,90 @@ TEST_F(WrapperTest, ComputationRunsTheProgramInTheWorkingFolderBetweenWritingAnd
     ASSERT_EQ(1u, runs.size());
     EXPECT_TRUE(fs::equivalent(folder, runs[0].folder));
     EXPECT_EQ(block.arguments, runs[0].arguments);
+}
+
+/// The process id that the stand-in program wrote to `file`, once it is there; 0 after 10 seconds.
+pid_t WaitForProcessId(const fs::path& file)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        if (fs::exists(file))
+        {
+            const std::string text = ReadTextFile(file.string());
+            if (!text.empty() && text.back() == '\n')
+                return static_cast<pid_t>(std::stol(text));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+TEST(WrapperStop, AStoppedRunEndsTheProgramAndLeavesTheModelAsBeforeThePass)
+{
+    TempDir dir;
+    HxModelController controller;
+    HxSimulationEngine engine;
+    controller.m_ModelConnected.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelConnected));
+    std::vector<ptime> passes;
+    controller.m_StepDone.connect([&](ptime time, HxModelController::ComputationPhase)
+                                  { passes.push_back(time); });
+    auto* block = new RecordingWrapper("Wrapper");
+    controller.AddModelBlock(*block);
+    controller.ConnectModel();
+    ValueOf<HxFileName>(*block, "WorkingDirectory") = HxFileName(dir.Path());
+    // Each preparation makes a new folder: a stopped pass must leave the one in use as it was.
+    ValueOf<Mode>(*block, "WorkingDataMode") = Wrapper::TimeStampedSubdirectory;
+    block->SetClock([] { return time_from_string("2021-02-03 04:05:06"); });
+    const fs::path pidFile = dir.Path() / "program.pid";
+    // Far longer than the test may take: only the stop can end it in time.
+    block->arguments = {"--sleep-ms=30000", "--pid-file=" + pidFile.string()};
+    engine.SetSimulationStartTime(time_from_string("2010-01-01 00:00:00"));
+    engine.SetSimulationEndTime(time_from_string("2020-01-01 00:00:00"));
+
+    ASSERT_TRUE(
+        engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
+    std::atomic<bool> returned{false};
+    std::thread worker(
+        [&]
+        {
+            engine.Run(controller, engine.GetSimulationEndTime());
+            returned = true;
+        });
+    const pid_t program = WaitForProcessId(pidFile);
+    ASSERT_NE(program, 0);
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_TRUE(returned);
+
+    // The program is gone (ended and reaped), the pass left no trace in the model: the time, the
+    // block's results and its folder in use are as before, no pass is reported, and the engine can
+    // go on.
+    EXPECT_EQ(::kill(program, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(engine.GetSimulationTime(), time_from_string("2010-01-01 00:00:00"));
+    EXPECT_TRUE(passes.empty());
+    EXPECT_TRUE(engine.CanStep());
+    EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel"}), block->calls);
+    EXPECT_EQ(block->Result(), 0);
+    EXPECT_TRUE(ValueOf<HxFileName>(*block, "CurrentWorkingDirectory").IsNoFile());
+
+    // A single step holds the state at busy from its start: that is no stop request, and the
+    // program runs to its end.
+    ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
+    block->calls.clear();
+    block->arguments = {"--sleep-ms=300"};
+    ASSERT_TRUE(engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
+    engine.Step(controller);
+    EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel", "ReadOutput"}),
+              block->calls);
+    EXPECT_EQ(block->Result(), 1);
+    EXPECT_EQ(engine.GetSimulationTime(), time_from_string("2011-01-01 00:00:00"));
+    EXPECT_EQ(ValueOf<HxFileName>(*block, "CurrentWorkingDirectory").GetPath(),
+              dir.Path() / "2021-02-03_04-05-06");
 }
 
 TEST_F(WrapperTest, ProgramEndingWithAnErrorCodeReportsItsOutput)

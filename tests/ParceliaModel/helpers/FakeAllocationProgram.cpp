@@ -8,6 +8,7 @@
 //   --stderr=TEXT      writes TEXT to standard error
 //   --sleep-ms=N       waits N milliseconds before ending
 //   --exit=N           ends with exit code N (0 otherwise)
+//   --pid-file=NAME    writes its process id to the file NAME, once it has recorded its run
 // A file "fake_exit.txt" in the working folder holding a number N makes it write "failing as asked" to
 // standard error and end with N, whatever the arguments say.
 #include <chrono>
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
             sleepMs = std::atol(value.c_str());
         else if (TakeValue(argument, "--exit=", value))
             exitCode = std::atoi(value.c_str());
+        else if (TakeValue(argument, "--pid-file=", value))
+            std::ofstream(value) << ::getpid() << "\n";
     }
     std::ifstream exitFile("fake_exit.txt");
     int askedCode = 0;
