@@ -372,16 +372,16 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
     EXPECT_GT(checked, map.rows * map.cols / 2);
     EXPECT_GT(noData, 0); // the cells outside the study area are among them
 
-    // Simulation > Run: a pass a year to 2020, each running the allocation program, and one box
-    // once the run has ended. The open window of the final map is made anew over the run's result.
+    // Run again: the model goes back to its start and runs a pass a year to 2020, each running the
+    // allocation program, and one box once the run has ended. The open window of the final map is
+    // made anew over the run's result.
     bool oldWindowGone = false;
     layerWindow->SignalDestroyed().connect([&](HxLayerWindow*) { oldWindowGone = true; });
     int passes = 0;
     host->GetProject()->GetModelController().m_UIStepDone.connect(
         [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
         { passes += phase == HxModelController::EStep ? 1 : 0; });
-    wxCommandEvent runCommand(wxEVT_MENU, HxSimulationControl::Run);
-    Frame().GetEventHandler()->ProcessEvent(runCommand);
+    Press(*run);
     ASSERT_TRUE(PumpUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); }, 300));
     ASSERT_TRUE(
         PumpUntil([&] { return oldWindowGone && manager->GetWindow("LayerWindowfuture_land_use_map"); }));
