@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxCsvFile.h"
+#include "port/HxFileAccess.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast.hpp>
@@ -186,6 +187,8 @@ int HxHdfFileBase::GetNDimensions(const fs::path& file)
 {
     try
     {
+        if (port::IsSpecialFile(file.string()))
+            return -1;
         SilenceLibraryErrors();
         HxIdGuard opened(::H5Fopen(file.string().c_str(), GetH5F_ACC_RDONLY(), H5P_DEFAULT), ::H5Fclose);
         if (!opened.Valid())
@@ -207,7 +210,8 @@ int HxHdfFileBase::GetNDimensions(const fs::path& file)
 std::shared_ptr<HxHdfFileBase::Hdf5Ids> HxHdfFileBase::LoadHdf5Dataset(std::string datasetName) const
 {
     // The no-file value names no file, not one called "no_file" in the current folder.
-    if (m_FileName.IsNoFile())
+    // A FIFO or a device would hold the library in its open for ever.
+    if (m_FileName.IsNoFile() || port::IsSpecialFile(m_FileName.GetString()))
         return nullptr;
     SilenceLibraryErrors();
     auto ids = std::make_shared<Hdf5Ids>();
