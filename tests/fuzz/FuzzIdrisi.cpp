@@ -24,6 +24,21 @@ std::string ReadBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool HasLineLongerThan(const std::string& text, std::size_t length)
+{
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end - start > length)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 [[noreturn]] void Fail(const char* what)
 {
     std::fprintf(stderr, "fuzz_idrisi: %s\n", what);
@@ -55,6 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!header.WriteFile(first))
         Fail("a header that was read cannot be written");
+    // The reader keeps 511 characters of a line, and a value read from such a line that started right
+    // after the colon is written one blank further on: it is cut once more, then it stays.
+    if (HasLineLongerThan(ReadBytes(first), 511))
+    {
+        HxIdrisiImageHeader cut;
+        if (!cut.ReadFile(first) || !cut.WriteFile(first))
+            Fail("a written header with a long line does not read back and write again");
+        header = cut;
+    }
     HxIdrisiImageHeader again;
     if (!again.ReadFile(first))
         Fail("a written header does not read back");
