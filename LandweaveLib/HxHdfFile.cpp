@@ -59,6 +59,28 @@ private:
     herr_t (*m_Close)(hid_t);
 };
 
+// Whether the dataset's storage in the file can hold `count` values, as far as that can be told
+// before they are read: without filters every value takes its type's size there, so extents that
+// claim more than the file gives the dataset are damage, found before the values are allocated.
+// Filtered (compressed) data can hold any number of values in any size.
+bool StorageCanHoldValues(hid_t dataset, HdfSize count)
+{
+    HxIdGuard creation(::H5Dget_create_plist(dataset), ::H5Pclose);
+    if (!creation.Valid())
+        return false;
+    const int filters = ::H5Pget_nfilters(creation.Get());
+    if (filters < 0)
+        return false;
+    if (filters > 0)
+        return true;
+    HxIdGuard type(::H5Dget_type(dataset), ::H5Tclose);
+    if (!type.Valid())
+        return false;
+    const std::size_t size = ::H5Tget_size(type.Get());
+    const HdfSize storage = ::H5Dget_storage_size(dataset);
+    return size != 0 && count <= storage / size;
+}
+
 // The extents of a nested array as its first elements give them, and whether every element at every
 // level has the extent of the first one at that level.
 template <class V> void CollectExtents(const V& level, std::size_t depth, std::vector<HdfSize>& extents)
@@ -307,7 +329,7 @@ bool HxHdfFileBase::ReadDataset(const std::string& datasetName, int rank, std::v
                 return false;
             count *= extent;
         }
-        if (count >= MaxValues)
+        if (count >= MaxValues || (count != 0 && !StorageCanHoldValues(ids->dataset, count)))
             return false;
         values.assign(static_cast<std::size_t>(count), 0.0);
         if (count == 0)
