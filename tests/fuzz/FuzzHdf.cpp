@@ -126,6 +126,14 @@ void ImportCsv(const std::uint8_t* data, std::size_t size)
 // report names only the library. What the library allocates for an identifier that a caller leaves
 // open stays reachable through its identifier table and is never reported anyway, so this hides
 // nothing of ours.
+// A damaged size field makes the library ask for absurd amounts of memory for a metadata block; it
+// checks for a null answer and fails the open, as it does outside the fuzzer, where such a request
+// cannot be met either.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libhdf5\n";
