@@ -60,10 +60,11 @@ private:
 };
 
 // Whether the dataset's storage in the file can hold `count` values, as far as that can be told
-// before they are read: without filters every value takes its type's size there, so extents that
-// claim more than the file gives the dataset are damage, found before the values are allocated.
-// Filtered (compressed) data can hold any number of values in any size.
-bool StorageCanHoldValues(hid_t dataset, HdfSize count)
+// before they are read: without filters every value takes its type's size there, and that storage
+// lies inside the file, so extents that claim more than the file gives the dataset are damage, found
+// before the values are allocated. Filtered (compressed) data can hold any number of values in any
+// size.
+bool StorageCanHoldValues(hid_t file, hid_t dataset, HdfSize count)
 {
     HxIdGuard creation(::H5Dget_create_plist(dataset), ::H5Pclose);
     if (!creation.Valid())
@@ -78,6 +79,9 @@ bool StorageCanHoldValues(hid_t dataset, HdfSize count)
         return false;
     const std::size_t size = ::H5Tget_size(type.Get());
     const HdfSize storage = ::H5Dget_storage_size(dataset);
+    hsize_t fileSize = 0;
+    if (::H5Fget_filesize(file, &fileSize) < 0 || storage > fileSize)
+        return false;
     return size != 0 && count <= storage / size;
 }
 
@@ -329,7 +333,7 @@ bool HxHdfFileBase::ReadDataset(const std::string& datasetName, int rank, std::v
                 return false;
             count *= extent;
         }
-        if (count >= MaxValues || (count != 0 && !StorageCanHoldValues(ids->dataset, count)))
+        if (count >= MaxValues || (count != 0 && !StorageCanHoldValues(ids->file, ids->dataset, count)))
             return false;
         values.assign(static_cast<std::size_t>(count), 0.0);
         if (count == 0)

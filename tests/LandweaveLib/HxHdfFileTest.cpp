@@ -163,6 +163,28 @@ void ClaimAGigabyte(std::string& bytes)
     ADD_FAILURE() << "no extents found to damage";
 }
 
+// As `ClaimAGigabyte`, and the contiguous storage's size (behind its address in the layout) claims
+// room for all those values too, far past the end of the file.
+void ClaimAGigabyteOfStorage(std::string& bytes)
+{
+    const std::uint64_t stored = 12 * 8; // both stored arrays of the damage table hold 12 values
+    ClaimAGigabyte(bytes);
+    for (std::size_t at = 8; at + 8 <= bytes.size(); ++at)
+    {
+        std::uint64_t size = 0;
+        std::uint64_t address = 0;
+        std::memcpy(&size, &bytes[at], 8);
+        std::memcpy(&address, &bytes[at - 8], 8);
+        if (size == stored && address != 0 && address + stored <= bytes.size())
+        {
+            const std::uint64_t claimed = std::uint64_t(1) << 30;
+            std::memcpy(&bytes[at], &claimed, 8);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no storage size found to damage";
+}
+
 long PeakResidentKiB()
 {
     struct rusage usage;
@@ -299,6 +321,7 @@ TEST(HxHdfFile, DamagedFilesAreRefusedKeepingTheArrayAndReleasingTheFile)
              std::fill(bytes.begin() + 800, bytes.end(), '\xff');
          }},
         {"extents of a gigabyte over the stored values", ClaimAGigabyte},
+        {"extents and storage of a gigabyte past the end", ClaimAGigabyteOfStorage},
     };
     for (const auto& d : damages)
     {
@@ -322,7 +345,7 @@ TEST(HxHdfFile, DamagedFilesAreRefusedKeepingTheArrayAndReleasingTheFile)
             EXPECT_EQ(before4.Get(), array4.Get());
             EXPECT_EQ(before5.Get(), array5.Get());
             // Only damage to the extents leaves the rank to be read.
-            const bool extentsOnly = d.damage == ClaimAGigabyte;
+            const bool extentsOnly = d.damage == ClaimAGigabyte || d.damage == ClaimAGigabyteOfStorage;
             EXPECT_EQ(extentsOnly ? rank : -1, std::max(-1, HxHdfFileBase::GetNDimensions(fs::path(path))));
 
             // Nothing of the damaged file is still open in the library: it can be written afresh.
