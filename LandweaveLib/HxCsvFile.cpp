@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxCsvFile.h"
+#include "port/HxFileAccess.h"
 
 #include <boost/algorithm/string/trim.hpp>
 
@@ -29,7 +30,8 @@ void HxCsvFile::Close()
 bool HxCsvFile::Load()
 {
     Close();
-    if (m_FileName.IsNoFile())
+    // A FIFO or a device would hold the open for ever.
+    if (m_FileName.IsNoFile() || port::IsSpecialFile(m_FileName.GetNative()))
         return false;
     // Reading only, so that files that may not be written load as well.
     m_Stream.open(m_FileName.GetNative(), std::ios::in | std::ios::binary);

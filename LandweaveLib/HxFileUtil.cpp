@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxStringUtil.h"
+#include "port/HxFileAccess.h"
 #include "port/HxProcessPaths.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -109,6 +110,16 @@ const std::size_t MaximumPathLength = PATH_MAX - 1;
 
 std::mutex g_HelpFileMutex;
 std::string g_HelpFilePath;
+
+// Whether `fileName` is a FIFO, a socket or a device, which are no data files: opening one for reading
+// may wait for ever. Sets errno for the error text when it is.
+bool RefuseSpecialFile(const std::string& fileName)
+{
+    if (!LandweaveLib::port::IsSpecialFile(fileName))
+        return false;
+    errno = EINVAL;
+    return true;
+}
 
 /// Tries `attempt` three times (pausing 100 ms after a failure, and after the last one too when
 /// `pauseAfterLast`), then shows the retry box, raises or answers false as `FileOpenWithRetry` says.
@@ -531,6 +542,9 @@ void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::
         throw HxLandweaveLibException(SourceFile, line, FileUtilErrorCode,
                                       "Failed copying " + source.string() + " to " + target.string());
     };
+    // Only a regular file is data to copy: opening a FIFO or a device would wait for ever.
+    if (!LandweaveLib::port::IsRegularFile(source.string()))
+        fail(__LINE__);
     boost::system::error_code error;
     if (fs::equivalent(source, target, error) && !error)
         return;
@@ -600,7 +614,10 @@ bool BrowseForFolder(std::string& folder, const std::string& title, unsigned /*f
 FILE* FileOpenWithRetry(bool showBox, bool raise, FILE*& file, const std::string& fileName, const char* mode)
 {
     file = nullptr;
+    const bool reading = mode != nullptr && mode[0] == 'r';
     OpenWithRetry(showBox, raise, fileName, false, [&] {
+        if (reading && RefuseSpecialFile(fileName))
+            return false;
         file = std::fopen(fileName.c_str(), mode);
         return file != nullptr;
     });
@@ -613,6 +630,8 @@ bool FileOpenWithRetry(bool showBox, bool raise, std::ifstream& stream, const st
         if (stream.is_open())
             stream.close();
         stream.clear();
+        if (RefuseSpecialFile(fileName))
+            return false;
         stream.open(fileName, static_cast<std::ios_base::openmode>(mode) | std::ios_base::in);
         return stream.is_open();
     });

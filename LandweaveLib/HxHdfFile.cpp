@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxCsvFile.h"
+#include "port/HxFileAccess.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast.hpp>
@@ -57,6 +58,32 @@ private:
     hid_t m_Id;
     herr_t (*m_Close)(hid_t);
 };
+
+// Whether the dataset's storage in the file can hold `count` values, as far as that can be told
+// before they are read: without filters every value takes its type's size there, and that storage
+// lies inside the file, so extents that claim more than the file gives the dataset are damage, found
+// before the values are allocated. Filtered (compressed) data can hold any number of values in any
+// size.
+bool StorageCanHoldValues(hid_t file, hid_t dataset, HdfSize count)
+{
+    HxIdGuard creation(::H5Dget_create_plist(dataset), ::H5Pclose);
+    if (!creation.Valid())
+        return false;
+    const int filters = ::H5Pget_nfilters(creation.Get());
+    if (filters < 0)
+        return false;
+    if (filters > 0)
+        return true;
+    HxIdGuard type(::H5Dget_type(dataset), ::H5Tclose);
+    if (!type.Valid())
+        return false;
+    const std::size_t size = ::H5Tget_size(type.Get());
+    const HdfSize storage = ::H5Dget_storage_size(dataset);
+    hsize_t fileSize = 0;
+    if (::H5Fget_filesize(file, &fileSize) < 0 || storage > fileSize)
+        return false;
+    return size != 0 && count <= storage / size;
+}
 
 // The extents of a nested array as its first elements give them, and whether every element at every
 // level has the extent of the first one at that level.
@@ -186,6 +213,8 @@ int HxHdfFileBase::GetNDimensions(const fs::path& file)
 {
     try
     {
+        if (port::IsSpecialFile(file.string()))
+            return -1;
         SilenceLibraryErrors();
         HxIdGuard opened(::H5Fopen(file.string().c_str(), GetH5F_ACC_RDONLY(), H5P_DEFAULT), ::H5Fclose);
         if (!opened.Valid())
@@ -207,7 +236,8 @@ int HxHdfFileBase::GetNDimensions(const fs::path& file)
 std::shared_ptr<HxHdfFileBase::Hdf5Ids> HxHdfFileBase::LoadHdf5Dataset(std::string datasetName) const
 {
     // The no-file value names no file, not one called "no_file" in the current folder.
-    if (m_FileName.IsNoFile())
+    // A FIFO or a device would hold the library in its open for ever.
+    if (m_FileName.IsNoFile() || port::IsSpecialFile(m_FileName.GetString()))
         return nullptr;
     SilenceLibraryErrors();
     auto ids = std::make_shared<Hdf5Ids>();
@@ -303,7 +333,7 @@ bool HxHdfFileBase::ReadDataset(const std::string& datasetName, int rank, std::v
                 return false;
             count *= extent;
         }
-        if (count >= MaxValues)
+        if (count >= MaxValues || (count != 0 && !StorageCanHoldValues(ids->file, ids->dataset, count)))
             return false;
         values.assign(static_cast<std::size_t>(count), 0.0);
         if (count == 0)

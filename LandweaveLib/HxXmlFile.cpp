@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxLandweaveDOMErrorHandler.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "port/HxFileAccess.h"
 
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
@@ -344,7 +345,8 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
             return false;
         }
         path = File::PathGrammar::DocumentPathFromUri(name->GetNative());
-        if (path.empty())
+        // A FIFO or a device would hold the parser in its open for ever.
+        if (path.empty() || port::IsSpecialFile(path))
         {
             if (error != nullptr)
                 *error = cannotRead;

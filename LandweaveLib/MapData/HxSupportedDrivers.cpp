@@ -208,7 +208,9 @@ GDALDataset* HxGDALOpen(const File::HxFileName& fileName, GDALAccess access)
 {
     // GDAL would read "/vsicurl/…", "/vsizip/…" or "/vsistdin/" names through its virtual file
     // systems and reach the network; names come from project and legend files.
-    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()))
+    // A FIFO or a device would hold GDAL in its open for ever; folders are datasets of some formats.
+    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()) ||
+        port::IsSpecialFile(fileName.GetNative()))
         return nullptr;
     detail::HxQuietGdalErrors quiet;
     return GDALDataset::FromHandle(GDALOpen(fileName.GetNative().c_str(), access));
@@ -216,7 +218,8 @@ GDALDataset* HxGDALOpen(const File::HxFileName& fileName, GDALAccess access)
 
 GDALDataset* HxOGROpen(const File::HxFileName& fileName, GDALAccess access)
 {
-    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()))
+    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()) ||
+        port::IsSpecialFile(fileName.GetNative()))
         return nullptr;
     detail::HxQuietGdalErrors quiet;
     const unsigned int flags = GDAL_OF_VECTOR | (access == GA_ReadOnly ? GDAL_OF_READONLY : GDAL_OF_UPDATE);

@@ -73,35 +73,19 @@ void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
                                         const File::HxFileName& fileName)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
-    const double offset = band.GetOffset();
-    const double scale = band.GetScale();
-    const bool scaled = offset != 0.0 || scale != 1.0;
-    if (!scaled && band.GetRasterDataType() == HxCellTraits<T>::gdalType)
-    {
-        // Straight into each tile, without a buffer and without scanning the cells.
-        const uint32_t nCols = this->NCols();
-        for (uint32_t i = 0; i < TileCount(); ++i)
-        {
-            const TilePtr tile = GetTile(i);
-            if (band.RasterIO(GF_Read, 0, static_cast<int>(tile->GetFirstRow()), static_cast<int>(nCols),
-                              static_cast<int>(tile->NRows()), tile->begin(), static_cast<int>(nCols),
-                              static_cast<int>(tile->NRows()), HxCellTraits<T>::gdalType, 0, 0,
-                              nullptr) != CE_None)
-                throw std::runtime_error("Cannot read from dataset '" + fileName.GetDisplayName() + "'.");
-        }
-        if (!minMaxKnown)
-            this->SetMinMaxValue(this->GetNoDataValue(), this->GetNoDataValue());
-        return;
-    }
-
-    const detail::HxScaleOffset scaleOffset{offset, scale};
+    const detail::HxScaleOffset scaleOffset{band.GetOffset(), band.GetScale()};
+    const bool scaled = scaleOffset.m_Offset != 0.0 || scaleOffset.m_Scale != 1.0;
+    // A band of the cell type itself goes straight into the tiles, without a buffer; its range is
+    // still taken from the cells as they arrive, so that a map has the same range in every storage.
+    const bool direct = !scaled && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
     std::optional<detail::HxMinMaxTracker<T>> tracker;
     if (!minMaxKnown)
         tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
     detail::HxTiledCellsDestination<T> destination(*this);
     if (detail::ReadRasterBand(destination, band, tracker ? &*tracker : nullptr,
                                scaled ? &scaleOffset : nullptr) != CE_None)
-        throw std::runtime_error("Cannot copy data from dataset '" + fileName.GetDisplayName() + "'.");
+        throw std::runtime_error((direct ? "Cannot read from dataset '" : "Cannot copy data from dataset '") +
+                                 fileName.GetDisplayName() + "'.");
     if (tracker)
         this->SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
 }

@@ -9,4 +9,13 @@ namespace LandweaveLib::port
 /// file systems included). Nothing is opened.
 bool IsWritableFile(const std::string& path);
 
+/// Whether `path`, its links followed, names an existing regular file. Nothing is opened, so a
+/// FIFO or a device cannot block the question.
+bool IsRegularFile(const std::string& path);
+
+/// Whether `path`, its links followed, names something that exists and is neither a regular file
+/// nor a folder: a FIFO, a socket or a device, whose opening for reading may wait for ever or read
+/// without end. Nothing is opened.
+bool IsSpecialFile(const std::string& path);
+
 } // namespace LandweaveLib::port

@@ -97,8 +97,9 @@ protected:
     bool StoreMetadata(HdfId location) const;
 
     /// Reads the rank-`rank` dataset `datasetName` of the own file into `values` (row-major) and its
-    /// extents into `extents`; false when the rank differs, the extents' product reaches 2^29 or
-    /// anything cannot be read.
+    /// extents into `extents`; false when the rank differs, the extents' product reaches 2^29, the
+    /// dataset is stored without filters in less room than its values take (damaged extents, found
+    /// before the values are allocated) or anything cannot be read.
     bool ReadDataset(const std::string& datasetName, int rank, std::vector<HdfSize>& extents,
                      std::vector<double>& values) const;
     /// Writes `values` (row-major, their count the product of `extents`) as the dataset "data" of a new

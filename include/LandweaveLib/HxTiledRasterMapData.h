@@ -264,9 +264,9 @@ public:
     HxTiledRasterMapData(uint32_t nRows, uint32_t nCols, const HxExtentInfo& extentInfo, bool hasNoData,
                          T value);
     /// Header and cells of band 1 of a raster file. A band of T's own data type without scale and
-    /// offset is read straight into the tiles and its cells are not scanned: without usable file
-    /// statistics the minimum and maximum are then the no-data value. Other bands are converted as
-    /// for in-memory data, with the minimum and maximum worked out from the cells. Throws
+    /// offset is read straight into the tiles, other bands are converted as for in-memory data;
+    /// without usable file statistics the minimum and maximum are worked out from the cells as they
+    /// are read, so they are the same as in memory. Throws
     /// `std::runtime_error`: "Cannot read dataset '<display name>'." when the file cannot be opened
     /// as a raster map, "Cannot read from dataset '…'." when a direct read fails or the file cannot
     /// hold the cells its header claims, "Cannot copy data from dataset '…'." when a conversion read

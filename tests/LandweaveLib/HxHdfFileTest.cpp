@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -134,6 +139,59 @@ HxHdfFile5D Numbered5D(unsigned s0, unsigned s1, unsigned s2, unsigned s3, unsig
     return array;
 }
 
+// Makes the second extent of the dataspace (the first run of the extents that the stored arrays of
+// the damage table have, little-endian 64-bit) so large that the values would take about a
+// gigabyte, leaving the stored values as they are.
+void ClaimAGigabyte(std::string& bytes)
+{
+    const std::vector<std::uint64_t> four{2, 1, 2, 3};
+    const std::vector<std::uint64_t> five{1, 2, 1, 2, 3};
+    for (const auto& extents : {four, five})
+    {
+        std::string pattern(extents.size() * 8, '\0');
+        std::memcpy(&pattern[0], extents.data(), pattern.size());
+        const std::size_t at = bytes.find(pattern);
+        if (at == std::string::npos)
+            continue;
+        std::uint64_t others = 1;
+        for (std::size_t i = 0; i < extents.size(); ++i)
+            others *= i == 1 ? 1 : extents[i];
+        const std::uint64_t claimed = (std::uint64_t(1) << 27) / others;
+        std::memcpy(&bytes[at + 8], &claimed, 8);
+        return;
+    }
+    ADD_FAILURE() << "no extents found to damage";
+}
+
+// As `ClaimAGigabyte`, and the contiguous storage's size (behind its address in the layout) claims
+// room for all those values too, far past the end of the file.
+void ClaimAGigabyteOfStorage(std::string& bytes)
+{
+    const std::uint64_t stored = 12 * 8; // both stored arrays of the damage table hold 12 values
+    ClaimAGigabyte(bytes);
+    for (std::size_t at = 8; at + 8 <= bytes.size(); ++at)
+    {
+        std::uint64_t size = 0;
+        std::uint64_t address = 0;
+        std::memcpy(&size, &bytes[at], 8);
+        std::memcpy(&address, &bytes[at - 8], 8);
+        if (size == stored && address != 0 && address + stored <= bytes.size())
+        {
+            const std::uint64_t claimed = std::uint64_t(1) << 30;
+            std::memcpy(&bytes[at], &claimed, 8);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no storage size found to damage";
+}
+
+long PeakResidentKiB()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 } // namespace
 
 TEST(HxHdfFile, StoreThenLoadGivesAnEqualArrayInRowMajorFileOrder)
@@ -217,6 +275,85 @@ TEST(HxHdfFile, LoadRefusesAnotherRankAMissingFileAndHugeExtentsKeepingTheArray)
     RawHdf::Write(huge, "data", {HdfSize(1) << 33, HdfSize(1) << 33, HdfSize(1) << 33, 1}, {});
     EXPECT_FALSE(array.Load("data"));
     EXPECT_EQ(before.Get(), array.Get());
+}
+
+TEST(HxHdfFile, DamagedFilesAreRefusedKeepingTheArrayAndReleasingTheFile)
+{
+    TempDir dir;
+    const std::string good4 = dir.File("good4.h5");
+    const std::string good5 = dir.File("good5.h5");
+    HxHdfFile4D four = Numbered4D(2, 1, 2, 3);
+    four.SetFileName(HxFileName(good4));
+    ASSERT_TRUE(four.Store());
+    HxHdfFile5D five = Numbered5D(1, 2, 1, 2, 3);
+    five.SetFileName(HxFileName(good5));
+    ASSERT_TRUE(five.Store());
+
+    // Each damage of a whole file as the library writes it (superblock version 0).
+    const struct
+    {
+        const char* name;
+        void (*damage)(std::string& bytes);
+    } damages[] = {
+        {"cut in half",
+         [](std::string& bytes)
+         {
+             bytes.resize(bytes.size() / 2);
+         }},
+        {"root group header past the end",
+         [](std::string& bytes)
+         {
+             bytes[105] = '\xff';
+         }},
+        {"root group header elsewhere",
+         [](std::string& bytes)
+         {
+             bytes[104] = '\x01';
+         }},
+        {"everything after the superblock zero",
+         [](std::string& bytes)
+         {
+             std::fill(bytes.begin() + 96, bytes.end(), '\0');
+         }},
+        {"everything after the root group 0xff",
+         [](std::string& bytes)
+         {
+             std::fill(bytes.begin() + 800, bytes.end(), '\xff');
+         }},
+        {"extents of a gigabyte over the stored values", ClaimAGigabyte},
+        {"extents and storage of a gigabyte past the end", ClaimAGigabyteOfStorage},
+    };
+    for (const auto& d : damages)
+    {
+        for (int rank : {4, 5})
+        {
+            SCOPED_TRACE(std::string(d.name) + ", rank " + std::to_string(rank));
+            std::string bytes = LandweaveTest::ReadTextFile(rank == 4 ? good4 : good5);
+            d.damage(bytes);
+            const std::string path = dir.File("damaged.h5");
+            LandweaveTest::WriteTextFile(path, bytes);
+
+            HxHdfFile4D array4 = Numbered4D(1, 1, 1, 2);
+            HxHdfFile5D array5 = Numbered5D(1, 1, 1, 1, 2);
+            const HxHdfFile4D before4 = array4;
+            const HxHdfFile5D before5 = array5;
+            array4.SetFileName(HxFileName(path));
+            array5.SetFileName(HxFileName(path));
+            const long before = PeakResidentKiB();
+            EXPECT_FALSE(rank == 4 ? array4.Load("data") : array5.Load("data"));
+            EXPECT_LT(PeakResidentKiB() - before, 256 * 1024) << "refused only after claiming the memory";
+            EXPECT_EQ(before4.Get(), array4.Get());
+            EXPECT_EQ(before5.Get(), array5.Get());
+            // Only damage to the extents leaves the rank to be read.
+            const bool extentsOnly = d.damage == ClaimAGigabyte || d.damage == ClaimAGigabyteOfStorage;
+            EXPECT_EQ(extentsOnly ? rank : -1, std::max(-1, HxHdfFileBase::GetNDimensions(fs::path(path))));
+
+            // Nothing of the damaged file is still open in the library: it can be written afresh.
+            RawHdf::Write(path, "data", {1, 1, 1, 2}, {7, 8});
+            ASSERT_TRUE(array4.Load("data"));
+            EXPECT_EQ((HxHdfFile4D::Array{{{{7, 8}}}}), array4.Get());
+        }
+    }
 }
 
 TEST(HxHdfFile, LoadReadsAnotherDatasetAndStoreWritesData)

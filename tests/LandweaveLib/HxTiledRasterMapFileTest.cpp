@@ -58,10 +58,9 @@ bool SameValue(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// Loads `path` in both kinds as a map of T and compares them: the same cells, extent and no-data
-// value; minimum and maximum as in memory, or, where the cells are read straight into the tiles
-// without usable statistics, the no-data value.
-template <class T> void ExpectSameAsInMemory(const std::string& path, bool direct)
+// Loads `path` in both kinds as a map of T and compares them: the same cells, extent, no-data
+// value, minimum and maximum, whether the cells are read straight into the tiles or converted.
+template <class T> void ExpectSameAsInMemory(const std::string& path)
 {
     SCOPED_TRACE(path + " as " + typeid(T).name());
     const HxRasterMap<T> memory(HxFileName(path), true, EInMemory);
@@ -82,11 +81,8 @@ template <class T> void ExpectSameAsInMemory(const std::string& path, bool direc
     EXPECT_EQ(e.GetCellSize(), f.GetCellSize());
     EXPECT_EQ(memory.HasNoDataValue(), tiled.HasNoDataValue());
     EXPECT_TRUE(SameValue(memory.GetNoDataValue(), tiled.GetNoDataValue()));
-    const bool asInMemory = SameValue(memory.GetMinValue(), tiled.GetMinValue()) &&
-                            SameValue(memory.GetMaxValue(), tiled.GetMaxValue());
-    const bool noData = SameValue(tiled.GetNoDataValue(), tiled.GetMinValue()) &&
-                        SameValue(tiled.GetNoDataValue(), tiled.GetMaxValue());
-    EXPECT_TRUE(direct ? asInMemory || noData : asInMemory)
+    EXPECT_TRUE(SameValue(memory.GetMinValue(), tiled.GetMinValue()) &&
+                SameValue(memory.GetMaxValue(), tiled.GetMaxValue()))
         << tiled.GetMinValue() << " " << tiled.GetMaxValue() << " vs " << memory.GetMinValue() << " "
         << memory.GetMaxValue();
 }
@@ -155,30 +151,61 @@ TEST_F(TiledFileTest, EveryFixtureLoadsTiledAsInMemory)
         LandweaveTest::MakeArcInfoGrid(dir.File("floats"), 2, 2, 0, 0, 10, {1.5, 2.5, 3.5, 4.5}, true),
         GDT_Unknown);
 
-    for (const auto& [path, type] : files)
+    // Every file meets the cell type of its own band, which reads straight into the tiles, and the
+    // others, which convert.
+    for (const auto& file : files)
     {
-        const bool plain = path.find("scaled") == std::string::npos;
-        ExpectSameAsInMemory<unsigned char>(path, plain && type == GDT_Byte);
-        ExpectSameAsInMemory<short>(path, plain && type == GDT_Int16);
-        ExpectSameAsInMemory<unsigned int>(path, plain && type == GDT_UInt32);
-        ExpectSameAsInMemory<float>(path, plain);
-        ExpectSameAsInMemory<double>(path, plain && type == GDT_Float64);
+        const std::string& path = file.first;
+        ExpectSameAsInMemory<unsigned char>(path);
+        ExpectSameAsInMemory<short>(path);
+        ExpectSameAsInMemory<unsigned short>(path);
+        ExpectSameAsInMemory<int>(path);
+        ExpectSameAsInMemory<unsigned int>(path);
+        ExpectSameAsInMemory<float>(path);
+        ExpectSameAsInMemory<double>(path);
     }
     EXPECT_TRUE(boost::filesystem::is_empty(LandweaveLib::MapData::g_RasterMapCacheDirectory));
 }
 
-TEST_F(TiledFileTest, DirectReadsWithoutStatisticsTakeTheNoDataValue)
+TEST_F(TiledFileTest, DirectReadsTakeTheRangeFromTheCells)
 {
-    BandSpec fixture;
-    fixture.values = {1, 2, 3, 4, 5, 6};
-    fixture.noData = -1;
-    const std::string path = MakeGeoTiff(dir.File("plain.tif"), fixture);
-    const HxRasterMap<float> direct(HxFileName(path), true, ETiled);
-    EXPECT_EQ(-1.0f, direct.GetMinValue());
-    EXPECT_EQ(-1.0f, direct.GetMaxValue());
-    const HxRasterMap<double> converted(HxFileName(path), true, ETiled);
-    EXPECT_EQ(1.0, converted.GetMinValue());
-    EXPECT_EQ(6.0, converted.GetMaxValue());
+    // Float cells of a Float32 band without statistics: read straight into the tiles.
+    const struct
+    {
+        const char* name;
+        std::vector<double> values;
+        double min;
+        double max;
+    } cases[] = {
+        {"plain", {1, 2, 3, 4, 5, 6}, 1, 6},
+        {"no-data cells skipped", {-1, 5, -1, 2, -1, 3}, 2, 5},
+        {"only no-data", {-1, -1, -1, -1, -1, -1}, -1, -1},
+        {"negative", {-7.5, -2, -3, -4, -5, -6}, -7.5, -2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BandSpec fixture;
+        fixture.values = c.values;
+        fixture.noData = -1;
+        const std::string path = MakeGeoTiff(dir.File(std::string(c.name) + ".tif"), fixture);
+        const HxRasterMap<float> direct(HxFileName(path), true, ETiled);
+        EXPECT_EQ(static_cast<float>(c.min), direct.GetMinValue());
+        EXPECT_EQ(static_cast<float>(c.max), direct.GetMaxValue());
+    }
+
+    // A range whose ends lie in the first and the last of many tiles.
+    BandSpec wide;
+    wide.type = GDT_Int16;
+    wide.rows = 40;
+    wide.cols = 3000;
+    wide.values.assign(static_cast<std::size_t>(wide.rows) * wide.cols, 50);
+    wide.values.front() = 900;
+    wide.values.back() = -300;
+    const std::string path = MakeGeoTiff(dir.File("wide.tif"), wide);
+    const HxRasterMap<short> tiles(HxFileName(path), true, ETiled);
+    EXPECT_EQ(-300, tiles.GetMinValue());
+    EXPECT_EQ(900, tiles.GetMaxValue());
 }
 
 TEST_F(TiledFileTest, FailuresNameTheFile)
