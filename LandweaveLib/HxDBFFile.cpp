@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxDBFFile.h"
 
 #include "LandweaveLib/HxFormatString.h"
+#include "port/HxFileAccess.h"
 
 #include <algorithm>
 #include <cctype>
@@ -233,7 +234,9 @@ HxDBFFile::~HxDBFFile()
 
 void HxDBFFile::OpenHandle(const boost::filesystem::path& path, const char* access)
 {
-    m_Handle = Share(DBFOpen(path.string().c_str(), access));
+    m_Handle = LandweaveLib::port::IsShapeSetSpecial(path.string())
+                   ? nullptr
+                   : Share(DBFOpen(path.string().c_str(), access));
     m_Codec.reset();
 }
 

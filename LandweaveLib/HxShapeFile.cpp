@@ -1,5 +1,7 @@
 #include "LandweaveLib/HxShapeFile.h"
 
+#include "port/HxFileAccess.h"
+
 #include <cmath>
 
 namespace LandweaveLib::IO
@@ -18,7 +20,9 @@ std::shared_ptr<SHPInfo> Share(SHPHandle handle)
 HxShapeFile::HxShapeFile() = default;
 
 HxShapeFile::HxShapeFile(const boost::filesystem::path& path, const char* access)
-    : m_Handle(Share(SHPOpen(path.string().c_str(), access)))
+    : m_Handle(LandweaveLib::port::IsShapeSetSpecial(path.string())
+                   ? nullptr
+                   : Share(SHPOpen(path.string().c_str(), access)))
 {
     if (m_Handle != nullptr)
         m_Path = path;
@@ -50,6 +54,8 @@ HxShapeFile::~HxShapeFile()
 bool HxShapeFile::Open(const boost::filesystem::path& path, const char* access)
 {
     Close();
+    if (LandweaveLib::port::IsShapeSetSpecial(path.string()))
+        return false;
     m_Handle = Share(SHPOpen(path.string().c_str(), access));
     if (m_Handle == nullptr || !OnOpen(path))
         return false;

@@ -7,6 +7,7 @@
 #include "LandweaveLib/HxFormatString.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxStringUtil.h"
+#include "port/HxFileAccess.h"
 
 #include <shapefil.h>
 
@@ -350,6 +351,9 @@ bool ReadShape(HxNetwork2& network, const char* shapeFile, const char* tableFile
                bool incremental)
 {
     const std::string shapeName = shapeFile != nullptr ? shapeFile : "";
+    if ((shapeFile != nullptr && LandweaveLib::port::IsShapeSetSpecial(shapeFile)) ||
+        (tableFile != nullptr && LandweaveLib::port::IsShapeSetSpecial(tableFile)))
+        return NoSuchFile(shapeFile != nullptr ? shapeName : tableFile);
     const ShpFile shp(shapeFile != nullptr ? SHPOpen(shapeFile, "rb") : nullptr);
     if (shp == nullptr)
         return NoSuchFile(shapeName + " (or .shx file)");
@@ -411,6 +415,8 @@ bool ReadPropertyFields(HxNetwork2& network, const char* tableFile, bool nodes)
 {
     if (tableFile == nullptr)
         return true;
+    if (LandweaveLib::port::IsShapeSetSpecial(tableFile))
+        return NoSuchFile(tableFile);
     const DbfFile table(DBFOpen(tableFile, "rb"));
     if (table == nullptr)
         return NoSuchFile(tableFile);

@@ -24,4 +24,18 @@ bool IsSpecialFile(const std::string& path)
            !S_ISDIR(status.st_mode);
 }
 
+bool IsShapeSetSpecial(const std::string& name)
+{
+    // The library takes everything up to the last dot after the last separator as the layer.
+    std::string base = name;
+    const auto dot = base.find_last_of('.');
+    const auto separator = base.find_last_of("/\\");
+    if (dot != std::string::npos && (separator == std::string::npos || dot > separator))
+        base.erase(dot);
+    for (const char* extension : {".shp", ".SHP", ".shx", ".SHX", ".dbf", ".DBF", ".cpg", ".CPG"})
+        if (IsSpecialFile(base + extension))
+            return true;
+    return false;
+}
+
 } // namespace LandweaveLib::port

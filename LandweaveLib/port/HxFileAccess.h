@@ -18,4 +18,9 @@ bool IsRegularFile(const std::string& path);
 /// without end. Nothing is opened.
 bool IsSpecialFile(const std::string& path);
 
+/// Whether any file that the shape library opens for the layer or table `name` (its extension
+/// replaced by .shp, .shx, .dbf or .cpg, in either letter case) is a special file in the sense of
+/// `IsSpecialFile`: the library opens them itself, so the question has to be asked before.
+bool IsShapeSetSpecial(const std::string& name);
+
 } // namespace LandweaveLib::port

@@ -2,13 +2,17 @@
 // open for a writer that never comes. A watchdog ends a wait that does happen, so that such a reader
 // fails the case rather than hanging the program.
 #include "LandweaveLib/HxCsvFile.h"
+#include "LandweaveLib/HxDBFFile.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxHdfFile.h"
 #include "LandweaveLib/HxIdrisiImageHeader.h"
 #include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxNetwork2.h"
+#include "LandweaveLib/HxNetworkIO.h"
 #include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxShapeFile.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveTestSupport.h"
@@ -167,6 +171,34 @@ TEST_F(SpecialFileTest, ReadersRefuseAFifoWithoutWaiting)
         bool read = true;
         EXPECT_FALSE(BlockedOnFifo(fifo, [&] { read = r.reads(fifo); }));
         EXPECT_FALSE(read);
+    }
+}
+
+// The shape library opens the layer's .shp, .shx, .dbf and .cpg itself: a FIFO in any of those
+// places is refused before it is asked to.
+TEST_F(SpecialFileTest, ShapeAndTableReadersRefuseAFifoAmongTheFilesOfTheirLayer)
+{
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+    {
+        SCOPED_TRACE(extension);
+        const std::string layer = dir.File(std::string("roads") + (extension + 1));
+        const std::string special = layer + extension;
+        ASSERT_EQ(0, ::mkfifo(special.c_str(), 0600));
+        const std::function<bool()> reads[] = {
+            [&] { return LandweaveLib::IO::HxShapeFile().Open(layer + ".shp", "rb"); },
+            [&] { return LandweaveLib::IO::HxDBFFile().Open(layer + ".dbf", "rb"); },
+            [&]
+            {
+                HxNetwork2 network;
+                return ReadShapeFile(network, (layer + ".shp").c_str(), (layer + ".dbf").c_str(), false);
+            },
+        };
+        for (const auto& read : reads)
+        {
+            bool opened = true;
+            EXPECT_FALSE(BlockedOnFifo(special, [&] { opened = read(); }));
+            EXPECT_FALSE(opened);
+        }
     }
 }
 
