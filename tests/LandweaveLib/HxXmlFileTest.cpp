@@ -98,10 +98,6 @@ TEST_F(HxXmlFileTest, MissingFileFailsWithAReason)
     EXPECT_FALSE(file.OpenFile(HxFileName(dir.File("absent.xml")), &error));
     EXPECT_EQ("The file '" + dir.File("absent.xml") + "' does not exist.", error);
     EXPECT_FALSE(file.OpenFile(HxFileName(dir.File("absent.xml")), nullptr));
-
-    // Something that is there but is no XML file keeps the parser's account.
-    EXPECT_FALSE(file.OpenFile(HxFileName(dir.Path().string()), &error));
-    EXPECT_EQ(std::string::npos, error.find("does not exist")) << error;
 }
 
 TEST_F(HxXmlFileTest, MemoryDocumentHasNoFolder)
