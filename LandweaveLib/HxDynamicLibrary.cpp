@@ -6,6 +6,8 @@
 #include "LandweaveLib/HxStringUtil.h"
 #include "port/HxDynamicLoader.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <cctype>
 #include <vector>
 
@@ -50,9 +52,13 @@ bool IsBareName(const std::string& name)
            elements[0] != "..";
 }
 
-std::string LoadErrorText(const std::string& path, const std::string& reason)
+/// The file named once: the loader's reason begins with the path it was given, which is dropped.
+std::string LoadErrorText(const std::string& path, std::string reason)
 {
-    std::string text = "Cannot load library file " + path + "'";
+    const std::string prefix = path + ": ";
+    if (reason.compare(0, prefix.size(), prefix) == 0)
+        reason.erase(0, prefix.size());
+    std::string text = "Cannot load library file '" + path + "'.";
     if (!reason.empty())
         text += "\n" + reason;
     return text;
@@ -107,6 +113,9 @@ bool HxDynamicLibrary::LoadResolved(const std::string& path, std::string& errorT
     void* handle = LandweaveLib::Port::OpenLibrary(tried, reason);
     if (handle == nullptr)
     {
+        boost::system::error_code error;
+        if (boost::filesystem::status(tried, error).type() == boost::filesystem::file_not_found)
+            reason = "The file does not exist.";
         errorText = LoadErrorText(tried, reason);
         return false;
     }

@@ -155,6 +155,23 @@ bool OpenWithRetry(bool showBox, bool raise, const std::string& fileName, bool p
         return false;
     }
 }
+
+/// A folder that could not be made: still the file-system library's error for those who catch that,
+/// with a text for the user instead of the library's function name.
+class HxFolderError : public fs::filesystem_error
+{
+public:
+    HxFolderError(const fs::path& folder, const boost::system::error_code& error)
+        : fs::filesystem_error("Cannot create directory", folder, error),
+          m_Text("Cannot create directory '" + folder.string() + "': " + error.message() + ".")
+    {
+    }
+
+    const char* what() const noexcept override { return m_Text.c_str(); }
+
+private:
+    std::string m_Text;
+};
 } // namespace
 
 bool GetLine(char* buffer, int size, std::ifstream& stream)
@@ -501,6 +518,14 @@ std::uint64_t GetFileSize(const std::string& fileName)
     return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
+void CreateFolders(const fs::path& folder)
+{
+    boost::system::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw HxFolderError(folder, error);
+}
+
 bool CreateDirectoryForFile(const std::string& fileName, bool /*raise*/)
 {
     if (fileName.empty())
@@ -508,7 +533,10 @@ bool CreateDirectoryForFile(const std::string& fileName, bool /*raise*/)
     const fs::path folder = fs::path(fileName).parent_path();
     if (folder.empty())
         return true;
-    fs::create_directory(folder);
+    boost::system::error_code error;
+    fs::create_directory(folder, error);
+    if (error)
+        throw HxFolderError(folder, error);
     return fs::is_directory(folder);
 }
 
@@ -525,7 +553,7 @@ bool CreateDirectory(const boost::filesystem::path& path, bool raise)
                                           path.string() + " is not a directory.");
         return false;
     }
-    fs::create_directories(path);
+    CreateFolders(path);
     if (fs::is_directory(path, error))
         return true;
     if (raise)

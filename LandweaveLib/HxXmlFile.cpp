@@ -32,6 +32,8 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -399,10 +401,15 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
 
         if (!parser->GetRefusal().empty() || handler->GetSawErrors() || m_Document == nullptr)
         {
+            // The parser reports a missing file as a fatal error at line 0 of no file.
+            boost::system::error_code status;
+            const bool missing = name != nullptr && boost::filesystem::status(path, status).type() ==
+                                                        boost::filesystem::file_not_found;
             if (error != nullptr)
-                *error = !parser->GetRefusal().empty() ? parser->GetRefusal()
-                         : handler->GetSawErrors()     ? handler->GetErrorMessage()
-                                                       : cannotRead;
+                *error = missing ? "The file '" + name->GetDisplayName() + "' does not exist."
+                         : !parser->GetRefusal().empty() ? parser->GetRefusal()
+                         : handler->GetSawErrors()       ? handler->GetErrorMessage()
+                                                         : cannotRead;
             CloseFile();
             return false;
         }

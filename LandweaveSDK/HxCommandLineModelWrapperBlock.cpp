@@ -63,7 +63,7 @@ fs::path HxCommandLineModelWrapperBlockBase::CreateTimeStampedFolder(
 {
     const fs::path folder = fs::path(workingDirectory.GetNative()) / TimeStampedFolderName(time);
     if (!fs::is_directory(folder))
-        fs::create_directories(folder);
+        CreateFolders(folder);
     return folder;
 }
 

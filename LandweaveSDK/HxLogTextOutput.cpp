@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxCsvFile.h"
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxTemplate.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
@@ -51,7 +52,7 @@ bool HxLogTextOutputBase::StartLogging(const HxModelController& controller,
         if (!EnsureModelBlockFound(entry.first))
             return false;
     }
-    fs::create_directories(m_Settings.m_OutputPath);
+    CreateFolders(m_Settings.m_OutputPath);
     return true;
 }
 

@@ -102,15 +102,22 @@ bool IsXMLFile(const std::string& fileName);
 /// The size of the file in bytes; 0 when it does not exist or is not a regular file.
 std::uint64_t GetFileSize(const std::string& fileName);
 
+/// Creates `folder` with every missing parent folder; nothing when it is a folder already. A folder
+/// that cannot be made raises a `boost::filesystem::filesystem_error` whose text, for the user, names
+/// the folder and the system's reason: "Cannot create directory '/data/out': Permission denied.".
+void CreateFolders(const boost::filesystem::path& folder);
+
 /// Creates the folder of `fileName` (one level). True when the folder exists afterwards, whether made
 /// now or before; a name without folder means the current folder (true). False for an empty name. A
-/// folder that cannot be created raises `boost::filesystem::filesystem_error`, whatever `raise` says.
+/// folder that cannot be created raises `boost::filesystem::filesystem_error` (with the text of
+/// `CreateFolders`), whatever `raise` says.
 bool CreateDirectoryForFile(const std::string& fileName, bool raise);
 
 /// Creates `path` with every missing parent folder. True when it is a folder afterwards. When it
 /// exists but is not a folder, or is none after creating, raises `HxLandweaveLibException` ("… is not
 /// a directory." or "Failed to create directory …") when `raise` is set, else answers false. A
-/// failure of the file system while creating raises `boost::filesystem::filesystem_error`.
+/// failure of the file system while creating raises `boost::filesystem::filesystem_error` (with the
+/// text of `CreateFolders`).
 bool CreateDirectory(const boost::filesystem::path& path, bool raise);
 
 namespace LandweaveLib::IO

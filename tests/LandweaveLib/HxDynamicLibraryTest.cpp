@@ -140,14 +140,15 @@ TEST_F(HxDynamicLibraryTest, LoadErrorsNameTheFileTriedAndTheReason)
     TestLibrary library(m_Calls);
     std::string error;
     EXPECT_FALSE(library.LoadDll("missing.dll", error));
-    const std::string heading = "Cannot load library file " + Base() + "/missing.so'\n";
-    EXPECT_EQ(0u, error.find(heading)) << error;
-    EXPECT_NE(std::string::npos, error.find("No such file or directory", heading.size())) << error;
+    EXPECT_EQ("Cannot load library file '" + Base() + "/missing.so'.\nThe file does not exist.", error);
 
-    // Every symbol is bound at load time: a library that needs a missing one fails at once.
+    // Every symbol is bound at load time: a library that needs a missing one fails at once. The
+    // loader's reason follows without the path, which the first line names.
     EXPECT_FALSE(library.LoadDll("broken.dll", error));
-    EXPECT_EQ(0u, error.find("Cannot load library file " + Base() + "/broken.so'\n")) << error;
+    const std::string heading = "Cannot load library file '" + Base() + "/broken.so'.\n";
+    EXPECT_EQ(0u, error.find(heading)) << error;
     EXPECT_NE(std::string::npos, error.find("undefined symbol")) << error;
+    EXPECT_EQ(std::string::npos, error.find("broken.so", heading.size())) << error;
     EXPECT_FALSE(library.IsLoaded());
     EXPECT_EQ(0, m_Calls.link);
 }
@@ -214,7 +215,7 @@ TEST_F(HxDynamicLibraryTest, NamesFromOutsideMustBeBareFileNames)
     for (const std::string& name : refused)
     {
         EXPECT_FALSE(library.LoadNamedDll(name, error)) << name;
-        EXPECT_EQ(0u, error.find("Cannot load library file " + name + "'\n")) << error;
+        EXPECT_EQ(0u, error.find("Cannot load library file '" + name + "'.\n")) << error;
         EXPECT_FALSE(library.IsLoaded()) << name;
     }
     EXPECT_FALSE(IsMapped(m_Dir.Path() / "sub" / "model.so"));

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 namespace fs = boost::filesystem;
 using namespace LandweaveLib::UI;
 using LandweaveTest::ReadTextFile;
@@ -378,6 +380,54 @@ TEST(HxFileUtil, CreateDirectoryCreatesParentsAndReportsFiles)
         EXPECT_EQ(6, e.m_Code);
     }
     EXPECT_THROW(CreateDirectory(dir.Path() / "file" / "sub", true), fs::filesystem_error);
+}
+
+// The user reads which folder could not be made and why, in the system's words; callers that catch
+// the file-system library's error still do.
+TEST(HxFileUtil, AFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("file"), "x");
+    fs::create_directory(dir.Path() / "locked");
+    fs::permissions(dir.Path() / "locked", fs::owner_read | fs::owner_exe);
+    const struct
+    {
+        const char* name;
+        std::function<void()> create;
+        std::string folder;
+        std::string reason;
+        bool asRoot; // the superuser writes into any folder
+    } cases[] = {
+        {"below a file", [&] { CreateFolders(dir.Path() / "file" / "sub" / "deeper"); },
+         dir.File("file/sub/deeper"), "Not a directory", true},
+        {"all parents, raising", [&] { CreateDirectory(dir.Path() / "file" / "sub", true); },
+         dir.File("file/sub"), "Not a directory", true},
+        {"one level", [&] { CreateDirectoryForFile(dir.File("x/y/a.txt"), false); }, dir.File("x/y"),
+         "No such file or directory", true},
+        {"no write permission", [&] { CreateFolders(dir.Path() / "locked" / "new"); }, dir.File("locked/new"),
+         "Permission denied", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (!c.asRoot && ::geteuid() == 0)
+            continue;
+        try
+        {
+            c.create();
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const fs::filesystem_error& e)
+        {
+            EXPECT_EQ("Cannot create directory '" + c.folder + "': " + c.reason + ".", std::string(e.what()));
+        }
+    }
+    fs::permissions(dir.Path() / "locked", fs::owner_all);
+
+    // A folder that is there already is no failure.
+    EXPECT_NO_THROW(CreateFolders(dir.Path()));
+    CreateFolders(dir.Path() / "a" / "b");
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "a" / "b"));
 }
 
 TEST(HxFileUtil, CopyFileCreatesFoldersAndReplacesTheTarget)

@@ -96,8 +96,7 @@ TEST_F(HxXmlFileTest, MissingFileFailsWithAReason)
     HxXmlFile file;
     std::string error;
     EXPECT_FALSE(file.OpenFile(HxFileName(dir.File("absent.xml")), &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_NE(std::string::npos, error.find("absent.xml")) << error;
+    EXPECT_EQ("The file '" + dir.File("absent.xml") + "' does not exist.", error);
     EXPECT_FALSE(file.OpenFile(HxFileName(dir.File("absent.xml")), nullptr));
 }
 

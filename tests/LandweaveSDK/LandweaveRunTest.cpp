@@ -347,8 +347,10 @@ TEST(LandweaveRun, FailuresPrintTheMessageWithItsCodeAndExitWithOne)
     LandweaveTest::TempDir dir;
     const RunResult missing = RunProgram(dir, {dir.File("missing.weaveproj")});
     EXPECT_EQ(1, missing.status);
-    EXPECT_NE(std::string::npos, missing.err.find("Error while opening project file '" +
-                                                  dir.File("missing.weaveproj") + "' (code 1003):\n"))
+    EXPECT_NE(std::string::npos,
+              missing.err.find("Error while opening project file '" + dir.File("missing.weaveproj") +
+                               "' (code 1003):\nThe file '" + dir.File("missing.weaveproj") +
+                               "' does not exist.\n"))
         << missing.err;
 }
 

@@ -11,6 +11,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -268,7 +269,18 @@ TEST_F(WrapperTest, TimeStampedFolderThatCannotBeCreatedRaisesTheFileSystemError
     WriteTextFile(dir.File("plain.txt"), "a file, not a folder");
     WorkingDirectory() = HxFileName(dir.Path() / "plain.txt");
     WorkingDataMode() = Wrapper::TimeStampedSubdirectory;
-    EXPECT_THROW(block.PostOnRead(ptime()), fs::filesystem_error);
+    try
+    {
+        block.PostOnRead(ptime());
+        FAIL() << "no exception";
+    }
+    catch (const fs::filesystem_error& e)
+    {
+        // The user reads the folder and the reason, not the library's function.
+        EXPECT_THAT(e.what(),
+                    ::testing::StartsWith("Cannot create directory '" + dir.File("plain.txt") + "/"));
+        EXPECT_THAT(e.what(), ::testing::EndsWith("': Not a directory."));
+    }
 }
 
 // A mode other than 0 and 1 would leave no folder to work in; it is refused wherever the folder is

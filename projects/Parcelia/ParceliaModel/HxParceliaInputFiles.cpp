@@ -1,6 +1,7 @@
 #include "ParceliaModel/HxParceliaInputFiles.h"
 
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxTemplate.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 
@@ -170,7 +171,7 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
     // A new working folder is made here rather than left to the first map copy, so that the text
     // files written before it are not lost.
     if (!fs::is_directory(m_WorkingFolder))
-        fs::create_directories(m_WorkingFolder);
+        CreateFolders(m_WorkingFolder);
 
     const HxMainParceliaSettings& settings = values.MainSettings;
     const int landSystems = static_cast<int>(values.LandSystems.size());
