@@ -4,7 +4,7 @@
 #include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
-#include "HxToolkitLayout.h"
+#include "port/HxToolkitLayout.h"
 
 HxUIWindowBase::HxUIWindowBase() = default;
 

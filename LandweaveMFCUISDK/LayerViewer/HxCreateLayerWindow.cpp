@@ -9,7 +9,7 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxSingleProcessorQueue.h"
 
-#include "../HxToolkitLayout.h"
+#include "../port/HxToolkitLayout.h"
 
 #include <wx/app.h>
 #include <wx/mdi.h>
