@@ -163,6 +163,14 @@ void BuildSample(HxNetwork2& network)
     new Link(b, c, network, {HxProperty(7.5), HxProperty(4.0), HxProperty(12.0)});
 }
 
+// Copies the ISO-8859-1 fixture layer (with its .cpg) into `dir` as the layer `name`.
+void CopyLatin1Layer(const TempDir& dir, const std::string& name)
+{
+    const std::string data = LANDWEAVE_TEST_DATA_DIR "/shape/";
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        WriteTextFile(dir.File(name + extension), ReadTextFile(data + "latin1" + extension));
+}
+
 } // namespace
 
 TEST(HxNetworkIO, NodesAndLinksRoundTripThroughShapeAndTableFiles)
@@ -711,9 +719,7 @@ TEST(HxNetworkIO, ValuesBeyondTheFormatFailTheWriteAndLeaveTheFiles)
 TEST(HxNetworkIO, TablesInOtherCharacterSetsReadAsUtf8AndAreWrittenAsUtf8)
 {
     TempDir dir;
-    const std::string data = LANDWEAVE_TEST_DATA_DIR "/shape/";
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
-        WriteTextFile(dir.File(std::string("latin1") + extension), ReadTextFile(data + "latin1" + extension));
+    CopyLatin1Layer(dir, "latin1");
     HxNetwork2 network;
     ASSERT_TRUE(
         ReadShapeFile(network, dir.File("latin1.shp").c_str(), dir.File("latin1.dbf").c_str(), false));
@@ -780,9 +786,7 @@ TEST(HxNetworkIO, TablesInOtherCharacterSetsReadAsUtf8AndAreWrittenAsUtf8)
 TEST(HxNetworkIO, EmptyNumbersStayEmpty)
 {
     TempDir dir;
-    const std::string data = LANDWEAVE_TEST_DATA_DIR "/shape/";
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
-        WriteTextFile(dir.File(std::string("nulls") + extension), ReadTextFile(data + "latin1" + extension));
+    CopyLatin1Layer(dir, "nulls");
     // The second point has no speed (a real filled with '*') and no lanes (a blank integer).
     HxNetwork2 network;
     ASSERT_TRUE(ReadShapeFile(network, dir.File("nulls.shp").c_str(), dir.File("nulls.dbf").c_str(), false));
