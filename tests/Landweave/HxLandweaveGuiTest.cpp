@@ -235,6 +235,18 @@ protected:
 
     HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
 
+    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
+    bool Idle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
+    HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
+
+    /// The command `id` as the menu or the tool bar sends it.
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(&Frame());
+        Frame().GetEventHandler()->ProcessEvent(event);
+    }
+
     std::size_t ChildFrames()
     {
         // The toolkit may parent the child frames to the frame or to its client window.
@@ -383,18 +395,6 @@ protected:
     {
         return SettleUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }) &&
                Frame().GetLifeCycle().IsReady() && SettleUntil([&] { return Idle(); });
-    }
-
-    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
-    bool Idle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
-    HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
-
-    /// The command `id` as the menu or the tool bar sends it.
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(&Frame());
-        Frame().GetEventHandler()->ProcessEvent(event);
     }
 
     /// Runs the window thread until the run has ended: idle, the box hidden, the frame enabled.
@@ -627,17 +627,6 @@ protected:
         controller.ConnectModel();
         Engine().SetSimulationEndTime(SimulationTest::Year(2020));
         Settle();
-    }
-
-    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
-    bool Idle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
-    HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
-
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(&Frame());
-        Frame().GetEventHandler()->ProcessEvent(event);
     }
 
     /// Idle again, the box hidden and the frame enabled.
