@@ -1,7 +1,12 @@
 #include "LandweaveLib/HxHdfFile.h"
 
+#include "HxHdfReadStream.h"
+#include "HxHdfReader.h"
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxCsvFile.h"
+#include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "port/HxChildStream.h"
 #include "port/HxFileAccess.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -11,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <mutex>
 #include <type_traits>
 
 namespace fs = boost::filesystem;
@@ -24,9 +31,6 @@ namespace LandweaveLib::IO
 
 namespace
 {
-// A buffer of this many doubles would exceed 4 GiB.
-constexpr HdfSize MaxValues = HdfSize(1) << 29;
-
 // The library prints a trace of every failed call to the standard error unless told not to; the
 // callers here answer false instead.
 void SilenceLibraryErrors()
@@ -59,30 +63,61 @@ private:
     herr_t (*m_Close)(hid_t);
 };
 
-// Whether the dataset's storage in the file can hold `count` values, as far as that can be told
-// before they are read: without filters every value takes its type's size there, and that storage
-// lies inside the file, so extents that claim more than the file gives the dataset are damage, found
-// before the values are allocated. Filtered (compressed) data can hold any number of values in any
-// size.
-bool StorageCanHoldValues(hid_t file, hid_t dataset, HdfSize count)
+namespace Stream = HdfReadStream;
+
+std::mutex g_ReaderMutex;
+HdfReader::HxSettings g_ReaderSettings;
+
+HdfReader::HxSettings ReaderSettings()
 {
-    HxIdGuard creation(::H5Dget_create_plist(dataset), ::H5Pclose);
-    if (!creation.Valid())
-        return false;
-    const int filters = ::H5Pget_nfilters(creation.Get());
-    if (filters < 0)
-        return false;
-    if (filters > 0)
+    std::lock_guard<std::mutex> lock(g_ReaderMutex);
+    HdfReader::HxSettings settings = g_ReaderSettings;
+    if (settings.program.empty())
+        settings.program = (fs::path(StdAppExecutableDir()) / Stream::ProgramName).string();
+    return settings;
+}
+
+// The reader program's answer for `file`, read by `read` from its output. A reader that cannot be
+// started, fails or gives a malformed answer makes a failed read, reported with the file's name;
+// the HDF5 library can crash on a damaged file, which then only ends the reader.
+class HxReaderRun
+{
+public:
+    explicit HxReaderRun(std::string file)
+        : m_File(std::move(file)), m_Settings(ReaderSettings()), m_Child(m_Settings.silenceLimit)
+    {
+    }
+
+    template <class F> bool Run(const std::vector<std::string>& arguments, F read)
+    {
+        if (!m_Child.Start(m_Settings.program, arguments))
+            return Fail("its reader " + m_Settings.program + " cannot be started");
+        // A well-formed answer is followed by the end of the output and a clean exit.
+        const bool answered = read(m_Child) && m_Child.AtEnd();
+        const std::string ending = m_Child.Finish();
+        if (!ending.empty() && !(!answered && m_Child.EndedByBrokenPipe()))
+            return Fail("its reader " + ending);
+        if (!answered)
+            return Fail("its reader gave an incomplete or malformed answer");
         return true;
-    HxIdGuard type(::H5Dget_type(dataset), ::H5Tclose);
-    if (!type.Valid())
+    }
+
+private:
+    bool Fail(const std::string& reason)
+    {
+        OutputDebugText("Cannot read the HDF5 file " + m_File + ": " + reason);
         return false;
-    const std::size_t size = ::H5Tget_size(type.Get());
-    const HdfSize storage = ::H5Dget_storage_size(dataset);
-    hsize_t fileSize = 0;
-    if (::H5Fget_filesize(file, &fileSize) < 0 || storage > fileSize)
-        return false;
-    return size != 0 && count <= storage / size;
+    }
+
+    const std::string m_File;
+    const HdfReader::HxSettings m_Settings;
+    Port::HxChildStream m_Child;
+};
+
+bool ReadMagic(Port::HxChildStream& child)
+{
+    char magic[sizeof(Stream::Magic)];
+    return child.Read(magic, sizeof(magic)) && std::memcmp(magic, Stream::Magic, sizeof(magic)) == 0;
 }
 
 // The extents of a nested array as its first elements give them, and whether every element at every
@@ -170,6 +205,14 @@ template <class A> unsigned DimensionSize(const A& array, int dimension, int ran
 }
 } // namespace
 
+HdfReader::HxSettings HdfReader::Configure(const HxSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(g_ReaderMutex);
+    HxSettings former = g_ReaderSettings;
+    g_ReaderSettings = settings;
+    return former;
+}
+
 HxHdfFileBase::Hdf5Ids::~Hdf5Ids()
 {
     if (dataset != 0)
@@ -215,17 +258,11 @@ int HxHdfFileBase::GetNDimensions(const fs::path& file)
     {
         if (port::IsSpecialFile(file.string()))
             return -1;
-        SilenceLibraryErrors();
-        HxIdGuard opened(::H5Fopen(file.string().c_str(), GetH5F_ACC_RDONLY(), H5P_DEFAULT), ::H5Fclose);
-        if (!opened.Valid())
-            return static_cast<int>(opened.Get());
-        HxIdGuard dataset(::H5Dopen2(opened.Get(), "data", H5P_DEFAULT), ::H5Dclose);
-        if (!dataset.Valid())
-            return static_cast<int>(dataset.Get());
-        HxIdGuard space(::H5Dget_space(dataset.Get()), ::H5Sclose);
-        if (!space.Valid())
-            return static_cast<int>(space.Get());
-        return ::H5Sget_simple_extent_ndims(space.Get());
+        std::int32_t rank = -1;
+        const bool read = HxReaderRun(file.string())
+                              .Run({Stream::RankCommand, file.string()}, [&rank](Port::HxChildStream& child)
+                                   { return ReadMagic(child) && child.Read(&rank, sizeof(rank)); });
+        return read ? rank : -1;
     }
     catch (...)
     {
@@ -319,27 +356,36 @@ bool HxHdfFileBase::ReadDataset(const std::string& datasetName, int rank, std::v
 {
     try
     {
-        const std::shared_ptr<Hdf5Ids> ids = LoadHdf5Dataset(datasetName);
-        if (!ids || H5Sget_simple_extent_ndims(ids->dataspace) != rank)
+        // The no-file value names no file, not one called "no_file" in the current folder.
+        // A FIFO or a device would hold the library in its open for ever.
+        if (m_FileName.IsNoFile() || port::IsSpecialFile(m_FileName.GetString()))
             return false;
-        extents.assign(static_cast<std::size_t>(rank), 0);
-        if (H5Sget_simple_extent_dims(ids->dataspace, extents.data(), nullptr) != rank)
-            return false;
-        HdfSize count = 1;
-        for (HdfSize extent : extents)
-        {
-            // Checked one factor at a time, so that the product cannot overflow on the way.
-            if (extent != 0 && count >= (MaxValues + extent - 1) / extent)
-                return false;
-            count *= extent;
-        }
-        if (count >= MaxValues || (count != 0 && !StorageCanHoldValues(ids->file, ids->dataset, count)))
-            return false;
-        values.assign(static_cast<std::size_t>(count), 0.0);
-        if (count == 0)
-            return true;
-        return H5Dread(ids->dataset, GetH5T_NATIVE_DOUBLE(), GetH5S_ALL(), GetH5S_ALL(), GetH5P_DEFAULT(),
-                       values.data()) >= 0;
+        const std::string file = m_FileName.GetString();
+        std::int32_t status = Stream::Refused;
+        const bool answered = HxReaderRun(file).Run(
+            {Stream::ValuesCommand, file, datasetName, std::to_string(rank)},
+            [&](Port::HxChildStream& child)
+            {
+                if (!ReadMagic(child) || !child.Read(&status, sizeof(status)))
+                    return false;
+                if (status == Stream::Refused)
+                    return true;
+                std::uint32_t answeredRank = 0;
+                if (status != Stream::Read || !child.Read(&answeredRank, sizeof(answeredRank)) ||
+                    answeredRank != static_cast<std::uint32_t>(rank))
+                    return false;
+                std::vector<std::uint64_t> answered(static_cast<std::size_t>(rank), 0);
+                if (!child.Read(answered.data(), answered.size() * sizeof(std::uint64_t)))
+                    return false;
+                // Checked before anything is allocated for the values.
+                const std::uint64_t count = Stream::ValueCount(answered.data(), rank);
+                if (count >= Stream::MaxValues)
+                    return false;
+                extents.assign(answered.begin(), answered.end());
+                values.assign(static_cast<std::size_t>(count), 0.0);
+                return child.Read(values.data(), values.size() * sizeof(double));
+            });
+        return answered && status == Stream::Read;
     }
     catch (...)
     {

@@ -34,6 +34,13 @@ using HdfSize = unsigned long long;
 /// and the metadata operations answer false on failure and never throw; a failed load keeps the old
 /// array and a failed store keeps the former file (the file is written beside it and renamed over
 /// it). An object belongs to one thread.
+///
+/// Loads and the static `GetNDimensions` read the file in a process of their own, the program
+/// landweave-hdf-read beside the running executable, since the HDF5 library can crash on a damaged
+/// file. A reader that cannot be started, ends by a signal or with another exit code than 0, writes
+/// nothing for two minutes or answers malformed makes the read fail as a damaged file does, and a
+/// line of debugger output (LandweaveLib/HxDebugOutput.h) names the file and the reason. Stores, and
+/// the metadata operations on identifiers the caller opened, use the library in this process.
 class HxHdfFileBase
 {
 public:
@@ -87,8 +94,9 @@ public:
     static int GetNDimensions(const boost::filesystem::path& file);
 
 protected:
-    /// Opens the own file read-only, the dataset `datasetName` and its dataspace; empty (with what was
-    /// opened closed again) when any of them cannot be opened.
+    /// Opens the own file read-only, the dataset `datasetName` and its dataspace, in this process since
+    /// the identifiers are the caller's; empty (with what was opened closed again) when any of them
+    /// cannot be opened.
     std::shared_ptr<Hdf5Ids> LoadHdf5Dataset(std::string datasetName) const;
     /// Reads "dimension_names" below `location` into the dimension names (element names stay empty)
     /// and marks the dimensions known; false, changing nothing, when it cannot be read.
@@ -96,8 +104,8 @@ protected:
     /// Writes the dimension names as "dimension_names" below `location`; whether the write succeeded.
     bool StoreMetadata(HdfId location) const;
 
-    /// Reads the rank-`rank` dataset `datasetName` of the own file into `values` (row-major) and its
-    /// extents into `extents`; false when the rank differs, the extents' product reaches 2^29, the
+    /// Reads, through the reader program, the rank-`rank` dataset `datasetName` of the own file into
+    /// `values` (row-major) and its extents into `extents`; false when the rank differs, the extents' product reaches 2^29, the
     /// dataset is stored without filters in less room than its values take (damaged extents, found
     /// before the values are allocated) or anything cannot be read.
     bool ReadDataset(const std::string& datasetName, int rank, std::vector<HdfSize>& extents,
