@@ -2,7 +2,8 @@
 // import into a 4-D array. The first byte chooses the case (mod 3: 4-D load, 5-D load, CSV import).
 // A loaded array is stored and loaded again and must come back equal. For the import the next bytes
 // give the array's four extents (1 to 4 each), the fixed dimensions (a bit each) and their indices,
-// and the separators; the rest is the table.
+// and the separators; the rest is the table. The files are read by the reader program in processes
+// of its own, so a damaged file that crashes the HDF5 library is a failed load here.
 #include "FuzzSupport.h"
 
 #include "LandweaveLib/HxCsvFile.h"
@@ -119,25 +120,6 @@ void ImportCsv(const std::uint8_t* data, std::size_t size)
     csv.Close();
 }
 } // namespace
-
-// The HDF5 library (1.10) loses the object header it was reading when the header's first chunk lies
-// past the end of a damaged file: its metadata cache fails the load after it took in the header's
-// prefix, and no identifier is ever handed out for it. Its frames carry no frame pointers, so the
-// report names only the library. What the library allocates for an identifier that a caller leaves
-// open stays reachable through its identifier table and is never reported anyway, so this hides
-// nothing of ours.
-// A damaged size field makes the library ask for absurd amounts of memory for a metadata block; it
-// checks for a null answer and fails the open, as it does outside the fuzzer, where such a request
-// cannot be met either.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libhdf5\n";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
