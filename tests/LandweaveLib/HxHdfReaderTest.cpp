@@ -91,7 +91,6 @@ TEST(HxHdfReader, AFileThatCrashesTheHdfLibraryFailsTheLoadNamingItAndKeepingThe
 TEST(HxHdfReader, AReaderThatFailsOrAnswersMalformedFailsTheLoadKeepingTheArray)
 {
     TempDir dir;
-    ReaderSettings settings({StandIn, std::chrono::milliseconds(300)});
     const std::string malformed = "incomplete or malformed";
     const struct
     {
@@ -113,6 +112,10 @@ TEST(HxHdfReader, AReaderThatFailsOrAnswersMalformedFailsTheLoadKeepingTheArray)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.answer);
+        // Generous for a stand-in that answers, even when sanitizers make its start slow.
+        const bool silent = std::string(c.answer) == "silent";
+        ReaderSettings settings(
+            {StandIn, silent ? std::chrono::milliseconds(300) : std::chrono::seconds(30)});
         const std::string file = dir.File(std::string(c.answer) + ".h5");
         LandweaveTest::WriteTextFile(file, c.answer);
         DebugOutputCapture capture;
