@@ -95,7 +95,10 @@ public:
         // A well-formed answer is followed by the end of the output and a clean exit.
         const bool answered = read(m_Child) && m_Child.AtEnd();
         const std::string ending = m_Child.Finish();
-        if (!ending.empty() && !(!answered && m_Child.EndedByBrokenPipe()))
+        // A reader still writing after a malformed start ends on the pipe closed here: the answer
+        // is what failed then.
+        const bool cutOffHere = !answered && m_Child.EndedByBrokenPipe();
+        if (!ending.empty() && !cutOffHere)
             return Fail("its reader " + ending);
         if (!answered)
             return Fail("its reader gave an incomplete or malformed answer");

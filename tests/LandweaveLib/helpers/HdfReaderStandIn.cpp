@@ -8,7 +8,7 @@
 //   magic       an answer with another magic
 //   status      an unknown status
 //   rank        the values of a rank-5 array for any rank asked
-//   huge        extents of 2^40 values, and nothing more
+//   huge        extents of 2^40 values, and values on until the pipe breaks
 //   silent      the start of an answer, then it waits for ever
 #include "HxHdfReadStream.h"
 
@@ -85,6 +85,10 @@ int main(int argc, char** argv)
         Put(std::uint32_t(4));
         for (std::uint64_t extent : {1024u, 1024u, 1024u, 1024u})
             Put(extent);
+        // Far more than a pipe holds: the caller refuses the extents and stops reading midway.
+        const std::vector<double> block(1 << 16, 0.0);
+        for (;;)
+            Write(block.data(), block.size() * sizeof(double));
     }
     else if (word == "truncated")
     {
