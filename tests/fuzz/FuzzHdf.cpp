@@ -53,10 +53,12 @@ template <class V> bool SameArray(const V& a, const V& b)
 template <class File> void LoadAndRoundTrip(const std::string& content, int rank)
 {
     const std::string path = LandweaveFuzz::WriteInputFile("input.h5", content);
-    const int found = File::GetNDimensions(boost::filesystem::path(path));
     File file{HxFileName(path)};
     if (!file.Load("data"))
         return;
+    // Asked only of a file that loaded: each read starts the reader program, the most of the time
+    // an input takes.
+    const int found = File::GetNDimensions(boost::filesystem::path(path));
     if (found != rank)
     {
         std::fprintf(stderr, "fuzz_hdf: a rank-%d array loaded from a file of rank %d\n", rank, found);
