@@ -41,6 +41,17 @@ void TakeOut(HxNetwork2& network, Node* node)
 }
 } // namespace
 
+void HxNetwork2Command::SetNetworkToken(std::weak_ptr<const void> token)
+{
+    m_Token = std::move(token);
+    m_HasToken = true;
+}
+
+bool HxNetwork2Command::IsNetworkAlive() const
+{
+    return !m_HasToken || !m_Token.expired();
+}
+
 void HxNetwork2Command::OnRead(const xercesc::DOMElement* /*element*/) {}
 
 void HxNetwork2Command::OnWrite(xercesc::DOMElement* /*element*/) {}
@@ -52,20 +63,27 @@ HxNetwork2AddNodeCommand::HxNetwork2AddNodeCommand(double x, double y, HxNetwork
 
 HxNetwork2AddNodeCommand::~HxNetwork2AddNodeCommand()
 {
-    if (m_Node->GetNetwork() == nullptr)
+    // A node in the network is the network's, which may be gone by now: it is not looked at.
+    if (m_Out)
         HxNetwork2::DeleteUncontainedNode(m_Node);
 }
 
 void HxNetwork2AddNodeCommand::Do()
 {
+    if (!IsNetworkAlive())
+        return;
     const HxNetwork2::Lock lock(m_Network);
     Enter(*m_Network, m_Node);
+    m_Out = false;
 }
 
 void HxNetwork2AddNodeCommand::Undo()
 {
+    if (!IsNetworkAlive())
+        return;
     const HxNetwork2::Lock lock(m_Network);
     TakeOut(*m_Network, m_Node);
+    m_Out = true;
 }
 
 std::string HxNetwork2AddNodeCommand::GetDescription() const
@@ -82,11 +100,13 @@ HxNetwork2AddLinkCommand::HxNetwork2AddLinkCommand(HxNetwork2* network, double x
 
 HxNetwork2AddLinkCommand::~HxNetwork2AddLinkCommand()
 {
-    if (m_Link->GetNetwork() == nullptr)
-        HxNetwork2::DeleteUncontainedLink(m_Link);
-    if (m_OwnsNode1 && m_Node1->GetNetwork() == nullptr)
+    // Elements in the network are the network's, which may be gone by now: they are not looked at.
+    if (!m_Out)
+        return;
+    HxNetwork2::DeleteUncontainedLink(m_Link);
+    if (m_OwnsNode1)
         HxNetwork2::DeleteUncontainedNode(m_Node1);
-    if (m_OwnsNode2 && m_Node2->GetNetwork() == nullptr)
+    if (m_OwnsNode2)
         HxNetwork2::DeleteUncontainedNode(m_Node2);
 }
 
@@ -126,6 +146,8 @@ void HxNetwork2AddLinkCommand::EndAtNode(Node* node)
 
 void HxNetwork2AddLinkCommand::Do()
 {
+    if (!IsNetworkAlive())
+        return;
     const HxNetwork2::Lock lock(m_Network);
     if (m_OwnsNode1)
         Enter(*m_Network, m_Node1);
@@ -135,10 +157,13 @@ void HxNetwork2AddLinkCommand::Do()
         m_Network->AddLink(m_Link);
     m_Link->ConnectNode1(m_Node1);
     m_Link->ConnectNode2(m_Node2);
+    m_Out = false;
 }
 
 void HxNetwork2AddLinkCommand::Undo()
 {
+    if (!IsNetworkAlive())
+        return;
     const HxNetwork2::Lock lock(m_Network);
     if (m_Link->GetNetwork() == m_Network)
         m_Network->DetachLink(m_Link);
@@ -146,6 +171,7 @@ void HxNetwork2AddLinkCommand::Undo()
         TakeOut(*m_Network, m_Node2);
     if (m_OwnsNode1)
         TakeOut(*m_Network, m_Node1);
+    m_Out = true;
 }
 
 std::string HxNetwork2AddLinkCommand::GetDescription() const
@@ -165,6 +191,8 @@ HxNetwork2EditPropertiesCommand::HxNetwork2EditPropertiesCommand(HxNetwork2* net
 
 void HxNetwork2EditPropertiesCommand::Apply(const std::vector<HxProperty>& values)
 {
+    if (!IsNetworkAlive())
+        return;
     const HxNetwork2::Lock lock(m_Network);
     const std::size_t count = std::min(values.size(), m_Element->GetProperties().size());
     for (std::size_t i = 0; i < count; ++i)
@@ -213,12 +241,16 @@ HxNetwork2MoveNodeCommand::HxNetwork2MoveNodeCommand(HxNetwork2* network, Node* 
 
 void HxNetwork2MoveNodeCommand::Do()
 {
+    if (!IsNetworkAlive())
+        return;
     const HxNetwork2::Lock lock(m_Network);
     m_Network->SetCoords(m_Node, m_NewX, m_NewY);
 }
 
 void HxNetwork2MoveNodeCommand::Undo()
 {
+    if (!IsNetworkAlive())
+        return;
     const HxNetwork2::Lock lock(m_Network);
     m_Network->SetCoords(m_Node, m_OldX, m_OldY);
 }

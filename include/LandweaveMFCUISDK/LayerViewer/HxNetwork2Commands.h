@@ -4,6 +4,7 @@
 
 #include "LandweaveLib/HxNetwork2.h"
 
+#include <memory>
 #include <vector>
 
 namespace LandweaveMFCUISDK::LayerViewer
@@ -22,11 +23,21 @@ public:
     explicit HxNetwork2Command(HxNetwork2* network) : m_Network(network) {}
     HxNetwork2* GetNetwork() const { return m_Network; }
 
+    /// Ties the command to a token that lives as long as the network: once the token is gone, `Do`
+    /// and `Undo` do nothing and the command touches the network no more.
+    void SetNetworkToken(std::weak_ptr<const void> token);
+    /// False once the token that the command was tied to is gone.
+    bool IsNetworkAlive() const;
+
     void OnRead(const xercesc::DOMElement* element) override;
     void OnWrite(xercesc::DOMElement* element) override;
 
 protected:
     HxNetwork2* m_Network;
+
+private:
+    std::weak_ptr<const void> m_Token;
+    bool m_HasToken = false;
 };
 
 /// Adds one node. `Undo` takes the node out of the network and keeps it; `Do` puts the same node back
@@ -48,6 +59,8 @@ public:
 
 private:
     HxNetwork2::HxNetworkNode* m_Node;
+    // Whether the node is out of the network (and so the command's to free).
+    bool m_Out = true;
 };
 
 /// Adds one link with a new node at each end, or with an existing node at an end that
@@ -83,6 +96,8 @@ private:
     HxNetwork2::HxNetworkNode* m_Node2;
     bool m_OwnsNode1 = true;
     bool m_OwnsNode2 = true;
+    // Whether the link and the new nodes are out of the network (and so the command's to free).
+    bool m_Out = true;
 };
 
 /// Sets every value of one element: `Do` the new list, `Undo` the old one, by position. Values
