@@ -6,7 +6,12 @@
 
 namespace
 {
-std::mutex g_CreatorMutex;
+// Function statics: the window part registers its creator while the library loads.
+std::mutex& CreatorMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 HxPropertiesDlgBase::Creator& TheCreator()
 {
@@ -27,7 +32,7 @@ HxPropertiesDlgBase::~HxPropertiesDlgBase() = default;
 
 void HxPropertiesDlgBase::SetCreator(Creator creator)
 {
-    const std::lock_guard<std::mutex> lock(g_CreatorMutex);
+    const std::lock_guard<std::mutex> lock(CreatorMutex());
     TheCreator() = std::move(creator);
 }
 
@@ -35,7 +40,7 @@ std::unique_ptr<HxPropertiesDlgBase> HxPropertiesDlgBase::Create()
 {
     Creator creator;
     {
-        const std::lock_guard<std::mutex> lock(g_CreatorMutex);
+        const std::lock_guard<std::mutex> lock(CreatorMutex());
         creator = TheCreator();
     }
     return creator ? creator() : nullptr;
