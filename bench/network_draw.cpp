@@ -72,7 +72,8 @@ struct Element
 
 void SetSource(cairo_t* cr, uint32_t colour)
 {
-    cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
+    cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                         ((colour >> 16) & 0xFF) / 255.0);
 }
 
 // The plain loop: what the drawing must do at least, with colours and widths looked up beforehand.
@@ -137,8 +138,8 @@ double MapnikMilliseconds(const std::vector<Element>& links, const std::vector<E
         for (int i = 0; i < kClasses; ++i)
             out << "W " << ClassWidth(i) << '\n';
     }
-    const std::string command = "/usr/bin/python3 " + script + " " + data + " " + std::to_string(width) + " " +
-                                std::to_string(height) + " 3 2>/dev/null";
+    const std::string command = "/usr/bin/python3 " + script + " " + data + " " + std::to_string(width) +
+                                " " + std::to_string(height) + " 3 2>/dev/null";
     double ms = -1;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -174,7 +175,8 @@ int main(int argc, char** argv)
     {
         const int c = classes(random);
         Element node{{xs(random), ys(random)}, c, 0};
-        nodeList.push_back(new HxNetwork2::HxNetworkNode(node.xy[0], node.xy[1], network, {HxProperty(c + 0.5)}));
+        nodeList.push_back(
+            new HxNetwork2::HxNetworkNode(node.xy[0], node.xy[1], network, {HxProperty(c + 0.5)}));
         nodes.push_back(node);
     }
     std::vector<Element> links;
@@ -189,7 +191,8 @@ int main(int argc, char** argv)
         for (int k = 1; k <= 4; ++k)
         {
             const double t = k / 5.0;
-            const double x = std::fmin(width - 1, std::fmax(0, a->GetX() + t * (b->GetX() - a->GetX()) + jitter(random)));
+            const double x =
+                std::fmin(width - 1, std::fmax(0, a->GetX() + t * (b->GetX() - a->GetX()) + jitter(random)));
             const double y =
                 std::fmin(height - 1, std::fmax(0, a->GetY() + t * (b->GetY() - a->GetY()) + jitter(random)));
             way.emplace_back(x, y);
@@ -198,7 +201,8 @@ int main(int argc, char** argv)
         }
         link.xy.push_back(b->GetX());
         link.xy.push_back(b->GetY());
-        auto* added = new HxNetwork2::HxNetworkLink(a, b, network, {HxProperty(c + 0.5), HxProperty(w + 0.5)});
+        auto* added =
+            new HxNetwork2::HxNetworkLink(a, b, network, {HxProperty(c + 0.5), HxProperty(w + 0.5)});
         added->SetWayPoints(way);
         links.push_back(link);
     }
@@ -227,7 +231,8 @@ int main(int argc, char** argv)
 
     const double mapnikMs = MapnikMilliseconds(links, nodes, width, height);
 
-    std::printf("network drawing: %d links of 4 way points, %d nodes, %d x %d pixels\n", count, count, width, height);
+    std::printf("network drawing: %d links of 4 way points, %d nodes, %d x %d pixels\n", count, count, width,
+                height);
     std::printf("  layer        %9.1f ms\n", layerSeconds * 1000);
     std::printf("  plain Cairo  %9.1f ms   ratio layer / plain  %.2f (goal <= 1.5)\n", plainSeconds * 1000,
                 layerSeconds / plainSeconds);

@@ -86,16 +86,22 @@ HxWorldRect Union(const HxWorldRect& a, double x, double y)
     return HxWorldRect(std::min(a.left, x), std::max(a.top, y), std::max(a.right, x), std::min(a.bottom, y));
 }
 
-// The link's polyline: node 1, way points, node 2; empty for a link with an unset end.
-std::vector<HxWorldPoint> LinkPoints(const Link& link)
+// The link's polyline: node 1, way points, node 2, into `points` (kept for the next link, so that a
+// drawing allocates once); empty for a link with an unset end.
+void LinkPoints(const Link& link, std::vector<HxWorldPoint>& points)
 {
-    std::vector<HxWorldPoint> points;
+    points.clear();
     if (link.GetNode1() == nullptr || link.GetNode2() == nullptr)
-        return points;
-    points.reserve(link.GetWayPoints().size() + 2);
+        return;
     points.emplace_back(link.GetNode1()->GetX(), link.GetNode1()->GetY());
     points.insert(points.end(), link.GetWayPoints().begin(), link.GetWayPoints().end());
     points.emplace_back(link.GetNode2()->GetX(), link.GetNode2()->GetY());
+}
+
+std::vector<HxWorldPoint> LinkPoints(const Link& link)
+{
+    std::vector<HxWorldPoint> points;
+    LinkPoints(link, points);
     return points;
 }
 
@@ -123,12 +129,19 @@ bool PassesOutcodeTest(const std::vector<HxWorldPoint>& points, const HxWorldRec
     return false;
 }
 
+void ToPixels(const std::vector<HxWorldPoint>& points, const HxPixel2WorldCoorConv& conversion,
+              std::vector<HxPixelPoint>& pixels)
+{
+    pixels.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        conversion.World2Pixel(points[i].x, points[i].y, pixels[i].x, pixels[i].y);
+}
+
 std::vector<HxPixelPoint> ToPixels(const std::vector<HxWorldPoint>& points,
                                    const HxPixel2WorldCoorConv& conversion)
 {
-    std::vector<HxPixelPoint> pixels(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        conversion.World2Pixel(points[i].x, points[i].y, pixels[i].x, pixels[i].y);
+    std::vector<HxPixelPoint> pixels;
+    ToPixels(points, conversion, pixels);
     return pixels;
 }
 
@@ -456,6 +469,8 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
     const HxMapLegend& colours = *state.legends[0];
     const HxMapLegend& widths = *state.legends[1];
     HxCanvas canvas(surface);
+    std::vector<HxWorldPoint> points;
+    std::vector<HxPixelPoint> pixels;
     if (state.Setting("showlinks") == "true" && network.GetLinkCount() > 0)
     {
         const uint32_t widthColour = ClassColour(widths, 0);
@@ -491,9 +506,11 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
             canvas.SetPen(static_cast<int>((widthColour >> 8) & 0xFFu), width, colour);
             for (const Link* link : network.links)
             {
-                const std::vector<HxWorldPoint> points = LinkPoints(*link);
-                if (!points.empty())
-                    canvas.Polyline(ToPixels(points, conversion));
+                LinkPoints(*link, points);
+                if (points.empty())
+                    continue;
+                ToPixels(points, conversion, pixels);
+                canvas.Polyline(pixels);
             }
         }
         else
@@ -505,7 +522,7 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
             const HxWorldRect& view = conversion.GetWorldRect();
             for (const Link* link : network.links)
             {
-                const std::vector<HxWorldPoint> points = LinkPoints(*link);
+                LinkPoints(*link, points);
                 if (points.empty())
                     continue;
                 const HxWorldPoint& start = points.front();
@@ -537,7 +554,8 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
                     w = static_cast<int>(widths.GetColor(v) & 0xFFu);
                 }
                 canvas.SetPen(HxPenSolid, w, c);
-                canvas.Polyline(ToPixels(points, conversion));
+                ToPixels(points, conversion, pixels);
+                canvas.Polyline(pixels);
             }
         }
         if (!state.selectedLinks.empty())

@@ -20,7 +20,8 @@ TEST(HxNetworkLayerThreadTest, DrawingGoesOnWhileTheWindowThreadEditsUndoesAndRe
     LandweaveTest::TempDir dir;
     std::vector<std::vector<LandweaveTest::Part>> points;
     for (int i = 0; i < 40; ++i)
-        points.push_back({LandweaveTest::Part{{static_cast<double>(5 + (i * 7) % 90), static_cast<double>(5 + (i * 13) % 90)}}});
+        points.push_back({LandweaveTest::Part{
+            {static_cast<double>(5 + (i * 7) % 90), static_cast<double>(5 + (i * 13) % 90)}}});
     LandweaveTest::WriteShapes(dir.File("p.shp"), SHPT_POINT, points);
 
     boost::intrusive_ptr<HxNetworkLayer> layer(new HxNetworkLayer(), false);
