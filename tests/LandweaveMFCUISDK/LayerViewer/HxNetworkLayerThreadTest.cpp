@@ -75,11 +75,12 @@ TEST(HxNetworkLayerThreadTest, DrawingGoesOnWhileTheWindowThreadEditsUndoesAndRe
         history.Redo();
         if (round % 10 == 9)
             layer->ApplySettings();
+        // Every round overlaps at least one drawing.
+        const int seen = drawings;
+        while (drawings == seen)
+            std::this_thread::yield();
     }
-    // The worker has drawn while the edits went on.
-    while (drawings < 10)
-        std::this_thread::yield();
     stop = true;
     worker.join();
-    EXPECT_GE(drawings.load(), 10);
+    EXPECT_GE(drawings.load(), 30);
 }
