@@ -360,6 +360,17 @@ TEST(HxNetworkLayerTest, AddNodeUndoRedoAndDirectChangesDropTheNetworksCommands)
     history.Undo();
     history.Undo();
     EXPECT_EQ(1u, network.GetNodeCount());
+
+    // So does a merge: the added node that is dragged onto another one is gone.
+    f.layer->SetEditMode(1);
+    f.Click(80, 80);
+    EXPECT_TRUE(HistoryNames(history, &network));
+    f.layer->SetEditMode(0);
+    f.Drag(80, 80, 52, 52);
+    EXPECT_EQ(1u, network.GetNodeCount());
+    EXPECT_FALSE(HistoryNames(history, &network));
+    history.Undo();
+    EXPECT_EQ(1u, network.GetNodeCount());
 }
 
 TEST(HxNetworkLayerTest, PropertiesGoThroughTheDialogAndAnUndoableCommand)
