@@ -4,6 +4,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxStandardLayerManager.h"
 
@@ -194,19 +195,34 @@ void HxUIManager::SetupStatusbarUpdatingForAllLayers(HxLayerWindow* window)
     if (window == nullptr)
         return;
     HxLandweaveStatusbarController& statusBar = m_Private->statusBar;
-    for (HxLayer* layer : window->GetLayerCollection().GetLayers())
+    const auto clearOnLeaving = [window, &statusBar]
     {
-        if (layer->GetTypeName() != "HxRasterMapLayer")
-            continue;
-        auto* raster = dynamic_cast<HxRasterMapLayer*>(layer);
-        if (raster == nullptr)
-            continue;
-        raster->SignalCellInfo().connect(
-            sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::SetStatusStatusBarTextFromRasterMapLayer));
         // The pointer left the view, or the full extent.
         window->SignalLeftView().connect(sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::ClearStatusBar));
         window->SignalLeftFullExtent().connect(
             sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::ClearStatusBar));
+    };
+    for (HxLayer* layer : window->GetLayerCollection().GetLayers())
+    {
+        const std::string type = layer->GetTypeName();
+        if (type == "HxRasterMapLayer")
+        {
+            auto* raster = dynamic_cast<HxRasterMapLayer*>(layer);
+            if (raster == nullptr)
+                continue;
+            raster->SignalCellInfo().connect(
+                sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::SetStatusStatusBarTextFromRasterMapLayer));
+            clearOnLeaving();
+        }
+        else if (type == "HxNetworkLayer")
+        {
+            auto* network = dynamic_cast<HxNetworkLayer*>(layer);
+            if (network == nullptr)
+                continue;
+            network->SignalMousePosition().connect(
+                sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::SetStatusStatusBarTextFromWorldPoint));
+            clearOnLeaving();
+        }
     }
 }
 

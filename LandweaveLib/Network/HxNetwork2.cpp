@@ -363,12 +363,12 @@ void HxNetwork2::RemoveFromGroups(const HxNetworkElement* element)
     }
 }
 
-void HxNetwork2::DeleteNode(HxNetworkNode* node)
+void HxNetwork2::DetachNode(HxNetworkNode* node)
 {
     if (node == nullptr)
         return;
     if (!HoldsNode(node))
-        throw std::logic_error("HxNetwork2::DeleteNode: the node does not belong to this network.");
+        throw std::logic_error("HxNetwork2::DetachNode: the node does not belong to this network.");
     for (Link* link : node->m_InLinks)
     {
         if (link->m_Node2 == node)
@@ -390,16 +390,25 @@ void HxNetwork2::DeleteNode(HxNetworkNode* node)
     node->m_Index = -1;
     if (IsOnExtentBorder(node->m_X, node->m_Y))
         RecalculateExtent();
-    delete node;
     CountChange();
 }
 
-void HxNetwork2::DeleteLink(HxNetworkLink* link)
+void HxNetwork2::DeleteNode(HxNetworkNode* node)
+{
+    if (node == nullptr)
+        return;
+    if (!HoldsNode(node))
+        throw std::logic_error("HxNetwork2::DeleteNode: the node does not belong to this network.");
+    DetachNode(node);
+    delete node;
+}
+
+void HxNetwork2::DetachLink(HxNetworkLink* link)
 {
     if (link == nullptr)
         return;
     if (!HoldsLink(link))
-        throw std::logic_error("HxNetwork2::DeleteLink: the link does not belong to this network.");
+        throw std::logic_error("HxNetwork2::DetachLink: the link does not belong to this network.");
     if (link->m_Node1 != nullptr)
         link->m_Node1->RemoveOutLink(link);
     if (link->m_Node2 != nullptr)
@@ -412,8 +421,17 @@ void HxNetwork2::DeleteLink(HxNetworkLink* link)
     link->m_Network = nullptr;
     link->m_Index = -1;
     RemoveFromExtent(link->m_WayPoints);
-    delete link;
     CountChange();
+}
+
+void HxNetwork2::DeleteLink(HxNetworkLink* link)
+{
+    if (link == nullptr)
+        return;
+    if (!HoldsLink(link))
+        throw std::logic_error("HxNetwork2::DeleteLink: the link does not belong to this network.");
+    DetachLink(link);
+    delete link;
 }
 
 void HxNetwork2::DeleteGroup(HxNetworkGroup* group)

@@ -44,6 +44,25 @@ void HxCommandGroup::AddCommand(std::shared_ptr<HxCommand> command)
         observer->OnCommandAdded();
 }
 
+std::size_t HxCommandGroup::RemoveCommands(const std::function<bool(const HxCommand&)>& drop)
+{
+    const std::size_t before = m_Commands.size();
+    CommandList kept;
+    for (std::shared_ptr<HxCommand>& command : m_Commands)
+    {
+        if (drop(*command))
+            continue;
+        if (auto* group = dynamic_cast<HxCommandGroup*>(command.get()))
+        {
+            if (group->RemoveCommands(drop) > 0 && group->GetCommands().empty())
+                continue;
+        }
+        kept.push_back(std::move(command));
+    }
+    m_Commands = std::move(kept);
+    return before - m_Commands.size();
+}
+
 void HxCommandGroup::Do()
 {
     // A command may change the group (a recording panel appends): go through the commands present now.

@@ -60,6 +60,38 @@ void HxCommandHistory::Redo()
     command->Do();
 }
 
+void HxCommandHistory::RemoveCommands(const std::function<bool(const HxCommand&)>& drop)
+{
+    std::vector<std::shared_ptr<HxCommand>> kept;
+    std::int32_t position = -1;
+    for (std::size_t i = 0; i < m_Commands.size(); ++i)
+    {
+        std::shared_ptr<HxCommand>& command = m_Commands[i];
+        bool gone = drop(*command);
+        if (!gone)
+        {
+            if (auto* group = dynamic_cast<HxCommandGroup*>(command.get()))
+                gone = group->RemoveCommands(drop) > 0 && group->GetCommands().empty();
+        }
+        if (gone)
+            continue;
+        kept.push_back(std::move(command));
+        if (static_cast<std::int32_t>(i) <= m_CurrentPosition)
+            position = static_cast<std::int32_t>(kept.size()) - 1;
+    }
+    m_Commands = std::move(kept);
+    m_CurrentPosition = position;
+
+    for (auto group = m_CommandGroups.begin(); group != m_CommandGroups.end();)
+    {
+        const bool emptied = group->RemoveCommands(drop) > 0 && group->GetCommands().empty();
+        if (emptied && &*group != m_RecordingGroup)
+            group = m_CommandGroups.erase(group);
+        else
+            ++group;
+    }
+}
+
 void HxCommandHistory::AddObserver(HxCommandHistoryObserver* observer)
 {
     m_Observers.push_back(observer);

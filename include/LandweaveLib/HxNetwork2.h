@@ -349,6 +349,14 @@ public:
     /// the schema but not converted. Links with an unset end are entered; their missing node is not.
     void AddNodeRecursive(HxNetworkNode* node);
     void AddLinkRecursive(HxNetworkLink* link);
+    /// Takes the node out of the network without deleting it, renumbering the nodes behind it; its
+    /// links stay in the network with that end unset, and the node is detached (no links, no
+    /// groups), to be entered again with `AddNode` (under the next index) or freed with
+    /// `DeleteUncontainedNode`.
+    void DetachNode(HxNetworkNode* node);
+    /// Takes the link out of the network without deleting it, renumbering the links behind it; the
+    /// link leaves its ends and its groups and comes back unconnected.
+    void DetachLink(HxNetworkLink* link);
     /// The node's links stay in the network with that end unset.
     void DeleteNode(HxNetworkNode* node);
     void DeleteLink(HxNetworkLink* link);

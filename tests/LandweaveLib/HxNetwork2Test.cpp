@@ -148,6 +148,50 @@ TEST(HxNetwork2, DeletingNodeTwoOfFiveRenumbersAndLeavesItsLinksWithThatEndUnset
     EXPECT_EQ(std::vector<Link*>{outOf}, n[3]->InLinks());
 }
 
+TEST(HxNetwork2, DetachedElementsLeaveRenumberedNetworksAndComeBackLast)
+{
+    HxNetwork2 network;
+    std::vector<Node*> n;
+    for (int i = 0; i < 3; ++i)
+        n.push_back(new Node(i, i, network));
+    auto* first = new Link(n[0], n[1], network);
+    auto* second = new Link(n[1], n[2], network);
+    auto* group = new Group(network);
+    group->AddElement(first);
+    group->AddElement(n[0]);
+    const std::uint64_t counter = network.GetModificationCounter();
+
+    network.DetachLink(first);
+    EXPECT_GT(network.GetModificationCounter(), counter);
+    EXPECT_EQ(nullptr, first->GetNetwork());
+    EXPECT_EQ(-1, first->GetIndex());
+    EXPECT_EQ(nullptr, first->GetNode1());
+    EXPECT_EQ(nullptr, first->GetNode2());
+    EXPECT_TRUE(n[0]->OutLinks().empty());
+    EXPECT_EQ(std::vector<Link*>{second}, n[1]->OutLinks());
+    EXPECT_EQ(0, second->GetIndex());
+
+    network.DetachNode(n[0]);
+    EXPECT_EQ(nullptr, n[0]->GetNetwork());
+    EXPECT_EQ(0, n[1]->GetIndex());
+    EXPECT_TRUE(group->GetElements().empty());
+    ExpectExtent(network, 1, 2, 2, 1);
+
+    // Put back, they take the next index; detached, they can be freed from outside.
+    EXPECT_EQ(2, network.AddNode(n[0]));
+    EXPECT_EQ(1, network.AddLink(first));
+    first->ConnectNode1(n[0]);
+    first->ConnectNode2(n[1]);
+    EXPECT_EQ(std::vector<Link*>{first}, n[0]->OutLinks());
+    ExpectExtent(network, 0, 2, 2, 0);
+    network.DetachLink(first);
+    HxNetwork2::DeleteUncontainedLink(first);
+    HxNetwork2 other;
+    EXPECT_THROW(other.DetachNode(n[1]), std::logic_error);
+    EXPECT_THROW(other.DetachLink(second), std::logic_error);
+    EXPECT_EQ(n[1], second->GetNode1());
+}
+
 TEST(HxNetwork2, FieldDefaultsAndCaseInsensitiveMerge)
 {
     const struct

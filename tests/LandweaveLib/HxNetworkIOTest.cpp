@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxFormatString.h"
 #include "LandweaveLocaleGuard.h"
+#include "LandweaveShapeFixtures.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -28,69 +29,10 @@ using Link = HxNetwork2::HxNetworkLink;
 namespace
 {
 
-using Part = std::vector<HxWorldPoint>;
-
-/// Writes a shape file of `type` with one shape per entry (each a list of parts; no parts gives a
-/// null shape).
-void WriteShapes(const std::string& path, int type, const std::vector<std::vector<Part>>& shapes)
-{
-    SHPHandle file = SHPCreate(path.c_str(), type);
-    ASSERT_NE(nullptr, file);
-    for (const std::vector<Part>& parts : shapes)
-    {
-        std::vector<double> xs, ys;
-        std::vector<int> starts;
-        for (const Part& part : parts)
-        {
-            starts.push_back(static_cast<int>(xs.size()));
-            for (const HxWorldPoint& p : part)
-            {
-                xs.push_back(p.x);
-                ys.push_back(p.y);
-            }
-        }
-        SHPObject* object =
-            parts.empty()
-                ? SHPCreateObject(SHPT_NULL, -1, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr)
-                : SHPCreateObject(type, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
-                                  static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
-        SHPWriteObject(file, -1, object);
-        SHPDestroyObject(object);
-    }
-    SHPClose(file);
-}
-
-struct Field
-{
-    std::string name;
-    DBFFieldType type;
-    int width;
-    int decimals;
-};
-
-/// Writes a table; every record gives one text per field ("" leaves the cell empty).
-void WriteTable(const std::string& path, const std::vector<Field>& fields,
-                const std::vector<std::vector<std::string>>& records)
-{
-    DBFHandle table = DBFCreate(path.c_str());
-    ASSERT_NE(nullptr, table);
-    for (const Field& f : fields)
-        ASSERT_GE(DBFAddField(table, f.name.c_str(), f.type, f.width, f.decimals), 0) << f.name;
-    for (std::size_t r = 0; r < records.size(); ++r)
-        for (std::size_t c = 0; c < fields.size(); ++c)
-        {
-            const int row = static_cast<int>(r);
-            const int column = static_cast<int>(c);
-            const std::string& cell = records[r][c];
-            if (cell.empty())
-                DBFWriteNULLAttribute(table, row, column);
-            else if (fields[c].type == FTString)
-                DBFWriteStringAttribute(table, row, column, cell.c_str());
-            else
-                DBFWriteDoubleAttribute(table, row, column, std::stod(cell));
-        }
-    DBFClose(table);
-}
+using LandweaveTest::Field;
+using LandweaveTest::Part;
+using LandweaveTest::WriteShapes;
+using LandweaveTest::WriteTable;
 
 /// 98 bytes of a table whose header promises two records of 49,242 bytes: a text column of 49,151
 /// bytes (its width's high byte in the decimals) and a numeric one of 90, and no record bytes.

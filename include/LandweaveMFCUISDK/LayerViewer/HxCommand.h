@@ -2,6 +2,8 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,10 @@ public:
     /// Appends `command` without running it and tells every observer, in list order. A null
     /// command is refused with std::invalid_argument.
     void AddCommand(std::shared_ptr<HxCommand> command);
+
+    /// Removes every command for which `drop` answers true, also from the groups it holds (a group
+    /// member left empty goes too); the others keep their order. Answers how many it removed.
+    std::size_t RemoveCommands(const std::function<bool(const HxCommand&)>& drop);
 
     /// Does every command, first to last.
     void Do() override;

@@ -3,6 +3,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCommand.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -49,6 +50,13 @@ public:
     void Undo();
     /// Moves the position forward and does the command there; nothing when none was undone.
     void Redo();
+
+    /// Forgets every command for which `drop` answers true: a change made outside the history left
+    /// them pointing at data that is gone. They leave the undo list, the groups in it and the stored
+    /// groups; a group that held only such commands goes with them, except the recording group,
+    /// which stays to record on. The current position stays on the same remaining command (on the
+    /// remaining one before it when the current command goes). Commands are not undone.
+    void RemoveCommands(const std::function<bool(const HxCommand&)>& drop);
 
     /// Appends an observer (not owned).
     void AddObserver(HxCommandHistoryObserver* observer);

@@ -308,6 +308,84 @@ TEST_F(HistoryFixture, TheHistoryFreesItsCommandsWhenItEnds)
     EXPECT_EQ(2, destroyed);
 }
 
+TEST_F(HistoryFixture, RemovedCommandsLeaveTheListAndThePositionStaysOnTheSameCommand)
+{
+    // Commands whose name starts with "x" are dropped; "*" marks the current one before and after.
+    struct Case
+    {
+        std::vector<std::string> names;
+        int undos;
+        std::vector<std::string> kept;
+        int position;
+    } cases[] = {
+        {{"a", "xb", "c", "d"}, 1, {"a", "c", "d"}, 1}, // dropped before the position
+        {{"a", "b", "xc", "d"}, 1, {"a", "b", "d"}, 1}, // dropped at the position: the one before
+        {{"a", "b", "xc", "d"}, 0, {"a", "b", "d"}, 2}, // dropped before, the last current
+        {{"a", "b", "c", "xd"}, 2, {"a", "b", "c"}, 1}, // dropped after the position
+        {{"xa", "b"}, 1, {"b"}, -1},                    // the current one was the only one before
+        {{"xa", "xb"}, 0, {}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        HxCommandHistory h;
+        for (const std::string& name : c.names)
+            h.AddCommand(Pen(name, 0, 1));
+        for (int i = 0; i < c.undos; ++i)
+            h.Undo();
+        h.RemoveCommands([](const HxCommand& command) { return command.GetDescription()[0] == 'x'; });
+        std::vector<std::string> kept;
+        for (const auto& command : h.GetCommands())
+            kept.push_back(command->GetDescription());
+        EXPECT_EQ(c.kept, kept) << c.names.size() << " " << c.undos;
+        EXPECT_EQ(c.position, h.GetCurrentPosition()) << c.names.size() << " " << c.undos;
+    }
+}
+
+TEST_F(HistoryFixture, RemovedCommandsLeaveGroupsAndGroupsThatHeldOnlyThemGo)
+{
+    const auto isX = [](const HxCommand& command)
+    {
+        return command.GetDescription()[0] == 'x';
+    };
+    HxCommandHistory::GroupList& groups = history.GetCommandGroups();
+    groups.emplace_back();
+    groups.back().SetName("mixed");
+    groups.back().AddCommand(Pen("a", 0, 1));
+    groups.back().AddCommand(Pen("xb", 0, 2));
+    groups.emplace_back();
+    groups.back().SetName("only dropped");
+    groups.back().AddCommand(Pen("xc", 0, 3));
+    groups.emplace_back();
+    groups.back().SetName("empty");
+    groups.emplace_back();
+    groups.back().SetName("recording");
+    groups.back().AddCommand(Pen("xd", 0, 4));
+    history.SetRecordingGroup(&groups.back());
+    // A group run as one command keeps its other members and goes when nothing is left.
+    auto played = std::make_shared<HxCommandGroup>();
+    played->AddCommand(Pen("xe", 0, 5));
+    auto mixedPlayed = std::make_shared<HxCommandGroup>();
+    mixedPlayed->AddCommand(Pen("f", 0, 6));
+    mixedPlayed->AddCommand(Pen("xg", 0, 7));
+    history.SetRecordingGroup(nullptr);
+    history.AddCommand(played);
+    history.AddCommand(mixedPlayed);
+    history.SetRecordingGroup(&groups.back());
+
+    history.RemoveCommands(isX);
+
+    std::vector<std::string> names;
+    for (const HxCommandGroup& group : groups)
+        names.push_back(group.GetName() + ":" + std::to_string(group.GetCommands().size()));
+    EXPECT_EQ((std::vector<std::string>{"mixed:1", "empty:0", "recording:0"}), names);
+    EXPECT_EQ("a", groups.front().GetCommands()[0]->GetDescription());
+    EXPECT_EQ(&groups.back(), history.GetRecordingGroup());
+    ASSERT_EQ(1u, history.GetCommands().size());
+    EXPECT_EQ(mixedPlayed, history.GetCommands()[0]);
+    EXPECT_EQ(1u, mixedPlayed->GetCommands().size());
+    EXPECT_EQ(0, history.GetCurrentPosition());
+}
+
 TEST(HxCommandGroup, NameAndDescriptionComeFromTheLanguageStrings)
 {
     LoadLanguageResources();
