@@ -109,18 +109,13 @@ HxLegendListBox::HxLegendListBox(wxWindow* parent, wxWindowID id, const wxPoint&
     Bind(wxEVT_CONTEXT_MENU, &HxLegendListBox::OnContextMenu, this);
 }
 
-HxLegendListBox::~HxLegendListBox()
-{
-    if (m_Legend != nullptr && m_Observer)
-        m_Legend->DelObserver(m_Observer.get());
-}
+// The observer leaves the legend by itself when it is destroyed.
+HxLegendListBox::~HxLegendListBox() = default;
 
 void HxLegendListBox::SetLegend(HxMapLegend* legend, HxLayer* layer, int legendIndex)
 {
     if (legend != m_Legend)
     {
-        if (m_Legend != nullptr && m_Observer)
-            m_Legend->DelObserver(m_Observer.get());
         m_Observer.reset();
         if (legend != nullptr)
         {

@@ -9,6 +9,7 @@
 #include <wx/settings.h>
 #include <wx/slider.h>
 
+#include <algorithm>
 #include <cstdio>
 
 wxDEFINE_EVENT(HxEVT_PERCENTAGE_CHANGED, wxCommandEvent);
@@ -191,13 +192,16 @@ void HxPercentageCtrl::OnLeftDown(wxMouseEvent& event)
     if (SliderButtonRect().Contains(point) && !m_Model.IsDragging())
     {
         m_Model.BeginDrag(point.x);
-        m_Popup = new wxPopupTransientWindow(this, wxBORDER_SIMPLE);
+        m_Popup = new wxPopupWindow(this, wxBORDER_SIMPLE);
         m_Trackbar = new wxSlider(m_Popup, wxID_ANY, m_Model.GetValue(), m_Model.GetMinimum(),
                                   std::max(m_Model.GetMaximum(), m_Model.GetMinimum() + 1), wxPoint(0, 0),
-                                  wxSize(TrackbarWidth, TrackbarHeight), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+                                  wxSize(TrackbarWidth, TrackbarHeight), wxSL_HORIZONTAL);
         m_Trackbar->SetTickFreq(10);
         m_Trackbar->SetThumbLength(8);
-        m_Popup->SetClientSize(TrackbarWidth, TrackbarHeight);
+        // The toolkit's slider needs some more height than the classic trackbar.
+        const int height = std::max(TrackbarHeight, m_Trackbar->GetBestSize().y);
+        m_Trackbar->SetSize(TrackbarWidth, height);
+        m_Popup->SetClientSize(TrackbarWidth, height);
         m_Popup->Position(ClientToScreen(wxPoint(m_Model.TrackbarLeft(point.x), Height)), wxSize(0, 0));
         m_Popup->Show();
         if (!HasCapture())

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class wxPopupTransientWindow;
+class wxPopupWindow;
 class wxSlider;
 
 /// The message number with which the percentage control tells its parent of a new value.
@@ -69,6 +69,6 @@ private:
     wxTimer m_Timer;
     std::function<HxPercentageModel::Clock::time_point()> m_Clock;
     bool m_PointerOnButton = false;
-    wxPopupTransientWindow* m_Popup = nullptr;
+    wxPopupWindow* m_Popup = nullptr;
     wxSlider* m_Trackbar = nullptr;
 };
