@@ -3,6 +3,7 @@
 
 #include "../HxDialogGuiSupport.h"
 #include "../HxTestLayer.h"
+#include "HxFakeLegendEditor.h"
 
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
@@ -26,6 +27,9 @@
 #include <vector>
 
 using namespace LandweaveDialogTest;
+using LegendEditorTest::EditorGuard;
+using LegendEditorTest::FakeEditor;
+using LegendEditorTest::Listener;
 
 namespace
 {
@@ -50,58 +54,6 @@ public:
     }
     int askedIndex = -1;
     int providerDeletions = 0;
-};
-
-/// Hears the legend's changes and whether the editor was still open then.
-class Listener : public HxMapLegend::HxLegendObserver
-{
-public:
-    void OnLegendChanged(HxMapLegend* /*legend*/) override
-    {
-        ++calls;
-        editorOpenWhenTold = editorOpenWhenTold || editorOpen;
-    }
-    int calls = 0;
-    bool editorOpen = false;
-    bool editorOpenWhenTold = false;
-};
-
-/// A stand-in legend editor: a modal dialog that a queued button ends. On OK the legend keeps only
-/// its first `keep` classes.
-struct FakeEditor
-{
-    int answer = wxID_OK;
-    int keep = 3;
-    bool gotProvider = false;
-    Listener* listener = nullptr;
-
-    bool operator()(wxWindow* parent, HxMapLegend& legend, std::unique_ptr<HxLegendDataProvider> provider)
-    {
-        gotProvider = provider != nullptr;
-        wxDialog dialog(parent, wxID_ANY, "Legend editor");
-        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-        sizer->Add(new wxButton(&dialog, wxID_OK, "OK"));
-        sizer->Add(new wxButton(&dialog, wxID_CANCEL, "Cancel"));
-        dialog.SetSizerAndFit(sizer);
-        listener->editorOpen = true;
-        const int id = answer;
-        Later(50, [&dialog, id] { QueueButton(dialog, id); });
-        const bool ok = dialog.ShowModal() == wxID_OK;
-        if (ok)
-            legend.SetNClasses(keep);
-        listener->editorOpen = false;
-        return ok;
-    }
-};
-
-struct EditorGuard
-{
-    explicit EditorGuard(HxLegendEditing::Editor editor)
-        : previous(HxLegendEditing::SetEditor(std::move(editor)))
-    {
-    }
-    ~EditorGuard() { HxLegendEditing::SetEditor(previous); }
-    HxLegendEditing::Editor previous;
 };
 
 class LegendListTest : public ::testing::Test
