@@ -123,6 +123,8 @@ TEST_F(LegendListTest, FollowsTheLegendAndPicksClassesOnlyWithButtons)
     m_Legend.SetNClasses(2);
     m_Legend.HasChanged();
     EXPECT_EQ(m_List->GetItemCount(), 4u);
+    // The list may paint until the frame is gone; the legend shown must live as long.
+    m_List->SetLegend(nullptr, nullptr, 0);
 }
 
 TEST_F(LegendListTest, EditingWritesTheLegendAndTellsItsObserversAfterTheEditor)
@@ -197,6 +199,7 @@ TEST_F(LegendListTest, ThePictureHasRoomForButtonsSwatchesAndLabels)
     m_List->SetLegend(&empty, nullptr, 0);
     EXPECT_FALSE(m_List->RenderPicture().IsOk());
     m_List->CopyToClipboard();
+    m_List->SetLegend(nullptr, nullptr, 0);
 }
 
 namespace
