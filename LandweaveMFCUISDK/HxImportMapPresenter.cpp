@@ -150,7 +150,7 @@ std::unique_ptr<HxLegendDataProvider> HxImportMapPresenter::MakeDataProvider() c
     try
     {
         // The provider reads the map's cells, which the dialog keeps; the layer is only its maker.
-        const boost::intrusive_ptr<HxLayer> layer(new HxRasterMapLayer(m_Map.get()));
+        const boost::intrusive_ptr<HxLayer> layer(new HxRasterMapLayer(m_Map.get()), false);
         return std::unique_ptr<HxLegendDataProvider>(layer->GetLegendDataProvider(0));
     }
     catch (const std::invalid_argument&)
