@@ -1,4 +1,4 @@
-// The select-map dialog over a model: its tree, a block refused and a map chosen.
+// The select-map dialog over a running model: its tree, a block refused and a map chosen.
 
 #include "../HxDialogGuiSupport.h"
 #include "HxMapTestModel.h"
@@ -7,9 +7,14 @@
 
 #include "LandweaveTestSupport.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include <gtest/gtest.h>
 
 #include <wx/treectrl.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace LandweaveDialogTest;
 
@@ -41,6 +46,19 @@ TEST(HxSelectMapDlg, ABlockIsRefusedAndTheSelectedMapComesBack)
 {
     MapTest::Model model;
     LandweaveTest::ScriptedMessageBoxes boxes;
+    // The model runs meanwhile: a worker computes passes and writes its maps' cells.
+    std::atomic<bool> stop{false};
+    std::thread worker(
+        [&]
+        {
+            for (int year = 2000; !stop; ++year)
+            {
+                *model.landUseMap->beginRow(1) = static_cast<float>(year);
+                model.controller.m_StepDone.emit(
+                    boost::posix_time::ptime(boost::gregorian::date(2000 + year % 100, 1, 1)),
+                    HxModelController::EStep);
+            }
+        });
     HxSelectMapDlg dialog(model.controller, 5, nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Select map");
     bool expanded = false;
@@ -57,6 +75,8 @@ TEST(HxSelectMapDlg, ABlockIsRefusedAndTheSelectedMapComesBack)
               ScreenshotThen(dialog, "select-map", [&] { QueueButton(dialog, wxID_OK); });
           });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    stop = true;
+    worker.join();
     EXPECT_TRUE(expanded);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Please select a map.");
