@@ -41,6 +41,26 @@ bool HxSimulationRunState::SetFromTo(const std::vector<State>& from, State to, b
     return true;
 }
 
+bool HxSimulationRunState::ExchangeQuietly(State from, State to)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_State != from)
+        return false;
+    m_State = to;
+    return true;
+}
+
+HxRunStateHold::HxRunStateHold(HxSimulationRunState& state)
+    : m_State(state), m_Held(state.ExchangeQuietly(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy))
+{
+}
+
+HxRunStateHold::~HxRunStateHold()
+{
+    if (m_Held)
+        m_State.ExchangeQuietly(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle);
+}
+
 void HxSimulationRunState::Emit()
 {
     std::lock_guard<std::recursive_mutex> lock(m_EmitLock);

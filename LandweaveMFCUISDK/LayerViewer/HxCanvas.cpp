@@ -91,6 +91,19 @@ void HxCanvas::SetFont(const std::string& description)
     }
 }
 
+void HxCanvas::SetUnderline(bool underline)
+{
+    m_Underline = underline;
+    if (m_Layout != nullptr)
+    {
+        PangoAttrList* attributes = pango_attr_list_new();
+        if (m_Underline)
+            pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(m_Layout, attributes);
+        pango_attr_list_unref(attributes);
+    }
+}
+
 void HxCanvas::SetTextBackground(bool opaque, uint32_t colour)
 {
     m_OpaqueText = opaque;
@@ -291,6 +304,7 @@ PangoLayout* HxCanvas::Layout()
         pango_cairo_context_set_resolution(context, TextResolution);
         pango_layout_context_changed(m_Layout);
         SetFont(m_Font);
+        SetUnderline(m_Underline);
     }
     return m_Layout;
 }

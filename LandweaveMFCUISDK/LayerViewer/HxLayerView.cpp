@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxSurfaceImage.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
@@ -31,26 +32,6 @@ namespace
 // The toolkit's menu ids stay below 0x7FFF: the view's and the layers' command ids (58023 to
 // 58044) travel through its menus lowered by this much.
 constexpr int MenuIdOffset = 30000;
-
-/// A surface's pixels as a toolkit image of the same size.
-wxImage ToImage(const HxDrawingSurface& surface, const HxPixelRect& part)
-{
-    const int width = part.Width();
-    const int height = part.Height();
-    wxImage image(width, height, false);
-    unsigned char* rgb = image.GetData();
-    for (int y = 0; y < height; ++y)
-    {
-        const uint32_t* row = surface.Row(part.top + y) + part.left;
-        for (int x = 0; x < width; ++x, rgb += 3)
-        {
-            rgb[0] = static_cast<unsigned char>(row[x] >> 16);
-            rgb[1] = static_cast<unsigned char>(row[x] >> 8);
-            rgb[2] = static_cast<unsigned char>(row[x]);
-        }
-    }
-    return image;
-}
 
 /// The system's key number of a toolkit key code; 0 for keys the layers never see by number.
 unsigned VirtualKey(int code)
@@ -370,7 +351,7 @@ wxBitmap HxLayerView::RenderClient()
         m_Presenter->Paint(canvas);
     }
     surface.BeginPixelAccess();
-    return wxBitmap(ToImage(surface, surface.GetPixelRect()));
+    return wxBitmap(HxSurfaceToImage(surface, surface.GetPixelRect()));
 }
 
 void HxLayerView::CopyToClipboard()
@@ -391,7 +372,7 @@ void HxLayerView::CopyToClipboard()
         m_Presenter->Paint(canvas);
     }
     surface.BeginPixelAccess();
-    const wxBitmap bitmap(ToImage(surface, visible));
+    const wxBitmap bitmap(HxSurfaceToImage(surface, visible));
     // A clipboard that cannot be opened stays as it was.
     if (wxTheClipboard->Open())
     {

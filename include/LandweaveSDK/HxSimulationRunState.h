@@ -52,12 +52,37 @@ public:
     sigc::signal<void> m_StateChanged;
 
 private:
+    friend class HxRunStateHold;
+    /// `SetFromTo` (strict) without the signal.
+    bool ExchangeQuietly(State from, State to);
     void Emit();
 
     mutable std::mutex m_Lock;
     /// Held while the signal is emitted; a slot may change the state again on its thread.
     std::recursive_mutex m_EmitLock;
     State m_State;
+};
+
+/// Holds the engine idle for a short piece of user-interface work that must not race a pass (a
+/// read of model maps, a push of edits into the model): while it lives the state is `EBusy`, so no
+/// action starts, and nobody is told. `m_StateChanged` is not emitted on the way in or out, since its
+/// listeners (the host's busy box, which disables the frame) are meant for actions, not for a hold.
+/// Window thread, or whichever thread owns the work; not copyable.
+class HxRunStateHold
+{
+public:
+    /// Holds `state` when it is `EIdle`; otherwise holds nothing (`IsHeld` false).
+    explicit HxRunStateHold(HxSimulationRunState& state);
+    /// Gives the state back to `EIdle` when held.
+    ~HxRunStateHold();
+    HxRunStateHold(const HxRunStateHold&) = delete;
+    HxRunStateHold& operator=(const HxRunStateHold&) = delete;
+
+    bool IsHeld() const { return m_Held; }
+
+private:
+    HxSimulationRunState& m_State;
+    bool m_Held;
 };
 
 /// The stop request of the run whose pass the calling thread computes, for a block whose single

@@ -531,6 +531,28 @@ TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTh
     EXPECT_THAT(view.log, ElementsAre("show centred 1", "hide"));
 }
 
+TEST_F(SimulationControlTest, AHoldOfTheIdleEngineShowsNoBoxAndRefusesActions)
+{
+    OpenProject();
+    // As the main frame does: every change of the run state updates the box.
+    State().m_StateChanged.connect([this] { control->UpdateProgressBox(); });
+    view.log.clear();
+    {
+        HxRunStateHold hold(State());
+        ASSERT_TRUE(hold.IsHeld());
+        EXPECT_FALSE(view.shown);
+        EXPECT_FALSE(control->IsEnabled(C::Step));
+        control->OnCommand(C::Step);
+        EXPECT_TRUE(State().Equals(HxSimulationRunState::EBusy));
+    }
+    EXPECT_TRUE(State().Equals(HxSimulationRunState::EIdle));
+    EXPECT_FALSE(view.shown);
+    for (const std::string& line : view.log)
+        EXPECT_EQ(line.find("show"), std::string::npos) << line;
+    EXPECT_TRUE(std::none_of(view.log.begin(), view.log.end(),
+                             [](const std::string& line) { return line.rfind("simulate", 0) == 0; }));
+}
+
 TEST_F(SimulationControlTest, TheDetailsWindowGivesWayToTheBusyBox)
 {
     OpenProject();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -136,4 +137,43 @@ TEST(HxSimulationRunState, OnlyOneThreadAtATimeClaimsIt)
     EXPECT_EQ(0, overlaps.load());
     EXPECT_GT(claims.load(), 0);
     EXPECT_TRUE(runState.Equals(HxSimulationRunState::EIdle));
+}
+
+TEST(HxRunStateHold, HoldsAnIdleEngineSilentlyAndGivesItBack)
+{
+    HxSimulationRunState state;
+    int signals = 0;
+    state.m_StateChanged.connect([&signals] { ++signals; });
+    {
+        HxRunStateHold hold(state);
+        EXPECT_TRUE(hold.IsHeld());
+        EXPECT_TRUE(state.Equals(HxSimulationRunState::EBusy));
+        // An action that wants to start meanwhile is refused.
+        EXPECT_FALSE(state.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
+    }
+    EXPECT_TRUE(state.Equals(HxSimulationRunState::EIdle));
+    EXPECT_EQ(signals, 0);
+
+    // Also when the held work throws.
+    EXPECT_THROW(
+        {
+            HxRunStateHold hold(state);
+            throw std::runtime_error("read failed");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(state.Equals(HxSimulationRunState::EIdle));
+}
+
+TEST(HxRunStateHold, LeavesAnEngineAtWorkAlone)
+{
+    for (State busy :
+         {HxSimulationRunState::EBusy, HxSimulationRunState::ERunning, HxSimulationRunState::EClosing})
+    {
+        HxSimulationRunState state(busy);
+        {
+            HxRunStateHold hold(state);
+            EXPECT_FALSE(hold.IsHeld());
+        }
+        EXPECT_TRUE(state.Equals(busy)) << busy;
+    }
 }

@@ -65,6 +65,8 @@ public:
 
     /// A Pango font description, such as "Sans 8" or "Sans Bold 10".
     void SetFont(const std::string& description);
+    /// Underlines every following text, until switched off.
+    void SetUnderline(bool underline);
     void SetTextColour(uint32_t colour) { m_TextColour = colour; }
     /// An opaque text background fills the text's extent with the colour before the text.
     void SetTextBackground(bool opaque, uint32_t colour = 0x00FFFFFFu);
@@ -128,6 +130,7 @@ private:
     bool m_OpaqueText = false;
     uint32_t m_TextBackground = 0x00FFFFFFu;
     std::string m_Font = HxDefaultCanvasFont;
+    bool m_Underline = false;
     PangoLayout* m_Layout = nullptr;
     HxPixelPoint m_Current;
 };

@@ -1,0 +1,152 @@
+// The import-map dialog through its controls: a map loaded behind a wait box, a new legend edited
+// and written, and the failures it reports.
+
+#include "../HxDialogGuiSupport.h"
+#include "../HxRasterTestMaps.h"
+#include "HxFakeLegendEditor.h"
+#include "HxLegendsHost.h"
+
+#include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxImportMapDlg.h"
+
+#include "LandweaveTestSupport.h"
+
+#include <boost/filesystem.hpp>
+
+#include <gtest/gtest.h>
+
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+using LandweaveLib::File::HxFileName;
+using LandweaveMFCUISDK::Dialogs::HxImportMapDlg;
+using namespace LandweaveDialogTest;
+
+namespace
+{
+class ImportMapDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LandweaveLib::MapData::HxSupportedDrivers::Init();
+        auto map = RasterTest::MakeMap<float>(RasterTest::EInMemory, 2, 3, {1, 2, 3, 4, 5, 6}, 100.0);
+        map->SetFileName(HxFileName(m_Dir.File("slope.tif")));
+        ASSERT_TRUE(map->Store());
+        boost::filesystem::create_directory(m_Dir.File("legends"));
+        HxMapLegend legend;
+        legend.CreateLegend({"urban", "forest"}, {0x000000FFu, 0x0000FF00u});
+        ASSERT_TRUE(legend.Write(m_Dir.File("legends/landuse.txt").c_str()));
+    }
+    void TearDown() override { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
+
+    template <class T> static T* Find(wxWindow& dialog, int id)
+    {
+        return wxDynamicCast(dialog.FindWindow(id), T);
+    }
+    void SetText(wxWindow& dialog, int id, const std::string& text)
+    {
+        Find<wxTextCtrl>(dialog, id)->ChangeValue(wxString::FromUTF8(text));
+    }
+    void SetMap(HxImportMapDlg& dialog, const std::string& path)
+    {
+        auto* browse = dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(dialog.FindWindow(8189));
+        browse->GetEdit()->ChangeValue(wxString::FromUTF8(path));
+        dialog.OnKillFocusEditMap();
+    }
+    void Choose(HxImportMapDlg& dialog, int radio)
+    {
+        Find<wxRadioButton>(dialog, radio)->SetValue(true);
+        dialog.OnBnClickedRadioLegendType();
+    }
+
+    LandweaveTest::TempDir m_Dir;
+    FactoryTest::LegendsHost m_Host{m_Dir.File("legends")};
+    LandweaveTest::ScriptedMessageBoxes m_Boxes;
+};
+} // namespace
+
+TEST_F(ImportMapDlgTest, ImportsAMapWithANewLegendEditedOnItsValues)
+{
+    LegendEditorTest::FakeEditor editor;
+    editor.keep = 4;
+    LegendEditorTest::EditorGuard guard(
+        [&](wxWindow* parent, HxMapLegend& legend, std::unique_ptr<HxLegendDataProvider> provider)
+        { return editor(parent, legend, std::move(provider)); });
+
+    HxImportMapDlg dialog(nullptr);
+    EXPECT_EQ(dialog.GetPresenter().GetLegendFile(), HxFileName());
+    bool loaded = false;
+    bool editButtonEnabled = true;
+    Later(100,
+          [&]
+          {
+              auto* combo = Find<wxChoice>(dialog, HxImportMapDlg::IDC_EXISTING_LEGEND);
+              EXPECT_EQ(combo->GetCount(), 1u);
+              EXPECT_EQ(combo->GetSelection(), wxNOT_FOUND);
+              editButtonEnabled = dialog.FindWindow(HxImportMapDlg::IDC_EDIT_LEGEND)->IsEnabled();
+              SetText(dialog, HxImportMapDlg::IDC_NAME, "Slope");
+              SetMap(dialog, m_Dir.File("slope.tif"));
+              loaded = dialog.GetPresenter().GetLoadedMap() != nullptr;
+              Choose(dialog, HxImportMapDlg::IDC_NEW);
+              EXPECT_FALSE(combo->IsEnabled());
+              SetText(dialog, HxImportMapDlg::IDC_NEW_LEGEND, "slope");
+              dialog.OnBnClickedEditLegend();
+              ScreenshotThen(dialog, "import-map", [&] { QueueButton(dialog, wxID_OK); });
+          });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_FALSE(editButtonEnabled) << "an existing legend must be chosen first";
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(editor.values, 6) << "the editor classes the loaded map's values";
+    EXPECT_TRUE(m_Boxes.boxes.empty());
+    EXPECT_EQ(dialog.GetMapName(), "Slope");
+    EXPECT_EQ(dialog.GetMapFile(), HxFileName(m_Dir.File("slope.tif")));
+    EXPECT_EQ(dialog.GetLegendFile(), HxFileName(m_Dir.File("legends/slope.txt")));
+    HxMapLegend written;
+    ASSERT_TRUE(written.Read(m_Dir.File("legends/slope.txt").c_str()));
+    EXPECT_EQ(written.GetNClasses(), 4);
+    dialog.RemoveCreatedLegend();
+    EXPECT_FALSE(boost::filesystem::exists(m_Dir.File("legends/slope.txt")));
+}
+
+TEST_F(ImportMapDlgTest, ReportsFailuresAndWritesAnEditedExistingLegendAtOnce)
+{
+    LegendEditorTest::FakeEditor editor;
+    editor.keep = 5;
+    LegendEditorTest::EditorGuard guard(
+        [&](wxWindow* parent, HxMapLegend& legend, std::unique_ptr<HxLegendDataProvider> provider)
+        { return editor(parent, legend, std::move(provider)); });
+    LandweaveTest::WriteTextFile(m_Dir.File("broken.tif"), "no raster");
+
+    HxImportMapDlg dialog(nullptr);
+    dialog.m_Title = "Edit map properties";
+    dialog.SetLegendFile(HxFileName(m_Dir.File("legends/landuse.txt")));
+    wxWindow* focused = nullptr;
+    std::string title;
+    Later(100,
+          [&]
+          {
+              title = dialog.GetTitle().utf8_string();
+              EXPECT_EQ(Find<wxChoice>(dialog, HxImportMapDlg::IDC_EXISTING_LEGEND)->GetStringSelection(),
+                        "landuse");
+              SetMap(dialog, m_Dir.File("broken.tif"));
+              dialog.OnOK();
+              focused = wxWindow::FindFocus();
+              dialog.OnBnClickedEditLegend();
+              QueueButton(dialog, wxID_CANCEL);
+          });
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(title, "Edit map properties");
+    ASSERT_EQ(m_Boxes.boxes.size(), 2u);
+    EXPECT_EQ(m_Boxes.boxes[0].text, "Cannot load raster map.");
+    EXPECT_EQ(m_Boxes.boxes[1].text, "Please specify a name.");
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->GetId(), HxImportMapDlg::IDC_NAME);
+    EXPECT_EQ(editor.values, -1) << "no map was loaded";
+    HxMapLegend reread;
+    ASSERT_TRUE(reread.Read(m_Dir.File("legends/landuse.txt").c_str()));
+    EXPECT_EQ(reread.GetNClasses(), 5) << "written back although the dialog was cancelled";
+}

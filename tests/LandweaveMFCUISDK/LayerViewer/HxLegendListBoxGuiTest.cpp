@@ -1,0 +1,306 @@
+// The legend list and the percentage control in frames of their own: classes picked, a legend edited
+// through a double click and copied as a picture; values set, stepped and dragged.
+
+#include "../HxDialogGuiSupport.h"
+#include "../HxTestLayer.h"
+#include "HxFakeLegendEditor.h"
+
+#include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendListBox.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPercentageCtrl.h"
+
+#include "LandweaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace LandweaveDialogTest;
+using LegendEditorTest::EditorGuard;
+using LegendEditorTest::FakeEditor;
+using LegendEditorTest::Listener;
+
+namespace
+{
+/// A provider that counts its deletions.
+class CountedProvider : public HxEmptyDataProvider
+{
+public:
+    explicit CountedProvider(int& deletions) : m_Deletions(deletions) {}
+    ~CountedProvider() override { ++m_Deletions; }
+
+private:
+    int& m_Deletions;
+};
+
+class ProvidingLayer : public HxTestLayer
+{
+public:
+    HxLegendDataProvider* GetLegendDataProvider(int index) override
+    {
+        askedIndex = index;
+        return new CountedProvider(providerDeletions);
+    }
+    int askedIndex = -1;
+    int providerDeletions = 0;
+};
+
+class LegendListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < 6; ++i)
+            names.push_back(i == 5 ? "_Total_" : "Class " + std::to_string(i));
+        HxMapLegend written;
+        written.CreateLegend(names, {0x000000FF, 0x0000FF00, 0x00FF0000, 0x0000FFFF, 0x00FF00FF, 0x00808080});
+        written.SetSelectedIndex(5);
+        ASSERT_TRUE(written.Write(m_Dir.File("landuse.txt").c_str()));
+        ASSERT_TRUE(m_Legend.Read(m_Dir.File("landuse.txt").c_str()));
+        m_Legend.SetSelectedIndex(5);
+        m_Legend.AddObserver(&m_Listener);
+
+        m_Frame = new wxFrame(nullptr, wxID_ANY, "Legend");
+        m_List = new HxLegendListBox(m_Frame, 123);
+        m_Frame->SetClientSize(260, 240);
+        m_Frame->Show();
+    }
+    void TearDown() override
+    {
+        m_Frame->Destroy();
+        Settle();
+    }
+    int ItemY(int item) const { return item * m_List->GetPainter().GetItemHeight() + 3; }
+
+    LandweaveTest::TempDir m_Dir;
+    HxMapLegend m_Legend;
+    Listener m_Listener;
+    wxFrame* m_Frame = nullptr;
+    HxLegendListBox* m_List = nullptr;
+};
+} // namespace
+
+TEST_F(LegendListTest, FollowsTheLegendAndPicksClassesOnlyWithButtons)
+{
+    ProvidingLayer layer;
+    m_List->SetLegend(&m_Legend, &layer, 0);
+    EXPECT_EQ(m_List->GetItemCount(), 0u) << "not filled by SetLegend";
+    m_List->FillFromLegend();
+    EXPECT_EQ(m_List->GetItemCount(), 6u);
+
+    m_List->ClickAt(ItemY(2));
+    EXPECT_EQ(m_Legend.GetSelectedIndex(), 2);
+    ScreenshotSettled(*m_Frame, "legend-list");
+
+    // Without buttons a click changes nothing, and a layer keeps them off.
+    m_Legend.SetSelectedIndex(-1);
+    m_List->ClickAt(ItemY(4));
+    EXPECT_EQ(m_Legend.GetSelectedIndex(), -1);
+    m_List->EnableSelection();
+    EXPECT_EQ(m_Legend.GetSelectedIndex(), -1);
+    m_List->SetLegend(&m_Legend, nullptr, 0);
+    m_List->EnableSelection();
+    EXPECT_EQ(m_Legend.GetSelectedIndex(), 0);
+
+    // A change the legend announces refills the list; a legend no longer shown is not followed.
+    m_Legend.SetNClasses(4);
+    m_Legend.HasChanged();
+    EXPECT_EQ(m_List->GetItemCount(), 4u);
+    HxMapLegend other;
+    m_List->SetLegend(&other, nullptr, 0);
+    m_Legend.SetNClasses(2);
+    m_Legend.HasChanged();
+    EXPECT_EQ(m_List->GetItemCount(), 4u);
+    // The list may paint until the frame is gone; the legend shown must live as long.
+    m_List->SetLegend(nullptr, nullptr, 0);
+}
+
+TEST_F(LegendListTest, EditingWritesTheLegendAndTellsItsObserversAfterTheEditor)
+{
+    ProvidingLayer layer;
+    m_List->SetLegend(&m_Legend, &layer, 1);
+    m_List->FillFromLegend();
+    FakeEditor editor;
+    editor.listener = &m_Listener;
+    EditorGuard guard(
+        [&](wxWindow* parent, HxMapLegend& legend, std::unique_ptr<HxLegendDataProvider> provider)
+        { return editor(parent, legend, std::move(provider)); });
+
+    // Cancel: nothing written, nobody told.
+    const std::string before = LandweaveTest::ReadTextFile(m_Dir.File("landuse.txt"));
+    editor.answer = wxID_CANCEL;
+    m_List->EditLegend();
+    EXPECT_EQ(m_Listener.calls, 0);
+    EXPECT_EQ(m_Legend.GetNClasses(), 6);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(m_Dir.File("landuse.txt")), before);
+    EXPECT_TRUE(editor.gotProvider);
+    EXPECT_EQ(layer.askedIndex, 1);
+    EXPECT_EQ(layer.providerDeletions, 1);
+
+    // OK with 3 classes: the selected class 5 is gone, so 0 is selected.
+    editor.answer = wxID_OK;
+    m_List->EditLegend();
+    EXPECT_EQ(m_Legend.GetNClasses(), 3);
+    EXPECT_EQ(m_Legend.GetSelectedIndex(), 0);
+    EXPECT_EQ(m_Listener.calls, 1);
+    EXPECT_FALSE(m_Listener.editorOpenWhenTold);
+    EXPECT_EQ(m_List->GetItemCount(), 3u) << "refilled through its own connection";
+    HxMapLegend reread;
+    ASSERT_TRUE(reread.Read(m_Dir.File("landuse.txt").c_str()));
+    EXPECT_EQ(reread.GetNClasses(), 3);
+    EXPECT_EQ(layer.providerDeletions, 2);
+
+    // A selection that survives the edit stays.
+    m_Legend.SetSelectedIndex(1);
+    editor.keep = 2;
+    m_List->EditLegend();
+    EXPECT_EQ(m_Legend.GetSelectedIndex(), 1);
+    EXPECT_EQ(m_Listener.calls, 2);
+
+    // Without a layer there is nothing to edit.
+    m_List->SetLegend(&m_Legend, nullptr, 0);
+    m_List->EditLegend();
+    EXPECT_EQ(m_Listener.calls, 2);
+}
+
+TEST_F(LegendListTest, ThePictureHasRoomForButtonsSwatchesAndLabels)
+{
+    m_List->SetLegend(&m_Legend, nullptr, 0);
+    m_List->FillFromLegend();
+    const wxBitmap picture = m_List->RenderPicture();
+    ASSERT_TRUE(picture.IsOk());
+    const int item = m_List->GetPainter().GetItemHeight();
+    EXPECT_EQ(picture.GetHeight(), 6 * item);
+    EXPECT_GT(picture.GetWidth(), 3 * item);
+    // The checked button of class 5 is drawn into the picture.
+    const wxImage image = picture.ConvertToImage();
+    int marked = 0;
+    const int top = 5 * item + 4;
+    for (int y = top; y < top + m_List->GetPainter().GetTextHeight(); ++y)
+        for (int x = 4; x < 4 + m_List->GetPainter().GetTextHeight(); ++x)
+            marked += image.GetRed(x, y) < 200 ? 1 : 0;
+    EXPECT_GT(marked, 0);
+    m_Legend.SetSelectedIndex(-1);
+    EXPECT_EQ(m_List->RenderPicture().GetWidth(), picture.GetWidth() - item);
+    HxMapLegend empty;
+    empty.ClearLegend();
+    m_List->SetLegend(&empty, nullptr, 0);
+    EXPECT_FALSE(m_List->RenderPicture().IsOk());
+    m_List->CopyToClipboard();
+    m_List->SetLegend(nullptr, nullptr, 0);
+}
+
+namespace
+{
+class PercentageFrame : public wxFrame
+{
+public:
+    PercentageFrame() : wxFrame(nullptr, wxID_ANY, "Percentage")
+    {
+        // A frame stretches its only child: the control sits on a panel.
+        auto* panel = new wxPanel(this);
+        control = new HxPercentageCtrl(panel, 77, wxPoint(10, 10));
+        panel->Bind(HxEVT_PERCENTAGE_CHANGED,
+                    [this](wxCommandEvent& event)
+                    {
+                        messages.push_back(event.GetInt());
+                        EXPECT_EQ(event.GetEventObject(), control);
+                    });
+        control->m_Changed.connect([this](HxPercentageCtrl* from) { signals += from == control ? 1 : 100; });
+        SetClientSize(120, 60);
+    }
+    HxPercentageCtrl* control;
+    std::vector<int> messages;
+    int signals = 0;
+};
+
+void Mouse(wxWindow& window, wxEventType type, int x, int y, bool leftDown)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(x, y));
+    event.SetEventObject(&window);
+    event.m_leftDown = leftDown;
+    window.GetEventHandler()->ProcessEvent(event);
+}
+} // namespace
+
+TEST(HxPercentageCtrl, TellsItsParentOfEveryNewValueAndOfADragOnlyAtItsEnd)
+{
+    auto* frame = new PercentageFrame;
+    frame->Show();
+    HxPercentageCtrl& control = *frame->control;
+    EXPECT_EQ(control.GetSize(), wxSize(56, 29));
+
+    EXPECT_EQ(control.SetValue(150), 0) << "outside 0..100";
+    EXPECT_TRUE(frame->messages.empty());
+    EXPECT_EQ(control.SetValue(40), 40);
+    EXPECT_EQ(frame->messages, std::vector<int>{40});
+    EXPECT_EQ(frame->signals, 1);
+    ScreenshotSettled(*frame, "percentage-control");
+
+    // A press on the bar.
+    const wxRect bar = HxPercentageCtrl::BarRect();
+    Mouse(control, wxEVT_LEFT_DOWN, bar.x + bar.width - 1, bar.y + 2, true);
+    Mouse(control, wxEVT_LEFT_UP, bar.x + bar.width - 1, bar.y + 2, false);
+    EXPECT_EQ(control.GetValue(), 100);
+
+    // The up button steps within the range; the repeat starts after half a second.
+    control.SetRange(0, 100, 5);
+    control.SetValue(90);
+    auto now = HxPercentageModel::Clock::now();
+    control.SetClock([&now] { return now; });
+    frame->messages.clear();
+    const wxRect up = HxPercentageCtrl::UpButtonRect();
+    Mouse(control, wxEVT_LEFT_DOWN, up.x + 2, up.y + 2, true);
+    EXPECT_EQ(control.GetValue(), 95);
+    now += std::chrono::milliseconds(300);
+    control.OnRepeatTimer();
+    EXPECT_EQ(control.GetValue(), 95);
+    now += std::chrono::milliseconds(300);
+    control.OnRepeatTimer();
+    EXPECT_EQ(control.GetValue(), 100);
+    control.OnRepeatTimer();
+    EXPECT_EQ(control.GetValue(), 100);
+    Mouse(control, wxEVT_LEFT_UP, up.x + 2, up.y + 2, false);
+    EXPECT_EQ(frame->messages, (std::vector<int>{95, 100}));
+
+    // A drag on the trackbar is announced once, when it ends.
+    control.SetRange(0, 114, 1);
+    control.SetValue(50);
+    frame->messages.clear();
+    const wxRect slider = HxPercentageCtrl::SliderButtonRect();
+    Mouse(control, wxEVT_LEFT_DOWN, slider.x + 3, 10, true);
+    ASSERT_NE(control.GetTrackbar(), nullptr);
+    EXPECT_EQ(control.GetTrackbar()->GetValue(), 50);
+    Mouse(control, wxEVT_MOTION, slider.x + 13, 10, true);
+    Mouse(control, wxEVT_MOTION, slider.x + 23, 10, true);
+    EXPECT_EQ(control.GetValue(), 70);
+    EXPECT_EQ(control.GetTrackbar()->GetValue(), 70);
+    ScreenshotSettled(*frame, "percentage-trackbar");
+    EXPECT_TRUE(frame->messages.empty());
+    Mouse(control, wxEVT_LEFT_UP, slider.x + 23, 10, false);
+    EXPECT_EQ(frame->messages, std::vector<int>{70});
+    EXPECT_EQ(control.GetTrackbar(), nullptr);
+
+    // An empty range: no division by zero anywhere.
+    control.SetRange(7, 7, 1);
+    Mouse(control, wxEVT_LEFT_DOWN, bar.x + 3, bar.y + 2, true);
+    Mouse(control, wxEVT_LEFT_UP, bar.x + 3, bar.y + 2, false);
+    EXPECT_EQ(control.GetValue(), 7);
+    control.Refresh();
+    Settle();
+    frame->Destroy();
+    Settle();
+}
