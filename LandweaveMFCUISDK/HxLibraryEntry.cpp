@@ -14,6 +14,8 @@ const void* g_LibraryModule = nullptr;
 const HxDialogResource ServerSettingsDialog = {&LandweaveMFCUISDK::Resources::BuildServerSettingsDialog};
 const HxDialogResource ErrorMessageDialog = {&LandweaveMFCUISDK::Resources::BuildErrorMessageDialog};
 const HxDialogResource WaitDialog = {&LandweaveMFCUISDK::Resources::BuildWaitDialog};
+const HxDialogResource ClassBoundsDialog = {&LandweaveMFCUISDK::Resources::BuildClassBoundsDialog};
+const HxDialogResource LabelsDialog = {&LandweaveMFCUISDK::Resources::BuildLabelsDialog};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
 /// keeps the library's module for the resource guards.
@@ -44,6 +46,10 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &ErrorMessageDialog;
     if (kind == HxResourceDialog && id == 8025)
         return &WaitDialog;
+    if (kind == HxResourceDialog && id == 105)
+        return &ClassBoundsDialog;
+    if (kind == HxResourceDialog && id == 104)
+        return &LabelsDialog;
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
     return nullptr;

@@ -13,6 +13,12 @@ const void* LibraryModule();
 /// Builds the server settings dialog (226) into a `wxDialog`.
 void BuildServerSettingsDialog(void* dialog);
 
+/// Builds the class-bound dialog (105) into a `wxDialog`.
+void BuildClassBoundsDialog(void* dialog);
+
+/// Builds the label dialog (104) into a `wxDialog`.
+void BuildLabelsDialog(void* dialog);
+
 /// Builds the error dialog (8036) into a `wxDialog`.
 void BuildErrorMessageDialog(void* dialog);
 
