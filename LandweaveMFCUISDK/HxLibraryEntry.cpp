@@ -16,6 +16,7 @@ const HxDialogResource ErrorMessageDialog = {&LandweaveMFCUISDK::Resources::Buil
 const HxDialogResource WaitDialog = {&LandweaveMFCUISDK::Resources::BuildWaitDialog};
 const HxDialogResource ClassBoundsDialog = {&LandweaveMFCUISDK::Resources::BuildClassBoundsDialog};
 const HxDialogResource LabelsDialog = {&LandweaveMFCUISDK::Resources::BuildLabelsDialog};
+const HxDialogResource ColorsDialog = {&LandweaveMFCUISDK::Resources::BuildColorsDialog};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
 /// keeps the library's module for the resource guards.
@@ -50,6 +51,8 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &ClassBoundsDialog;
     if (kind == HxResourceDialog && id == 104)
         return &LabelsDialog;
+    if (kind == HxResourceDialog && id == 106)
+        return &ColorsDialog;
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
     return nullptr;

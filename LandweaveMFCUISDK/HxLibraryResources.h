@@ -19,6 +19,9 @@ void BuildClassBoundsDialog(void* dialog);
 /// Builds the label dialog (104) into a `wxDialog`.
 void BuildLabelsDialog(void* dialog);
 
+/// Builds the colour dialog (106) into a `wxDialog`.
+void BuildColorsDialog(void* dialog);
+
 /// Builds the error dialog (8036) into a `wxDialog`.
 void BuildErrorMessageDialog(void* dialog);
 

@@ -3,12 +3,17 @@
 #include "LandweaveTestSupport.h"
 
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateClassBoundsDlg.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGenerateColorsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsDlg.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGradientEditorCtrl.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGradientListBox.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clrpicker.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 using LandweaveDialogTest::Later;
@@ -162,5 +167,112 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
     EXPECT_EQ(expected.GetNameItems()[1] + " [m] or lower", dialog.Legend().GetNameItems()[1]);
     EXPECT_EQ("m", HxGenerateLabelsModel::Remembered().unit);
     HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    Settle();
+}
+
+namespace
+{
+void Mouse(wxWindow& window, wxEventType type, int x, int y)
+{
+    wxMouseEvent event(type);
+    event.m_x = x;
+    event.m_y = y;
+    event.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(event);
+}
+} // namespace
+
+TEST(HxGenerateColorsDlg, EditsAGradientChoosesItAndShowsItAgainWhenReopened)
+{
+    HxGenerateColorsModel::Remembered() = HxGenerateColorsModel::Settings();
+    HxGradient chosen;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        HxGenerateColorsDlg dialog(5, nullptr);
+        bool checked = false;
+        Later(300,
+              [&]
+              {
+                  HxGradientListBox* list = dialog.GetList();
+                  HxGradientEditorCtrl* editor = dialog.GetEditor();
+                  ASSERT_TRUE(list != nullptr && editor != nullptr);
+                  EXPECT_EQ(HxGenerateColorsDlg::IDC_EDITOR, editor->GetId());
+                  EXPECT_EQ(8u, list->GetCount());
+                  auto* edited = FindById<wxRadioButton>(HxGenerateColorsDlg::IDC_SOURCE_EDITED);
+                  ASSERT_NE(nullptr, edited);
+                  ASSERT_TRUE(LandweaveDialogTest::PumpUntil([&] { return editor->GetModel().IsLaidOut(); }));
+                  if (run == 1)
+                  {
+                      EXPECT_EQ(chosen, editor->GetGradient()) << "the edited gradient comes back";
+                      EXPECT_TRUE(edited->GetValue());
+                      EXPECT_EQ(3, list->GetSelection());
+                      wxFocusEvent focus(wxEVT_SET_FOCUS, list->GetId());
+                      list->GetEventHandler()->ProcessEvent(focus);
+                      EXPECT_FALSE(edited->GetValue()) << "the list taking the focus chooses it";
+                      QueueButton(dialog, wxID_OK);
+                      checked = true;
+                      return;
+                  }
+                  list->SetSelection(3);
+                  EXPECT_FALSE(editor->GetColourButton()->IsEnabled());
+                  const HxPixelRect bar = editor->GetModel().GetBar();
+                  const int x = editor->GetModel().XOf(0.5);
+                  Mouse(*editor, wxEVT_LEFT_DOWN, x, (bar.top + bar.bottom) / 2);
+                  Mouse(*editor, wxEVT_LEFT_UP, x, (bar.top + bar.bottom) / 2);
+                  ASSERT_EQ(1u, editor->GetGradient().stops.size());
+                  EXPECT_TRUE(editor->GetColourButton()->IsEnabled());
+                  EXPECT_EQ(0, editor->GetModel().GetSelected());
+
+                  wxColourPickerEvent pick(editor->GetColourButton(), HxGradientEditorCtrl::IDC_COLOUR,
+                                           *wxRED);
+                  pick.SetEventType(wxEVT_COLOURPICKER_CHANGED);
+                  editor->GetColourButton()->GetEventHandler()->ProcessEvent(pick);
+                  EXPECT_EQ(0x0000FFu, editor->GetGradient().stops[0].colour);
+                  EXPECT_TRUE(edited->GetValue()) << "the editor's notice chooses the edited gradient";
+                  ScreenshotSettled(dialog, "colours-dialog");
+                  chosen = editor->GetGradient();
+                  checked = true;
+                  QueueButton(dialog, wxID_OK);
+              });
+        ASSERT_EQ(wxID_OK, dialog.ShowModal());
+        EXPECT_TRUE(checked);
+        if (run == 0)
+            EXPECT_EQ(chosen, dialog.GetChosenGradient());
+        else
+            EXPECT_EQ(PredefinedGradients()[3].gradient, dialog.GetChosenGradient());
+        Settle();
+    }
+    HxGenerateColorsModel::Remembered() = HxGenerateColorsModel::Settings();
+}
+
+TEST(HxGradientEditorCtrl, DeletingTheSelectedStopEmptiesAndDisablesTheColourButton)
+{
+    wxDialog frame(nullptr, wxID_ANY, "editor", wxDefaultPosition, wxSize(400, 160));
+    auto* editor = new HxGradientEditorCtrl(&frame, 1144, wxPoint(0, 0), wxSize(380, 120), 3);
+    HxGradient gradient;
+    gradient.AddStop({0x00FF00, 0.4});
+    editor->SetGradient(gradient);
+    frame.Show();
+    ASSERT_TRUE(LandweaveDialogTest::PumpUntil([&] { return editor->GetModel().IsLaidOut(); }));
+    int notices = 0;
+    frame.Bind(HX_EVT_GRADIENT_EDITOR, [&](wxCommandEvent& event) { notices += event.GetInt() == 1024; });
+    const int x = editor->GetModel().XOf(0.4);
+    Mouse(*editor, wxEVT_LEFT_DOWN, x, editor->GetModel().GetBar().bottom + 15);
+    Mouse(*editor, wxEVT_LEFT_UP, x, editor->GetModel().GetBar().bottom + 15);
+    EXPECT_EQ(0, editor->GetModel().GetSelected());
+    EXPECT_TRUE(editor->GetColourButton()->IsEnabled());
+    EXPECT_EQ(wxColour(0, 255, 0), editor->GetColourButton()->GetColour());
+    ScreenshotSettled(frame, "gradient-editor");
+    editor->DeleteStop(0);
+    EXPECT_TRUE(editor->GetGradient().stops.empty());
+    EXPECT_EQ(HxGradientEditorModel::NoMarker, editor->GetModel().GetSelected());
+    EXPECT_FALSE(editor->GetColourButton()->IsEnabled());
+    wxColourPickerEvent pick(editor->GetColourButton(), HxGradientEditorCtrl::IDC_COLOUR, *wxRED);
+    pick.SetEventType(wxEVT_COLOURPICKER_CHANGED);
+    const int before = notices;
+    editor->GetColourButton()->GetEventHandler()->ProcessEvent(pick);
+    EXPECT_EQ(before, notices) << "no marker, no notice";
+    frame.Hide();
     Settle();
 }
