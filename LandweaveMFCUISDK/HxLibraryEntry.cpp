@@ -17,6 +17,8 @@ const HxDialogResource WaitDialog = {&LandweaveMFCUISDK::Resources::BuildWaitDia
 const HxDialogResource ClassBoundsDialog = {&LandweaveMFCUISDK::Resources::BuildClassBoundsDialog};
 const HxDialogResource LabelsDialog = {&LandweaveMFCUISDK::Resources::BuildLabelsDialog};
 const HxDialogResource ColorsDialog = {&LandweaveMFCUISDK::Resources::BuildColorsDialog};
+const HxDialogResource LegendEditorDialog = {&LandweaveMFCUISDK::Resources::BuildLegendEditorDialog};
+const HxDialogResource LineWidthDialog = {&LandweaveMFCUISDK::Resources::BuildLineWidthDialog};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
 /// keeps the library's module for the resource guards.
@@ -53,6 +55,10 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &LabelsDialog;
     if (kind == HxResourceDialog && id == 106)
         return &ColorsDialog;
+    if (kind == HxResourceDialog && id == 218)
+        return &LegendEditorDialog;
+    if (kind == HxResourceDialog && id == 245)
+        return &LineWidthDialog;
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
     return nullptr;

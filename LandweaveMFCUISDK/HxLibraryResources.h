@@ -22,6 +22,12 @@ void BuildLabelsDialog(void* dialog);
 /// Builds the colour dialog (106) into a `wxDialog`.
 void BuildColorsDialog(void* dialog);
 
+/// Builds the legend editor (218) into a `wxDialog`.
+void BuildLegendEditorDialog(void* dialog);
+
+/// Builds the line-width dialog (245) into a `wxDialog`.
+void BuildLineWidthDialog(void* dialog);
+
 /// Builds the error dialog (8036) into a `wxDialog`.
 void BuildErrorMessageDialog(void* dialog);
 

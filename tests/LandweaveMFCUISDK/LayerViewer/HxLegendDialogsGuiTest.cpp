@@ -1,4 +1,5 @@
 #include "../HxDialogGuiSupport.h"
+#include "../HxRasterTestMaps.h"
 #include "HxLegendTestProvider.h"
 #include "LandweaveTestSupport.h"
 
@@ -7,6 +8,8 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGradientEditorCtrl.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGradientListBox.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditorDlg.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapDataProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -274,5 +277,233 @@ TEST(HxGradientEditorCtrl, DeletingTheSelectedStopEmptiesAndDisablesTheColourBut
     editor->GetColourButton()->GetEventHandler()->ProcessEvent(pick);
     EXPECT_EQ(before, notices) << "no marker, no notice";
     frame.Hide();
+    Settle();
+}
+
+namespace
+{
+/// Opens the dialog `id` that `button` of `window` starts, then runs `inside` with it once it is up.
+void ClickThenInside(wxWindow& window, int button, int id, std::function<void(wxDialog&)> inside,
+                     std::function<void()> after)
+{
+    QueueButton(window, button);
+    Later(300,
+          [id, inside = std::move(inside), after = std::move(after)]
+          {
+              auto* dialog = FindById<wxDialog>(id);
+              ASSERT_NE(nullptr, dialog) << "dialog " << id;
+              inside(*dialog);
+              Later(300, after);
+          });
+}
+
+void SendCellClick(wxGrid& grid, int row, int col)
+{
+    wxGridEvent click(grid.GetId(), wxEVT_GRID_CELL_LEFT_CLICK, &grid, row, col);
+    grid.GetEventHandler()->ProcessEvent(click);
+}
+
+HxMapLegend CategoricLegend(int classes)
+{
+    std::vector<std::string> names;
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < classes; ++i)
+    {
+        names.push_back("c" + std::to_string(i));
+        colours.push_back(0x102030);
+    }
+    HxMapLegend legend;
+    legend.CreateLegend(names, colours);
+    legend.SetFileName("/data/legends/heights.txt");
+    return legend;
+}
+} // namespace
+
+TEST(HxLegendEditorDlg, RunsTheGenerationDialogsOverARasterMapAndReturnsTheBuiltLegend)
+{
+    using namespace RasterTest;
+    using LandweaveLib::MapData::HxInMemoryRasterMapData;
+    HxGenerateClassBoundsModel::Remembered() = {0, 1, 0, 0.0, 1.0};
+    HxGenerateColorsModel::Remembered() = HxGenerateColorsModel::Settings();
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxResourceManager& resources = HxResourceManagerSingleton::Instance();
+    resources.SetBaseName("veviv");
+    ASSERT_TRUE(resources.SetLanguage("EN"));
+    auto map = MakeMap<float>(EInMemory, 3, 4, {0, 1, 2, 3, 4, 5.5, 1, 2, 3, 4, 5, 0});
+    HxLegendEditorDlg editor(CategoricLegend(3), nullptr);
+    editor.SetDataProvider(new HxRasterMapDataProvider<HxInMemoryRasterMapData<float>>(
+        static_cast<const HxInMemoryRasterMapData<float>*>(map->GetData())));
+    std::vector<std::string> seen;
+    Later(300,
+          [&]
+          {
+              EXPECT_EQ(wxString("/data/legends/heights.txt"),
+                        FindById<wxTextCtrl>(HxLegendEditorDlg::IDC_FILE)->GetValue());
+              EXPECT_TRUE(FindById<wxWindow>(HxLegendEditorDlg::IDC_FROM_DATA)->IsEnabled());
+              EXPECT_EQ(1u, editor.GetIcons().GetIconCount()) << "the small icon of the language resources";
+              EXPECT_FALSE(FindById<wxWindow>(HxLegendEditorDlg::IDC_BOUNDS)->IsEnabled());
+              EXPECT_EQ(3, editor.GetGrid()->GetNumberCols());
+              EXPECT_EQ(wxString("Value"), editor.GetGrid()->GetColLabelValue(2));
+              QueueButton(editor, HxLegendEditorDlg::IDC_FROM_DATA);
+              Later(200,
+                    [&]
+                    {
+                        EXPECT_EQ(6, editor.GetGrid()->GetNumberRows()) << "largest value 5.5";
+                        EXPECT_EQ(wxString("6"),
+                                  FindById<wxTextCtrl>(HxLegendEditorDlg::IDC_CLASSES)->GetValue());
+                        auto* kind = FindById<wxChoice>(HxLegendEditorDlg::IDC_KIND);
+                        kind->SetSelection(1);
+                        wxCommandEvent pick(wxEVT_CHOICE, HxLegendEditorDlg::IDC_KIND);
+                        kind->GetEventHandler()->ProcessEvent(pick);
+                        EXPECT_EQ(4, editor.GetGrid()->GetNumberCols());
+                        EXPECT_EQ(wxString("5"), editor.GetGrid()->GetCellValue(5, 3));
+                        EXPECT_FALSE(FindById<wxWindow>(HxLegendEditorDlg::IDC_FROM_DATA)->IsShown());
+                        ClickThenInside(
+                            editor, HxLegendEditorDlg::IDC_BOUNDS, HxGenerateClassBoundsDlg::IDD,
+                            [&](wxDialog& dialog)
+                            {
+                                seen.push_back("bounds");
+                                QueueButton(dialog, wxID_OK);
+                            },
+                            [&]
+                            {
+                                ClickThenInside(
+                                    editor, HxLegendEditorDlg::IDC_COLOURS, HxGenerateColorsDlg::IDD,
+                                    [&](wxDialog& dialog)
+                                    {
+                                        seen.push_back("colours");
+                                        QueueButton(dialog, wxID_OK);
+                                    },
+                                    [&]
+                                    {
+                                        ClickThenInside(
+                                            editor, HxLegendEditorDlg::IDC_LABELS, HxGenerateLabelsDlg::IDD,
+                                            [&](wxDialog& dialog)
+                                            {
+                                                seen.push_back("labels");
+                                                QueueButton(dialog, wxID_OK);
+                                            },
+                                            [&]
+                                            {
+                                                ScreenshotSettled(editor, "legend-editor");
+                                                QueueButton(editor, wxID_OK);
+                                            });
+                                    });
+                            });
+                    });
+          });
+    ASSERT_EQ(wxID_OK, editor.ShowModal());
+    EXPECT_EQ((std::vector<std::string>{"bounds", "colours", "labels"}), seen);
+    EXPECT_TRUE(boxes.boxes.empty());
+    const HxMapLegend& legend = editor.GetLegend();
+    ASSERT_EQ(6, legend.GetNClasses());
+    EXPECT_TRUE(legend.IsNumeric());
+    EXPECT_DOUBLE_EQ(0.0, legend.GetLo(0));
+    EXPECT_DOUBLE_EQ(5.5 / 6, legend.GetHi(0));
+    EXPECT_DOUBLE_EQ(5.5, legend.GetHi(5));
+    EXPECT_EQ(0xFFFFFFu, legend.GetColorItems()[0]) << "White-Black from white";
+    EXPECT_EQ(0x000000u, legend.GetColorItems()[5]);
+    EXPECT_EQ("/data/legends/heights.txt", legend.GetFileName());
+    EXPECT_NE("c0", legend.GetNameItems()[0]) << "labels made from the bounds";
+    HxGenerateClassBoundsModel::Remembered() = HxGenerateClassBoundsModel::Settings();
+    HxGenerateColorsModel::Remembered() = HxGenerateColorsModel::Settings();
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    Settle();
+}
+
+TEST(HxLegendEditorDlg, CellsEditColoursAndBoundsAndInvalidRowsKeepTheDialogOpen)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxMapLegend given;
+    given.SetNClasses(2);
+    given.SetInterval(0, 0, 1);
+    given.SetInterval(1, 1, 2);
+    HxLegendEditorDlg editor(given, nullptr);
+    Later(300,
+          [&]
+          {
+              wxGrid& grid = *editor.GetGrid();
+              boxes.ChooseColour(0x0000FF);
+              SendCellClick(grid, 1, 0);
+              ASSERT_EQ(1u, boxes.colourPrompts.size());
+              EXPECT_EQ(given.GetColorItems()[1], boxes.colourPrompts[0]);
+              EXPECT_EQ(wxString("255 0 0"), grid.GetCellValue(1, 0));
+              grid.SetCellValue(0, 2, "7");
+              EXPECT_TRUE(editor.GetModel().IsRowInvalid(0));
+              QueueButton(editor, wxID_OK);
+              Later(200,
+                    [&]
+                    {
+                        ASSERT_EQ(1u, boxes.boxes.size());
+                        EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes[0].text);
+                        EXPECT_TRUE(editor.IsShown());
+                        ScreenshotSettled(editor, "legend-editor-invalid");
+                        // OK while a cell is edited commits the edit and stays.
+                        grid.SetGridCursor(0, 3);
+                        grid.EnableCellEditControl();
+                        ASSERT_TRUE(grid.IsCellEditControlShown());
+                        wxGridCellEditor* cellEditor = grid.GetCellEditor(0, 3);
+                        if (auto* text = wxDynamicCast(cellEditor->GetControl(), wxTextCtrl))
+                            text->SetValue("9");
+                        cellEditor->DecRef();
+                        QueueButton(editor, wxID_OK);
+                        Later(200,
+                              [&]
+                              {
+                                  EXPECT_FALSE(grid.IsCellEditControlShown());
+                                  EXPECT_TRUE(editor.IsShown());
+                                  EXPECT_EQ(9, editor.GetModel().upperBounds[0]);
+                                  EXPECT_FALSE(editor.GetModel().IsRowInvalid(0));
+                                  QueueButton(editor, wxID_CANCEL);
+                              });
+                    });
+          });
+    EXPECT_EQ(wxID_CANCEL, editor.ShowModal());
+    EXPECT_EQ(1, editor.GetLegend().GetHi(0)) << "Cancel leaves the legend as given";
+    EXPECT_EQ(1, given.GetHi(0));
+    Settle();
+}
+
+TEST(HxLegendEditorDlg, AWidthLegendShowsWidthCellsThatOpenTheLineWidthDialog)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxMapLegend widths = CategoricLegend(3);
+    widths.SetItemColor(1, 4);
+    widths.SetLegendValueType(1);
+    HxLegendEditorDlg editor(widths, nullptr);
+    Later(300,
+          [&]
+          {
+              wxGrid& grid = *editor.GetGrid();
+              EXPECT_EQ(wxString("Width"), grid.GetColLabelValue(0));
+              EXPECT_FALSE(FindById<wxWindow>(HxLegendEditorDlg::IDC_COLOURS)->IsEnabled());
+              EXPECT_FALSE(FindById<wxWindow>(HxLegendEditorDlg::IDC_FROM_DATA)->IsEnabled());
+              Later(300,
+                    [&]
+                    {
+                        auto* dialog = FindById<HxLineWidthChooserDialog>(HxLineWidthChooserDialog::IDD);
+                        ASSERT_NE(nullptr, dialog);
+                        EXPECT_EQ(wxString("4"),
+                                  FindById<wxTextCtrl>(HxLineWidthChooserDialog::IDC_WIDTH)->GetValue());
+                        dialog->Step(-1);
+                        dialog->Step(-1);
+                        EXPECT_EQ(wxString("6"),
+                                  FindById<wxTextCtrl>(HxLineWidthChooserDialog::IDC_WIDTH)->GetValue());
+                        ScreenshotSettled(*dialog, "line-width-dialog");
+                        QueueButton(*dialog, wxID_OK);
+                        Later(300,
+                              [&]
+                              {
+                                  EXPECT_EQ(6u, editor.GetModel().values[1]);
+                                  ScreenshotSettled(editor, "legend-editor-widths");
+                                  QueueButton(editor, wxID_OK);
+                              });
+                    });
+              SendCellClick(grid, 1, 0);
+          });
+    ASSERT_EQ(wxID_OK, editor.ShowModal());
+    EXPECT_EQ(6u, editor.GetLegend().GetColorItems()[1]);
+    EXPECT_EQ(1, editor.GetLegend().GetLegendValueType());
     Settle();
 }
