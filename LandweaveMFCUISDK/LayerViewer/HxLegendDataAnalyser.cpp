@@ -270,6 +270,27 @@ double HxLegendDataAnalyser::Transform(int transform, double v, double lower)
     }
 }
 
+const double* HxLegendDataAnalyser::Transformed(int transform, double lower, std::size_t first,
+                                                std::size_t count)
+{
+    if (transform < 1 || transform > 4)
+        return m_Values.data() + first;
+    // The best-method search rates several methods over the same interval: the transformed values
+    // are kept for the next rating.
+    const int kind = transform == 4 ? 2 : transform;
+    if (!(m_Cache.transform == kind && m_Cache.lower == lower && m_Cache.first == first &&
+          m_Cache.values.size() == count))
+    {
+        m_Cache.values.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            m_Cache.values[i] = Transform(kind, m_Values[first + i], lower);
+        m_Cache.transform = kind;
+        m_Cache.lower = lower;
+        m_Cache.first = first;
+    }
+    return m_Cache.values.data();
+}
+
 void HxLegendDataAnalyser::ComputeFit(int transform, double lower, double upper)
 {
     m_Fit = 0.0;
@@ -280,34 +301,37 @@ void HxLegendDataAnalyser::ComputeFit(int transform, double lower, double upper)
     if (!m_BoundsValid || count < 1 || n < 1)
         return;
 
-    std::vector<double> sums(static_cast<std::size_t>(n), 0.0);
-    std::vector<std::size_t> counts(static_cast<std::size_t>(n), 0);
-    std::vector<int> classes(count);
-    std::vector<double> transformed(count);
+    const double* values = m_Values.data() + first;
+    const double* transformed = Transformed(transform, lower, first, count);
+    // The class of a value only moves up through the sorted values; both passes walk it alike.
+    auto nextClass = [this, n](double v, int l)
+    {
+        while (v > m_Bounds[static_cast<std::size_t>(l) + 1] && l < n - 1)
+            ++l;
+        return l;
+    };
+    m_Sums.assign(static_cast<std::size_t>(n), 0.0);
+    m_Counts.assign(static_cast<std::size_t>(n), 0);
     double grandSum = 0.0;
     int l = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double v = m_Values[first + i];
-        while (v > m_Bounds[static_cast<std::size_t>(l) + 1] && l < n - 1)
-            ++l;
-        const double t = Transform(transform, v, lower);
-        classes[i] = l;
-        transformed[i] = t;
-        sums[static_cast<std::size_t>(l)] += t;
-        grandSum += t;
-        ++counts[static_cast<std::size_t>(l)];
+        l = nextClass(values[i], l);
+        m_Sums[static_cast<std::size_t>(l)] += transformed[i];
+        grandSum += transformed[i];
+        ++m_Counts[static_cast<std::size_t>(l)];
     }
-    std::vector<double> means(static_cast<std::size_t>(n));
-    for (std::size_t c = 0; c < means.size(); ++c)
-        means[c] =
-            counts[c] > 0 ? sums[c] / static_cast<double>(counts[c]) : (m_Bounds[c] + m_Bounds[c + 1]) * 0.5;
+    for (std::size_t c = 0; c < m_Sums.size(); ++c)
+        m_Sums[c] = m_Counts[c] > 0 ? m_Sums[c] / static_cast<double>(m_Counts[c])
+                                    : (m_Bounds[c] + m_Bounds[c + 1]) * 0.5;
     const double grandMean = grandSum / static_cast<double>(count);
     double within = 0.0;
     double total = 0.0;
+    l = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double d = transformed[i] - means[static_cast<std::size_t>(classes[i])];
+        l = nextClass(values[i], l);
+        const double d = transformed[i] - m_Sums[static_cast<std::size_t>(l)];
         within += d * d;
         const double g = transformed[i] - grandMean;
         total += g * g;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class HxLegendDataProvider;
@@ -66,6 +67,8 @@ private:
     /// The run of values inside [lower, upper]: first index and count (0 when none).
     void FindRun(double lower, double upper, std::size_t& first, std::size_t& count) const;
     bool FitPolynomial(std::size_t first, std::size_t count, double lower, double upper);
+    /// The values of the run after `transform`: the values themselves without one.
+    const double* Transformed(int transform, double lower, std::size_t first, std::size_t count);
 
     HxLegendDataProvider* m_Provider;
     std::vector<double> m_Values;
@@ -73,4 +76,16 @@ private:
     std::vector<double> m_Bounds = std::vector<double>(1, 0.0);
     bool m_BoundsValid = false;
     double m_Fit = 0.0;
+
+    // Working storage of the rating, kept between ratings.
+    struct TransformCache
+    {
+        int transform = 0;
+        double lower = 0.0;
+        std::size_t first = 0;
+        std::vector<double> values;
+    };
+    TransformCache m_Cache;
+    std::vector<double> m_Sums;
+    std::vector<std::size_t> m_Counts;
 };
