@@ -113,4 +113,10 @@ void RunGuarded(wxWindow* parent, const std::function<void()>& work)
     }
 }
 
+void BindButton(wxWindow& window, int id, std::function<void()> work)
+{
+    window.Bind(
+        wxEVT_BUTTON, [&window, work = std::move(work)](wxCommandEvent&) { RunGuarded(&window, work); }, id);
+}
+
 } // namespace LandweaveMFCUISDK::DialogViews

@@ -36,4 +36,7 @@ void FocusControl(wxWindow& dialog, int id);
 /// dialog over `parent`, any other exception to a message box of the message-box seam.
 void RunGuarded(wxWindow* parent, const std::function<void()>& work);
 
+/// Runs `work` through `RunGuarded` whenever the button `id` of `window` is clicked.
+void BindButton(wxWindow& window, int id, std::function<void()> work);
+
 } // namespace LandweaveMFCUISDK::DialogViews

@@ -89,20 +89,6 @@ bool CheckInteger(const std::string& text, int& value, std::string& message)
     return false;
 }
 
-bool CheckInteger(const std::string& text, int min, int max, int& value, std::string& message)
-{
-    int parsed = 0;
-    if (!CheckInteger(text, parsed, message))
-        return false;
-    if (parsed < min || parsed > max)
-    {
-        message = IntegerRangeMessage(min, max);
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
 bool CheckNumber(const std::string& text, double& value, std::string& message)
 {
     if (ParseNumber(text, value))
@@ -111,18 +97,35 @@ bool CheckNumber(const std::string& text, double& value, std::string& message)
     return false;
 }
 
-bool CheckNumber(const std::string& text, double min, double max, double& value, std::string& message)
+namespace
 {
-    double parsed = 0.0;
-    if (!CheckNumber(text, parsed, message))
+template <class T, class Check, class Message>
+bool CheckInRange(const std::string& text, T min, T max, T& value, std::string& message, Check check,
+                  Message rangeMessage)
+{
+    T parsed{};
+    if (!check(text, parsed, message))
         return false;
     if (parsed < min || parsed > max)
     {
-        message = NumberRangeMessage(min, max);
+        message = rangeMessage(min, max);
         return false;
     }
     value = parsed;
     return true;
+}
+} // namespace
+
+bool CheckInteger(const std::string& text, int min, int max, int& value, std::string& message)
+{
+    return CheckInRange(
+        text, min, max, value, message, [](auto&... a) { return CheckInteger(a...); }, IntegerRangeMessage);
+}
+
+bool CheckNumber(const std::string& text, double min, double max, double& value, std::string& message)
+{
+    return CheckInRange(
+        text, min, max, value, message, [](auto&... a) { return CheckNumber(a...); }, NumberRangeMessage);
 }
 
 std::string FormatInteger(int value)

@@ -23,6 +23,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+using LandweaveMFCUISDK::DialogViews::BindButton;
 using LandweaveMFCUISDK::DialogViews::RunGuarded;
 namespace Colours = LandweaveMFCUISDK::WxColours;
 
@@ -317,21 +318,14 @@ HxGenerateColorsDlg::HxGenerateColorsDlg(int classes, wxWindow* parent)
              if (event.GetInt() == HxGradientEditorCtrl::NotifyCode)
                  choose(&HxGenerateColorsModel::OnEditorNotice);
          });
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            RunGuarded(this,
-                       [this]
-                       {
-                           if (!TransferDataFromWindow())
-                               return;
-                           m_Model.Accept(m_Editor != nullptr ? m_Editor->GetGradient()
-                                                              : m_Model.values.edited);
-                           EndModal(wxID_OK);
-                       });
-        },
-        wxID_OK);
+    BindButton(*this, wxID_OK,
+               [this]
+               {
+                   if (!TransferDataFromWindow())
+                       return;
+                   m_Model.Accept(m_Editor != nullptr ? m_Editor->GetGradient() : m_Model.values.edited);
+                   EndModal(wxID_OK);
+               });
     SetMinSize(GetSize());
 }
 

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 
+using LandweaveMFCUISDK::DialogViews::BindButton;
 using LandweaveMFCUISDK::DialogViews::RunGuarded;
 namespace Colours = LandweaveMFCUISDK::WxColours;
 
@@ -401,47 +402,28 @@ HxLegendEditorDlg::HxLegendEditorDlg(const HxMapLegend& legend, wxWindow* parent
                        });
         },
         IDC_KIND);
-    auto button = [this](int id, void (HxLegendEditorDlg::*handler)())
-    {
-        Bind(
-            wxEVT_BUTTON,
-            [this, handler](wxCommandEvent&) { RunGuarded(this, [this, handler] { (this->*handler)(); }); },
-            id);
-    };
-    button(IDC_BOUNDS, &HxLegendEditorDlg::GenerateBounds);
-    button(IDC_LABELS, &HxLegendEditorDlg::GenerateLabels);
-    button(IDC_COLOURS, &HxLegendEditorDlg::GenerateColours);
-    button(wxID_OK, &HxLegendEditorDlg::OnOk);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            RunGuarded(this,
-                       [this]
-                       {
-                           if (!m_Model.ClassesFromData())
-                               return;
-                           TransferDataToWindow();
-                           Refill();
-                           UpdateControls();
-                       });
-        },
-        IDC_FROM_DATA);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            RunGuarded(this,
-                       [this]
-                       {
-                           if (!m_Model.Import())
-                               return;
-                           TransferDataToWindow();
-                           Refill();
-                           UpdateControls();
-                       });
-        },
-        IDC_IMPORT);
+    BindButton(*this, IDC_BOUNDS, [this] { GenerateBounds(); });
+    BindButton(*this, IDC_LABELS, [this] { GenerateLabels(); });
+    BindButton(*this, IDC_COLOURS, [this] { GenerateColours(); });
+    BindButton(*this, wxID_OK, [this] { OnOk(); });
+    BindButton(*this, IDC_FROM_DATA,
+               [this]
+               {
+                   if (!m_Model.ClassesFromData())
+                       return;
+                   TransferDataToWindow();
+                   Refill();
+                   UpdateControls();
+               });
+    BindButton(*this, IDC_IMPORT,
+               [this]
+               {
+                   if (!m_Model.Import())
+                       return;
+                   TransferDataToWindow();
+                   Refill();
+                   UpdateControls();
+               });
 }
 
 void HxLegendEditorDlg::OnInit()

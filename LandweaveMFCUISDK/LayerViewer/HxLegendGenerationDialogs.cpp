@@ -18,6 +18,7 @@
 
 using LandweaveMFCUISDK::HxIntegerValidator;
 using LandweaveMFCUISDK::HxNumberValidator;
+using LandweaveMFCUISDK::DialogViews::BindButton;
 using LandweaveMFCUISDK::DialogViews::RunGuarded;
 
 namespace
@@ -145,37 +146,25 @@ HxGenerateClassBoundsDlg::HxGenerateClassBoundsDlg(wxWindow* parent)
                            // A message box inside the focus change would fight it: apply afterwards.
                            CallAfter([this] { RunGuarded(this, [this] { ReadAndApply(); }); });
                        });
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            RunGuarded(this,
-                       [this]
-                       {
-                           const int previous = m_Model.values.method;
-                           if (!ReadFields(*this))
-                               return;
-                           m_Model.FindBestMethod(previous);
-                           if (auto* method = Control<wxChoice>(*this, IDC_METHOD))
-                               method->SetSelection(m_Model.values.method);
-                           ShowFit();
-                       });
-        },
-        IDC_BEST);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            RunGuarded(this,
-                       [this]
-                       {
-                           if (!ReadFields(*this))
-                               return;
-                           m_Model.Accept();
-                           EndModal(wxID_OK);
-                       });
-        },
-        wxID_OK);
+    BindButton(*this, IDC_BEST,
+               [this]
+               {
+                   const int previous = m_Model.values.method;
+                   if (!ReadFields(*this))
+                       return;
+                   m_Model.FindBestMethod(previous);
+                   if (auto* method = Control<wxChoice>(*this, IDC_METHOD))
+                       method->SetSelection(m_Model.values.method);
+                   ShowFit();
+               });
+    BindButton(*this, wxID_OK,
+               [this]
+               {
+                   if (!ReadFields(*this))
+                       return;
+                   m_Model.Accept();
+                   EndModal(wxID_OK);
+               });
 }
 
 void HxGenerateClassBoundsDlg::OnInit(wxInitDialogEvent&)
@@ -289,20 +278,14 @@ HxGenerateLabelsDlg::HxGenerateLabelsDlg(wxWindow* parent) : wxDialog(parent, ID
                 TransferDataToWindow();
         },
         IDC_SHOW_UNIT);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            RunGuarded(this,
-                       [this]
-                       {
-                           if (!ReadFields(*this))
-                               return;
-                           m_Model.Generate();
-                           EndModal(wxID_OK);
-                       });
-        },
-        wxID_OK);
+    BindButton(*this, wxID_OK,
+               [this]
+               {
+                   if (!ReadFields(*this))
+                       return;
+                   m_Model.Generate();
+                   EndModal(wxID_OK);
+               });
 }
 
 bool HxGenerateLabelsDlg::TransferDataToWindow()
