@@ -32,6 +32,14 @@ protected:
         return legend;
     }
 
+    /// Opens `model` over `analyser` (null: the dialog's own) with a legend of `classes` classes.
+    static void Open(HxGenerateClassBoundsModel& model, HxLegendDataAnalyser* analyser, int classes)
+    {
+        model.analyser = analyser;
+        model.SetLegend(Numeric(classes));
+        model.Open();
+    }
+
     LandweaveTest::ScriptedMessageBoxes boxes;
 };
 } // namespace
@@ -60,8 +68,7 @@ TEST_F(LegendGeneration, WithoutValuesOnlyTheFiveMethodsAreOffered)
 {
     HxGenerateClassBoundsModel::Remembered() = {1, 1, 7, 0.0, 1.0};
     HxGenerateClassBoundsModel model;
-    model.SetLegend(Numeric(3));
-    model.Open();
+    Open(model, nullptr, 3);
     EXPECT_FALSE(model.HasValues());
     EXPECT_EQ(5, model.GetMethodCount());
     EXPECT_EQ(0, model.values.method) << "a remembered method beyond the list";
@@ -83,9 +90,7 @@ TEST_F(LegendGeneration, ShowsTheFitAsAPercentage)
     ListProvider provider({0, 0, 10, 10, 1});
     HxLegendDataAnalyser analyser(&provider);
     HxGenerateClassBoundsModel model;
-    model.analyser = &analyser;
-    model.SetLegend(Numeric(2));
-    model.Open();
+    Open(model, &analyser, 2);
     model.values.upper = 10;
     ASSERT_TRUE(model.Apply(0));
     // Classes {0, 0, 1} and {10, 10}: within 2/3 over N - n = 3, total 112.8 over N - 1 = 4.
@@ -100,9 +105,7 @@ TEST_F(LegendGeneration, AFailedMethodFallsBackToThePreviousOne)
     ListProvider provider(Range(1, 10));
     HxLegendDataAnalyser analyser(&provider);
     HxGenerateClassBoundsModel model;
-    model.analyser = &analyser;
-    model.SetLegend(Numeric(2));
-    model.Open();
+    Open(model, &analyser, 2);
     model.values.lower = 0;
     model.values.upper = 10;
     ASSERT_TRUE(model.ApplyWithFallback(0));
@@ -128,8 +131,7 @@ TEST_F(LegendGeneration, AFailedMethodFallsBackToThePreviousOne)
 TEST_F(LegendGeneration, AnInvertedIntervalWithoutValuesIsRefused)
 {
     HxGenerateClassBoundsModel model;
-    model.SetLegend(Numeric(2));
-    model.Open();
+    Open(model, nullptr, 2);
     model.values.lower = 5;
     model.values.upper = 1;
     const double before = model.GetLegend().GetHi(0);
@@ -145,9 +147,7 @@ TEST_F(LegendGeneration, TheBestMethodKeepsTheEarlierOfEqualFits)
     ListProvider provider(std::vector<double>(8, 5.0));
     HxLegendDataAnalyser analyser(&provider);
     HxGenerateClassBoundsModel model;
-    model.analyser = &analyser;
-    model.SetLegend(Numeric(2));
-    model.Open();
+    Open(model, &analyser, 2);
     model.values.upper = 10;
     model.values.method = 3;
     model.FindBestMethod(3);
@@ -158,9 +158,7 @@ TEST_F(LegendGeneration, TheBestMethodKeepsTheEarlierOfEqualFits)
     ListProvider clusters({0, 0, 0, 0, 0, 1, 1, 1, 1, 1});
     HxLegendDataAnalyser clustered(&clusters);
     HxGenerateClassBoundsModel best;
-    best.analyser = &clustered;
-    best.SetLegend(Numeric(2));
-    best.Open();
+    Open(best, &clustered, 2);
     best.values.lower = 0;
     best.values.upper = 100;
     best.FindBestMethod(0);
@@ -180,8 +178,7 @@ TEST_F(LegendGeneration, FindingTheBestMethodWithoutRatedMethodsSaysSo)
 {
     // Without values an empty interval cannot be replaced by their range: the first method fails.
     HxGenerateClassBoundsModel model;
-    model.SetLegend(Numeric(2));
-    model.Open();
+    Open(model, nullptr, 2);
     model.values.lower = 3;
     model.values.upper = 3;
     model.values.method = 2;
