@@ -267,6 +267,14 @@ TEST(HxGradientEditorCtrl, DeletingTheSelectedStopEmptiesAndDisablesTheColourBut
     EXPECT_TRUE(editor->GetColourButton()->IsEnabled());
     EXPECT_EQ(wxColour(0, 255, 0), editor->GetColourButton()->GetColour());
     ScreenshotSettled(frame, "gradient-editor");
+    {
+        wxColourPickerEvent blue(editor->GetColourButton(), HxGradientEditorCtrl::IDC_COLOUR, *wxBLUE);
+        blue.SetEventType(wxEVT_COLOURPICKER_CHANGED);
+        const int before = notices;
+        editor->GetColourButton()->GetEventHandler()->ProcessEvent(blue);
+        EXPECT_EQ(before + 1, notices) << "a colour change tells the parent with code 1024";
+        EXPECT_EQ(0xFF0000u, editor->GetGradient().stops[0].colour);
+    }
     editor->DeleteStop(0);
     EXPECT_TRUE(editor->GetGradient().stops.empty());
     EXPECT_EQ(HxGradientEditorModel::NoMarker, editor->GetModel().GetSelected());
