@@ -1,5 +1,8 @@
 #include "HxDialogViewSupport.h"
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
+#include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 
 #include <wx/dialog.h>
 #include <wx/sizer.h>
@@ -92,6 +95,28 @@ void FinishOkCancel(wxDialog& dialog, wxSizer* content)
              10);
     dialog.SetSizerAndFit(all);
     dialog.CentreOnParent();
+}
+
+void RunGuarded(wxWindow* parent, const std::function<void()>& work)
+{
+    try
+    {
+        work();
+    }
+    catch (const HxException& error)
+    {
+        DisplayErrorMessageDlg(error, parent);
+    }
+    catch (const std::exception& error)
+    {
+        LandweaveLib::UI::ShowMessageBox(error.what(), std::string(), LandweaveLib::UI::MB_ICONERROR);
+    }
+}
+
+void BindButton(wxWindow& window, int id, std::function<void()> work)
+{
+    window.Bind(
+        wxEVT_BUTTON, [&window, work = std::move(work)](wxCommandEvent&) { RunGuarded(&window, work); }, id);
 }
 
 } // namespace LandweaveMFCUISDK::DialogViews

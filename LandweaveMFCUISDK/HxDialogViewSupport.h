@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <string>
 
 class wxWindow;
@@ -30,5 +31,12 @@ wxString ToShown(const std::string& stored);
 
 /// Moves the focus to the control `id` of `dialog` and selects its text when it is a text control.
 void FocusControl(wxWindow& dialog, int id);
+
+/// Runs an event handler's work so that no exception leaves it: an `HxException` goes to the error
+/// dialog over `parent`, any other exception to a message box of the message-box seam.
+void RunGuarded(wxWindow* parent, const std::function<void()>& work);
+
+/// Runs `work` through `RunGuarded` whenever the button `id` of `window` is clicked.
+void BindButton(wxWindow& window, int id, std::function<void()> work);
 
 } // namespace LandweaveMFCUISDK::DialogViews

@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
@@ -16,19 +17,7 @@ namespace
 /// A picture of the resource table as a bitmap with alpha; an invalid bitmap without one.
 wxBitmap LoadResourceBitmap(unsigned id)
 {
-    const auto* resource = static_cast<const HxImageResource*>(MFCUtils::FindResource(HxResourceBitmap, id));
-    if (resource == nullptr || resource->width == 0 || resource->height == 0)
-        return wxBitmap();
-    wxImage image(static_cast<int>(resource->width), static_cast<int>(resource->height), false);
-    image.InitAlpha();
-    for (std::uint32_t y = 0; y < resource->height; ++y)
-        for (std::uint32_t x = 0; x < resource->width; ++x)
-        {
-            const std::uint32_t pixel = resource->pixels[y * resource->width + x];
-            image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-            image.SetAlpha(x, y, pixel >> 24);
-        }
-    return wxBitmap(image);
+    return MFCUtils::LoadResourceImage(HxResourceBitmap, id);
 }
 
 /// System colour `index`, or `fallback` when the system's colour is too light to carry the white

@@ -14,6 +14,11 @@ const void* g_LibraryModule = nullptr;
 const HxDialogResource ServerSettingsDialog = {&LandweaveMFCUISDK::Resources::BuildServerSettingsDialog};
 const HxDialogResource ErrorMessageDialog = {&LandweaveMFCUISDK::Resources::BuildErrorMessageDialog};
 const HxDialogResource WaitDialog = {&LandweaveMFCUISDK::Resources::BuildWaitDialog};
+const HxDialogResource ClassBoundsDialog = {&LandweaveMFCUISDK::Resources::BuildClassBoundsDialog};
+const HxDialogResource LabelsDialog = {&LandweaveMFCUISDK::Resources::BuildLabelsDialog};
+const HxDialogResource ColorsDialog = {&LandweaveMFCUISDK::Resources::BuildColorsDialog};
+const HxDialogResource LegendEditorDialog = {&LandweaveMFCUISDK::Resources::BuildLegendEditorDialog};
+const HxDialogResource LineWidthDialog = {&LandweaveMFCUISDK::Resources::BuildLineWidthDialog};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
 /// keeps the library's module for the resource guards.
@@ -44,6 +49,16 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &ErrorMessageDialog;
     if (kind == HxResourceDialog && id == 8025)
         return &WaitDialog;
+    if (kind == HxResourceDialog && id == 105)
+        return &ClassBoundsDialog;
+    if (kind == HxResourceDialog && id == 104)
+        return &LabelsDialog;
+    if (kind == HxResourceDialog && id == 106)
+        return &ColorsDialog;
+    if (kind == HxResourceDialog && id == 218)
+        return &LegendEditorDialog;
+    if (kind == HxResourceDialog && id == 245)
+        return &LineWidthDialog;
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
     return nullptr;

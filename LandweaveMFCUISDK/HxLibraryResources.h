@@ -13,6 +13,21 @@ const void* LibraryModule();
 /// Builds the server settings dialog (226) into a `wxDialog`.
 void BuildServerSettingsDialog(void* dialog);
 
+/// Builds the class-bound dialog (105) into a `wxDialog`.
+void BuildClassBoundsDialog(void* dialog);
+
+/// Builds the label dialog (104) into a `wxDialog`.
+void BuildLabelsDialog(void* dialog);
+
+/// Builds the colour dialog (106) into a `wxDialog`.
+void BuildColorsDialog(void* dialog);
+
+/// Builds the legend editor (218) into a `wxDialog`.
+void BuildLegendEditorDialog(void* dialog);
+
+/// Builds the line-width dialog (245) into a `wxDialog`.
+void BuildLineWidthDialog(void* dialog);
+
 /// Builds the error dialog (8036) into a `wxDialog`.
 void BuildErrorMessageDialog(void* dialog);
 

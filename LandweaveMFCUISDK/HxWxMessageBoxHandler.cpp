@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/colordlg.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -248,6 +249,29 @@ bool HxWxMessageBoxHandler::PromptForFile(const LandweaveLib::UI::HxFilePrompt& 
         fileName = chosen;
         filterIndex = chosenFilter;
     }
+    return ok;
+}
+
+bool HxWxMessageBoxHandler::PromptForColour(uint32_t& colour)
+{
+    const uint32_t initial = colour;
+    uint32_t chosen = initial;
+    const bool ok = OnWindowThread<bool>(
+        [initial, &chosen] {
+            wxColourData data;
+            data.SetChooseFull(true);
+            data.SetColour(wxColour(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF));
+            wxColourDialog dialog(wxTheApp->GetTopWindow(), &data);
+            if (ShowModalWithHook(dialog) != wxID_OK)
+                return false;
+            const wxColour result = dialog.GetColourData().GetColour();
+            chosen = static_cast<uint32_t>(result.Red()) | (static_cast<uint32_t>(result.Green()) << 8) |
+                     (static_cast<uint32_t>(result.Blue()) << 16);
+            return true;
+        },
+        false);
+    if (ok)
+        colour = chosen;
     return ok;
 }
 

@@ -1,6 +1,8 @@
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
+#include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveLib/HxStringUtil.h"
+#include "LandweaveMFCUISDK/HxResourceHandle.h"
 
 #include <wx/bitmap.h>
 #include <wx/ctrlsub.h>
@@ -196,6 +198,23 @@ void ConvertToGreyscale(wxImage& image)
         unsigned char* pixel = rgb + 3 * i;
         pixel[0] = pixel[1] = pixel[2] = GreyValue(pixel[0], pixel[1], pixel[2]);
     }
+}
+
+wxBitmap LoadResourceImage(unsigned kind, unsigned id)
+{
+    const auto* resource = static_cast<const HxImageResource*>(FindResource(kind, id));
+    if (resource == nullptr || resource->width == 0 || resource->height == 0)
+        return wxBitmap();
+    wxImage image(static_cast<int>(resource->width), static_cast<int>(resource->height), false);
+    image.InitAlpha();
+    for (std::uint32_t y = 0; y < resource->height; ++y)
+        for (std::uint32_t x = 0; x < resource->width; ++x)
+        {
+            const std::uint32_t pixel = resource->pixels[y * resource->width + x];
+            image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+            image.SetAlpha(x, y, pixel >> 24);
+        }
+    return wxBitmap(image);
 }
 
 } // namespace LandweaveMFCUISDK::MFCUtils

@@ -45,6 +45,12 @@ bool HxHeadlessMessageBoxHandler::PromptForFile(const HxFilePrompt& prompt, std:
     return false;
 }
 
+bool HxHeadlessMessageBoxHandler::PromptForColour(uint32_t& /*colour*/)
+{
+    std::fprintf(stderr, "no colour chosen (nobody to ask)\n");
+    return false;
+}
+
 bool HxHeadlessMessageBoxHandler::IsInteractive() const
 {
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace LandweaveLib::UI
@@ -85,6 +86,10 @@ public:
     /// cancels.
     virtual bool PromptForFile(const HxFilePrompt& prompt, std::string& fileName, int& filterIndex) = 0;
 
+    /// Asks for a colour (0x00BBGGRR), starting at `colour`; on success stores the choice in
+    /// `colour` and answers true; answers false when the user cancels.
+    virtual bool PromptForColour(uint32_t& colour) = 0;
+
     /// Whether a person can answer. Prompt loops that ask again until the user gives up stop at
     /// once when nobody can.
     virtual bool IsInteractive() const = 0;
@@ -92,13 +97,14 @@ public:
 
 /// Answers without asking anybody: writes caption and text to stderr and answers the button a
 /// person could not get wrong: OK for a plain box, Cancel where the box has it, No for a yes/no
-/// question and Abort for abort/retry/ignore. The folder and file prompts answer Cancel.
+/// question and Abort for abort/retry/ignore. The folder, file and colour prompts answer Cancel.
 class HxHeadlessMessageBoxHandler : public HxMessageBoxHandler
 {
 public:
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override;
     bool BrowseForFolder(const std::string& title, std::string& folder) override;
     bool PromptForFile(const HxFilePrompt& prompt, std::string& fileName, int& filterIndex) override;
+    bool PromptForColour(uint32_t& colour) override;
     bool IsInteractive() const override;
 
     /// The answer this handler gives for `style`.

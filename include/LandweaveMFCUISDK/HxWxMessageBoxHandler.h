@@ -24,6 +24,8 @@ public:
     /// save (with `OFN_OVERWRITEPROMPT`); a chosen name without extension gets the default one.
     bool PromptForFile(const LandweaveLib::UI::HxFilePrompt& prompt, std::string& fileName,
                        int& filterIndex) override;
+    /// The toolkit's colour dialog.
+    bool PromptForColour(uint32_t& colour) override;
     /// A person answers.
     bool IsInteractive() const override { return true; }
 

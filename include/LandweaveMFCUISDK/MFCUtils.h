@@ -65,4 +65,8 @@ unsigned char GreyValue(unsigned char red, unsigned char green, unsigned char bl
 /// Turns every pixel of `image` grey by `GreyValue`; alpha stays.
 void ConvertToGreyscale(wxImage& image);
 
+/// The picture `id` of `kind` (`HxResourceBitmap` or `HxResourceIcon`) through the lookup from the
+/// current resource module, as a bitmap with alpha; an invalid bitmap when there is none.
+wxBitmap LoadResourceImage(unsigned kind, unsigned id);
+
 } // namespace LandweaveMFCUISDK::MFCUtils

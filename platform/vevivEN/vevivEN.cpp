@@ -345,6 +345,28 @@ const HxCursorResource* FindCursor(unsigned id)
     return found == cursors.end() ? nullptr : &found->second.resource;
 }
 
+/// The legend editor's small icon (311): three colour swatches stacked like legend classes.
+const HxImageResource* FindIcon(unsigned id)
+{
+    if (id != 311)
+        return nullptr;
+    static const std::vector<std::uint32_t> pixels = [] {
+        const std::uint32_t swatches[3] = {0xFFD03030u, 0xFFE0C020u, 0xFF30A040u};
+        std::vector<std::uint32_t> image(16 * 16, 0x00000000u);
+        for (int s = 0; s < 3; ++s)
+            for (int y = 1 + s * 5; y < 5 + s * 5; ++y)
+                for (int x = 1; x < 15; ++x)
+                {
+                    const bool edge = y == 1 + s * 5 || y == 4 + s * 5 || x == 1 || x == 14;
+                    image[static_cast<std::size_t>(y * 16 + x)] =
+                        edge ? 0xFF202020u : x < 7 ? swatches[s] : 0xFFFFFFFFu;
+                }
+        return image;
+    }();
+    static const HxImageResource icon = {16, 16, pixels.data()};
+    return &icon;
+}
+
 const char* FindString(unsigned id)
 {
     for (const StringEntry& entry : Strings)
@@ -361,6 +383,7 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
     {
     case HxResourceString: return FindString(id);
     case HxResourceCursor: return FindCursor(id);
+    case HxResourceIcon: return FindIcon(id);
     default: return nullptr;
     }
 }

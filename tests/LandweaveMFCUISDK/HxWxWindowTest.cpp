@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/colordlg.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
@@ -266,6 +267,31 @@ TEST(HxWxMessageBoxHandler, TheFilePromptIsAFileDialogThatAddsTheDefaultExtensio
     EXPECT_FALSE(GetMessageBoxHandler().PromptForFile(prompt, fileName, filterIndex));
     EXPECT_EQ("kept", fileName);
     EXPECT_EQ(7, filterIndex);
+}
+
+TEST(HxWxMessageBoxHandler, TheColourPromptIsAColourDialogStartingAtTheGivenColour)
+{
+    wxColour initial;
+    {
+        WxBoxes boxes([&](wxDialog& dialog) {
+            if (auto* colours = wxDynamicCast(&dialog, wxColourDialog))
+                initial = colours->GetColourData().GetColour();
+            dialog.EndModal(wxID_OK);
+        });
+        // OK on the native dialog confirms the colour it shows.
+        uint32_t colour = 0x0000FF;
+        ASSERT_TRUE(GetMessageBoxHandler().PromptForColour(colour));
+        EXPECT_EQ(0x0000FFu, colour);
+    }
+    EXPECT_EQ(wxColour(255, 0, 0), initial);
+
+    WxBoxes boxes([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+    uint32_t colour = 0x123456;
+    EXPECT_FALSE(GetMessageBoxHandler().PromptForColour(colour));
+    EXPECT_EQ(0x123456u, colour);
+    HxHeadlessMessageBoxHandler headless;
+    EXPECT_FALSE(headless.PromptForColour(colour));
+    EXPECT_EQ(0x123456u, colour);
 }
 
 TEST(HxWxMessageBoxHandler, ABoxAskedFromAWorkerIsShownOnTheWindowThread)

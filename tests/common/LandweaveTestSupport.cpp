@@ -99,6 +99,16 @@ bool ScriptedMessageBoxes::BrowseForFolder(const std::string& title, std::string
     return true;
 }
 
+bool ScriptedMessageBoxes::PromptForColour(uint32_t& colour)
+{
+    colourPrompts.push_back(colour);
+    if (m_Colours.empty())
+        return false;
+    colour = m_Colours.front();
+    m_Colours.pop_front();
+    return true;
+}
+
 bool ScriptedMessageBoxes::PromptForFile(const LandweaveLib::UI::HxFilePrompt& prompt, std::string& fileName,
                                          int& filterIndex)
 {

@@ -77,22 +77,28 @@ public:
     void ChooseFile(const std::string& fileName, int filterIndex = 1) { m_Files.push_back({fileName, filterIndex}); }
     /// The next file prompt is cancelled, also when choices are scripted after it.
     void CancelFile() { m_Files.push_back({std::string(), 0}); }
+    /// The next colour prompt chooses `colour`; without one it is cancelled.
+    void ChooseColour(uint32_t colour) { m_Colours.push_back(colour); }
 
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override;
     bool BrowseForFolder(const std::string& title, std::string& folder) override;
     bool PromptForFile(const LandweaveLib::UI::HxFilePrompt& prompt, std::string& fileName,
                        int& filterIndex) override;
+    bool PromptForColour(uint32_t& colour) override;
     bool IsInteractive() const override { return m_Interactive; }
 
     std::vector<Box> boxes;
     std::vector<std::string> folderPrompts;
     std::vector<LandweaveLib::UI::HxFilePrompt> filePrompts;
+    /// The colours the colour prompts started with.
+    std::vector<uint32_t> colourPrompts;
 
 private:
     LandweaveLib::UI::HxMessageBoxHandler* m_Previous;
     std::deque<int> m_Answers;
     std::deque<std::string> m_Folders;
     std::deque<std::pair<std::string, int>> m_Files;
+    std::deque<uint32_t> m_Colours;
     bool m_Interactive = true;
 };
 

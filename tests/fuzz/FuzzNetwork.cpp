@@ -39,6 +39,7 @@ public:
     }
     bool BrowseForFolder(const std::string&, std::string&) override { return false; }
     bool PromptForFile(const LandweaveLib::UI::HxFilePrompt&, std::string&, int&) override { return false; }
+    bool PromptForColour(uint32_t&) override { return false; }
     bool IsInteractive() const override { return false; }
     int count = 0;
     std::string last;

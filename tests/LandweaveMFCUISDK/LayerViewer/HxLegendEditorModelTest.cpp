@@ -1,0 +1,310 @@
+#include "HxLegendTestProvider.h"
+#include "LandweaveTestSupport.h"
+
+#include "LandweaveMFCUISDK/LayerViewer/HxGradient.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendDataAnalyser.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditorModel.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using LegendTest::ListProvider;
+
+namespace
+{
+HxMapLegend Categoric(int classes)
+{
+    std::vector<std::string> names;
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < classes; ++i)
+    {
+        names.push_back("class " + std::to_string(i));
+        colours.push_back(0x010101u * static_cast<uint32_t>(i + 1));
+    }
+    HxMapLegend legend;
+    legend.CreateLegend(names, colours);
+    legend.SetFileName("/legends/land use.txt");
+    return legend;
+}
+
+HxMapLegend Intervals(std::initializer_list<std::pair<double, double>> bounds)
+{
+    HxMapLegend legend;
+    legend.SetNClasses(static_cast<int>(bounds.size()));
+    int i = 0;
+    for (const auto& [lo, hi] : bounds)
+    {
+        legend.SetItemName(i, "i" + std::to_string(i));
+        legend.SetInterval(i++, lo, hi);
+    }
+    return legend;
+}
+
+/// A provider that counts its deletion.
+class CountedProvider : public ListProvider
+{
+public:
+    CountedProvider(std::vector<double> values, int& deleted)
+        : ListProvider(std::move(values)), m_Deleted(deleted)
+    {
+    }
+    ~CountedProvider() override { ++m_Deleted; }
+
+private:
+    int& m_Deleted;
+};
+
+class LegendEditor : public ::testing::Test
+{
+protected:
+    LandweaveTest::ScriptedMessageBoxes boxes;
+};
+} // namespace
+
+TEST_F(LegendEditor, LoadsTheClassesAndSwitchesCategoricClassesToIntervals)
+{
+    HxLegendEditorModel model(Categoric(5));
+    EXPECT_EQ(5, model.classes);
+    EXPECT_EQ(0, model.kind);
+    EXPECT_EQ("class 3", model.labels[3]);
+    EXPECT_EQ(0x040404u, model.values[3]);
+    model.SetKind(1);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(i, model.lowerBounds[i]);
+        EXPECT_EQ(i, model.upperBounds[i]);
+    }
+    EXPECT_TRUE(model.boundsValid);
+    const HxMapLegend built = model.BuildLegend();
+    EXPECT_TRUE(built.IsNumeric());
+    EXPECT_EQ(4, built.GetLo(4));
+    EXPECT_EQ("/legends/land use.txt", built.GetFileName());
+}
+
+TEST_F(LegendEditor, FewerClassesKeepTheOthersForLater)
+{
+    HxLegendEditorModel model(Intervals({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}}));
+    model.values[6] = 0xABCDEF;
+    model.SetNumberOfClasses(3);
+    EXPECT_EQ(3, model.BuildLegend().GetNClasses());
+    model.SetNumberOfClasses(8);
+    const HxMapLegend built = model.BuildLegend();
+    ASSERT_EQ(8, built.GetNClasses());
+    EXPECT_EQ(6, built.GetLo(6));
+    EXPECT_EQ(8, built.GetHi(7));
+    EXPECT_EQ(0xABCDEFu, built.GetColorItems()[6]);
+    EXPECT_EQ("i6", built.GetNameItems()[6]);
+
+    model.SetNumberOfClasses(10);
+    EXPECT_EQ(0, model.lowerBounds[9]) << "new classes start at 0";
+    EXPECT_EQ("", model.labels[9]);
+    model.Spin(-1);
+    EXPECT_EQ(9, model.classes);
+    model.SetNumberOfClasses(1);
+    model.Spin(-1);
+    EXPECT_EQ(1, model.classes);
+    model.Spin(1);
+    EXPECT_EQ(2, model.classes);
+}
+
+TEST_F(LegendEditor, ClassesFromDataCompareTheLargestValueBeforeConverting)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        std::vector<double> values;
+        int classes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{1, 7.9}, 8, nullptr},
+        {{-3}, 5, HxLegendEditorModel::TooFewClasses},
+        {{2000000}, 5, HxLegendEditorModel::TooManyClasses},
+        {{1e300}, 5, HxLegendEditorModel::TooManyClasses},
+        {{nan, nan}, 5, HxLegendEditorModel::TooFewClasses},
+        {{999999.5}, 1000000, nullptr},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.classes);
+        LandweaveTest::ScriptedMessageBoxes local;
+        HxLegendEditorModel model(Categoric(5));
+        model.SetDataProvider(new ListProvider(test.values));
+        ASSERT_NE(nullptr, model.GetAnalyser());
+        EXPECT_EQ(test.message == nullptr, model.ClassesFromData());
+        EXPECT_EQ(test.classes, model.classes);
+        if (test.message != nullptr)
+        {
+            ASSERT_EQ(1u, local.boxes.size());
+            EXPECT_EQ(test.message, local.boxes[0].text);
+        }
+        else
+            EXPECT_TRUE(local.boxes.empty());
+    }
+}
+
+TEST_F(LegendEditor, AProviderWithoutValuesIsDeletedUnused)
+{
+    int deleted = 0;
+    {
+        HxLegendEditorModel model(Categoric(2));
+        model.SetDataProvider(nullptr);
+        model.SetDataProvider(new CountedProvider({}, deleted));
+        EXPECT_EQ(1, deleted);
+        EXPECT_EQ(nullptr, model.GetAnalyser());
+        model.SetDataProvider(new CountedProvider({1, 2}, deleted));
+        HxLegendDataAnalyser* first = model.GetAnalyser();
+        ASSERT_NE(nullptr, first);
+        model.SetDataProvider(new CountedProvider({3}, deleted));
+        EXPECT_EQ(2, deleted) << "a new provider replaces the previous one";
+        EXPECT_EQ(3, model.GetAnalyser()->GetValues().back());
+    }
+    EXPECT_EQ(3, deleted);
+}
+
+TEST_F(LegendEditor, ColoursAlongAGradient)
+{
+    HxGradient gradient;
+    gradient.startColour = 0x0000FF;
+    gradient.endColour = 0x00FF00;
+    HxLegendEditorModel one(Categoric(1));
+    one.ApplyGradient(gradient);
+    EXPECT_EQ(0x0000FFu, one.values[0]);
+    HxLegendEditorModel two(Categoric(2));
+    two.ApplyGradient(gradient);
+    EXPECT_EQ(0x0000FFu, two.values[0]);
+    EXPECT_EQ(0x00FF00u, two.values[1]);
+    HxLegendEditorModel three(Categoric(3));
+    three.ApplyGradient(PredefinedGradients()[1].gradient);
+    EXPECT_EQ(0x808080u, three.values[1]);
+}
+
+TEST_F(LegendEditor, BoundsReadLikeAStreamAndInvalidRowsBlockOk)
+{
+    HxLegendEditorModel model(Intervals({{0, 1}, {1, 2}}));
+    EXPECT_TRUE(model.EditBound(0, true, "12abc"));
+    EXPECT_EQ(12, model.upperBounds[0]);
+    EXPECT_FALSE(model.EditBound(0, false, "abc"));
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Please enter a number.", boxes.boxes[0].text);
+    EXPECT_EQ(0, model.lowerBounds[0]);
+    EXPECT_TRUE(model.EditBound(1, false, "  5"));
+    EXPECT_TRUE(model.IsRowInvalid(1));
+    EXPECT_FALSE(model.IsRowInvalid(0));
+    EXPECT_FALSE(model.boundsValid);
+
+    const HxMapLegend before = model.legend;
+    EXPECT_FALSE(model.Accept());
+    EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes.back().text);
+    EXPECT_EQ(before.GetHi(0), model.legend.GetHi(0)) << "the dialog's legend is untouched";
+    EXPECT_TRUE(model.EditBound(1, true, "5"));
+    EXPECT_TRUE(model.Accept());
+    EXPECT_EQ(12, model.legend.GetHi(0));
+}
+
+TEST_F(LegendEditor, BoundsShowSixDigitsAndKeepTheirPrecision)
+{
+    const double third = 1.0 / 3;
+    HxLegendEditorModel model(Intervals({{third, 2.0 / 3}}));
+    EXPECT_EQ("0.333333", HxLegendEditorModel::FormatBound(model.lowerBounds[0]));
+    EXPECT_EQ("1e+06", HxLegendEditorModel::FormatBound(1e6));
+    EXPECT_EQ(third, model.BuildLegend().GetLo(0));
+}
+
+TEST_F(LegendEditor, ALinearScaleComesBackAsIntervals)
+{
+    HxMapLegend linear;
+    linear.SetLegendType(HxMapLegend::ENumeric);
+    linear.SetStateLinearScale(true);
+    linear.SetStateMinValueUp(true);
+    linear.SetNClasses(4);
+    linear.SetDisplayMin(0);
+    linear.SetDisplayMax(100);
+    HxLegendEditorModel model(linear);
+    EXPECT_EQ(1, model.kind);
+    const double expected[4][2] = {{0, 25}, {25, 50}, {50, 75}, {75, 100}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(expected[i][0], model.lowerBounds[i]);
+        EXPECT_EQ(expected[i][1], model.upperBounds[i]);
+    }
+    ASSERT_TRUE(model.Accept());
+    EXPECT_FALSE(model.legend.GetStateLinearScale());
+    EXPECT_EQ(50, model.legend.GetLo(2));
+}
+
+TEST_F(LegendEditor, AWidthLegendKeepsItsValueKind)
+{
+    HxMapLegend widths = Categoric(3);
+    widths.SetLegendValueType(1);
+    HxLegendEditorModel model(widths);
+    EXPECT_TRUE(model.IsWidthLegend());
+    EXPECT_EQ(1, model.BuildLegend().GetLegendValueType());
+}
+
+TEST_F(LegendEditor, ImportsTheClassesOfALegendFile)
+{
+    LandweaveTest::TempDir dir;
+    HxMapLegend numeric = Intervals({{0, 10}, {10, 20}, {20, 30}});
+    const std::string file = dir.File("height.txt");
+    ASSERT_TRUE(numeric.Write(file.c_str()));
+
+    HxMapLegend widths = Categoric(5);
+    widths.SetLegendValueType(1);
+    HxLegendEditorModel model(widths);
+    boxes.ChooseFile(file);
+    ASSERT_TRUE(model.Import());
+    ASSERT_EQ(1u, boxes.filePrompts.size());
+    EXPECT_EQ("Import legend file", boxes.filePrompts[0].title);
+    EXPECT_EQ("Landweave legend files (*.txt)|*.txt||", boxes.filePrompts[0].filter);
+    EXPECT_EQ("/legends/land use.txt", boxes.filePrompts[0].initialName);
+    EXPECT_EQ(1, model.kind);
+    EXPECT_EQ(3, model.classes);
+    EXPECT_EQ(20, model.lowerBounds[2]);
+    const HxMapLegend built = model.BuildLegend();
+    EXPECT_EQ("/legends/land use.txt", built.GetFileName());
+    EXPECT_EQ(1, built.GetLegendValueType());
+
+    // An unreadable file and a cancelled prompt change nothing.
+    boxes.ChooseFile(dir.File("missing.txt"));
+    EXPECT_FALSE(model.Import());
+    EXPECT_FALSE(model.Import());
+    EXPECT_EQ(3, model.classes);
+
+    HxMapLegend unnamed;
+    HxLegendEditorModel withoutName(unnamed);
+    EXPECT_EQ("", withoutName.ImportStart()) << "no legends folder without a host";
+}
+
+TEST(HxGridCellColor, TextGivesTheColourOnlyAsThreeFields)
+{
+    struct Case
+    {
+        const char* text;
+        bool taken;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"255 0 0", true, 0x0000FF}, {"0 128 255", true, 0xFF8000}, {"256 -1 0", true, 0x00FF00},
+        {"255 0", false, 0},         {"255  0 0", false, 0},        {" 255 0 0", false, 0},
+        {"255 0 0 ", false, 0},      {"255\t0\n0", true, 0x0000FF}, {"a b c", false, 0},
+        {"255 0 0 0", false, 0},
+    };
+    for (const Case& test : cases)
+    {
+        uint32_t colour = 0x123456;
+        EXPECT_EQ(test.taken, ParseColourCellText(test.text, colour)) << test.text;
+        EXPECT_EQ(test.taken ? test.colour : 0x123456u, colour) << test.text;
+    }
+    EXPECT_EQ("255 128 0", ColourCellText(0x0080FF));
+}
+
+TEST(HxLineWidthChooser, StepsBetweenOneAndTwenty)
+{
+    EXPECT_EQ(4, StepLineWidth(3, 0));
+    EXPECT_EQ(4, StepLineWidth(3, -1));
+    EXPECT_EQ(20, StepLineWidth(20, -1));
+    EXPECT_EQ(2, StepLineWidth(3, 1));
+    EXPECT_EQ(1, StepLineWidth(1, 1));
+}
