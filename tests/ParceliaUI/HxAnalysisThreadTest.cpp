@@ -1,0 +1,87 @@
+#include "HxLogisticRegression.h"
+#include "LandweaveTestSupport.h"
+#include "LogisticTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+using Parcelia::FitLogisticRegression;
+using Parcelia::HxLogisticRegressionResult;
+
+namespace
+{
+
+// Results as bit patterns, so that NaN compares equal to itself.
+void ExpectIdentical(const HxLogisticRegressionResult& a, const HxLogisticRegressionResult& b)
+{
+    EXPECT_EQ(a.Coefficients, b.Coefficients);
+    EXPECT_EQ(a.StandardErrors, b.StandardErrors);
+    EXPECT_EQ(a.TestValues, b.TestValues);
+    EXPECT_EQ(a.PValues, b.PValues);
+    EXPECT_EQ(a.FittedProbabilities, b.FittedProbabilities);
+    EXPECT_EQ(a.Auc, b.Auc);
+    EXPECT_EQ(a.Status, b.Status);
+    EXPECT_EQ(a.NearSingular, b.NearSingular);
+}
+
+} // namespace
+
+// Many samples are summed in fixed chunks on several threads, in chunk order: every thread count
+// gives the same bits.
+TEST(HxLogisticRegressionThreadTest, ResultDoesNotDependOnTheThreadCount)
+{
+    std::mt19937 random(17);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> uniform;
+    const std::size_t samples = 70001;
+    std::vector<std::vector<double>> columns(4);
+    std::vector<bool> response;
+    for (std::size_t i = 0; i < samples; ++i)
+    {
+        double eta = -0.4;
+        for (std::size_t j = 0; j < columns.size(); ++j)
+        {
+            columns[j].push_back(normal(random) * (j + 1));
+            eta += columns[j].back() * (0.3 - 0.2 * j);
+        }
+        response.push_back(uniform(random) < 1 / (1 + std::exp(-eta)));
+    }
+    const HxLogisticRegressionResult single = FitLogisticRegression(response, columns, 1);
+    EXPECT_EQ(single.Status, 0);
+    ExpectIdentical(FitLogisticRegression(response, columns, 3), single);
+    ExpectIdentical(FitLogisticRegression(response, columns, 8), single);
+    ExpectIdentical(FitLogisticRegression(response, columns, 0), single);
+}
+
+// The committed script makes the same reference files that the fitter's tests read.
+TEST(HxLogisticRegressionThreadTest, ReferenceFilesComeFromTheCommittedScript)
+{
+    if (std::system("Rscript --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Rscript is not installed";
+    LandweaveTest::TempDir folder;
+    const std::string data = LANDWEAVE_TEST_DATA_DIR "/logistic";
+    const std::string command =
+        "Rscript '" + data + "/make_golden.R' '" + folder.Path().string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"two_layers", "three_layers", "four_layers"})
+    {
+        const ParceliaUITest::LogisticData pinned = ParceliaUITest::ReadLogisticData(data, name);
+        const ParceliaUITest::LogisticData made =
+            ParceliaUITest::ReadLogisticData(folder.Path().string(), name);
+        EXPECT_EQ(made.response, pinned.response) << name;
+        EXPECT_EQ(made.columns, pinned.columns) << name;
+        ASSERT_EQ(made.coefficients.size(), pinned.coefficients.size()) << name;
+        for (std::size_t k = 0; k < made.coefficients.size(); ++k)
+            for (std::size_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(made.coefficients[k][c], pinned.coefficients[k][c],
+                            1e-10 * std::abs(pinned.coefficients[k][c]) + 1e-300)
+                    << name << k << c;
+        ASSERT_EQ(made.fitted.size(), pinned.fitted.size()) << name;
+        for (std::size_t i = 0; i < made.fitted.size(); ++i)
+            EXPECT_NEAR(made.fitted[i], pinned.fitted[i], 1e-12) << name << i;
+        EXPECT_NEAR(made.auc, pinned.auc, 1e-14) << name;
+    }
+}
