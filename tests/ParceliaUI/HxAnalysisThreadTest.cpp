@@ -1,6 +1,13 @@
+#include "AnalysisTestSupport.h"
+#include "HxAnalysisMessage.h"
+#include "HxCalculateCorrelationMatrix.h"
+#include "HxCalculateRegressionParameters.h"
+#include "HxGridsift.h"
 #include "HxLogisticRegression.h"
 #include "LandweaveTestSupport.h"
 #include "LogisticTestData.h"
+
+#include "LandweaveLib/HxSupportedDrivers.h"
 
 #include <gtest/gtest.h>
 
@@ -83,5 +90,62 @@ TEST(HxLogisticRegressionThreadTest, ReferenceFilesComeFromTheCommittedScript)
         for (std::size_t i = 0; i < made.fitted.size(); ++i)
             EXPECT_NEAR(made.fitted[i], pinned.fitted[i], 1e-12) << name << i;
         EXPECT_NEAR(made.auc, pinned.auc, 1e-14) << name;
+    }
+}
+
+// Each worker runs on its own thread, posts the completion message once from there and is deleted
+// after it; deleting waits for the thread.
+TEST(HxAnalysisWorkerThreadTest, WorkersPostFromTheirThreadAndAreDeletedAfterwards)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    LandweaveTest::TempDir folder;
+    const std::string landUse = folder.File("land_use.asc");
+    const std::string layer = folder.File("layer.asc");
+    LandweaveTest::WriteTextFile(
+        landUse,
+        ParceliaUITest::AsciiGrid(40, 30, [](uint32_t r, uint32_t c) { return double((r + c) % 3); }));
+    LandweaveTest::WriteTextFile(
+        layer,
+        ParceliaUITest::AsciiGrid(40, 30, [](uint32_t r, uint32_t c) { return std::sin(r * 0.3) * c; }));
+    const std::vector<unsigned int> completion{Parcelia::WM_ANALYSIS_FINISHED};
+
+    for (bool failing : {false, true})
+    {
+        ParceliaUITest::PostedMessages window;
+        auto sampler = std::make_unique<Parcelia::HxGridsift>();
+        sampler->m_Fraction = 0.5;
+        sampler->m_MapFiles = {landUse, failing ? folder.File("missing.asc") : layer};
+        sampler->m_NotifyWindow = &window;
+        ASSERT_NE(sampler->Start(), 0);
+        ASSERT_TRUE(window.WaitFor(1));
+        sampler.reset();
+        EXPECT_EQ(window.Ids(), completion);
+    }
+    {
+        Parcelia::HxSuitabilityLayer first, second;
+        first.Filename = LandweaveLib::File::HxFileName(landUse);
+        second.Filename = LandweaveLib::File::HxFileName(layer);
+        ParceliaUITest::PostedMessages window;
+        auto worker = std::make_unique<Parcelia::HxCalculateCorrelationMatrix>(
+            std::vector<Parcelia::HxSuitabilityLayer>{first, second});
+        worker->m_NotifyWindow = &window;
+        ASSERT_NE(worker->Start(), 0);
+        ASSERT_TRUE(window.WaitFor(1));
+        EXPECT_EQ(worker->m_Matrix.size(), 2u);
+        worker.reset();
+        EXPECT_EQ(window.Ids(), completion);
+    }
+    {
+        ParceliaUITest::PostedMessages window;
+        auto worker = std::make_unique<Parcelia::HxCalculateRegressionParameters>();
+        worker->m_LandUse = 1;
+        worker->m_SampleTable = {{1, 0, 1, 0, 0, 1, 1, 0}, {0.5, 0.7, 0.1, 0.9, 0.2, 0.3, 0.8, 0.4}};
+        worker->m_NotifyWindow = &window;
+        ASSERT_NE(worker->Start(), 0);
+        ASSERT_TRUE(window.WaitFor(1));
+        EXPECT_FALSE(worker->m_Failed);
+        EXPECT_EQ(worker->m_Coefficients.size(), 2u);
+        worker.reset();
+        EXPECT_EQ(window.Ids(), completion);
     }
 }
