@@ -1,6 +1,7 @@
 #include "HxMainWindow.h"
 
 #include "HxLandUseMapsDialog.h"
+#include "HxSamplingDialog.h"
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
@@ -44,6 +45,12 @@ wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manage
     if (page.dialogId == HxLandUseMapsDialog::DialogId)
     {
         auto* dialog = new HxLandUseMapsDialog(parent, manager, page.name);
+        dialog->Hide();
+        return dialog;
+    }
+    if (page.dialogId == HxSamplingDialog::DialogId)
+    {
+        auto* dialog = new HxSamplingDialog(parent, manager, page.name);
         dialog->Hide();
         return dialog;
     }
