@@ -66,6 +66,7 @@ public:
           sampleSettings("SampleSettings", *this, NoOutputPort, InterfacePort, DefaultSettings()),
           layers("SuitabilityLayers", *this, NoOutputPort, InterfacePort, {}),
           regression("SuitabilityRegressionParameters", *this, NoOutputPort, InterfacePort, {}),
+          landSystems("LandSystems", *this, OutputPort, NoInterfacePort, {"Forest", "Cropland", "Urban"}),
           initialMap("InitialLandSystemMap", *this, OutputPort, NoInterfacePort, initial),
           workingDirectory("CurrentWorkingDirectory", *this, OutputPort, NoInterfacePort,
                            LandweaveLib::File::HxFileName())
@@ -85,6 +86,7 @@ public:
     HxParam<Parcelia::HxSampleSettings> sampleSettings;
     HxParam<std::vector<Parcelia::HxSuitabilityLayer>> layers;
     HxParam<std::vector<std::vector<double>>> regression;
+    HxParam<std::vector<std::string>> landSystems;
     HxParam<LandweaveLib::File::HxFileName> initialMap;
     HxParam<LandweaveLib::File::HxFileName> workingDirectory;
 };
