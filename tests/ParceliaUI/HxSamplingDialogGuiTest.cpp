@@ -4,6 +4,8 @@
 #include "AnalysisTestSupport.h"
 #include "HxBCGPGridCtrl.h"
 #include "HxGridCells.h"
+#include "HxLogisticRegression.h"
+#include "HxParameterSelectionDialog.h"
 #include "HxParceliaUIManager.h"
 #include "HxSamplingDialog.h"
 #include "LandweaveTestSupport.h"
@@ -18,6 +20,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
@@ -152,4 +155,72 @@ TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
     EXPECT_EQ(Parcelia::FormatGridValue(grid.GetItemValue(0, 3)), "");
     EXPECT_TRUE(boxes.boxes.empty());
     LandweaveDialogTest::ScreenshotSettled(*project.frame, "sampling_page");
+}
+
+// The sample of the Sampling page feeds the Parameter-selection page: the fit of land use 1 on both
+// layers, written into row 1 of the regression parameters.
+TEST(HxSamplingDialogGuiTest, ParameterSelectionFitsTheSampleAndWritesTheCoefficients)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    SamplingProject project;
+    project.page->GetSampling().SetLayerChecked(0, true);
+    project.page->GetSampling().SetLayerChecked(1, true);
+    project.Press(HxSamplingDialog::IDC_TAKE_SAMPLE);
+    ASSERT_EQ(project.manager.m_CurrentSample.size(), 3u);
+    dynamic_cast<HxParamInterfacePort<std::vector<std::vector<double>>>*>(
+        project.controller.FindInterfacePort("SuitabilityRegressionParameters", "Parcelia"))
+        ->SetValue({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Parameter selection", wxPoint(600, 0), wxSize(480, 320));
+    auto* page = new Parcelia::HxParameterSelectionDialog(frame, &project.manager);
+    frame->Show();
+    Settle();
+    Parcelia::HxBCGPGridCtrl& grid = page->GetGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 3);
+    EXPECT_EQ(Parcelia::FormatGridValue(grid.GetItemValue(0, 1)), "Constant");
+    EXPECT_EQ(Parcelia::FormatGridValue(grid.GetItemValue(1, 3)), "N/A");
+
+    auto* choice =
+        dynamic_cast<wxChoice*>(page->FindWindow(Parcelia::HxParameterSelectionDialog::IDC_LAND_USE));
+    choice->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+    chosen.SetInt(1);
+    choice->GetEventHandler()->ProcessEvent(chosen);
+    page->GetSelection().SetLayerChecked(0, true);
+    page->GetSelection().SetLayerChecked(1, true);
+    auto press = [page](int id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(page->FindWindow(id));
+        page->GetEventHandler()->ProcessEvent(click);
+        Settle();
+    };
+    press(Parcelia::HxParameterSelectionDialog::IDC_CALCULATE_COEFFICIENTS);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    const auto& set = project.manager.m_CurrentSample[1];
+    std::vector<bool> response;
+    for (double value : set[0])
+        response.push_back(std::trunc(value) == 1.0);
+    const auto expected = Parcelia::FitLogisticRegression(response, {set[1], set[2]});
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(0, 2)), expected.Coefficients[0]);
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(1, 2)), expected.Coefficients[1]);
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(2, 2)), expected.Coefficients[2]);
+    char auc[64];
+    std::snprintf(auc, sizeof auc, "AUC: %lf", expected.Auc);
+    EXPECT_EQ(dynamic_cast<wxStaticText*>(page->FindWindow(Parcelia::HxParameterSelectionDialog::IDC_AUC))
+                  ->GetLabel(),
+              auc);
+
+    press(Parcelia::HxParameterSelectionDialog::IDC_USE_PARAMETERS);
+    const auto parameters =
+        dynamic_cast<HxParamInterfacePort<std::vector<std::vector<double>>>*>(
+            project.controller.FindInterfacePort("SuitabilityRegressionParameters", "Parcelia"))
+            ->GetValue();
+    EXPECT_EQ(parameters[0], (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(parameters[1], expected.Coefficients);
+    EXPECT_EQ(parameters[2], (std::vector<double>{3, 3, 3}));
+    LandweaveDialogTest::ScreenshotSettled(*frame, "parameter_selection_page");
+    frame->Destroy();
+    Settle();
 }

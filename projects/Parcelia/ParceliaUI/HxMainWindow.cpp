@@ -1,6 +1,7 @@
 #include "HxMainWindow.h"
 
 #include "HxLandUseMapsDialog.h"
+#include "HxParameterSelectionDialog.h"
 #include "HxSamplingDialog.h"
 
 #include "LandweaveLib/HxResourceManager.h"
@@ -45,6 +46,12 @@ wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manage
     if (page.dialogId == HxLandUseMapsDialog::DialogId)
     {
         auto* dialog = new HxLandUseMapsDialog(parent, manager, page.name);
+        dialog->Hide();
+        return dialog;
+    }
+    if (page.dialogId == HxParameterSelectionDialog::DialogId)
+    {
+        auto* dialog = new HxParameterSelectionDialog(parent, manager, page.name);
         dialog->Hide();
         return dialog;
     }
