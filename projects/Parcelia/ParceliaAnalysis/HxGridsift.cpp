@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <unordered_set>
 
 namespace Parcelia
@@ -63,11 +64,20 @@ public:
             visit(*cell);
     }
     double LandUse(Cell cell) { return m_Cells.front()[Offset(cell)]; }
-    void Read(std::size_t map, const std::vector<Cell>& cells, std::vector<double>& column)
+    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
     {
-        const double* const data = m_Cells[map];
+        std::vector<std::size_t> offsets;
+        offsets.reserve(cells.size());
         for (Cell cell : cells)
-            column.push_back(data[Offset(cell)]);
+            offsets.push_back(Offset(cell));
+        for (std::size_t map = 0; map < m_Cells.size(); ++map)
+        {
+            const double* const data = m_Cells[map];
+            std::vector<double>& column = table[map];
+            column.resize(offsets.size());
+            for (std::size_t k = 0; k < offsets.size(); ++k)
+                column[k] = data[offsets[k]];
+        }
     }
 
 private:
@@ -102,11 +112,27 @@ public:
         }
     }
     double LandUse(Cell cell) { return m_LandUse.At(cell); }
-    void Read(std::size_t map, const std::vector<Cell>& cells, std::vector<double>& column)
+    // The cells are visited row by row, so that each cursor walks its tiles once, and the values go
+    // to the cells' places in the table.
+    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
     {
-        Cursor cursor(*m_Data[map]);
+        const uint32_t nRows = m_Data.front()->NRows();
+        std::vector<std::size_t> rowStart(static_cast<std::size_t>(nRows) + 1, 0);
         for (Cell cell : cells)
-            column.push_back(cursor.At(cell));
+            ++rowStart[cell.row + 1];
+        for (uint32_t row = 0; row < nRows; ++row)
+            rowStart[row + 1] += rowStart[row];
+        std::vector<std::size_t> byRow(cells.size());
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            byRow[rowStart[cells[k].row]++] = k;
+        for (std::size_t map = 0; map < m_Data.size(); ++map)
+        {
+            Cursor cursor(*m_Data[map]);
+            std::vector<double>& column = table[map];
+            column.resize(cells.size());
+            for (std::size_t k : byRow)
+                column[k] = cursor.At(cells[k]);
+        }
     }
 
 private:
@@ -147,15 +173,28 @@ public:
                 visit(map(row, col));
     }
     double LandUse(Cell cell) { return (*m_Maps.front())(cell.row, cell.col); }
-    void Read(std::size_t map, const std::vector<Cell>& cells, std::vector<double>& column)
+    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
     {
-        const HxRasterMap<double>& source = *m_Maps[map];
-        for (Cell cell : cells)
-            column.push_back(source(cell.row, cell.col));
+        for (std::size_t map = 0; map < m_Maps.size(); ++map)
+        {
+            const HxRasterMap<double>& source = *m_Maps[map];
+            table[map].reserve(cells.size());
+            for (Cell cell : cells)
+                table[map].push_back(source(cell.row, cell.col));
+        }
     }
 
 private:
     const Maps& m_Maps;
+};
+
+// The lattice cells that may be drawn, in lattice order, with the class of each: its position in the
+// class list, or `NoClass` for a value that is no class (NaN, a no-data value that is not left out).
+struct Candidates
+{
+    static constexpr uint32_t NoClass = std::numeric_limits<uint32_t>::max();
+    std::vector<Cell> cells;
+    std::vector<uint32_t> classes;
 };
 
 // What every draw of one run shares.
@@ -175,57 +214,68 @@ uint64_t Target(uint64_t validCells, double fraction)
     return static_cast<uint64_t>(target);
 }
 
-// One draw into `table`: shuffles the lattice and walks it, taking cells up to the target; with
-// `balanced`, at most half the target of cells holding `present` and half of other cells.
-template <class Cells>
-void Draw(Cells& cells, const DrawSettings& settings, const std::vector<Cell>& lattice, bool balanced,
-          double present, HxSampleRandom& random, std::vector<Cell>& order, HxGridsift::SampleTable& table)
+// One draw into `table`: shuffles the candidates' numbers and walks them, taking cells up to the
+// target; with a present class, at most half the target of cells of that class and half of others.
+template <class Cells, class Index>
+void Draw(Cells& cells, const DrawSettings& settings, const Candidates& candidates, bool balanced,
+          uint32_t present, HxSampleRandom& random, std::vector<Index>& order, HxGridsift::SampleTable& table)
 {
     table.assign(settings.mapCount, {});
-    if (settings.target == 0 || lattice.empty())
+    if (settings.target == 0 || candidates.cells.empty())
         return;
-    order.resize(lattice.size());
-    std::copy_n(lattice.data(), lattice.size(), order.data());
+    order.resize(candidates.cells.size());
+    std::iota(order.begin(), order.end(), Index(0));
     ShuffleSample(order, random);
 
     std::vector<Cell> taken;
     if (!balanced)
     {
         const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(settings.target, order.size()));
-        taken.resize(count);
-        std::copy_n(order.data(), count, taken.data());
+        taken.reserve(count);
+        for (std::size_t k = 0; k < count; ++k)
+            taken.push_back(candidates.cells[order[k]]);
     }
     else
     {
         const uint64_t half = settings.target / 2;
         uint64_t presentTaken = 0;
         uint64_t otherTaken = 0;
-        for (Cell cell : order)
+        for (Index candidate : order)
         {
             if (presentTaken + otherTaken >= settings.target)
                 break;
-            const double value = cells.LandUse(cell);
-            if (value == present)
+            if (candidates.classes[candidate] == present)
             {
                 if (presentTaken < half)
                 {
                     ++presentTaken;
-                    taken.push_back(cell);
+                    taken.push_back(candidates.cells[candidate]);
                 }
             }
             else if (otherTaken < half)
             {
                 ++otherTaken;
-                taken.push_back(cell);
+                taken.push_back(candidates.cells[candidate]);
             }
         }
     }
+    cells.ReadAll(taken, table);
+}
 
-    for (std::size_t map = 0; map < settings.mapCount; ++map)
+template <class Cells, class Index>
+void DrawAll(HxGridsift& sampler, Cells& cells, const DrawSettings& settings, const Candidates& candidates,
+             std::vector<HxGridsift::SampleTable>& samples)
+{
+    HxSampleRandom random;
+    std::vector<Index> order;
+    if (sampler.m_CommonSample)
     {
-        table[map].reserve(taken.size());
-        cells.Read(map, taken, table[map]);
+        Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, samples.front());
+        std::fill(samples.begin() + 1, samples.end(), samples.front());
+        return;
     }
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, samples[k]);
 }
 
 template <class Cells>
@@ -271,26 +321,26 @@ void Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
     // A step below 1 would never leave its first row.
     const uint64_t step =
         static_cast<uint64_t>(std::max<int64_t>(1, static_cast<int64_t>(sampler.m_MinimumDistance) + 1));
-    std::vector<Cell> lattice;
+    Candidates candidates;
     for (uint64_t row = 0; row < nRows; row += step)
         for (uint64_t col = 0; col < nCols; col += step)
         {
             const Cell cell{static_cast<uint32_t>(row), static_cast<uint32_t>(col)};
-            if (!excludeNoData || !(cells.LandUse(cell) == noData))
-                lattice.push_back(cell);
+            const double value = cells.LandUse(cell);
+            if (excludeNoData && value == noData)
+                continue;
+            const auto found = std::lower_bound(classes.begin(), classes.end(), value);
+            candidates.cells.push_back(cell);
+            candidates.classes.push_back(found != classes.end() && *found == value
+                                             ? static_cast<uint32_t>(found - classes.begin())
+                                             : Candidates::NoClass);
         }
 
     const DrawSettings settings{maps.size(), Target(validCells, sampler.m_Fraction)};
-    HxSampleRandom random;
-    std::vector<Cell> order;
-    if (sampler.m_CommonSample)
-    {
-        Draw(cells, settings, lattice, false, 0.0, random, order, samples.front());
-        std::fill(samples.begin() + 1, samples.end(), samples.front());
-        return;
-    }
-    for (std::size_t k = 0; k < classes.size(); ++k)
-        Draw(cells, settings, lattice, true, classes[k], random, order, samples[k]);
+    if (candidates.cells.size() < std::numeric_limits<uint32_t>::max())
+        DrawAll<Cells, uint32_t>(sampler, cells, settings, candidates, samples);
+    else
+        DrawAll<Cells, uint64_t>(sampler, cells, settings, candidates, samples);
 }
 
 } // namespace
