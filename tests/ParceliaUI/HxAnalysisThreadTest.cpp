@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 
 using Parcelia::FitLogisticRegression;
 using Parcelia::HxLogisticRegressionResult;
@@ -91,6 +92,57 @@ TEST(HxLogisticRegressionThreadTest, ReferenceFilesComeFromTheCommittedScript)
             EXPECT_NEAR(made.fitted[i], pinned.fitted[i], 1e-12) << name << i;
         EXPECT_NEAR(made.auc, pinned.auc, 1e-14) << name;
     }
+}
+
+// The correlations agree with R's cor() over the cells the worker used.
+TEST(HxCalculateCorrelationMatrixThreadTest, CorrelationsAgreeWithRsCor)
+{
+    if (std::system("Rscript --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Rscript is not installed";
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    LandweaveTest::TempDir folder;
+    std::vector<Parcelia::HxSuitabilityLayer> layers(3);
+    for (int k = 0; k < 3; ++k)
+    {
+        layers[k].Filename = LandweaveLib::File::HxFileName(folder.File("l" + std::to_string(k) + ".asc"));
+        LandweaveTest::WriteTextFile(layers[k].Filename.GetNative(),
+                                     ParceliaUITest::AsciiGrid(90, 70,
+                                                               [k](uint32_t r, uint32_t c) {
+                                                                   return std::sin(r * 0.05 * (k + 1)) +
+                                                                          std::cos(c * 0.3) * k + r * c % 7;
+                                                               }));
+    }
+    Parcelia::HxCalculateCorrelationMatrix worker(layers);
+    worker.m_Seed = []
+    {
+        return 12345u;
+    };
+    worker.Run();
+    ASSERT_EQ(worker.m_LayerValues.size(), 3u);
+    std::string csv;
+    char field[40];
+    for (std::size_t i = 0; i < worker.m_LayerValues[0].size(); ++i)
+    {
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            std::snprintf(field, sizeof field, k ? ",%.17g" : "%.17g", worker.m_LayerValues[k][i]);
+            csv += field;
+        }
+        csv += "\n";
+    }
+    LandweaveTest::WriteTextFile(folder.File("values.csv"), csv);
+    const std::string command =
+        "Rscript -e \"d <- read.csv('" + folder.File("values.csv") +
+        "', header = FALSE); m <- cor(d); cat(sprintf('%.17g', c(m[2, 1], m[3, 1], m[3, 2])))\" > '" +
+        folder.File("r.txt") + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::istringstream values(LandweaveTest::ReadTextFile(folder.File("r.txt")));
+    values.imbue(std::locale::classic());
+    double expected[3];
+    values >> expected[0] >> expected[1] >> expected[2];
+    const double found[3] = {worker.m_Matrix[1][0], worker.m_Matrix[2][0], worker.m_Matrix[2][1]};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(found[k], expected[k], 1e-12 * std::abs(expected[k])) << k;
 }
 
 // Each worker runs on its own thread, posts the completion message once from there and is deleted
