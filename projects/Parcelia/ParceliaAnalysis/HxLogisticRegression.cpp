@@ -12,6 +12,15 @@
 #include <numeric>
 #include <thread>
 
+#include <immintrin.h>
+
+// The vector forms of exp and log of the C library's vector math library (four doubles each).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+extern "C" __attribute__((target("avx2"))) __m256d _ZGVdN4v_exp(__m256d x);
+extern "C" __attribute__((target("avx2"))) __m256d _ZGVdN4v_log(__m256d x);
+#pragma GCC diagnostic pop
+
 namespace Parcelia
 {
 
@@ -28,6 +37,45 @@ double NaN()
 
 // Samples per chunk of an evaluation: partial sums are formed per chunk and added in chunk order.
 constexpr std::size_t ChunkSize = 4096;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+__attribute__((target("avx2"))) void ExpAndLogOnePlusVector(const double* eta, double* e, double* logOnePlus,
+                                                            std::size_t count)
+{
+    std::size_t i = 0;
+    const __m256d one = _mm256_set1_pd(1.0);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m256d value = _ZGVdN4v_exp(_mm256_loadu_pd(eta + i));
+        _mm256_storeu_pd(e + i, value);
+        _mm256_storeu_pd(logOnePlus + i, _ZGVdN4v_log(_mm256_add_pd(value, one)));
+    }
+    for (; i < count; ++i)
+    {
+        e[i] = std::exp(eta[i]);
+        logOnePlus[i] = std::log(e[i] + 1.0);
+    }
+}
+#pragma GCC diagnostic pop
+
+// e^eta and ln(e^eta + 1) of every entry. Four at a time where the processor can, which is most of
+// an evaluation's work; the result of an entry depends only on the entry and its place in the
+// chunk, never on the thread that computes it.
+void ExpAndLogOnePlus(const double* eta, double* e, double* logOnePlus, std::size_t count)
+{
+    static const bool vector = __builtin_cpu_supports("avx2");
+    if (vector)
+    {
+        ExpAndLogOnePlusVector(eta, e, logOnePlus, count);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        e[i] = std::exp(eta[i]);
+        logOnePlus[i] = std::log(e[i] + 1.0);
+    }
+}
 
 } // namespace
 
@@ -162,12 +210,15 @@ double HxLogisticRegression::Evaluate(const std::vector<double>& parameters, boo
                     eta[i] += x[i] * theta;
             }
             const double* y = m_ResponseValues.data() + begin;
+            double exps[ChunkSize];
+            double logs[ChunkSize];
+            ExpAndLogOnePlus(eta, exps, logs, count);
             double logLikelihood = 0;
             for (std::size_t i = 0; i < count; ++i)
             {
-                const double e = std::exp(eta[i]);
+                const double e = exps[i];
                 const double inverse = 1.0 / (e + 1.0);
-                logLikelihood += y[i] * eta[i] - std::log(e + 1.0);
+                logLikelihood += y[i] * eta[i] - logs[i];
                 residual[i] = inverse - (1.0 - y[i]);
                 const double p = 1.0 - inverse;
                 weight[i] = (1.0 - p) * p;
@@ -240,14 +291,19 @@ std::pair<double, double> HxLogisticRegression::EvaluateAlong(double t)
             const double* eta0 = m_Eta.data() + begin;
             const double* delta = m_Delta.data() + begin;
             const double* y = m_ResponseValues.data() + begin;
+            const std::size_t count = end - begin;
+            double eta[ChunkSize] = {};
+            double exps[ChunkSize];
+            double logs[ChunkSize];
+            for (std::size_t i = 0; i < count; ++i)
+                eta[i] = eta0[i] + t * delta[i];
+            ExpAndLogOnePlus(eta, exps, logs, count);
             double logLikelihood = 0;
             double slope = 0;
-            for (std::size_t i = 0; i < end - begin; ++i)
+            for (std::size_t i = 0; i < count; ++i)
             {
-                const double eta = eta0[i] + t * delta[i];
-                const double e = std::exp(eta);
-                logLikelihood += y[i] * eta - std::log(e + 1.0);
-                slope += (1.0 / (e + 1.0) - (1.0 - y[i])) * delta[i];
+                logLikelihood += y[i] * eta[i] - logs[i];
+                slope += (1.0 / (exps[i] + 1.0) - (1.0 - y[i])) * delta[i];
             }
             partial[2 * chunk] = logLikelihood;
             partial[2 * chunk + 1] = slope;
