@@ -6,6 +6,8 @@
 #include "LandweaveSDK/HxTransitoryVar.h"
 #include "SdkTestTypes.h"
 
+#include "ParceliaModel/HxParceliaSettings.h"
+
 #include <string>
 #include <vector>
 
@@ -52,6 +54,41 @@ public:
 
     HxParam<LandweaveLib::File::HxFileName> initialMap;
     HxTransitoryVar<LandweaveLib::File::HxFileName> finalMap;
+};
+
+/// A block with the ports of the regression pages: the sample settings, the suitability layers and
+/// their regression parameters, the initial land-use map and the working folder.
+class SamplingBlock : public SdkTest::Block
+{
+public:
+    explicit SamplingBlock(const LandweaveLib::File::HxFileName& initial = LandweaveLib::File::HxFileName())
+        : SdkTest::Block("Parcelia"),
+          sampleSettings("SampleSettings", *this, NoOutputPort, InterfacePort, DefaultSettings()),
+          layers("SuitabilityLayers", *this, NoOutputPort, InterfacePort, {}),
+          regression("SuitabilityRegressionParameters", *this, NoOutputPort, InterfacePort, {}),
+          landSystems("LandSystems", *this, OutputPort, NoInterfacePort, {"Forest", "Cropland", "Urban"}),
+          initialMap("InitialLandSystemMap", *this, OutputPort, NoInterfacePort, initial),
+          workingDirectory("CurrentWorkingDirectory", *this, OutputPort, NoInterfacePort,
+                           LandweaveLib::File::HxFileName())
+    {
+    }
+
+    static Parcelia::HxSampleSettings DefaultSettings()
+    {
+        Parcelia::HxSampleSettings settings;
+        settings.PctObservations = 30;
+        settings.SampleDistance = 0;
+        settings.ExcludeNoData = true;
+        settings.BalancedSample = true;
+        return settings;
+    }
+
+    HxParam<Parcelia::HxSampleSettings> sampleSettings;
+    HxParam<std::vector<Parcelia::HxSuitabilityLayer>> layers;
+    HxParam<std::vector<std::vector<double>>> regression;
+    HxParam<std::vector<std::string>> landSystems;
+    HxParam<LandweaveLib::File::HxFileName> initialMap;
+    HxParam<LandweaveLib::File::HxFileName> workingDirectory;
 };
 
 } // namespace ParceliaUITest

@@ -1,6 +1,8 @@
 #include "HxMainWindow.h"
 
 #include "HxLandUseMapsDialog.h"
+#include "HxParameterSelectionDialog.h"
+#include "HxSamplingDialog.h"
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
@@ -44,6 +46,18 @@ wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manage
     if (page.dialogId == HxLandUseMapsDialog::DialogId)
     {
         auto* dialog = new HxLandUseMapsDialog(parent, manager, page.name);
+        dialog->Hide();
+        return dialog;
+    }
+    if (page.dialogId == HxParameterSelectionDialog::DialogId)
+    {
+        auto* dialog = new HxParameterSelectionDialog(parent, manager, page.name);
+        dialog->Hide();
+        return dialog;
+    }
+    if (page.dialogId == HxSamplingDialog::DialogId)
+    {
+        auto* dialog = new HxSamplingDialog(parent, manager, page.name);
         dialog->Hide();
         return dialog;
     }

@@ -1,0 +1,413 @@
+#include "HxGridsift.h"
+
+#include "HxAnalysisMessage.h"
+
+#include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxFileName.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <unordered_set>
+
+namespace Parcelia
+{
+
+using LandweaveLib::MapData::HxInMemoryRasterMapData;
+using LandweaveLib::MapData::HxRasterMap;
+using LandweaveLib::MapData::HxTiledRasterMapData;
+using Maps = std::vector<const HxRasterMap<double>*>;
+
+uint32_t HxSampleRandom::Uniform(uint32_t range)
+{
+    for (;;)
+    {
+        uint32_t r = 0;
+        uint32_t mask = 0;
+        while (mask < range - 1)
+        {
+            r = (r << 15) | Next();
+            mask = (mask << 15) | 0x7FFFu;
+        }
+        if (r / range < mask / range || mask % range == range - 1)
+            return r % range;
+    }
+}
+
+namespace
+{
+
+struct Cell
+{
+    uint32_t row;
+    uint32_t col;
+};
+
+// Cells of maps that all keep one contiguous array: a cell is the same offset in every map.
+class InMemoryCells
+{
+public:
+    explicit InMemoryCells(const Maps& maps) : m_NCols(maps.front()->NCols())
+    {
+        for (const HxRasterMap<double>* map : maps)
+            m_Cells.push_back(
+                static_cast<const HxInMemoryRasterMapData<double>*>(map->GetData())->begin().GetCell());
+    }
+
+    template <class Visit> void ForEachLandUse(uint32_t nRows, Visit visit) const
+    {
+        const double* cell = m_Cells.front();
+        const double* const end = cell + static_cast<std::size_t>(nRows) * m_NCols;
+        for (; cell != end; ++cell)
+            visit(*cell);
+    }
+    double LandUse(Cell cell) { return m_Cells.front()[Offset(cell)]; }
+    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    {
+        std::vector<std::size_t> offsets;
+        offsets.reserve(cells.size());
+        for (Cell cell : cells)
+            offsets.push_back(Offset(cell));
+        for (std::size_t map = 0; map < m_Cells.size(); ++map)
+        {
+            const double* const data = m_Cells[map];
+            std::vector<double>& column = table[map];
+            column.resize(offsets.size());
+            for (std::size_t k = 0; k < offsets.size(); ++k)
+                column[k] = data[offsets[k]];
+        }
+    }
+
+private:
+    std::size_t Offset(Cell cell) const { return static_cast<std::size_t>(cell.row) * m_NCols + cell.col; }
+
+    std::size_t m_NCols;
+    std::vector<const double*> m_Cells;
+};
+
+// Cells of maps that are all tiled: one cursor per map, moved from cell to cell, holds its tile and
+// fetches another only when it moves off it.
+class TiledCells
+{
+public:
+    explicit TiledCells(const Maps& maps)
+    {
+        for (const HxRasterMap<double>* map : maps)
+            m_Data.push_back(static_cast<const HxTiledRasterMapData<double>*>(map->GetData()));
+        m_LandUse = Cursor(*m_Data.front());
+    }
+
+    template <class Visit> void ForEachLandUse(uint32_t nRows, Visit visit) const
+    {
+        const HxTiledRasterMapData<double>& data = *m_Data.front();
+        const uint32_t nCols = data.NCols();
+        auto it = data.begin();
+        for (uint32_t row = 0; row < nRows; ++row)
+        {
+            for (uint32_t col = 0; col < nCols; ++col, ++it)
+                visit(*it);
+            it.NextRow();
+        }
+    }
+    double LandUse(Cell cell) { return m_LandUse.At(cell); }
+    // The cells are visited row by row, so that each cursor walks its tiles once, and the values go
+    // to the cells' places in the table.
+    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    {
+        const uint32_t nRows = m_Data.front()->NRows();
+        std::vector<std::size_t> rowStart(static_cast<std::size_t>(nRows) + 1, 0);
+        for (Cell cell : cells)
+            ++rowStart[cell.row + 1];
+        for (uint32_t row = 0; row < nRows; ++row)
+            rowStart[row + 1] += rowStart[row];
+        std::vector<std::size_t> byRow(cells.size());
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            byRow[rowStart[cells[k].row]++] = k;
+        for (std::size_t map = 0; map < m_Data.size(); ++map)
+        {
+            Cursor cursor(*m_Data[map]);
+            std::vector<double>& column = table[map];
+            column.resize(cells.size());
+            for (std::size_t k : byRow)
+                column[k] = cursor.At(cells[k]);
+        }
+    }
+
+private:
+    class Cursor
+    {
+    public:
+        Cursor() = default;
+        explicit Cursor(const HxTiledRasterMapData<double>& data) : m_It(data.begin()) {}
+        double At(Cell cell)
+        {
+            m_It.Advance(static_cast<int32_t>(cell.row - m_At.row),
+                         static_cast<int32_t>(cell.col - m_At.col));
+            m_At = cell;
+            return *m_It;
+        }
+
+    private:
+        HxTiledRasterMapData<double>::ConstCellIterator m_It;
+        Cell m_At{0, 0};
+    };
+
+    std::vector<const HxTiledRasterMapData<double>*> m_Data;
+    Cursor m_LandUse;
+};
+
+// Cells of maps of mixed or callback storage, each read through the map's own cell access.
+class GenericCells
+{
+public:
+    explicit GenericCells(const Maps& maps) : m_Maps(maps) {}
+
+    template <class Visit> void ForEachLandUse(uint32_t nRows, Visit visit) const
+    {
+        const HxRasterMap<double>& map = *m_Maps.front();
+        const uint32_t nCols = map.NCols();
+        for (uint32_t row = 0; row < nRows; ++row)
+            for (uint32_t col = 0; col < nCols; ++col)
+                visit(map(row, col));
+    }
+    double LandUse(Cell cell) { return (*m_Maps.front())(cell.row, cell.col); }
+    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    {
+        for (std::size_t map = 0; map < m_Maps.size(); ++map)
+        {
+            const HxRasterMap<double>& source = *m_Maps[map];
+            table[map].reserve(cells.size());
+            for (Cell cell : cells)
+                table[map].push_back(source(cell.row, cell.col));
+        }
+    }
+
+private:
+    const Maps& m_Maps;
+};
+
+// The lattice cells that may be drawn, in lattice order, with the class of each: its position in the
+// class list, or `NoClass` for a value that is no class (NaN, a no-data value that is not left out).
+struct Candidates
+{
+    static constexpr uint32_t NoClass = std::numeric_limits<uint32_t>::max();
+    std::vector<Cell> cells;
+    std::vector<uint32_t> classes;
+};
+
+// What every draw of one run shares.
+struct DrawSettings
+{
+    std::size_t mapCount;
+    uint64_t target;
+};
+
+uint64_t Target(uint64_t validCells, double fraction)
+{
+    const double target = static_cast<double>(validCells) * fraction;
+    if (!(target >= 1.0))
+        return 0;
+    if (target >= 18446744073709551615.0)
+        return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(target);
+}
+
+// One draw into `table`: shuffles the candidates' numbers and walks them, taking cells up to the
+// target; with a present class, at most half the target of cells of that class and half of others.
+template <class Cells, class Index>
+void Draw(Cells& cells, const DrawSettings& settings, const Candidates& candidates, bool balanced,
+          uint32_t present, HxSampleRandom& random, std::vector<Index>& order, HxGridsift::SampleTable& table)
+{
+    table.assign(settings.mapCount, {});
+    if (settings.target == 0 || candidates.cells.empty())
+        return;
+    order.resize(candidates.cells.size());
+    std::iota(order.begin(), order.end(), Index(0));
+    ShuffleSample(order, random);
+
+    std::vector<Cell> taken;
+    if (!balanced)
+    {
+        const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(settings.target, order.size()));
+        taken.reserve(count);
+        for (std::size_t k = 0; k < count; ++k)
+            taken.push_back(candidates.cells[order[k]]);
+    }
+    else
+    {
+        const uint64_t half = settings.target / 2;
+        uint64_t presentTaken = 0;
+        uint64_t otherTaken = 0;
+        for (Index candidate : order)
+        {
+            if (presentTaken + otherTaken >= settings.target)
+                break;
+            if (candidates.classes[candidate] == present)
+            {
+                if (presentTaken < half)
+                {
+                    ++presentTaken;
+                    taken.push_back(candidates.cells[candidate]);
+                }
+            }
+            else if (otherTaken < half)
+            {
+                ++otherTaken;
+                taken.push_back(candidates.cells[candidate]);
+            }
+        }
+    }
+    cells.ReadAll(taken, table);
+}
+
+template <class Cells, class Index>
+void DrawAll(HxGridsift& sampler, Cells& cells, const DrawSettings& settings, const Candidates& candidates,
+             std::vector<HxGridsift::SampleTable>& samples)
+{
+    HxSampleRandom random;
+    std::vector<Index> order;
+    if (sampler.m_CommonSample)
+    {
+        Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, samples.front());
+        std::fill(samples.begin() + 1, samples.end(), samples.front());
+        return;
+    }
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, samples[k]);
+}
+
+template <class Cells>
+void Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::SampleTable>& samples)
+{
+    Cells cells(maps);
+    const HxRasterMap<double>& landUse = *maps.front();
+    const uint32_t nRows = landUse.NRows();
+    const uint32_t nCols = landUse.NCols();
+    // Only a declared no-data value marks cells: the value a map without one reports is an
+    // ordinary class value.
+    const bool hasNoData = landUse.HasNoDataValue();
+    const double noData = landUse.GetNoDataValue();
+    const bool excludeNoData = sampler.m_ExcludeNoData && hasNoData;
+
+    // A NaN never becomes a class: each would be a class of its own and none would sort.
+    std::unordered_set<double> values;
+    uint64_t validCells = 0;
+    bool haveLast = false;
+    double last = 0;
+    cells.ForEachLandUse(nRows,
+                         [&](double value)
+                         {
+                             if (!(value == noData))
+                                 ++validCells;
+                             if (std::isnan(value) || (haveLast && value == last))
+                                 return;
+                             last = value;
+                             haveLast = true;
+                             values.insert(value);
+                         });
+    if (!excludeNoData)
+        validCells = static_cast<uint64_t>(nRows) * nCols;
+    std::vector<double> classes(values.begin(), values.end());
+    std::sort(classes.begin(), classes.end());
+    if (hasNoData)
+        classes.erase(std::remove(classes.begin(), classes.end(), noData), classes.end());
+
+    samples.assign(classes.size(), {});
+    if (classes.empty())
+        return;
+
+    // A step below 1 would never leave its first row.
+    const uint64_t step =
+        static_cast<uint64_t>(std::max<int64_t>(1, static_cast<int64_t>(sampler.m_MinimumDistance) + 1));
+    Candidates candidates;
+    for (uint64_t row = 0; row < nRows; row += step)
+        for (uint64_t col = 0; col < nCols; col += step)
+        {
+            const Cell cell{static_cast<uint32_t>(row), static_cast<uint32_t>(col)};
+            const double value = cells.LandUse(cell);
+            if (excludeNoData && value == noData)
+                continue;
+            const auto found = std::lower_bound(classes.begin(), classes.end(), value);
+            candidates.cells.push_back(cell);
+            candidates.classes.push_back(found != classes.end() && *found == value
+                                             ? static_cast<uint32_t>(found - classes.begin())
+                                             : Candidates::NoClass);
+        }
+
+    const DrawSettings settings{maps.size(), Target(validCells, sampler.m_Fraction)};
+    if (candidates.cells.size() < std::numeric_limits<uint32_t>::max())
+        DrawAll<Cells, uint32_t>(sampler, cells, settings, candidates, samples);
+    else
+        DrawAll<Cells, uint64_t>(sampler, cells, settings, candidates, samples);
+}
+
+} // namespace
+
+HxGridsift::HxGridsift() = default;
+
+HxGridsift::~HxGridsift()
+{
+    // The thread reads this object's members: it must end before they go.
+    Stop();
+}
+
+bool HxGridsift::SampleMaps(const Maps& maps)
+{
+    if (maps.empty())
+        return false;
+    const HxRasterMap<double>& landUse = *maps.front();
+    bool inMemory = true;
+    bool tiled = true;
+    for (const HxRasterMap<double>* map : maps)
+    {
+        if (!map->IsLoaded() || map->NRows() != landUse.NRows() || map->NCols() != landUse.NCols())
+            return false;
+        inMemory = inMemory && map->GetType() == LandweaveLib::MapData::EInMemory;
+        tiled = tiled && map->GetType() == LandweaveLib::MapData::ETiled;
+    }
+
+    std::vector<SampleTable> samples;
+    if (inMemory)
+        Sample<InMemoryCells>(*this, maps, samples);
+    else if (tiled)
+        Sample<TiledCells>(*this, maps, samples);
+    else
+        Sample<GenericCells>(*this, maps, samples);
+    m_Samples.swap(samples);
+    return true;
+}
+
+unsigned long HxGridsift::Run()
+{
+    // The working box waits for the message whatever happens here, so nothing may leave this
+    // function before it is posted.
+    try
+    {
+        std::vector<std::unique_ptr<HxRasterMap<double>>> maps;
+        bool loaded = true;
+        for (const std::string& file : m_MapFiles)
+        {
+            auto map = std::make_unique<HxRasterMap<double>>(LandweaveLib::MapData::g_RasterMapDefaultType);
+            map->SetFileName(LandweaveLib::File::HxFileName(file));
+            loaded = map->Load(true) && loaded;
+            maps.push_back(std::move(map));
+        }
+        if (loaded)
+        {
+            Maps views;
+            for (const auto& map : maps)
+                views.push_back(map.get());
+            SampleMaps(views);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        LandweaveLib::OutputDebugText(std::string("HxGridsift: sample not drawn: ") + e.what());
+    }
+    PostAnalysisFinished(m_NotifyWindow);
+    return 1;
+}
+
+} // namespace Parcelia

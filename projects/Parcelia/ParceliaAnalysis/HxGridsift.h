@@ -1,0 +1,97 @@
+#pragma once
+
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxThread.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace LandweaveLib
+{
+class HxHostWindow;
+}
+
+namespace Parcelia
+{
+
+/// The sampler's random source: a linear congruential generator with 15-bit draws (state := state *
+/// 214013 + 2531011 modulo 2^32, draws bits 16 to 30 of the new state). Each object has its own
+/// state, so a run draws the same sequence whatever other threads do.
+class HxSampleRandom
+{
+public:
+    explicit HxSampleRandom(uint32_t state = 1) : m_State(state) {}
+
+    /// One draw, 0 to 32767.
+    uint32_t Next()
+    {
+        m_State = m_State * 214013u + 2531011u;
+        return (m_State >> 16) & 0x7FFFu;
+    }
+
+    /// A uniform draw from 0 to `range` - 1, built from as many 15-bit draws as the range needs and
+    /// drawn again when it falls in the uneven rest; `range` must be at least 1.
+    uint32_t Uniform(uint32_t range);
+
+private:
+    uint32_t m_State;
+};
+
+/// Shuffles `items` in place with forward swaps: for every k from 1 on, the item at k changes
+/// places with the one at a uniform draw from 0 to k.
+template <class Item> void ShuffleSample(std::vector<Item>& items, HxSampleRandom& random)
+{
+    for (std::size_t k = 1; k < items.size(); ++k)
+    {
+        const uint32_t j = random.Uniform(static_cast<uint32_t>(k + 1));
+        std::swap(items[k], items[j]);
+    }
+}
+
+/// The map sampler: draws cells of a land-use map and further maps on a regular lattice, per
+/// land-use class (balanced: at most half the target of the class, at most half of other classes)
+/// or once for all classes, and keeps the maps' values at the drawn cells.
+///
+/// The creator sets the fields, hands the object to the working box (which sets `m_NotifyWindow`
+/// and starts the thread) and reads `m_Samples` after the completion message; it does not touch
+/// the object in between. The destructor waits for the thread. A run cannot be cancelled, and
+/// its random stream starts afresh in every run, so equal maps and settings give equal samples.
+class HxGridsift : public CThreadImpl<HxGridsift>
+{
+public:
+    /// One sample table: one column per map in the order of `m_MapFiles`, one entry per drawn cell.
+    using SampleTable = std::vector<std::vector<double>>;
+
+    HxGridsift();
+    ~HxGridsift() override;
+
+    /// Loads the maps read-only and draws the sample into `m_Samples`, then posts WM_APP+100 with
+    /// both arguments 0 to `m_NotifyWindow`, also when a map could not be loaded; answers 1. When a
+    /// map cannot be loaded or its size differs from the land-use map's, `m_Samples` stays as it
+    /// was.
+    unsigned long Run();
+
+    /// Draws the sample of `maps` (the land-use map first, all with cells) into `m_Samples`; false,
+    /// with `m_Samples` unchanged, when the list is empty or a map's numbers of rows and columns
+    /// differ from the first map's. The work of `Run` after loading, on the caller's thread.
+    bool SampleMaps(const std::vector<const LandweaveLib::MapData::HxRasterMap<double>*>& maps);
+
+    /// Share of the land-use map's valid cells to draw, 0 to 1; a negative or NaN share draws none.
+    double m_Fraction = 0;
+    /// Cells between two lattice points; the lattice's spacing is this plus 1, at least 1.
+    int m_MinimumDistance = 0;
+    /// Leave out cells whose land-use value is the land-use map's declared no-data value.
+    bool m_ExcludeNoData = true;
+    /// One unbalanced sample given to every class, in place of a balanced sample per class.
+    bool m_CommonSample = false;
+    /// The land-use map, then the further maps in the order of their columns.
+    std::vector<std::string> m_MapFiles;
+    /// Receives the completion message; set by the working box.
+    LandweaveLib::HxHostWindow* m_NotifyWindow = nullptr;
+
+    /// One table per land-use class, in ascending order of the class values.
+    std::vector<SampleTable> m_Samples;
+};
+
+} // namespace Parcelia

@@ -1,0 +1,226 @@
+// The Sampling page on the display: taking a sample under the working box, the status text and its
+// colour, saving the sample and the correlation grid.
+
+#include "AnalysisTestSupport.h"
+#include "HxBCGPGridCtrl.h"
+#include "HxGridCells.h"
+#include "HxLogisticRegression.h"
+#include "HxParameterSelectionDialog.h"
+#include "HxParceliaUIManager.h"
+#include "HxSamplingDialog.h"
+#include "LandweaveTestSupport.h"
+#include "LogisticTestData.h"
+#include "ParceliaUITestBlock.h"
+
+#include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+
+#include "LandweaveLib/HxSupportedDrivers.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+
+#include <cmath>
+
+using LandweaveDialogTest::Settle;
+using LandweaveLib::File::HxFileName;
+using Parcelia::HxSamplingDialog;
+
+namespace
+{
+
+/// A project with the regression ports over a land-use map of three classes and two layers, and the
+/// page in a frame of its own.
+struct SamplingProject
+{
+    SamplingProject()
+    {
+        LandweaveLib::MapData::HxSupportedDrivers::Init();
+        const std::string landUse = folder.File("land_use.asc");
+        LandweaveTest::WriteTextFile(
+            landUse, ParceliaUITest::AsciiGrid(
+                         60, 50, [](uint32_t r, uint32_t c) { return double((r / 5 + c / 7) % 3); }));
+        std::vector<Parcelia::HxSuitabilityLayer> layers(2);
+        const char* names[] = {"Slope", "Distance to roads"};
+        for (int k = 0; k < 2; ++k)
+        {
+            layers[k].Name = names[k];
+            layers[k].Filename = HxFileName(folder.File(std::string(names[k]) + ".asc"));
+            LandweaveTest::WriteTextFile(
+                layers[k].Filename.GetNative(),
+                ParceliaUITest::AsciiGrid(
+                    60, 50, [k](uint32_t r, uint32_t c) { return std::sin(r * 0.2 + k) * (c + 1) + k * r; }));
+        }
+        block = new ParceliaUITest::SamplingBlock(HxFileName(landUse));
+        controller.AddModelBlock(*block);
+        dynamic_cast<HxParamInterfacePort<std::vector<Parcelia::HxSuitabilityLayer>>*>(
+            controller.FindInterfacePort("SuitabilityLayers", "Parcelia"))
+            ->SetValue(layers);
+        manager.SetModelController(&controller);
+        manager.m_CurrentSample.clear();
+        frame = new wxFrame(nullptr, wxID_ANY, "Sampling", wxPoint(0, 0), wxSize(560, 480));
+        page = new HxSamplingDialog(frame, &manager);
+        frame->Show();
+        Settle();
+    }
+    ~SamplingProject()
+    {
+        frame->Destroy();
+        Settle();
+        manager.m_CurrentSample.clear();
+        LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+    }
+
+    wxStaticText& Status()
+    {
+        return *dynamic_cast<wxStaticText*>(page->FindWindow(HxSamplingDialog::IDC_STATUS));
+    }
+    void Press(int id)
+    {
+        wxWindow* button = page->FindWindow(id);
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        Settle();
+    }
+
+    LandweaveTest::TempDir folder;
+    HxModelController controller;
+    ParceliaUITest::SamplingBlock* block = nullptr;
+    Parcelia::HxParceliaUIManager& manager = Parcelia::HxParceliaUIManager::Instance();
+    wxFrame* frame = nullptr;
+    HxSamplingDialog* page = nullptr;
+};
+
+} // namespace
+
+TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    SamplingProject project;
+    HxSamplingDialog& page = *project.page;
+    Parcelia::HxBCGPGridCtrl& grid = page.GetGrid();
+
+    // Initial state: the layers unchecked, "N/A" on and below the diagonal, the status in light red.
+    ASSERT_EQ(grid.GetNumberRows(), 2);
+    ASSERT_EQ(grid.GetNumberCols(), 4);
+    EXPECT_EQ(grid.GetColLabelValue(2), "Slope");
+    EXPECT_EQ(grid.GetColLabelValue(3), "Distance to roads");
+    EXPECT_EQ(Parcelia::FormatGridValue(grid.GetItemValue(1, 2)), "N/A");
+    EXPECT_EQ(Parcelia::FormatGridValue(grid.GetItemValue(0, 3)), "");
+    EXPECT_EQ(project.Status().GetLabel(), "No sample taken yet");
+    EXPECT_EQ(project.Status().GetForegroundColour(), wxColour(255, 128, 128));
+    EXPECT_FALSE(page.FindWindow(HxSamplingDialog::IDC_SAVE_SAMPLE)->IsEnabled());
+
+    // Checking both layers in the grid chooses them for the sample.
+    for (int row = 0; row < 2; ++row)
+    {
+        grid.SetItemValue(row, 0, true);
+        wxGridEvent changed(grid.GetId(), wxEVT_GRID_CELL_CHANGED, &grid, row, 0);
+        grid.GetEventHandler()->ProcessEvent(changed);
+    }
+    EXPECT_EQ(page.GetSampling().GetSettings()->SuitabilityMaps, (std::vector<bool>{true, true}));
+
+    project.Press(HxSamplingDialog::IDC_TAKE_SAMPLE);
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(project.manager.m_CurrentSample.size(), 3u);
+    EXPECT_EQ(project.manager.m_CurrentSample[0].size(), 3u);
+    EXPECT_EQ(project.Status().GetLabel(), "Sample OK");
+    EXPECT_EQ(project.Status().GetForegroundColour(), wxColour(76, 216, 76));
+    EXPECT_TRUE(page.FindWindow(HxSamplingDialog::IDC_SAVE_SAMPLE)->IsEnabled());
+
+    boxes.ChooseFile(project.folder.File("saved.csv"));
+    project.Press(HxSamplingDialog::IDC_SAVE_SAMPLE);
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto rows =
+            ParceliaUITest::ReadNumberRows(project.folder.File("saved_" + std::to_string(k) + ".csv"));
+        const auto& set = project.manager.m_CurrentSample[k];
+        ASSERT_EQ(rows.size(), set[0].size()) << k;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_EQ(rows[r][c], set[c][r]) << k;
+    }
+
+    project.Press(HxSamplingDialog::IDC_UPDATE_CORRELATION);
+    const auto& r = page.GetSampling().GetCorrelations();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(0, 2)), 1.0);
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(1, 2)), r[1][0] * r[1][0]);
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(1, 3)), 1.0);
+    EXPECT_EQ(Parcelia::FormatGridValue(grid.GetItemValue(0, 3)), "");
+    EXPECT_TRUE(boxes.boxes.empty());
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "sampling_page");
+}
+
+// The sample of the Sampling page feeds the Parameter-selection page: the fit of land use 1 on both
+// layers, written into row 1 of the regression parameters.
+TEST(HxSamplingDialogGuiTest, ParameterSelectionFitsTheSampleAndWritesTheCoefficients)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    SamplingProject project;
+    project.page->GetSampling().SetLayerChecked(0, true);
+    project.page->GetSampling().SetLayerChecked(1, true);
+    project.Press(HxSamplingDialog::IDC_TAKE_SAMPLE);
+    ASSERT_EQ(project.manager.m_CurrentSample.size(), 3u);
+    dynamic_cast<HxParamInterfacePort<std::vector<std::vector<double>>>*>(
+        project.controller.FindInterfacePort("SuitabilityRegressionParameters", "Parcelia"))
+        ->SetValue({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Parameter selection", wxPoint(600, 0), wxSize(480, 320));
+    auto* page = new Parcelia::HxParameterSelectionDialog(frame, &project.manager);
+    frame->Show();
+    Settle();
+    Parcelia::HxBCGPGridCtrl& grid = page->GetGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 3);
+    EXPECT_EQ(Parcelia::FormatGridValue(grid.GetItemValue(0, 1)), "Constant");
+    EXPECT_EQ(Parcelia::FormatGridValue(grid.GetItemValue(1, 3)), "N/A");
+
+    auto* choice =
+        dynamic_cast<wxChoice*>(page->FindWindow(Parcelia::HxParameterSelectionDialog::IDC_LAND_USE));
+    choice->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+    chosen.SetInt(1);
+    choice->GetEventHandler()->ProcessEvent(chosen);
+    page->GetSelection().SetLayerChecked(0, true);
+    page->GetSelection().SetLayerChecked(1, true);
+    auto press = [page](int id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(page->FindWindow(id));
+        page->GetEventHandler()->ProcessEvent(click);
+        Settle();
+    };
+    press(Parcelia::HxParameterSelectionDialog::IDC_CALCULATE_COEFFICIENTS);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    const auto& set = project.manager.m_CurrentSample[1];
+    std::vector<bool> response;
+    for (double value : set[0])
+        response.push_back(std::trunc(value) == 1.0);
+    const auto expected = Parcelia::FitLogisticRegression(response, {set[1], set[2]});
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(0, 2)), expected.Coefficients[0]);
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(1, 2)), expected.Coefficients[1]);
+    EXPECT_EQ(std::get<double>(grid.GetItemValue(2, 2)), expected.Coefficients[2]);
+    char auc[64];
+    std::snprintf(auc, sizeof auc, "AUC: %lf", expected.Auc);
+    EXPECT_EQ(dynamic_cast<wxStaticText*>(page->FindWindow(Parcelia::HxParameterSelectionDialog::IDC_AUC))
+                  ->GetLabel(),
+              auc);
+
+    press(Parcelia::HxParameterSelectionDialog::IDC_USE_PARAMETERS);
+    const auto parameters =
+        dynamic_cast<HxParamInterfacePort<std::vector<std::vector<double>>>*>(
+            project.controller.FindInterfacePort("SuitabilityRegressionParameters", "Parcelia"))
+            ->GetValue();
+    EXPECT_EQ(parameters[0], (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(parameters[1], expected.Coefficients);
+    EXPECT_EQ(parameters[2], (std::vector<double>{3, 3, 3}));
+    LandweaveDialogTest::ScreenshotSettled(*frame, "parameter_selection_page");
+    frame->Destroy();
+    Settle();
+}
