@@ -2,6 +2,7 @@
 
 #include "LandweaveMFCUISDK/HxStatusBarController.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
@@ -196,6 +197,21 @@ void HxUIManager::SetupStatusbarUpdatingForAllLayers(HxLayerWindow* window)
     HxLandweaveStatusbarController& statusBar = m_Private->statusBar;
     for (HxLayer* layer : window->GetLayerCollection().GetLayers())
     {
+        if (layer->GetTypeName() == "HxGridLayer")
+        {
+            if (auto* grid = dynamic_cast<HxGridLayer*>(layer))
+            {
+                grid->SignalCellInfo().connect(
+                    sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::SetStatusStatusBarTextFromCellInfo));
+                // Leaving the view forgets the cell too, so that coming back over it reports it again.
+                for (sigc::signal<void>* left : {&window->SignalLeftView(), &window->SignalLeftFullExtent()})
+                {
+                    left->connect(sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::ClearStatusBar));
+                    left->connect(sigc::mem_fun(*grid, &HxGridLayer::ResetHoverCell));
+                }
+            }
+            continue;
+        }
         if (layer->GetTypeName() != "HxRasterMapLayer")
             continue;
         auto* raster = dynamic_cast<HxRasterMapLayer*>(layer);
