@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
 
+#include "HxNumberText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayerCommands.h"
@@ -32,20 +33,6 @@ constexpr uint32_t WhiteColour = 0x00FFFFFFu;
 constexpr std::size_t ColourCacheLimit = 4096;
 constexpr unsigned LeftButton = 1;
 
-bool ParseNumber(const std::string& text, double& number)
-{
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    double value = 0.0;
-    if (!(stream >> value))
-        return false;
-    stream >> std::ws;
-    if (!stream.eof())
-        return false;
-    number = value;
-    return true;
-}
-
 // The shortest text that reads back as the same number.
 std::string NumberText(double value)
 {
@@ -56,7 +43,7 @@ std::string NumberText(double value)
         text.precision(precision);
         text << value;
         double back = 0.0;
-        if (precision == 17 || (ParseNumber(text.str(), back) && back == value))
+        if (precision == 17 || (HxParseNumber(text.str(), back) && back == value))
             return text.str();
     }
     return std::string();
@@ -618,8 +605,8 @@ bool HxGridLayer::ApplySettings()
     double xll = 0.0;
     double yll = 0.0;
     double cellSize = 0.0;
-    if (!ParseNumber(GetSetting("xll"), xll) || !ParseNumber(GetSetting("yll"), yll) ||
-        !ParseNumber(GetSetting("cellsize"), cellSize))
+    if (!HxParseNumber(GetSetting("xll"), xll) || !HxParseNumber(GetSetting("yll"), yll) ||
+        !HxParseNumber(GetSetting("cellsize"), cellSize))
     {
         int32_t nRows = 0;
         data->converter.GetXllYllCellSizeNRows(xll, yll, cellSize, nRows);
@@ -768,7 +755,7 @@ void HxGridLayer::OnLButtonUp(unsigned /*flags*/, const HxPixelPoint& point)
     m_SignalLeftButtonUp.emit(info);
 }
 
-void HxGridLayer::OnLButtonDblClk(unsigned /*flags*/, const HxPixelPoint& point)
+void HxGridLayer::EmitCellInfo(sigc::signal<void, HxCellInfo>& signal, const HxPixelPoint& point)
 {
     double x = 0.0;
     double y = 0.0;
@@ -776,18 +763,17 @@ void HxGridLayer::OnLButtonDblClk(unsigned /*flags*/, const HxPixelPoint& point)
     if (!ToWorld(point, x, y))
         return;
     GetCell(x, y, cell);
-    m_SignalDoubleClick.emit(GetCellInfo(cell));
+    signal.emit(GetCellInfo(cell));
+}
+
+void HxGridLayer::OnLButtonDblClk(unsigned /*flags*/, const HxPixelPoint& point)
+{
+    EmitCellInfo(m_SignalDoubleClick, point);
 }
 
 void HxGridLayer::OnRButtonDown(unsigned /*flags*/, const HxPixelPoint& point)
 {
-    double x = 0.0;
-    double y = 0.0;
-    HxRowCol cell(-1, -1);
-    if (!ToWorld(point, x, y))
-        return;
-    GetCell(x, y, cell);
-    m_SignalRightButtonDown.emit(GetCellInfo(cell));
+    EmitCellInfo(m_SignalRightButtonDown, point);
 }
 
 void HxGridLayer::OnContextMenu(const HxPixelPoint& /*point*/, std::vector<HxContextMenuItem>& /*items*/) {}

@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonLayer.h"
 
+#include "HxNumberText.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
@@ -36,21 +37,6 @@ HxPolygonLayer::PropertiesDialog& PropertiesDialogSlot()
 std::string LanguageString(unsigned id)
 {
     return HxResourceManagerSingleton::Instance().GetString(id);
-}
-
-// The whole text as a number in the C locale, blanks around it allowed.
-bool ParseNumber(const std::string& text, double& number)
-{
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    double value = 0.0;
-    if (!(stream >> value))
-        return false;
-    stream >> std::ws;
-    if (!stream.eof())
-        return false;
-    number = value;
-    return true;
 }
 
 // The union of the bounds of the polygons that have points; nothing when none has.
@@ -542,7 +528,7 @@ void HxPolygonLayer::EditProperties()
         const std::size_t column = static_cast<std::size_t>(field);
         const bool numeric = data->GetValue(column, polygon).IsNumeric();
         double number = 0.0;
-        if (numeric && !ParseNumber(text, number))
+        if (numeric && !HxParseNumber(text, number))
         {
             refused = true;
             continue;

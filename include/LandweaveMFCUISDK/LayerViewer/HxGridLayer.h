@@ -256,6 +256,8 @@ private:
     };
 
     bool ToWorld(const HxPixelPoint& point, double& x, double& y) const;
+    // Emits the record of the cell under the point (outside the grid: the no-data record).
+    void EmitCellInfo(sigc::signal<void, HxCellInfo>& signal, const HxPixelPoint& point);
     bool InExtent(double x, double y) const;
     // Whether the legend's selected class is one of its classes.
     bool HasEditClass() const;
