@@ -74,20 +74,25 @@ HxDataReaderNetwork2AttributesFromDBF::HxDataReaderNetwork2AttributesFromDBF(con
 {
 }
 
+HxDataReaderNetwork2AttributesFromDBF::~HxDataReaderNetwork2AttributesFromDBF() = default;
+
 void HxDataReaderNetwork2AttributesFromDBF::ReleaseData()
 {
     m_Network.reset();
 }
 
-bool HxDataReaderNetwork2AttributesFromDBF::Read(std::shared_ptr<HxNetwork2>& network, int flag)
+bool HxDataReaderNetwork2AttributesFromDBF::Read(HxNetwork2*& network, int flag)
 {
-    m_Network = std::make_shared<HxNetwork2>();
-    network = m_Network;
-    return ReadInto(*m_Network, flag);
+    m_Network = std::make_unique<HxNetwork2>();
+    network = m_Network.get();
+    return ReadInto(network, flag);
 }
 
-bool HxDataReaderNetwork2AttributesFromDBF::ReadInto(HxNetwork2& network, int /*flag*/)
+bool HxDataReaderNetwork2AttributesFromDBF::ReadInto(HxNetwork2* target, int /*flag*/)
 {
+    if (target == nullptr)
+        return false;
+    HxNetwork2& network = *target;
     const std::vector<int> group = network.AddGroupProperties(GroupPropertyNames);
     const unsigned text =
         static_cast<unsigned>(network.AddNodeProperty("TEXT", true, HxPropertyInfo::EAuto, -1, -1));

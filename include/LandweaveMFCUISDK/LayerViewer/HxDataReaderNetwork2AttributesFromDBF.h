@@ -21,18 +21,23 @@ class HxDataReaderNetwork2AttributesFromDBF
 public:
     explicit HxDataReaderNetwork2AttributesFromDBF(const std::string& tableFile);
 
-    /// Lets go of the network that `Read` made.
+    HxDataReaderNetwork2AttributesFromDBF(const HxDataReaderNetwork2AttributesFromDBF&) = delete;
+    HxDataReaderNetwork2AttributesFromDBF& operator=(const HxDataReaderNetwork2AttributesFromDBF&) = delete;
+    ~HxDataReaderNetwork2AttributesFromDBF();
+
+    /// Deletes the network that `Read` made.
     void ReleaseData();
-    /// Makes a new, empty network, keeps it as the reader's own and reads into it.
-    bool Read(std::shared_ptr<HxNetwork2>& network, int flag);
+    /// Makes a new, empty network, keeps it as the reader's own (deleting the former) and reads
+    /// into it.
+    bool Read(HxNetwork2*& network, int flag);
     /// Adds the properties to the network, then reads the table into it; false when the table
-    /// cannot be opened (the properties are added all the same).
-    bool ReadInto(HxNetwork2& network, int flag);
+    /// cannot be opened (the properties are added all the same) or there is no network.
+    bool ReadInto(HxNetwork2* network, int flag);
 
     const std::string& GetTableFileName() const { return m_TableFile; }
 
 private:
-    std::shared_ptr<HxNetwork2> m_Network;
+    std::unique_ptr<HxNetwork2> m_Network;
     std::string m_TableFile;
 };
 

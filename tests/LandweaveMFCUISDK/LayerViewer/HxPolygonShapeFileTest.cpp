@@ -461,7 +461,11 @@ TEST(HxStyleTable, RecordsBecomeLabelGroupsOfTheirNodes)
     new HxNetwork2::HxNetworkNode(0, 0, network);
     new HxNetwork2::HxNetworkNode(1, 1, network);
     HxDataReaderNetwork2AttributesFromDBF reader(table);
-    ASSERT_TRUE(reader.ReadInto(network, 0));
+    ASSERT_TRUE(reader.ReadInto(&network, 0));
+    HxNetwork2* read = nullptr;
+    ASSERT_TRUE(reader.Read(read, 0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetGroupCount(), 0u); // a network of its own, without nodes to style
 
     const std::vector<std::string> names = {
         "COLOR",          "FONTNAME",   "FONTSIZE",   "FONTWEIGHT",     "FONTITALIC",
@@ -499,14 +503,14 @@ TEST(HxStyleTable, MissingColumnsLeaveTheirPropertiesUnset)
     WriteStyleTable(table, {{"A", 0, "Sans", 8, ""}}, false);
     HxNetwork2 network;
     new HxNetwork2::HxNetworkNode(0, 0, network);
-    ASSERT_TRUE(HxDataReaderNetwork2AttributesFromDBF(table).ReadInto(network, 0));
+    ASSERT_TRUE(HxDataReaderNetwork2AttributesFromDBF(table).ReadInto(&network, 0));
     ASSERT_EQ(network.GetGroupCount(), 1u);
     EXPECT_TRUE(network.GetGroup(0)->GetProperty(0).IsEmpty());
     EXPECT_EQ(Group(network, 0, "FONTNAME"), "Sans");
 
     // A table that cannot be opened adds the properties all the same and answers false.
     HxNetwork2 other;
-    EXPECT_FALSE(HxDataReaderNetwork2AttributesFromDBF(Base(folder, "none_styles.dbf")).ReadInto(other, 0));
+    EXPECT_FALSE(HxDataReaderNetwork2AttributesFromDBF(Base(folder, "none_styles.dbf")).ReadInto(&other, 0));
     EXPECT_EQ(other.GetGroupPropertyCount(), 10u);
 }
 
@@ -524,7 +528,7 @@ TEST(HxStyleTable, TheProcessWideParseSwitchIsNeverChanged)
             HxProperty::SetParseStringAsDouble(parse);
             HxNetwork2 network;
             new HxNetwork2::HxNetworkNode(0, 0, network);
-            ASSERT_TRUE(HxDataReaderNetwork2AttributesFromDBF(table).ReadInto(network, 0));
+            ASSERT_TRUE(HxDataReaderNetwork2AttributesFromDBF(table).ReadInto(&network, 0));
             EXPECT_EQ(HxProperty::GetParseStringAsDouble(), parse) << table;
         }
     HxProperty::SetParseStringAsDouble(saved);
