@@ -95,7 +95,9 @@ void HxGridLayerFloodFillCommand::Do()
     const uint64_t cells =
         static_cast<uint64_t>(std::max(rows, 0)) * static_cast<uint64_t>(std::max(cols, 0));
     const std::size_t reserve = static_cast<std::size_t>(std::max<uint64_t>(cells / 10, 10));
-    m_FilledCells.reserve(reserve);
+    // Room for every cell at once: the list is never copied while it grows, and the pages of room
+    // that a small fill leaves unused are never touched.
+    m_FilledCells.reserve(static_cast<std::size_t>(std::max<uint64_t>(cells + 1, 10)));
     std::vector<HxRowCol> stack;
     stack.reserve(reserve);
 

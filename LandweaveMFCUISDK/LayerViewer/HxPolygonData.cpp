@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -34,12 +35,19 @@ void HxPolygonData::AddFields(const std::vector<HxPropertyInfo>& fields)
     }
 }
 
-std::size_t HxPolygonData::AddPolygon(const Polygon& polygon)
+std::size_t HxPolygonData::AddPolygon(Polygon polygon)
 {
-    m_Polygons.push_back(polygon);
+    m_Polygons.push_back(std::move(polygon));
     for (std::size_t field = 0; field < m_Fields.size(); ++field)
         m_Columns[field].push_back(EmptyValue(m_Fields[field]));
     return m_Polygons.size() - 1;
+}
+
+void HxPolygonData::Reserve(std::size_t polygons)
+{
+    m_Polygons.reserve(polygons);
+    for (std::vector<HxProperty>& column : m_Columns)
+        column.reserve(polygons);
 }
 
 void HxPolygonData::UpdateBounds()

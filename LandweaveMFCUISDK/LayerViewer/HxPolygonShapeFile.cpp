@@ -143,6 +143,7 @@ bool ReadPolygonShapeFile(HxPolygonData& data, const std::string& shapeFile)
     const int fieldCount = table.GetFieldCount();
     const int records = table.GetRecordCount();
     const int shapes = shp.GetShapeCount();
+    data.Reserve(data.GetPolygonCount() + static_cast<std::size_t>(std::max(shapes, 0)));
     for (int i = 0; i < shapes; ++i)
     {
         const ShapeObject object(SHPReadObject(shp.GetHandle(), i));

@@ -33,7 +33,9 @@ class HxCommandGroup;
 /// Threads: the layer's drawings read cells on the drawing worker while the grid commands write them
 /// on the window thread, so an implementation guards its cells (a value read during a write is the
 /// old or the new one). The signals are emitted on the window thread: the cell-changed signal after
-/// a cell was written, the data-changed signal when much changed at once.
+/// a cell was written, the data-changed signal when much changed at once. Commands turn the update
+/// flag off around bulk changes and call `Update` after turning it on again: an implementation
+/// may hold back its cell signals meanwhile and say in `Update` that much changed.
 class HxGridData
 {
 public:

@@ -32,7 +32,9 @@ public:
     void AddFields(const std::vector<HxPropertyInfo>& fields);
     /// Appends the polygon with the empty value of every field (as `AddFields` makes them); answers
     /// its index.
-    std::size_t AddPolygon(const Polygon& polygon);
+    std::size_t AddPolygon(Polygon polygon);
+    /// Makes room for that many polygons in the list and in every column.
+    void Reserve(std::size_t polygons);
     /// Recomputes the bounds over every point of every polygon.
     void UpdateBounds();
     /// Drops polygons, fields and values; the bounds hold no point.
