@@ -65,15 +65,11 @@ public:
             return WhiteColour;
         if (m_HasLast && value == m_LastValue)
             return m_LastColour;
-        const auto found = m_Cache.find(value);
         uint32_t colour = 0;
-        if (found != m_Cache.end())
-            colour = found->second;
-        else
+        if (!Find(value, colour))
         {
             colour = m_Legend->GetColor(value);
-            if (m_Cache.size() < ColourCacheLimit)
-                m_Cache.emplace(value, colour);
+            Remember(value, colour);
         }
         m_HasLast = !std::isnan(value);
         m_LastValue = value;
@@ -82,12 +78,46 @@ public:
     }
 
 private:
+    // A few values are searched in a short list before the table: a legend of classes seldom
+    // shows more.
+    bool Find(double value, uint32_t& colour) const
+    {
+        for (std::size_t i = 0; i < m_FewCount; ++i)
+            if (m_FewValues[i] == value)
+            {
+                colour = m_FewColours[i];
+                return true;
+            }
+        const auto found = m_Cache.find(value);
+        if (found == m_Cache.end())
+            return false;
+        colour = found->second;
+        return true;
+    }
+
+    void Remember(double value, uint32_t colour)
+    {
+        if (std::isnan(value))
+            return;
+        if (m_FewCount < FewValues)
+        {
+            m_FewValues[m_FewCount] = value;
+            m_FewColours[m_FewCount++] = colour;
+        }
+        else if (m_Cache.size() < ColourCacheLimit)
+            m_Cache.emplace(value, colour);
+    }
+
+    static constexpr std::size_t FewValues = 16;
     std::shared_ptr<const HxMapLegend> m_Legend;
     bool m_HasNoData;
     double m_NoData;
     bool m_HasLast = false;
     double m_LastValue = 0.0;
     uint32_t m_LastColour = 0;
+    double m_FewValues[FewValues] = {};
+    uint32_t m_FewColours[FewValues] = {};
+    std::size_t m_FewCount = 0;
     std::unordered_map<double, uint32_t> m_Cache;
 };
 
@@ -202,24 +232,12 @@ void HxGridLayerDrawerSolidRect::Draw(HxDrawingSurface& surface, HxGridLayer& la
             if (!(r >= 0.0 && r < rows))
                 continue;
             const int row = static_cast<int>(r);
-            int x = 0;
-            while (x < width)
+            uint32_t* line = surface.Row(y);
+            for (int x = 0; x < width; ++x)
             {
-                if (colOfPixel[static_cast<std::size_t>(x)] < 0)
-                {
-                    ++x;
-                    continue;
-                }
-                const uint32_t colour =
-                    colourOf(data->GetValue(row, colOfPixel[static_cast<std::size_t>(x)]));
-                int end = x + 1;
-                while (end < width && colOfPixel[static_cast<std::size_t>(end)] >= 0 &&
-                       (colOfPixel[static_cast<std::size_t>(end)] ==
-                            colOfPixel[static_cast<std::size_t>(end - 1)] ||
-                        colourOf(data->GetValue(row, colOfPixel[static_cast<std::size_t>(end)])) == colour))
-                    ++end;
-                FillRun(surface, HxPixelRect{x, y, end, y + 1}, colour);
-                x = end;
+                const int col = colOfPixel[static_cast<std::size_t>(x)];
+                if (col >= 0)
+                    line[x] = HxColourToPixel(colourOf(data->GetValue(row, col)));
             }
         }
     }

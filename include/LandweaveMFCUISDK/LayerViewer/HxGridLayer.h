@@ -84,9 +84,9 @@ public:
 };
 
 /// Fills cells with their colours through the view's converter: where cells are at least a pixel
-/// wide each run of equal colour in a row becomes one rectangle; where they are smaller, each
-/// pixel takes the colour of the cell under its centre (runs of equal colour in a pixel row again
-/// one rectangle). Only cells inside the surface's world rectangle are visited.
+/// wide each run of equal colour in a row becomes one rectangle (`FillRun`); where they are smaller,
+/// each pixel takes the colour of the cell under its centre. Only cells inside the surface's world
+/// rectangle are visited.
 class HxGridLayerDrawerSolidRect : public HxGridLayerDrawer
 {
 public:
