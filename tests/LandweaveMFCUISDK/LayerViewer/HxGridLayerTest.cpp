@@ -580,3 +580,21 @@ TEST(HxGridDataProvider, RandomSamplesTakeExactlyNValuesFromTheirOwnGenerator)
     EXPECT_EQ(values.size(), 10u);
     EXPECT_THROW(provider.GetRandomSample(values, 536870912u, total), std::length_error);
 }
+
+TEST(HxGridLayer, InfoOpensGridFilesByTheirExactExtensionAndMakesEmptyLayers)
+{
+    boost::intrusive_ptr<HxGridLayer> layer(new HxGridLayer, false);
+    const HxLayer::HxLayerInfo& info = layer->GetInfo();
+    const std::pair<const char*, bool> cases[] = {{"a/land.asc", true}, {"land.rst", true},
+                                                  {"land.img", true},   {"land.ASC", false},
+                                                  {"land.tif", false},  {"asc", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(info.CanOpenFile(c.first), c.second) << c.first;
+    boost::intrusive_ptr<HxLayer> made(info.CreateLayer(), false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTypeName(), "HxGridLayer");
+    EXPECT_EQ(info.GetClassId(), HxLayerClassIdFromText("{A09372BB-C9B2-447B-A54D-5ED4310F1437}"));
+    EXPECT_EQ(info.GetApplyFunction("transparancy"), 2);
+    EXPECT_EQ(info.GetApplyFunction("visible"), 1);
+    EXPECT_EQ(layer->GetSetting("visible"), "true");
+}
