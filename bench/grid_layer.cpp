@@ -158,12 +158,6 @@ double SecondsOf(const std::string& command)
     return status == 0 ? elapsed.count() : -1.0;
 }
 
-void Report(const char* name, double seconds, double peerSeconds, double goal)
-{
-    const double ratio = seconds / peerSeconds;
-    std::printf("%-44s %9.1f ms  peer %9.1f ms  ratio %5.2f  (goal <= %.1f: %s)\n", name, seconds * 1e3,
-                peerSeconds * 1e3, ratio, goal, ratio <= goal ? "met" : "MISSED");
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,7 +196,7 @@ int main(int argc, char** argv)
         HxDrawingSurface theirs(1600, 1200);
         const double gridSeconds = BestSeconds(kRepeats, [&] { layer->Draw(ours, view); });
         const double rasterSeconds = BestSeconds(kRepeats, [&] { raster.Draw(theirs, view); });
-        Report("draw 1600 x 1200 / raster-map layer", gridSeconds, rasterSeconds, 1.5);
+        PrintRatio("draw 1600 x 1200 / raster-map layer", gridSeconds, rasterSeconds, 1.5);
     }
 
     // One cell a pixel next to GDAL's colour relief.
@@ -249,7 +243,7 @@ int main(int argc, char** argv)
         view.SetPixel2WorldConv(HxPixelRect{0, 0, side, side}, HxWorldRect(0, side, side, 0));
         HxDrawingSurface surface(side, side);
         const double gridSeconds = BestSeconds(kRepeats, [&] { layer->Draw(surface, view); });
-        Report("draw one cell a pixel / GDAL colour relief", gridSeconds, gdalSeconds, 1.5);
+        PrintRatio("draw one cell a pixel / GDAL colour relief", gridSeconds, gdalSeconds, 1.5);
     }
 
     // Flood fill of the whole grid from its centre.
@@ -284,7 +278,7 @@ int main(int argc, char** argv)
         const double plainSeconds = BestSeconds(
             kRepeats, [&] { plain.assign(static_cast<std::size_t>(side) * side, 0.0); },
             [&] { PlainFill(plain, side, side / 2, side / 2, 1.0); });
-        Report("flood fill / plain vector fill", ourSeconds, plainSeconds, 3.0);
+        PrintRatio("flood fill / plain vector fill", ourSeconds, plainSeconds, 3.0);
 
         const char* convert = "/usr/bin/convert";
         if (!std::filesystem::exists(convert))
@@ -321,7 +315,7 @@ int main(int argc, char** argv)
             std::printf("%-44s ImageMagick failed\n", "flood fill / ImageMagick");
             return 0;
         }
-        Report("flood fill / ImageMagick fill alone", ourSeconds, bestWith - bestWithout, 1.0);
+        PrintRatio("flood fill / ImageMagick fill alone", ourSeconds, bestWith - bestWithout, 1.0);
     }
     return 0;
 }

@@ -283,12 +283,6 @@ double MapnikSeconds(const HxPolygonData& data, const HxWorldRect& world, const 
     return seconds;
 }
 
-void Report(const char* name, double seconds, double peerSeconds, double goal)
-{
-    const double ratio = seconds / peerSeconds;
-    std::printf("%-34s %9.1f ms  peer %9.1f ms  ratio %5.2f  (goal <= %.1f: %s)\n", name, seconds * 1e3,
-                peerSeconds * 1e3, ratio, goal, ratio <= goal ? "met" : "MISSED");
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -323,7 +317,7 @@ int main(int argc, char** argv)
         std::printf("read %zu polygons, OGR %zu features\n", read.GetPolygonCount(), features.size());
         return 1;
     }
-    Report("read / OGR", ourSeconds, ogrSeconds, 1.2);
+    PrintRatio("read / OGR", ourSeconds, ogrSeconds, 1.2);
 
     boost::intrusive_ptr<HxPolygonLayer> layer(new HxPolygonLayer, false);
     layer->SetDataReader(std::make_unique<HxDataReaderPolygonFromShape>(file, file));
@@ -342,11 +336,11 @@ int main(int argc, char** argv)
         kRepeats, [&] { ours.Fill(0x00FFFFFFu); }, [&] { layer->Draw(ours, view); });
     const double plainSeconds = BestSeconds(
         kRepeats, [&] { plain.Fill(0x00FFFFFFu); }, [&] { PlainDraw(*layer->GetData(), view, plain); });
-    Report("draw / plain Cairo loop", drawSeconds, plainSeconds, 1.5);
+    PrintRatio("draw / plain Cairo loop", drawSeconds, plainSeconds, 1.5);
 
     const double mapnikSeconds = MapnikSeconds(*layer->GetData(), view.GetWorldRect(), folder);
     if (mapnikSeconds > 0.0)
-        Report("draw / Mapnik render", drawSeconds, mapnikSeconds, 1.2);
+        PrintRatio("draw / Mapnik render", drawSeconds, mapnikSeconds, 1.2);
     else
         std::printf("%-34s Mapnik not installed (scripts/bench-peers)\n", "draw / Mapnik render");
     std::filesystem::remove_all(folder);

@@ -121,6 +121,16 @@ private:
     std::unordered_map<double, uint32_t> m_Cache;
 };
 
+// World units per pixel across and down; false for a view without size.
+bool UnitsPerPixel(const HxPixel2WorldCoorConv& conversion, double& unitsX, double& unitsY)
+{
+    const HxWorldRect& world = conversion.GetWorldRect();
+    const HxPixelRect& pixels = conversion.GetPixelRect();
+    unitsX = world.Width() / std::max(pixels.right - pixels.left, 1);
+    unitsY = world.Height() / std::max(pixels.bottom - pixels.top, 1);
+    return unitsX > 0.0 && unitsY > 0.0;
+}
+
 // A world coordinate as a pixel edge of the view, kept within a margin around the surface so that far
 // cells neither overflow nor reach into it.
 int PixelEdge(double world, double origin, double pixelsPerUnit, int pixelOrigin, int limit)
@@ -164,9 +174,9 @@ void HxGridLayerDrawerSolidRect::Draw(HxDrawingSurface& surface, HxGridLayer& la
         return;
     const HxWorldRect& world = conversion.GetWorldRect();
     const HxPixelRect& pixels = conversion.GetPixelRect();
-    const double unitsX = world.Width() / std::max(pixels.right - pixels.left, 1);
-    const double unitsY = world.Height() / std::max(pixels.bottom - pixels.top, 1);
-    if (!(unitsX > 0.0) || !(unitsY > 0.0))
+    double unitsX = 0.0;
+    double unitsY = 0.0;
+    if (!UnitsPerPixel(conversion, unitsX, unitsY))
         return;
     const double top = yll + rows * cellSize;
     // The cells that the view shows.
@@ -255,9 +265,9 @@ void HxGridLayerDrawerSolidRect::DrawCell(HxDrawingSurface& surface, HxGridLayer
         data->converter.RowCol2World(HxRowCol(cell.row + 1, cell.col), HxRowCol(cell.row, cell.col + 1));
     const HxWorldRect& world = conversion.GetWorldRect();
     const HxPixelRect& pixels = conversion.GetPixelRect();
-    const double unitsX = world.Width() / std::max(pixels.right - pixels.left, 1);
-    const double unitsY = world.Height() / std::max(pixels.bottom - pixels.top, 1);
-    if (!(unitsX > 0.0) || !(unitsY > 0.0))
+    double unitsX = 0.0;
+    double unitsY = 0.0;
+    if (!UnitsPerPixel(conversion, unitsX, unitsY))
         return;
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
