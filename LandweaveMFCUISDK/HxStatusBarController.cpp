@@ -25,6 +25,13 @@ void HxStatusBarController::SetText(std::string text)
 
 } // namespace HxLayerViewer::HxMFCUtilities
 
+void HxLandweaveStatusbarController::SetStatusStatusBarTextFromCellInfo(HxGridLayer::HxCellInfo cellInfo)
+{
+    HxPostLandweaveMessage::SetMessageText("Cell " + std::to_string(cellInfo.row) + "," +
+                                               std::to_string(cellInfo.col) + " (" + cellInfo.valueText + ")",
+                                           HxPostLandweaveMessage::ESecondPane);
+}
+
 void HxLandweaveStatusbarController::SetStatusStatusBarTextFromRasterMapLayer(unsigned first, unsigned second,
                                                                                std::string text)
 {

@@ -2,6 +2,7 @@
 
 #include "LandweaveMFCUISDK/HxStatusBarController.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
@@ -222,6 +223,18 @@ void HxUIManager::SetupStatusbarUpdatingForAllLayers(HxLayerWindow* window)
             network->SignalMousePosition().connect(
                 sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::SetStatusStatusBarTextFromWorldPoint));
             clearOnLeaving();
+        }
+        else if (type == "HxGridLayer")
+        {
+            auto* grid = dynamic_cast<HxGridLayer*>(layer);
+            if (grid == nullptr)
+                continue;
+            grid->SignalCellInfo().connect(
+                sigc::mem_fun(statusBar, &HxLandweaveStatusbarController::SetStatusStatusBarTextFromCellInfo));
+            clearOnLeaving();
+            // Leaving the view forgets the cell too, so that coming back over it reports it again.
+            window->SignalLeftView().connect(sigc::mem_fun(*grid, &HxGridLayer::ResetHoverCell));
+            window->SignalLeftFullExtent().connect(sigc::mem_fun(*grid, &HxGridLayer::ResetHoverCell));
         }
     }
 }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 /// The shortest of `repeats` timings of `work`, each after an untimed `prepare`, in seconds.
-inline double BestSeconds(int repeats, const std::function<void()>& prepare, const std::function<void()>& work)
+inline double BestSeconds(int repeats, const std::function<void()>& prepare,
+                          const std::function<void()>& work)
 {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i)
@@ -24,5 +26,14 @@ inline double BestSeconds(int repeats, const std::function<void()>& prepare, con
 /// The shortest of `repeats` timings of `work`, in seconds.
 inline double BestSeconds(int repeats, const std::function<void()>& work)
 {
-    return BestSeconds(repeats, [] {}, work);
+    return BestSeconds(
+        repeats, [] {}, work);
+}
+
+/// Prints a figure next to its peer's, their ratio and whether the ratio meets `goal`.
+inline void PrintRatio(const char* name, double seconds, double peerSeconds, double goal)
+{
+    const double ratio = seconds / peerSeconds;
+    std::printf("%-44s %9.1f ms  peer %9.1f ms  ratio %5.2f  (goal <= %.1f: %s)\n", name, seconds * 1e3,
+                peerSeconds * 1e3, ratio, goal, ratio <= goal ? "met" : "MISSED");
 }

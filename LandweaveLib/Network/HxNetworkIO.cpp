@@ -427,66 +427,6 @@ bool ReadPropertyFields(HxNetwork2& network, const char* tableFile, bool nodes)
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-/// The name without the extension that shapelib replaces: the last '.' after the last separator.
-std::string WithoutExtension(const std::string& name)
-{
-    const std::string::size_type dot = name.find_last_of('.');
-    const std::string::size_type slash = name.find_last_of("/\\");
-    if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot < slash))
-        return name;
-    return name.substr(0, dot);
-}
-
-/// Files written under temporary names beside their targets and renamed over them together; the
-/// temporary files that are left are removed.
-class FileSetReplacement
-{
-public:
-    /// The files `base` + each extension replace the targets `target` + the same extension.
-    FileSetReplacement(const std::string& target, std::vector<std::string> extensions)
-        : m_Extensions(std::move(extensions))
-    {
-        const std::string targetBase = WithoutExtension(target);
-        for (const std::string& extension : m_Extensions)
-        {
-            std::optional<std::string> resolved = LandweaveLib::IO::ReplacementTarget(targetBase + extension);
-            if (!resolved)
-                return;
-            m_Targets.push_back(*resolved);
-        }
-        m_TempBase = WithoutExtension(LandweaveLib::IO::TemporarySiblingName(m_Targets.front()));
-    }
-    ~FileSetReplacement()
-    {
-        for (const std::string& extension : m_Extensions)
-            std::remove((m_TempBase + extension).c_str());
-    }
-    FileSetReplacement(const FileSetReplacement&) = delete;
-    FileSetReplacement& operator=(const FileSetReplacement&) = delete;
-
-    /// Whether every target may be replaced.
-    bool Usable() const { return m_Targets.size() == m_Extensions.size(); }
-    /// The name to hand to shapelib: it derives the temporary files from it.
-    std::string TempName() const { return m_TempBase + ".tmp"; }
-
-    bool Commit()
-    {
-        for (std::size_t i = 0; i < m_Targets.size(); ++i)
-        {
-            const std::string temp = m_TempBase + m_Extensions[i];
-            if (!LandweaveLib::IO::KeepPermissions(temp, m_Targets[i]) ||
-                std::rename(temp.c_str(), m_Targets[i].c_str()) != 0)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::string> m_Extensions;
-    std::vector<std::string> m_Targets;
-    std::string m_TempBase;
-};
-
 /// Shows that the value of a field in a record cannot be written, and fails.
 bool CannotWriteValue(const std::string& file, const std::string& field, int record,
                       const std::string& problem)
@@ -646,7 +586,7 @@ bool WriteDbf(const HxNetwork2& network, const char* file, bool nodes)
 {
     if (file == nullptr)
         return false;
-    FileSetReplacement files(file, {".dbf", ".cpg"});
+    LandweaveLib::IO::HxFileSetReplacement files(file, {".dbf", ".cpg"});
     if (!files.Usable())
         return false;
     const bool written =
@@ -659,7 +599,7 @@ bool WriteShapes(const HxNetwork2& network, const char* file, bool nodes)
 {
     if (file == nullptr)
         return false;
-    FileSetReplacement files(file, {".shp", ".shx", ".dbf", ".cpg"});
+    LandweaveLib::IO::HxFileSetReplacement files(file, {".shp", ".shx", ".dbf", ".cpg"});
     if (!files.Usable())
         return false;
     {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -60,6 +61,17 @@ std::string FolderOf(const std::string& path)
 {
     const std::string::size_type slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name without the extension that the shape library replaces: the last '.' after the last
+// separator.
+std::string WithoutExtension(const std::string& name)
+{
+    const std::string::size_type dot = name.find_last_of('.');
+    const std::string::size_type slash = name.find_last_of("/\\");
+    if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot < slash))
+        return name;
+    return name.substr(0, dot);
 }
 
 // As many links as the kernel follows in one name before it reports a loop.
@@ -146,6 +158,42 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
     if (!ok)
         std::remove(temp.c_str());
     return ok;
+}
+
+HxFileSetReplacement::HxFileSetReplacement(const std::string& target, std::vector<std::string> extensions)
+    : m_Extensions(std::move(extensions))
+{
+    const std::string targetBase = WithoutExtension(target);
+    for (const std::string& extension : m_Extensions)
+    {
+        std::optional<std::string> resolved = ReplacementTarget(targetBase + extension);
+        if (!resolved)
+            return;
+        m_Targets.push_back(*resolved);
+    }
+    if (!m_Targets.empty())
+        m_TempBase = WithoutExtension(TemporarySiblingName(m_Targets.front()));
+}
+
+HxFileSetReplacement::~HxFileSetReplacement()
+{
+    if (m_TempBase.empty())
+        return;
+    for (const std::string& extension : m_Extensions)
+        std::remove((m_TempBase + extension).c_str());
+}
+
+bool HxFileSetReplacement::Commit()
+{
+    if (!Usable())
+        return false;
+    for (std::size_t i = 0; i < m_Targets.size(); ++i)
+    {
+        const std::string temp = m_TempBase + m_Extensions[i];
+        if (!KeepPermissions(temp, m_Targets[i]) || std::rename(temp.c_str(), m_Targets[i].c_str()) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace LandweaveLib::IO

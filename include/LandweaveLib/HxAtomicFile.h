@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace LandweaveLib::IO
 {
@@ -36,5 +37,33 @@ inline bool WriteFileAtomically(const std::string& path, const std::string& cont
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
 /// must create the file themselves (raster drivers) before it is renamed over `path`.
 std::string TemporarySiblingName(const std::string& path);
+
+/// A set of files that belong together (a shape file with its index, table and character-set file)
+/// written under temporary names beside their targets and renamed over them together, so that a
+/// failed write leaves the old files as they were. The targets are `target` with its extension
+/// replaced by each of `extensions`, resolved through `ReplacementTarget`; the writer hands
+/// `TempName` to the library that derives the files from it. The temporary files that are left
+/// when the object goes are removed.
+class HxFileSetReplacement
+{
+public:
+    HxFileSetReplacement(const std::string& target, std::vector<std::string> extensions);
+    ~HxFileSetReplacement();
+    HxFileSetReplacement(const HxFileSetReplacement&) = delete;
+    HxFileSetReplacement& operator=(const HxFileSetReplacement&) = delete;
+
+    /// Whether every target may be replaced.
+    bool Usable() const { return !m_Extensions.empty() && m_Targets.size() == m_Extensions.size(); }
+    /// The name to hand to the writing library, with an extension that it replaces.
+    std::string TempName() const { return m_TempBase + ".tmp"; }
+    /// Renames every temporary file over its target, keeping the targets' permissions; false at the
+    /// first that fails.
+    bool Commit();
+
+private:
+    std::vector<std::string> m_Extensions;
+    std::vector<std::string> m_Targets;
+    std::string m_TempBase;
+};
 
 } // namespace LandweaveLib::IO

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
+
 #include "LandweaveLib/HxGeometry.h"
 
 #include <sigc++/trackable.h>
@@ -39,6 +41,8 @@ protected:
 class HxLandweaveStatusbarController : public HxLayerViewer::HxMFCUtilities::HxStatusBarController
 {
 public:
+    /// "Cell row,column (value text)" in the second pane.
+    void SetStatusStatusBarTextFromCellInfo(HxGridLayer::HxCellInfo cellInfo);
     /// "(first, second): text" in the second pane.
     void SetStatusStatusBarTextFromRasterMapLayer(unsigned first, unsigned second, std::string text);
     /// "X: x, Y: y" with two decimals each, in the second pane.
