@@ -1,3 +1,4 @@
+#include "AnimationTestSupport.h"
 #include "HxAnimateMapVisitor.h"
 
 #include "LandweaveTestSupport.h"
@@ -26,6 +27,9 @@ using AnimGif::GifColour;
 using boost::posix_time::ptime;
 using LandweaveLib::MapData::HxExtentInfo;
 using LandweaveLib::MapData::HxRasterMap;
+using AnimationTest::ColourOf;
+using AnimationTest::kColours;
+using AnimationTest::MapBlock;
 using MapID = HxMapElement::MapID;
 
 namespace
@@ -34,47 +38,6 @@ ptime Year(int year)
 {
     return ptime(boost::gregorian::date(static_cast<unsigned short>(year), 1, 1));
 }
-
-/// Legend colours (0x00BBGGRR) of classes 0, 1 and 2.
-const std::vector<uint32_t> kColours{0x000000C8u, 0x0000A000u, 0x00F00000u};
-
-GifColour ColourOf(uint32_t colour)
-{
-    return GifColour{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
-}
-
-/// A block "Land_use" with the output map "LandUse" (10 rows × 20 columns of 50 units: a world of
-/// 1000 × 500) of classes 0-2, published with its legend file.
-class MapBlock : public HxElementaryModelBlock
-{
-public:
-    explicit MapBlock(const std::string& legendFile)
-        : HxElementaryModelBlock("Land_use", Yearly),
-          map(10, 20, HxExtentInfo(0.0, 0.0, 10u, 20u, 50.0), 0, LandweaveLib::MapData::EInMemory)
-    {
-        RegisterOutputPort(new HxOutputPort<HxRasterMap<int>>(*this, "LandUse", Transitory, &map));
-        SetMaps({new HxRasterMapElement(map, MapID("LandUse"), "Land use", legendFile, true, false, "")});
-        Fill(0);
-    }
-    int GetVersion() const override { return 1; }
-    const char* GetTypeName() const override { return "AnimationTestBlock"; }
-    const char* GetLibraryName() const override { return "AnimationTest.so"; }
-
-    /// Column c holds class (c / 7 + shift) % 3.
-    void Fill(int shift)
-    {
-        for (uint32_t r = 0; r < 10; ++r)
-        {
-            auto it = map.beginRow(r);
-            for (uint32_t c = 0; c < 20; ++c, ++it)
-                *it = static_cast<int>((c / 7 + shift) % 3);
-        }
-    }
-    int ClassAt(uint32_t, uint32_t c) const { return static_cast<int>((c / 7 + m_Shift) % 3); }
-
-    int m_Shift = 0;
-    HxRasterMap<int> map;
-};
 
 class AnimateMapVisitorTest : public ::testing::Test
 {
