@@ -1,5 +1,7 @@
 #include "HxMainFrame.h"
 
+#include "HxAnimationSettingsDlg.h"
+
 #include "HxHostDialogs.h"
 #include "HxHostStrings.h"
 #include "HxLandweaveHost.h"
@@ -18,6 +20,7 @@
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveMFCUISDK/HxWaitDlg.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxScenarioManager.h"
@@ -50,10 +53,10 @@ void ForwardProgress(const std::string& task, std::int32_t step, std::int32_t co
         frame->ReportProgress(task, step, count, message);
 }
 
-void AppendSimulation(wxMenu& menu, int command, const char* text)
+void AppendSimulation(wxMenu& menu, int command, const char* text, wxItemKind kind = wxITEM_NORMAL)
 {
     const char* help = HxHostString(static_cast<unsigned>(command));
-    menu.Append(command, Text(text), help != nullptr ? Text(help) : wxString());
+    menu.Append(command, Text(text), help != nullptr ? Text(help) : wxString(), kind);
 }
 
 wxMenuBar* CreateMenuBar()
@@ -84,7 +87,7 @@ wxMenuBar* CreateMenuBar()
     simulation->AppendSeparator();
     AppendSimulation(*simulation, Control::WriteToExcel, "Write to E&xcel...");
     AppendSimulation(*simulation, Control::LogMaps, "&Log maps...");
-    AppendSimulation(*simulation, Control::AnimateMaps, "&Animate maps...");
+    AppendSimulation(*simulation, Control::AnimateMaps, "&Animate maps...", wxITEM_CHECK);
     simulation->AppendSeparator();
     AppendSimulation(*simulation, Control::ProgressDetails, "Progress &details");
 
@@ -510,6 +513,8 @@ void HxMainFrame::OnSimulationCommand(wxCommandEvent& event)
 void HxMainFrame::OnUpdateSimulationCommand(wxUpdateUIEvent& event)
 {
     event.Enable(m_Simulation->IsEnabled(event.GetId()));
+    if (event.GetId() == HxSimulationControl::AnimateMaps)
+        event.Check(m_Simulation->IsChecked(event.GetId()));
 }
 
 void HxMainFrame::OnModelInitialised(HxLandweaveProject& project)
@@ -671,6 +676,21 @@ bool HxMainFrame::AskPauses(HxPausesPresenter& pauses)
 {
     HxPauseDlg dialog(this, pauses);
     return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+bool HxMainFrame::AskAnimationSettings(HxAnimateMapVisitor::Settings& settings, const HxModelController& controller)
+{
+    HxAnimationSettingsDlg dialog(this, settings, controller);
+    return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+void HxMainFrame::RunInWaitBox(const std::string& title, const std::string& text, const std::function<void()>& work)
+{
+    HxWaitDlg box(this);
+    box.m_Title = title;
+    box.m_Message = text;
+    box.m_Function = work;
+    box.DoModal();
 }
 
 // Tool bar, status bar and map menu.

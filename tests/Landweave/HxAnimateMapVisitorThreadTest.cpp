@@ -41,11 +41,14 @@ TEST(AnimateMapVisitorThreads, SettingsAndConnectionsChangeWhileARunAnimates)
         ASSERT_TRUE(visitor.Connect(controller));
 
         std::atomic<bool> done{false};
-        std::thread run([&] {
-            for (int year = 2000; year < 2040; ++year)
-                controller.m_StepDone.emit(ptime(boost::gregorian::date(year, 1, 1)), HxModelController::EStep);
-            done = true;
-        });
+        std::thread run(
+            [&]
+            {
+                for (int year = 2000; year < 2040; ++year)
+                    controller.m_StepDone.emit(ptime(boost::gregorian::date(year, 1, 1)),
+                                               HxModelController::EStep);
+                done = true;
+            });
         for (int i = 0; !done; ++i)
         {
             HxAnimateMapVisitor::Settings changed = visitor.GetSettings();

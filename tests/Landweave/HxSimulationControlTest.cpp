@@ -1,6 +1,7 @@
 // Simulation control without windows: progress lines and their batching, the pause watcher, the
 // end-time and pause rules, and the frame's commands over a started host with a recording view.
 
+#include "AnimationTestSupport.h"
 #include "HostTestSupport.h"
 #include "SimulationTestSupport.h"
 
@@ -11,7 +12,9 @@
 #include "HxSimulationControl.h"
 #include "HxSimulationTimeRules.h"
 
+#include "Anim/GifCodec.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
@@ -352,6 +355,18 @@ public:
         endTimes.pop_front();
         return true;
     }
+    bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings, const HxModelController&) override
+    {
+        log.push_back("animation settings in " + settings.folder);
+        return animationEdit && animationEdit(settings);
+    }
+    void RunInWaitBox(const std::string& title, const std::string& text, const std::function<void()>& work) override
+    {
+        log.push_back("wait " + title + ": " + text);
+        if (waitStarted)
+            waitStarted();
+        work();
+    }
     bool AskPauses(HxPausesPresenter& pauses) override
     {
         pausesShown = pauses.GetPauses();
@@ -373,6 +388,8 @@ public:
     std::deque<ptime> endTimes;
     std::set<ptime> pausesShown;
     std::function<void(HxPausesPresenter&)> pauseEdit;
+    std::function<bool(HxAnimateMapVisitor::Settings&)> animationEdit;
+    std::function<void()> waitStarted;
 };
 
 class SimulationControlTest : public ::testing::Test
@@ -462,18 +479,18 @@ TEST_F(SimulationControlTest, CommandsAreEnabledByTheRunState)
 
     OpenProject();
     //                        U S S R R 1 R R S S P E D X L A
-    EXPECT_EQ(enabled(), "1111111100111000");
+    EXPECT_EQ(enabled(), "1111111100111001");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
-    EXPECT_EQ(enabled(), "0000000000111000");
+    EXPECT_EQ(enabled(), "0000000000111001");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::ERunning, true));
-    EXPECT_EQ(enabled(), "0000000011111000");
+    EXPECT_EQ(enabled(), "0000000011111001");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EClosing, true));
-    EXPECT_EQ(enabled(), "0000000000111000");
+    EXPECT_EQ(enabled(), "0000000000111001");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EClosing, HxSimulationRunState::EIdle, true));
 
     // At the end time no step or run; update and reset stay.
     Engine().SetSimulationEndTime(Engine().GetSimulationTime());
-    EXPECT_EQ(enabled(), "1000011100111000");
+    EXPECT_EQ(enabled(), "1000011100111001");
 }
 
 TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTheRunState)
@@ -684,3 +701,83 @@ TEST(SimulationStartUp, TheEnginesPassesReachTheFrameUntilTheFrameIsReleased)
     host.ExitInstance();
 }
 } // namespace
+
+TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheEngineIdle)
+{
+    OpenProject();
+    HxMapLegend legend;
+    legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
+    legend.Write((folders.Scratch() + "/landuse.txt").c_str());
+    Controller().AddModelBlock(*new AnimationTest::MapBlock(folders.Scratch() + "/landuse.txt"));
+    const std::string movies = folders.Scratch() + "/movies";
+    const std::string file = movies + "/Land_use/Land use.gif";
+    Project().SetAnimationDirectory(folders.Scratch() + "/earlier");
+    int signals = 0;
+    sigc::connection counting = State().m_StateChanged.connect([&] { ++signals; });
+
+    // Cancel changes nothing.
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_THAT(view.log, ElementsAre("animation settings in " + folders.Scratch() + "/earlier"));
+    EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
+
+    view.log.clear();
+    view.animationEdit = [&](HxAnimateMapVisitor::Settings& settings) {
+        settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
+        settings.folder = movies;
+        return true;
+    };
+    bool startRefused = false;
+    bool busy = false;
+    view.waitStarted = [&] {
+        busy = State().Equals(HxSimulationRunState::EBusy);
+        startRefused = !State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true);
+    };
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_THAT(view.log, ElementsAre("animation settings in " + folders.Scratch() + "/earlier",
+                                      "wait Animating maps: Please wait while the maps are being animated..."));
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(startRefused);
+    EXPECT_TRUE(State().Equals(HxSimulationRunState::EIdle));
+    // Neither the hold nor its release tells the frame, which would show its busy box.
+    EXPECT_EQ(signals, 0);
+    EXPECT_FALSE(view.shown);
+    EXPECT_EQ(Project().GetAnimationDirectory().string(), movies);
+    EXPECT_TRUE(control->IsChecked(C::AnimateMaps));
+    AnimGif::GifAnimation animation;
+    ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+    EXPECT_EQ(animation.frames.size(), 1u);
+
+    // The worker's passes add frames now.
+    view.execute = true;
+    control->OnCommand(C::Step);
+    view.execute = false;
+    ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+    EXPECT_EQ(animation.frames.size(), 2u);
+
+    // While the engine is busy the dialog connects but draws nothing itself.
+    view.log.clear();
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_EQ(view.log.size(), 1u);
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
+
+    // No map chosen: disconnected.
+    view.animationEdit = [](HxAnimateMapVisitor::Settings& settings) {
+        settings.maps.clear();
+        return true;
+    };
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
+
+    // Closing the project forgets the maps.
+    view.animationEdit = [&](HxAnimateMapVisitor::Settings& settings) {
+        settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
+        return true;
+    };
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_TRUE(control->IsChecked(C::AnimateMaps));
+    counting.disconnect();
+    control->OnProjectClosed();
+    EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
+    EXPECT_TRUE(control->GetAnimation().GetSettings().maps.empty());
+}
