@@ -678,13 +678,15 @@ bool HxMainFrame::AskPauses(HxPausesPresenter& pauses)
     return HxHostDialogs::ShowModal(dialog) == wxID_OK;
 }
 
-bool HxMainFrame::AskAnimationSettings(HxAnimateMapVisitor::Settings& settings, const HxModelController& controller)
+bool HxMainFrame::AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
+                                       const HxModelController& controller)
 {
     HxAnimationSettingsDlg dialog(this, settings, controller);
     return HxHostDialogs::ShowModal(dialog) == wxID_OK;
 }
 
-void HxMainFrame::RunInWaitBox(const std::string& title, const std::string& text, const std::function<void()>& work)
+void HxMainFrame::RunInWaitBox(const std::string& title, const std::string& text,
+                               const std::function<void()>& work)
 {
     HxWaitDlg box(this);
     box.m_Title = title;

@@ -131,8 +131,10 @@ public:
     void ShowClockTime(const boost::posix_time::ptime& time) override;
     bool AskEndTime(boost::posix_time::ptime& time) override;
     bool AskPauses(HxPausesPresenter& pauses) override;
-    bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings, const HxModelController& controller) override;
-    void RunInWaitBox(const std::string& title, const std::string& text, const std::function<void()>& work) override;
+    bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
+                              const HxModelController& controller) override;
+    void RunInWaitBox(const std::string& title, const std::string& text,
+                      const std::function<void()>& work) override;
 
     HxProjectLifeCycle& GetLifeCycle() { return m_LifeCycle; }
     HxSimulationControl& GetSimulationControl() { return *m_Simulation; }

@@ -58,10 +58,12 @@ public:
     virtual bool AskPauses(HxPausesPresenter& pauses) = 0;
     /// The animation settings dialog over `settings` and the model's maps; false when cancelled.
     /// Without a window: false.
-    virtual bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings, const HxModelController& controller);
+    virtual bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
+                                      const HxModelController& controller);
     /// Runs `work` on a worker inside a modal wait box titled `title` showing `text`, returning once
     /// it has ended. Without a window: runs it on the calling thread.
-    virtual void RunInWaitBox(const std::string& title, const std::string& text, const std::function<void()>& work);
+    virtual void RunInWaitBox(const std::string& title, const std::string& text,
+                              const std::function<void()>& work);
 };
 
 /// The frame's simulation commands, their enable rules by the engine's run state, the progress box's

@@ -1,5 +1,5 @@
-#include "AnimationTestSupport.h"
 #include "HxAnimateMapVisitor.h"
+#include "AnimationTestSupport.h"
 
 #include "LandweaveTestSupport.h"
 
@@ -22,14 +22,14 @@
 #include <vector>
 
 namespace fs = boost::filesystem;
+using AnimationTest::ColourOf;
+using AnimationTest::kColours;
+using AnimationTest::MapBlock;
 using AnimGif::GifAnimation;
 using AnimGif::GifColour;
 using boost::posix_time::ptime;
 using LandweaveLib::MapData::HxExtentInfo;
 using LandweaveLib::MapData::HxRasterMap;
-using AnimationTest::ColourOf;
-using AnimationTest::kColours;
-using AnimationTest::MapBlock;
 using MapID = HxMapElement::MapID;
 
 namespace

@@ -360,7 +360,8 @@ public:
         log.push_back("animation settings in " + settings.folder);
         return animationEdit && animationEdit(settings);
     }
-    void RunInWaitBox(const std::string& title, const std::string& text, const std::function<void()>& work) override
+    void RunInWaitBox(const std::string& title, const std::string& text,
+                      const std::function<void()>& work) override
     {
         log.push_back("wait " + title + ": " + text);
         if (waitStarted)
@@ -721,20 +722,23 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
     EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
 
     view.log.clear();
-    view.animationEdit = [&](HxAnimateMapVisitor::Settings& settings) {
+    view.animationEdit = [&](HxAnimateMapVisitor::Settings& settings)
+    {
         settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
         settings.folder = movies;
         return true;
     };
     bool startRefused = false;
     bool busy = false;
-    view.waitStarted = [&] {
+    view.waitStarted = [&]
+    {
         busy = State().Equals(HxSimulationRunState::EBusy);
         startRefused = !State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true);
     };
     control->OnCommand(C::AnimateMaps);
-    EXPECT_THAT(view.log, ElementsAre("animation settings in " + folders.Scratch() + "/earlier",
-                                      "wait Animating maps: Please wait while the maps are being animated..."));
+    EXPECT_THAT(view.log,
+                ElementsAre("animation settings in " + folders.Scratch() + "/earlier",
+                            "wait Animating maps: Please wait while the maps are being animated..."));
     EXPECT_TRUE(busy);
     EXPECT_TRUE(startRefused);
     EXPECT_TRUE(State().Equals(HxSimulationRunState::EIdle));
@@ -762,7 +766,8 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
 
     // No map chosen: disconnected.
-    view.animationEdit = [](HxAnimateMapVisitor::Settings& settings) {
+    view.animationEdit = [](HxAnimateMapVisitor::Settings& settings)
+    {
         settings.maps.clear();
         return true;
     };
@@ -770,7 +775,8 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
     EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
 
     // Closing the project forgets the maps.
-    view.animationEdit = [&](HxAnimateMapVisitor::Settings& settings) {
+    view.animationEdit = [&](HxAnimateMapVisitor::Settings& settings)
+    {
         settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
         return true;
     };
