@@ -4,13 +4,18 @@
 #include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 
+#include "HxAnimationSettingsDlg.h"
 #include "HxDesktopParts.h"
+#include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
 #include "HxMainFrame.h"
 #include "HxMainStatusBar.h"
 #include "HxMainToolbar.h"
 
+#include "Anim/GifCodec.h"
+#include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -29,6 +34,7 @@
 #include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/tooltip.h>
+#include <wx/treelist.h>
 
 #include <gtest/gtest.h>
 
@@ -383,4 +389,104 @@ TEST_F(ChromeTest, AStaticModelShowsTheSecondRunButtonAndTheClockTheEnginesTime)
 
     Settle();
     Screenshot(Frame(), "chrome-mode-1");
+}
+
+TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
+{
+    folders.AddLibrary("HostAnimationBlocks.so", "HostAnimationBlocks.so");
+    std::string text = LandweaveTest::ReadTextFile(TemplateProject(false));
+    boost::algorithm::replace_first(text, "<modelBlocks/>",
+                                    "<modelBlocks><modelBlock name=\"MB_Land_use\" library=\"HostAnimationBlocks.dll\">"
+                                    "<ChangingMap/></modelBlock></modelBlocks>");
+    const std::string file = folders.Scratch() + "/animation.weaveproj";
+    LandweaveTest::WriteTextFile(file, text);
+    // Legend colours (0x00BBGGRR) of classes 0, 1 and 2.
+    const std::vector<uint32_t> colours{0x000000C8u, 0x0000A000u, 0x00F00000u};
+    HxMapLegend legend;
+    legend.CreateLegend({"grass", "forest", "water"}, colours);
+    ASSERT_TRUE(legend.Write((folders.Scratch() + "/Legends/LandUse.txt").c_str()));
+    Start(file);
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    engine.SetSimulationEndTime(boost::posix_time::ptime(boost::gregorian::date(2020, 1, 1)));
+    EXPECT_TRUE(IsEnabled(HxSimulationControl::AnimateMaps));
+
+    const std::string movies = folders.Scratch() + "/movies";
+    std::vector<std::string> tree;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            auto* settings = dynamic_cast<HxAnimationSettingsDlg*>(&dialog);
+            if (settings == nullptr)
+            {
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            wxTreeListCtrl* maps = settings->GetTree();
+            for (wxTreeListItem item = maps->GetFirstItem(); item.IsOk(); item = maps->GetNextItem(item))
+                tree.push_back(maps->GetItemText(item).utf8_string());
+            // The map, then its block's and the root's states follow.
+            settings->CheckItem(2, true);
+            dynamic_cast<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl*>(dialog.FindWindow(
+                                                                                 HxAnimationSettingsDlg::IDC_FOLDER))
+                ->SetDirectory(movies);
+            Settle();
+            Screenshot(dialog, "animation-settings");
+            EXPECT_EQ(maps->GetCheckedState(maps->GetFirstItem()), wxCHK_CHECKED);
+            dialog.EndModal(dialog.Validate() && dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+        });
+    wxCommandEvent animate(wxEVT_MENU, HxSimulationControl::AnimateMaps);
+    Frame().ProcessWindowEvent(animate);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_EQ(tree, (std::vector<std::string>{"Entire model", "Land use", "LandUse"}));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    const std::string gif = movies + "/Land_use/LandUse.gif";
+    AnimGif::GifAnimation animation;
+    ASSERT_TRUE(AnimGif::ReadGifFile(gif, animation));
+    EXPECT_EQ(animation.frames.size(), 1u);
+
+    for (int step = 1; step <= 5; ++step)
+    {
+        const auto before = engine.GetSimulationTime();
+        ASSERT_TRUE(PumpUntil([&] {
+            return engine.m_RunState.Equals(HxSimulationRunState::EIdle) && IsEnabled(HxSimulationControl::Step);
+        }));
+        wxCommandEvent command(wxEVT_MENU, HxSimulationControl::Step);
+        Frame().ProcessWindowEvent(command);
+        ASSERT_TRUE(PumpUntil([&] {
+            return engine.GetSimulationTime() > before && engine.m_RunState.Equals(HxSimulationRunState::EIdle);
+        }));
+    }
+    Settle();
+    ASSERT_TRUE(AnimGif::ReadGifFile(gif, animation));
+    ASSERT_EQ(animation.frames.size(), 6u);
+    EXPECT_EQ(animation.width, 800);
+    EXPECT_EQ(animation.height, 400);
+    for (size_t frame = 0; frame < 6; ++frame)
+    {
+        std::vector<uint8_t> indices;
+        ASSERT_TRUE(AnimGif::DecodeFrame(animation.frames[frame], indices));
+        const auto& table = animation.frames[frame].localColours.empty() ? animation.globalColours
+                                                                          : animation.frames[frame].localColours;
+        auto colourAt = [&](int x, int y)
+        {
+            const AnimGif::GifColour& c = table.at(indices.at(size_t(y) * 800 + x));
+            return uint32_t(c.red) | (uint32_t(c.green) << 8) | (uint32_t(c.blue) << 16);
+        };
+        const int year = 2010 + static_cast<int>(frame);
+        // Cells of 40 pixels; interiors below the label.
+        for (int r : {2, 6, 9})
+            for (int c : {0, 6, 7, 13, 14, 19})
+                EXPECT_EQ(colourAt(c * 40 + 20, r * 40 + 20), colours[(c / 7 + year) % 3])
+                    << "frame " << frame << ", cell " << r << ", " << c;
+        int black = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 120; ++x)
+                black += colourAt(x, y) == 0;
+        EXPECT_GT(black, 20) << "frame " << frame;
+        EXPECT_EQ(animation.frames[frame].delay, frame == 5 ? 200 : 50);
+        EXPECT_EQ(animation.frames[frame].disposal, 2);
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 }
