@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace AnimGif
 {
@@ -268,11 +267,15 @@ bool ReadGif(const uint8_t* data, size_t size, GifAnimation& animation, GifCheck
 bool ReadGifFile(const std::string& path, GifAnimation& animation, GifCheck check)
 {
     animation = GifAnimation();
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
         return false;
     return ReadGif(bytes.data(), bytes.size(), animation, check);
 }
@@ -280,6 +283,13 @@ bool ReadGifFile(const std::string& path, GifAnimation& animation, GifCheck chec
 std::vector<uint8_t> WriteGif(const GifAnimation& animation)
 {
     std::vector<uint8_t> out;
+    WriteGif(animation, out);
+    return out;
+}
+
+void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out)
+{
+    out.clear();
     size_t bytes = 1024;
     for (const GifFrame& frame : animation.frames)
         bytes += frame.data.size() + frame.localColours.size() * 3 + 32;
@@ -344,7 +354,6 @@ std::vector<uint8_t> WriteGif(const GifAnimation& animation)
         out.insert(out.end(), frame.data.begin(), frame.data.end());
     }
     out.push_back(0x3B);
-    return out;
 }
 
 GifFrame EncodeFrame(const std::vector<uint8_t>& indices, int width, int height, size_t colourCount)

@@ -20,7 +20,9 @@
 #include <boost/filesystem/path.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 using AnimGif::GifAnimation;
 using AnimGif::GifColour;
@@ -93,10 +95,24 @@ bool SharesGlobalTable(const std::vector<GifColour>& colours, const std::vector<
         padded *= 2;
     return global.size() == padded && std::equal(colours.begin(), colours.end(), global.begin());
 }
+
+/// The size and modification time of `path`; false when it cannot be read.
+bool FileStamp(const std::string& path, uintmax_t& size, int64_t& modified)
+{
+    std::error_code error;
+    size = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error)
+        return false;
+    modified = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    return true;
+}
 } // namespace
 
-bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
-                 const std::vector<GifColour>& palette, bool replaceLast)
+bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image, const std::vector<GifColour>& palette,
+                 bool replaceLast, FileCache* cache)
 {
     std::vector<GifColour> colours;
     std::vector<uint8_t> indices;
@@ -112,10 +128,16 @@ bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
     }
     GifFrame frame = AnimGif::EncodeFrame(indices, image.width, image.height, colours.size());
 
-    GifAnimation animation;
+    GifAnimation fresh;
+    GifAnimation& animation = cache != nullptr ? cache->entries[path].animation : fresh;
+    uintmax_t size = 0;
+    int64_t modified = 0;
+    const bool cached = cache != nullptr && FileStamp(path, size, modified) && cache->entries[path].size == size &&
+                        cache->entries[path].modified == modified && !animation.frames.empty();
     // Frames stay compressed: only the structure of the old file is checked, never decoded again.
-    if (!AnimGif::ReadGifFile(path, animation, AnimGif::GifCheck::Structure) ||
-        animation.width != image.width || animation.height != image.height)
+    if (!cached && !AnimGif::ReadGifFile(path, animation, AnimGif::GifCheck::Structure))
+        animation = GifAnimation();
+    if (animation.width != image.width || animation.height != image.height)
         animation = GifAnimation();
     if (replaceLast && !animation.frames.empty())
         animation.frames.pop_back();
@@ -143,8 +165,18 @@ bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
         each.transparent = -1;
     }
     animation.frames.back().delay = LastFrameDelay;
-    const std::vector<uint8_t> bytes = AnimGif::WriteGif(animation);
-    return LandweaveLib::IO::WriteFileAtomically(path, bytes.data(), bytes.size());
+    std::vector<uint8_t> local;
+    std::vector<uint8_t>& bytes = cache != nullptr ? cache->buffer : local;
+    AnimGif::WriteGif(animation, bytes);
+    const bool written = LandweaveLib::IO::WriteFileAtomically(path, bytes.data(), bytes.size());
+    if (cache != nullptr)
+    {
+        // A very long animation is read again on each pass rather than held in memory twice.
+        FileCache::Entry& entry = cache->entries[path];
+        if (!written || bytes.size() > FileCache::MaxEntryBytes || !FileStamp(path, entry.size, entry.modified))
+            cache->entries.erase(path);
+    }
+    return written;
 }
 } // namespace HxAnimationFrames
 
@@ -373,7 +405,7 @@ void HxAnimateMapVisitor::Visit(HxRasterMapElement& element)
     for (int y = 0; y < height; ++y)
         image.pixels.insert(image.pixels.end(), surface.Row(y), surface.Row(y) + width);
     surface.EndPixelAccess();
-    HxAnimationFrames::AppendFrame(file, image, palette, m_ReplaceLast);
+    HxAnimationFrames::AppendFrame(file, image, palette, m_ReplaceLast, &m_Files);
 
     if (m_Progress != nullptr)
         m_Progress->Next(blockId + " - " + element.GetDisplayName());

@@ -45,6 +45,23 @@ constexpr const char* Comment = "Landweave animation";
 constexpr uint16_t FrameDelay = 50;
 constexpr uint16_t LastFrameDelay = 200;
 
+/// What the animation last wrote to each file, so that a pass neither reads nor parses again a
+/// file it wrote itself. An entry counts only while the file's size and modification time are the
+/// ones it left; the output buffer is kept for the next write. One pass at a time.
+struct FileCache
+{
+    /// Files longer than this are not kept.
+    static constexpr size_t MaxEntryBytes = 64u << 20;
+    struct Entry
+    {
+        AnimGif::GifAnimation animation;
+        uintmax_t size = 0;
+        int64_t modified = 0;
+    };
+    std::map<std::string, Entry> entries;
+    std::vector<uint8_t> buffer;
+};
+
 /// Adds `image` as the newest frame of the GIF file at `path`, or with `replaceLast` in place of its
 /// newest frame. With at most 255 colours in `palette` each pixel takes its entry (the nearest for
 /// a colour the palette lacks); with more, a 256-colour palette of the image and error diffusion.
@@ -54,7 +71,7 @@ constexpr uint16_t LastFrameDelay = 200;
 /// newest 200; the file loops forever. The file is replaced through a temporary file, so a failed
 /// write keeps the old one. False when it could not be written.
 bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
-                 const std::vector<AnimGif::GifColour>& palette, bool replaceLast);
+                 const std::vector<AnimGif::GifColour>& palette, bool replaceLast, FileCache* cache = nullptr);
 } // namespace HxAnimationFrames
 
 /// Records chosen output maps as animated GIF files while a simulation runs: after every pass each
@@ -148,6 +165,7 @@ private:
     bool m_ReplaceLast = false;
     double m_ReferenceCellSize = 100.0;
     LandweaveSDK::HxSimulationProgress* m_Progress = nullptr;
+    HxAnimationFrames::FileCache m_Files;
 
     std::shared_ptr<Relay> m_Relay;
 };

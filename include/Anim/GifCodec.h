@@ -97,6 +97,8 @@ bool ReadGifFile(const std::string& path, GifAnimation& animation, GifCheck chec
 /// black to a power of two), the loop extension when `loopCount` ≥ 0, the comment, then each frame
 /// with its graphic control extension (when `hasControl`), its descriptor, local table and data.
 std::vector<uint8_t> WriteGif(const GifAnimation& animation);
+/// The same into `out`, replacing its content; its storage is reused.
+void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out);
 
 /// Compresses `indices` (width × height, rows from the top) into a frame at (0, 0) whose code size
 /// suits a table of `colourCount` entries.
