@@ -340,3 +340,25 @@ TEST(AnimateMapVisitor, FileNamesReplaceInvalidCharacters)
     EXPECT_EQ(name.find("/../"), std::string::npos);
     EXPECT_EQ(fs::path(name).parent_path().parent_path().string(), "/m");
 }
+
+TEST_F(AnimateMapVisitorTest, AFileChangedBetweenPassesIsReadAgain)
+{
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    Step(Year(2011));
+    Step(Year(2012));
+    ASSERT_EQ(Read().frames.size(), 3u);
+
+    // Someone keeps only the first frame: the next pass adds to that.
+    GifAnimation kept = Read();
+    kept.frames.resize(1);
+    const std::vector<uint8_t> bytes = AnimGif::WriteGif(kept);
+    LandweaveTest::WriteTextFile(File(), std::string(bytes.begin(), bytes.end()));
+    Step(Year(2013));
+    EXPECT_EQ(Read().frames.size(), 2u);
+
+    // A removed file starts anew.
+    fs::remove(File());
+    Step(Year(2014));
+    EXPECT_EQ(Read().frames.size(), 1u);
+}
