@@ -29,13 +29,13 @@ inline GifColour ColourOf(uint32_t colour)
     return GifColour{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
 }
 
-/// A block "Land_use" with the output map "LandUse" (10 rows × 20 columns of 50 units: a world of
+/// A block ("Land_use" unless named otherwise) with the output map "LandUse" (10 rows × 20 columns of 50 units: a world of
 /// 1000 × 500) of classes 0-2, published with its legend file.
 class MapBlock : public HxElementaryModelBlock
 {
 public:
-    explicit MapBlock(const std::string& legendFile)
-        : HxElementaryModelBlock("Land_use", Yearly),
+    explicit MapBlock(const std::string& legendFile, const std::string& id = "Land_use")
+        : HxElementaryModelBlock(id, Yearly),
           map(10, 20, HxExtentInfo(0.0, 0.0, 10u, 20u, 50.0), 0, LandweaveLib::MapData::EInMemory)
     {
         RegisterOutputPort(new HxOutputPort<HxRasterMap<int>>(*this, "LandUse", Transitory, &map));
