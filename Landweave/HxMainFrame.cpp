@@ -1,5 +1,6 @@
 #include "HxMainFrame.h"
 
+#include "HxAncillaryMapsDlg.h"
 #include "HxAnimationSettingsDlg.h"
 
 #include "HxHostDialogs.h"
@@ -88,6 +89,8 @@ wxMenuBar* CreateMenuBar()
     AppendSimulation(*simulation, Control::WriteToExcel, "Write to E&xcel...");
     AppendSimulation(*simulation, Control::LogMaps, "&Log maps...");
     AppendSimulation(*simulation, Control::AnimateMaps, "&Animate maps...", wxITEM_CHECK);
+    simulation->Append(HxMainFrame::MenuId(HxMainFrame::IdAncillaryMaps), Text("A&ncillary maps..."),
+                       Text("Import, rename or remove ancillary maps"));
     simulation->AppendSeparator();
     AppendSimulation(*simulation, Control::ProgressDetails, "Progress &details");
 
@@ -135,6 +138,10 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
         Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(command));
         Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateCommand, this, MenuId(command));
     }
+    Bind(wxEVT_MENU, &HxMainFrame::OnAncillaryMaps, this, MenuId(IdAncillaryMaps));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_LifeCycle.IsProjectOpen()); },
+        MenuId(IdAncillaryMaps));
     Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(IdRecentFile),
          MenuId(IdRecentFile) + HxLandweaveHost::RecentFileCount - 1);
     Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateRecentFile, this, MenuId(IdRecentFile),
@@ -522,8 +529,28 @@ void HxMainFrame::OnModelInitialised(HxLandweaveProject& project)
     m_Simulation->OnModelReady(project);
 }
 
+void HxMainFrame::OnAncillaryMaps(wxCommandEvent&)
+{
+    HxLandweaveProject* project = m_Host.GetProject();
+    if (project == nullptr || !m_LifeCycle.IsProjectOpen())
+        return;
+    if (!project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle))
+    {
+        LandweaveLib::UI::ShowMessageBox(
+            "Cannot edit ancillary maps while the simulation is running.\nPlease stop the simulation first.",
+            std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONINFORMATION);
+        return;
+    }
+    HxAncillaryMaps maps(project->GetModelController(), project->GetSimulationEngine(), m_RetiredBlocks);
+    if (!maps.Open())
+        return;
+    HxAncillaryMapsDlg dialog(this, maps, &HxAncillaryMapsDlg::AskMapProperties);
+    HxHostDialogs::ShowModal(dialog);
+}
+
 void HxMainFrame::OnProjectClosed()
 {
+    m_RetiredBlocks.clear();
     // Whatever ran belonged to the project that went.
     if (m_RunProgress.Close().value_or(HxRunProgress::Outcome()).run)
         ShowProgress(0, 0);

@@ -45,6 +45,7 @@ public:
         IdSaveProject = 57603,
         IdSaveProjectAs = 57604,
         IdCreateServerProject = 32779,
+        IdAncillaryMaps = 32780,
         IdRecentFile = 57616,
         IdExit = 57665,
         IdRun = 130,
@@ -115,6 +116,8 @@ public:
     wxMDIParentFrame* GetWxParent() override { return this; }
     void OnModelInitialised(HxLandweaveProject& project) override;
     void OnProjectClosed() override;
+    /// The ancillary maps dialog over the open project's model, refused while a simulation runs.
+    void OnAncillaryMaps(wxCommandEvent& event);
 
     // The simulation control's view of the frame.
     void BounceFocus() override;
@@ -201,6 +204,9 @@ private:
     HxSimulationProgressDlg* m_ProgressBox;
     std::unique_ptr<HxProgressChannel> m_Progress;
     std::unique_ptr<HxSimulationControl> m_Simulation;
+    /// Ancillary map blocks taken out of a model that could not be reconnected: the engine may still
+    /// hold them, so they live until the project closes.
+    std::vector<std::unique_ptr<HxModelBlock>> m_RetiredBlocks;
     sigc::connection m_RunStateConnection;
     std::pair<std::int32_t, std::int32_t> m_ShownProgress;
     HxRunProgress m_RunProgress;

@@ -4,6 +4,7 @@
 #include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 
+#include "HxAncillaryMapsDlg.h"
 #include "HxAnimationSettingsDlg.h"
 #include "HxDesktopParts.h"
 #include "HxHostDialogs.h"
@@ -16,6 +17,7 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -33,6 +35,8 @@
 #include <wx/gauge.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
 #include <wx/tooltip.h>
 #include <wx/treelist.h>
 
@@ -488,5 +492,65 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
         EXPECT_EQ(animation.frames[frame].delay, frame == 5 ? 200 : 50);
         EXPECT_EQ(animation.frames[frame].disposal, 2);
     }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+TEST_F(ChromeTest, AnAncillaryMapImportedThroughTheDialogsJoinsTheMapMenuAndOpens)
+{
+    Start(TemplateProject(false));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    const int command = HxMainFrame::MenuId(HxMainFrame::IdAncillaryMaps);
+    EXPECT_EQ(command, 13);
+    EXPECT_TRUE(IsEnabled(command));
+    const std::string mapFile =
+        (std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems" / "maps" / "landsystems.asc").string();
+
+    int rows = -1;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            if (auto* ancillary = dynamic_cast<HxAncillaryMapsDlg*>(&dialog))
+            {
+                wxCommandEvent import(wxEVT_BUTTON, HxAncillaryMapsDlg::IDC_IMPORT);
+                ancillary->OnImport(import);
+                rows = ancillary->GetGrid()->GetNumberRows();
+                Settle();
+                Screenshot(dialog, "ancillary-maps");
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            // The import dialog: the name, then the map's and the legend's browse controls.
+            FindBelow<wxTextCtrl>(dialog)->ChangeValue("Land use 2000");
+            std::vector<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*> files;
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* browse = dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(child))
+                    files.push_back(browse);
+            ASSERT_EQ(files.size(), 2u);
+            files[0]->SetFileName(LandweaveLib::File::HxFileName(mapFile));
+            files[1]->GetEdit()->ChangeValue("LandSystems.txt");
+            dialog.EndModal(wxID_OK);
+        });
+    wxCommandEvent open(wxEVT_MENU, command);
+    Frame().ProcessWindowEvent(open);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_EQ(rows, 1);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    ASSERT_NE(host->GetProject()->GetModelController().FindModelBlock("Land_use_2000"), nullptr);
+
+    // The map menu lists the new map under its composite; choosing it opens a layer window.
+    const std::vector<std::string> items = MapPopupItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2], "Ancillary maps>");
+    wxMenu* ancillary = Frame().GetMapPopup().FindItemByPosition(2)->GetSubMenu();
+    ASSERT_NE(ancillary, nullptr);
+    wxMenuItem* item = ancillary->FindItemByPosition(0);
+    while (item != nullptr && item->IsSubMenu())
+        item = item->GetSubMenu()->FindItemByPosition(0);
+    ASSERT_NE(item, nullptr);
+    const std::size_t before = ChildFrames();
+    wxCommandEvent show(wxEVT_MENU, item->GetId());
+    Frame().ProcessWindowEvent(show);
+    Settle();
+    EXPECT_EQ(ChildFrames(), before + 1);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 }
