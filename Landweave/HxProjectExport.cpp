@@ -1,7 +1,14 @@
 #include "HxProjectExport.h"
 
+#include "HxProjectLifeCycle.h"
+
+#include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxScenarioManager.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -59,7 +66,59 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
         return false;
     }
 }
+
+bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view)
+{
+    if (project.IsModified() && !lifeCycle.SaveScenariosForSave())
+        return false;
+    HxModelController& controller = project.GetModelController();
+    HxUIManager* ui = project.GetUIManager();
+    HxExternalFileNamesPresenter presenter(
+        project.GetFileName(), project.GetLegendsDirectory().string(), controller.GetExternalFileNames(),
+        controller.GetScenarioManager().GetExternalFileNames(),
+        ui != nullptr ? ui->GetExternalFileNames() : HxExternalFileNamesPresenter::Files());
+    while (view.AskExternalFileNames(presenter))
+    {
+        const fs::path folder(presenter.GetLegendsFolder());
+        if (folder != project.GetLegendsDirectory())
+        {
+            if (!CopyLegendFiles(project.GetLegendsDirectory(), folder,
+                                 [&view](const HxFileName& target) { return view.AskFileExists(target); }))
+                continue;
+            project.SetLegendsDirectory(folder);
+        }
+        try
+        {
+            controller.SetExternalFileNames(presenter.GetModel());
+            controller.GetScenarioManager().SetExternalFileNames(presenter.GetScenarios());
+            if (ui != nullptr)
+                ui->SetExternalFileNames(presenter.GetUserInterface());
+        }
+        catch (const HxException& error)
+        {
+            view.ShowExportError(error);
+            continue;
+        }
+        catch (const std::exception& error)
+        {
+            UI::ShowMessageBox(std::string("Cannot change file names.\n") + error.what(), std::string(),
+                               UI::MB_OK | UI::MB_ICONEXCLAMATION);
+            continue;
+        }
+        catch (...)
+        {
+            UI::ShowMessageBox("Error while changing file names.", std::string(),
+                               UI::MB_OK | UI::MB_ICONEXCLAMATION);
+            continue;
+        }
+        if (lifeCycle.SaveProjectToFile(presenter.GetProjectFile()))
+            return true;
+    }
+    return false;
+}
 } // namespace HxProjectExport
+
+HxProjectExportView::~HxProjectExportView() = default;
 
 HxExternalFileNamesPresenter::HxExternalFileNamesPresenter(const HxFileName& projectFile,
                                                            const std::string& legendsFolder,

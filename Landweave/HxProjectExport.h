@@ -33,6 +33,32 @@ bool CopyLegendFiles(const boost::filesystem::path& oldFolder, const boost::file
                      const AskFileExists& ask);
 } // namespace HxProjectExport
 
+class HxException;
+class HxLandweaveProject;
+class HxProjectLifeCycle;
+class HxExternalFileNamesPresenter;
+
+/// What the export needs of the frame: its two dialogs and the error box. Window thread only.
+class HxProjectExportView
+{
+public:
+    virtual ~HxProjectExportView();
+    /// The export dialog over `presenter`; false when cancelled.
+    virtual bool AskExternalFileNames(HxExternalFileNamesPresenter& presenter) = 0;
+    /// "The file '…' already exists." with Overwrite, Skip and Abort.
+    virtual HxProjectExport::FileExistsAnswer AskFileExists(const LandweaveLib::File::HxFileName& target) = 0;
+    virtual void ShowExportError(const HxException& error) = 0;
+};
+
+namespace HxProjectExport
+{
+/// Saves the open project and all its data files elsewhere: unsaved scenario changes first (a
+/// cancel ends it), then the export dialog until the legends are copied, the new names given to
+/// the model, the scenarios and the user interface, and the project saved under its new name.
+/// False when the user gave up.
+bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view);
+} // namespace HxProjectExport
+
 /// The export dialog's choices without the window: the project file, the legends folder and the
 /// external files of the model, the scenarios and the user interface as rows of a grid, with OK's
 /// checks and Reset. Window thread only.

@@ -8,6 +8,7 @@
 #include "HxLandweaveHost.h"
 #include "HxPauseWatcher.h"
 #include "HxProgressLines.h"
+#include "HxProjectExport.h"
 #include "HxProjectLifeCycle.h"
 #include "HxSimulationControl.h"
 #include "HxSimulationTimeRules.h"
@@ -16,11 +17,13 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
+#include "region/HxRegion.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -786,4 +789,78 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
     control->OnProjectClosed();
     EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
     EXPECT_TRUE(control->GetAnimation().GetSettings().maps.empty());
+}
+
+namespace
+{
+/// The export's dialogs, scripted.
+class ScriptedExportView : public HxProjectExportView
+{
+public:
+    bool AskExternalFileNames(HxExternalFileNamesPresenter& presenter) override
+    {
+        ++dialogs;
+        return names && names(presenter);
+    }
+    HxProjectExport::FileExistsAnswer AskFileExists(const LandweaveLib::File::HxFileName&) override
+    {
+        return HxProjectExport::FileExistsAnswer{1, true};
+    }
+    void ShowExportError(const HxException& error) override { errors.push_back(error.what()); }
+
+    std::function<bool(HxExternalFileNamesPresenter&)> names;
+    int dialogs = 0;
+    std::vector<std::string> errors;
+};
+} // namespace
+
+TEST_F(SimulationControlTest, ExportSavesTheProjectWithItsDataFilesElsewhereAndLeavesTheOriginal)
+{
+    struct Drivers
+    {
+        Drivers() { LandweaveLib::MapData::HxSupportedDrivers::Init(); }
+        ~Drivers() { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
+    } drivers;
+    OpenProject();
+    const std::string scratch = folders.Scratch();
+    const std::string map = scratch + "/maps/soil.asc";
+    const std::string mapText = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n1 2 3\n4 5 6\n";
+    LandweaveTest::WriteTextFile(map, mapText);
+    LandweaveTest::WriteTextFile(scratch + "/Legends/Soil.txt", "legend");
+    ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    auto* soil = dynamic_cast<HxElementaryModelBlock*>(
+        HxRegion::CreateFloatRasterMapBlock("Soil", LandweaveLib::File::HxFileName(map), "Soil"));
+    ASSERT_NE(soil, nullptr);
+    soil->PostOnRead(Engine().GetSimulationStartTime());
+    Controller().AddModelBlock(*soil);
+    ASSERT_TRUE(lifeCycle->SaveProjectToFile(Project().GetFileName()));
+    const std::string original = Project().GetFileName().GetNative();
+    const std::string originalText = LandweaveTest::ReadTextFile(original);
+
+    // Cancel gives up.
+    ScriptedExportView view;
+    EXPECT_FALSE(HxProjectExport::ExportProject(*lifeCycle, Project(), view));
+    EXPECT_EQ(view.dialogs, 1);
+
+    const std::string target = scratch + "/export";
+    view.names = [&](HxExternalFileNamesPresenter& presenter) {
+        std::vector<std::string> cells;
+        for (const auto& row : presenter.GetRows())
+            cells.push_back(row.entry == "Soil" ? target + "/maps/soil.asc" : row.file);
+        int bad = 0;
+        return presenter.Accept(LandweaveLib::File::HxFileName(target + "/run.weaveproj"), target + "/Legends",
+                                cells, bad);
+    };
+    EXPECT_TRUE(HxProjectExport::ExportProject(*lifeCycle, Project(), view));
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_TRUE(boost::filesystem::exists(target + "/run.weaveproj"));
+    EXPECT_TRUE(boost::filesystem::exists(target + "/maps/soil.asc"));
+    EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/Legends/Soil.txt"), "legend");
+    EXPECT_EQ(Project().GetLegendsDirectory().string(), target + "/Legends");
+    // The original project and its files are untouched.
+    EXPECT_EQ(LandweaveTest::ReadTextFile(original), originalText);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(map), mapText);
+    // The exported project names the new map.
+    EXPECT_NE(LandweaveTest::ReadTextFile(target + "/run.weaveproj").find("maps/soil.asc"), std::string::npos);
 }
