@@ -2,6 +2,7 @@
 
 #include "HxAncillaryMapsDlg.h"
 #include "HxAnimationSettingsDlg.h"
+#include "HxProjectExportDlg.h"
 
 #include "HxHostDialogs.h"
 #include "HxHostStrings.h"
@@ -68,6 +69,8 @@ wxMenuBar* CreateMenuBar()
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdCreateServerProject), Text("Create server project..."));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdSaveProject), Text("&Save project\tCtrl+S"));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdSaveProjectAs), Text("Save project &as..."));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdExportProject), Text("E&xport project..."),
+                 Text("Saves the project and all data files to a specified location"));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdCloseProject), Text("&Close project"));
     file->AppendSeparator();
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdRecentFile), Text("Recent File"));
@@ -139,6 +142,16 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
         Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateCommand, this, MenuId(command));
     }
     Bind(wxEVT_MENU, &HxMainFrame::OnAncillaryMaps, this, MenuId(IdAncillaryMaps));
+    Bind(wxEVT_MENU, &HxMainFrame::OnExportProject, this, MenuId(IdExportProject));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event)
+        {
+            HxLandweaveProject* project = m_Host.GetProject();
+            event.Enable(m_LifeCycle.IsReady() && m_LifeCycle.IsProjectOpen() && project != nullptr &&
+                         project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle));
+        },
+        MenuId(IdExportProject));
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_LifeCycle.IsProjectOpen()); },
         MenuId(IdAncillaryMaps));
@@ -546,6 +559,34 @@ void HxMainFrame::OnAncillaryMaps(wxCommandEvent&)
         return;
     HxAncillaryMapsDlg dialog(this, maps, &HxAncillaryMapsDlg::AskMapProperties);
     HxHostDialogs::ShowModal(dialog);
+}
+
+void HxMainFrame::OnExportProject(wxCommandEvent&)
+{
+    HxLandweaveProject* project = m_Host.GetProject();
+    if (project == nullptr || !m_LifeCycle.IsReady() ||
+        !project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle))
+        return;
+    HxProjectExport::ExportProject(m_LifeCycle, *project, *this);
+}
+
+bool HxMainFrame::AskExternalFileNames(HxExternalFileNamesPresenter& presenter)
+{
+    HxExternalFileNamesDlg dialog(this, presenter);
+    return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+HxProjectExport::FileExistsAnswer HxMainFrame::AskFileExists(const LandweaveLib::File::HxFileName& target)
+{
+    const std::string& title = m_LifeCycle.GetBaseTitle();
+    HxErrorFileAlreadyExistsDlg dialog(this, title.empty() ? ProgramString(1) : title, target);
+    HxHostDialogs::ShowModal(dialog);
+    return dialog.GetAnswer();
+}
+
+void HxMainFrame::ShowExportError(const HxException& error)
+{
+    ShowError(error);
 }
 
 void HxMainFrame::OnProjectClosed()

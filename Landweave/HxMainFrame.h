@@ -2,6 +2,7 @@
 
 #include "HxHostFrame.h"
 #include "HxMapMenu.h"
+#include "HxProjectExport.h"
 #include "HxProjectLifeCycle.h"
 #include "HxRunProgress.h"
 #include "HxSimulationControl.h"
@@ -33,7 +34,8 @@ class HxMainFrame : public wxMDIParentFrame,
                     public LandweaveMFCUISDK::HxWxHostWindow,
                     public HxHostFrame,
                     public HxLifeCycleFrame,
-                    public HxSimulationView
+                    public HxSimulationView,
+                    public HxProjectExportView
 {
 public:
     /// The frame's menu commands that start-up and the menus of this frame use.
@@ -46,6 +48,7 @@ public:
         IdSaveProjectAs = 57604,
         IdCreateServerProject = 32779,
         IdAncillaryMaps = 32780,
+        IdExportProject = 32786,
         IdRecentFile = 57616,
         IdExit = 57665,
         IdRun = 130,
@@ -118,6 +121,12 @@ public:
     void OnProjectClosed() override;
     /// The ancillary maps dialog over the open project's model, refused while a simulation runs.
     void OnAncillaryMaps(wxCommandEvent& event);
+    /// Saves the project and all data files elsewhere; enabled when ready, a project is open and
+    /// the engine is idle.
+    void OnExportProject(wxCommandEvent& event);
+    bool AskExternalFileNames(HxExternalFileNamesPresenter& presenter) override;
+    HxProjectExport::FileExistsAnswer AskFileExists(const LandweaveLib::File::HxFileName& target) override;
+    void ShowExportError(const HxException& error) override;
 
     // The simulation control's view of the frame.
     void BounceFocus() override;

@@ -6,6 +6,7 @@
 
 #include "HxAncillaryMapsDlg.h"
 #include "HxAnimationSettingsDlg.h"
+#include "HxProjectExportDlg.h"
 #include "HxDesktopParts.h"
 #include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
@@ -553,4 +554,67 @@ TEST_F(ChromeTest, AnAncillaryMapImportedThroughTheDialogsJoinsTheMapMenuAndOpen
     Settle();
     EXPECT_EQ(ChildFrames(), before + 1);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
+{
+    Start(TemplateProject(true));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    const int command = HxMainFrame::MenuId(HxMainFrame::IdExportProject);
+    EXPECT_EQ(command, 19);
+    EXPECT_TRUE(IsEnabled(command));
+    const std::string original = host->GetProject()->GetFileName().GetNative();
+    const std::string projectText = LandweaveTest::ReadTextFile(original);
+    const std::string target = folders.Scratch() + "/export";
+
+    std::vector<std::string> sections;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+            if (names == nullptr)
+            {
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            wxGrid* grid = names->GetGrid();
+            for (int r = 0; r < grid->GetNumberRows(); ++r)
+            {
+                if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
+                    sections.push_back(grid->GetCellValue(r, 0).utf8_string());
+                else if (!grid->IsReadOnly(r, 2))
+                    grid->SetCellValue(r, 2,
+                                       wxString::FromUTF8(target + "/maps/" +
+                                                          std::filesystem::path(grid->GetCellValue(r, 2).utf8_string())
+                                                              .filename()
+                                                              .string()));
+            }
+            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
+            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target + "/Legends");
+            Settle();
+            Screenshot(dialog, "export-project");
+            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+        });
+    wxCommandEvent exportProject(wxEVT_MENU, command);
+    Frame().ProcessWindowEvent(exportProject);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_EQ(sections, (std::vector<std::string>{"Model", "Scenarios", "User interface"}));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    ASSERT_TRUE(boost::filesystem::exists(target + "/chrome.weaveproj"));
+    EXPECT_TRUE(boost::filesystem::exists(target + "/maps/landsystems.asc"));
+    EXPECT_EQ(LandweaveTest::ReadTextFile(original), projectText);
+
+    // The exported project opens with its maps from the new folder.
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    Frame().GetLifeCycle().OpenProject(LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
+    ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_NE(LandweaveTest::ReadTextFile(target + "/chrome.weaveproj").find("maps/landsystems.asc"),
+              std::string::npos);
+    EXPECT_EQ(MapPopupItems(),
+              (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
 }
