@@ -1,5 +1,9 @@
 #include "HxMainFrame.h"
 
+#include "HxAncillaryMapsDlg.h"
+#include "HxAnimationSettingsDlg.h"
+#include "HxProjectExportDlg.h"
+
 #include "HxHostDialogs.h"
 #include "HxHostStrings.h"
 #include "HxLandweaveHost.h"
@@ -18,6 +22,7 @@
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveMFCUISDK/HxWaitDlg.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxScenarioManager.h"
@@ -50,10 +55,10 @@ void ForwardProgress(const std::string& task, std::int32_t step, std::int32_t co
         frame->ReportProgress(task, step, count, message);
 }
 
-void AppendSimulation(wxMenu& menu, int command, const char* text)
+void AppendSimulation(wxMenu& menu, int command, const char* text, wxItemKind kind = wxITEM_NORMAL)
 {
     const char* help = HxHostString(static_cast<unsigned>(command));
-    menu.Append(command, Text(text), help != nullptr ? Text(help) : wxString());
+    menu.Append(command, Text(text), help != nullptr ? Text(help) : wxString(), kind);
 }
 
 wxMenuBar* CreateMenuBar()
@@ -64,6 +69,8 @@ wxMenuBar* CreateMenuBar()
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdCreateServerProject), Text("Create server project..."));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdSaveProject), Text("&Save project\tCtrl+S"));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdSaveProjectAs), Text("Save project &as..."));
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdExportProject), Text("E&xport project..."),
+                 Text("Saves the project and all data files to a specified location"));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdCloseProject), Text("&Close project"));
     file->AppendSeparator();
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdRecentFile), Text("Recent File"));
@@ -84,7 +91,9 @@ wxMenuBar* CreateMenuBar()
     simulation->AppendSeparator();
     AppendSimulation(*simulation, Control::WriteToExcel, "Write to E&xcel...");
     AppendSimulation(*simulation, Control::LogMaps, "&Log maps...");
-    AppendSimulation(*simulation, Control::AnimateMaps, "&Animate maps...");
+    AppendSimulation(*simulation, Control::AnimateMaps, "&Animate maps...", wxITEM_CHECK);
+    simulation->Append(HxMainFrame::MenuId(HxMainFrame::IdAncillaryMaps), Text("A&ncillary maps..."),
+                       Text("Import, rename or remove ancillary maps"));
     simulation->AppendSeparator();
     AppendSimulation(*simulation, Control::ProgressDetails, "Progress &details");
 
@@ -132,6 +141,20 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
         Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(command));
         Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateCommand, this, MenuId(command));
     }
+    Bind(wxEVT_MENU, &HxMainFrame::OnAncillaryMaps, this, MenuId(IdAncillaryMaps));
+    Bind(wxEVT_MENU, &HxMainFrame::OnExportProject, this, MenuId(IdExportProject));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event)
+        {
+            HxLandweaveProject* project = m_Host.GetProject();
+            event.Enable(m_LifeCycle.IsReady() && m_LifeCycle.IsProjectOpen() && project != nullptr &&
+                         project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle));
+        },
+        MenuId(IdExportProject));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_LifeCycle.IsProjectOpen()); },
+        MenuId(IdAncillaryMaps));
     Bind(wxEVT_MENU, &HxMainFrame::OnCommand, this, MenuId(IdRecentFile),
          MenuId(IdRecentFile) + HxLandweaveHost::RecentFileCount - 1);
     Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdateRecentFile, this, MenuId(IdRecentFile),
@@ -510,6 +533,8 @@ void HxMainFrame::OnSimulationCommand(wxCommandEvent& event)
 void HxMainFrame::OnUpdateSimulationCommand(wxUpdateUIEvent& event)
 {
     event.Enable(m_Simulation->IsEnabled(event.GetId()));
+    if (event.GetId() == HxSimulationControl::AnimateMaps)
+        event.Check(m_Simulation->IsChecked(event.GetId()));
 }
 
 void HxMainFrame::OnModelInitialised(HxLandweaveProject& project)
@@ -517,8 +542,56 @@ void HxMainFrame::OnModelInitialised(HxLandweaveProject& project)
     m_Simulation->OnModelReady(project);
 }
 
+void HxMainFrame::OnAncillaryMaps(wxCommandEvent&)
+{
+    HxLandweaveProject* project = m_Host.GetProject();
+    if (project == nullptr || !m_LifeCycle.IsProjectOpen())
+        return;
+    if (!project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle))
+    {
+        LandweaveLib::UI::ShowMessageBox(
+            "Cannot edit ancillary maps while the simulation is running.\nPlease stop the simulation first.",
+            std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONINFORMATION);
+        return;
+    }
+    HxAncillaryMaps maps(project->GetModelController(), project->GetSimulationEngine(), m_RetiredBlocks);
+    if (!maps.Open())
+        return;
+    HxAncillaryMapsDlg dialog(this, maps, &HxAncillaryMapsDlg::AskMapProperties);
+    HxHostDialogs::ShowModal(dialog);
+}
+
+void HxMainFrame::OnExportProject(wxCommandEvent&)
+{
+    HxLandweaveProject* project = m_Host.GetProject();
+    if (project == nullptr || !m_LifeCycle.IsReady() ||
+        !project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle))
+        return;
+    HxProjectExport::ExportProject(m_LifeCycle, *project, *this);
+}
+
+bool HxMainFrame::AskExternalFileNames(HxExternalFileNamesPresenter& presenter)
+{
+    HxExternalFileNamesDlg dialog(this, presenter);
+    return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+HxProjectExport::FileExistsAnswer HxMainFrame::AskFileExists(const LandweaveLib::File::HxFileName& target)
+{
+    const std::string& title = m_LifeCycle.GetBaseTitle();
+    HxErrorFileAlreadyExistsDlg dialog(this, title.empty() ? ProgramString(1) : title, target);
+    HxHostDialogs::ShowModal(dialog);
+    return dialog.GetAnswer();
+}
+
+void HxMainFrame::ShowExportError(const HxException& error)
+{
+    ShowError(error);
+}
+
 void HxMainFrame::OnProjectClosed()
 {
+    m_RetiredBlocks.clear();
     // Whatever ran belonged to the project that went.
     if (m_RunProgress.Close().value_or(HxRunProgress::Outcome()).run)
         ShowProgress(0, 0);
@@ -671,6 +744,23 @@ bool HxMainFrame::AskPauses(HxPausesPresenter& pauses)
 {
     HxPauseDlg dialog(this, pauses);
     return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+bool HxMainFrame::AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
+                                       const HxModelController& controller)
+{
+    HxAnimationSettingsDlg dialog(this, settings, controller);
+    return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+void HxMainFrame::RunInWaitBox(const std::string& title, const std::string& text,
+                               const std::function<void()>& work)
+{
+    HxWaitDlg box(this);
+    box.m_Title = title;
+    box.m_Message = text;
+    box.m_Function = work;
+    box.DoModal();
 }
 
 // Tool bar, status bar and map menu.

@@ -2,6 +2,7 @@
 
 #include "HxHostFrame.h"
 #include "HxMapMenu.h"
+#include "HxProjectExport.h"
 #include "HxProjectLifeCycle.h"
 #include "HxRunProgress.h"
 #include "HxSimulationControl.h"
@@ -33,7 +34,8 @@ class HxMainFrame : public wxMDIParentFrame,
                     public LandweaveMFCUISDK::HxWxHostWindow,
                     public HxHostFrame,
                     public HxLifeCycleFrame,
-                    public HxSimulationView
+                    public HxSimulationView,
+                    public HxProjectExportView
 {
 public:
     /// The frame's menu commands that start-up and the menus of this frame use.
@@ -45,6 +47,8 @@ public:
         IdSaveProject = 57603,
         IdSaveProjectAs = 57604,
         IdCreateServerProject = 32779,
+        IdAncillaryMaps = 32780,
+        IdExportProject = 32786,
         IdRecentFile = 57616,
         IdExit = 57665,
         IdRun = 130,
@@ -115,6 +119,14 @@ public:
     wxMDIParentFrame* GetWxParent() override { return this; }
     void OnModelInitialised(HxLandweaveProject& project) override;
     void OnProjectClosed() override;
+    /// The ancillary maps dialog over the open project's model, refused while a simulation runs.
+    void OnAncillaryMaps(wxCommandEvent& event);
+    /// Saves the project and all data files elsewhere; enabled when ready, a project is open and
+    /// the engine is idle.
+    void OnExportProject(wxCommandEvent& event);
+    bool AskExternalFileNames(HxExternalFileNamesPresenter& presenter) override;
+    HxProjectExport::FileExistsAnswer AskFileExists(const LandweaveLib::File::HxFileName& target) override;
+    void ShowExportError(const HxException& error) override;
 
     // The simulation control's view of the frame.
     void BounceFocus() override;
@@ -131,6 +143,10 @@ public:
     void ShowClockTime(const boost::posix_time::ptime& time) override;
     bool AskEndTime(boost::posix_time::ptime& time) override;
     bool AskPauses(HxPausesPresenter& pauses) override;
+    bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
+                              const HxModelController& controller) override;
+    void RunInWaitBox(const std::string& title, const std::string& text,
+                      const std::function<void()>& work) override;
 
     HxProjectLifeCycle& GetLifeCycle() { return m_LifeCycle; }
     HxSimulationControl& GetSimulationControl() { return *m_Simulation; }
@@ -197,6 +213,9 @@ private:
     HxSimulationProgressDlg* m_ProgressBox;
     std::unique_ptr<HxProgressChannel> m_Progress;
     std::unique_ptr<HxSimulationControl> m_Simulation;
+    /// Ancillary map blocks taken out of a model that could not be reconnected: the engine may still
+    /// hold them, so they live until the project closes.
+    std::vector<std::unique_ptr<HxModelBlock>> m_RetiredBlocks;
     sigc::connection m_RunStateConnection;
     std::pair<std::int32_t, std::int32_t> m_ShownProgress;
     HxRunProgress m_RunProgress;

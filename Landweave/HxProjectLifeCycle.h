@@ -111,6 +111,7 @@ public:
     /// Sets the title from the base title and the name of `fileText` without folder and extension.
     void UpdateTitle(const std::string& fileText);
     void SetBaseTitle(const std::string& title);
+    const std::string& GetBaseTitle() const { return m_BaseTitle; }
 
     /// The handlers of the libraries' requests (WM_APP+0x42 … 0x4E, WM_APP+3000) and of the worker's
     /// WM_USER+1; answers 0 for any other message.

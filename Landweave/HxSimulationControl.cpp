@@ -18,6 +18,16 @@ namespace UI = LandweaveLib::UI;
 
 HxSimulationView::~HxSimulationView() = default;
 
+bool HxSimulationView::AskAnimationSettings(HxAnimateMapVisitor::Settings&, const HxModelController&)
+{
+    return false;
+}
+
+void HxSimulationView::RunInWaitBox(const std::string&, const std::string&, const std::function<void()>& work)
+{
+    work();
+}
+
 HxSimulationControl::HxSimulationControl(HxLandweaveHost& host, const HxProjectLifeCycle& lifeCycle,
                                          HxSimulationView& view)
     : m_Host(host), m_LifeCycle(lifeCycle), m_View(view)
@@ -49,9 +59,10 @@ bool HxSimulationControl::IsEnabled(int command) const
         return true;
     case WriteToExcel:
     case LogMaps:
-    case AnimateMaps:
-        // The output writers are not part of this program yet.
+        // These output writers are not part of this program yet.
         return false;
+    case AnimateMaps:
+        return IsOpen();
     default:
         break;
     }
@@ -92,7 +103,9 @@ bool HxSimulationControl::OnCommand(int command)
         return true;
     case WriteToExcel:
     case LogMaps:
+        return true;
     case AnimateMaps:
+        OnAnimateMaps();
         return true;
     case Update:
     case Step:
@@ -232,8 +245,48 @@ void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
     m_View.ShowClockTime(project.GetSimulationEngine().GetSimulationTime());
 }
 
+bool HxSimulationControl::IsChecked(int command) const
+{
+    return command == AnimateMaps && m_Animation.IsConnected();
+}
+
+void HxSimulationControl::OnAnimateMaps()
+{
+    if (!IsOpen())
+        return;
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxModelController& controller = project.GetModelController();
+    HxAnimateMapVisitor::Settings settings = m_Animation.GetSettings();
+    settings.folder = project.GetAnimationDirectory().string();
+    if (!m_View.AskAnimationSettings(settings, controller))
+        return;
+    m_Animation.SetSettings(settings);
+    project.SetAnimationDirectory(settings.folder);
+    if (settings.maps.empty())
+    {
+        m_Animation.Disconnect();
+        return;
+    }
+    m_Animation.Connect(controller);
+
+    // The pass reads the model's maps: no action may start meanwhile, and holding the state without
+    // its signal keeps the frame's busy box from covering the wait box.
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    if (!engine.m_RunState.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy))
+        return;
+    struct Release
+    {
+        HxSimulationRunState& state;
+        ~Release() { state.HoldFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle); }
+    } release{engine.m_RunState};
+    const ptime time = engine.GetSimulationTime();
+    m_View.RunInWaitBox("Animating maps", "Please wait while the maps are being animated...",
+                        [this, time] { m_Animation.AnimateMaps(time, HxModelController::EUpdate); });
+}
+
 void HxSimulationControl::OnProjectClosed()
 {
+    m_Animation.Clear();
     m_ClockConnection.disconnect();
     m_View.ClearProgressDetails();
     m_View.ShowClockTime(LandweaveLib::TimeUtil::GetCurrentDateTime());

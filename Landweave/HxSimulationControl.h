@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HxAnimateMapVisitor.h"
 #include "HxPauseWatcher.h"
 
 #include "LandweaveLib/HxHostWindow.h"
@@ -9,6 +10,8 @@
 #include <sigc++/trackable.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class HxException;
 class HxLandweaveHost;
@@ -53,6 +56,14 @@ public:
     virtual bool AskEndTime(boost::posix_time::ptime& time) = 0;
     /// The pauses dialog over `pauses`; false when cancelled.
     virtual bool AskPauses(HxPausesPresenter& pauses) = 0;
+    /// The animation settings dialog over `settings` and the model's maps; false when cancelled.
+    /// Without a window: false.
+    virtual bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
+                                      const HxModelController& controller);
+    /// Runs `work` on a worker inside a modal wait box titled `title` showing `text`, returning once
+    /// it has ended. Without a window: runs it on the calling thread.
+    virtual void RunInWaitBox(const std::string& title, const std::string& text,
+                              const std::function<void()>& work);
 };
 
 /// The frame's simulation commands, their enable rules by the engine's run state, the progress box's
@@ -98,6 +109,8 @@ public:
 
     /// Whether `command` is enabled now; false for a command that is not one of these.
     bool IsEnabled(int command) const;
+    /// Whether `command` shows a check mark: the map animation while it is connected.
+    bool IsChecked(int command) const;
     /// Runs `command`; false for a command that is not one of these.
     bool OnCommand(int command);
 
@@ -108,6 +121,10 @@ public:
     void OnShowProgressDetails();
     void OnSetEndTime();
     void OnSetPauses();
+    /// The animation settings dialog; after OK the map animation is connected to the model and, when
+    /// the engine is idle, draws one pass at the current time while the engine is held busy, or is
+    /// disconnected when no map is chosen.
+    void OnAnimateMaps();
 
     /// A pass of the engine reached the window thread: the window-thread step signal, then
     /// `UpdateProgressBox`.
@@ -118,12 +135,14 @@ public:
 
     /// A model was initialised: the pauses go to the watcher and the clock follows the passes.
     void OnModelReady(HxLandweaveProject& project);
-    /// The project closed: the details are emptied and the clock shows the local time.
+    /// The project closed: the details are emptied, the clock shows the local time and the map
+    /// animation forgets its maps.
     void OnProjectClosed();
 
     /// The default mode of the box during simulation actions.
     int GetDefaultBoxMode() const { return m_DefaultBoxMode; }
     HxPauseWatcher& GetPauseWatcher() { return m_PauseWatcher; }
+    HxAnimateMapVisitor& GetAnimation() { return m_Animation; }
 
 private:
     bool IsOpen() const;
@@ -137,4 +156,6 @@ private:
     const int m_DefaultBoxMode = BusyBox;
     HxPauseWatcher m_PauseWatcher;
     sigc::connection m_ClockConnection;
+    /// Lives as long as the frame.
+    HxAnimateMapVisitor m_Animation;
 };

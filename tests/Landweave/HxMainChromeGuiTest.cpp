@@ -4,13 +4,21 @@
 #include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 
+#include "HxAncillaryMapsDlg.h"
+#include "HxAnimationSettingsDlg.h"
+#include "HxProjectExportDlg.h"
 #include "HxDesktopParts.h"
+#include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
 #include "HxMainFrame.h"
 #include "HxMainStatusBar.h"
 #include "HxMainToolbar.h"
 
+#include "Anim/GifCodec.h"
+#include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -28,7 +36,10 @@
 #include <wx/gauge.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
 #include <wx/tooltip.h>
+#include <wx/treelist.h>
 
 #include <gtest/gtest.h>
 
@@ -383,4 +394,230 @@ TEST_F(ChromeTest, AStaticModelShowsTheSecondRunButtonAndTheClockTheEnginesTime)
 
     Settle();
     Screenshot(Frame(), "chrome-mode-1");
+}
+
+TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
+{
+    folders.AddLibrary("HostAnimationBlocks.so", "HostAnimationBlocks.so");
+    std::string text = LandweaveTest::ReadTextFile(TemplateProject(false));
+    boost::algorithm::replace_first(text, "<modelBlocks/>",
+                                    "<modelBlocks><modelBlock name=\"MB_Land_use\" library=\"HostAnimationBlocks.dll\">"
+                                    "<ChangingMap/></modelBlock></modelBlocks>");
+    const std::string file = folders.Scratch() + "/animation.weaveproj";
+    LandweaveTest::WriteTextFile(file, text);
+    // Legend colours (0x00BBGGRR) of classes 0, 1 and 2.
+    const std::vector<uint32_t> colours{0x000000C8u, 0x0000A000u, 0x00F00000u};
+    HxMapLegend legend;
+    legend.CreateLegend({"grass", "forest", "water"}, colours);
+    ASSERT_TRUE(legend.Write((folders.Scratch() + "/Legends/LandUse.txt").c_str()));
+    Start(file);
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    engine.SetSimulationEndTime(boost::posix_time::ptime(boost::gregorian::date(2020, 1, 1)));
+    EXPECT_TRUE(IsEnabled(HxSimulationControl::AnimateMaps));
+
+    const std::string movies = folders.Scratch() + "/movies";
+    std::vector<std::string> tree;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            auto* settings = dynamic_cast<HxAnimationSettingsDlg*>(&dialog);
+            if (settings == nullptr)
+            {
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            wxTreeListCtrl* maps = settings->GetTree();
+            for (wxTreeListItem item = maps->GetFirstItem(); item.IsOk(); item = maps->GetNextItem(item))
+                tree.push_back(maps->GetItemText(item).utf8_string());
+            // The map, then its block's and the root's states follow.
+            settings->CheckItem(2, true);
+            dynamic_cast<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl*>(dialog.FindWindow(
+                                                                                 HxAnimationSettingsDlg::IDC_FOLDER))
+                ->SetDirectory(movies);
+            Settle();
+            Screenshot(dialog, "animation-settings");
+            EXPECT_EQ(maps->GetCheckedState(maps->GetFirstItem()), wxCHK_CHECKED);
+            dialog.EndModal(dialog.Validate() && dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+        });
+    wxCommandEvent animate(wxEVT_MENU, HxSimulationControl::AnimateMaps);
+    Frame().ProcessWindowEvent(animate);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_EQ(tree, (std::vector<std::string>{"Entire model", "Land use", "LandUse"}));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    const std::string gif = movies + "/Land_use/LandUse.gif";
+    AnimGif::GifAnimation animation;
+    ASSERT_TRUE(AnimGif::ReadGifFile(gif, animation));
+    EXPECT_EQ(animation.frames.size(), 1u);
+
+    for (int step = 1; step <= 5; ++step)
+    {
+        const auto before = engine.GetSimulationTime();
+        ASSERT_TRUE(PumpUntil([&] {
+            return engine.m_RunState.Equals(HxSimulationRunState::EIdle) && IsEnabled(HxSimulationControl::Step);
+        }));
+        wxCommandEvent command(wxEVT_MENU, HxSimulationControl::Step);
+        Frame().ProcessWindowEvent(command);
+        ASSERT_TRUE(PumpUntil([&] {
+            return engine.GetSimulationTime() > before && engine.m_RunState.Equals(HxSimulationRunState::EIdle);
+        }));
+    }
+    Settle();
+    ASSERT_TRUE(AnimGif::ReadGifFile(gif, animation));
+    ASSERT_EQ(animation.frames.size(), 6u);
+    EXPECT_EQ(animation.width, 800);
+    EXPECT_EQ(animation.height, 400);
+    for (size_t frame = 0; frame < 6; ++frame)
+    {
+        std::vector<uint8_t> indices;
+        ASSERT_TRUE(AnimGif::DecodeFrame(animation.frames[frame], indices));
+        const auto& table = animation.frames[frame].localColours.empty() ? animation.globalColours
+                                                                          : animation.frames[frame].localColours;
+        auto colourAt = [&](int x, int y)
+        {
+            const AnimGif::GifColour& c = table.at(indices.at(size_t(y) * 800 + x));
+            return uint32_t(c.red) | (uint32_t(c.green) << 8) | (uint32_t(c.blue) << 16);
+        };
+        const int year = 2010 + static_cast<int>(frame);
+        // Cells of 40 pixels; interiors below the label.
+        for (int r : {2, 6, 9})
+            for (int c : {0, 6, 7, 13, 14, 19})
+                EXPECT_EQ(colourAt(c * 40 + 20, r * 40 + 20), colours[(c / 7 + year) % 3])
+                    << "frame " << frame << ", cell " << r << ", " << c;
+        int black = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 120; ++x)
+                black += colourAt(x, y) == 0;
+        EXPECT_GT(black, 20) << "frame " << frame;
+        EXPECT_EQ(animation.frames[frame].delay, frame == 5 ? 200 : 50);
+        EXPECT_EQ(animation.frames[frame].disposal, 2);
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+TEST_F(ChromeTest, AnAncillaryMapImportedThroughTheDialogsJoinsTheMapMenuAndOpens)
+{
+    Start(TemplateProject(false));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    const int command = HxMainFrame::MenuId(HxMainFrame::IdAncillaryMaps);
+    EXPECT_EQ(command, 13);
+    EXPECT_TRUE(IsEnabled(command));
+    const std::string mapFile =
+        (std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems" / "maps" / "landsystems.asc").string();
+
+    int rows = -1;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            if (auto* ancillary = dynamic_cast<HxAncillaryMapsDlg*>(&dialog))
+            {
+                wxCommandEvent import(wxEVT_BUTTON, HxAncillaryMapsDlg::IDC_IMPORT);
+                ancillary->OnImport(import);
+                rows = ancillary->GetGrid()->GetNumberRows();
+                Settle();
+                Screenshot(dialog, "ancillary-maps");
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            // The import dialog: the name, then the map's and the legend's browse controls.
+            FindBelow<wxTextCtrl>(dialog)->ChangeValue("Land use 2000");
+            std::vector<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*> files;
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* browse = dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(child))
+                    files.push_back(browse);
+            ASSERT_EQ(files.size(), 2u);
+            files[0]->SetFileName(LandweaveLib::File::HxFileName(mapFile));
+            files[1]->GetEdit()->ChangeValue("LandSystems.txt");
+            dialog.EndModal(wxID_OK);
+        });
+    wxCommandEvent open(wxEVT_MENU, command);
+    Frame().ProcessWindowEvent(open);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_EQ(rows, 1);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    ASSERT_NE(host->GetProject()->GetModelController().FindModelBlock("Land_use_2000"), nullptr);
+
+    // The map menu lists the new map under its composite; choosing it opens a layer window.
+    const std::vector<std::string> items = MapPopupItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2], "Ancillary maps>");
+    wxMenu* ancillary = Frame().GetMapPopup().FindItemByPosition(2)->GetSubMenu();
+    ASSERT_NE(ancillary, nullptr);
+    wxMenuItem* item = ancillary->FindItemByPosition(0);
+    while (item != nullptr && item->IsSubMenu())
+        item = item->GetSubMenu()->FindItemByPosition(0);
+    ASSERT_NE(item, nullptr);
+    const std::size_t before = ChildFrames();
+    wxCommandEvent show(wxEVT_MENU, item->GetId());
+    Frame().ProcessWindowEvent(show);
+    Settle();
+    EXPECT_EQ(ChildFrames(), before + 1);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
+{
+    Start(TemplateProject(true));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    const int command = HxMainFrame::MenuId(HxMainFrame::IdExportProject);
+    EXPECT_EQ(command, 19);
+    EXPECT_TRUE(IsEnabled(command));
+    ASSERT_TRUE(engine.m_RunState.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy));
+    EXPECT_FALSE(IsEnabled(command));
+    ASSERT_TRUE(engine.m_RunState.HoldFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle));
+    const std::string original = host->GetProject()->GetFileName().GetNative();
+    const std::string projectText = LandweaveTest::ReadTextFile(original);
+    const std::string target = folders.Scratch() + "/export";
+
+    std::vector<std::string> sections;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+            if (names == nullptr)
+            {
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            wxGrid* grid = names->GetGrid();
+            for (int r = 0; r < grid->GetNumberRows(); ++r)
+            {
+                if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
+                    sections.push_back(grid->GetCellValue(r, 0).utf8_string());
+                else if (!grid->IsReadOnly(r, 2))
+                    grid->SetCellValue(r, 2,
+                                       wxString::FromUTF8(target + "/maps/" +
+                                                          std::filesystem::path(grid->GetCellValue(r, 2).utf8_string())
+                                                              .filename()
+                                                              .string()));
+            }
+            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
+            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target + "/Legends");
+            Settle();
+            Screenshot(dialog, "export-project");
+            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+        });
+    wxCommandEvent exportProject(wxEVT_MENU, command);
+    Frame().ProcessWindowEvent(exportProject);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_EQ(sections, (std::vector<std::string>{"Model", "Scenarios", "User interface"}));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    ASSERT_TRUE(boost::filesystem::exists(target + "/chrome.weaveproj"));
+    EXPECT_TRUE(boost::filesystem::exists(target + "/maps/landsystems.asc"));
+    EXPECT_EQ(LandweaveTest::ReadTextFile(original), projectText);
+
+    // The exported project opens with its maps from the new folder.
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    Frame().GetLifeCycle().OpenProject(LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
+    ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_NE(LandweaveTest::ReadTextFile(target + "/chrome.weaveproj").find("maps/landsystems.asc"),
+              std::string::npos);
+    EXPECT_EQ(MapPopupItems(),
+              (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
 }

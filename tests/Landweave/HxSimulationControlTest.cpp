@@ -1,23 +1,29 @@
 // Simulation control without windows: progress lines and their batching, the pause watcher, the
 // end-time and pause rules, and the frame's commands over a started host with a recording view.
 
+#include "AnimationTestSupport.h"
 #include "HostTestSupport.h"
 #include "SimulationTestSupport.h"
 
 #include "HxLandweaveHost.h"
 #include "HxPauseWatcher.h"
 #include "HxProgressLines.h"
+#include "HxProjectExport.h"
 #include "HxProjectLifeCycle.h"
 #include "HxSimulationControl.h"
 #include "HxSimulationTimeRules.h"
 
+#include "Anim/GifCodec.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
+#include "region/HxRegion.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -352,6 +358,19 @@ public:
         endTimes.pop_front();
         return true;
     }
+    bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings, const HxModelController&) override
+    {
+        log.push_back("animation settings in " + settings.folder);
+        return animationEdit && animationEdit(settings);
+    }
+    void RunInWaitBox(const std::string& title, const std::string& text,
+                      const std::function<void()>& work) override
+    {
+        log.push_back("wait " + title + ": " + text);
+        if (waitStarted)
+            waitStarted();
+        work();
+    }
     bool AskPauses(HxPausesPresenter& pauses) override
     {
         pausesShown = pauses.GetPauses();
@@ -373,6 +392,8 @@ public:
     std::deque<ptime> endTimes;
     std::set<ptime> pausesShown;
     std::function<void(HxPausesPresenter&)> pauseEdit;
+    std::function<bool(HxAnimateMapVisitor::Settings&)> animationEdit;
+    std::function<void()> waitStarted;
 };
 
 class SimulationControlTest : public ::testing::Test
@@ -462,18 +483,18 @@ TEST_F(SimulationControlTest, CommandsAreEnabledByTheRunState)
 
     OpenProject();
     //                        U S S R R 1 R R S S P E D X L A
-    EXPECT_EQ(enabled(), "1111111100111000");
+    EXPECT_EQ(enabled(), "1111111100111001");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
-    EXPECT_EQ(enabled(), "0000000000111000");
+    EXPECT_EQ(enabled(), "0000000000111001");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::ERunning, true));
-    EXPECT_EQ(enabled(), "0000000011111000");
+    EXPECT_EQ(enabled(), "0000000011111001");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EClosing, true));
-    EXPECT_EQ(enabled(), "0000000000111000");
+    EXPECT_EQ(enabled(), "0000000000111001");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EClosing, HxSimulationRunState::EIdle, true));
 
     // At the end time no step or run; update and reset stay.
     Engine().SetSimulationEndTime(Engine().GetSimulationTime());
-    EXPECT_EQ(enabled(), "1000011100111000");
+    EXPECT_EQ(enabled(), "1000011100111001");
 }
 
 TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTheRunState)
@@ -706,3 +727,162 @@ TEST(SimulationStartUp, TheEnginesPassesReachTheFrameUntilTheFrameIsReleased)
     host.ExitInstance();
 }
 } // namespace
+
+TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheEngineIdle)
+{
+    OpenProject();
+    HxMapLegend legend;
+    legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
+    legend.Write((folders.Scratch() + "/landuse.txt").c_str());
+    Controller().AddModelBlock(*new AnimationTest::MapBlock(folders.Scratch() + "/landuse.txt"));
+    const std::string movies = folders.Scratch() + "/movies";
+    const std::string file = movies + "/Land_use/Land use.gif";
+    Project().SetAnimationDirectory(folders.Scratch() + "/earlier");
+    int signals = 0;
+    sigc::connection counting = State().m_StateChanged.connect([&] { ++signals; });
+
+    // Cancel changes nothing.
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_THAT(view.log, ElementsAre("animation settings in " + folders.Scratch() + "/earlier"));
+    EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
+
+    view.log.clear();
+    view.animationEdit = [&](HxAnimateMapVisitor::Settings& settings)
+    {
+        settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
+        settings.folder = movies;
+        return true;
+    };
+    bool startRefused = false;
+    bool busy = false;
+    view.waitStarted = [&]
+    {
+        busy = State().Equals(HxSimulationRunState::EBusy);
+        startRefused = !State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true);
+    };
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_THAT(view.log,
+                ElementsAre("animation settings in " + folders.Scratch() + "/earlier",
+                            "wait Animating maps: Please wait while the maps are being animated..."));
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(startRefused);
+    EXPECT_TRUE(State().Equals(HxSimulationRunState::EIdle));
+    // Neither the hold nor its release tells the frame, which would show its busy box.
+    EXPECT_EQ(signals, 0);
+    EXPECT_FALSE(view.shown);
+    EXPECT_EQ(Project().GetAnimationDirectory().string(), movies);
+    EXPECT_TRUE(control->IsChecked(C::AnimateMaps));
+    AnimGif::GifAnimation animation;
+    ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+    EXPECT_EQ(animation.frames.size(), 1u);
+
+    // The worker's passes add frames now.
+    view.execute = true;
+    control->OnCommand(C::Step);
+    view.execute = false;
+    ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+    EXPECT_EQ(animation.frames.size(), 2u);
+
+    // While the engine is busy the dialog connects but draws nothing itself.
+    view.log.clear();
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_EQ(view.log.size(), 1u);
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
+
+    // No map chosen: disconnected.
+    view.animationEdit = [](HxAnimateMapVisitor::Settings& settings)
+    {
+        settings.maps.clear();
+        return true;
+    };
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
+
+    // Closing the project forgets the maps.
+    view.animationEdit = [&](HxAnimateMapVisitor::Settings& settings)
+    {
+        settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
+        return true;
+    };
+    control->OnCommand(C::AnimateMaps);
+    EXPECT_TRUE(control->IsChecked(C::AnimateMaps));
+    counting.disconnect();
+    control->OnProjectClosed();
+    EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
+    EXPECT_TRUE(control->GetAnimation().GetSettings().maps.empty());
+}
+
+namespace
+{
+/// The export's dialogs, scripted.
+class ScriptedExportView : public HxProjectExportView
+{
+public:
+    bool AskExternalFileNames(HxExternalFileNamesPresenter& presenter) override
+    {
+        ++dialogs;
+        return names && names(presenter);
+    }
+    HxProjectExport::FileExistsAnswer AskFileExists(const LandweaveLib::File::HxFileName&) override
+    {
+        return HxProjectExport::FileExistsAnswer{1, true};
+    }
+    void ShowExportError(const HxException& error) override { errors.push_back(error.what()); }
+
+    std::function<bool(HxExternalFileNamesPresenter&)> names;
+    int dialogs = 0;
+    std::vector<std::string> errors;
+};
+} // namespace
+
+TEST_F(SimulationControlTest, ExportSavesTheProjectWithItsDataFilesElsewhereAndLeavesTheOriginal)
+{
+    struct Drivers
+    {
+        Drivers() { LandweaveLib::MapData::HxSupportedDrivers::Init(); }
+        ~Drivers() { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
+    } drivers;
+    OpenProject();
+    const std::string scratch = folders.Scratch();
+    const std::string map = scratch + "/maps/soil.asc";
+    const std::string mapText = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n1 2 3\n4 5 6\n";
+    LandweaveTest::WriteTextFile(map, mapText);
+    LandweaveTest::WriteTextFile(scratch + "/Legends/Soil.txt", "legend");
+    ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    auto* soil = dynamic_cast<HxElementaryModelBlock*>(
+        HxRegion::CreateFloatRasterMapBlock("Soil", LandweaveLib::File::HxFileName(map), "Soil"));
+    ASSERT_NE(soil, nullptr);
+    soil->PostOnRead(Engine().GetSimulationStartTime());
+    Controller().AddModelBlock(*soil);
+    ASSERT_TRUE(lifeCycle->SaveProjectToFile(Project().GetFileName()));
+    const std::string original = Project().GetFileName().GetNative();
+    const std::string originalText = LandweaveTest::ReadTextFile(original);
+
+    // Cancel gives up.
+    ScriptedExportView view;
+    EXPECT_FALSE(HxProjectExport::ExportProject(*lifeCycle, Project(), view));
+    EXPECT_EQ(view.dialogs, 1);
+
+    const std::string target = scratch + "/export";
+    view.names = [&](HxExternalFileNamesPresenter& presenter) {
+        std::vector<std::string> cells;
+        for (const auto& row : presenter.GetRows())
+            cells.push_back(row.entry == "Soil" ? target + "/maps/soil.asc" : row.file);
+        int bad = 0;
+        return presenter.Accept(LandweaveLib::File::HxFileName(target + "/run.weaveproj"), target + "/Legends",
+                                cells, bad);
+    };
+    EXPECT_TRUE(HxProjectExport::ExportProject(*lifeCycle, Project(), view));
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_TRUE(boost::filesystem::exists(target + "/run.weaveproj"));
+    EXPECT_TRUE(boost::filesystem::exists(target + "/maps/soil.asc"));
+    EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/Legends/Soil.txt"), "legend");
+    EXPECT_EQ(Project().GetLegendsDirectory().string(), target + "/Legends");
+    // The original project and its files are untouched.
+    EXPECT_EQ(LandweaveTest::ReadTextFile(original), originalText);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(map), mapText);
+    // The exported project names the new map.
+    EXPECT_NE(LandweaveTest::ReadTextFile(target + "/run.weaveproj").find("maps/soil.asc"), std::string::npos);
+}

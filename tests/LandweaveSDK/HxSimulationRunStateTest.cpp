@@ -63,6 +63,21 @@ TEST(HxSimulationRunState, CompareAndSetSignalsOnlyAChange)
     }
 }
 
+TEST(HxSimulationRunState, AHoldChangesTheStateWithoutASignal)
+{
+    HxSimulationRunState state;
+    int signals = 0;
+    state.m_StateChanged.connect([&] { ++signals; });
+    EXPECT_TRUE(state.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy));
+    EXPECT_TRUE(state.Equals(HxSimulationRunState::EBusy));
+    // While held, an action cannot claim the engine, and a second hold is refused.
+    EXPECT_FALSE(state.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
+    EXPECT_FALSE(state.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy));
+    EXPECT_TRUE(state.HoldFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle));
+    EXPECT_TRUE(state.Equals(HxSimulationRunState::EIdle));
+    EXPECT_EQ(signals, 0);
+}
+
 TEST(HxSimulationRunState, ListsOfStates)
 {
     HxSimulationRunState runState(HxSimulationRunState::ERunning);

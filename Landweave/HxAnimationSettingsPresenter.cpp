@@ -1,0 +1,143 @@
+#include "HxAnimationSettingsPresenter.h"
+
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxNetworkMapElement.h"
+#include "LandweaveSDK/HxRasterMapElement.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace UI = LandweaveLib::UI;
+
+namespace
+{
+/// Collects the map elements of a model in the order it walks them.
+class MapLister : public HxMapVisitor
+{
+public:
+    void Visit(HxNetworkMapElement& element) override { Add(element); }
+    void Visit(HxRasterMapElement& element) override { Add(element); }
+
+    std::vector<HxAnimationSettingsPresenter::MapItem> items;
+
+private:
+    void Add(const HxMapElement& element)
+    {
+        if (element.GetModelBlock() == nullptr)
+            return;
+        items.push_back({HxAnimationSettingsPresenter::BlockText(element.GetModelBlock()->GetXmlID()),
+                         element.GetID(), element.GetDisplayName()});
+    }
+};
+
+/// The integer of `text` as the dialog framework reads one: blanks around it allowed, nothing else.
+bool ParseInteger(const std::string& text, int& value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(begin, &end, 10);
+    if (end == begin || errno != 0 || parsed < std::numeric_limits<int>::min() ||
+        parsed > std::numeric_limits<int>::max())
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (*end != '\0')
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+} // namespace
+
+HxAnimationSettingsPresenter::HxAnimationSettingsPresenter(HxAnimateMapVisitor::Settings& settings)
+    : m_Settings(settings)
+{
+    if (settings.width == -1 && settings.height == -1)
+        m_Choice = ActualSize;
+    else if (settings.width == 800 && settings.height == 600)
+        m_Choice = Screen;
+    else
+    {
+        m_Choice = Custom;
+        m_CustomWidth = std::to_string(settings.width);
+        m_CustomHeight = std::to_string(settings.height);
+    }
+}
+
+std::string HxAnimationSettingsPresenter::BlockText(const std::string& blockId)
+{
+    std::string text = blockId;
+    std::replace(text.begin(), text.end(), '_', ' ');
+    return text;
+}
+
+std::string HxAnimationSettingsPresenter::BlockId(const std::string& blockText)
+{
+    std::string id = blockText;
+    std::replace(id.begin(), id.end(), ' ', '_');
+    return id;
+}
+
+bool HxAnimationSettingsPresenter::IsTicked(const MapItem& item) const
+{
+    const auto block = m_Settings.maps.find(BlockId(item.blockText));
+    return block != m_Settings.maps.end() && block->second.count(item.id) > 0;
+}
+
+bool HxAnimationSettingsPresenter::Accept(int choice, const std::string& widthText,
+                                          const std::string& heightText, const std::string& folder,
+                                          const std::vector<MapItem>& ticked)
+{
+    int width = 0;
+    int height = 0;
+    if (!ParseInteger(widthText, width) || !ParseInteger(heightText, height))
+    {
+        UI::ShowMessageBox("Please enter an integer.", std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_CustomWidth = widthText;
+    m_CustomHeight = heightText;
+    m_Choice = choice;
+    m_Settings.folder = folder;
+    m_Settings.maps.clear();
+    for (const MapItem& item : ticked)
+        m_Settings.maps[BlockId(item.blockText)].insert(item.id);
+    switch (choice)
+    {
+    case ActualSize:
+        m_Settings.width = m_Settings.height = -1;
+        break;
+    case Custom:
+        m_Settings.width = width;
+        m_Settings.height = height;
+        break;
+    default:
+        m_Settings.width = 800;
+        m_Settings.height = 600;
+        break;
+    }
+    return true;
+}
+
+std::vector<HxAnimationSettingsPresenter::MapItem>
+HxAnimationSettingsPresenter::ListMaps(const HxModelController& controller)
+{
+    MapLister lister;
+    controller.TraverseMaps(lister);
+    // Group by block, keeping the order in which blocks first appear.
+    std::vector<MapItem> grouped;
+    for (const MapItem& item : lister.items)
+    {
+        if (std::any_of(grouped.begin(), grouped.end(),
+                        [&](const MapItem& done) { return done.blockText == item.blockText; }))
+            continue;
+        for (const MapItem& same : lister.items)
+            if (same.blockText == item.blockText)
+                grouped.push_back(same);
+    }
+    return grouped;
+}

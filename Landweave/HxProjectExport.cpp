@@ -1,0 +1,223 @@
+#include "HxProjectExport.h"
+
+#include "HxProjectLifeCycle.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxScenarioManager.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+using LandweaveLib::File::HxFileName;
+namespace fs = boost::filesystem;
+namespace UI = LandweaveLib::UI;
+
+namespace HxProjectExport
+{
+std::string FileExistsText(const HxFileName& target)
+{
+    return "The file '" + target.GetDisplayName() + "' already exists.\nWhat would you like to do?";
+}
+
+bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const AskFileExists& ask)
+{
+    try
+    {
+        fs::create_directories(newFolder);
+        bool haveAnswer = false;
+        FileExistsAnswer answer;
+        // In name order, so that the questions come in an order the user can follow.
+        std::vector<fs::path> legends;
+        for (fs::directory_iterator it(oldFolder), end; it != end; ++it)
+            if (it->path().extension().string() == ".txt")
+                legends.push_back(it->path());
+        std::sort(legends.begin(), legends.end());
+        for (const fs::path& legend : legends)
+        {
+            const fs::path target = newFolder / legend.filename();
+            if (fs::exists(target))
+            {
+                if (!haveAnswer || !answer.sameForAll)
+                {
+                    answer = ask(HxFileName(target.string()));
+                    haveAnswer = true;
+                }
+                if (answer.answer == 1)
+                    continue;
+                if (answer.answer != 0)
+                    return false;
+            }
+            LandweaveLib::IO::HxCopyFile(legend, target);
+        }
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        UI::ShowMessageBox(std::string("Error: ") + error.what(), std::string(),
+                           UI::MB_OK | UI::MB_ICONEXCLAMATION);
+        return false;
+    }
+}
+
+bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view)
+{
+    if (project.IsModified() && !lifeCycle.SaveScenariosForSave())
+        return false;
+    HxModelController& controller = project.GetModelController();
+    HxUIManager* ui = project.GetUIManager();
+    HxExternalFileNamesPresenter presenter(
+        project.GetFileName(), project.GetLegendsDirectory().string(), controller.GetExternalFileNames(),
+        controller.GetScenarioManager().GetExternalFileNames(),
+        ui != nullptr ? ui->GetExternalFileNames() : HxExternalFileNamesPresenter::Files());
+    while (view.AskExternalFileNames(presenter))
+    {
+        const fs::path folder(presenter.GetLegendsFolder());
+        if (folder != project.GetLegendsDirectory())
+        {
+            if (!CopyLegendFiles(project.GetLegendsDirectory(), folder,
+                                 [&view](const HxFileName& target) { return view.AskFileExists(target); }))
+                continue;
+            project.SetLegendsDirectory(folder);
+        }
+        try
+        {
+            controller.SetExternalFileNames(presenter.GetModel());
+            controller.GetScenarioManager().SetExternalFileNames(presenter.GetScenarios());
+            if (ui != nullptr)
+                ui->SetExternalFileNames(presenter.GetUserInterface());
+        }
+        catch (const HxException& error)
+        {
+            view.ShowExportError(error);
+            continue;
+        }
+        catch (const std::exception& error)
+        {
+            UI::ShowMessageBox(std::string("Cannot change file names.\n") + error.what(), std::string(),
+                               UI::MB_OK | UI::MB_ICONEXCLAMATION);
+            continue;
+        }
+        catch (...)
+        {
+            UI::ShowMessageBox("Error while changing file names.", std::string(),
+                               UI::MB_OK | UI::MB_ICONEXCLAMATION);
+            continue;
+        }
+        if (lifeCycle.SaveProjectToFile(presenter.GetProjectFile()))
+            return true;
+    }
+    return false;
+}
+} // namespace HxProjectExport
+
+HxProjectExportView::~HxProjectExportView() = default;
+
+HxExternalFileNamesPresenter::HxExternalFileNamesPresenter(const HxFileName& projectFile,
+                                                           const std::string& legendsFolder,
+                                                           const Files& model, const Files& scenarios,
+                                                           const Files& userInterface)
+    : m_InitialProjectFile(projectFile),
+      m_InitialLegendsFolder(legendsFolder), m_Initial{model, scenarios, userInterface}
+{
+    Reset();
+}
+
+void HxExternalFileNamesPresenter::Reset()
+{
+    m_ProjectFile = m_InitialProjectFile;
+    m_LegendsFolder = m_InitialLegendsFolder;
+    for (int i = 0; i < 3; ++i)
+        m_Files[i] = m_Initial[i];
+    BuildRows();
+}
+
+void HxExternalFileNamesPresenter::BuildRows()
+{
+    static const char* const sections[3] = {"Model", "Scenarios", "User interface"};
+    m_Rows.clear();
+    for (int map = 0; map < 3; ++map)
+    {
+        Row section;
+        section.section = true;
+        section.name = sections[map];
+        section.readOnly = true;
+        m_Rows.push_back(section);
+        for (const auto& [entry, files] : m_Files[map])
+            for (int i = 0; i < files.GetCount(); ++i)
+            {
+                Row row;
+                row.name = i == 0 ? entry : std::string();
+                row.description = files.GetDescription(i);
+                row.file = files.GetFileName(i).GetDisplayName();
+                row.readOnly = m_Initial[map].at(entry).GetFileName(i).IsNoFile();
+                row.map = map;
+                row.entry = entry;
+                row.index = i;
+                m_Rows.push_back(row);
+            }
+    }
+}
+
+bool HxExternalFileNamesPresenter::Accept(const HxFileName& projectFile, const std::string& legendsFolder,
+                                          const std::vector<std::string>& cells, int& badRow)
+{
+    badRow = -1;
+    if (projectFile.IsNoFile())
+    {
+        UI::ShowMessageBox("Please enter a project file name.", std::string(),
+                           UI::MB_OK | UI::MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (legendsFolder.empty())
+    {
+        UI::ShowMessageBox("Please enter a legend files folder.", std::string(),
+                           UI::MB_OK | UI::MB_ICONEXCLAMATION);
+        return false;
+    }
+    Files files[3] = {m_Files[0], m_Files[1], m_Files[2]};
+    const std::string noFile = HxFileName().GetDisplayName();
+    // New name (full path) → the old file and the row that first took it.
+    std::map<std::string, std::pair<std::string, int>> targets;
+    for (size_t r = 0; r < m_Rows.size() && r < cells.size(); ++r)
+    {
+        const Row& row = m_Rows[r];
+        if (row.section || row.readOnly)
+            continue;
+        const HxFileName name = cells[r] == noFile || cells[r].empty() ? HxFileName() : HxFileName(cells[r]);
+        if (name.IsNoFile())
+        {
+            UI::ShowMessageBox("Please specify a valid file name for '" + row.description +
+                                   "' in model block '" + row.entry + "'.",
+                               std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
+            badRow = static_cast<int>(r);
+            return false;
+        }
+        // The second copy would overwrite the first in the exported project; rows of one file may
+        // keep sharing its new name.
+        const std::string old = m_Initial[row.map].at(row.entry).GetFileName(row.index).GetNative();
+        const auto [taken, inserted] =
+            targets.emplace(name.GetNative(), std::make_pair(old, static_cast<int>(r)));
+        if (!inserted && taken->second.first != old)
+        {
+            UI::ShowMessageBox("Two files would be exported to '" + name.GetDisplayName() + "'.",
+                               std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
+            badRow = static_cast<int>(r);
+            return false;
+        }
+        files[row.map][row.entry].SetFileName(row.index, name);
+    }
+    m_ProjectFile = projectFile;
+    m_LegendsFolder = legendsFolder;
+    for (int i = 0; i < 3; ++i)
+        m_Files[i] = files[i];
+    BuildRows();
+    return true;
+}

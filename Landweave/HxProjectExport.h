@@ -1,0 +1,117 @@
+#pragma once
+
+#include "LandweaveLib/HxFileNameCollection.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+/// What a project export needs besides its windows: copying the legend files into a new folder and
+/// the choices of the export dialog.
+namespace HxProjectExport
+{
+/// The answer to "The file '…' already exists.": 0 overwrite, 1 skip, 2 abort; `sameForAll` ticks
+/// "Use the same answer for all subsequent files".
+struct FileExistsAnswer
+{
+    int answer = 2;
+    bool sameForAll = false;
+};
+using AskFileExists = std::function<FileExistsAnswer(const LandweaveLib::File::HxFileName& target)>;
+
+/// The question's text for `target` (its display form).
+std::string FileExistsText(const LandweaveLib::File::HxFileName& target);
+
+/// Copies every file of `oldFolder` whose extension is exactly ".txt" into `newFolder` (made with
+/// missing parents). An existing target is asked about (unless an earlier answer was for all):
+/// skip, overwrite or abort. False on abort and, after "Error: " + text was shown, on a failed
+/// copy.
+bool CopyLegendFiles(const boost::filesystem::path& oldFolder, const boost::filesystem::path& newFolder,
+                     const AskFileExists& ask);
+} // namespace HxProjectExport
+
+class HxException;
+class HxLandweaveProject;
+class HxProjectLifeCycle;
+class HxExternalFileNamesPresenter;
+
+/// What the export needs of the frame: its two dialogs and the error box. Window thread only.
+class HxProjectExportView
+{
+public:
+    virtual ~HxProjectExportView();
+    /// The export dialog over `presenter`; false when cancelled.
+    virtual bool AskExternalFileNames(HxExternalFileNamesPresenter& presenter) = 0;
+    /// "The file '…' already exists." with Overwrite, Skip and Abort.
+    virtual HxProjectExport::FileExistsAnswer AskFileExists(const LandweaveLib::File::HxFileName& target) = 0;
+    virtual void ShowExportError(const HxException& error) = 0;
+};
+
+namespace HxProjectExport
+{
+/// Saves the open project and all its data files elsewhere: unsaved scenario changes first (a
+/// cancel ends it), then the export dialog until the legends are copied, the new names given to
+/// the model, the scenarios and the user interface, and the project saved under its new name.
+/// False when the user gave up.
+bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view);
+} // namespace HxProjectExport
+
+/// The export dialog's choices without the window: the project file, the legends folder and the
+/// external files of the model, the scenarios and the user interface as rows of a grid, with OK's
+/// checks and Reset. Window thread only.
+class HxExternalFileNamesPresenter
+{
+public:
+    using Files = std::map<std::string, LandweaveLib::File::HxFileNameCollection>;
+
+    /// One grid row: a section row ("Model", "Scenarios", "User interface") or one file of an entry.
+    struct Row
+    {
+        bool section = false;
+        /// The section's name, or the entry's name in its first row only.
+        std::string name;
+        std::string description;
+        /// The display form of the file name.
+        std::string file;
+        /// Section rows and files that were never set.
+        bool readOnly = false;
+        /// Which map (0 model, 1 scenarios, 2 user interface), entry and file the row stands for.
+        int map = -1;
+        std::string entry;
+        int index = -1;
+    };
+
+    HxExternalFileNamesPresenter(const LandweaveLib::File::HxFileName& projectFile,
+                                 const std::string& legendsFolder, const Files& model, const Files& scenarios,
+                                 const Files& userInterface);
+
+    const std::vector<Row>& GetRows() const { return m_Rows; }
+    const LandweaveLib::File::HxFileName& GetProjectFile() const { return m_ProjectFile; }
+    const std::string& GetLegendsFolder() const { return m_LegendsFolder; }
+    const Files& GetModel() const { return m_Files[0]; }
+    const Files& GetScenarios() const { return m_Files[1]; }
+    const Files& GetUserInterface() const { return m_Files[2]; }
+
+    /// OK's checks in order, showing the first failure's message: a project file, a legends folder,
+    /// a valid name in every file row that had a file (`cells` holds the grid's file texts by row),
+    /// and no two different files given one new name. False with `badRow` the row to select (-1 for
+    /// the two edits); true with the values taken over.
+    bool Accept(const LandweaveLib::File::HxFileName& projectFile, const std::string& legendsFolder,
+                const std::vector<std::string>& cells, int& badRow);
+    /// Everything back to the values the dialog opened with.
+    void Reset();
+
+private:
+    void BuildRows();
+
+    LandweaveLib::File::HxFileName m_InitialProjectFile;
+    std::string m_InitialLegendsFolder;
+    Files m_Initial[3];
+    LandweaveLib::File::HxFileName m_ProjectFile;
+    std::string m_LegendsFolder;
+    Files m_Files[3];
+    std::vector<Row> m_Rows;
+};

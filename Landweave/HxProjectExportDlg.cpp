@@ -1,0 +1,163 @@
+#include "HxProjectExportDlg.h"
+
+#include "LandweaveMFCUISDK/HxDialogLayout.h"
+#include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/grid.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+using LandweaveLib::File::HxFileName;
+using LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl;
+using LandweaveMFCUISDK::Controls::HxFileBrowseCtrl;
+
+HxExternalFileNamesDlg::HxExternalFileNamesDlg(wxWindow* parent, HxExternalFileNamesPresenter& presenter)
+    : wxDialog(parent, IDD, "Export project", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_Presenter(presenter)
+{
+    m_ProjectFile = new HxFileBrowseCtrl("Save project file", HxFileBrowseCtrl::SaveFile,
+                                         HxFileBrowseCtrl::AllFilesFilter);
+    m_ProjectFile->Create(this, IDC_PROJECT_FILE);
+    m_LegendsFolder = new HxDirectoryBrowseCtrl("Choose legend files folder");
+    m_LegendsFolder->Create(this, IDC_LEGENDS_FOLDER);
+    m_Grid = new wxGrid(this, IDC_GRID, wxDefaultPosition, wxSize(560, 260));
+    m_Grid->CreateGrid(0, 3);
+    m_Grid->SetColLabelValue(0, "Model block");
+    m_Grid->SetColLabelValue(1, "Description");
+    m_Grid->SetColLabelValue(2, "File name");
+    m_Grid->HideRowLabels();
+
+    auto* fields = new wxFlexGridSizer(2, 6, 6);
+    fields->AddGrowableCol(1);
+    fields->Add(new wxStaticText(this, wxID_ANY, "Project file:"), 0, wxALIGN_CENTER_VERTICAL);
+    fields->Add(m_ProjectFile, 1, wxEXPAND);
+    fields->Add(new wxStaticText(this, wxID_ANY, "Legend files folder:"), 0, wxALIGN_CENTER_VERTICAL);
+    fields->Add(m_LegendsFolder, 1, wxEXPAND);
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(fields, 0, wxEXPAND | wxBOTTOM, 8);
+    content->Add(new wxStaticText(this, wxID_ANY, "Other files:"), 0, wxBOTTOM, 4);
+    content->Add(m_Grid, 1, wxEXPAND);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_OK, "Save"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, IDC_RESET, "Reset"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(content, 1, wxEXPAND | wxALL, 8);
+    all->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(all);
+    Bind(wxEVT_BUTTON, &HxExternalFileNamesDlg::OnReset, this, IDC_RESET);
+    Bind(wxEVT_SIZE,
+         [this](wxSizeEvent& event)
+         {
+             event.Skip();
+             if (m_Grid != nullptr)
+                 m_Grid->AutoSizeColumns(false);
+         });
+}
+
+void HxExternalFileNamesDlg::Fill()
+{
+    if (m_Grid->GetNumberRows() > 0)
+        m_Grid->DeleteRows(0, m_Grid->GetNumberRows());
+    const auto& rows = m_Presenter.GetRows();
+    m_Grid->AppendRows(static_cast<int>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const int r = static_cast<int>(i);
+        m_Grid->SetCellValue(r, 0, wxString::FromUTF8(rows[i].name));
+        m_Grid->SetCellValue(r, 1, wxString::FromUTF8(rows[i].description));
+        m_Grid->SetCellValue(r, 2, wxString::FromUTF8(rows[i].file));
+        for (int c = 0; c < 3; ++c)
+        {
+            m_Grid->SetReadOnly(r, c, c < 2 || rows[i].readOnly);
+            if (rows[i].section)
+                m_Grid->SetCellBackgroundColour(r, c, wxColour(224, 224, 224));
+        }
+    }
+    m_Grid->AutoSizeColumns(false);
+}
+
+bool HxExternalFileNamesDlg::TransferDataToWindow()
+{
+    m_ProjectFile->SetFileName(m_Presenter.GetProjectFile());
+    m_LegendsFolder->SetDirectory(m_Presenter.GetLegendsFolder());
+    Fill();
+    return wxDialog::TransferDataToWindow();
+}
+
+bool HxExternalFileNamesDlg::TransferDataFromWindow()
+{
+    m_Grid->SaveEditControlValue();
+    std::vector<std::string> cells;
+    for (int r = 0; r < m_Grid->GetNumberRows(); ++r)
+        cells.push_back(m_Grid->GetCellValue(r, 2).utf8_string());
+    int bad = -1;
+    const std::string folder = m_LegendsFolder->GetEdit()->GetValue().utf8_string();
+    if (!m_Presenter.Accept(m_ProjectFile->GetFileName(), folder, cells, bad))
+    {
+        if (bad >= 0)
+        {
+            m_Grid->SetGridCursor(bad, 2);
+            m_Grid->MakeCellVisible(bad, 2);
+            m_Grid->SetFocus();
+        }
+        else if (m_ProjectFile->GetFileName().IsNoFile())
+            m_ProjectFile->GetEdit()->SetFocus();
+        else
+            m_LegendsFolder->GetEdit()->SetFocus();
+        return false;
+    }
+    return wxDialog::TransferDataFromWindow();
+}
+
+void HxExternalFileNamesDlg::OnReset(wxCommandEvent&)
+{
+    m_Presenter.Reset();
+    TransferDataToWindow();
+}
+
+HxErrorFileAlreadyExistsDlg::HxErrorFileAlreadyExistsDlg(wxWindow* parent, const std::string& caption,
+                                                         const HxFileName& file)
+    : wxDialog(parent, IDD, wxString::FromUTF8(caption))
+{
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(
+        new wxStaticText(this, IDC_MESSAGE, wxString::FromUTF8(HxProjectExport::FileExistsText(file))), 0,
+        wxALL, 8);
+    m_SameForAll = new wxCheckBox(this, IDC_SAME_FOR_ALL, "Use the same answer for all subsequent files");
+    content->Add(m_SameForAll, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, IDC_OVERWRITE, "Overwrite"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, IDC_SKIP, "Skip"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Abort"));
+    content->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(content);
+    SetEscapeId(wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&)
+        {
+            m_Answer = 0;
+            EndModal(wxID_OK);
+        },
+        IDC_OVERWRITE);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&)
+        {
+            m_Answer = 1;
+            EndModal(wxID_OK);
+        },
+        IDC_SKIP);
+}
+
+HxProjectExport::FileExistsAnswer HxErrorFileAlreadyExistsDlg::GetAnswer() const
+{
+    return HxProjectExport::FileExistsAnswer{m_Answer, m_SameForAll->GetValue()};
+}

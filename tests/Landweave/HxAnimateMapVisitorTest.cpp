@@ -1,0 +1,364 @@
+#include "HxAnimateMapVisitor.h"
+#include "AnimationTestSupport.h"
+
+#include "LandweaveTestSupport.h"
+
+#include "LandweaveLib/HxExtentInfo.h"
+#include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxOutputPort.h"
+#include "LandweaveSDK/HxRasterMapElement.h"
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+using AnimationTest::ColourOf;
+using AnimationTest::kColours;
+using AnimationTest::MapBlock;
+using AnimGif::GifAnimation;
+using AnimGif::GifColour;
+using boost::posix_time::ptime;
+using LandweaveLib::MapData::HxExtentInfo;
+using LandweaveLib::MapData::HxRasterMap;
+using MapID = HxMapElement::MapID;
+
+namespace
+{
+ptime Year(int year)
+{
+    return ptime(boost::gregorian::date(static_cast<unsigned short>(year), 1, 1));
+}
+
+class AnimateMapVisitorTest : public ::testing::Test
+{
+protected:
+    AnimateMapVisitorTest()
+    {
+        LandweaveLib::MapData::HxSupportedDrivers::Init();
+        HxMapLegend legend;
+        legend.CreateLegend({"grass", "forest", "water"}, kColours);
+        legend.Write(dir.File("landuse.txt").c_str());
+        block = new MapBlock(dir.File("landuse.txt"));
+        controller.AddModelBlock(*block);
+        HxAnimateMapVisitor::Settings settings;
+        settings.maps["Land_use"] = {MapID("LandUse")};
+        settings.folder = dir.File("movies");
+        visitor.SetSettings(settings);
+    }
+    ~AnimateMapVisitorTest() override { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
+
+    std::string File() const { return dir.File("movies/Land_use/Land use.gif"); }
+    GifAnimation Read() const
+    {
+        GifAnimation animation;
+        EXPECT_TRUE(AnimGif::ReadGifFile(File(), animation));
+        return animation;
+    }
+    /// The colour of the frame's pixel (x, y).
+    static GifColour Pixel(const GifAnimation& animation, size_t frame, int x, int y)
+    {
+        std::vector<uint8_t> indices;
+        EXPECT_TRUE(AnimGif::DecodeFrame(animation.frames[frame], indices));
+        const auto& table = animation.frames[frame].localColours.empty()
+                                ? animation.globalColours
+                                : animation.frames[frame].localColours;
+        return table.at(indices.at(size_t(y) * animation.frames[frame].width + x));
+    }
+    void Shift(int shift)
+    {
+        block->Fill(shift);
+        block->m_Shift = shift;
+    }
+    void Step(ptime time, HxModelController::ComputationPhase phase = HxModelController::EStep)
+    {
+        controller.m_StepDone.emit(time, phase);
+    }
+
+    LandweaveTest::TempDir dir;
+    HxModelController controller;
+    MapBlock* block = nullptr;
+    HxAnimateMapVisitor visitor;
+};
+} // namespace
+
+TEST(AnimationFrames, FrameSizes)
+{
+    const struct
+    {
+        double worldWidth, worldHeight, cellSize, reference;
+        int width, height;
+        bool made;
+        int frameWidth, frameHeight;
+    } cases[] = {
+        {1000, 500, 50, 100, 800, 600, true, 800, 400},
+        {500, 1000, 50, 100, 800, 600, true, 300, 600},
+        {1000, 500, 50, 100, 1024, 768, true, 1024, 512},
+        // Rounding the computed side: 800 × 0.3333 = 266.67 → 267; 600 / 2.0005 = 299.93 → 300.
+        {1500, 500, 50, 100, 800, 600, true, 800, 267},
+        {1000, 2001, 50, 100, 800, 600, true, 300, 600},
+        // Actual size: cells + 0.99, truncated.
+        {1000, 500, 30, 100, -1, -1, true, 34, 17},
+        {1000, 500, 0, 30, -1, -1, true, 34, 17},
+        {1000, 500, 0, 100, -1, -1, true, 10, 5},
+        {1000, 500, -5, 100, -1, -1, false, 0, 0},
+        {1000, 500, 0, 0, -1, -1, false, 0, 0},
+        // A side below one pixel.
+        {100000, 1, 50, 100, 800, 600, false, 0, 0},
+        {0, 500, 50, 100, 800, 600, false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        int w = -7, h = -7;
+        const HxWorldRect extent(10.0, 20.0 + c.worldHeight, 10.0 + c.worldWidth, 20.0);
+        EXPECT_EQ(
+            HxAnimationFrames::ComputeFrameSize(extent, c.cellSize, c.reference, c.width, c.height, w, h),
+            c.made)
+            << c.worldWidth << " x " << c.worldHeight << " in " << c.width << " x " << c.height;
+        if (c.made)
+        {
+            EXPECT_EQ(w, c.frameWidth) << c.worldWidth << " x " << c.worldHeight;
+            EXPECT_EQ(h, c.frameHeight) << c.worldWidth << " x " << c.worldHeight;
+        }
+    }
+}
+
+TEST(AnimationFrames, PaletteIsWhiteBlackThenTheLegendsColoursOnce)
+{
+    const auto palette =
+        HxAnimationFrames::BuildPalette({0x0000FFu, 0xFFFFFFu, 0x00FF00u, 0x0000FFu, 0x000000u});
+    const std::vector<GifColour> expected{{255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {0, 255, 0}};
+    EXPECT_EQ(palette, expected);
+}
+
+TEST(AnimationFrames, FramesOfAFewColoursDecodeToTheDrawnPixels)
+{
+    LandweaveTest::TempDir dir;
+    const auto palette = HxAnimationFrames::BuildPalette({0x0000C8u, 0x00A000u, 0xF00000u});
+    AnimGif::RgbImage image;
+    image.width = 37;
+    image.height = 23;
+    for (int i = 0; i < image.width * image.height; ++i)
+    {
+        const GifColour& c = palette[(i * 7 + i / 37) % palette.size()];
+        image.pixels.push_back((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue);
+    }
+    const std::string file = dir.File("a.gif");
+    ASSERT_TRUE(HxAnimationFrames::AppendFrame(file, image, palette, false));
+    GifAnimation animation;
+    ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+    ASSERT_EQ(animation.frames.size(), 1u);
+    std::vector<uint8_t> indices;
+    ASSERT_TRUE(AnimGif::DecodeFrame(animation.frames[0], indices));
+    for (size_t i = 0; i < indices.size(); ++i)
+    {
+        const GifColour& c = animation.globalColours[indices[i]];
+        ASSERT_EQ((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue, image.pixels[i])
+            << "pixel " << i;
+    }
+    EXPECT_EQ(animation.comment, "Landweave animation");
+    EXPECT_EQ(animation.loopCount, 0);
+
+    // A frame of another palette carries its own table; the first keeps the global one.
+    const auto other = HxAnimationFrames::BuildPalette({0x123456u});
+    ASSERT_TRUE(HxAnimationFrames::AppendFrame(file, image, other, false));
+    ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+    ASSERT_EQ(animation.frames.size(), 2u);
+    EXPECT_TRUE(animation.frames[0].localColours.empty());
+    EXPECT_FALSE(animation.frames[1].localColours.empty());
+}
+
+TEST(AnimationFrames, MoreThan255ColoursTakeAPaletteOfTheImageWithDiffusion)
+{
+    LandweaveTest::TempDir dir;
+    std::vector<uint32_t> legend;
+    for (uint32_t i = 0; i < 300; ++i)
+        legend.push_back((i * 0x010203u) & 0xFFFFFFu);
+    const auto palette = HxAnimationFrames::BuildPalette(legend);
+    ASSERT_GT(palette.size(), 255u);
+    AnimGif::RgbImage image;
+    image.width = 300;
+    image.height = 10;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 300; ++x)
+            image.pixels.push_back((uint32_t(palette[x].red) << 16) | (uint32_t(palette[x].green) << 8) |
+                                   palette[x].blue);
+    const std::string file = dir.File("many.gif");
+    ASSERT_TRUE(HxAnimationFrames::AppendFrame(file, image, palette, false));
+    GifAnimation animation;
+    ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+    ASSERT_EQ(animation.globalColours.size(), 256u);
+    // The table is the image's own, not the first 256 entries of the given palette.
+    EXPECT_FALSE(std::equal(animation.globalColours.begin(), animation.globalColours.end(), palette.begin()));
+}
+
+TEST_F(AnimateMapVisitorTest, UpdatesReplaceTheNewestFrameAndStepsAddFrames)
+{
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010), HxModelController::EUpdate);
+    Shift(1);
+    Step(Year(2011));
+    Shift(2);
+    Step(Year(2012));
+    // The final update draws another map at the second step's time.
+    Shift(0);
+    Step(Year(2012), HxModelController::EUpdate);
+
+    const GifAnimation animation = Read();
+    ASSERT_EQ(animation.frames.size(), 3u);
+    EXPECT_EQ(animation.width, 800);
+    EXPECT_EQ(animation.height, 400);
+    EXPECT_EQ(animation.comment, "Landweave animation");
+    EXPECT_EQ(animation.loopCount, 0);
+    const std::vector<uint16_t> delays{50, 50, 200};
+    for (size_t i = 0; i < animation.frames.size(); ++i)
+    {
+        EXPECT_EQ(animation.frames[i].delay, delays[i]);
+        EXPECT_EQ(animation.frames[i].disposal, 2);
+        EXPECT_TRUE(animation.frames[i].hasControl);
+    }
+    // Cell interiors (40 pixels a cell) hold the legend colours of each frame's map.
+    const int shifts[] = {0, 1, 0};
+    for (size_t frame = 0; frame < 3; ++frame)
+    {
+        block->m_Shift = shifts[frame];
+        for (uint32_t r : {2u, 9u})
+            for (uint32_t c : {1u, 8u, 15u, 19u})
+                EXPECT_EQ(Pixel(animation, frame, int(c) * 40 + 20, int(r) * 40 + 20),
+                          ColourOf(kColours[block->ClassAt(r, c)]))
+                    << "frame " << frame << ", cell " << r << ", " << c;
+    }
+    // The label's black text at the top left.
+    int black = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 100; ++x)
+            black += Pixel(animation, 2, x, y) == GifColour{0, 0, 0};
+    EXPECT_GT(black, 20);
+}
+
+TEST_F(AnimateMapVisitorTest, ResetsEarlierTimesAndSizeChangesStartAnew)
+{
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010), HxModelController::EUpdate);
+    Step(Year(2011));
+    Step(Year(2012));
+    ASSERT_EQ(Read().frames.size(), 3u);
+
+    Step(Year(2010), HxModelController::EReset);
+    EXPECT_EQ(Read().frames.size(), 1u);
+    Step(Year(2011));
+    Step(Year(2012));
+    ASSERT_EQ(Read().frames.size(), 3u);
+
+    Step(Year(2011));
+    EXPECT_EQ(Read().frames.size(), 1u);
+    Step(Year(2012));
+    ASSERT_EQ(Read().frames.size(), 2u);
+
+    // A new frame size, connected again, starts anew although the time goes on.
+    HxAnimateMapVisitor::Settings settings = visitor.GetSettings();
+    settings.width = settings.height = -1;
+    visitor.SetSettings(settings);
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2013));
+    GifAnimation animation = Read();
+    ASSERT_EQ(animation.frames.size(), 1u);
+    // Actual size: 20 × 10 cells of 50 units.
+    EXPECT_EQ(animation.width, 20);
+    EXPECT_EQ(animation.height, 10);
+    EXPECT_EQ(animation.frames[0].delay, 200);
+}
+
+TEST_F(AnimateMapVisitorTest, AnUnreadableFileGivesAOneFrameFile)
+{
+    fs::create_directories(fs::path(File()).parent_path());
+    LandweaveTest::WriteTextFile(File(), "GIF89a not really");
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    Step(Year(2011));
+    EXPECT_EQ(Read().frames.size(), 2u);
+}
+
+TEST_F(AnimateMapVisitorTest, ConnectDisconnectAndClear)
+{
+    // Not connected: the worker's passes draw nothing.
+    Step(Year(2010));
+    EXPECT_FALSE(fs::exists(File()));
+
+    EXPECT_TRUE(visitor.Connect(controller));
+    EXPECT_TRUE(visitor.IsConnected());
+    // Connecting again keeps one connection: one pass, one frame.
+    EXPECT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    Step(Year(2011));
+    EXPECT_EQ(Read().frames.size(), 2u);
+
+    visitor.Disconnect();
+    EXPECT_FALSE(visitor.IsConnected());
+    Step(Year(2012));
+    EXPECT_EQ(Read().frames.size(), 2u);
+
+    EXPECT_TRUE(visitor.Connect(controller));
+    Step(Year(2012));
+    EXPECT_EQ(Read().frames.size(), 3u);
+
+    const HxAnimateMapVisitor::Settings before = visitor.GetSettings();
+    visitor.Clear();
+    EXPECT_FALSE(visitor.IsConnected());
+    const HxAnimateMapVisitor::Settings after = visitor.GetSettings();
+    EXPECT_TRUE(after.maps.empty());
+    EXPECT_EQ(after.folder, before.folder);
+    EXPECT_EQ(after.width, before.width);
+    Step(Year(2013));
+    EXPECT_EQ(Read().frames.size(), 3u);
+}
+
+TEST_F(AnimateMapVisitorTest, AVisitorDestroyedBeforeTheControllerLeavesAHarmlessConnection)
+{
+    {
+        HxAnimateMapVisitor shortLived;
+        shortLived.SetSettings(visitor.GetSettings());
+        ASSERT_TRUE(shortLived.Connect(controller));
+    }
+    Step(Year(2010));
+    EXPECT_FALSE(fs::exists(File()));
+}
+
+TEST(AnimateMapVisitor, FileNamesReplaceInvalidCharacters)
+{
+    EXPECT_EQ(HxAnimateMapVisitor::GetFileName("/m", "Land_use", "Land use"), "/m/Land_use/Land use.gif");
+    const std::string name = HxAnimateMapVisitor::GetFileName("/m", "a/../b", "x: y/z");
+    EXPECT_EQ(name.find("/../"), std::string::npos);
+    EXPECT_EQ(fs::path(name).parent_path().parent_path().string(), "/m");
+}
+
+TEST_F(AnimateMapVisitorTest, AFileChangedBetweenPassesIsReadAgain)
+{
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    Step(Year(2011));
+    Step(Year(2012));
+    ASSERT_EQ(Read().frames.size(), 3u);
+
+    // Someone keeps only the first frame: the next pass adds to that.
+    GifAnimation kept = Read();
+    kept.frames.resize(1);
+    const std::vector<uint8_t> bytes = AnimGif::WriteGif(kept);
+    LandweaveTest::WriteTextFile(File(), std::string(bytes.begin(), bytes.end()));
+    Step(Year(2013));
+    EXPECT_EQ(Read().frames.size(), 2u);
+
+    // A removed file starts anew.
+    fs::remove(File());
+    Step(Year(2014));
+    EXPECT_EQ(Read().frames.size(), 1u);
+}

@@ -1,0 +1,80 @@
+// The map animation while a run animates on another thread: the window thread changes the settings,
+// disconnects and connects again; every pass works on the settings it copied at its start.
+
+#include "AnimationTestSupport.h"
+#include "HxAnimateMapVisitor.h"
+
+#include "LandweaveTestSupport.h"
+
+#include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveSDK/HxModelController.h"
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using boost::posix_time::ptime;
+
+TEST(AnimateMapVisitorThreads, SettingsAndConnectionsChangeWhileARunAnimates)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    {
+        LandweaveTest::TempDir dir;
+        HxMapLegend legend;
+        legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
+        legend.Write(dir.File("landuse.txt").c_str());
+        HxModelController controller;
+        auto* block = new AnimationTest::MapBlock(dir.File("landuse.txt"));
+        controller.AddModelBlock(*block);
+        HxAnimateMapVisitor visitor;
+        HxAnimateMapVisitor::Settings settings;
+        settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
+        settings.folder = dir.File("a");
+        settings.width = 200;
+        settings.height = 150;
+        visitor.SetSettings(settings);
+        ASSERT_TRUE(visitor.Connect(controller));
+
+        std::atomic<bool> done{false};
+        std::thread run(
+            [&]
+            {
+                for (int year = 2000; year < 2040; ++year)
+                    controller.m_StepDone.emit(ptime(boost::gregorian::date(year, 1, 1)),
+                                               HxModelController::EStep);
+                done = true;
+            });
+        for (int i = 0; !done; ++i)
+        {
+            HxAnimateMapVisitor::Settings changed = visitor.GetSettings();
+            changed.folder = dir.File(i % 2 ? "a" : "b");
+            changed.width = i % 3 ? 200 : 100;
+            visitor.SetSettings(changed);
+            if (i % 5 == 0)
+            {
+                visitor.Disconnect();
+                EXPECT_TRUE(visitor.Connect(controller));
+            }
+            std::this_thread::yield();
+        }
+        run.join();
+        // Every file the passes wrote is a whole animation of one frame size.
+        for (const char* folder : {"a", "b"})
+        {
+            const std::string file = dir.File(std::string(folder) + "/Land_use/Land use.gif");
+            AnimGif::GifAnimation animation;
+            if (!boost::filesystem::exists(file))
+                continue;
+            ASSERT_TRUE(AnimGif::ReadGifFile(file, animation)) << file;
+            for (const auto& frame : animation.frames)
+                EXPECT_EQ(frame.width, animation.width);
+        }
+        visitor.Clear();
+    }
+    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+}

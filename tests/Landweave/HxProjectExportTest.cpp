@@ -1,0 +1,194 @@
+#include "HxProjectExport.h"
+
+#include "LandweaveTestSupport.h"
+
+#include "LandweaveLib/HxMessageBox.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+using HxProjectExport::FileExistsAnswer;
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::File::HxFileNameCollection;
+using P = HxExternalFileNamesPresenter;
+
+namespace
+{
+/// A legends folder with three ".txt" legends and two files that are no legends, and a new folder
+/// that already holds the three legends with other contents.
+class CopyLegendFilesTest : public ::testing::Test
+{
+protected:
+    CopyLegendFilesTest()
+    {
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.TXT", "e.txt.bak"})
+            LandweaveTest::WriteTextFile((dir.Path() / "old" / name).string(), std::string("new ") + name);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            LandweaveTest::WriteTextFile((dir.Path() / "new" / name).string(), "kept");
+    }
+    std::string Content(const char* name)
+    {
+        return LandweaveTest::ReadTextFile((dir.Path() / "new" / name).string());
+    }
+    HxProjectExport::AskFileExists Asker(std::vector<FileExistsAnswer> answers)
+    {
+        return [this, answers](const HxFileName& target) mutable
+        {
+            asked.push_back(target.GetPath().filename().string());
+            const FileExistsAnswer answer = answers.empty() ? FileExistsAnswer() : answers.front();
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            return answer;
+        };
+    }
+
+    LandweaveTest::TempDir dir;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::vector<std::string> asked;
+};
+
+HxFileNameCollection Files(std::vector<std::pair<std::string, std::string>> items)
+{
+    HxFileNameCollection files;
+    for (const auto& [description, file] : items)
+        files.AddItem(description, file.empty() ? HxFileName() : HxFileName(file));
+    return files;
+}
+} // namespace
+
+TEST_F(CopyLegendFilesTest, AnswersDecideEachExistingTarget)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<FileExistsAnswer> answers;
+        bool result;
+        std::vector<std::string> asked;
+        const char* a;
+        const char* c;
+    } cases[] = {
+        {"skip for all", {{1, true}}, true, {"a.txt"}, "kept", "kept"},
+        {"overwrite one by one",
+         {{0, false}, {0, false}, {0, false}},
+         true,
+         {"a.txt", "b.txt", "c.txt"},
+         "new a.txt",
+         "new c.txt"},
+        {"overwrite, then abort", {{0, false}, {2, false}}, false, {"a.txt", "b.txt"}, "new a.txt", "kept"},
+    };
+    for (const auto& c : cases)
+    {
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            LandweaveTest::WriteTextFile((dir.Path() / "new" / name).string(), "kept");
+        asked.clear();
+        EXPECT_EQ(HxProjectExport::CopyLegendFiles(dir.Path() / "old", dir.Path() / "new", Asker(c.answers)),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(Content("a.txt"), c.a) << c.what;
+        EXPECT_EQ(Content("c.txt"), c.c) << c.what;
+        // Only entries ending exactly in ".txt" are legends.
+        EXPECT_FALSE(fs::exists(dir.Path() / "new" / "d.TXT"));
+        EXPECT_FALSE(fs::exists(dir.Path() / "new" / "e.txt.bak"));
+    }
+    EXPECT_EQ(HxProjectExport::FileExistsText(HxFileName("/x/a.txt")),
+              "The file '/x/a.txt' already exists.\nWhat would you like to do?");
+}
+
+TEST_F(CopyLegendFilesTest, NewFoldersAreMadeAndACopyErrorIsShown)
+{
+    EXPECT_TRUE(HxProjectExport::CopyLegendFiles(dir.Path() / "old", dir.Path() / "deep" / "er", Asker({})));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(LandweaveTest::ReadTextFile((dir.Path() / "deep" / "er" / "b.txt").string()), "new b.txt");
+
+    // A folder in the way of a target makes the copy fail.
+    fs::create_directories(dir.Path() / "blocked" / "a.txt" / "inner");
+    EXPECT_FALSE(
+        HxProjectExport::CopyLegendFiles(dir.Path() / "old", dir.Path() / "blocked", Asker({{0, true}})));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Error: ", 0), 0u) << boxes.boxes[0].text;
+}
+
+TEST(ExternalFileNamesPresenter, RowsBySectionWithTheNameInTheFirstRowOnly)
+{
+    const P presenter(HxFileName("/p/a.weaveproj"), "/p/Legends",
+                      {{"Land_use", Files({{"Map", "/p/m.asc"}, {"Table", ""}})}},
+                      {{"Scenario A", Files({{"Values", "/p/s.xml"}})}}, {});
+    const auto& rows = presenter.GetRows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_TRUE(rows[0].section);
+    EXPECT_EQ(rows[0].name, "Model");
+    EXPECT_EQ(rows[1].name, "Land_use");
+    EXPECT_EQ(rows[1].file, "/p/m.asc");
+    EXPECT_FALSE(rows[1].readOnly);
+    EXPECT_EQ(rows[2].name, "");
+    EXPECT_EQ(rows[2].file, "-");
+    EXPECT_TRUE(rows[2].readOnly);
+    EXPECT_EQ(rows[3].name, "Scenarios");
+    EXPECT_EQ(rows[4].name, "Scenario A");
+    EXPECT_EQ(rows[5].name, "User interface");
+    EXPECT_TRUE(rows[5].section);
+}
+
+TEST(ExternalFileNamesPresenter, OkChecksInOrderAndResetRestores)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    P presenter(HxFileName("/p/a.weaveproj"), "/p/Legends",
+                {{"A", Files({{"Map", "/p/m.asc"}, {"Never", ""}})},
+                 {"B", Files({{"Same", "/p/m.asc"}, {"Other", "/p/o.asc"}})}},
+                {}, {});
+    // Rows: Model, A/Map, A/Never, B/Same, B/Other, Scenarios, User interface.
+    std::vector<std::string> cells{"", "/n/m.asc", "-", "/n/m.asc", "/n/o.asc", "", ""};
+    int bad = 0;
+    const struct
+    {
+        HxFileName project;
+        std::string legends;
+        std::vector<std::string> cells;
+        std::string message;
+        int badRow;
+    } refusals[] = {
+        {HxFileName(), "/n/Legends", cells, "Please enter a project file name.", -1},
+        {HxFileName("/n/a.weaveproj"), "", cells, "Please enter a legend files folder.", -1},
+        {HxFileName("/n/a.weaveproj"),
+         "/n/Legends",
+         {"", "-", "-", "/n/m.asc", "/n/o.asc", "", ""},
+         "Please specify a valid file name for 'Map' in model block 'A'.",
+         1},
+        // Two different files given one name.
+        {HxFileName("/n/a.weaveproj"),
+         "/n/Legends",
+         {"", "/n/m.asc", "-", "/n/m.asc", "/n/m.asc", "", ""},
+         "Two files would be exported to '/n/m.asc'.",
+         4},
+    };
+    for (const auto& r : refusals)
+    {
+        boxes.boxes.clear();
+        EXPECT_FALSE(presenter.Accept(r.project, r.legends, r.cells, bad)) << r.message;
+        ASSERT_EQ(boxes.boxes.size(), 1u) << r.message;
+        EXPECT_EQ(boxes.boxes[0].text, r.message);
+        EXPECT_EQ(bad, r.badRow) << r.message;
+        EXPECT_EQ(presenter.GetModel().at("A").GetFileName(0).GetNative(), "/p/m.asc");
+    }
+
+    // Two rows of one file may share a new name; the never-set file stays unset.
+    boxes.boxes.clear();
+    ASSERT_TRUE(presenter.Accept(HxFileName("/n/a.weaveproj"), "/n/Legends", cells, bad));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(presenter.GetModel().at("A").GetFileName(0).GetNative(), "/n/m.asc");
+    EXPECT_TRUE(presenter.GetModel().at("A").GetFileName(1).IsNoFile());
+    EXPECT_EQ(presenter.GetModel().at("B").GetFileName(0).GetNative(), "/n/m.asc");
+    EXPECT_EQ(presenter.GetLegendsFolder(), "/n/Legends");
+
+    presenter.Reset();
+    EXPECT_EQ(presenter.GetModel().at("A").GetFileName(0).GetNative(), "/p/m.asc");
+    EXPECT_EQ(presenter.GetProjectFile().GetNative(), "/p/a.weaveproj");
+    EXPECT_EQ(presenter.GetLegendsFolder(), "/p/Legends");
+    EXPECT_EQ(presenter.GetRows()[1].file, "/p/m.asc");
+}
