@@ -1,12 +1,17 @@
 #include "LandweaveMFCUISDK/HxMainWindow.h"
+#include "LandweaveMFCUISDK/HxMainWindowPages.h"
 #include "LandweaveMFCUISDK/HxModelUIDialog.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 
 #include "HxDialogGuiSupport.h"
 #include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveMFCUISDK/HxSettings.h"
+#include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/hyperlink.h>
 #include <wx/mdi.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -20,6 +25,7 @@ extern "C" void HxDialogTestResourcesAnchor();
 using LandweaveDialogTest::Screenshot;
 using LandweaveDialogTest::Settle;
 using LandweaveMFCUISDK::HxIconList;
+using LandweaveTest::ScriptedMessageBoxes;
 
 namespace
 {
@@ -283,4 +289,42 @@ TEST(HxMainWindow, ClosingSignalsOnceAndFreesPagesAndIconLists)
     Settle();
     EXPECT_EQ(1, fixture.destroyed);
     EXPECT_EQ(6, log.gone);
+}
+
+TEST(HxMainWindowPages, TheAnalysisPageOffersTheStartButtonAndTheDownloadLink)
+{
+    MainWindowFixture fixture;
+    HxMainWindow& window = *fixture.window;
+    window.AddTab("Analysis");
+    HxSettings settings;
+    settings.XvcDownloadUrl = "https://mirror.example.org/xvc";
+    settings.ProgramsDirectory = "/nonexistent-programs";
+    auto* page = new HxMainWindowContentAnalysisBase(settings);
+    wxBitmap icon(48, 48);
+    window.AddPage(0, icon, "Analysis", page, 0);
+    window.ShowPage(0, 0);
+    Settle();
+    Screenshot(window, "main-window-analysis-page");
+
+    wxButton* start = page->GetStartButton();
+    ASSERT_NE(nullptr, start);
+    EXPECT_EQ(1000, start->GetId());
+    EXPECT_EQ("Start XVC", start->GetLabel());
+    EXPECT_EQ(page->ConvertDialogToPixels(wxSize(65, 22)), start->GetSize());
+    wxHyperlinkCtrl* link = page->GetDownloadLink();
+    ASSERT_NE(nullptr, link);
+    EXPECT_EQ(1234, link->GetId());
+    EXPECT_EQ("https://mirror.example.org/xvc", link->GetURL());
+    EXPECT_EQ("Don't have the Vergleon installed? Download it for free here.", link->GetLabel());
+    EXPECT_GE(link->GetPosition().y - start->GetRect().GetBottom(), 50) << "a gap of 50 between them";
+    EXPECT_EQ(window.GetContentView().GetClientSize(), page->GetSize());
+
+    // Nothing to find: the question (declined) and the download message.
+    ScriptedMessageBoxes boxes;
+    wxCommandEvent click(wxEVT_BUTTON, start->GetId());
+    click.SetEventObject(start);
+    start->ProcessWindowEvent(click);
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_NE(std::string::npos, boxes.boxes[1].text.find("https://mirror.example.org/xvc"));
+    EXPECT_TRUE(settings.XvcExePath.IsNoFile());
 }
