@@ -47,11 +47,17 @@ void SetShownHook(std::function<void(wxDialog&)> hook)
 {
     g_ShownHook = std::move(hook);
 }
+
+std::string ApplicationName()
+{
+    const std::string name = ProgramString(1);
+    return name.empty() ? "Landweave" : name;
+}
 } // namespace HxHostDialogs
 
 HxAboutBox::HxAboutBox(wxWindow* parent)
     : wxDialog(parent, 400,
-               Text(HxHostTexts::AboutCaption(ProgramString(1).empty() ? "Landweave" : ProgramString(1))))
+               Text(HxHostTexts::AboutCaption(HxHostDialogs::ApplicationName())))
 {
     // The big icon button is twice the system icon size plus 8 pixels each way.
     const int iconSide = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);

@@ -56,4 +56,6 @@ int ShowModal(wxDialog& dialog);
 /// Called on the window thread with every dialog of the host once its modal loop runs; tests end
 /// the dialog from here. Empty: none.
 void SetShownHook(std::function<void(wxDialog&)> hook);
+/// The application's name as the about box shows it: the program's string 1, else "Landweave".
+std::string ApplicationName();
 } // namespace HxHostDialogs

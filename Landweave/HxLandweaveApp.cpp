@@ -2,6 +2,7 @@
 
 #include "HxCommandLine.h"
 #include "HxDesktopParts.h"
+#include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
 #include "HxLandweaveNewHandler.h"
 
@@ -33,6 +34,8 @@ public:
         std::setlocale(LC_NUMERIC, "C");
         wxInitAllImageHandlers();
         m_PreviousBoxes = LandweaveLib::UI::SetMessageBoxHandler(&m_Boxes);
+        // Boxes that give no caption show the application's name.
+        LandweaveLib::UI::SetApplicationName(HxHostDialogs::ApplicationName());
         std::vector<std::string> arguments;
         for (int i = 0; i < argc; ++i)
             arguments.push_back(argv[i].ToStdString(wxConvUTF8));

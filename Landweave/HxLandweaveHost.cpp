@@ -14,6 +14,7 @@
 #include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxProfile.h"
+#include "LandweaveMFCUISDK/HxVersionCheckDialogs.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 
@@ -103,6 +104,8 @@ int HxLandweaveHost::ExitInstance()
 
 void HxLandweaveHost::TakeDown(bool saveSettings)
 {
+    // A version check still under way would report to the frame and change the settings.
+    HxNewVersionDialogCreator::FreeWaiting();
     ReleaseFrame();
     if (saveSettings && m_Profile)
     {

@@ -1,61 +1,21 @@
 #include "LandweaveLib/HxCheckVersionOnline.h"
 
 #include "LandweaveLib/HxHostWindow.h"
+#include "LandweaveLib/HxHttpClient.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
-
-#include <curl/curl.h>
 
 #include <chrono>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 namespace
 {
-/// What the transfer callbacks see of the request.
-struct Download
-{
-    const CThreadImpl<HxCheckVersionOnline>* owner = nullptr;
-    std::string data;
-    /// Set when the first line (or the most we read) has arrived and the transfer was cut short.
-    bool complete = false;
-};
-
-size_t OnData(char* bytes, size_t size, size_t count, void* user)
-{
-    Download& download = *static_cast<Download*>(user);
-    const size_t total = size * count;
-    const size_t room = HxCheckVersionOnline::kMaxAnswerBytes - download.data.size();
-    download.data.append(bytes, total < room ? total : room);
-    if (download.data.find('\n') != std::string::npos ||
-        download.data.size() >= HxCheckVersionOnline::kMaxAnswerBytes)
-    {
-        // Enough read: a result other than `total` ends the transfer.
-        download.complete = true;
-        return total == 0 ? 1 : 0;
-    }
-    return total;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const Download& download = *static_cast<const Download*>(user);
-    return download.owner->ShouldStop() ? 1 : 0;
-}
-
 bool IsAllowedInQuery(unsigned char c)
 {
     // Unreserved characters, sub-delimiters and the others a query may hold (RFC 3986).
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     return std::strchr("-._~!$&'()*+,;=:@/?", c) != nullptr && c != '\0';
-}
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 } // namespace
 
@@ -96,39 +56,25 @@ std::string HxCheckVersionOnline::BuildRequestUrl(const std::string& url, const 
 
 std::string HxCheckVersionOnline::GetVersionString()
 {
-    InitCurlOnce();
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl)
-        return std::string();
-
-    Download download;
-    download.owner = this;
-    const std::string request = BuildRequestUrl(m_Url, m_ExtraQueryString);
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, request.c_str());
-    // Only web addresses, also after a redirection.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_ConnectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_TotalTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-
-    const CURLcode result = curl_easy_perform(h);
-    if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && download.complete))
+    LandweaveLib::HxHttpRequest request;
+    request.url = BuildRequestUrl(m_Url, m_ExtraQueryString);
+    request.connectTimeoutMs = m_ConnectTimeoutMs;
+    request.totalTimeoutMs = m_TotalTimeoutMs;
+    request.maxAnswerBytes = kMaxAnswerBytes;
+    request.firstLineOnly = true;
+    request.failOnHttpError = true;
+    request.followRedirects = true;
+    request.shouldStop = [this]
     {
-        LandweaveLib::OutputDebugText(std::string("HxCheckVersionOnline: request failed: ") +
-                                      curl_easy_strerror(result));
+        return ShouldStop();
+    };
+    const LandweaveLib::HxHttpResponse response = LandweaveLib::PerformHttpRequest(request);
+    if (!response.ok)
+    {
+        LandweaveLib::OutputDebugText("HxCheckVersionOnline: request failed: " + response.error);
         return std::string();
     }
-    std::string line = download.data.substr(0, download.data.find('\n'));
+    std::string line = response.body.substr(0, response.body.find('\n'));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;

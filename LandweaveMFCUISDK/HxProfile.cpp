@@ -68,7 +68,8 @@ std::string HxProfile::GetString(const std::string& section, const std::string& 
                                  const std::string& fallback) const
 {
     wxString value;
-    if (!m_Store->config->Read(Key(section, name), &value))
+    // Reading a missing value would add its section, which a later `Flush` writes.
+    if (!m_Store->config->HasEntry(Key(section, name)) || !m_Store->config->Read(Key(section, name), &value))
         return fallback;
     return value.utf8_string();
 }
@@ -76,7 +77,7 @@ std::string HxProfile::GetString(const std::string& section, const std::string& 
 int HxProfile::GetInt(const std::string& section, const std::string& name, int fallback) const
 {
     long value = 0;
-    if (!m_Store->config->Read(Key(section, name), &value))
+    if (!m_Store->config->HasEntry(Key(section, name)) || !m_Store->config->Read(Key(section, name), &value))
         return fallback;
     return static_cast<int>(value);
 }
@@ -89,6 +90,11 @@ void HxProfile::WriteString(const std::string& section, const std::string& name,
 void HxProfile::WriteInt(const std::string& section, const std::string& name, int value)
 {
     m_Store->config->Write(Key(section, name), static_cast<long>(value));
+}
+
+bool HxProfile::HasSection(const std::string& section) const
+{
+    return m_Store->config->HasGroup(wxString::FromUTF8("/" + section));
 }
 
 bool HxProfile::Flush()

@@ -45,6 +45,8 @@ void HxSettings::Load(const LandweaveMFCUISDK::HxProfile& profile)
     m_DataServer.SetPort(profile.GetInt(Section, "DataServer.Port", 80));
     const std::string exePath = profile.GetString(Section, "XvcExePath", "");
     XvcExePath = exePath.empty() ? LandweaveLib::File::HxFileName() : LandweaveLib::File::HxFileName(exePath);
+    ProgramsDirectory = profile.GetString(Section, "ProgramsDirectory", DefaultProgramsDirectory);
+    XvcDownloadUrl = profile.GetString(Section, "XvcDownloadUrl", DefaultXvcDownloadUrl);
     if (!CheckOnlineFromText(profile.GetString(Section, "CheckVersionOnline", ""), CheckVersionOnline))
         CheckVersionOnline = AlwaysAsk;
 }
@@ -55,6 +57,8 @@ bool HxSettings::Save(LandweaveMFCUISDK::HxProfile& profile) const
     profile.WriteString(Section, "DataServer.Username", m_DataServer.GetUsername());
     profile.WriteInt(Section, "DataServer.Port", m_DataServer.GetPort());
     profile.WriteString(Section, "XvcExePath", XvcExePath.GetString());
+    profile.WriteString(Section, "ProgramsDirectory", ProgramsDirectory);
+    profile.WriteString(Section, "XvcDownloadUrl", XvcDownloadUrl);
     profile.WriteString(Section, "CheckVersionOnline", CheckOnlineText(CheckVersionOnline));
     return profile.Flush();
 }

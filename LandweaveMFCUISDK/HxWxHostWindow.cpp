@@ -21,11 +21,16 @@ void HxWxHostWindow::RunPendingCalls()
         wxTheApp->ProcessPendingEvents();
 }
 
-void HxWxHostWindow::QueueOnWindowThread(std::function<void()> call)
+void HxWxHostWindow::CallOnWindowThread(std::function<void()> call)
 {
     // Without an application the call is destroyed here, unrun.
     if (wxAppConsole* app = wxAppConsole::GetInstance())
         app->CallAfter(std::move(call));
+}
+
+void HxWxHostWindow::QueueOnWindowThread(std::function<void()> call)
+{
+    CallOnWindowThread(std::move(call));
 }
 
 } // namespace LandweaveMFCUISDK

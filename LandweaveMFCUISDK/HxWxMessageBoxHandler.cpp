@@ -79,7 +79,8 @@ class MessageBoxDialog : public wxDialog
 {
 public:
     MessageBoxDialog(const std::string& text, const std::string& caption, unsigned style)
-        : wxDialog(wxTheApp->GetTopWindow(), wxID_ANY, wxString::FromUTF8(caption)),
+        : wxDialog(wxTheApp->GetTopWindow(), wxID_ANY,
+                   wxString::FromUTF8(LandweaveLib::UI::CaptionOrApplicationName(caption))),
           m_CloseAnswer(MessageBoxCloseAnswer(style))
     {
         auto* body = new wxBoxSizer(wxHORIZONTAL);

@@ -74,6 +74,30 @@ HxMessageBoxHandler& GetMessageBoxHandler()
     return handler != nullptr ? *handler : g_HeadlessHandler;
 }
 
+namespace
+{
+std::string& ApplicationNameStore()
+{
+    static std::string name;
+    return name;
+}
+} // namespace
+
+void SetApplicationName(const std::string& name)
+{
+    ApplicationNameStore() = name;
+}
+
+const std::string& GetApplicationName()
+{
+    return ApplicationNameStore();
+}
+
+std::string CaptionOrApplicationName(const std::string& caption)
+{
+    return caption.empty() ? GetApplicationName() : caption;
+}
+
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style)
 {
     return GetMessageBoxHandler().ShowMessageBox(text, caption, style);

@@ -118,6 +118,13 @@ HxMessageBoxHandler* SetMessageBoxHandler(HxMessageBoxHandler* handler);
 /// The handler in use; never null.
 HxMessageBoxHandler& GetMessageBoxHandler();
 
+/// The application's name, which handlers show as the caption of a box given none; set once by the
+/// program at start-up (empty until then).
+void SetApplicationName(const std::string& name);
+const std::string& GetApplicationName();
+/// `caption`, or the application's name when `caption` is empty.
+std::string CaptionOrApplicationName(const std::string& caption);
+
 /// Shortcut for `GetMessageBoxHandler().ShowMessageBox(text, caption, style)`.
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
 

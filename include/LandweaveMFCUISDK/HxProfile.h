@@ -33,6 +33,8 @@ public:
     int GetInt(const std::string& section, const std::string& name, int fallback) const;
     void WriteString(const std::string& section, const std::string& name, const std::string& value);
     void WriteInt(const std::string& section, const std::string& name, int value);
+    /// Whether `section` exists; '/' in its name separates nested sections, as in the file.
+    bool HasSection(const std::string& section) const;
 
     /// Writes the whole profile to its file, replacing the old file at once so that a failure keeps
     /// it; creates the folder when missing. False when the file could not be written.

@@ -42,6 +42,9 @@ public:
         int m_Port = 80;
     };
 
+    static constexpr const char* DefaultProgramsDirectory = "/opt";
+    static constexpr const char* DefaultXvcDownloadUrl = "https://www.landweave.org/vergleon/download";
+
     /// The text of `value` in the profile; a value outside the enumeration gives "DoCheck".
     static std::string CheckOnlineText(ECheckOnline value);
     /// The value whose text is exactly `text` (case-sensitive); false when none is.
@@ -58,6 +61,10 @@ public:
     LandweaveLib::File::HxFileName XvcStartFile;
     /// Where the map-comparison program is.
     LandweaveLib::File::HxFileName XvcExePath;
+    /// The folder that programs are installed under.
+    std::string ProgramsDirectory = DefaultProgramsDirectory;
+    /// The page from which the map-comparison program can be downloaded.
+    std::string XvcDownloadUrl = DefaultXvcDownloadUrl;
     /// Ask until the first `Load` has read the user's choice.
     ECheckOnline CheckVersionOnline = AlwaysAsk;
     /// Not stored, and read by no part of the system.

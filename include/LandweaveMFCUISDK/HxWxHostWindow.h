@@ -2,6 +2,8 @@
 
 #include "LandweaveLib/HxHostWindow.h"
 
+#include <functional>
+
 class wxWindow;
 
 namespace LandweaveMFCUISDK
@@ -25,6 +27,9 @@ public:
     /// Runs the calls queued for the window thread so far; for a window-thread wait that must keep
     /// answering (`HxSimulationThread`'s destructor). Window thread only.
     static void RunPendingCalls();
+    /// Runs `call` later on the window thread, in the order queued; without an application it is
+    /// destroyed unrun. Callable from any thread.
+    static void CallOnWindowThread(std::function<void()> call);
 
 protected:
     void SetEnabledWindow(wxWindow* window) { m_Window = window; }

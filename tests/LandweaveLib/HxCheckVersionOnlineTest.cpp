@@ -3,6 +3,8 @@
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxWindowCallQueue.h"
 
+#include "HxLoopbackServer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,12 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace LandweaveLib;
 using Clock = std::chrono::steady_clock;
 using Info = HxCheckVersionOnline::HxVersionComparisonInfo;
@@ -27,131 +23,7 @@ using Info = HxCheckVersionOnline::HxVersionComparisonInfo;
 namespace
 {
 
-/// One HTTP server on 127.0.0.1 for the test, on a port of the system's choice. Every loop of it
-/// is bounded and waits with a timeout; it ends when the test is done with it.
-class LoopbackServer
-{
-public:
-    enum class Mode
-    {
-        Answer, ///< answers 200 with the body
-        Close,  ///< reads the request and closes without answering
-        Silent  ///< reads the request and never answers
-    };
-
-    LoopbackServer(Mode mode, std::string body = {}) : m_Mode(mode), m_Body(std::move(body))
-    {
-        m_Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t size = sizeof(address);
-        if (m_Listen < 0 || ::bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(m_Listen, 4) != 0 ||
-            ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        {
-            ADD_FAILURE() << "no loopback server: " << std::strerror(errno);
-            return;
-        }
-        m_Port = ntohs(address.sin_port);
-        m_Thread = std::thread([this] { Serve(); });
-    }
-
-    ~LoopbackServer()
-    {
-        m_Stop = true;
-        if (m_Thread.joinable())
-            m_Thread.join();
-        if (m_Listen >= 0)
-            ::close(m_Listen);
-    }
-
-    std::string Url(const std::string& path = "/version") const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_Port) + path;
-    }
-
-    std::vector<std::string> RequestLines() const
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Requests;
-    }
-
-private:
-    void Serve()
-    {
-        // At most 60 s of waiting in steps of 50 ms.
-        for (int round = 0; round < 1200 && !m_Stop; ++round)
-        {
-            pollfd listening{m_Listen, POLLIN, 0};
-            if (::poll(&listening, 1, 50) <= 0)
-                continue;
-            const int client = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            std::string request = ReadHead(client);
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                m_Requests.push_back(request.substr(0, request.find("\r\n")));
-            }
-            if (m_Mode == Mode::Answer)
-            {
-                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                           std::to_string(m_Body.size()) + "\r\nConnection: close\r\n\r\n" +
-                                           m_Body;
-                (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-            }
-            else if (m_Mode == Mode::Silent)
-            {
-                for (int wait = 0; wait < 1200 && !m_Stop; ++wait)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            ::close(client);
-        }
-    }
-
-    std::string ReadHead(int client)
-    {
-        std::string head;
-        char buffer[1024];
-        for (int round = 0; round < 100 && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536;
-             ++round)
-        {
-            pollfd readable{client, POLLIN, 0};
-            if (::poll(&readable, 1, 50) <= 0)
-                continue;
-            const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                break;
-            head.append(buffer, static_cast<std::size_t>(n));
-        }
-        return head;
-    }
-
-    Mode m_Mode;
-    std::string m_Body;
-    int m_Listen = -1;
-    unsigned short m_Port = 0;
-    std::atomic<bool> m_Stop{false};
-    std::thread m_Thread;
-    mutable std::mutex m_Mutex;
-    std::vector<std::string> m_Requests;
-};
-
-/// A port on 127.0.0.1 on which nothing listens.
-unsigned short ClosedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
+using LandweaveTest::LoopbackServer;
 
 /// The window that waits for the check, its window thread the test's thread.
 class NotifiedWindow : public HxWindowThreadHostWindow
@@ -274,8 +146,9 @@ TEST(HxCheckVersionOnline, FailuresPostNothingAndEndTheThread)
         HxWindowCallQueue calls;
         NotifiedWindow window(calls);
         HxCheckVersionOnline check;
-        check.SetUrl(c.refused ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/version"
-                               : server.Url());
+        check.SetUrl(c.refused
+                         ? "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/version"
+                         : server.Url());
         check.SetApplicationVersion(c.application);
         check.SetWindowToNotify(&window);
         check.SetTimeouts(2000, 5000);

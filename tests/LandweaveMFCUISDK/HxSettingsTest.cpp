@@ -2,6 +2,7 @@
 #include "LandweaveMFCUISDK/HxServerSettingsPresenter.h"
 #include "LandweaveMFCUISDK/HxSettings.h"
 
+#include "HxConfigFolder.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -16,35 +17,7 @@ using LandweaveTest::ReadTextFile;
 using LandweaveTest::TempDir;
 using LandweaveTest::WriteTextFile;
 
-namespace
-{
-/// Points LANDWEAVE_CONFIG_DIR at a folder of the test's own while it lives.
-class ConfigFolder
-{
-public:
-    ConfigFolder()
-    {
-        const char* previous = std::getenv("LANDWEAVE_CONFIG_DIR");
-        m_HadPrevious = previous != nullptr;
-        if (m_HadPrevious)
-            m_Previous = previous;
-        setenv("LANDWEAVE_CONFIG_DIR", m_Dir.Path().string().c_str(), 1);
-    }
-    ~ConfigFolder()
-    {
-        if (m_HadPrevious)
-            setenv("LANDWEAVE_CONFIG_DIR", m_Previous.c_str(), 1);
-        else
-            unsetenv("LANDWEAVE_CONFIG_DIR");
-    }
-    std::string File(const std::string& name) const { return m_Dir.File(name); }
-
-private:
-    TempDir m_Dir;
-    bool m_HadPrevious = false;
-    std::string m_Previous;
-};
-} // namespace
+using LandweaveTest::ConfigFolder;
 
 TEST(HxSettings, DefaultsBeforeTheFirstLoadAndFromAnEmptyProfile)
 {
@@ -219,4 +192,49 @@ TEST(HxServerSettingsPresenter, TakesTheEnteredValuesOrRefusesAPortThatIsNoNumbe
             EXPECT_EQ("old url", presenter.GetUrl());
         }
     }
+}
+
+TEST(HxSettings, TheProgramsFolderAndDownloadPageHaveDefaultsAndAreKept)
+{
+    ConfigFolder config;
+    {
+        HxProfile profile("Landweave");
+        HxSettings settings;
+        settings.Load(profile);
+        EXPECT_EQ("/opt", settings.ProgramsDirectory);
+        EXPECT_EQ(HxSettings::DefaultXvcDownloadUrl, settings.XvcDownloadUrl);
+        settings.ProgramsDirectory = "/usr/local/programs";
+        settings.XvcDownloadUrl = "https://mirror.example.org/xvc";
+        ASSERT_TRUE(settings.Save(profile));
+    }
+    HxProfile profile("Landweave");
+    HxSettings settings;
+    settings.Load(profile);
+    EXPECT_EQ("/usr/local/programs", settings.ProgramsDirectory);
+    EXPECT_EQ("https://mirror.example.org/xvc", settings.XvcDownloadUrl);
+}
+
+TEST(HxProfile, TellsWhetherANestedSectionExists)
+{
+    ConfigFolder config;
+    WriteTextFile(config.File("registry.ini"), "[Software/Landweave Applications/XVC/XVC]\nDefaultDataDir=/data\n");
+    const HxProfile registry("registry");
+    EXPECT_TRUE(registry.HasSection("Software/Landweave Applications/XVC/XVC"));
+    EXPECT_TRUE(registry.HasSection("Software/Landweave Applications"));
+    EXPECT_FALSE(registry.HasSection("Software/Landweave Applications/XVC/Recent File List"));
+    // Key paths compare without regard to case, as the keys they stand for do.
+    EXPECT_TRUE(registry.HasSection("Software/landweave applications/XVC/XVC"));
+}
+
+TEST(HxProfile, ReadingAMissingValueAddsNoSection)
+{
+    ConfigFolder config;
+    WriteTextFile(config.File("registry.ini"), "[Kept]\nA=1\n");
+    HxProfile registry("registry");
+    EXPECT_EQ("none", registry.GetString("Software/Missing", "installdir", "none"));
+    EXPECT_EQ(7, registry.GetInt("Other/Missing", "Count", 7));
+    EXPECT_FALSE(registry.HasSection("Software/Missing"));
+    registry.WriteString("Kept", "B", "2");
+    ASSERT_TRUE(registry.Flush());
+    EXPECT_EQ("[Kept]\nA=1\nB=2\n", ReadTextFile(config.File("registry.ini")));
 }

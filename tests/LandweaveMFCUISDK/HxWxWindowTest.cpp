@@ -206,6 +206,24 @@ TEST(HxWxMessageBoxHandler, EscapeGivesCancelWhereTheBoxHasIt)
     }
 }
 
+TEST(HxWxMessageBoxHandler, ABoxWithoutCaptionShowsTheApplicationsName)
+{
+    const std::string previous = GetApplicationName();
+    SetApplicationName("Parcelia Desktop");
+    const std::pair<const char*, const char*> cases[] = {{"", "Parcelia Desktop"}, {"Given", "Given"}};
+    for (const auto& c : cases)
+    {
+        wxString shown;
+        WxBoxes boxes([&shown](wxDialog& dialog) {
+            shown = dialog.GetTitle();
+            dialog.EndModal(wxID_OK);
+        });
+        ShowMessageBox("text", c.first, MB_OK);
+        EXPECT_EQ(c.second, shown.utf8_string());
+    }
+    SetApplicationName(previous);
+}
+
 TEST(HxWxMessageBoxHandler, TheFolderPromptIsADirectoryDialog)
 {
     LandweaveTest::TempDir dir;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+class HxSettings;
+
+namespace LandweaveMFCUISDK
+{
+
+class HxProfile;
+
+/// Finds the map-comparison program and starts it on the current project, for the analysis page.
+///
+/// The program is the first existing regular file of: the settings' `XvcExePath`; the folder named by
+/// "installdir" of the registry section "Software/Landweave/Vergleon 3" + "/XVC"; the settings'
+/// `ProgramsDirectory` + "/Landweave/Vergleon 3/XVC"; a file named "XVC" (any letter case) that the
+/// user picks after agreeing to search. The program found is stored in `XvcExePath`; when the settings
+/// hold a start file, it is written as "File1" of the program's recent-file section and its folder as
+/// "DefaultDataDir" of its settings section, each only when that section exists already. The program
+/// is then started directly, without a shell and without waiting. When nothing is found the user is
+/// told where to download it, and the settings stay as they were.
+///
+/// `registry` is the second profile file (title "registry"); it is written only when a value was
+/// written into it. Window thread only: it asks through the message-box seam.
+class HxXvcFinder
+{
+public:
+    static constexpr const char* InstallKey = "Software/Landweave/Vergleon 3";
+    static constexpr const char* RecentFileKey = "Software/Landweave Applications/XVC/Recent File List";
+    static constexpr const char* ProgramSettingsKey = "Software/Landweave Applications/XVC/XVC";
+
+    HxXvcFinder(HxSettings& settings, HxProfile& registry) : m_Settings(settings), m_Registry(registry) {}
+    virtual ~HxXvcFinder() = default;
+
+    /// Finds, records and starts the program; answers its path, empty when none was found.
+    std::string FindAndStart();
+
+    /// The folder part of `startFile` for "DefaultDataDir": the text before its last '/', the whole
+    /// text when it has none.
+    static std::string DataFolderOf(const std::string& startFile);
+
+protected:
+    /// Starts `program`; the answer is not looked at.
+    virtual bool StartProgram(const std::string& program);
+
+private:
+    std::string Find();
+    /// Asks the user to pick the program until a file of the right name is picked or the user
+    /// gives up; empty then.
+    std::string SearchManually();
+    void WriteStartFile();
+
+    HxSettings& m_Settings;
+    HxProfile& m_Registry;
+};
+
+} // namespace LandweaveMFCUISDK
