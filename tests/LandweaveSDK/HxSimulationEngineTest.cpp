@@ -375,11 +375,14 @@ TEST_F(HxSimulationEngineTest, FailingBlockStopsThePassAndNamesTheBlock)
         {Failure::Other, Parameter, "Error while computing model block 'B (update time lines)'.", 1000,
          false},
     };
+    // The block is named also when nobody receives the progress texts.
+    for (const bool reported : {true, false})
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.message);
+        SCOPED_TRACE(reported);
         HxModelController tree;
-        tree.m_Progress.SetCallback(&RecordProgress);
+        tree.m_Progress.SetCallback(reported ? &RecordProgress : nullptr);
         HxSimulationEngine failing;
         tree.m_ModelConnected.connect(sigc::mem_fun(failing, &HxSimulationEngine::OnModelConnected));
         int steps = 0;
@@ -420,7 +423,10 @@ TEST_F(HxSimulationEngineTest, FailingBlockStopsThePassAndNamesTheBlock)
                                                              : "transitory") +
                       " 2011-01-01",
                   log.back());
-        EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+        if (reported)
+            EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+        else
+            EXPECT_TRUE(g_Progress.empty());
         EXPECT_EQ(0, steps);
         EXPECT_EQ(0, callbacks);
         EXPECT_EQ(T("2010-01-01 00:00:00"), failing.GetSimulationTime());
