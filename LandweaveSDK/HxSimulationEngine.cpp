@@ -424,7 +424,8 @@ void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase
             SetComputationError();
             throw std::logic_error("No node of the pass is ready.");
         }
-        if (IsInModelBlocks(node.m_ModelBlock))
+        const int index = m_Scheduler->GetModelBlockIndex(node);
+        if (index >= 0 && m_InModelBlocks[index] != 0)
         {
             progress.Next(progress.GetCallback() != nullptr ? node.GetText() : std::string());
             try
