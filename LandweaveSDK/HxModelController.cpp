@@ -37,7 +37,10 @@ template <class Action, class OnError>
 void ForBlock(const char* activity, const std::string& xmlId, Action action, OnError onError)
 {
     // Formed only on failure: the actions run for every block at every step.
-    const auto context = [activity, &xmlId] { return std::string(activity) + " model block '" + xmlId + "'."; };
+    const auto context = [activity, &xmlId]
+    {
+        return std::string(activity) + " model block '" + xmlId + "'.";
+    };
     try
     {
         action();

@@ -73,8 +73,10 @@ TEST(HxElementaryModelBlock, UnknownIntervalsAndSpecialTimesGiveNotADateTime)
     // Beyond the last year the date library knows, it raises its range error.
     EXPECT_THROW(HxElementaryModelBlock::ComputeNextTime(T("9999-06-01 00:00:00"), Yearly), std::out_of_range);
     // Asked again, after an answer for the same interval, it raises the error again.
-    EXPECT_EQ(T("2011-01-01 00:00:00"), HxElementaryModelBlock::ComputeNextTime(T("2010-06-01 00:00:00"), Yearly));
-    EXPECT_THROW(HxElementaryModelBlock::ComputeNextTime(T("9999-06-01 00:00:00"), Yearly), std::out_of_range);
+    EXPECT_EQ(T("2011-01-01 00:00:00"),
+              HxElementaryModelBlock::ComputeNextTime(T("2010-06-01 00:00:00"), Yearly));
+    EXPECT_THROW(HxElementaryModelBlock::ComputeNextTime(T("9999-06-01 00:00:00"), Yearly),
+                 std::out_of_range);
 }
 
 TEST(HxElementaryModelBlock, StartsEmptyAndAnswersTheDefaultsOfEveryBlock)
