@@ -61,10 +61,10 @@ HxElementaryModelBlock::~HxElementaryModelBlock()
     m_Variables.clear();
 }
 
-ptime HxElementaryModelBlock::ComputeNextTime(ptime time, ECalculationInterval interval)
+namespace
 {
-    if (time.is_special())
-        return ptime();
+ptime CalendarNextTime(ptime time, ECalculationInterval interval)
+{
     const date day = time.date();
     switch (interval)
     {
@@ -80,6 +80,28 @@ ptime HxElementaryModelBlock::ComputeNextTime(ptime time, ECalculationInterval i
     default:
         return ptime();
     }
+}
+} // namespace
+
+ptime HxElementaryModelBlock::ComputeNextTime(ptime time, ECalculationInterval interval)
+{
+    if (time.is_special())
+        return ptime();
+    // Every block of a step asks for the time after the same time: the calendar arithmetic is done
+    // once per interval and time, and its answer given to the others.
+    struct Answer
+    {
+        ptime time;
+        ptime next;
+    };
+    thread_local Answer last[4];
+    const bool known = interval >= Yearly && interval <= Hourly;
+    if (known && last[interval].time == time)
+        return last[interval].next;
+    const ptime next = CalendarNextTime(time, interval);
+    if (known)
+        last[interval] = Answer{time, next};
+    return next;
 }
 
 ptime HxElementaryModelBlock::ComputeLastTime(ptime time, ECalculationInterval interval)

@@ -142,7 +142,20 @@ std::int32_t HxModelBlockScheduler::KindOf(int node) const
 
 HxModelBlockScheduler::Node HxModelBlockScheduler::MakeNode(int node) const
 {
-    return Node(m_ModelBlocks[node % m_BlockCount], KindOf(node), m_Costs[node]);
+    Node made(m_ModelBlocks[node % m_BlockCount], KindOf(node), m_Costs[node]);
+    made.m_Number = node;
+    return made;
+}
+
+int HxModelBlockScheduler::GetModelBlockIndex(const Node& node) const
+{
+    if (node.m_Number >= 0 && node.m_Number < m_NodeCount && KindOf(node.m_Number) == node.m_Kind)
+    {
+        const int i = node.m_Number - NodeIndex(0, static_cast<HxVarType>(node.m_Kind));
+        if (m_ModelBlocks[i] == node.m_ModelBlock)
+            return i;
+    }
+    return GetModelBlockIndex(node.m_ModelBlock);
 }
 
 void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
@@ -490,7 +503,7 @@ std::vector<HxModelBlockScheduler::Node> HxModelBlockScheduler::TakeReadyNodes()
 
 void HxModelBlockScheduler::NodeDone(const Node& node)
 {
-    const int i = GetModelBlockIndex(node.m_ModelBlock);
+    const int i = GetModelBlockIndex(node);
     if (i < 0 || node.m_Kind < Transitory || node.m_Kind > Parameter)
         return;
     if (m_AdjacencyDirty)

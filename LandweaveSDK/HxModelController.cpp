@@ -34,9 +34,13 @@ DOMElement* AppendChild(DOMElement* parent, const char* name)
 /// `activity` + " model block '" + id + "'.": an `HxException` keeps its type and code, anything
 /// else becomes code 1000. `onError` runs first.
 template <class Action, class OnError>
-void ForBlock(const std::string& activity, const std::string& xmlId, Action action, OnError onError)
+void ForBlock(const char* activity, const std::string& xmlId, Action action, OnError onError)
 {
-    const std::string context = activity + " model block '" + xmlId + "'.";
+    // Formed only on failure: the actions run for every block at every step.
+    const auto context = [activity, &xmlId]
+    {
+        return std::string(activity) + " model block '" + xmlId + "'.";
+    };
     try
     {
         action();
@@ -44,22 +48,22 @@ void ForBlock(const std::string& activity, const std::string& xmlId, Action acti
     catch (HxException& e)
     {
         onError();
-        e.PrependMessage(context + "\n");
+        e.PrependMessage(context() + "\n");
         throw;
     }
     catch (const std::exception& e)
     {
         onError();
-        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000, context + "\n" + e.what());
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000, context() + "\n" + e.what());
     }
     catch (...)
     {
         onError();
-        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000, context);
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000, context());
     }
 }
 
-template <class Action> void ForBlock(const std::string& activity, const std::string& xmlId, Action action)
+template <class Action> void ForBlock(const char* activity, const std::string& xmlId, Action action)
 {
     ForBlock(activity, xmlId, action, [] {});
 }

@@ -335,12 +335,15 @@ void HxSimulationEngine::DoUpdate(HxModelController& controller)
     ptime current;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        for (HxElementaryModelBlock* modelBlock : m_ModelBlocks)
+        if (!m_ModelBlocksNeedingUpdate.empty())
         {
-            if (m_ModelBlocksNeedingUpdate.count(modelBlock) != 0)
-                changed.push_back(modelBlock);
+            for (HxElementaryModelBlock* modelBlock : m_ModelBlocks)
+            {
+                if (m_ModelBlocksNeedingUpdate.count(modelBlock) != 0)
+                    changed.push_back(modelBlock);
+            }
+            m_ModelBlocksNeedingUpdate.clear();
         }
-        m_ModelBlocksNeedingUpdate.clear();
         current = m_CurrentTime;
     }
     if (changed.empty())
@@ -405,7 +408,10 @@ void HxSimulationEngine::Reset(HxModelController& controller)
 void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase phase, ptime time)
 {
     HxSimulationProgress& progress = controller.m_Progress;
-    progress.Reset("Computing variables", m_Scheduler->GetPassNodeCount(), "for " + TimeText(time));
+    // Texts are formed only for a receiver of the progress or for an error: a block's text costs
+    // more than a pass over a block with nothing to compute.
+    progress.Reset("Computing variables", m_Scheduler->GetPassNodeCount(),
+                   progress.GetCallback() != nullptr ? "for " + TimeText(time) : std::string());
     const bool reset = phase == HxModelController::EReset;
     const HxRunStop::Scope stoppable(m_RunState);
     while (!m_Scheduler->IsPassDone())
@@ -418,10 +424,10 @@ void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase
             SetComputationError();
             throw std::logic_error("No node of the pass is ready.");
         }
-        if (IsInModelBlocks(node.m_ModelBlock))
+        const int index = m_Scheduler->GetModelBlockIndex(node);
+        if (index >= 0 && m_InModelBlocks[index] != 0)
         {
-            const std::string text = node.GetText();
-            progress.Next(text);
+            progress.Next(progress.GetCallback() != nullptr ? node.GetText() : std::string());
             try
             {
                 node.Compute(time, reset);
@@ -436,7 +442,7 @@ void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase
             }
             catch (...)
             {
-                FailPass(progress, text);
+                FailPass(progress, node.GetText());
             }
         }
         m_Scheduler->NodeDone(node);

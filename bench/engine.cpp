@@ -5,7 +5,8 @@
 // block order) of a chain of 100 and of 1000 blocks and of a 32 x 32 grid of blocks that read their
 // left and upper neighbours (goal: 1000 blocks within 0.2 s and within 20 times 100 blocks).
 //
-//   bench_engine [blocks] [steps]      defaults: 200 blocks, 1000 steps
+//   bench_engine [blocks] [steps]      without arguments: 200, 800 and 3200 blocks through 1000, 250
+//                                      and 62 steps; with blocks alone 1000 steps
 
 #include "engine_model.h"
 
@@ -19,18 +20,11 @@ using namespace EngineBench;
 namespace
 {
 constexpr int kRepeats = 5;
-} // namespace
 
-int main(int argc, char** argv)
+// Runs `blockCount` blocks through `steps` yearly steps with the engine and with the peer and prints
+// both; false when the engine's results differ from the peer's.
+bool RunChain(int blockCount, int steps)
 {
-    const int blockCount = argc > 1 ? std::atoi(argv[1]) : 200;
-    const int steps = argc > 2 ? std::atoi(argv[2]) : 1000;
-    if (blockCount < 1 || steps < 1)
-    {
-        std::fprintf(stderr, "usage: bench_engine [blocks] [steps]\n");
-        return 2;
-    }
-
     HxSimulationEngine engine;
     Model model(engine);
     BuildChain(model, blockCount);
@@ -68,7 +62,7 @@ int main(int argc, char** argv)
         blocks.front()->count.value != steps)
     {
         std::fprintf(stderr, "the engine did not run the model as the peer did\n");
-        return 1;
+        return false;
     }
 
     const double passes = static_cast<double>(blockCount) * steps;
@@ -80,6 +74,34 @@ int main(int argc, char** argv)
     std::printf("engine:              %8.1f ns per block-pass\n", engineNs);
     std::printf("overhead:            %8.1f ns per block-pass (goal: under 2000 ns)\n", engineNs - peerNs);
     std::printf("ratio engine / peer: %8.1f\n", engineNs / peerNs);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int blockCount = argc > 1 ? std::atoi(argv[1]) : 0;
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 1000;
+    if (argc > 1 && (blockCount < 1 || steps < 1))
+    {
+        std::fprintf(stderr, "usage: bench_engine [blocks] [steps]\n");
+        return 2;
+    }
+    if (blockCount > 0)
+    {
+        if (!RunChain(blockCount, steps))
+            return 1;
+    }
+    else
+    {
+        // The same number of block-passes at every size: a pass that costs the same per block
+        // whatever the model's size gives the same figure on every line.
+        for (const int count : {200, 800, 3200})
+        {
+            if (!RunChain(count, 200000 / count))
+                return 1;
+        }
+    }
 
     const double chain100 = BestCoupling(kRepeats, [](Model& m) { BuildChain(m, 100); });
     const double chain1000 = BestCoupling(3, [](Model& m) { BuildChain(m, 1000); });

@@ -147,6 +147,15 @@ template <class T> bool Run(const char* typeName, uint32_t side)
                 sum += cm(r, c);
         g_Sink = sum;
     });
+    const double byProxy = BestSeconds(kRepeats,
+                                       [&]
+                                       {
+                                           double sum = 0;
+                                           for (uint32_t r = 0; r < side; ++r)
+                                               for (uint32_t c = 0; c < side; ++c)
+                                                   sum += m(r, c);
+                                           g_Sink = sum;
+                                       });
     const double generic = BestSeconds(kRepeats, [&] {
         double sum = 0;
         const HxRasterMap<T>& cm = m;
@@ -161,6 +170,7 @@ template <class T> bool Run(const char* typeName, uint32_t side)
     PrintRow("fill (data iterator)", cells, map.fill, vec.fill);
     PrintRow("walk (data iterator)", cells, map.walk, vec.walk);
     PrintRow("walk (map operator())", cells, byCell, vec.walk);
+    PrintRow("walk (map read proxy)", cells, byProxy, vec.walk);
     PrintRow("walk (generic iterator)", cells, generic, vec.walk);
     const double total = (map.create + map.fill + map.walk) / (vec.create + vec.fill + vec.walk);
     std::printf("  create+fill+walk ratio %.2f (goal <= 1.5)\n", total);

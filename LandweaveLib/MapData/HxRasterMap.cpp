@@ -200,6 +200,19 @@ void HxRasterMap<T>::Create(uint32_t nRows, uint32_t nCols, HxExtentInfo extentI
     m_Data = std::move(data);
 }
 
+template <class T> T HxRasterMap<T>::ReadOtherCell(uint32_t row, uint32_t col) const
+{
+    switch (m_Type)
+    {
+    case ETiled:
+        return Tiled()(row, col);
+    case ECallback:
+        return Callback()(row, col);
+    default:
+        return InMemory()(row, col);
+    }
+}
+
 template class HxRasterMap<unsigned char>;
 template class HxRasterMap<short>;
 template class HxRasterMap<unsigned short>;

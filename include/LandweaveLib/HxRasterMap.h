@@ -107,13 +107,20 @@ public:
     HxRasterMapType GetType() const { return static_cast<HxRasterMapType>(m_Iterator.index()); }
     const Variant& Get() const { return m_Iterator; }
 
+    // In-memory cells are stepped and read without a dispatch: a loop over them then holds nothing
+    // that the compiler must assume to call out.
     reference operator*() const
     {
-        return std::visit([](const auto& it) -> reference { return Dereference(it); }, m_Iterator);
+        if (const InMemoryIterator* it = std::get_if<EInMemory>(&m_Iterator))
+            return Dereference(*it);
+        return DereferenceOther(m_Iterator);
     }
     HxRasterMapCellIterator& operator++()
     {
-        std::visit([](auto& it) { ++it; }, m_Iterator);
+        if (InMemoryIterator* it = std::get_if<EInMemory>(&m_Iterator))
+            ++*it;
+        else
+            StepOther(m_Iterator);
         return *this;
     }
     HxRasterMapCellIterator operator++(int)
@@ -124,7 +131,8 @@ public:
     }
     void NextRow()
     {
-        std::visit([](auto& it) { it.NextRow(); }, m_Iterator);
+        if (m_Iterator.index() != EInMemory)
+            std::visit([](auto& it) { it.NextRow(); }, m_Iterator);
     }
     HxRasterMapCellIterator& operator+=(int32_t n)
     {
@@ -161,6 +169,14 @@ private:
             return reference(it.GetCell(), it.GetTile());
     }
     static reference Dereference(const CallbackIterator& it) { return reference(*it); }
+    __attribute__((noinline)) static reference DereferenceOther(const Variant& iterator)
+    {
+        return std::visit([](const auto& it) -> reference { return Dereference(it); }, iterator);
+    }
+    __attribute__((noinline)) static void StepOther(Variant& iterator)
+    {
+        std::visit([](auto& it) { ++it; }, iterator);
+    }
 
     Variant m_Iterator;
 };
@@ -186,13 +202,19 @@ public:
     class Proxy
     {
     public:
-        operator T() const { return *m_Iterator; }
+        operator T() const { return m_Cell ? *m_Cell : ReadOther(); }
         /// The storage kind of the cell it refers to.
         HxRasterMapType GetType() const { return m_Iterator.GetType(); }
 
     private:
         friend class HxRasterMap;
         explicit Proxy(const ConstCellIterator& iterator) : m_Iterator(iterator) {}
+        // An in-memory cell is read straight from the cells.
+        explicit Proxy(const T* cell, const ConstCellIterator& iterator) : m_Cell(cell), m_Iterator(iterator)
+        {
+        }
+        __attribute__((noinline)) T ReadOther() const { return *m_Iterator; }
+        const T* m_Cell = nullptr;
         ConstCellIterator m_Iterator;
     };
 
@@ -281,15 +303,9 @@ public:
     /// The cell's value. Requires cells, a row below `NRows` and a column below `NCols`.
     T operator()(uint32_t row, uint32_t col) const
     {
-        switch (m_Type)
-        {
-        case ETiled:
-            return Tiled()(row, col);
-        case ECallback:
-            return Callback()(row, col);
-        default:
+        if (__builtin_expect(m_Type == EInMemory, 1))
             return InMemory()(row, col);
-        }
+        return ReadOtherCell(row, col);
     }
     /// A read-only `Proxy` for the cell; same requirements. For tiled cells it holds the cell's tile,
     /// for callback cells a handle.
@@ -310,7 +326,7 @@ public:
             const HxInMemoryRasterMapData<T>& data = InMemory();
             const T* cell = data.begin().GetCell() + static_cast<std::size_t>(row) * data.NCols() + col;
             return Proxy(
-                ConstCellIterator(typename HxInMemoryRasterMapData<T>::ConstCellIterator(cell, &data)));
+                cell, ConstCellIterator(typename HxInMemoryRasterMapData<T>::ConstCellIterator(cell, &data)));
         }
         }
     }
@@ -343,6 +359,10 @@ public:
     }
 
 private:
+    // The value of a cell that is not held in memory. Kept out of line so that a loop reading
+    // in-memory cells holds no inlined tile or callback code.
+    T ReadOtherCell(uint32_t row, uint32_t col) const;
+
     // Cells present are always of the class that the storage kind names; callers dispatch on the
     // kind before they choose one of these.
     HxInMemoryRasterMapData<T>& InMemory() { return static_cast<HxInMemoryRasterMapData<T>&>(*m_Data); }

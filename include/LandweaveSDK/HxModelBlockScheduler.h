@@ -54,6 +54,10 @@ public:
         /// The node's cost estimate when handed out; a multi-threaded engine puts the measured cost
         /// here before it reports the node done.
         std::int32_t m_Cost;
+        /// The scheduler's number of the node when it handed it out, -1 otherwise: lets the
+        /// scheduler find the node without looking its block up. Not trusted unless block and kind
+        /// still match it.
+        std::int32_t m_Number = -1;
     };
 
     /// A relation that cannot be ordered; `what()` is the explanation.
@@ -112,6 +116,8 @@ public:
     const std::vector<HxElementaryModelBlock*>& GetModelBlocks() const { return m_ModelBlocks; }
     /// The index of `modelBlock` among the scheduler's blocks; -1 when it is not one of them.
     int GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const;
+    /// The index of the node's block, as `GetModelBlockIndex` of it answers.
+    int GetModelBlockIndex(const Node& node) const;
     /// The cell [from][to] of the ordering matrix: bit 1 entered directly, bit 2 implied (the
     /// ordering followed from others before it was entered, if it ever was).
     std::uint8_t GetOrdering(int from, int to) const;

@@ -189,6 +189,52 @@ TYPED_TEST(HxRasterMapTyped, CellsReadByValueProxyAndIterators)
     EXPECT_EQ(T(0), *readOnly);
 }
 
+TEST(HxRasterMap, EveryWayOfReadingACellAgreesForEveryStorageKind)
+{
+    // Cells hold row * 10 + column, so that a read from the wrong row or column shows.
+    const auto value = [](uint32_t row, uint32_t col)
+    {
+        return static_cast<int>(row * 10 + col);
+    };
+    const uint32_t nRows = 3;
+    const uint32_t nCols = 5;
+    for (const HxRasterMapType type : {EInMemory, ETiled, ECallback})
+    {
+        SCOPED_TRACE(static_cast<int>(type));
+        HxRasterMap<int> map(type);
+        if (type == ECallback)
+        {
+            ASSERT_TRUE(map.SetCallback(nRows, nCols, kExtent, value, {}));
+        }
+        else
+        {
+            map.Create(nRows, nCols, kExtent, 0);
+            for (uint32_t r = 0; r < nRows; ++r)
+            {
+                auto it = map.beginRow(r);
+                for (uint32_t c = 0; c < nCols; ++c, ++it)
+                    *it = value(r, c);
+            }
+        }
+        const HxRasterMap<int>& constMap = map;
+        auto constIt = constMap.begin();
+        auto it = map.begin();
+        for (uint32_t r = 0; r < nRows; ++r, constIt.NextRow(), it.NextRow())
+        {
+            for (uint32_t c = 0; c < nCols; ++c, ++constIt, ++it)
+            {
+                const HxRasterMap<int>::Proxy proxy = map(r, c);
+                EXPECT_EQ(type, proxy.GetType());
+                EXPECT_EQ(value(r, c), static_cast<int>(proxy)) << r << "," << c;
+                EXPECT_EQ(value(r, c), constMap(r, c)) << r << "," << c;
+                EXPECT_EQ(value(r, c), *constIt) << r << "," << c;
+                EXPECT_EQ(value(r, c), static_cast<int>(*it)) << r << "," << c;
+            }
+        }
+        EXPECT_TRUE(constIt == constMap.end());
+    }
+}
+
 TYPED_TEST(HxRasterMapTyped, CopyAndAssignmentAreDeep)
 {
     using T = TypeParam;

@@ -601,6 +601,35 @@ TEST(HxModelBlockScheduler, FinishedNodesUpdateCostEstimates)
     EXPECT_TRUE(model.scheduler->IsPassDone());
 }
 
+TEST(HxModelBlockScheduler, AHandedOutNodeIsFoundByItsBlockAndKindEvenWhenChanged)
+{
+    Model model(2);
+    model.scheduler->ClearReasons();
+    model.scheduler->PrepareAll();
+    const Node handedOut = model.scheduler->GetNextReadyNode();
+    ASSERT_EQ(&model[0], handedOut.m_ModelBlock);
+    EXPECT_EQ(0, model.scheduler->GetModelBlockIndex(handedOut));
+    Node otherBlock = handedOut;
+    otherBlock.m_ModelBlock = &model[1];
+    EXPECT_EQ(1, model.scheduler->GetModelBlockIndex(otherBlock));
+
+    // A node handed out for A, changed to name B's node of another kind, is B's node of that kind.
+    Node changed = handedOut;
+    changed.m_ModelBlock = &model[1];
+    changed.m_Kind = 0;
+    changed.m_Cost = 8;
+    EXPECT_EQ(1, model.scheduler->GetModelBlockIndex(changed));
+    model.scheduler->NodeDone(changed);
+    // B's transitory node and its predecessors, B's other nodes (the odd numbers), carry the cost;
+    // none of A's nodes does.
+    for (int node = 0; node < 6; ++node)
+        EXPECT_EQ(node % 2 == 1 ? 8 : 0, model.scheduler->GetCost(node)) << node;
+    // A node of a block the scheduler does not have is not found, whatever it was handed out as.
+    PhaseBlock stranger("X");
+    changed.m_ModelBlock = &stranger;
+    EXPECT_EQ(-1, model.scheduler->GetModelBlockIndex(changed));
+}
+
 TEST(HxModelBlockScheduler, EmptySchedulerHasNoNodes)
 {
     HxModelBlockScheduler scheduler{std::vector<HxElementaryModelBlock*>()};

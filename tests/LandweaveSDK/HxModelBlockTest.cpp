@@ -72,6 +72,11 @@ TEST(HxElementaryModelBlock, UnknownIntervalsAndSpecialTimesGiveNotADateTime)
     EXPECT_TRUE(HxElementaryModelBlock::ComputeLastTime(ptime(), Hourly).is_not_a_date_time());
     // Beyond the last year the date library knows, it raises its range error.
     EXPECT_THROW(HxElementaryModelBlock::ComputeNextTime(T("9999-06-01 00:00:00"), Yearly), std::out_of_range);
+    // Asked again, after an answer for the same interval, it raises the error again.
+    EXPECT_EQ(T("2011-01-01 00:00:00"),
+              HxElementaryModelBlock::ComputeNextTime(T("2010-06-01 00:00:00"), Yearly));
+    EXPECT_THROW(HxElementaryModelBlock::ComputeNextTime(T("9999-06-01 00:00:00"), Yearly),
+                 std::out_of_range);
 }
 
 TEST(HxElementaryModelBlock, StartsEmptyAndAnswersTheDefaultsOfEveryBlock)

@@ -375,67 +375,73 @@ TEST_F(HxSimulationEngineTest, FailingBlockStopsThePassAndNamesTheBlock)
         {Failure::Other, Parameter, "Error while computing model block 'B (update time lines)'.", 1000,
          false},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.message);
-        HxModelController tree;
-        tree.m_Progress.SetCallback(&RecordProgress);
-        HxSimulationEngine failing;
-        tree.m_ModelConnected.connect(sigc::mem_fun(failing, &HxSimulationEngine::OnModelConnected));
-        int steps = 0;
-        tree.m_StepDone.connect([&](ptime, HxModelController::ComputationPhase) { ++steps; });
-        int callbacks = 0;
-        failing.m_ComputationDone = [&](HxModelController::ComputationPhase, ptime)
+    // The block is named also when nobody receives the progress texts.
+    for (const bool reported : {true, false})
+        for (const Case& c : cases)
         {
-            ++callbacks;
-        };
-        Journal log;
-        EngineBlock* a = new EngineBlock("A", Yearly, log);
-        EngineBlock* b = new EngineBlock("B", Yearly, log);
-        tree.AddModelBlock(*a);
-        tree.AddModelBlock(*b);
-        tree.ConnectModel();
-        failing.SetSimulationStartTime(T("2010-01-01 00:00:00"));
-        failing.SetSimulationEndTime(T("2020-01-01 00:00:00"));
-        b->failure = c.failure;
-        b->failAt = c.failAt;
-        g_Progress.clear();
+            SCOPED_TRACE(c.message);
+            SCOPED_TRACE(reported);
+            HxModelController tree;
+            tree.m_Progress.SetCallback(reported ? &RecordProgress : nullptr);
+            HxSimulationEngine failing;
+            tree.m_ModelConnected.connect(sigc::mem_fun(failing, &HxSimulationEngine::OnModelConnected));
+            int steps = 0;
+            tree.m_StepDone.connect([&](ptime, HxModelController::ComputationPhase) { ++steps; });
+            int callbacks = 0;
+            failing.m_ComputationDone = [&](HxModelController::ComputationPhase, ptime)
+            {
+                ++callbacks;
+            };
+            Journal log;
+            EngineBlock* a = new EngineBlock("A", Yearly, log);
+            EngineBlock* b = new EngineBlock("B", Yearly, log);
+            tree.AddModelBlock(*a);
+            tree.AddModelBlock(*b);
+            tree.ConnectModel();
+            failing.SetSimulationStartTime(T("2010-01-01 00:00:00"));
+            failing.SetSimulationEndTime(T("2020-01-01 00:00:00"));
+            b->failure = c.failure;
+            b->failAt = c.failAt;
+            g_Progress.clear();
 
-        try
-        {
-            failing.Step(tree);
-            ADD_FAILURE() << "no error";
-        }
-        catch (const HxException& error)
-        {
-            EXPECT_EQ(c.message, error.what());
-            EXPECT_EQ(c.code, error.m_Code);
-            EXPECT_EQ(c.keepsType, dynamic_cast<const HxLandweaveLibException*>(&error) != nullptr);
-            EXPECT_EQ(c.keepsType, error.m_SourceFile == "Grid.cpp");
-        }
-        // Nodes before the failing one ran; the pass went no further.
-        EXPECT_EQ("B " +
-                      std::string(c.failAt == Parameter      ? "time lines"
-                                  : c.failAt == Accumulating ? "accumulating"
-                                                             : "transitory") +
-                      " 2011-01-01",
-                  log.back());
-        EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
-        EXPECT_EQ(0, steps);
-        EXPECT_EQ(0, callbacks);
-        EXPECT_EQ(T("2010-01-01 00:00:00"), failing.GetSimulationTime());
-        EXPECT_FALSE(failing.CanUpdate());
-        EXPECT_FALSE(failing.CanStep());
-        EXPECT_TRUE(failing.CanReset());
+            try
+            {
+                failing.Step(tree);
+                ADD_FAILURE() << "no error";
+            }
+            catch (const HxException& error)
+            {
+                EXPECT_EQ(c.message, error.what());
+                EXPECT_EQ(c.code, error.m_Code);
+                EXPECT_EQ(c.keepsType, dynamic_cast<const HxLandweaveLibException*>(&error) != nullptr);
+                EXPECT_EQ(c.keepsType, error.m_SourceFile == "Grid.cpp");
+            }
+            // Nodes before the failing one ran; the pass went no further.
+            EXPECT_EQ("B " +
+                          std::string(c.failAt == Parameter      ? "time lines"
+                                      : c.failAt == Accumulating ? "accumulating"
+                                                                 : "transitory") +
+                          " 2011-01-01",
+                      log.back());
+            if (reported)
+                EXPECT_EQ("Computing variables|0|0|", g_Progress.back());
+            else
+                EXPECT_TRUE(g_Progress.empty());
+            EXPECT_EQ(0, steps);
+            EXPECT_EQ(0, callbacks);
+            EXPECT_EQ(T("2010-01-01 00:00:00"), failing.GetSimulationTime());
+            EXPECT_FALSE(failing.CanUpdate());
+            EXPECT_FALSE(failing.CanStep());
+            EXPECT_TRUE(failing.CanReset());
 
-        // A reset recovers.
-        b->failure = Failure::None;
-        failing.Reset(tree);
-        EXPECT_TRUE(failing.CanUpdate());
-        EXPECT_TRUE(failing.CanStep());
-        EXPECT_EQ(T("2010-01-01 00:00:00"), failing.GetSimulationTime());
-        EXPECT_EQ(1, steps);
-    }
+            // A reset recovers.
+            b->failure = Failure::None;
+            failing.Reset(tree);
+            EXPECT_TRUE(failing.CanUpdate());
+            EXPECT_TRUE(failing.CanStep());
+            EXPECT_EQ(T("2010-01-01 00:00:00"), failing.GetSimulationTime());
+            EXPECT_EQ(1, steps);
+        }
 }
 
 TEST_F(HxSimulationEngineTest, ProgressAndSignalsOfAPass)
