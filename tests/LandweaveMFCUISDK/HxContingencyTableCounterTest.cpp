@@ -643,3 +643,42 @@ TEST_F(ContingencyCountTest, AllAcceptingCallbackMaskCountsEveryClassifiedCell)
     EXPECT_EQ(ReferenceCount(legend1, legend2, *map1, *map2, *ones), counter.CountCells(*map1, *map2, mask));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ContingencyCountTest, ClassTablesOfSmallCellTypesAgreeWithPlainLoops)
+{
+    // Enough cells that 8- and 16-bit maps are classified through a table of every value.
+    constexpr uint32_t rows = 300, cols = 250;
+    std::vector<double> values1(rows * cols), values2(rows * cols), maskValues(rows * cols);
+    for (std::size_t k = 0; k < values1.size(); ++k)
+    {
+        values1[k] = double(k * 7 % 11) - 2; // −2 .. 8, no-data 3
+        values2[k] = double(k * 5 % 9);      // 0 .. 8, no-data 0
+        maskValues[k] = k % 7 == 0 ? 0 : k % 13 == 0 ? -1 : 1;
+    }
+    HxMapLegend interval;
+    MakeCategoricLegend(interval, 4);
+    interval.NumericMapping()[-2.0] = 1; // a short −2 is asked as −2, never as 65534 (class 3)
+    const HxContingencyTableCounter counter(&interval, &legend2);
+    const auto check = [&](auto t1, auto t2, HxRasterMapType kind)
+    {
+        using T1 = decltype(t1);
+        using T2 = decltype(t2);
+        SCOPED_TRACE(std::string(typeid(T1).name()) + "/" + typeid(T2).name() + " " + KindName(kind));
+        auto map1 = MakeMap<T1>(kind, rows, cols, values1);
+        auto map2 = MakeMap<T2>(kind, rows, cols, values2);
+        auto mask = MakeMap<short>(kind, rows, cols, maskValues);
+        map1->SetNoDataValue(true, T1(3));
+        map2->SetNoDataValue(true, T2(0));
+        EXPECT_EQ(ReferenceCount(interval, legend2, *map1, *map2, *mask),
+                  counter.CountCells(*map1, *map2, *mask));
+    };
+    for (HxRasterMapType kind : Kinds)
+    {
+        check(short(), (unsigned char)0, kind);
+        check(short(), (unsigned short)0, kind);
+        check(int(), short(), kind);
+    }
+}
+} // namespace
