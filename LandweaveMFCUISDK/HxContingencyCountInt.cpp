@@ -1,0 +1,5 @@
+#include "HxContingencyTableCounterImpl.h"
+
+using namespace LandweaveLib::MapData;
+
+HX_CONTINGENCY_INSTANCES(int)
