@@ -2,6 +2,7 @@
 
 #include "HxBCGPGridCtrl.h"
 #include "HxParceliaUIManager.h"
+#include "HxPushUIChanges.h"
 #include "HxWorkingDialog.h"
 
 #include "LandweaveMFCUISDK/HxUIManager.h"
@@ -66,6 +67,8 @@ HxParameterSelectionDialog::HxParameterSelectionDialog(wxWindow* parent, HxUIMan
     SetSizer(root);
 
     m_Selection.Bind(manager != nullptr ? manager->GetModelController() : nullptr);
+    m_Selection.m_ProcessUIChanges =
+        PushUIChangesOfHostEngine(manager != nullptr ? manager->GetModelController() : nullptr);
     for (const std::string& landSystem : m_Selection.GetLandSystems())
         m_LandUse->Append(wxString::FromUTF8(landSystem));
     if (m_LandUse->GetCount() > 0)

@@ -2,6 +2,7 @@
 
 #include "HxBCGPGridCtrl.h"
 #include "HxParceliaUIManager.h"
+#include "HxPushUIChanges.h"
 #include "HxWorkingDialog.h"
 
 #include "LandweaveLib/HxMessageBox.h"
@@ -97,6 +98,8 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
     SetSizer(root);
 
     m_Sampling.Bind(manager != nullptr ? manager->GetModelController() : nullptr);
+    m_Sampling.m_ProcessUIChanges =
+        PushUIChangesOfHostEngine(manager != nullptr ? manager->GetModelController() : nullptr);
     m_Sampling.m_LayersChanged.connect(sigc::mem_fun(*this, &HxSamplingDialog::RebuildGrid));
     m_Sampling.m_SampleChanged.connect(sigc::mem_fun(*this, &HxSamplingDialog::UpdateSampleStatus));
     ShowSettings();
