@@ -565,9 +565,11 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
     const int command = HxMainFrame::MenuId(HxMainFrame::IdExportProject);
     EXPECT_EQ(command, 19);
     EXPECT_TRUE(IsEnabled(command));
-    ASSERT_TRUE(engine.m_RunState.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy));
-    EXPECT_FALSE(IsEnabled(command));
-    ASSERT_TRUE(engine.m_RunState.HoldFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle));
+    {
+        HxRunStateHold hold(engine.m_RunState);
+        ASSERT_TRUE(hold.IsHeld());
+        EXPECT_FALSE(IsEnabled(command));
+    }
     const std::string original = host->GetProject()->GetFileName().GetNative();
     const std::string projectText = LandweaveTest::ReadTextFile(original);
     const std::string target = folders.Scratch() + "/export";
