@@ -19,8 +19,10 @@
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxImportMapDlg.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxParamInterfacePort.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveTestSupport.h"
@@ -33,6 +35,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
@@ -506,7 +509,12 @@ TEST_F(ChromeTest, AnAncillaryMapImportedThroughTheDialogsJoinsTheMapMenuAndOpen
     const std::string mapFile =
         (std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems" / "maps" / "landsystems.asc").string();
 
+    HxMapLegend legend;
+    legend.CreateLegend({"cropland", "forest"}, {0x0000FFFF, 0x00008000});
+    ASSERT_TRUE(legend.Write((folders.Scratch() + "/Legends/LandSystems.txt").c_str()));
+
     int rows = -1;
+    std::string title;
     HxHostDialogs::SetShownHook(
         [&](wxDialog& dialog)
         {
@@ -520,23 +528,33 @@ TEST_F(ChromeTest, AnAncillaryMapImportedThroughTheDialogsJoinsTheMapMenuAndOpen
                 dialog.EndModal(wxID_CANCEL);
                 return;
             }
-            // The import dialog: the name, then the map's and the legend's browse controls.
-            FindBelow<wxTextCtrl>(dialog)->ChangeValue("Land use 2000");
-            std::vector<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*> files;
-            for (wxWindow* child : dialog.GetChildren())
-                if (auto* browse = dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(child))
-                    files.push_back(browse);
-            ASSERT_EQ(files.size(), 2u);
-            files[0]->SetFileName(LandweaveLib::File::HxFileName(mapFile));
-            files[1]->GetEdit()->ChangeValue("LandSystems.txt");
-            dialog.EndModal(wxID_OK);
+            // The import dialog: a name, the map (loaded as the field is left) and an existing legend.
+            auto* import = dynamic_cast<LandweaveMFCUISDK::Dialogs::HxImportMapDlg*>(&dialog);
+            ASSERT_NE(import, nullptr);
+            title = import->GetTitle().utf8_string();
+            using ImportDlg = LandweaveMFCUISDK::Dialogs::HxImportMapDlg;
+            dynamic_cast<wxTextCtrl*>(import->FindWindow(ImportDlg::IDC_NAME))->ChangeValue("Land use 2000");
+            auto* browse =
+                dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(import->FindWindow(ImportDlg::IDC_MAP));
+            browse->GetEdit()->ChangeValue(wxString::FromUTF8(mapFile));
+            import->OnKillFocusEditMap();
+            auto* legends = dynamic_cast<wxChoice*>(import->FindWindow(ImportDlg::IDC_EXISTING_LEGEND));
+            legends->SetStringSelection("LandSystems");
+            Settle();
+            Screenshot(dialog, "ancillary-import-map");
+            import->OnOK();
         });
     wxCommandEvent open(wxEVT_MENU, command);
     Frame().ProcessWindowEvent(open);
     HxHostDialogs::SetShownHook({});
     EXPECT_EQ(rows, 1);
+    EXPECT_EQ(title, "Import map");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
-    ASSERT_NE(host->GetProject()->GetModelController().FindModelBlock("Land_use_2000"), nullptr);
+    HxModelBlock* block = host->GetProject()->GetModelController().FindModelBlock("Land_use_2000");
+    ASSERT_NE(block, nullptr);
+    auto* legendPort = dynamic_cast<HxParamInterfacePort<std::string>*>(block->GetInterfacePort("Legend"));
+    ASSERT_NE(legendPort, nullptr);
+    EXPECT_EQ(legendPort->GetValue(), "LandSystems");
 
     // The map menu lists the new map under its composite; choosing it opens a layer window.
     const std::vector<std::string> items = MapPopupItems();
