@@ -22,6 +22,7 @@
 #include "LandweaveMFCUISDK/HxImportMapDlg.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxParamInterfacePort.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
@@ -397,6 +398,47 @@ TEST_F(ChromeTest, AStaticModelShowsTheSecondRunButtonAndTheClockTheEnginesTime)
 
     Settle();
     Screenshot(Frame(), "chrome-mode-1");
+}
+
+TEST_F(ChromeTest, TheAnimationDialogRefusesACustomSideThatIsNoInteger)
+{
+    HxModelController controller;
+    HxAnimateMapVisitor::Settings settings;
+    settings.width = 640;
+    settings.height = 480;
+    HxAnimationSettingsDlg dialog(nullptr, settings, controller);
+    auto* width = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxAnimationSettingsDlg::IDC_WIDTH));
+    auto* height = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxAnimationSettingsDlg::IDC_HEIGHT));
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(height, nullptr);
+    std::string shownWidth;
+    bool refused = false;
+    wxWindow* focused = nullptr;
+    bool accepted = false;
+    LandweaveDialogTest::Later(
+        100,
+        [&]
+        {
+            shownWidth = width->GetValue().utf8_string();
+            height->ChangeValue("48O");
+            refused = !dialog.Validate();
+            focused = wxWindow::FindFocus();
+            Settle();
+            Screenshot(dialog, "animation-settings-custom-size");
+            width->ChangeValue("1000");
+            height->ChangeValue(" 500 ");
+            accepted = dialog.Validate() && dialog.TransferDataFromWindow();
+            dialog.EndModal(accepted ? wxID_OK : wxID_CANCEL);
+        });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(shownWidth, "640");
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(focused, height) << "the side that does not read takes the focus";
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Please enter an integer.");
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(settings.width, 1000);
+    EXPECT_EQ(settings.height, 500);
 }
 
 TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
