@@ -18,6 +18,7 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxImportMapDlg.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
@@ -682,4 +683,69 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
               std::string::npos);
     EXPECT_EQ(MapPopupItems(),
               (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
+}
+
+TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDialogAgain)
+{
+    Start(TemplateProject(false));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    const std::string target = folders.Scratch() + "/export";
+    const struct
+    {
+        const char* fail;
+        // The error dialog's message for a system exception, else the message box's text.
+        const char* errorDialog;
+        const char* box;
+    } cases[] = {
+        {"system", "The test interface refuses its file names.", nullptr},
+        {"standard", nullptr, "Cannot change file names.\nnames refused"},
+        {"other", nullptr, "Error while changing file names."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fail);
+        EnvironmentVariable fail("LANDWEAVE_TEST_FAIL_FILE_NAMES", c.fail);
+        boxes.boxes.clear();
+        int shown = 0;
+        std::vector<std::string> errors;
+        HxHostDialogs::SetShownHook(
+            [&](wxDialog& dialog)
+            {
+                if (auto* error = dynamic_cast<HxErrorMessageDlg*>(&dialog))
+                {
+                    errors.push_back(error->GetPresenter().GetMessageText());
+                    dialog.EndModal(wxID_OK);
+                    return;
+                }
+                if (dynamic_cast<HxExternalFileNamesDlg*>(&dialog) == nullptr || ++shown > 1)
+                {
+                    dialog.EndModal(wxID_CANCEL);
+                    return;
+                }
+                FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                    LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
+                FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target +
+                                                                                                   "/Legends");
+                dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+            });
+        wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+        Frame().ProcessWindowEvent(exportProject);
+        HxHostDialogs::SetShownHook({});
+        EXPECT_EQ(shown, 2) << "the export dialog comes again after the error";
+        if (c.errorDialog != nullptr)
+        {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(c.errorDialog), std::string::npos) << errors[0];
+            EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        }
+        else
+        {
+            EXPECT_TRUE(errors.empty());
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text, c.box);
+        }
+        EXPECT_FALSE(boost::filesystem::exists(target + "/chrome.weaveproj"));
+    }
 }
