@@ -113,8 +113,9 @@ bool HxAnimationSettingsDlg::TransferDataFromWindow()
     // presenter reads the same texts.
     if (!wxDialog::TransferDataFromWindow())
         return false;
-    return m_Presenter.Accept(GetChoice(), m_Width->GetValue().utf8_string(), m_Height->GetValue().utf8_string(),
-                              m_Folder->GetDirectory().string(), GetTickedMaps());
+    return m_Presenter.Accept(GetChoice(), m_Width->GetValue().utf8_string(),
+                              m_Height->GetValue().utf8_string(), m_Folder->GetDirectory().string(),
+                              GetTickedMaps());
 }
 
 int HxAnimationSettingsDlg::GetChoice() const

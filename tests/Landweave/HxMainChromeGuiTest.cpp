@@ -39,9 +39,9 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
+#include <wx/grid.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
-#include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 #include <wx/treelist.h>
@@ -416,21 +416,20 @@ TEST_F(ChromeTest, TheAnimationDialogRefusesACustomSideThatIsNoInteger)
     bool refused = false;
     wxWindow* focused = nullptr;
     bool accepted = false;
-    LandweaveDialogTest::Later(
-        100,
-        [&]
-        {
-            shownWidth = width->GetValue().utf8_string();
-            height->ChangeValue("48O");
-            refused = !dialog.Validate();
-            focused = wxWindow::FindFocus();
-            Settle();
-            Screenshot(dialog, "animation-settings-custom-size");
-            width->ChangeValue("1000");
-            height->ChangeValue(" 500 ");
-            accepted = dialog.Validate() && dialog.TransferDataFromWindow();
-            dialog.EndModal(accepted ? wxID_OK : wxID_CANCEL);
-        });
+    LandweaveDialogTest::Later(100,
+                               [&]
+                               {
+                                   shownWidth = width->GetValue().utf8_string();
+                                   height->ChangeValue("48O");
+                                   refused = !dialog.Validate();
+                                   focused = wxWindow::FindFocus();
+                                   Settle();
+                                   Screenshot(dialog, "animation-settings-custom-size");
+                                   width->ChangeValue("1000");
+                                   height->ChangeValue(" 500 ");
+                                   accepted = dialog.Validate() && dialog.TransferDataFromWindow();
+                                   dialog.EndModal(accepted ? wxID_OK : wxID_CANCEL);
+                               });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_EQ(shownWidth, "640");
     EXPECT_TRUE(refused);
@@ -577,8 +576,8 @@ TEST_F(ChromeTest, AnAncillaryMapImportedThroughTheDialogsJoinsTheMapMenuAndOpen
             title = import->GetTitle().utf8_string();
             using ImportDlg = LandweaveMFCUISDK::Dialogs::HxImportMapDlg;
             dynamic_cast<wxTextCtrl*>(import->FindWindow(ImportDlg::IDC_NAME))->ChangeValue("Land use 2000");
-            auto* browse =
-                dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(import->FindWindow(ImportDlg::IDC_MAP));
+            auto* browse = dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(
+                import->FindWindow(ImportDlg::IDC_MAP));
             browse->GetEdit()->ChangeValue(wxString::FromUTF8(mapFile));
             import->OnKillFocusEditMap();
             auto* legends = dynamic_cast<wxChoice*>(import->FindWindow(ImportDlg::IDC_EXISTING_LEGEND));
@@ -726,8 +725,8 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
                 }
                 FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
                     LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
-                FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target +
-                                                                                                   "/Legends");
+                FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(
+                    target + "/Legends");
                 dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
             });
         wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));

@@ -25,12 +25,14 @@ namespace
 class Manager : public HxUIManager
 {
 public:
-    void SetExternalFileNames(const std::map<std::string, LandweaveLib::File::HxFileNameCollection>& files) override
+    void SetExternalFileNames(
+        const std::map<std::string, LandweaveLib::File::HxFileNameCollection>& files) override
     {
         const char* fail = std::getenv("LANDWEAVE_TEST_FAIL_FILE_NAMES");
         const std::string how = fail != nullptr ? fail : "";
         if (how == "system")
-            throw HxLandweaveLibException(__FILE__, __LINE__, 6, "The test interface refuses its file names.");
+            throw HxLandweaveLibException(__FILE__, __LINE__, 6,
+                                          "The test interface refuses its file names.");
         if (how == "standard")
             throw std::runtime_error("names refused");
         if (how == "other")
