@@ -3,19 +3,15 @@
 #include "HxHostDialogs.h"
 
 #include "LandweaveLib/HxMessageBox.h"
-#include "LandweaveMFCUISDK/HxDialogLayout.h"
-#include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxImportMapDlg.h"
 
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 
-using LandweaveMFCUISDK::Controls::HxFileBrowseCtrl;
 namespace UI = LandweaveLib::UI;
 
 HxAncillaryMapsDlg::HxAncillaryMapsDlg(wxWindow* parent, HxAncillaryMaps& maps, AskProperties ask)
@@ -133,38 +129,17 @@ void HxAncillaryMapsDlg::OnRemove(wxCommandEvent&)
 bool HxAncillaryMapsDlg::AskMapProperties(wxWindow& parent, const std::string& title,
                                           MapProperties& properties)
 {
-    wxDialog dialog(&parent, wxID_ANY, wxString::FromUTF8(title));
-    auto* name = new wxTextCtrl(&dialog, wxID_ANY, wxString::FromUTF8(properties.name), wxDefaultPosition,
-                                wxSize(320, -1));
-    auto* map =
-        new HxFileBrowseCtrl("Select map", HxFileBrowseCtrl::OpenFile, HxFileBrowseCtrl::AllFilesFilter);
-    map->Create(&dialog, wxID_ANY);
-    map->SetFileName(properties.mapFile);
-    auto* legend =
-        new HxFileBrowseCtrl("Select legend", HxFileBrowseCtrl::OpenFile, HxFileBrowseCtrl::AllFilesFilter);
-    legend->Create(&dialog, wxID_ANY);
-    legend->GetEdit()->ChangeValue(wxString::FromUTF8(properties.legendFile));
-    auto* content = new wxFlexGridSizer(2, 6, 6);
-    content->AddGrowableCol(1);
-    content->Add(new wxStaticText(&dialog, wxID_ANY, "Name:"), 0, wxALIGN_CENTER_VERTICAL);
-    content->Add(name, 1, wxEXPAND);
-    content->Add(new wxStaticText(&dialog, wxID_ANY, "Map:"), 0, wxALIGN_CENTER_VERTICAL);
-    content->Add(map, 1, wxEXPAND);
-    content->Add(new wxStaticText(&dialog, wxID_ANY, "Legend:"), 0, wxALIGN_CENTER_VERTICAL);
-    content->Add(legend, 1, wxEXPAND);
-    LandweaveMFCUISDK::DialogViews::FinishOkCancel(dialog, content);
-    while (HxHostDialogs::ShowModal(dialog) == wxID_OK)
-    {
-        properties.name = name->GetValue().utf8_string();
-        properties.mapFile = map->GetFileName();
-        properties.legendFile = legend->GetEdit()->GetValue().utf8_string();
-        const char* missing = properties.name.empty()         ? "Please specify a name."
-                              : properties.mapFile.IsNoFile() ? "Please specify a map."
-                              : properties.legendFile.empty() ? "Please specify a categorical legend."
-                                                              : nullptr;
-        if (missing == nullptr)
-            return true;
-        UI::ShowMessageBox(missing, std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
-    }
-    return false;
+    LandweaveMFCUISDK::Dialogs::HxImportMapDlg dialog(&parent);
+    if (title != "Import map")
+        dialog.m_Title = title;
+    dialog.SetMapName(properties.name);
+    dialog.SetMapFile(properties.mapFile);
+    if (!properties.legendFile.empty())
+        dialog.SetLegendFile(LandweaveLib::File::HxFileName(properties.legendFile));
+    if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
+        return false;
+    properties.name = dialog.GetMapName();
+    properties.mapFile = dialog.GetMapFile();
+    properties.legendFile = dialog.GetLegendFile().GetNative();
+    return true;
 }

@@ -45,7 +45,7 @@ public:
     void OnEdit(wxCommandEvent& event);
     void OnRemove(wxCommandEvent& event);
 
-    /// A minimal map-import dialog ("Import map": a name, a map file and a legend file, each required).
+    /// The map-import dialog (`HxImportMapDlg`) titled `title`, preset with `properties`.
     static bool AskMapProperties(wxWindow& parent, const std::string& title, MapProperties& properties);
 
 private:

@@ -2,6 +2,8 @@
 
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxNumberValidation.h"
+#include "LandweaveMFCUISDK/HxNumberValidator.h"
 
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -49,8 +51,10 @@ HxAnimationSettingsDlg::HxAnimationSettingsDlg(wxWindow* parent, HxAnimateMapVis
                                      wxRB_GROUP);
     m_Choices[1] = new wxRadioButton(box, IDC_ACTUAL_SIZE, "Actual size");
     m_Choices[2] = new wxRadioButton(box, IDC_CUSTOM, "Custom:");
-    m_Width = new wxTextCtrl(box, IDC_WIDTH, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
-    m_Height = new wxTextCtrl(box, IDC_HEIGHT, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
+    m_Width = new wxTextCtrl(box, IDC_WIDTH, wxEmptyString, wxDefaultPosition, wxSize(70, -1), 0,
+                             LandweaveMFCUISDK::HxIntegerValidator(&m_CustomWidth));
+    m_Height = new wxTextCtrl(box, IDC_HEIGHT, wxEmptyString, wxDefaultPosition, wxSize(70, -1), 0,
+                              LandweaveMFCUISDK::HxIntegerValidator(&m_CustomHeight));
     sizeBox->Add(m_Choices[0], 0, wxALL, 2);
     sizeBox->Add(m_Choices[1], 0, wxALL, 2);
     auto* custom = new wxBoxSizer(wxHORIZONTAL);
@@ -96,8 +100,8 @@ bool HxAnimationSettingsDlg::TransferDataToWindow()
 {
     const int choice = m_Presenter.GetSizeChoice();
     m_Choices[choice >= 0 && choice < 3 ? choice : 0]->SetValue(true);
-    m_Width->ChangeValue(m_Presenter.GetCustomWidthText());
-    m_Height->ChangeValue(m_Presenter.GetCustomHeightText());
+    LandweaveMFCUISDK::NumberValidation::ParseInteger(m_Presenter.GetCustomWidthText(), m_CustomWidth);
+    LandweaveMFCUISDK::NumberValidation::ParseInteger(m_Presenter.GetCustomHeightText(), m_CustomHeight);
     m_Folder->SetDirectory(m_Presenter.GetFolder());
     EnableCustomEdits();
     return wxDialog::TransferDataToWindow();
@@ -105,14 +109,13 @@ bool HxAnimationSettingsDlg::TransferDataToWindow()
 
 bool HxAnimationSettingsDlg::TransferDataFromWindow()
 {
-    if (!m_Presenter.Accept(GetChoice(), m_Width->GetValue().utf8_string(),
-                            m_Height->GetValue().utf8_string(), m_Folder->GetDirectory().string(),
-                            GetTickedMaps()))
-    {
-        m_Width->SetFocus();
+    // The sides' validators have refused a side that is no integer before this is called; the
+    // presenter reads the same texts.
+    if (!wxDialog::TransferDataFromWindow())
         return false;
-    }
-    return wxDialog::TransferDataFromWindow();
+    return m_Presenter.Accept(GetChoice(), m_Width->GetValue().utf8_string(),
+                              m_Height->GetValue().utf8_string(), m_Folder->GetDirectory().string(),
+                              GetTickedMaps());
 }
 
 int HxAnimationSettingsDlg::GetChoice() const

@@ -64,4 +64,7 @@ private:
     wxRadioButton* m_Choices[3] = {nullptr, nullptr, nullptr};
     wxTextCtrl* m_Width = nullptr;
     wxTextCtrl* m_Height = nullptr;
+    /// The custom sides as their validators exchange them with the edits.
+    int m_CustomWidth = 0;
+    int m_CustomHeight = 0;
 };

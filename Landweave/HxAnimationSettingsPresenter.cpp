@@ -1,17 +1,16 @@
 #include "HxAnimationSettingsPresenter.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxNumberValidation.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxNetworkMapElement.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <limits>
 
 namespace UI = LandweaveLib::UI;
+namespace NumberValidation = LandweaveMFCUISDK::NumberValidation;
 
 namespace
 {
@@ -33,24 +32,6 @@ private:
                          element.GetID(), element.GetDisplayName()});
     }
 };
-
-/// The integer of `text` as the dialog framework reads one: blanks around it allowed, nothing else.
-bool ParseInteger(const std::string& text, int& value)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(begin, &end, 10);
-    if (end == begin || errno != 0 || parsed < std::numeric_limits<int>::min() ||
-        parsed > std::numeric_limits<int>::max())
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (*end != '\0')
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
 } // namespace
 
 HxAnimationSettingsPresenter::HxAnimationSettingsPresenter(HxAnimateMapVisitor::Settings& settings)
@@ -94,9 +75,11 @@ bool HxAnimationSettingsPresenter::Accept(int choice, const std::string& widthTe
 {
     int width = 0;
     int height = 0;
-    if (!ParseInteger(widthText, width) || !ParseInteger(heightText, height))
+    std::string message;
+    if (!NumberValidation::CheckInteger(widthText, width, message) ||
+        !NumberValidation::CheckInteger(heightText, height, message))
     {
-        UI::ShowMessageBox("Please enter an integer.", std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
+        UI::ShowMessageBox(message, std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
         return false;
     }
     m_CustomWidth = widthText;

@@ -272,13 +272,9 @@ void HxSimulationControl::OnAnimateMaps()
     // The pass reads the model's maps: no action may start meanwhile, and holding the state without
     // its signal keeps the frame's busy box from covering the wait box.
     HxSimulationEngine& engine = project.GetSimulationEngine();
-    if (!engine.m_RunState.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy))
+    HxRunStateHold hold(engine.m_RunState);
+    if (!hold.IsHeld())
         return;
-    struct Release
-    {
-        HxSimulationRunState& state;
-        ~Release() { state.HoldFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle); }
-    } release{engine.m_RunState};
     const ptime time = engine.GetSimulationTime();
     m_View.RunInWaitBox("Animating maps", "Please wait while the maps are being animated...",
                         [this, time] { m_Animation.AnimateMaps(time, HxModelController::EUpdate); });

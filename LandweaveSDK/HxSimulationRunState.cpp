@@ -27,15 +27,6 @@ bool HxSimulationRunState::SetFromTo(State from, State to, bool strict)
     return true;
 }
 
-bool HxSimulationRunState::HoldFromTo(State from, State to)
-{
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_State != from)
-        return false;
-    m_State = to;
-    return true;
-}
-
 bool HxSimulationRunState::SetFromTo(const std::vector<State>& from, State to, bool strict)
 {
     {

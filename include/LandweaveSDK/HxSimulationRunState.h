@@ -44,10 +44,6 @@ public:
     bool SetFromTo(State from, State to, bool strict);
     /// The same for a state that is one of `from`; an empty list never matches.
     bool SetFromTo(const std::vector<State>& from, State to, bool strict);
-    /// When the state equals `from`, sets it to `to` without emitting `m_StateChanged` and answers
-    /// true; else false. For window-thread code that holds the engine idle for a moment (Idle →
-    /// Busy and back) to read the model, where a signal would make the frame show its busy box.
-    bool HoldFromTo(State from, State to);
 
     bool Equals(State state) const;
     bool EqualsOneOf(const std::vector<State>& states) const;

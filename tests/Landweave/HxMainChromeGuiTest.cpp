@@ -18,9 +18,13 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxImportMapDlg.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxParamInterfacePort.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveTestSupport.h"
@@ -33,10 +37,11 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/gauge.h>
+#include <wx/grid.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
-#include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 #include <wx/treelist.h>
@@ -396,6 +401,46 @@ TEST_F(ChromeTest, AStaticModelShowsTheSecondRunButtonAndTheClockTheEnginesTime)
     Screenshot(Frame(), "chrome-mode-1");
 }
 
+TEST_F(ChromeTest, TheAnimationDialogRefusesACustomSideThatIsNoInteger)
+{
+    HxModelController controller;
+    HxAnimateMapVisitor::Settings settings;
+    settings.width = 640;
+    settings.height = 480;
+    HxAnimationSettingsDlg dialog(nullptr, settings, controller);
+    auto* width = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxAnimationSettingsDlg::IDC_WIDTH));
+    auto* height = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxAnimationSettingsDlg::IDC_HEIGHT));
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(height, nullptr);
+    std::string shownWidth;
+    bool refused = false;
+    wxWindow* focused = nullptr;
+    bool accepted = false;
+    LandweaveDialogTest::Later(100,
+                               [&]
+                               {
+                                   shownWidth = width->GetValue().utf8_string();
+                                   height->ChangeValue("48O");
+                                   refused = !dialog.Validate();
+                                   focused = wxWindow::FindFocus();
+                                   Settle();
+                                   Screenshot(dialog, "animation-settings-custom-size");
+                                   width->ChangeValue("1000");
+                                   height->ChangeValue(" 500 ");
+                                   accepted = dialog.Validate() && dialog.TransferDataFromWindow();
+                                   dialog.EndModal(accepted ? wxID_OK : wxID_CANCEL);
+                               });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(shownWidth, "640");
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(focused, height) << "the side that does not read takes the focus";
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Please enter an integer.");
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(settings.width, 1000);
+    EXPECT_EQ(settings.height, 500);
+}
+
 TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
 {
     folders.AddLibrary("HostAnimationBlocks.so", "HostAnimationBlocks.so");
@@ -506,7 +551,12 @@ TEST_F(ChromeTest, AnAncillaryMapImportedThroughTheDialogsJoinsTheMapMenuAndOpen
     const std::string mapFile =
         (std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems" / "maps" / "landsystems.asc").string();
 
+    HxMapLegend legend;
+    legend.CreateLegend({"cropland", "forest"}, {0x0000FFFF, 0x00008000});
+    ASSERT_TRUE(legend.Write((folders.Scratch() + "/Legends/LandSystems.txt").c_str()));
+
     int rows = -1;
+    std::string title;
     HxHostDialogs::SetShownHook(
         [&](wxDialog& dialog)
         {
@@ -520,23 +570,33 @@ TEST_F(ChromeTest, AnAncillaryMapImportedThroughTheDialogsJoinsTheMapMenuAndOpen
                 dialog.EndModal(wxID_CANCEL);
                 return;
             }
-            // The import dialog: the name, then the map's and the legend's browse controls.
-            FindBelow<wxTextCtrl>(dialog)->ChangeValue("Land use 2000");
-            std::vector<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*> files;
-            for (wxWindow* child : dialog.GetChildren())
-                if (auto* browse = dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(child))
-                    files.push_back(browse);
-            ASSERT_EQ(files.size(), 2u);
-            files[0]->SetFileName(LandweaveLib::File::HxFileName(mapFile));
-            files[1]->GetEdit()->ChangeValue("LandSystems.txt");
-            dialog.EndModal(wxID_OK);
+            // The import dialog: a name, the map (loaded as the field is left) and an existing legend.
+            auto* import = dynamic_cast<LandweaveMFCUISDK::Dialogs::HxImportMapDlg*>(&dialog);
+            ASSERT_NE(import, nullptr);
+            title = import->GetTitle().utf8_string();
+            using ImportDlg = LandweaveMFCUISDK::Dialogs::HxImportMapDlg;
+            dynamic_cast<wxTextCtrl*>(import->FindWindow(ImportDlg::IDC_NAME))->ChangeValue("Land use 2000");
+            auto* browse = dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(
+                import->FindWindow(ImportDlg::IDC_MAP));
+            browse->GetEdit()->ChangeValue(wxString::FromUTF8(mapFile));
+            import->OnKillFocusEditMap();
+            auto* legends = dynamic_cast<wxChoice*>(import->FindWindow(ImportDlg::IDC_EXISTING_LEGEND));
+            legends->SetStringSelection("LandSystems");
+            Settle();
+            Screenshot(dialog, "ancillary-import-map");
+            import->OnOK();
         });
     wxCommandEvent open(wxEVT_MENU, command);
     Frame().ProcessWindowEvent(open);
     HxHostDialogs::SetShownHook({});
     EXPECT_EQ(rows, 1);
+    EXPECT_EQ(title, "Import map");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
-    ASSERT_NE(host->GetProject()->GetModelController().FindModelBlock("Land_use_2000"), nullptr);
+    HxModelBlock* block = host->GetProject()->GetModelController().FindModelBlock("Land_use_2000");
+    ASSERT_NE(block, nullptr);
+    auto* legendPort = dynamic_cast<HxParamInterfacePort<std::string>*>(block->GetInterfacePort("Legend"));
+    ASSERT_NE(legendPort, nullptr);
+    EXPECT_EQ(legendPort->GetValue(), "LandSystems");
 
     // The map menu lists the new map under its composite; choosing it opens a layer window.
     const std::vector<std::string> items = MapPopupItems();
@@ -565,9 +625,11 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
     const int command = HxMainFrame::MenuId(HxMainFrame::IdExportProject);
     EXPECT_EQ(command, 19);
     EXPECT_TRUE(IsEnabled(command));
-    ASSERT_TRUE(engine.m_RunState.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy));
-    EXPECT_FALSE(IsEnabled(command));
-    ASSERT_TRUE(engine.m_RunState.HoldFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle));
+    {
+        HxRunStateHold hold(engine.m_RunState);
+        ASSERT_TRUE(hold.IsHeld());
+        EXPECT_FALSE(IsEnabled(command));
+    }
     const std::string original = host->GetProject()->GetFileName().GetNative();
     const std::string projectText = LandweaveTest::ReadTextFile(original);
     const std::string target = folders.Scratch() + "/export";
@@ -620,4 +682,69 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
               std::string::npos);
     EXPECT_EQ(MapPopupItems(),
               (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
+}
+
+TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDialogAgain)
+{
+    Start(TemplateProject(false));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    const std::string target = folders.Scratch() + "/export";
+    const struct
+    {
+        const char* fail;
+        // The error dialog's message for a system exception, else the message box's text.
+        const char* errorDialog;
+        const char* box;
+    } cases[] = {
+        {"system", "The test interface refuses its file names.", nullptr},
+        {"standard", nullptr, "Cannot change file names.\nnames refused"},
+        {"other", nullptr, "Error while changing file names."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fail);
+        EnvironmentVariable fail("LANDWEAVE_TEST_FAIL_FILE_NAMES", c.fail);
+        boxes.boxes.clear();
+        int shown = 0;
+        std::vector<std::string> errors;
+        HxHostDialogs::SetShownHook(
+            [&](wxDialog& dialog)
+            {
+                if (auto* error = dynamic_cast<HxErrorMessageDlg*>(&dialog))
+                {
+                    errors.push_back(error->GetPresenter().GetMessageText());
+                    dialog.EndModal(wxID_OK);
+                    return;
+                }
+                if (dynamic_cast<HxExternalFileNamesDlg*>(&dialog) == nullptr || ++shown > 1)
+                {
+                    dialog.EndModal(wxID_CANCEL);
+                    return;
+                }
+                FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                    LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
+                FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(
+                    target + "/Legends");
+                dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+            });
+        wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+        Frame().ProcessWindowEvent(exportProject);
+        HxHostDialogs::SetShownHook({});
+        EXPECT_EQ(shown, 2) << "the export dialog comes again after the error";
+        if (c.errorDialog != nullptr)
+        {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(c.errorDialog), std::string::npos) << errors[0];
+            EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        }
+        else
+        {
+            EXPECT_TRUE(errors.empty());
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text, c.box);
+        }
+        EXPECT_FALSE(boost::filesystem::exists(target + "/chrome.weaveproj"));
+    }
 }

@@ -63,21 +63,6 @@ TEST(HxSimulationRunState, CompareAndSetSignalsOnlyAChange)
     }
 }
 
-TEST(HxSimulationRunState, AHoldChangesTheStateWithoutASignal)
-{
-    HxSimulationRunState state;
-    int signals = 0;
-    state.m_StateChanged.connect([&] { ++signals; });
-    EXPECT_TRUE(state.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy));
-    EXPECT_TRUE(state.Equals(HxSimulationRunState::EBusy));
-    // While held, an action cannot claim the engine, and a second hold is refused.
-    EXPECT_FALSE(state.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true));
-    EXPECT_FALSE(state.HoldFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy));
-    EXPECT_TRUE(state.HoldFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle));
-    EXPECT_TRUE(state.Equals(HxSimulationRunState::EIdle));
-    EXPECT_EQ(signals, 0);
-}
-
 TEST(HxSimulationRunState, ListsOfStates)
 {
     HxSimulationRunState runState(HxSimulationRunState::ERunning);
@@ -177,6 +162,26 @@ TEST(HxRunStateHold, HoldsAnIdleEngineSilentlyAndGivesItBack)
         },
         std::runtime_error);
     EXPECT_TRUE(state.Equals(HxSimulationRunState::EIdle));
+}
+
+TEST(HxRunStateHold, ASecondHoldIsRefusedAndLeavesTheFirstInPlace)
+{
+    HxSimulationRunState state;
+    int signals = 0;
+    state.m_StateChanged.connect([&signals] { ++signals; });
+    {
+        HxRunStateHold first(state);
+        ASSERT_TRUE(first.IsHeld());
+        {
+            HxRunStateHold second(state);
+            EXPECT_FALSE(second.IsHeld());
+        }
+        // The refused hold gives nothing back: the first one still holds the engine.
+        EXPECT_TRUE(state.Equals(HxSimulationRunState::EBusy));
+        EXPECT_FALSE(state.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
+    }
+    EXPECT_TRUE(state.Equals(HxSimulationRunState::EIdle));
+    EXPECT_EQ(signals, 0);
 }
 
 TEST(HxRunStateHold, LeavesAnEngineAtWorkAlone)

@@ -1,10 +1,17 @@
 // A user-interface plug-in that opens a child window of the frame whose handlers are this library's
 // code, and destroys it in "Destruct": the window is deleted by the toolkit later, so the host must
-// let that deletion finish before it unloads the library.
+// let that deletion finish before it unloads the library. Its manager refuses new external file
+// names while LANDWEAVE_TEST_FAIL_FILE_NAMES is "system" (a system exception), "standard" (a
+// standard exception) or "other" (anything else).
 
+#include "LandweaveLib/HxException.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
 #include <wx/mdi.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include <xercesc/dom/DOMElement.hpp>
 
@@ -15,6 +22,25 @@ class HxSettings;
 
 namespace
 {
+class Manager : public HxUIManager
+{
+public:
+    void SetExternalFileNames(
+        const std::map<std::string, LandweaveLib::File::HxFileNameCollection>& files) override
+    {
+        const char* fail = std::getenv("LANDWEAVE_TEST_FAIL_FILE_NAMES");
+        const std::string how = fail != nullptr ? fail : "";
+        if (how == "system")
+            throw HxLandweaveLibException(__FILE__, __LINE__, 6,
+                                          "The test interface refuses its file names.");
+        if (how == "standard")
+            throw std::runtime_error("names refused");
+        if (how == "other")
+            throw 42;
+        HxUIManager::SetExternalFileNames(files);
+    }
+};
+
 // Construct, Destruct, OnRead, OnWrite.
 int g_Calls[4] = {0, 0, 0, 0};
 wxMDIChildFrame* g_Child = nullptr;
@@ -37,7 +63,7 @@ TEST_EXPORT HxUIManager* Construct(wxMDIParentFrame* frame, HxModelController* c
     g_Child->Bind(wxEVT_SIZE, [](wxSizeEvent& event) { event.Skip(); });
     g_Child->Show();
     delete g_Manager;
-    g_Manager = new HxUIManager;
+    g_Manager = new Manager;
     g_Manager->SetMDIFrameWnd(frame);
     g_Manager->SetModelController(controller);
     g_Manager->SetSettings(settings);
