@@ -15,6 +15,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateClassBoundsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateColorsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsDlg.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/button.h>
@@ -28,6 +29,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <memory>
 
 using LandweaveMFCUISDK::DialogViews::BindButton;
 using LandweaveMFCUISDK::DialogViews::RunGuarded;
@@ -183,6 +185,25 @@ void Resize(wxGrid& grid, wxGridTableBase& table, int rows, int cols)
         grid.ProcessTableMessage(message);
     }
 }
+} // namespace
+
+namespace
+{
+// The legend list and the import dialog edit legends with this editor once the library is loaded.
+const bool g_Registered = []
+{
+    HxLegendEditing::SetEditor(
+        [](wxWindow* parent, HxMapLegend& legend, std::unique_ptr<HxLegendDataProvider> provider)
+        {
+            HxLegendEditorDlg dialog(legend, parent);
+            dialog.SetDataProvider(provider.release());
+            if (dialog.ShowModal() != wxID_OK)
+                return false;
+            legend = dialog.GetLegend();
+            return true;
+        });
+    return true;
+}();
 } // namespace
 
 // --- Cells -------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapCellOutputDlg.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxNumberValidator.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxSelectMapDlg.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -258,19 +259,9 @@ void HxRasterMapCellOutputDlg::OnRemoveMap()
 
 bool HxRasterMapCellOutputDlg::ReadCell(int id, int& value)
 {
-    auto* edit = wxDynamicCast(FindWindow(id), wxTextCtrl);
-    long number = 0;
-    if (edit != nullptr && edit->GetValue().ToLong(&number) && number >= 0 && number <= MaxCell)
-    {
-        value = static_cast<int>(number);
-        return true;
-    }
-    UI::ShowMessageBox(
-        wxString::Format("Please enter an integer between %d and %d.", 0, MaxCell).utf8_string(), Caption(),
-        UI::MB_OK | UI::MB_ICONEXCLAMATION);
-    if (edit != nullptr)
-        edit->SetFocus();
-    return false;
+    LandweaveMFCUISDK::HxIntegerValidator validator(&value, 0, MaxCell);
+    validator.SetWindow(FindWindow(id));
+    return validator.GetWindow() != nullptr && validator.Validate(this) && validator.TransferFromWindow();
 }
 
 void HxRasterMapCellOutputDlg::OnCellChanged()

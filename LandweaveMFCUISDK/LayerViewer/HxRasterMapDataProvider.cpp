@@ -18,8 +18,10 @@ HxRasterMapDataProvider<D>::HxRasterMapDataProvider(const D* data)
 
 template <class D> uint64_t HxRasterMapDataProvider<D>::GetNumberOfValues()
 {
-    m_Minimum = std::numeric_limits<T>::max();
-    m_Maximum = std::numeric_limits<T>::lowest();
+    // Kept in locals: stores into the members could alias the cells, which would force every
+    // comparison to go through memory.
+    T minimum = std::numeric_limits<T>::max();
+    T maximum = std::numeric_limits<T>::lowest();
     uint64_t count = 0;
     const uint32_t nRows = m_Data->NRows();
     const uint32_t nCols = m_Data->NCols();
@@ -28,18 +30,33 @@ template <class D> uint64_t HxRasterMapDataProvider<D>::GetNumberOfValues()
     for (uint32_t row = 0; row < nRows && nCols > 0; ++row)
     {
         const HxRasterCellAccess::HxRowReader<D> cells(*m_Data, row);
+        if (!hasNoData)
+        {
+            count += nCols;
+            for (uint32_t col = 0; col < nCols; ++col)
+            {
+                const T v = cells[col];
+                if (v < minimum)
+                    minimum = v;
+                if (v > maximum)
+                    maximum = v;
+            }
+            continue;
+        }
         for (uint32_t col = 0; col < nCols; ++col)
         {
             const T v = cells[col];
-            if (hasNoData && v == noData)
+            if (v == noData)
                 continue;
             ++count;
-            if (v < m_Minimum)
-                m_Minimum = v;
-            if (v > m_Maximum)
-                m_Maximum = v;
+            if (v < minimum)
+                minimum = v;
+            if (v > maximum)
+                maximum = v;
         }
     }
+    m_Minimum = minimum;
+    m_Maximum = maximum;
     return count;
 }
 

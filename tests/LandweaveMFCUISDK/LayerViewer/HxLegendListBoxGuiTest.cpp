@@ -8,6 +8,7 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditorDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendListBox.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPercentageCtrl.h"
 
@@ -21,6 +22,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/textctrl.h>
 
 #include <memory>
 #include <string>
@@ -173,6 +175,44 @@ TEST_F(LegendListTest, EditingWritesTheLegendAndTellsItsObserversAfterTheEditor)
     m_List->SetLegend(&m_Legend, nullptr, 0);
     m_List->EditLegend();
     EXPECT_EQ(m_Listener.calls, 2);
+}
+
+TEST_F(LegendListTest, ADoubleClickOpensTheLegendEditorOfTheLibrary)
+{
+    ProvidingLayer layer;
+    m_List->SetLegend(&m_Legend, &layer, 0);
+    m_List->FillFromLegend();
+    bool editorSeen = false;
+    Later(300,
+          [&]
+          {
+              auto* editor =
+                  dynamic_cast<HxLegendEditorDlg*>(wxWindow::FindWindowById(HxLegendEditorDlg::IDD));
+              ASSERT_NE(editor, nullptr) << "the library's own editor, not a stand-in";
+              editorSeen = true;
+              EXPECT_EQ(6, editor->GetGrid()->GetNumberRows());
+              EXPECT_EQ(m_Listener.calls, 0) << "nothing changes while the editor is open";
+              auto* classes = dynamic_cast<wxTextCtrl*>(editor->FindWindow(HxLegendEditorDlg::IDC_CLASSES));
+              ASSERT_NE(classes, nullptr);
+              classes->SetValue("4");
+              ScreenshotSettled(*editor, "legend-list-editor");
+              QueueButton(*editor, wxID_OK);
+          });
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetPosition(wxPoint(20, ItemY(1)));
+    click.SetEventObject(m_List);
+    m_List->GetEventHandler()->ProcessEvent(click);
+
+    EXPECT_TRUE(editorSeen);
+    EXPECT_EQ(m_Legend.GetNClasses(), 4);
+    EXPECT_EQ(m_Listener.calls, 1);
+    EXPECT_EQ(m_List->GetItemCount(), 4u);
+    HxMapLegend reread;
+    ASSERT_TRUE(reread.Read(m_Dir.File("landuse.txt").c_str()));
+    EXPECT_EQ(reread.GetNClasses(), 4);
+    EXPECT_EQ(reread.GetNameItems()[3], "Class 3");
+    EXPECT_EQ(layer.providerDeletions, 1) << "a provider without values is deleted unused";
+    m_List->SetLegend(nullptr, nullptr, 0);
 }
 
 TEST_F(LegendListTest, ThePictureHasRoomForButtonsSwatchesAndLabels)

@@ -17,6 +17,7 @@
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/mdi.h>
+#include <wx/textctrl.h>
 
 #include <atomic>
 #include <thread>
@@ -152,5 +153,53 @@ TEST(HxRasterMapCellOutputDlg, ADialogDestroyedDuringARunHearsNothingMore)
     EXPECT_TRUE(PumpUntil([&] { return steps > before + 100; })) << "the run goes on";
     stop = true;
     worker.join();
+    Settle();
+}
+
+TEST(HxRasterMapCellOutputDlg, TheCellFieldsTakeOnlyWholeNumbersOfTheMapRange)
+{
+    Frame frame;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    auto* window = new CellOutputWindow();
+    ASSERT_TRUE(window->Create(frame.frame, wxID_ANY, "Cell output"));
+    HxRasterMapCellOutputDlg& dialog = window->GetControl();
+    auto* row = wxDynamicCast(dialog.FindWindow(HxRasterMapCellOutputDlg::IDC_ROW), wxTextCtrl);
+    auto* column = wxDynamicCast(dialog.FindWindow(HxRasterMapCellOutputDlg::IDC_COLUMN), wxTextCtrl);
+    ASSERT_TRUE(row != nullptr && column != nullptr);
+    const std::string range = "Please enter an integer between 0 and 1000000.";
+    const struct
+    {
+        const char* row;
+        const char* column;
+        std::string message; // empty: taken
+        int expectedRow;
+        int expectedColumn;
+    } cases[] = {
+        {"12", " 7 ", "", 12, 7},
+        {"1000000", "0", "", 1000000, 0},
+        {"-1", "3", range, 1000000, 0},
+        {"4", "1000001", range, 1000000, 0},
+        {"abc", "3", "Please enter an integer.", 1000000, 0},
+        {"5", "2.5", "Please enter an integer.", 1000000, 0},
+        {"5", "", "Please enter an integer.", 1000000, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.row) + " / " + c.column);
+        boxes.boxes.clear();
+        row->ChangeValue(c.row);
+        column->ChangeValue(c.column);
+        dialog.OnCellChanged();
+        if (c.message.empty())
+            EXPECT_TRUE(boxes.boxes.empty());
+        else
+        {
+            ASSERT_EQ(boxes.boxes.size(), 1u) << "one refusal, for the first field that fails";
+            EXPECT_EQ(boxes.boxes[0].text, c.message);
+        }
+        EXPECT_EQ(dialog.GetModel().GetRow(), c.expectedRow);
+        EXPECT_EQ(dialog.GetModel().GetColumn(), c.expectedColumn);
+    }
+    window->Close();
     Settle();
 }
