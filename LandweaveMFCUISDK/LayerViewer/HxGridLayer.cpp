@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayerCommands.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendItemPainter.h"
 
 #include "LandweaveLib/HxResourceManager.h"
 
@@ -138,6 +139,14 @@ int PixelEdge(double world, double origin, double pixelsPerUnit, int pixelOrigin
     const double pixel = pixelOrigin + (world - origin) * pixelsPerUnit;
     return static_cast<int>(std::lround(std::clamp(pixel, -1.0, static_cast<double>(limit) + 1.0)));
 }
+
+// The legend list blends the swatches of grid layers that draw through the transparent drawer.
+bool DrawsTransparently(const HxLayer& layer)
+{
+    const auto* grid = dynamic_cast<const HxGridLayer*>(&layer);
+    return grid != nullptr && dynamic_cast<const HxGridLayerDrawerTransparancy24Bit*>(&grid->GetDrawer()) != nullptr;
+}
+
 } // namespace
 
 HxGridData::~HxGridData() = default;
@@ -444,6 +453,8 @@ HxGridLayer::HxGridLayer()
     PublishLegend();
     SetSetting("visible", "true");
     SetSetting("useradiobuttonlegend", "true");
+    // Installed by every layer, not once: the legend list may have been given another test since.
+    HxLegendItemPainter::SetTransparentDrawerTest(&DrawsTransparently);
 }
 
 HxGridLayer::~HxGridLayer()

@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlgBase.h"
 
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxException.h"
@@ -27,12 +28,6 @@ constexpr unsigned FillLegendString = 575;
 constexpr unsigned EditPropertiesString = 513;
 constexpr unsigned EditPropertiesCommand = 58024;
 constexpr unsigned ControlKey = 8;
-
-HxPolygonLayer::PropertiesDialog& PropertiesDialogSlot()
-{
-    static HxPolygonLayer::PropertiesDialog dialog;
-    return dialog;
-}
 
 std::string LanguageString(unsigned id)
 {
@@ -144,11 +139,9 @@ void HxPolygonLayer::LegendObserver::OnLegendChanged(HxMapLegend* /*legend*/)
     m_Layer.NotifyLayerChanged();
 }
 
-HxPolygonLayer::PropertiesDialog HxPolygonLayer::SetPropertiesDialog(PropertiesDialog dialog)
+void HxPolygonLayer::SetPropertiesDialog(std::unique_ptr<HxPropertiesDlgBase> dialog)
 {
-    PropertiesDialog previous = std::move(PropertiesDialogSlot());
-    PropertiesDialogSlot() = std::move(dialog);
-    return previous;
+    m_PropertiesDialog = std::move(dialog);
 }
 
 HxPolygonLayer::HxPolygonLayer()
@@ -504,37 +497,45 @@ void HxPolygonLayer::EditProperties()
 {
     const std::vector<int> selection = GetSelection();
     const std::shared_ptr<HxPolygonData> data = std::const_pointer_cast<HxPolygonData>(GetData());
-    if (selection.size() != 1 || !data || !PropertiesDialogSlot())
+    if (selection.size() != 1 || !data)
         return;
     const std::size_t polygon = static_cast<std::size_t>(selection.front());
     if (polygon >= data->GetPolygonCount())
         return;
-    PropertyTable shown;
+    if (!m_PropertiesDialog)
+        m_PropertiesDialog = HxPropertiesDlgBase::Create();
+    if (!m_PropertiesDialog)
+        return;
+    HxPropertiesDlgBase::PropertyMap& properties = m_PropertiesDialog->GetProperties();
+    properties.clear();
     for (std::size_t field = 0; field < data->GetFieldCount(); ++field)
-        shown.emplace_back(data->GetFields()[field].name, data->GetValue(field, polygon).GetStringValue());
-    PropertyTable edited = shown;
+        properties[data->GetFields()[field].name] = data->GetValue(field, polygon);
+    m_PropertiesDialog->SetEditable(true);
     {
         const LandweaveMFCUISDK::MFCUtils::HxResourceHandle resources;
-        if (!PropertiesDialogSlot()(edited))
+        if (m_PropertiesDialog->DoModal() != 1)
             return;
     }
     bool refused = false;
-    for (const auto& [name, text] : edited)
+    for (const auto& [name, value] : properties)
     {
         const int field = data->GetFieldIndex(name);
-        // A text left as shown keeps its value, so that numbers are not rounded to the digits shown.
-        if (field < 0 || text == shown[static_cast<std::size_t>(field)].second)
+        if (field < 0)
             continue;
         const std::size_t column = static_cast<std::size_t>(field);
-        const bool numeric = data->GetValue(column, polygon).IsNumeric();
-        double number = 0.0;
-        if (numeric && !HxParseNumber(text, number))
+        HxProperty stored(value.GetStringValue());
+        if (data->GetValue(column, polygon).IsNumeric())
         {
-            refused = true;
-            continue;
+            double number = value.IsNumeric() ? value.GetDoubleValue() : 0.0;
+            if (!value.IsNumeric() && !HxParseNumber(value.GetStringValue(), number))
+            {
+                refused = true;
+                continue;
+            }
+            stored = HxProperty(number);
         }
         const std::lock_guard<std::mutex> lock(m_Mutex);
-        data->SetValue(column, polygon, numeric ? HxProperty(number) : HxProperty(text));
+        data->SetValue(column, polygon, stored);
     }
     if (refused)
         LandweaveLib::UI::ShowMessageBox("Please enter a number.", "",

@@ -208,8 +208,6 @@ bool WritePolygonShapeFile(const HxPolygonData& data, const std::string& shapeFi
     return files.Commit();
 }
 
-HxDataReaderPolygon::~HxDataReaderPolygon() = default;
-
 HxDataReaderPolygonFromShape::HxDataReaderPolygonFromShape(const std::string& shapeFile,
                                                            const std::string& tableFile)
     : m_ShapeFile(shapeFile), m_TableFile(tableFile)

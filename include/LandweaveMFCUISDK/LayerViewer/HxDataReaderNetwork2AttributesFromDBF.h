@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/LayerViewer/HxDataReader.h"
+
 #include "LandweaveLib/HxNetwork2.h"
 
 #include <memory>
@@ -16,23 +18,20 @@
 /// process-wide parse-text-as-number switch of `HxProperty` is neither read nor changed.
 ///
 /// The caller holds the network's lock when other threads share the network. Window thread.
-class HxDataReaderNetwork2AttributesFromDBF
+class HxDataReaderNetwork2AttributesFromDBF : public HxDataReaderNetwork2
 {
 public:
     explicit HxDataReaderNetwork2AttributesFromDBF(const std::string& tableFile);
-
-    HxDataReaderNetwork2AttributesFromDBF(const HxDataReaderNetwork2AttributesFromDBF&) = delete;
-    HxDataReaderNetwork2AttributesFromDBF& operator=(const HxDataReaderNetwork2AttributesFromDBF&) = delete;
-    ~HxDataReaderNetwork2AttributesFromDBF();
+    ~HxDataReaderNetwork2AttributesFromDBF() override;
 
     /// Deletes the network that `Read` made.
-    void ReleaseData();
+    void ReleaseData() override;
     /// Makes a new, empty network, keeps it as the reader's own (deleting the former) and reads
     /// into it.
-    bool Read(HxNetwork2*& network, int flag);
+    bool Read(HxNetwork2*& network, int flag) override;
     /// Adds the properties to the network, then reads the table into it; false when the table
     /// cannot be opened (the properties are added all the same) or there is no network.
-    bool ReadInto(HxNetwork2* network, int flag);
+    bool ReadInto(HxNetwork2* network, int flag) override;
 
     const std::string& GetTableFileName() const { return m_TableFile; }
 

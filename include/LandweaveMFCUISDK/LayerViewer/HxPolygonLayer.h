@@ -9,7 +9,6 @@
 #include <sigc++/trackable.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,7 @@
 
 class HxCanvas;
 class HxDataReaderPolygon;
+class HxPropertiesDlgBase;
 
 /// The layer of a set of polygons with attributes (a polygon shape file and its table): each polygon
 /// outlined in the line legend's colour of one field's value (the line master field) and filled in
@@ -80,15 +80,6 @@ public:
         HxLayerClassId GetClassId() const override;
     };
 
-    /// The attribute values of one polygon as the properties dialog shows them: field names and value
-    /// texts in field order.
-    using PropertyTable = std::vector<std::pair<std::string, std::string>>;
-    /// Runs the properties dialog modally over the table, which it edits in place; true for OK.
-    using PropertiesDialog = std::function<bool(PropertyTable& table)>;
-    /// Installs the process-wide properties dialog (the library's window part registers its
-    /// window; tests a scripted one) and answers the former; none shows nothing. Window thread.
-    static PropertiesDialog SetPropertiesDialog(PropertiesDialog dialog);
-
     /// The fill colour of polygons whose fill field names no field of the data, and the line colour
     /// of those without a line field.
     static constexpr uint32_t NeutralFillColour = 0x00C0C0C0u;
@@ -103,6 +94,9 @@ public:
     /// The data read last; null before the first read.
     std::shared_ptr<const HxPolygonData> GetData() const;
 
+    /// Replaces the properties dialog; without one, the layer creates it through
+    /// `HxPropertiesDlgBase::Create` when it is first needed.
+    void SetPropertiesDialog(std::unique_ptr<HxPropertiesDlgBase> dialog);
     /// Replaces the selected-polygon drawer (not null).
     void SetSelectedPolygonDrawer(std::unique_ptr<HxSelectedPolygonDrawer> drawer);
     /// The indices of the selected polygons, in the order they were selected.
@@ -138,9 +132,11 @@ public:
     std::vector<int> PolygonsAt(double x, double y) const;
     /// The index of the first polygon that holds the view pixel, or -1.
     int HitTest(const HxPixelPoint& point) const;
-    /// Edits the attribute values of the selected polygon in the properties dialog; nothing unless
-    /// exactly one polygon is selected. A number field keeps its number when the edited text is no
-    /// number, and the user is told "Please enter a number.".
+    /// Edits the attribute values of the selected polygon in the properties dialog, which is shown
+    /// editable with every field by name; nothing unless exactly one polygon is selected. On OK a
+    /// number field takes the returned number, or the returned text when it is one number; else it
+    /// keeps its number and the user is told "Please enter a number.". A text field takes the
+    /// returned value as text.
     void EditProperties();
 
     std::vector<HxMapLegend*> GetLegends() const override;
@@ -201,6 +197,7 @@ private:
     std::unique_ptr<HxMapLegend> m_FillLegend;
     LegendObserver m_LegendObserver;
     std::shared_ptr<HxSelectedPolygonDrawer> m_SelectedDrawer;
+    std::unique_ptr<HxPropertiesDlgBase> m_PropertiesDialog;
     sigc::signal<void, HxPolygonLayer*, std::string> m_SignalLineField;
     sigc::signal<void, HxPolygonLayer*, std::string> m_SignalFillField;
     std::map<int, std::set<std::string>> m_LegendFields;

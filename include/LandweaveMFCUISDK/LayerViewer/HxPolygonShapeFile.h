@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/LayerViewer/HxDataReader.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonData.h"
 
 #include "LandweaveLib/HxDBFFile.h"
@@ -46,13 +47,11 @@ private:
     std::vector<DBFFieldType> m_Types;
 };
 
-/// A source of polygon data for a polygon layer.
-class HxDataReaderPolygon
+/// A source of polygon data for a polygon layer. `ReleaseData` lets go of the data that the reader
+/// made; a holder of a share keeps it alive.
+class HxDataReaderPolygon : public HxDataReader
 {
 public:
-    virtual ~HxDataReaderPolygon();
-    /// Lets go of the data that the reader made; a holder of a share keeps it alive.
-    virtual void ReleaseData() = 0;
     /// Makes new data, keeps it as the reader's own (dropping its share of the former) and reads into
     /// it; the data is handed out also when the read failed, as far as it was read.
     virtual bool Read(std::shared_ptr<HxPolygonData>& data, int flag) = 0;

@@ -6,6 +6,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayerCommands.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendItemPainter.h"
 
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -126,6 +127,19 @@ TEST(HxGridLayer, OnlyEditableTrueSelectsTheFirstClass)
         Fixture f(grid, 10, c.first);
         EXPECT_EQ(f.layer->GetLegend().GetSelectedIndex(), c.second) << c.first;
     }
+}
+
+TEST(HxGridLayer, TheLegendListBlendsOnlyTheSwatchesOfTheTransparentDrawer)
+{
+    // Another test of the legend list may have been installed before this layer existed.
+    HxLegendItemPainter::SetTransparentDrawerTest(nullptr);
+    boost::intrusive_ptr<HxGridLayer> layer(new HxGridLayer, false);
+    layer->SetSetting("transparancy", "0.25");
+    EXPECT_EQ(HxLegendItemPainter::SwatchTransparency(layer.get()), 0.0f) << "the solid drawer";
+    layer->SetDrawer(std::make_unique<HxGridLayerDrawerTransparancy24Bit>());
+    EXPECT_EQ(HxLegendItemPainter::SwatchTransparency(layer.get()), 0.25f);
+    layer->SetDrawer(std::make_unique<HxGridLayerDrawerSolidRect>());
+    EXPECT_EQ(HxLegendItemPainter::SwatchTransparency(layer.get()), 0.0f);
 }
 
 TEST(HxGridLayer, RunsOfEqualColourBecomeOneRectangleEach)

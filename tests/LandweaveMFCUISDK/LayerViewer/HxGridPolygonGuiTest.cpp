@@ -1,5 +1,6 @@
 // Grid and polygon layers in a layer window on the display: their colours, a pen stroke undone with
-// Ctrl+Z, and the status bar of the UI manager following the cell under the pointer.
+// Ctrl+Z, a polygon's properties dialog, and the status bar of the UI manager following the cell
+// under the pointer.
 
 #include "HxTestGrid.h"
 
@@ -19,6 +20,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlg.h"
 #include "LandweaveSDK/HxModelController.h"
 
 #include "../HxDialogGuiSupport.h"
@@ -27,7 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/grid.h>
 #include <wx/mdi.h>
+
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -54,6 +62,23 @@ void FlushDestroyed()
         wxTheApp->Yield(true);
         wxTheApp->ProcessIdle();
     }
+}
+
+// A modal dialog's own window: it need not be on top of a grab of the screen.
+void ScreenshotDialog(wxDialog& dialog, const std::string& name)
+{
+    if (!WantsScreenshot(name))
+        return;
+    const wxSize size = dialog.GetSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxWindowDC source(&dialog);
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    }
+    bitmap.ConvertToImage().SaveFile(
+        wxString::FromUTF8(std::string(std::getenv("LANDWEAVE_SCREENSHOT_DIR")) + "/" + name + ".png"),
+        wxBITMAP_TYPE_PNG);
 }
 
 std::string Html(uint32_t colour)
@@ -242,6 +267,41 @@ TEST(HxLayerWindowGui, ShowsPolygonsAndGridCellsInTheirColoursAndUndoesAPenStrok
     EXPECT_EQ(0.0, grid.GetValue(4, 2));
     EXPECT_EQ(0.0, grid.GetValue(4, 4));
     EXPECT_EQ(Html(Red), shows(at(3.5, 15.5), Red));
+
+    // A double click on the lake opens its properties, editable and by field name; a queued OK
+    // closes them and the values keep their types.
+    window->SetActiveLayer(polygons);
+    bool sawDialog = false;
+    Later(800,
+          [&]
+          {
+              for (wxWindow* top : wxTopLevelWindows)
+              {
+                  auto* dialog = dynamic_cast<wxDialog*>(top);
+                  if (dialog == nullptr || !dialog->IsModal() ||
+                      dialog->GetName() != HxPropertiesDlg::WindowName)
+                      continue;
+                  sawDialog = true;
+                  auto* table = dynamic_cast<wxGrid*>(dialog->FindWindow(HxPropertiesDlg::GridId));
+                  ASSERT_NE(nullptr, table);
+                  ASSERT_EQ(2, table->GetNumberRows());
+                  EXPECT_EQ("CLASS", table->GetCellValue(0, 0).ToStdString());
+                  EXPECT_EQ("1", table->GetCellValue(0, 1).ToStdString());
+                  EXPECT_EQ("NAME", table->GetCellValue(1, 0).ToStdString());
+                  EXPECT_EQ("lake", table->GetCellValue(1, 1).ToStdString());
+                  EXPECT_FALSE(table->IsReadOnly(1, 1));
+                  ScreenshotDialog(*dialog, "polygon-properties");
+                  QueueButton(*dialog, wxID_OK);
+                  return;
+              }
+          });
+    const HxPixelPoint lake = at(12, 2);
+    presenter.OnLButtonDblClk(HxMouseLeftButton, lake.x, lake.y);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(std::vector<int>{1}, polygons->GetSelection());
+    const std::shared_ptr<const HxPolygonData> data = polygons->GetData();
+    EXPECT_TRUE(data->GetValue(0, 1).IsNumeric());
+    EXPECT_EQ("lake", data->GetValue(1, 1).GetStringValue());
 
     window->Destroy();
     FlushDestroyed();

@@ -10,6 +10,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlgBase.h"
 
 #include "LandweaveLib/HxCoordConv.h"
 
@@ -60,6 +61,18 @@ private:
     int m_Reads = 0;
 };
 
+// Answers OK with the class switched between 1 and 2.
+class FlippingDialog : public HxPropertiesDlgBase
+{
+public:
+    int DoModal() override
+    {
+        HxProperty& value = m_Properties["CLASS"];
+        value = HxProperty(value.GetDoubleValue() == 1.0 ? 2.0 : 1.0);
+        return 1;
+    }
+};
+
 HxPixel2WorldCoorConv View()
 {
     HxPixel2WorldCoorConv view;
@@ -77,12 +90,7 @@ TEST(HxPolygonLayerThreads, DrawingsRunWhileTheWindowThreadSelectsEditsAndReadsA
     ASSERT_TRUE(layer->ApplySettings());
     const HxPixel2WorldCoorConv view = View();
     layer->SetPixel2WorldCoorConv(&view);
-    const HxPolygonLayer::PropertiesDialog previous = HxPolygonLayer::SetPropertiesDialog(
-        [](HxPolygonLayer::PropertyTable& table)
-        {
-            table[0].second = table[0].second == "1" ? "2" : "1";
-            return true;
-        });
+    layer->SetPropertiesDialog(std::make_unique<FlippingDialog>());
 
     std::atomic<bool> stop{false};
     std::atomic<int> drawings{0};
@@ -113,7 +121,6 @@ TEST(HxPolygonLayerThreads, DrawingsRunWhileTheWindowThreadSelectsEditsAndReadsA
     }
     stop = true;
     worker.join();
-    HxPolygonLayer::SetPropertiesDialog(previous);
     layer->SetPixel2WorldCoorConv(nullptr);
     EXPECT_GT(drawings.load(), 0);
 }

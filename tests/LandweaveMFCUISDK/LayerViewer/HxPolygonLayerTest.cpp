@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlgBase.h"
 
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxException.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -285,35 +287,58 @@ TEST(HxPolygonLayer, WithoutAColumnPolygonsDrawInNeutralColoursWithAnEmptyTip)
     }
 }
 
+namespace
+{
+/// Remembers what it was shown and edits as the user would in the dialog's table.
+class EditingDialog : public HxPropertiesDlgBase
+{
+public:
+    int DoModal() override
+    {
+        shown.push_back(m_Properties);
+        shownEditable = m_Editable;
+        for (const auto& [name, text] : edits)
+            HxPropertiesTable::CommitEdit(m_Properties, m_Editable, name, text);
+        for (const auto& [name, value] : answers)
+            m_Properties[name] = value;
+        return answer;
+    }
+
+    int answer = 1;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::pair<std::string, HxProperty>> answers;
+    std::vector<PropertyMap> shown;
+    bool shownEditable = false;
+};
+} // namespace
+
 TEST(HxPolygonLayer, PropertiesOfOneSelectedPolygonAreEditedByFieldType)
 {
     Fixture f;
     ASSERT_TRUE(f.layer->ApplySettings());
     LandweaveTest::ScriptedMessageBoxes boxes;
-    std::vector<HxPolygonLayer::PropertyTable> shown;
-    HxPolygonLayer::PropertyTable answer;
-    bool ok = true;
-    const HxPolygonLayer::PropertiesDialog previous = HxPolygonLayer::SetPropertiesDialog(
-        [&](HxPolygonLayer::PropertyTable& table)
-        {
-            shown.push_back(table);
-            if (ok)
-                table = answer;
-            return ok;
-        });
+    auto* dialog = new EditingDialog;
+    f.layer->SetPropertiesDialog(std::unique_ptr<HxPropertiesDlgBase>(dialog));
 
     // Nothing, then two polygons selected: no dialog.
     f.layer->OnContextMenuCommand(58024);
     f.layer->OnLButtonDown(0, Fixture::At(1, 1));
     f.layer->OnLButtonDown(8, Fixture::At(18, 18));
     f.layer->OnContextMenuCommand(58024);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(dialog->shown.empty());
 
-    // A double click selects B alone and opens the dialog with every field in field order.
-    answer = {{"CLASS", " 3.5 "}, {"NAME", "12"}};
+    // A double click selects B alone and opens the dialog, editable, with every field and its value.
+    dialog->edits = {{"CLASS", "3.5"}, {"NAME", "12"}};
     f.layer->OnLButtonDblClk(0, Fixture::At(13, 6));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], (HxPolygonLayer::PropertyTable{{"CLASS", "1"}, {"NAME", "b"}}));
+    ASSERT_EQ(dialog->shown.size(), 1u);
+    EXPECT_TRUE(dialog->shownEditable);
+    const HxPropertiesDlgBase::PropertyMap& shown = dialog->shown[0];
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown.at("CLASS").IsNumeric());
+    EXPECT_DOUBLE_EQ(shown.at("CLASS").GetDoubleValue(), 1.0);
+    EXPECT_FALSE(shown.at("NAME").IsNumeric());
+    EXPECT_EQ(shown.at("NAME").GetStringValue(), "b");
+    // OK stores numbers as numbers and texts as texts, also a text that looks like a number.
     std::shared_ptr<const HxPolygonData> data = f.layer->GetData();
     EXPECT_TRUE(data->GetValue(0, 1).IsNumeric());
     EXPECT_DOUBLE_EQ(data->GetValue(0, 1).GetDoubleValue(), 3.5);
@@ -321,20 +346,30 @@ TEST(HxPolygonLayer, PropertiesOfOneSelectedPolygonAreEditedByFieldType)
     EXPECT_EQ(data->GetValue(1, 1).GetStringValue(), "12");
     EXPECT_TRUE(boxes.boxes.empty());
 
-    // A number field edited to a text that is no number keeps its number, and the user is told.
-    answer = {{"CLASS", "abc"}, {"NAME", "x"}};
+    // A number field answered as a text that is one number takes it as a number.
+    dialog->edits.clear();
+    dialog->answers = {{"CLASS", HxProperty(std::string(" 7 "))}};
     f.layer->OnContextMenuCommand(58024);
-    EXPECT_DOUBLE_EQ(data->GetValue(0, 1).GetDoubleValue(), 3.5);
     EXPECT_TRUE(data->GetValue(0, 1).IsNumeric());
+    EXPECT_DOUBLE_EQ(data->GetValue(0, 1).GetDoubleValue(), 7.0);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // A number field edited to a text that is no number keeps its number, and the user is told.
+    dialog->answers.clear();
+    dialog->edits = {{"CLASS", "abc"}, {"NAME", "x"}};
+    f.layer->OnContextMenuCommand(58024);
+    EXPECT_TRUE(data->GetValue(0, 1).IsNumeric());
+    EXPECT_DOUBLE_EQ(data->GetValue(0, 1).GetDoubleValue(), 7.0);
     EXPECT_EQ(data->GetValue(1, 1).GetStringValue(), "x");
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Please enter a number.");
 
     // Cancel changes nothing.
-    ok = false;
+    dialog->answer = 0;
+    dialog->edits = {{"NAME", "y"}};
     f.layer->OnContextMenuCommand(58024);
+    EXPECT_EQ(dialog->shown.size(), 4u);
     EXPECT_EQ(data->GetValue(1, 1).GetStringValue(), "x");
-    HxPolygonLayer::SetPropertiesDialog(previous);
 }
 
 TEST(HxPolygonLayer, ReadingAgainDropsSelectedPolygonsBeyondTheNewData)

@@ -1,5 +1,8 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDataReaderNetwork2AttributesFromDBF.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
+
+#include "HxNetworkLayerTestSupport.h"
 
 #include "LandweaveLib/HxNetwork2.h"
 #include "LandweaveTestSupport.h"
@@ -460,7 +463,9 @@ TEST(HxStyleTable, RecordsBecomeLabelGroupsOfTheirNodes)
     HxNetwork2 network;
     new HxNetwork2::HxNetworkNode(0, 0, network);
     new HxNetwork2::HxNetworkNode(1, 1, network);
-    HxDataReaderNetwork2AttributesFromDBF reader(table);
+    HxDataReaderNetwork2AttributesFromDBF styles(table);
+    // Point layers read it as they read any network source.
+    HxDataReaderNetwork2& reader = styles;
     ASSERT_TRUE(reader.ReadInto(&network, 0));
     HxNetwork2* read = nullptr;
     ASSERT_TRUE(reader.Read(read, 0));
@@ -547,4 +552,37 @@ TEST(HxStyleTable, FontColoursBecomeSixHexadecimalDigits)
                                                          {"-1,0,0", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(StyleColourFromFontColour(c.first), c.second) << c.first;
+}
+
+TEST(HxStyleTable, LabelsAreDrawnInTheTablesFontColours)
+{
+    // One node per colour; each label is drawn right of its node, vertically centred on it.
+    constexpr uint32_t Red = 0x000000FFu;
+    constexpr uint32_t Blue = 0x00FF0000u;
+    LandweaveTest::TempDir folder;
+    const std::string table = Base(folder, "towns_styles.dbf");
+    WriteStyleTable(table, {{"WWWW", 0, "Sans", 20, "255,0,0"}, {"WWWW", 0, "Sans", 20, "0,0,255"}});
+    HxNetwork2 network;
+    new HxNetwork2::HxNetworkNode(20, 70, network);
+    new HxNetwork2::HxNetworkNode(20, 30, network);
+    ASSERT_TRUE(HxDataReaderNetwork2AttributesFromDBF(table).ReadInto(&network, 0));
+
+    NetworkTest::LayerFixture fixture(network);
+    fixture.layer->SetNodeDrawer(new HxNetworkDrawerNodesAttributes());
+    HxDrawingSurface surface(100, 100);
+    surface.Fill(0x00FFFFFFu);
+    fixture.layer->Draw(surface, fixture.conversion);
+    const auto count = [&](int top, int bottom, uint32_t colour)
+    {
+        int found = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 24; x < 100; ++x)
+                found += surface.GetColour(x, y) == colour ? 1 : 0;
+        return found;
+    };
+    // Node 0 at pixel (20, 30), node 1 at (20, 70).
+    EXPECT_GT(count(18, 42, Red), 0);
+    EXPECT_EQ(count(18, 42, Blue), 0);
+    EXPECT_GT(count(58, 82, Blue), 0);
+    EXPECT_EQ(count(58, 82, Red), 0);
 }
