@@ -1,7 +1,9 @@
-// Times the allocation program Parcelia on a 1000 x 1000 map with 5 land systems, 3 services and 10
-// years, run as the land-system block runs it (a child process in the folder of its input files).
-// Its peer is a plain pass over the same grids: reading every map the program reads and writing
-// the ten result maps, without any allocation.
+// Times the allocation program Parcelia on a map of 1000 x 1000 cells with 5 land systems, 3 services
+// and 10 years by default, run as the land-system block runs it (a child process in the folder of its input
+// files). Its peer is a plain pass over the same grids: reading every map the program reads and writing the
+// result maps, one a year, without any allocation.
+//
+//   bench_allocation [rows] [cols] [years]      defaults 1000 1000 10
 #include "ParceliaGrid.h"
 #include "ParceliaInputSet.h"
 
@@ -30,12 +32,16 @@ using namespace ParceliaProgram;
 namespace
 {
 
-constexpr int Rows = 1000;
-constexpr int Cols = 1000;
 constexpr int LandSystems = 5;
 constexpr int Services = 3;
 constexpr int Factors = 3;
-constexpr int Years = 10;
+
+struct Size
+{
+    int rows = 1000;
+    int cols = 1000;
+    int years = 10;
+};
 
 struct ChildRun
 {
@@ -77,7 +83,7 @@ ChildRun RunProgram(const fs::path& program, const fs::path& folder)
 }
 
 /// Reads every grid the program reads and writes as many maps as it writes.
-double PlainPass(const fs::path& folder)
+double PlainPass(const fs::path& folder, int years)
 {
     const auto start = std::chrono::steady_clock::now();
     Grid initial = ReadGrid(folder / "cov_all.0.asc", "cov_all.0.asc");
@@ -91,7 +97,7 @@ double PlainPass(const fs::path& folder)
     for (std::size_t c = 0; c < codes.size(); ++c)
         codes[c] =
             Grid::IsNoData(initial.values[c]) ? NoDataCode : static_cast<std::int32_t>(initial.values[c]);
-    for (int year = 1; year <= Years; ++year)
+    for (int year = 1; year <= years; ++year)
         WriteCodeGrid(folder / ("peer." + std::to_string(year) + ".asc"), initial.header, codes);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -109,9 +115,9 @@ std::string LastLines(const fs::path& file, int count)
     return text;
 }
 
-void Report(const char* title, const ChildRun& run, double peer, const fs::path& folder)
+void Report(const char* title, const ChildRun& run, double peer, const fs::path& folder, const Size& size)
 {
-    const double cellYears = static_cast<double>(Rows) * Cols * Years;
+    const double cellYears = static_cast<double>(size.rows) * size.cols * size.years;
     std::printf("%s\n", title);
     if (run.exitCode != 0)
     {
@@ -120,15 +126,27 @@ void Report(const char* title, const ChildRun& run, double peer, const fs::path&
     }
     std::printf("  Parcelia:  %.2f s, %.3g cells*years/s, peak memory %.1f MB\n", run.seconds,
                 cellYears / run.seconds, run.peakKilobytes / 1024.0);
-    std::printf("  peer (read the input grids, write %d maps): %.2f s\n", Years, peer);
+    std::printf("  peer (read the input grids, write %d maps): %.2f s\n", size.years, peer);
     std::printf("  ratio Parcelia / peer: %.2f\n", run.seconds / peer);
     std::printf("  last progress lines:\n%s", LastLines(folder / "stdout.txt", 3).c_str());
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    Size size;
+    if (argc > 1)
+        size.rows = std::atoi(argv[1]);
+    if (argc > 2)
+        size.cols = std::atoi(argv[2]);
+    if (argc > 3)
+        size.years = std::atoi(argv[3]);
+    if (argc > 4 || size.rows < 1 || size.cols < 1 || size.years < 1)
+    {
+        std::fprintf(stderr, "usage: bench_allocation [rows] [cols] [years]\n");
+        return 2;
+    }
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path program = bin / "Parcelia";
     const fs::path templates = bin / "templates";
@@ -142,18 +160,19 @@ int main()
 
     std::printf(
         "Parcelia allocation: %d x %d cells, %d land systems, %d services, %d driving factors, %d years\n",
-        Rows, Cols, LandSystems, Services, Factors, Years);
-    Testing::InputSet inputs = Testing::InputSet::Example(Rows, Cols, LandSystems, Services, Factors, Years);
+        size.rows, size.cols, LandSystems, Services, Factors, size.years);
+    Testing::InputSet inputs =
+        Testing::InputSet::Example(size.rows, size.cols, LandSystems, Services, Factors, size.years);
     inputs.Write(templates, folder);
 
-    const double peer = PlainPass(folder);
+    const double peer = PlainPass(folder, size.years);
     const ChildRun plain = RunProgram(program, folder);
-    Report("without neighbourhood functions:", plain, peer, folder);
+    Report("without neighbourhood functions:", plain, peer, folder, size);
 
     inputs.neighbourhoodFunctionsEnabled = 1;
     inputs.Write(templates, folder);
     const ChildRun neighbourhoods = RunProgram(program, folder);
-    Report("with neighbourhood functions (radius 1):", neighbourhoods, peer, folder);
+    Report("with neighbourhood functions (radius 1):", neighbourhoods, peer, folder, size);
 
     std::error_code ec;
     fs::remove_all(folder, ec);

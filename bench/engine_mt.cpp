@@ -1,13 +1,15 @@
 // Runs two models with the single-threaded engine and, in the same run, with the multi-threaded
 // engine on 1 and on 4 workers: 64 independent blocks that each keep a core busy for 2 ms in their
-// transitory phase (goal: 4 workers take at most 0.35 times the single-threaded time), and a chain
-// of 200 trivial blocks, which leaves nothing to run side by side and so shows what the engine's own
-// bookkeeping costs per node (goal: at most 3 times the single-threaded engine per block-pass).
+// transitory phase (goal: 4 workers take at most 0.35 times the single-threaded time), and chains
+// of 200, 800 and 3200 trivial blocks, which leave nothing to run side by side and so show what the
+// engine's own bookkeeping costs per node (goal: at most 3 times the single-threaded engine per
+// block-pass, at every size).
 //
-//   bench_engine_mt [steps] [busy|chain]
+//   bench_engine_mt [steps] [busy|chain] [blocks]
 //
-// steps: 20 by default for the busy blocks, ten times as many for the chain. A model named as the
-// second argument is the only one run, so that a profiler sees nothing but it.
+// steps: 20 by default for the busy blocks; the chain of 200 blocks runs ten times as many, the
+// longer chains as many block-passes as it. A model named as the second argument is the only one
+// run, so that a profiler sees nothing but it; blocks, when given, is the only chain length run.
 
 #include "engine_model.h"
 
@@ -15,9 +17,11 @@
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace EngineBench;
 
@@ -78,9 +82,11 @@ int main(int argc, char** argv)
 {
     const int steps = argc > 1 ? std::atoi(argv[1]) : 20;
     const std::string only = argc > 2 ? argv[2] : std::string();
-    if (steps < 1 || argc > 3 || (!only.empty() && only != "busy" && only != "chain"))
+    const int onlyBlocks = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (steps < 1 || argc > 4 || (!only.empty() && only != "busy" && only != "chain") ||
+        (argc > 3 && onlyBlocks < 1))
     {
-        std::fprintf(stderr, "usage: bench_engine_mt [steps] [busy|chain]\n");
+        std::fprintf(stderr, "usage: bench_engine_mt [steps] [busy|chain] [blocks]\n");
         return 2;
     }
     const bool runBusy = only != "chain";
@@ -98,10 +104,22 @@ int main(int argc, char** argv)
             },
             steps, same);
     }
-    const int chainBlocks = 200;
-    Figures chain{};
+    std::vector<int> chainSizes = {200, 800, 3200};
+    if (onlyBlocks > 0)
+        chainSizes = {onlyBlocks};
+    std::vector<Figures> chains;
     if (runChain)
-        chain = Measure([](Model& model) { BuildChain(model, chainBlocks); }, steps * 10, same);
+    {
+        // The same number of block-passes at every length, so that a cost per node that does not
+        // grow with the model gives the same figure on every line.
+        const long passes = 200L * steps * 10;
+        for (const int blocks : chainSizes)
+        {
+            const int chainSteps = static_cast<int>(std::max(1L, passes / blocks));
+            chains.push_back(
+                Measure([blocks](Model& model) { BuildChain(model, blocks); }, chainSteps, same));
+        }
+    }
     if (!same)
     {
         std::fprintf(stderr, "the multi-threaded engine did not compute what the single-threaded one did\n");
@@ -119,12 +137,16 @@ int main(int argc, char** argv)
     }
     if (!runChain)
         return 0;
-    const double perBlock = 1e9 / chainBlocks;
-    std::printf("chain of %d trivial blocks, per block-pass:\n", chainBlocks);
-    std::printf("  single-threaded engine:   %8.0f ns\n", chain.single * perBlock);
-    std::printf("  multi-threaded, 1 worker: %8.0f ns (ratio %.2f; goal: at most 3)\n", chain.one * perBlock,
-                chain.one / chain.single);
-    std::printf("  multi-threaded, 4 workers:%8.0f ns (ratio %.2f; goal: at most 3)\n", chain.four * perBlock,
-                chain.four / chain.single);
+    for (std::size_t i = 0; i < chains.size(); ++i)
+    {
+        const Figures& chain = chains[i];
+        const double perBlock = 1e9 / chainSizes[i];
+        std::printf("chain of %d trivial blocks, per block-pass:\n", chainSizes[i]);
+        std::printf("  single-threaded engine:   %8.0f ns\n", chain.single * perBlock);
+        std::printf("  multi-threaded, 1 worker: %8.0f ns (ratio %.2f; goal: at most 3)\n",
+                    chain.one * perBlock, chain.one / chain.single);
+        std::printf("  multi-threaded, 4 workers:%8.0f ns (ratio %.2f; goal: at most 3)\n",
+                    chain.four * perBlock, chain.four / chain.single);
+    }
     return 0;
 }

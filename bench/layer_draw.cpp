@@ -1,8 +1,9 @@
 // Draws a 4000 × 4000 float raster map through a 10-class interval legend into a 1600 × 1200
 // surface with the raster-map layer, for in-memory, tiled and callback storage, and compares each
 // with a plain loop over a std::vector<float> that does the same legend lookup and pixel write per
-// pixel, in the same run. Prints milliseconds a drawing and the ratio layer / plain loop (goal: in
-// memory at most 1.3, tiled at most 2).
+// pixel, in the same run: the plain loop and the layer take turns, run by run, so that a change of load
+// on the machine meets both alike. Prints milliseconds a drawing and the ratio layer / plain loop
+// (goal: in memory at most 1.3, tiled at most 2).
 //
 //   bench_layer_draw [side] [width] [height]      defaults 4000 1600 1200
 
@@ -12,8 +13,6 @@
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxRasterMap.h"
-
-#include "bench_timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +107,14 @@ std::unique_ptr<HxRasterMap<float>> MakeMap(HxRasterMapType kind, uint32_t side,
     return map;
 }
 
+double TimeOnce(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
 bool SameImage(const HxDrawingSurface& a, const HxDrawingSurface& b)
 {
     for (int y = 0; y < a.GetHeight(); ++y)
@@ -131,9 +138,8 @@ int main(int argc, char** argv)
     MakeLegend(legend);
 
     HxDrawingSurface plain(width, height);
-    const double plainSeconds = BestSeconds(kRepeats, [&] { PlainDraw(*cells, side, legend, plain); });
-    std::printf("%u x %u float map into %d x %d pixels, best of %d\n", side, side, width, height, kRepeats);
-    std::printf("%-10s %10.2f ms\n", "plain loop", plainSeconds * 1e3);
+    std::printf("%u x %u float map into %d x %d pixels, best of %d runs taking turns with the plain loop\n",
+                side, side, width, height, kRepeats);
 
     HxPixel2WorldCoorConv conversion;
     conversion.SetPixel2WorldConv(HxPixelRect{0, 0, width, height}, HxWorldRect(0, side, side, 0));
@@ -147,11 +153,18 @@ int main(int argc, char** argv)
         layer.GetLegend() = legend;
         layer.GetLegend().HasChanged();
         HxDrawingSurface surface(width, height);
-        const double seconds = BestSeconds(kRepeats, [&] { layer.Draw(surface, conversion); });
+        double plainSeconds = 1e300;
+        double seconds = 1e300;
+        for (int run = 0; run < kRepeats; ++run)
+        {
+            plainSeconds = std::min(plainSeconds, TimeOnce([&] { PlainDraw(*cells, side, legend, plain); }));
+            seconds = std::min(seconds, TimeOnce([&] { layer.Draw(surface, conversion); }));
+        }
         const double ratio = seconds / plainSeconds;
         const double goal = kind == EInMemory ? 1.3 : kind == ETiled ? 2.0 : 0.0;
         const bool same = SameImage(surface, plain);
-        std::printf("%-10s %10.2f ms  ratio %5.2f", name, seconds * 1e3, ratio);
+        std::printf("%-10s %10.2f ms  plain loop %8.2f ms  ratio %5.2f", name, seconds * 1e3,
+                    plainSeconds * 1e3, ratio);
         if (goal > 0.0)
             std::printf("  (goal <= %.1f: %s)", goal, ratio <= goal ? "met" : "MISSED");
         std::printf("%s\n", same ? "" : "  IMAGE DIFFERS");

@@ -3,9 +3,9 @@
 // with one `RasterIO` of the whole band into a buffer of the band's own type, storing with `GDALCreateCopy`
 // of the opened file. A second store peer copies the cells from memory (a MEM dataset over the
 // loaded buffer), which is what storing a map does. Prints seconds and the ratios map / GDAL
-// (goal: at most 1.2 for loading and for storing).
+// (goal: at most 1.2 for loading and for storing) for every size of map.
 //
-//   bench_raster_io [side]      side defaults to 4000 (4000 × 4000 cells)
+//   bench_raster_io [side ...]  square maps of side × side cells; by default 1000, 2000 and 4000
 
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMap.h"
@@ -239,12 +239,18 @@ void Measure(const char* title, const std::string& input, const std::string& fol
 
 int main(int argc, char** argv)
 {
-    const int side = argc > 1 ? std::atoi(argv[1]) : 4000;
-    if (side <= 0)
+    std::vector<int> sides;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf(stderr, "usage: bench_raster_io [side]\n");
-        return 2;
+        sides.push_back(std::atoi(argv[i]));
+        if (sides.back() <= 0)
+        {
+            std::fprintf(stderr, "usage: bench_raster_io [side ...]\n");
+            return 2;
+        }
     }
+    if (sides.empty())
+        sides = {1000, 2000, 4000};
     HxSupportedDrivers::Init();
     GDALRegister_MEM();
     // Both sides write the same files: no ".aux.xml" beside them.
@@ -252,15 +258,20 @@ int main(int argc, char** argv)
 
     const fs::path folder = fs::temp_directory_path() / fs::unique_path("landweave-raster-io-%%%%-%%%%");
     fs::create_directories(folder);
-    std::string floatTif;
-    std::string byteAsc;
-    MakeInputs(folder.string(), side, floatTif, byteAsc);
+    for (const int side : sides)
+    {
+        std::string floatTif;
+        std::string byteAsc;
+        MakeInputs(folder.string(), side, floatTif, byteAsc);
 
-    std::printf("raster_io: %d x %d cells, best of %d alternating rounds\n", side, side, kRounds);
-    Measure<float>("Float32 GeoTIFF as a map of float", floatTif, folder.string(), ".tif", "GTiff",
-                   GDT_Float32, GDT_Float32);
-    Measure<unsigned char>("byte ASCII grid as a map of unsigned char", byteAsc, folder.string(), ".asc",
-                           "AAIGrid", GDT_Int32, GDT_Byte);
+        std::printf("raster_io: %d x %d cells, best of %d alternating rounds\n", side, side, kRounds);
+        Measure<float>("Float32 GeoTIFF as a map of float", floatTif, folder.string(), ".tif", "GTiff",
+                       GDT_Float32, GDT_Float32);
+        Measure<unsigned char>("byte ASCII grid as a map of unsigned char", byteAsc, folder.string(), ".asc",
+                               "AAIGrid", GDT_Int32, GDT_Byte);
+        RemoveDataset(floatTif);
+        RemoveDataset(byteAsc);
+    }
 
     boost::system::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -1,10 +1,11 @@
-// Tiled raster maps next to the same maps in memory, in the same run and in alternating rounds:
-// walks over a 16000 × 16000 byte map and a 6000 × 6000 float map with each kind's own cell
-// iterators, and a load of a 4000 × 4000 Float32 GeoTIFF into a tiled map next to bare GDAL (one
-// `RasterIO` of the whole band into a new buffer). Prints the best seconds and the ratios
-// (goals: tiled walk at most 1.5 × the in-memory walk, tiled load at most 1.3 × GDAL).
+// Tiled raster maps next to the same maps in memory, in the same run and in alternating rounds, for
+// each side given: walks over a byte map of 4 × side and a float map of 1.5 × side squared with each
+// kind's own cell iterators; a load of a side × side Float32 GeoTIFF into a tiled map next to bare
+// GDAL (one `RasterIO` of the whole band into a new buffer); and a store of that tiled map next to
+// GDAL copying the file (`GDALCreateCopy`). Prints the best seconds and the ratios (goals: tiled walk
+// at most 1.5 × the in-memory walk, tiled load at most 1.3 × GDAL).
 //
-//   bench_raster_tiled [scale]   scale divides every side (default 1), for quick runs
+//   bench_raster_tiled [side ...]   by default 1000, 2000 and 4000
 
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
@@ -156,12 +157,19 @@ void ReadWithGdal(const std::string& path, std::vector<float>& buffer)
     GDALClose(GDALDataset::ToHandle(dataset));
 }
 
-void MeasureLoad(const std::string& folder, int side)
+void RemoveDataset(const std::string& path)
+{
+    boost::system::error_code ignored;
+    fs::remove(path, ignored);
+    fs::remove(path + ".aux.xml", ignored);
+}
+
+void MeasureLoadAndStore(const std::string& folder, int side)
 {
     const std::string path = MakeFloatTiff(folder, side);
     std::unique_ptr<HxRasterMap<float>> loaded;
     std::vector<float> buffer;
-    const std::vector<double> best =
+    const std::vector<double> loading =
         Contest({[&]
                  {
                      loaded.reset();
@@ -172,18 +180,57 @@ void MeasureLoad(const std::string& folder, int side)
                      std::vector<float>().swap(buffer);
                      ReadWithGdal(path, buffer);
                  }});
-    PrintRow("load Float32 GeoTIFF", best[0], "GDAL", best[1]);
+    PrintRow("load Float32 GeoTIFF", loading[0], "GDAL", loading[1]);
+
+    const std::string ours = folder + "/ours.tif";
+    const std::string theirs = folder + "/gdal.tif";
+    GDALDataset* source = GDALDataset::FromHandle(GDALOpen(path.c_str(), GA_ReadOnly));
+    GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+    const std::vector<double> storing =
+        Contest({[&]
+                 {
+                     RemoveDataset(ours);
+                     if (!loaded->Export(HxFileName(ours)))
+                     {
+                         std::fprintf(stderr, "Cannot store %s\n", ours.c_str());
+                         std::exit(1);
+                     }
+                 },
+                 [&]
+                 {
+                     RemoveDataset(theirs);
+                     GDALDataset* copy =
+                         tiff->CreateCopy(theirs.c_str(), source, FALSE, nullptr, nullptr, nullptr);
+                     if (!copy)
+                     {
+                         std::fprintf(stderr, "Cannot write %s\n", theirs.c_str());
+                         std::exit(1);
+                     }
+                     GDALClose(GDALDataset::ToHandle(copy));
+                 }});
+    PrintRow("store Float32 GeoTIFF", storing[0], "GDAL", storing[1]);
+    GDALClose(GDALDataset::ToHandle(source));
+    loaded.reset();
+    RemoveDataset(ours);
+    RemoveDataset(theirs);
+    RemoveDataset(path);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int scale = argc > 1 ? std::atoi(argv[1]) : 1;
-    if (scale <= 0)
+    std::vector<int> sides;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf(stderr, "usage: bench_raster_tiled [scale]\n");
-        return 2;
+        sides.push_back(std::atoi(argv[i]));
+        if (sides.back() <= 0)
+        {
+            std::fprintf(stderr, "usage: bench_raster_tiled [side ...]\n");
+            return 2;
+        }
     }
+    if (sides.empty())
+        sides = {1000, 2000, 4000};
     HxSupportedDrivers::Init();
     CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
     const fs::path folder = fs::temp_directory_path() / fs::unique_path("landweave-raster-tiled-%%%%-%%%%");
@@ -192,9 +239,19 @@ int main(int argc, char** argv)
 
     std::printf("raster_tiled: best of %d alternating rounds, page %u bytes\n", kRounds,
                 LandweaveLib::IO::HxMemoryMappedTemporaryFile::GetPageSize());
-    MeasureWalk<unsigned char>("walk 16000 x 16000 bytes", 16000 / scale);
-    MeasureWalk<float>("walk 6000 x 6000 floats", 6000 / scale);
-    MeasureLoad(folder.string(), 4000 / scale);
+    for (const int side : sides)
+    {
+        const uint32_t bytesSide = static_cast<uint32_t>(side) * 4;
+        const uint32_t floatsSide = static_cast<uint32_t>(side) * 3 / 2;
+        std::printf("map of %d x %d cells\n", side, side);
+        const std::string walkBytes =
+            "walk " + std::to_string(bytesSide) + " x " + std::to_string(bytesSide) + " bytes";
+        const std::string walkFloats =
+            "walk " + std::to_string(floatsSide) + " x " + std::to_string(floatsSide) + " floats";
+        MeasureWalk<unsigned char>(walkBytes.c_str(), bytesSide);
+        MeasureWalk<float>(walkFloats.c_str(), floatsSide);
+        MeasureLoadAndStore(folder.string(), side);
+    }
 
     boost::system::error_code ignored;
     fs::remove_all(folder, ignored);

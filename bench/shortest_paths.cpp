@@ -6,7 +6,8 @@
 // the table of costs by link index itself. Prints the times per origin and the ratios (goal: at most 1.5
 // times Boost Graph's time). The distances of both forms must equal Boost Graph's.
 //
-//   bench_shortest_paths [side] [origins] [zones]     defaults: 500 (500×500 nodes), 5 origins, 50 zones
+//   bench_shortest_paths [side] [origins] [zones]     defaults: grids of 250×250, 500×500 and
+//                                                     1000×1000 nodes, 5 origins, 50 zones
 
 #include "LandweaveLib/HxDijkstra.h"
 
@@ -68,18 +69,9 @@ private:
     std::size_t m_Left;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+/// Times both searches on a grid of side × side nodes; false when a distance differs from Boost Graph's.
+bool RunGrid(int side, int originCount, int zoneCount)
 {
-    const int side = argc > 1 ? std::atoi(argv[1]) : 500;
-    const int originCount = argc > 2 ? std::atoi(argv[2]) : 5;
-    const int zoneCount = argc > 3 ? std::atoi(argv[3]) : 50;
-    if (side < 2 || originCount < 1 || zoneCount < 2 || zoneCount > side * side)
-    {
-        std::fprintf(stderr, "usage: bench_shortest_paths [side >= 2] [origins >= 1] [zones >= 2]\n");
-        return 2;
-    }
 
     // The grid: every neighbour pair joined both ways, lengths 100 to 1000 m and speeds of four road
     // classes from a fixed seed.
@@ -127,6 +119,7 @@ int main(int argc, char** argv)
     for (std::size_t l = 0; l < linkCost.size(); ++l)
         linkCost[l] = weights[l].weight;
     const auto build1 = std::chrono::steady_clock::now();
+    std::printf("grid of %d x %d nodes\n", side, side);
     std::printf("network: %zu nodes, %u directed links; built with its CSR graph in %.2f s\n", nodeCount,
                 network.GetLinkCount(), Seconds(build1 - build0));
 
@@ -237,5 +230,26 @@ int main(int argc, char** argv)
     std::printf("  Boost Graph:     %8.2f ms per origin (stopping when all zones are settled)\n",
                 1e3 * boostZoneTime / zoneCount);
     std::printf("  ratio:           %8.2f (goal: at most 1.5)\n", finalTime / boostZoneTime);
-    return worst <= 1e-9 ? 0 : 1;
+    return worst <= 1e-9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int side = argc > 1 ? std::atoi(argv[1]) : 0;
+    const int originCount = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int zoneCount = argc > 3 ? std::atoi(argv[3]) : 50;
+    if ((argc > 1 && side < 2) || originCount < 1 || zoneCount < 2 || (side > 0 && zoneCount > side * side))
+    {
+        std::fprintf(stderr, "usage: bench_shortest_paths [side >= 2] [origins >= 1] [zones >= 2]\n");
+        return 2;
+    }
+    std::vector<int> sides = {250, 500, 1000};
+    if (side > 0)
+        sides = {side};
+    bool same = true;
+    for (const int s : sides)
+        same = RunGrid(s, originCount, zoneCount) && same;
+    return same ? 0 : 1;
 }
