@@ -227,6 +227,23 @@ bool NeedsByteOrderMark(const XMLCh* encoding)
                               XMLUni::fgUCS4EncodingString4, XMLUni::fgUCS4EncodingString5});
 }
 
+/// The name to declare for a document read in `encoding`. Without a declaration the XML library
+/// names the encoding it sensed from the first bytes in a form of its own ("UTF-16 (LE)"), which is
+/// no encoding name and would make a declaration that no reader accepts.
+const XMLCh* DeclarableEncoding(const XMLCh* encoding)
+{
+    static const std::pair<const char16_t*, const char16_t*> sensed[] = {{u"UTF-16 (LE)", u"UTF-16LE"},
+                                                                         {u"UTF-16 (BE)", u"UTF-16BE"},
+                                                                         {u"UCS-4 (LE)", u"UCS-4LE"},
+                                                                         {u"UCS-4 (BE)", u"UCS-4BE"}};
+    if (encoding == nullptr)
+        return encoding;
+    for (const auto& [name, declared] : sensed)
+        if (XMLString::compareIStringASCII(encoding, reinterpret_cast<const XMLCh*>(name)) == 0)
+            return reinterpret_cast<const XMLCh*>(declared);
+    return encoding;
+}
+
 bool IsBlank(const std::string& text)
 {
     for (char c : text)
@@ -474,7 +491,7 @@ bool HxXmlFile::SaveFile(const HxFileName& name)
     // also when a name of it has no form in the encoding it was read in.
     const XMLCh* encoding = m_Document->getXmlEncoding();
     if (encoding == nullptr || *encoding == 0)
-        encoding = m_Document->getInputEncoding();
+        encoding = DeclarableEncoding(m_Document->getInputEncoding());
     std::unique_ptr<MemBufFormatTarget> target;
     if (IsWritableEncoding(encoding))
         target = Serialise(encoding);

@@ -603,13 +603,15 @@ TEST_F(HxWeaveprojectFileTest, OpeningAnotherFileDropsTheTreeOfTheFirst)
 TEST_F(HxWeaveprojectFileTest, ASavedFileDeclaresTheEncodingOfItsBytes)
 {
     // Files declared in an encoding the writer cannot write back (UTF-7 keeps a shift state) are
-    // saved as UTF-8; the others keep theirs. Either way the saved file, read in the encoding it
-    // declares, holds the names that were read, and its structure reads back the same.
+    // saved as UTF-8; the others keep theirs. A file without a declaration, in UTF-16 with a
+    // byte-order mark, is saved declaring the byte order it was read in. Either way the saved file,
+    // read in the encoding it declares, holds the names that were read, and its structure reads
+    // back the same.
     const struct
     {
-        const char* declared;
+        const char* declared; // empty: no declaration, UTF-16LE with its byte-order mark
         const char* saved;
-    } cases[] = {{"UTF-7", "UTF-8"}, {"UTF-16", "UTF-16"}, {"ISO-8859-1", "ISO-8859-1"}};
+    } cases[] = {{"UTF-7", "UTF-8"}, {"UTF-16", "UTF-16"}, {"ISO-8859-1", "ISO-8859-1"}, {"", "UTF-16LE"}};
     const std::string land =
         BlockXml("Böden.dll", "MB_größe", "<Fläche><Name>Île-de-France</Name>\n</Fläche>");
     const std::string text =
@@ -618,10 +620,14 @@ TEST_F(HxWeaveprojectFileTest, ASavedFileDeclaresTheEncodingOfItsBytes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.declared);
-        const std::string declared = "<?xml version=\"1.0\" encoding=\"" + std::string(c.declared) +
-                                     "\"?>\n" + text.substr(Head.size());
+        const std::string body = text.substr(Head.size());
         const std::string path = m_Dir.File("encoded.weaveproj");
-        LandweaveTest::WriteTextFile(path, SdkTest::Encode(declared, c.declared));
+        if (*c.declared == 0)
+            LandweaveTest::WriteTextFile(path, "\xFF\xFE" + SdkTest::Encode(body, "UTF-16LE"));
+        else
+            LandweaveTest::WriteTextFile(
+                path, SdkTest::Encode("<?xml version=\"1.0\" encoding=\"" + std::string(c.declared) + "\"?>\n" + body,
+                                      c.declared));
         {
             ProjectFile file;
             ASSERT_TRUE(file.OpenFile(path));
