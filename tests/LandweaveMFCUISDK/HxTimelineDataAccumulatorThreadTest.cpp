@@ -50,6 +50,7 @@ TEST(HxTimelineDataAccumulatorThreads, PassesWriteLinesWhileTheWindowThreadAddsA
         });
 
     int added = 0;
+    int wrong = 0;
     while (!done)
     {
         if (added < 20)
@@ -62,13 +63,12 @@ TEST(HxTimelineDataAccumulatorThreads, PassesWriteLinesWhileTheWindowThreadAddsA
             const auto points = line->GetPoints();
             // Every point holds the value of its own pass: nothing torn, nothing mixed up.
             for (const auto& point : points)
-            {
-                if (point.first != Year(2000))
-                    ASSERT_EQ(point.first.date().year() - 2000, point.second);
-            }
+                if (point.first != Year(2000) && point.first.date().year() - 2000 != point.second)
+                    ++wrong;
         }
     }
     worker.join();
+    EXPECT_EQ(0, wrong);
     EXPECT_EQ(static_cast<std::size_t>(Passes + 1), lines.front()->GetSize());
     for (const auto& line : lines)
         EXPECT_EQ(Year(2000 + Passes), line->GetPoints().back().first);
