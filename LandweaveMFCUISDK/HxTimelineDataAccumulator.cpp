@@ -47,12 +47,17 @@ public:
     /// Not-a-number when the index lies outside the current vector.
     double GetValue() const override
     {
-        return HasValue() ? static_cast<double>(Values()[static_cast<std::size_t>(m_Index)])
-                          : std::numeric_limits<double>::quiet_NaN();
+        double value = std::numeric_limits<double>::quiet_NaN();
+        ReadValue(value);
+        return value;
     }
-    bool HasValue() const override
+    bool ReadValue(double& value) const override
     {
-        return m_Index >= 0 && static_cast<std::size_t>(m_Index) < Values().size();
+        const auto& values = Values();
+        if (m_Index < 0 || static_cast<std::size_t>(m_Index) >= values.size())
+            return false;
+        value = static_cast<double>(values[static_cast<std::size_t>(m_Index)]);
+        return true;
     }
 
 private:
@@ -81,8 +86,9 @@ template <class Item> HxTimeLineDataItem* VectorItem(HxOutputPortBase* port, int
 /// Stores the item's current value under the host's current time.
 void StoreFirstPoint(const HxTimeLineDataItem& item, HxTimeLineData<double>& line)
 {
-    if (item.HasValue())
-        line.Set(HxSendLandweaveMessage::GetSimulationTime(), item.GetValue());
+    double value = 0.0;
+    if (item.ReadValue(value))
+        line.Set(HxSendLandweaveMessage::GetSimulationTime(), value);
 }
 } // namespace
 
@@ -150,7 +156,9 @@ HxTimelineDataAccumulator::Line HxTimelineDataAccumulator::AddDataItem(HxTimeLin
         StoreFirstPoint(*item, *line);
 
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Items.emplace_back(std::move(owned), line);
+    auto items = std::make_shared<std::vector<Entry>>(*m_Items);
+    items->emplace_back(std::move(owned), line);
+    m_Items = std::move(items);
     return line;
 }
 
@@ -158,7 +166,7 @@ HxTimelineDataAccumulator::Line HxTimelineDataAccumulator::GetPortData(const HxO
                                                                        int /*index*/) const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    for (const Entry& entry : m_Items)
+    for (const Entry& entry : *m_Items)
         if (entry.first->GetPort() == port)
             return entry.second;
     return Line();
@@ -167,7 +175,7 @@ HxTimelineDataAccumulator::Line HxTimelineDataAccumulator::GetPortData(const HxO
 void HxTimelineDataAccumulator::Clear()
 {
     m_StepConnection.disconnect();
-    std::vector<Entry> items;
+    std::shared_ptr<const std::vector<Entry>> items = std::make_shared<const std::vector<Entry>>();
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         items.swap(m_Items);
@@ -177,23 +185,26 @@ void HxTimelineDataAccumulator::Clear()
 void HxTimelineDataAccumulator::OnSimulationStepComplete(boost::posix_time::ptime time,
                                                          HxModelController::ComputationPhase phase)
 {
-    std::vector<Entry> items;
+    std::shared_ptr<const std::vector<Entry>> items;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         items = m_Items;
     }
     if (phase == HxModelController::EReset)
-        for (const Entry& entry : items)
+        for (const Entry& entry : *items)
             entry.second->TruncateToFirst();
-    for (const Entry& entry : items)
-        if (entry.first->HasValue())
-            entry.second->Set(time, entry.first->GetValue());
+    double value = 0.0;
+    for (const Entry& entry : *items)
+        if (entry.first->ReadValue(value))
+            entry.second->Set(time, value);
 }
 
 void HxTimelineDataAccumulator::OnOutputPortDestroyed(const HxOutputPortBase& port)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Items.erase(std::remove_if(m_Items.begin(), m_Items.end(),
-                                 [&port](const Entry& entry) { return entry.first->GetPort() == &port; }),
-                  m_Items.end());
+    auto items = std::make_shared<std::vector<Entry>>();
+    for (const Entry& entry : *m_Items)
+        if (entry.first->GetPort() != &port)
+            items->push_back(entry);
+    m_Items = std::move(items);
 }

@@ -30,7 +30,11 @@ public:
     void Set(const boost::posix_time::ptime& time, T value)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Values[time] = value;
+        // Passes come in time order: a later time goes to the end without a search.
+        if (m_Values.empty() || m_Values.rbegin()->first < time)
+            m_Values.emplace_hint(m_Values.end(), time, value);
+        else
+            m_Values[time] = value;
     }
     /// Keeps only the earliest point and sets its value to zero; an empty line stays empty.
     void TruncateToFirst()
@@ -70,8 +74,13 @@ public:
 
     /// The port's current value.
     virtual double GetValue() const = 0;
-    /// Whether the port has a value for this item now; when not, the pass records no point.
-    virtual bool HasValue() const { return true; }
+    /// Reads the value into `value`; false, when the port has no value for this item now, and the
+    /// pass records no point.
+    virtual bool ReadValue(double& value) const
+    {
+        value = GetValue();
+        return true;
+    }
 
     HxOutputPortBase* GetPort() const { return m_Port; }
 
@@ -131,9 +140,9 @@ private:
     using Entry = std::pair<std::shared_ptr<HxTimeLineDataItem>, Line>;
 
     mutable std::mutex m_Mutex;
-    /// Shared with the step handler's copy, so that an item removed during a pass lives until the
-    /// handler is done with it.
-    std::vector<Entry> m_Items;
+    /// Replaced, never changed, under the lock: the step handler keeps the list it took, so that an
+    /// item removed during a pass lives until the handler is done with it.
+    std::shared_ptr<const std::vector<Entry>> m_Items = std::make_shared<const std::vector<Entry>>();
     HxModelController* m_Controller = nullptr;
     sigc::connection m_StepConnection;
 };
