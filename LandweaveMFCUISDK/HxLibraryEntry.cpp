@@ -61,5 +61,9 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &LineWidthDialog;
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
+    if (kind == HxResourceBitmap && id == 8032)
+        return LandweaveMFCUISDK::Resources::TimelineGraphButtonImage();
+    if (kind == HxResourceBitmap && id == 8039)
+        return LandweaveMFCUISDK::Resources::TimelineGraphWindowIcon();
     return nullptr;
 }

@@ -37,4 +37,10 @@ void BuildWaitDialog(void* dialog);
 /// The simulation clock's image (bitmap 8038).
 const HxImageResource* ClockImage();
 
+/// The time-line graph button's image (bitmap 8032).
+const HxImageResource* TimelineGraphButtonImage();
+
+/// The time-line graph window's icon (bitmap 8039).
+const HxImageResource* TimelineGraphWindowIcon();
+
 } // namespace LandweaveMFCUISDK::Resources

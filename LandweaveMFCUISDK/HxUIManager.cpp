@@ -1,6 +1,8 @@
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
 #include "LandweaveMFCUISDK/HxStatusBarController.h"
+#include "LandweaveMFCUISDK/HxTimelineDataAccumulator.h"
+#include "LandweaveMFCUISDK/HxTimelineGraph.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
@@ -9,6 +11,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxStandardLayerManager.h"
 
+#include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveSDK/HxModelController.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -72,7 +75,8 @@ struct HxUIManager::Private : public sigc::trackable
                 entry.second.window = nullptr;
     }
 
-    /// After each pass: the open layer windows draw their layers again.
+    /// After each pass: the open layer windows draw their layers again, the open time-line graphs
+    /// their lines.
     void OnStepDone()
     {
         for (const auto& entry : registry)
@@ -82,7 +86,15 @@ struct HxUIManager::Private : public sigc::trackable
                 if (HxLayerViewPresenter* view = window->GetCore().GetView())
                     view->RequestFullRedraw(false);
             }
+            else if (auto* graph = dynamic_cast<HxTimelineGraphWindow*>(entry.second.window))
+                graph->GetControl().Refresh();
     }
+
+    /// Registers the graph window of `line` under `name`; the line replaces an earlier one of that
+    /// name for windows made from then on.
+    bool AddTimelineGraphWindow(const std::string& name, const std::string& title,
+                                HxTimelineChart::Line line);
+    wxMDIChildFrame* MakeTimelineGraphWindow(const std::string& name, const std::string& title);
 
     std::vector<HxLayerWindowCore::NamedExtent> namedExtents;
     HxUIManager& manager;
@@ -92,6 +104,9 @@ struct HxUIManager::Private : public sigc::trackable
     std::vector<std::string> placements;
     std::map<std::string, HxCreateLayerWindow*> layerWindows;
     sigc::connection stepConnection;
+    HxTimelineDataAccumulator timelines;
+    /// The line each graph window name shows when its window is made.
+    std::map<std::string, HxTimelineChart::Line> timelineLines;
     /// Lives as long as this part; windows that outlive it find it expired when they are destroyed.
     std::shared_ptr<Private*> token = std::make_shared<Private*>(this);
 };
@@ -106,6 +121,7 @@ HxUIManager::~HxUIManager() = default;
 void HxUIManager::SetModelController(HxModelController* controller)
 {
     m_ModelController = controller;
+    m_Private->timelines.SetModelController(controller);
     m_Private->stepConnection.disconnect();
     if (controller != nullptr)
         m_Private->stepConnection = controller->m_UIStepDone.connect(
@@ -296,8 +312,87 @@ void HxUIManager::Cleanup()
     for (auto& factory : m_Private->layerWindows)
         delete factory.second;
     m_Private->layerWindows.clear();
+    // The recorder lets the model's ports go before the model is cleared.
+    m_Private->timelines.Clear();
+    m_Private->timelineLines.clear();
     m_StandardLayerManager->Cleanup(true);
     HxCreateLayerWindow::Cleanup();
+}
+
+HxTimelineDataAccumulator& HxUIManager::GetTimelineDataAccumulator()
+{
+    return m_Private->timelines;
+}
+
+std::string HxUIManager::GetTimelineGraphWindowName(const std::string& name, int index)
+{
+    std::string result = "TimelineGraphWindow" + name;
+    if (index != -1)
+        result += '\x1F' + std::to_string(index);
+    return result;
+}
+
+bool HxUIManager::AddTimelineGraphWindow(const std::string& name, const std::string& blockName,
+                                         const std::string& portName, int index)
+{
+    return m_Private->AddTimelineGraphWindow(GetTimelineGraphWindowName(name, index), name,
+                                             m_Private->timelines.AddSampledPort(blockName, portName, index));
+}
+
+bool HxUIManager::AddTimelineGraphWindow(const std::string& name, HxOutputPortBase* port, int index)
+{
+    return m_Private->AddTimelineGraphWindow(GetTimelineGraphWindowName(name, index), name,
+                                             m_Private->timelines.AddSampledPort(port, index));
+}
+
+bool HxUIManager::AddTimelineGraphWindow(const std::string& name, HxTimeLineDataItem* item)
+{
+    return m_Private->AddTimelineGraphWindow(GetTimelineGraphWindowName(name, -1), name,
+                                             m_Private->timelines.AddDataItem(item));
+}
+
+wxMDIChildFrame* HxUIManager::ShowTimelineGraphWindow(const std::string& name, int index)
+{
+    // Sizing the window to 400 x 250 is left out: a child frame fills its notebook page.
+    return ShowWindow(GetTimelineGraphWindowName(name, index));
+}
+
+bool HxUIManager::Private::AddTimelineGraphWindow(const std::string& name, const std::string& title,
+                                                  HxTimelineChart::Line line)
+{
+    timelineLines[name] = std::move(line);
+    return manager.AddWindow(name, [this, title](std::string windowName)
+                             { return MakeTimelineGraphWindow(windowName, title); });
+}
+
+wxMDIChildFrame* HxUIManager::Private::MakeTimelineGraphWindow(const std::string& name,
+                                                               const std::string& title)
+{
+    wxMDIParentFrame* frame = manager.GetMDIFrameWnd();
+    if (frame == nullptr)
+        return nullptr;
+    auto* window = new HxTimelineGraphWindow();
+    if (!window->Create(frame, wxID_ANY, wxString::FromUTF8(title)))
+        return nullptr;
+    const wxBitmap picture = HxLoadLibraryBitmap(HxTimelineGraphWindowIcon);
+    if (picture.IsOk())
+    {
+        wxIcon icon;
+        icon.CopyFromBitmap(picture);
+        window->SetIcon(icon);
+    }
+    HxTimelineGraph& graph = window->GetControl();
+    graph.AddTimeline(timelineLines[name]);
+    boost::posix_time::ptime start;
+    boost::posix_time::ptime end;
+    HxSendLandweaveMessage::GetSimulationStartAndEndTime(start, end);
+    if (!start.is_special())
+        graph.SetMinimalMinimum(start);
+    if (!end.is_special())
+        graph.SetMaximalMaximum(end);
+    graph.Refresh();
+    manager.SetWindow(name, window);
+    return window;
 }
 
 bool HxUIManager::OnRead(const DOMElement* element)

@@ -12,6 +12,9 @@
 class HxCreateLayerWindow;
 class HxLayerWindow;
 class HxModelController;
+class HxOutputPortBase;
+class HxTimeLineDataItem;
+class HxTimelineDataAccumulator;
 class HxSettings;
 class HxStandardLayerManager;
 class wxMDIChildFrame;
@@ -83,8 +86,8 @@ public:
     HxSettings* GetSettings() const { return m_Settings; }
     void SetModelType(LandweaveSDK::HxModelType type) { m_ModelType = type; }
     LandweaveSDK::HxModelType GetModelType() const { return m_ModelType; }
-    /// Stores the controller and redraws the open layer windows after each pass it reports on the
-    /// window thread. Called once.
+    /// Stores the controller, hands it to the time-line recorder, and redraws the open layer windows
+    /// and time-line graphs after each pass it reports on the window thread. Called once.
     void SetModelController(HxModelController* controller);
     HxModelController* GetModelController() const { return m_ModelController; }
     HxModelBlockNames& GetModelBlockNames() { return m_ModelBlockNames; }
@@ -107,6 +110,19 @@ public:
     /// `ShowWindow` of "LayerWindow" + `name`.
     wxMDIChildFrame* ShowLayerWindow(const std::string& name);
 
+    /// Records a time line of the port (element `index` of a vector port), or of `item` (owned from
+    /// then on), and registers its graph window under the name and index; the window, made on first
+    /// demand, shows the line last given for that name and index over the simulation's start to end.
+    /// False when that window was registered before.
+    bool AddTimelineGraphWindow(const std::string& name, const std::string& blockName,
+                                const std::string& portName, int index);
+    bool AddTimelineGraphWindow(const std::string& name, HxOutputPortBase* port, int index);
+    bool AddTimelineGraphWindow(const std::string& name, HxTimeLineDataItem* item);
+    /// Activates or makes the graph window of the name and index; null when none is registered.
+    wxMDIChildFrame* ShowTimelineGraphWindow(const std::string& name, int index);
+    /// The registry name of a graph window: the name, and the index unless it is -1.
+    static std::string GetTimelineGraphWindowName(const std::string& name, int index);
+
     /// Appends the placement of every open registered window, the active one first.
     void SaveOpenWindows();
     /// Shows the windows of the saved placements from the last to the first, applies each
@@ -117,6 +133,7 @@ protected:
     std::string GetLayerWindowName(const std::string& name) const { return "LayerWindow" + name; }
     /// Shows the cell under the pointer of the window's raster-map layers in the status bar.
     void SetupStatusbarUpdatingForAllLayers(HxLayerWindow* window);
+    HxTimelineDataAccumulator& GetTimelineDataAccumulator();
 
     HxModelBlockNames m_ModelBlockNames;
 
