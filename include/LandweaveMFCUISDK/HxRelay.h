@@ -36,7 +36,7 @@ public:
     /// A slot that runs `call` on the emitting thread while the relay lives.
     std::function<void()> Direct(std::function<void()> call) const;
     /// `Direct` for a signal with arguments: `call` gets the signal's arguments.
-    template <class... Args> std::function<void(Args...)> DirectWith(std::function<void(Args...)> call) const
+    template <class... Args, class Call> std::function<void(Args...)> DirectWith(Call call) const
     {
         return [state = m_State, call = std::move(call)](Args... args)
         {
