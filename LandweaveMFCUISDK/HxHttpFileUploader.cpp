@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxHttpClient.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxMD5.h"
+#include "LandweaveLib/HxStringUtil.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveLib/HxXmlFile.h"
 
@@ -25,33 +26,6 @@ namespace
 using LandweaveLib::XML::HxXMLString;
 using xercesc::DOMElement;
 using xercesc::DOMNode;
-
-std::string EscapeXml(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text)
-        switch (c)
-        {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        default:
-            escaped += c;
-        }
-    return escaped;
-}
 
 std::string Utf8(const XMLCh* text)
 {

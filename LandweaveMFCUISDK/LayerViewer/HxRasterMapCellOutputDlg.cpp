@@ -29,28 +29,13 @@ std::string Caption()
 }
 } // namespace
 
-/// What the controller's slots reach: the dialog while it lives. The slots hold the relay, so it
-/// outlives the dialog; its lock lets a step that has begun finish before the dialog goes.
-struct HxRasterMapCellOutputDlg::Relay
+HxRasterMapCellOutputDlg::HxRasterMapCellOutputDlg() : m_Model(std::make_shared<HxRasterMapCellOutputModel>())
 {
-    std::mutex lock;
-    HxRasterMapCellOutputDlg* dialog = nullptr;
-    std::shared_ptr<HxRasterMapCellOutputModel> model;
-};
-
-HxRasterMapCellOutputDlg::HxRasterMapCellOutputDlg()
-    : m_Model(std::make_shared<HxRasterMapCellOutputModel>()), m_Relay(std::make_shared<Relay>())
-{
-    m_Relay->dialog = this;
-    m_Relay->model = m_Model;
 }
 
 HxRasterMapCellOutputDlg::~HxRasterMapCellOutputDlg()
 {
-    // The connections stay: the worker may be emitting. They find the relay dead from now on.
-    std::lock_guard<std::mutex> lock(m_Relay->lock);
-    m_Relay->dialog = nullptr;
-    m_Relay->model.reset();
+    m_Relay.Cut();
 }
 
 bool HxRasterMapCellOutputDlg::Create(wxWindow* parent, wxWindowID id, const wxPoint& position,
@@ -114,23 +99,19 @@ void HxRasterMapCellOutputDlg::SetModelController(HxModelController* controller)
     m_Controller = controller;
     OnResolve();
     RebuildTable(true);
-    const std::shared_ptr<Relay> relay = m_Relay;
     controller->m_StepDone.connect(
-        [relay](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
+        m_Relay.DirectWith<boost::posix_time::ptime, HxModelController::ComputationPhase>(
+            [this](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
+            {
+                if (m_Model->Record(time, phase))
+                    Post(LandweaveLib::HxWindowMessage{NewRecordsMessage, 0, 0, {}});
+            }));
+    controller->m_MapsUpdated.connect(m_Relay.Direct(
+        [this]
         {
-            std::lock_guard<std::mutex> lock(relay->lock);
-            if (relay->dialog != nullptr && relay->model->Record(time, phase))
-                relay->dialog->Post(LandweaveLib::HxWindowMessage{NewRecordsMessage, 0, 0, {}});
-        });
-    controller->m_MapsUpdated.connect(
-        [relay]
-        {
-            std::lock_guard<std::mutex> lock(relay->lock);
-            if (relay->dialog == nullptr)
-                return;
-            relay->model->MapsUpdated();
-            relay->dialog->Post(LandweaveLib::HxWindowMessage{MapsUpdatedMessage, 0, 0, {}});
-        });
+            m_Model->MapsUpdated();
+            Post(LandweaveLib::HxWindowMessage{MapsUpdatedMessage, 0, 0, {}});
+        }));
 }
 
 std::intptr_t HxRasterMapCellOutputDlg::HandleMessage(LandweaveLib::HxWindowMessage& message)

@@ -7,29 +7,32 @@
 #include "LandweaveSDK/HxRasterMapElement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 namespace
 {
-/// Calls `visit` with every element of the model and whether it is a raster map.
+/// Calls `visit` with every element of the model.
 class ElementVisitor : public HxMapVisitor
 {
 public:
-    explicit ElementVisitor(std::function<void(HxMapElement&, bool)> visit) : m_Visit(std::move(visit)) {}
-    void Visit(HxNetworkMapElement& element) override { m_Visit(element, false); }
-    void Visit(HxRasterMapElement& element) override { m_Visit(element, true); }
+    explicit ElementVisitor(std::function<void(HxMapElement&)> visit) : m_Visit(std::move(visit)) {}
+    void Visit(HxNetworkMapElement& element) override { m_Visit(element); }
+    void Visit(HxRasterMapElement& element) override { m_Visit(element); }
 
 private:
-    std::function<void(HxMapElement&, bool)> m_Visit;
+    std::function<void(HxMapElement&)> m_Visit;
 };
 
-bool Shown(const HxMapElement& element, bool raster, unsigned filter)
+// An item is its node's index + 1, so that the root (no node) is null.
+int NodeOf(HxMapTreeControl::Item item)
 {
-    const unsigned kind = raster ? HxSelectMapModel::RasterMaps : HxSelectMapModel::NetworkMaps;
-    const unsigned origin = element.IsCalculated() ? HxSelectMapModel::CalculatedMaps
-                            : element.IsEditable() ? HxSelectMapModel::EditableInputs
-                                                   : HxSelectMapModel::FixedInputs;
-    return (filter & kind) != 0 && (filter & origin) != 0;
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(item)) - 1;
+}
+
+HxMapTreeControl::Item ItemOf(int node)
+{
+    return reinterpret_cast<HxMapTreeControl::Item>(static_cast<std::intptr_t>(node) + 1);
 }
 } // namespace
 
@@ -45,37 +48,36 @@ std::string HxSelectMapModel::BlockText(const std::string& xmlId)
     return text;
 }
 
-int HxSelectMapModel::BlockNode(const HxModelBlock* block)
+std::vector<HxMapTreeControl::Item> HxSelectMapModel::GetChildren(Item parent) const
 {
-    if (block == nullptr || block == &m_Controller || block->GetParent() == nullptr)
-        return -1;
+    std::vector<Item> children;
     for (std::size_t i = 0; i < m_Nodes.size(); ++i)
-        if (m_Nodes[i].isBlock && m_Nodes[i].block == block)
-            return static_cast<int>(i);
-    const int parent = BlockNode(block->GetParent());
+        if (m_Nodes[i].parent == NodeOf(parent))
+            children.push_back(ItemOf(static_cast<int>(i)));
+    return children;
+}
+
+std::string HxSelectMapModel::GetText(Item item) const
+{
+    return m_Nodes[static_cast<std::size_t>(NodeOf(item))].text;
+}
+
+HxMapTreeControl::Item HxSelectMapModel::AppendItem(Item parent, const std::string& text,
+                                                    const HxTreeItemTemplate&, HxMapElement* element)
+{
     Node node;
-    node.text = BlockText(block->GetXmlID());
-    node.parent = parent;
-    node.isBlock = true;
-    node.block = block;
+    node.text = text;
+    node.parent = NodeOf(parent);
+    node.isBlock = element == nullptr;
+    node.element = element;
     m_Nodes.push_back(node);
-    return static_cast<int>(m_Nodes.size()) - 1;
+    return ItemOf(static_cast<int>(m_Nodes.size()) - 1);
 }
 
 void HxSelectMapModel::Fill()
 {
     m_Nodes.clear();
-    ElementVisitor visitor(
-        [this](HxMapElement& element, bool raster)
-        {
-            if (!Shown(element, raster, m_Filter))
-                return;
-            Node node;
-            node.text = element.GetDisplayName();
-            node.parent = BlockNode(element.GetModelBlock());
-            node.element = &element;
-            m_Nodes.push_back(node);
-        });
+    HxTreeCtrlMapVisitor visitor(*this, nullptr, HxTreeItemTemplate(), HxTreeItemTemplate(), m_Filter);
     m_Controller.TraverseMaps(visitor);
 }
 
@@ -97,7 +99,7 @@ bool HxSelectMapModel::Choose(int node, std::string& message)
     // share a display name.
     const HxMapElement* live = nullptr;
     ElementVisitor finder(
-        [&](HxMapElement& element, bool)
+        [&](HxMapElement& element)
         {
             if (&element == chosen.element)
                 live = &element;

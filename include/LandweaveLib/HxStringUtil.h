@@ -55,6 +55,10 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
 std::string& operator^=(std::string& a, const std::string& b);
 std::string operator^(const std::string& a, const std::string& b);
 
+/// `text` as XML character data or an attribute value of either quote: '&', '<', '>', '"' and '\''
+/// become entity references, every other byte stays.
+std::string EscapeXml(const std::string& text);
+
 /// Whether `a` and `b` are equal when ASCII letters are compared without regard to case (extensions,
 /// keywords, drive letters); other bytes compare exactly.
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b);

@@ -35,6 +35,16 @@ public:
 
     /// A slot that runs `call` on the emitting thread while the relay lives.
     std::function<void()> Direct(std::function<void()> call) const;
+    /// `Direct` for a signal with arguments: `call` gets the signal's arguments.
+    template <class... Args, class Call> std::function<void(Args...)> DirectWith(Call call) const
+    {
+        return [state = m_State, call = std::move(call)](Args... args)
+        {
+            std::lock_guard<std::recursive_mutex> lock(state->mutex);
+            if (state->alive)
+                call(args...);
+        };
+    }
     /// A slot that queues `call` for the window thread, where it runs while the relay lives. Without
     /// a running application the call is dropped.
     std::function<void()> OnWindowThread(std::function<void()> call) const;

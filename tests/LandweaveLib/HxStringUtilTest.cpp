@@ -136,3 +136,21 @@ TEST(HxStringUtil, CaretJoinsPathTextsWithOneSlash)
         EXPECT_EQ(c.joined, a) << c.a << " ^= " << c.b;
     }
 }
+
+TEST(HxStringUtil, EscapeXmlReplacesTheFiveMarkupCharacters)
+{
+    const struct
+    {
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"a<b>c", "a&lt;b&gt;c"},
+        {"&amp;", "&amp;amp;"}, // an entity already there is escaped again
+        {"say \"it's\"", "say &quot;it&apos;s&quot;"},
+        {"Gr\xc3\xbcnland", "Gr\xc3\xbcnland"}, // UTF-8 bytes stay
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.escaped, EscapeXml(c.text)) << c.text;
+}

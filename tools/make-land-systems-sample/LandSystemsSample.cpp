@@ -1,5 +1,7 @@
 #include "LandSystemsSample.h"
 
+#include "LandweaveLib/HxStringUtil.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -127,32 +129,6 @@ std::string Number(double value)
     const std::to_chars_result result =
         std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 15);
     return std::string(buffer, result.ptr);
-}
-
-std::string Escape(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
 }
 
 struct Landscape
@@ -406,7 +382,7 @@ public:
     void Text(const std::string& tag, const std::string& text)
     {
         Line(text.empty() ? "<" + tag + "></" + tag + ">"
-                          : "<" + tag + ">" + Escape(text) + "</" + tag + ">");
+                          : "<" + tag + ">" + EscapeXml(text) + "</" + tag + ">");
     }
     void Empty(const std::string& tag) { Line("<" + tag + "/>"); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/HxRelay.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapCellOutputModel.h"
 
@@ -17,9 +18,10 @@ class wxTextCtrl;
 ///
 /// The values are taken on the simulation worker when the controller signals a computed step and
 /// reach the table through messages (WM_USER+2 for new records, WM_USER+1 when the model's maps
-/// changed). The controller's signals reach the dialog through a relay that outlives it: destroying
-/// the dialog only marks the relay dead, after a step already inside it has finished. Window thread
-/// only, except what the relay does.
+/// changed). The controller's signals reach the dialog through an `HxRelay`: destroying the dialog
+/// cuts the relay, after a step already inside it has finished, and leaves the signals' connections
+/// to the controller (the worker may be emitting), where they reach nothing from then on. Window
+/// thread only, except what the relay does.
 class HxRasterMapCellOutputDlg : public wxPanel, public LandweaveMFCUISDK::HxWxHostWindow
 {
 public:
@@ -58,7 +60,6 @@ protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
 
 private:
-    struct Relay;
     void OnResolve();
     void OnNewRecords();
     void RebuildTable(bool headers);
@@ -66,7 +67,7 @@ private:
     bool ReadCell(int id, int& value);
 
     std::shared_ptr<HxRasterMapCellOutputModel> m_Model;
-    std::shared_ptr<Relay> m_Relay;
+    LandweaveMFCUISDK::HxRelay m_Relay;
     HxModelController* m_Controller = nullptr;
     wxTextCtrl* m_RowEdit = nullptr;
     wxTextCtrl* m_ColumnEdit = nullptr;

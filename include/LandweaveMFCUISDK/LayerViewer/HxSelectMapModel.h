@@ -1,11 +1,11 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/HxTreeCtrlMapVisitor.h"
 #include "LandweaveSDK/HxMapElement.h"
 
 #include <string>
 #include <vector>
 
-class HxModelBlock;
 class HxModelController;
 
 /// The tree of the select-map dialog without wx: the model's blocks and the maps that pass a filter,
@@ -14,15 +14,16 @@ class HxModelController;
 ///
 /// Filter bits: 0 raster maps, 1 network maps (the kind), 2 maps the model calculates, 3 editable
 /// inputs, 4 fixed inputs (the origin); an element is shown when the bits of its kind and of its
-/// origin are both set.
-class HxSelectMapModel
+/// origin are both set. The nodes are the items that `HxTreeCtrlMapVisitor` makes, so the dialog
+/// shows the tree that every other map tree of the system shows.
+class HxSelectMapModel : private HxMapTreeControl
 {
 public:
-    static constexpr unsigned RasterMaps = 1u << 0;
-    static constexpr unsigned NetworkMaps = 1u << 1;
-    static constexpr unsigned CalculatedMaps = 1u << 2;
-    static constexpr unsigned EditableInputs = 1u << 3;
-    static constexpr unsigned FixedInputs = 1u << 4;
+    static constexpr unsigned RasterMaps = HxTreeCtrlMapVisitor::RasterMaps;
+    static constexpr unsigned NetworkMaps = HxTreeCtrlMapVisitor::NetworkMaps;
+    static constexpr unsigned CalculatedMaps = HxTreeCtrlMapVisitor::CalculatedMaps;
+    static constexpr unsigned EditableInputs = HxTreeCtrlMapVisitor::EditableMaps;
+    static constexpr unsigned FixedInputs = HxTreeCtrlMapVisitor::OtherMaps;
 
     /// One item of the tree: a block (with children) or a map.
     struct Node
@@ -31,8 +32,6 @@ public:
         /// The parent node; -1 under the root.
         int parent = -1;
         bool isBlock = false;
-        /// The block a block item stands for.
-        const HxModelBlock* block = nullptr;
         /// The element a map item stands for: an address to look for among the model's elements,
         /// never read before it is found there.
         const HxMapElement* element = nullptr;
@@ -42,7 +41,7 @@ public:
 
     /// Rebuilds the nodes from the model's maps, in traversal order: each shown element under the
     /// node of its block, block nodes under those of their parent blocks (the model's root has none),
-    /// each block once.
+    /// blocks of one name under one parent sharing a node.
     void Fill();
     const std::vector<Node>& GetNodes() const { return m_Nodes; }
     bool HasChildren(int node) const;
@@ -60,7 +59,10 @@ public:
     static std::string BlockText(const std::string& xmlId);
 
 private:
-    int BlockNode(const HxModelBlock* block);
+    std::vector<Item> GetChildren(Item parent) const override;
+    std::string GetText(Item item) const override;
+    Item AppendItem(Item parent, const std::string& text, const HxTreeItemTemplate& look,
+                    HxMapElement* element) override;
 
     const HxModelController& m_Controller;
     unsigned m_Filter;
