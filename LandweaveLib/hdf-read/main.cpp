@@ -1,6 +1,7 @@
 // Reads an HDF5 file for the library's array classes in a process of its own: the HDF5 library can
 // crash on a damaged file, and then only this process ends. See HxHdfReadStream.h for the commands
 // and the answer.
+#include "HxHdfIdGuard.h"
 #include "HxHdfReadStream.h"
 
 #include <hdf5.h>
@@ -36,24 +37,7 @@ namespace
 constexpr int UsageError = 2;
 constexpr int OutputError = 3;
 
-class HxIdGuard
-{
-public:
-    HxIdGuard(hid_t id, herr_t (*close)(hid_t)) : m_Id(id), m_Close(close) {}
-    ~HxIdGuard()
-    {
-        if (m_Id >= 0)
-            m_Close(m_Id);
-    }
-    HxIdGuard(const HxIdGuard&) = delete;
-    HxIdGuard& operator=(const HxIdGuard&) = delete;
-    hid_t Get() const { return m_Id; }
-    bool Valid() const { return m_Id >= 0; }
-
-private:
-    hid_t m_Id;
-    herr_t (*m_Close)(hid_t);
-};
+using LandweaveHdf::HxIdGuard;
 
 void WriteAll(const void* data, std::size_t size)
 {
