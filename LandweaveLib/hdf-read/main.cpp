@@ -6,14 +6,12 @@
 
 #include <hdf5.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace Stream = LandweaveLib::IO::HdfReadStream;
 
@@ -39,21 +37,11 @@ constexpr int OutputError = 3;
 
 using LandweaveHdf::HxIdGuard;
 
+// Each piece goes out at once, as the caller counts the time since the last output it saw.
 void WriteAll(const void* data, std::size_t size)
 {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0)
-    {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes, size);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            std::_Exit(OutputError);
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
+        std::_Exit(OutputError);
 }
 
 void WriteHeader(std::int32_t value)
@@ -183,6 +171,6 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], Stream::ValuesCommand) == 0)
         return Values(argv[2], argv[3], argv[4]);
     static const char usage[] = "usage: landweave-hdf-read rank FILE | values FILE DATASET RANK\n";
-    (void)!::write(STDERR_FILENO, usage, sizeof(usage) - 1);
+    std::fputs(usage, stderr);
     return UsageError;
 }
