@@ -40,6 +40,9 @@ using LandweaveHdf::HxIdGuard;
 // Each piece goes out at once, as the caller counts the time since the last output it saw.
 void WriteAll(const void* data, std::size_t size)
 {
+    // An empty array has no storage to point to, which the C library may not be handed.
+    if (size == 0)
+        return;
     if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
         std::_Exit(OutputError);
 }
