@@ -18,21 +18,6 @@ namespace Parcelia
 namespace
 {
 
-const HxMapSample& SampleOf(HxUIManager* manager)
-{
-    if (auto* parcelia = dynamic_cast<HxParceliaUIManager*>(manager))
-        return parcelia->m_CurrentSample;
-    return HxParceliaUIManager::Instance().m_CurrentSample;
-}
-
-bool RunUnderWorkingBox(CThreadT<1>& worker, const std::string& message)
-{
-    HxWorkingDialog box;
-    box.m_Worker = &worker;
-    box.m_Message = message;
-    return box.DoModal() == wxID_OK;
-}
-
 HxGridValue SignificanceValue(const std::optional<double>& significance)
 {
     return significance ? HxGridValue(*significance) : HxGridValue(std::string("N/A"));
@@ -43,7 +28,7 @@ HxGridValue SignificanceValue(const std::optional<double>& significance)
 HxParameterSelectionDialog::HxParameterSelectionDialog(wxWindow* parent, HxUIManager* manager,
                                                        const wxString& name)
     : wxPanel(parent, DialogId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
-      LandweaveMFCUISDK::HxWxHostWindow(this), m_Selection(*this, SampleOf(manager), RunUnderWorkingBox)
+      LandweaveMFCUISDK::HxWxHostWindow(this), m_Selection(*this, HxParceliaUIManager::CurrentSampleOf(manager), HxWorkingDialog::Run)
 {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(new wxStaticText(this, IDC_LAND_USE_LABEL, "Land use:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,

@@ -24,6 +24,13 @@ HxParceliaUIManager& HxParceliaUIManager::Instance()
     return LandweaveLib::HxSingleton<HxParceliaUIManager>::Instance();
 }
 
+std::vector<std::vector<std::vector<double>>>& HxParceliaUIManager::CurrentSampleOf(HxUIManager* manager)
+{
+    if (auto* parcelia = dynamic_cast<HxParceliaUIManager*>(manager))
+        return parcelia->m_CurrentSample;
+    return Instance().m_CurrentSample;
+}
+
 HxParceliaUIManager::HxParceliaUIManager()
 {
     AddWindow("MainWindow", sigc::mem_fun(*this, &HxParceliaUIManager::CreateMainWindow));

@@ -37,6 +37,8 @@ class HxParceliaUIManager : public HxParceliaUIManagerBase, public sigc::trackab
 public:
     /// The process's manager, made on first use.
     static HxParceliaUIManager& Instance();
+    /// The map sample of `manager` when it is the land-system manager, else the process manager's.
+    static std::vector<std::vector<std::vector<double>>>& CurrentSampleOf(HxUIManager* manager);
 
     HxParceliaUIManager();
     ~HxParceliaUIManager() override;

@@ -24,21 +24,6 @@ namespace Parcelia
 namespace
 {
 
-HxMapSample& SampleOf(HxUIManager* manager)
-{
-    if (auto* parcelia = dynamic_cast<HxParceliaUIManager*>(manager))
-        return parcelia->m_CurrentSample;
-    return HxParceliaUIManager::Instance().m_CurrentSample;
-}
-
-bool RunUnderWorkingBox(CThreadT<1>& worker, const std::string& message)
-{
-    HxWorkingDialog box;
-    box.m_Worker = &worker;
-    box.m_Message = message;
-    return box.DoModal() == wxID_OK;
-}
-
 // The integer a control holds; none for another text.
 std::optional<int> IntegerOf(wxString text)
 {
@@ -56,7 +41,7 @@ std::optional<int> IntegerOf(wxString text)
 
 HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const wxString& name)
     : wxPanel(parent, DialogId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
-      LandweaveMFCUISDK::HxWxHostWindow(this), m_Sampling(*this, SampleOf(manager), RunUnderWorkingBox)
+      LandweaveMFCUISDK::HxWxHostWindow(this), m_Sampling(*this, HxParceliaUIManager::CurrentSampleOf(manager), HxWorkingDialog::Run)
 {
     auto* layersBox = new wxStaticBoxSizer(
         new wxStaticBox(this, IDC_LAYERS_GROUP, "Suitability layers to sample"), wxVERTICAL);

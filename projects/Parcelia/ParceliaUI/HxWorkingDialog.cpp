@@ -66,6 +66,14 @@ bool HxWorkingDialog::StartWorker()
     return false;
 }
 
+bool HxWorkingDialog::Run(CThreadT<1>& worker, const std::string& message)
+{
+    HxWorkingDialog box;
+    box.m_Worker = &worker;
+    box.m_Message = message;
+    return box.DoModal() == wxID_OK;
+}
+
 int HxWorkingDialog::DoModal()
 {
     if (!StartWorker())

@@ -29,6 +29,8 @@ public:
     /// Starts the worker and shows the box until the worker has finished: wxID_OK then; wxID_CANCEL at
     /// once for a worker of another type or one whose thread could not start.
     int DoModal();
+    /// A box with `message` over `worker`, shown until the worker has finished: true when it did.
+    static bool Run(CThreadT<1>& worker, const std::string& message);
 
     /// The worker to run; not owned.
     CThreadT<1>* m_Worker = nullptr;
