@@ -103,23 +103,33 @@ void HxRasterMapCellOutputDlg::SetModelController(HxModelController* controller)
         m_Relay.DirectWith<boost::posix_time::ptime, HxModelController::ComputationPhase>(
             [this](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
             {
-                if (m_Model->Record(time, phase))
+                // One message waits at most: the handler reads every record there is, and a run
+                // stepping faster than the window thread must not flood its queue.
+                if (m_Model->Record(time, phase) && !m_RecordsQueued.exchange(true))
                     Post(LandweaveLib::HxWindowMessage{NewRecordsMessage, 0, 0, {}});
             }));
     controller->m_MapsUpdated.connect(m_Relay.Direct(
         [this]
         {
             m_Model->MapsUpdated();
-            Post(LandweaveLib::HxWindowMessage{MapsUpdatedMessage, 0, 0, {}});
+            if (!m_ResolveQueued.exchange(true))
+                Post(LandweaveLib::HxWindowMessage{MapsUpdatedMessage, 0, 0, {}});
         }));
 }
 
 std::intptr_t HxRasterMapCellOutputDlg::HandleMessage(LandweaveLib::HxWindowMessage& message)
 {
+    // The flag drops before the model is read, so a step recorded meanwhile posts again.
     if (message.m_Id == MapsUpdatedMessage)
+    {
+        m_ResolveQueued = false;
         OnResolve();
+    }
     else if (message.m_Id == NewRecordsMessage)
+    {
+        m_RecordsQueued = false;
         OnNewRecords();
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <wx/panel.h>
 
+#include <atomic>
 #include <memory>
 
 class wxChoice;
@@ -68,6 +69,8 @@ private:
 
     std::shared_ptr<HxRasterMapCellOutputModel> m_Model;
     LandweaveMFCUISDK::HxRelay m_Relay;
+    std::atomic<bool> m_RecordsQueued{false};
+    std::atomic<bool> m_ResolveQueued{false};
     HxModelController* m_Controller = nullptr;
     wxTextCtrl* m_RowEdit = nullptr;
     wxTextCtrl* m_ColumnEdit = nullptr;
