@@ -5,10 +5,12 @@
 // gifsicle -O1 from the same frames written beforehand as single GIFs by giflib (untimed). Every
 // output is decoded by giflib and compared with the bitmaps frame by frame before its time counts.
 // Best of five runs each. Goals: at most 1/1.5 of convert's time in every kind, below gifsicle's on
-// the landscape and the noise; the constant against gifsicle and the sizes are reported only.
+// the landscape and the noise; the constant against gifsicle and the sizes are reported only. The
+// same path through the server Anim.so (AddBitmap per frame, one WriteFile) stays within 5 % of it.
 //
 //   bench_anim_gif [folder]      default: a new folder under /tmp
 
+#include "Anim/AnimGifServer.h"
 #include "Anim/ServerAnimation.h"
 
 #include "bench_timing.h"
@@ -18,11 +20,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -257,6 +261,45 @@ bool Ours(const std::string& folder, const std::string& output)
     return std::fclose(file) == 0 && written;
 }
 
+/// The server's entry point for its class object, from Anim.so beside this program; null when it
+/// cannot be loaded.
+AnimGif::Com::GetClassObjectByProgIdFunction LoadServer()
+{
+    std::vector<char> self(4096);
+    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (n <= 0)
+        return nullptr;
+    std::string folder(self.data(), static_cast<size_t>(n));
+    folder = folder.substr(0, folder.find_last_of('/'));
+    void* module = dlopen((folder + "/Anim.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    return module ? reinterpret_cast<AnimGif::Com::GetClassObjectByProgIdFunction>(
+                        dlsym(module, AnimGif::Com::kGetClassObjectByProgId))
+                  : nullptr;
+}
+
+/// The same through the server's interface: AddBitmap per frame, one WriteFile.
+bool ThroughServer(AnimGif::Com::GetClassObjectByProgIdFunction classObject, const std::string& folder,
+                   const std::string& output)
+{
+    using namespace AnimGif::Com;
+    void* factory = nullptr;
+    void* object = nullptr;
+    if (classObject(kProgId, &IID_IClassFactory, &factory) != S_OK ||
+        static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IAnimGif, &object) != S_OK)
+        return false;
+    IAnimGif* gif = static_cast<IAnimGif*>(object);
+    bool ok = gif->put_DelayTime(250) == S_OK;
+    for (int f = 0; ok && f < kFrames; ++f)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%02d.bmp", f);
+        ok = gif->AddBitmap((folder + name).c_str()) == S_OK;
+    }
+    ok = ok && gif->WriteFile(output.c_str()) == S_OK;
+    gif->Release();
+    return ok;
+}
+
 struct Figures
 {
     double seconds = -1;
@@ -293,6 +336,7 @@ int main(int argc, char** argv)
     }
     const bool haveConvert = Installed("convert");
     const bool haveGifsicle = Installed("gifsicle");
+    const AnimGif::Com::GetClassObjectByProgIdFunction server = LoadServer();
     std::printf("%d frames of %d x %d per kind, 8-bit bitmaps with 256-entry palettes; best of %d\n", kFrames,
                 kSize, kSize, kRuns);
     bool allChecked = true;
@@ -318,6 +362,11 @@ int main(int argc, char** argv)
         const Figures our = Measure(kind, ours, [&] { return Ours(folder, ours); });
         Figures convert;
         Figures gifsicle;
+        Figures served;
+        const std::string throughServer = folder + "/server.gif";
+        if (server)
+            served =
+                Measure(kind, throughServer, [&] { return ThroughServer(server, folder, throughServer); });
         if (haveConvert)
             convert = Measure(kind, magick,
                               [&]
@@ -339,6 +388,17 @@ int main(int argc, char** argv)
         std::printf("  ours      %8.1f ms  %10ld B  %s\n", our.seconds * 1e3, our.size,
                     our.checked ? "frames as drawn" : ("WRONG: " + our.why).c_str());
         allChecked = allChecked && our.checked;
+        if (server)
+        {
+            const double ratio = served.seconds / our.seconds;
+            std::printf("  server    %8.1f ms  %10ld B  %s  time server / ours %.3f  (goal <= 1.05: %s)\n",
+                        served.seconds * 1e3, served.size,
+                        served.checked ? "frames as drawn" : ("WRONG: " + served.why).c_str(), ratio,
+                        ratio <= 1.05 ? "met" : "MISSED");
+            allChecked = allChecked && served.checked;
+        }
+        else
+            std::printf("  server    Anim.so not found beside this program\n");
         const std::string name = kind.name;
         if (haveConvert)
         {
