@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace AnimGif
 {
@@ -11,60 +12,9 @@ namespace
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxWidth = 12;
 
-/// Packs codes least significant bit first straight into data sub-blocks of the output: a count
-/// byte is reserved when a block starts and filled in when it is full or the stream ends.
-class CodeWriter
-{
-public:
-    explicit CodeWriter(std::vector<uint8_t>& out) : m_Out(out) {}
-
-    void Put(unsigned code, int width)
-    {
-        m_Bits |= static_cast<uint64_t>(code) << m_BitCount;
-        m_BitCount += width;
-        while (m_BitCount >= 8)
-        {
-            PutByte(static_cast<uint8_t>(m_Bits));
-            m_Bits >>= 8;
-            m_BitCount -= 8;
-        }
-    }
-
-    /// Sends the last partial byte, closes the open sub-block and writes the terminator.
-    void Finish()
-    {
-        if (m_BitCount > 0)
-            PutByte(static_cast<uint8_t>(m_Bits));
-        m_Bits = 0;
-        m_BitCount = 0;
-        if (m_BlockStart != kNoBlock)
-            m_Out[m_BlockStart] = static_cast<uint8_t>(m_Out.size() - m_BlockStart - 1);
-        m_Out.push_back(0);
-    }
-
-private:
-    static constexpr size_t kNoBlock = static_cast<size_t>(-1);
-
-    void PutByte(uint8_t byte)
-    {
-        if (m_BlockStart == kNoBlock || m_Out.size() - m_BlockStart - 1 == 255)
-        {
-            if (m_BlockStart != kNoBlock)
-                m_Out[m_BlockStart] = 255;
-            m_BlockStart = m_Out.size();
-            m_Out.push_back(0);
-        }
-        m_Out.push_back(byte);
-    }
-
-    std::vector<uint8_t>& m_Out;
-    uint64_t m_Bits = 0;
-    int m_BitCount = 0;
-    size_t m_BlockStart = kNoBlock;
-};
-
 /// The encoder's string table: (prefix code, pixel) → code, open addressing over twice the codes a
-/// table can hold, so a probe sequence stays short and always ends at a free slot.
+/// table can hold, so a probe sequence stays short and always ends at a free slot inside the table.
+/// Codes do not depend on where strings sit, so the slots are free to differ from other encoders'.
 class StringTable
 {
 public:
@@ -95,6 +45,138 @@ private:
     std::array<uint32_t, kSlots> m_Keys;
     std::array<uint16_t, kSlots> m_Codes;
 };
+
+/// One run of the encoder. Codes are packed least significant bit first into a block buffer that
+/// holds one data sub-block of 255 bytes and the bits running past its end; a full sub-block goes
+/// to `Blocks` when the next code is about to be written, the rest when the end code is out.
+/// `Blocks`(bytes, count) takes one sub-block (count 0: the block terminator) and answers 0 to go
+/// on, anything else to stop the run with that status.
+template <class Blocks> class LzwRun
+{
+public:
+    LzwRun(int minCodeSize, StringTable& table, Blocks& blocks)
+        : m_MinCodeSize(minCodeSize), m_ClearCode(1u << minCodeSize), m_EndCode(m_ClearCode + 1),
+          m_Table(table), m_Blocks(blocks)
+    {
+    }
+
+    /// `Source`() answers the next pixel (≥ 0), -1 after the last one, or another negative value
+    /// that stops the run. The status is 0 when the terminator went out, else the stop value.
+    template <class Source> int Compress(Source& source)
+    {
+        ResetCodeTable();
+        EmitCode(m_ClearCode);
+        int pixel = source();
+        if (pixel < -1)
+            return pixel;
+        if (pixel >= 0)
+        {
+            unsigned prefix = static_cast<unsigned>(pixel);
+            while ((pixel = source()) >= 0)
+            {
+                const unsigned c = static_cast<unsigned>(pixel);
+                const uint32_t key = (static_cast<uint32_t>(prefix) << 16) | c;
+                const unsigned slot = m_Table.Find(key);
+                if (!m_Table.IsFree(slot))
+                {
+                    prefix = m_Table.Code(slot);
+                    continue;
+                }
+                if (const int status = EmitCode(prefix))
+                    return status;
+                const unsigned assigned = m_NextCode;
+                m_Table.Insert(slot, key, static_cast<uint16_t>(assigned));
+                ++m_NextCode;
+                if (m_NextCode == m_WidthLimit && m_Width == kMaxWidth)
+                {
+                    if (const int status = EmitCode(m_ClearCode))
+                        return status;
+                    ResetCodeTable();
+                }
+                else if (assigned == m_WidthLimit)
+                {
+                    ++m_Width;
+                    m_WidthLimit <<= 1;
+                }
+                prefix = c;
+            }
+            if (pixel != -1)
+                return pixel;
+            if (const int status = EmitCode(prefix))
+                return status;
+            // A decoder adds the table entry of the last code only after reading it and widens its
+            // codes when that entry reaches its width limit; the end code must follow suit.
+            if (m_NextCode == m_WidthLimit && m_Width < kMaxWidth)
+                ++m_Width;
+        }
+        if (const int status = EmitCode(m_EndCode))
+            return status;
+        if (m_BitCount > 0)
+            m_Block[m_Filled++] = static_cast<uint8_t>(m_Bits);
+        if (m_Filled > 255)
+        {
+            if (const int status = EmitBlock(255))
+                return status;
+            MoveOverflowToFront();
+        }
+        if (m_Filled > 0)
+        {
+            if (const int status = EmitBlock(m_Filled))
+                return status;
+        }
+        return EmitBlock(0);
+    }
+
+private:
+    void ResetCodeTable()
+    {
+        m_Table.Clear();
+        m_NextCode = m_ClearCode + 2;
+        m_Width = m_MinCodeSize + 1;
+        m_WidthLimit = 1u << m_Width;
+    }
+
+    int EmitCode(unsigned code)
+    {
+        if (m_Filled >= 255)
+        {
+            if (const int status = EmitBlock(255))
+                return status;
+            MoveOverflowToFront();
+        }
+        m_Bits |= static_cast<uint64_t>(code) << m_BitCount;
+        m_BitCount += m_Width;
+        while (m_BitCount >= 8)
+        {
+            m_Block[m_Filled++] = static_cast<uint8_t>(m_Bits);
+            m_Bits >>= 8;
+            m_BitCount -= 8;
+        }
+        return 0;
+    }
+
+    int EmitBlock(unsigned count) { return m_Blocks(m_Block.data(), count); }
+
+    void MoveOverflowToFront()
+    {
+        m_Filled -= 255;
+        std::memmove(m_Block.data(), m_Block.data() + 255, m_Filled);
+    }
+
+    const int m_MinCodeSize;
+    const unsigned m_ClearCode;
+    const unsigned m_EndCode;
+    StringTable& m_Table;
+    Blocks& m_Blocks;
+    unsigned m_NextCode = 0;
+    int m_Width = 0;
+    unsigned m_WidthLimit = 0;
+    /// 255 bytes of a sub-block and the (at most two) bytes of the codes running past its end.
+    std::array<uint8_t, 257> m_Block{};
+    unsigned m_Filled = 0;
+    uint64_t m_Bits = 0;
+    int m_BitCount = 0;
+};
 } // namespace
 
 int CodeSizeFor(size_t colourCount)
@@ -112,63 +194,49 @@ std::vector<uint8_t> LzwCompress(const uint8_t* pixels, size_t count, int minCod
         minCodeSize = 2;
     if (minCodeSize < 2 || minCodeSize > 9)
         return out;
+    auto table = std::make_unique<StringTable>();
     out.reserve(count / 2 + 16);
     out.push_back(static_cast<uint8_t>(minCodeSize));
-
-    const unsigned clearCode = 1u << minCodeSize;
-    const unsigned endCode = clearCode + 1;
-    auto table = std::make_unique<StringTable>();
-    CodeWriter writer(out);
-    unsigned nextCode = clearCode + 2;
-    int width = minCodeSize + 1;
-    unsigned widthLimit = 1u << width;
-    auto reset = [&]
+    auto blocks = [&out](const uint8_t* bytes, unsigned n)
     {
-        table->Clear();
-        nextCode = clearCode + 2;
-        width = minCodeSize + 1;
-        widthLimit = 1u << width;
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), bytes, bytes + n);
+        return 0;
     };
-
-    writer.Put(clearCode, width);
-    if (count > 0)
+    size_t next = 0;
+    auto source = [&]() -> int
     {
-        unsigned prefix = pixels[0];
-        for (size_t i = 1; i < count; ++i)
-        {
-            const unsigned c = pixels[i];
-            const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | c;
-            const unsigned slot = table->Find(key);
-            if (!table->IsFree(slot))
-            {
-                prefix = table->Code(slot);
-                continue;
-            }
-            writer.Put(prefix, width);
-            const unsigned assigned = nextCode;
-            table->Insert(slot, key, static_cast<uint16_t>(assigned));
-            ++nextCode;
-            if (nextCode == widthLimit && width == kMaxWidth)
-            {
-                writer.Put(clearCode, width);
-                reset();
-            }
-            else if (assigned == widthLimit)
-            {
-                ++width;
-                widthLimit <<= 1;
-            }
-            prefix = c;
-        }
-        writer.Put(prefix, width);
-        // A decoder adds the table entry of the last code only after reading it and widens its
-        // codes when that entry reaches its width limit; the end code must follow suit.
-        if (nextCode == widthLimit && width < kMaxWidth)
-            ++width;
-    }
-    writer.Put(endCode, width);
-    writer.Finish();
+        return next < count ? pixels[next++] : -1;
+    };
+    LzwRun<decltype(blocks)> run(minCodeSize, *table, blocks);
+    run.Compress(source);
     return out;
+}
+
+int16_t LzwCompress(int16_t minCodeSize, PixelSource source, ByteSink sink, void* context)
+{
+    int size = minCodeSize == 1 ? 2 : minCodeSize;
+    if (size < 2 || size > 9)
+        return kLzwBadCodeSize;
+    std::unique_ptr<StringTable> table(new (std::nothrow) StringTable);
+    if (!table)
+        return kLzwNoMemory;
+    sink(context, size);
+    auto blocks = [sink, context](const uint8_t* bytes, unsigned n) -> int
+    {
+        if (const int16_t status = sink(context, static_cast<int>(n)))
+            return status;
+        for (unsigned i = 0; i < n; ++i)
+            if (const int16_t status = sink(context, bytes[i]))
+                return status;
+        return 0;
+    };
+    auto pixels = [source, context]() -> int
+    {
+        return source(context);
+    };
+    LzwRun<decltype(blocks)> run(size, *table, blocks);
+    return static_cast<int16_t>(run.Compress(pixels));
 }
 
 bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vector<uint8_t>& pixels,

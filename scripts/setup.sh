@@ -8,6 +8,7 @@ LANDWEAVE_PACKAGES=(
   libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev libwxgtk3.2-dev libcairo2-dev libpango1.0-dev r-base-core
   xvfb xauth gdal-bin hdf5-tools fonts-dejavu-core locales
   clang libclang-rt-14-dev llvm
+  libgif-dev
 )
 
 landweave_install_packages() {

@@ -35,6 +35,24 @@ struct GifColour
 /// width a decoder expects at that point.
 std::vector<uint8_t> LzwCompress(const uint8_t* pixels, size_t count, int minCodeSize);
 
+/// The pixel source of the streaming `LzwCompress`: the next pixel (0…2^minCodeSize - 1), -1 when
+/// the image has no more pixels, any other negative value to stop the run with that status.
+using PixelSource = int16_t (*)(void* context);
+/// The byte sink of the streaming `LzwCompress`: takes one output byte and answers 0 to go on,
+/// anything else to stop the run with that status. Its answer to the first byte is not looked at.
+using ByteSink = int16_t (*)(void* context, int byte);
+
+/// Statuses of the streaming `LzwCompress` besides 0 and the callbacks' own stop values.
+constexpr int16_t kLzwNoMemory = -2;
+constexpr int16_t kLzwBadCodeSize = -3;
+
+/// The same compression as a stream: pulls the pixels from `source` and pushes every byte of the
+/// table-based image data to `sink`, the sub-blocks cut as above. 0 when the terminator went out;
+/// `kLzwBadCodeSize` or `kLzwNoMemory` before anything was sent; else the stop value of a
+/// callback, with no byte sent after it (no terminator). Each call is a run of its own: runs on
+/// different threads do not meet.
+int16_t LzwCompress(int16_t minCodeSize, PixelSource source, ByteSink sink, void* context);
+
 /// Decodes table-based image data (minimum code size byte, sub-blocks, terminator) from
 /// `data[0…size)` into exactly `pixelCount` pixels. Strict: a code beyond the table, a stream that
 /// ends before the end code or the terminator, or one that gives another number of pixels fails.
