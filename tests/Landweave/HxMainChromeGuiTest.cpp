@@ -691,6 +691,8 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
     HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
     ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
     const std::string target = folders.Scratch() + "/export";
+    const boost::filesystem::path legends = host->GetProject()->GetLegendsDirectory();
+    ASSERT_NE(legends, boost::filesystem::path(target + "/Legends"));
     const struct
     {
         const char* fail;
@@ -746,5 +748,8 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
             EXPECT_EQ(boxes.boxes[0].text, c.box);
         }
         EXPECT_FALSE(boost::filesystem::exists(target + "/chrome.weaveproj"));
+        // The legends were copied, but the open project keeps its own.
+        EXPECT_TRUE(boost::filesystem::exists(target + "/Legends"));
+        EXPECT_EQ(host->GetProject()->GetLegendsDirectory(), legends);
     }
 }
