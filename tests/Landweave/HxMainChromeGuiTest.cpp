@@ -20,6 +20,7 @@
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxGridCellFileSelect.h"
 #include "LandweaveMFCUISDK/HxImportMapDlg.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
@@ -752,4 +753,92 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
         EXPECT_TRUE(boost::filesystem::exists(target + "/Legends"));
         EXPECT_EQ(host->GetProject()->GetLegendsDirectory(), legends);
     }
+}
+
+// The export dialog's file cells: each file row's "..." button asks where to save that file's data,
+// and the chosen name is what the dialog gives back; a row without a file has no button.
+TEST(ExportProjectDialog, FileCellsAskForTheNewNameWithTheSaveDialog)
+{
+    using LandweaveLib::File::HxFileName;
+    using LandweaveLib::File::HxFileNameCollection;
+    using LandweaveMFCUISDK::Controls::HxFileBrowsePresenter;
+    namespace UI = LandweaveLib::UI;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxFileNameCollection soil("Soil map", HxFileName("/data/maps/soil.asc"));
+    soil.AddItem("Soil legend", HxFileName());
+    HxExternalFileNamesPresenter presenter(
+        HxFileName("/data/run.weaveproj"), "/data/Legends", {{"Soil", soil}},
+        {{"Rain", HxFileNameCollection("RainMap_Wet_map", HxFileName("/data/maps/rain-wet.asc"))}}, {});
+    auto* dialog = new HxExternalFileNamesDlg(nullptr, presenter);
+    dialog->SetPosition(wxPoint(40, 40));
+    dialog->TransferDataToWindow();
+    dialog->Show();
+    Settle();
+    wxGrid& grid = *dialog->GetGrid();
+    // Rows: "Model", soil map, soil legend (no file), "Scenarios", rain map, "User interface".
+    ASSERT_EQ(grid.GetNumberRows(), 6);
+    EXPECT_EQ(grid.GetCellValue(1, 2), "/data/maps/soil.asc");
+    EXPECT_EQ(grid.GetCellValue(2, 2), "-");
+    for (int row : {0, 3, 5})
+        EXPECT_EQ(CGridCellFileSelect::Get(grid, row, 2), nullptr) << row;
+    for (int row : {1, 2, 4})
+        ASSERT_NE(CGridCellFileSelect::Get(grid, row, 2), nullptr) << row;
+    grid.ForceRefresh();
+    Settle();
+    const auto clickButton = [&grid](int row)
+    {
+        CGridCellFileSelect* cell = CGridCellFileSelect::Get(grid, row, 2);
+        const HxPixelRect& rect = cell->GetCellRect();
+        const int height = rect.bottom - rect.top;
+        EXPECT_GT(rect.right - rect.left, height) << "the cell shows its button";
+        return cell->OnClick(grid, row, 2, rect.right - rect.left - height / 2, height / 2);
+    };
+
+    // The scenario file's button: a save dialog titled as the export's, starting from the file's name.
+    boxes.ChooseFile("/export/maps/rain-wet.asc");
+    ASSERT_TRUE(clickButton(4));
+    ASSERT_EQ(boxes.filePrompts.size(), 1u);
+    const UI::HxFilePrompt& prompt = boxes.filePrompts[0];
+    EXPECT_EQ(prompt.title, "Save external data file");
+    EXPECT_FALSE(prompt.open);
+    EXPECT_EQ(prompt.flags, UI::OFN_OVERWRITEPROMPT | UI::OFN_PATHMUSTEXIST | UI::OFN_ENABLESIZING);
+    EXPECT_EQ(prompt.initialName, "/data/maps/rain-wet.asc");
+    // Raster maps to write, network maps, legends, HDF5, Excel, XML, all files, then the closing '|'.
+    const std::string filter = HxFileBrowsePresenter::GetRasterMapWriteFilter() +
+                               HxFileBrowsePresenter::NetworkMapFilter + HxFileBrowsePresenter::LegendFileFilter +
+                               HxFileBrowsePresenter::Hdf5FileFilter + HxFileBrowsePresenter::ExcelFileFilter +
+                               HxFileBrowsePresenter::XmlFileFilter + HxFileBrowsePresenter::AllFilesFilter +
+                               HxFileBrowsePresenter::CloseFileFilter;
+    EXPECT_EQ(prompt.filter, filter);
+    EXPECT_EQ(grid.GetCellValue(4, 2), "/export/maps/rain-wet.asc");
+    // The chosen name shows whole beside the button.
+    EXPECT_LE(grid.GetTextExtent(grid.GetCellValue(4, 2)).x + grid.GetRowSize(4), grid.GetColSize(2));
+
+    // A cancelled prompt keeps the name; the row without a file asks nothing.
+    boxes.CancelFile();
+    ASSERT_TRUE(clickButton(1));
+    EXPECT_EQ(grid.GetCellValue(1, 2), "/data/maps/soil.asc");
+    EXPECT_TRUE(grid.IsReadOnly(2, 2));
+    const HxPixelRect& noFile = CGridCellFileSelect::Get(grid, 2, 2)->GetCellRect();
+    EXPECT_FALSE(CGridCellFileSelect::Get(grid, 2, 2)->OnClick(
+        grid, 2, 2, noFile.right - noFile.left - 2, (noFile.bottom - noFile.top) / 2));
+    EXPECT_EQ(boxes.filePrompts.size(), 2u);
+    grid.ForceRefresh();
+    Settle();
+    LandweaveDialogTest::ScreenshotSettled(*dialog, "export-project-file-cells");
+
+    // OK gives the chosen name back under the scenario value's description.
+    ASSERT_TRUE(dialog->TransferDataFromWindow());
+    EXPECT_EQ(presenter.GetScenarios().at("Rain").GetFileName(0), HxFileName("/export/maps/rain-wet.asc"));
+    EXPECT_EQ(presenter.GetModel().at("Soil").GetFileName(0), HxFileName("/data/maps/soil.asc"));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+    // Reset fills the grid anew, with file cells again.
+    wxCommandEvent reset(wxEVT_BUTTON, HxExternalFileNamesDlg::IDC_RESET);
+    dialog->OnReset(reset);
+    EXPECT_EQ(grid.GetCellValue(4, 2), "/data/maps/rain-wet.asc");
+    EXPECT_NE(CGridCellFileSelect::Get(grid, 4, 2), nullptr);
+    EXPECT_EQ(CGridCellFileSelect::Get(grid, 3, 2), nullptr);
+    dialog->Destroy();
+    Settle();
 }
