@@ -16,6 +16,7 @@
 
 #include "Anim/GifCodec.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
@@ -26,6 +27,7 @@
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxParamInterfacePort.h"
+#include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveTestSupport.h"
@@ -683,6 +685,132 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
               std::string::npos);
     EXPECT_EQ(MapPopupItems(),
               (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
+}
+
+// A value stored in a sub-scenario that is not active lives in a file of its own: the export gives
+// it a new name like any model file, and the exported project finds it there.
+TEST_F(ChromeTest, AnExportedScenarioValueReopensFromItsNewFile)
+{
+    using FloatMap = LandweaveLib::MapData::HxRasterMap<float>;
+    using LandweaveLib::File::HxFileName;
+    const std::string file = TemplateProject(true);
+    const std::string scratch = folders.Scratch();
+    const std::filesystem::path sampleMaps =
+        std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems" / "maps";
+    // The land-system map of another year, in a file of the project's own.
+    const std::string other = LandweaveTest::ReadTextFile((sampleMaps / "landsystems.asc").string());
+    LandweaveTest::WriteTextFile(scratch + "/maps/landsystems-2030.asc", other);
+    const std::set<std::string> checkoutBefore = Listing(sampleMaps);
+
+    // The land-system map in a parameter group whose second sub-scenario holds the other map.
+    Start(file);
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxScenarioManager* manager = &host->GetProject()->GetModelController().GetScenarioManager();
+    ASSERT_TRUE(
+        manager->AddParameterGroup("Land", {{"Land_systems", "RasterMap"}}, "Current", "", false, true));
+    ASSERT_TRUE(Frame().GetLifeCycle().SaveProjectToFile(HxFileName(file)));
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    Frame().GetLifeCycle().OpenProject(HxFileName(file));
+    ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    manager = &host->GetProject()->GetModelController().GetScenarioManager();
+    ASSERT_EQ(manager->GetParameterGroupCount(), 1);
+    auto* port = dynamic_cast<HxParamInterfacePort<FloatMap>*>(
+        host->GetProject()->GetModelController().FindInterfacePort("RasterMap", "Land_systems"));
+    ASSERT_NE(port, nullptr);
+    FloatMap map = port->GetValue();
+    map.SetFileName(HxFileName(scratch + "/maps/landsystems-2030.asc"));
+    port->SetValue(map);
+    ASSERT_NE(manager->SaveSubScenario(0, "2030", "", true), nullptr);
+    manager->LoadSubScenario(0, 0);
+    {
+        HxRunStateHold hold(engine.m_RunState);
+        ASSERT_TRUE(hold.IsHeld());
+        host->GetProject()->GetModelController().ProcessUIChanges();
+    }
+    ASSERT_TRUE(Frame().GetLifeCycle().SaveProjectToFile(HxFileName(file)));
+    // Saved: the export asks nothing before its own dialog.
+    ASSERT_FALSE(host->GetProject()->IsModified());
+    const auto scenarioFiles = manager->GetExternalFileNames();
+    ASSERT_EQ(scenarioFiles.size(), 1u);
+    ASSERT_EQ(scenarioFiles.at("Land_systems").GetCount(), 1);
+    EXPECT_EQ(scenarioFiles.at("Land_systems").GetFileName(0),
+              HxFileName(scratch + "/maps/landsystems-2030.asc"));
+    const std::string projectText = LandweaveTest::ReadTextFile(file);
+
+    // The export through its dialog: every file into the new folder's "maps".
+    const std::string target = scratch + "/export";
+    std::vector<std::string> scenarioRows;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+            if (names == nullptr)
+            {
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            wxGrid* grid = names->GetGrid();
+            bool scenarios = false;
+            for (int r = 0; r < grid->GetNumberRows(); ++r)
+            {
+                if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
+                    scenarios = grid->GetCellValue(r, 0) == "Scenarios";
+                else if (!grid->IsReadOnly(r, 2))
+                {
+                    const std::string name =
+                        std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
+                    if (scenarios)
+                        scenarioRows.push_back(grid->GetCellValue(r, 0).utf8_string() + ": " +
+                                               grid->GetCellValue(r, 1).utf8_string() + ": " + name);
+                    grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + name));
+                }
+            }
+            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                HxFileName(target + "/chrome.weaveproj"));
+            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target +
+                                                                                                "/Legends");
+            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+        });
+    wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+    Frame().ProcessWindowEvent(exportProject);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(scenarioRows,
+              (std::vector<std::string>{"Land_systems: RasterMap_2030_map: landsystems-2030.asc"}));
+    ASSERT_TRUE(boost::filesystem::exists(target + "/chrome.weaveproj"));
+    ASSERT_TRUE(boost::filesystem::exists(target + "/maps/landsystems-2030.asc"));
+    EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/maps/landsystems-2030.asc"), other);
+    // The original project and its files are as they were.
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), projectText);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(scratch + "/maps/landsystems-2030.asc"), other);
+    EXPECT_EQ(Listing(sampleMaps), checkoutBefore);
+
+    // The exported project, with the original scenario file gone, takes the value from its own file.
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    boost::filesystem::rename(scratch + "/maps/landsystems-2030.asc", scratch + "/maps/moved.asc");
+    Frame().GetLifeCycle().OpenProject(HxFileName(target + "/chrome.weaveproj"));
+    ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    manager = &host->GetProject()->GetModelController().GetScenarioManager();
+    const auto reopened = manager->GetExternalFileNames();
+    ASSERT_EQ(reopened.size(), 1u);
+    ASSERT_EQ(reopened.at("Land_systems").GetCount(), 1);
+    EXPECT_EQ(reopened.at("Land_systems").GetFileName(0), HxFileName(target + "/maps/landsystems-2030.asc"));
+    ASSERT_EQ(manager->GetSubScenario(0, 1).GetName(), "2030");
+    manager->LoadSubScenario(0, 1);
+    port = dynamic_cast<HxParamInterfacePort<FloatMap>*>(
+        host->GetProject()->GetModelController().FindInterfacePort("RasterMap", "Land_systems"));
+    ASSERT_NE(port, nullptr);
+    FloatMap loaded = port->GetValue();
+    EXPECT_EQ(loaded.GetFileName(), HxFileName(target + "/maps/landsystems-2030.asc"));
+    ASSERT_TRUE(loaded.Load(true));
+    EXPECT_EQ(loaded.NRows(), 100u);
 }
 
 TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDialogAgain)
