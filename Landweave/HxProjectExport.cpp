@@ -77,6 +77,7 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         project.GetFileName(), project.GetLegendsDirectory().string(), controller.GetExternalFileNames(),
         controller.GetScenarioManager().GetExternalFileNames(),
         ui != nullptr ? ui->GetExternalFileNames() : HxExternalFileNamesPresenter::Files());
+    const fs::path oldFolder = project.GetLegendsDirectory();
     while (view.AskExternalFileNames(presenter))
     {
         const fs::path folder(presenter.GetLegendsFolder());
@@ -87,6 +88,12 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
                 continue;
             project.SetLegendsDirectory(folder);
         }
+        // Names that cannot be given back leave the open project with its own legends.
+        const auto failed = [&project, &oldFolder]
+        {
+            if (project.GetLegendsDirectory() != oldFolder)
+                project.SetLegendsDirectory(oldFolder);
+        };
         try
         {
             controller.SetExternalFileNames(presenter.GetModel());
@@ -96,17 +103,20 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         }
         catch (const HxException& error)
         {
+            failed();
             view.ShowExportError(error);
             continue;
         }
         catch (const std::exception& error)
         {
+            failed();
             UI::ShowMessageBox(std::string("Cannot change file names.\n") + error.what(), std::string(),
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;
         }
         catch (...)
         {
+            failed();
             UI::ShowMessageBox("Error while changing file names.", std::string(),
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;

@@ -1,8 +1,10 @@
 #include "HxProjectExportDlg.h"
 
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxGridCellFileSelect.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -11,9 +13,31 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 using LandweaveLib::File::HxFileName;
 using LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl;
 using LandweaveMFCUISDK::Controls::HxFileBrowseCtrl;
+using LandweaveMFCUISDK::Controls::HxFileBrowsePresenter;
+
+namespace
+{
+/// A file row's cell: its "..." button asks where to save the file's data.
+void MakeFileCell(wxGrid& grid, int row)
+{
+    CGridCellFileSelect* cell = CGridCellFileSelect::Attach(grid, row, 2);
+    cell->SetTitle("Save external data file");
+    cell->SetOpenDialog(false);
+    cell->SetFlags(LandweaveLib::UI::OFN_OVERWRITEPROMPT | LandweaveLib::UI::OFN_PATHMUSTEXIST |
+                   LandweaveLib::UI::OFN_ENABLESIZING);
+    cell->SetFilter(HxFileBrowsePresenter::ComposeFilter(
+        HxFileBrowsePresenter::RasterMapFiles | HxFileBrowsePresenter::NetworkMapFiles |
+            HxFileBrowsePresenter::LegendFiles | HxFileBrowsePresenter::Hdf5Files |
+            HxFileBrowsePresenter::ExcelFiles | HxFileBrowsePresenter::XmlFiles |
+            HxFileBrowsePresenter::AllFiles,
+        false));
+}
+} // namespace
 
 HxExternalFileNamesDlg::HxExternalFileNamesDlg(wxWindow* parent, HxExternalFileNamesPresenter& presenter)
     : wxDialog(parent, IDD, "Export project", wxDefaultPosition, wxDefaultSize,
@@ -57,7 +81,7 @@ HxExternalFileNamesDlg::HxExternalFileNamesDlg(wxWindow* parent, HxExternalFileN
          {
              event.Skip();
              if (m_Grid != nullptr)
-                 m_Grid->AutoSizeColumns(false);
+                 FitColumns();
          });
 }
 
@@ -72,7 +96,13 @@ void HxExternalFileNamesDlg::Fill()
         const int r = static_cast<int>(i);
         m_Grid->SetCellValue(r, 0, wxString::FromUTF8(rows[i].name));
         m_Grid->SetCellValue(r, 1, wxString::FromUTF8(rows[i].description));
-        m_Grid->SetCellValue(r, 2, wxString::FromUTF8(rows[i].file));
+        if (rows[i].section)
+            m_Grid->SetCellValue(r, 2, wxString());
+        else
+        {
+            MakeFileCell(*m_Grid, r);
+            CGridCellFileSelect::SetText(*m_Grid, r, 2, rows[i].file);
+        }
         for (int c = 0; c < 3; ++c)
         {
             m_Grid->SetReadOnly(r, c, c < 2 || rows[i].readOnly);
@@ -80,7 +110,17 @@ void HxExternalFileNamesDlg::Fill()
                 m_Grid->SetCellBackgroundColour(r, c, wxColour(224, 224, 224));
         }
     }
+    FitColumns();
+}
+
+void HxExternalFileNamesDlg::FitColumns()
+{
     m_Grid->AutoSizeColumns(false);
+    // The file column also holds the cells' buttons, and takes the width left over for names chosen
+    // later.
+    const int used = m_Grid->GetColSize(0) + m_Grid->GetColSize(1);
+    const int withButton = m_Grid->GetColSize(2) + m_Grid->GetDefaultRowSize();
+    m_Grid->SetColSize(2, std::max(withButton, m_Grid->GetGridWindow()->GetClientSize().x - used));
 }
 
 bool HxExternalFileNamesDlg::TransferDataToWindow()

@@ -16,7 +16,8 @@ class HxFileBrowseCtrl;
 
 /// The export dialog (209 "Export project"): the new project file, the legends folder and a grid of
 /// every external data file by section ("Model", "Scenarios", "User interface") with its block,
-/// description and file name. "Save" ends it once the presenter accepts; "Reset" restores the
+/// description and file name, each file a file-select cell whose "..." button asks for the new name
+/// with a save dialog. "Save" ends it once the presenter accepts; "Reset" restores the
 /// values it opened with. Window thread only.
 class HxExternalFileNamesDlg : public wxDialog
 {
@@ -40,6 +41,8 @@ public:
 
 private:
     void Fill();
+    /// Columns as wide as their texts, the file column with room for its buttons.
+    void FitColumns();
 
     HxExternalFileNamesPresenter& m_Presenter;
     LandweaveMFCUISDK::Controls::HxFileBrowseCtrl* m_ProjectFile = nullptr;

@@ -16,15 +16,18 @@
 
 #include "Anim/GifCodec.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxGridCellFileSelect.h"
 #include "LandweaveMFCUISDK/HxImportMapDlg.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxParamInterfacePort.h"
+#include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveTestSupport.h"
@@ -684,6 +687,132 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
               (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
 }
 
+// A value stored in a sub-scenario that is not active lives in a file of its own: the export gives
+// it a new name like any model file, and the exported project finds it there.
+TEST_F(ChromeTest, AnExportedScenarioValueReopensFromItsNewFile)
+{
+    using FloatMap = LandweaveLib::MapData::HxRasterMap<float>;
+    using LandweaveLib::File::HxFileName;
+    const std::string file = TemplateProject(true);
+    const std::string scratch = folders.Scratch();
+    const std::filesystem::path sampleMaps =
+        std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems" / "maps";
+    // The land-system map of another year, in a file of the project's own.
+    const std::string other = LandweaveTest::ReadTextFile((sampleMaps / "landsystems.asc").string());
+    LandweaveTest::WriteTextFile(scratch + "/maps/landsystems-2030.asc", other);
+    const std::set<std::string> checkoutBefore = Listing(sampleMaps);
+
+    // The land-system map in a parameter group whose second sub-scenario holds the other map.
+    Start(file);
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxScenarioManager* manager = &host->GetProject()->GetModelController().GetScenarioManager();
+    ASSERT_TRUE(
+        manager->AddParameterGroup("Land", {{"Land_systems", "RasterMap"}}, "Current", "", false, true));
+    ASSERT_TRUE(Frame().GetLifeCycle().SaveProjectToFile(HxFileName(file)));
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    Frame().GetLifeCycle().OpenProject(HxFileName(file));
+    ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    manager = &host->GetProject()->GetModelController().GetScenarioManager();
+    ASSERT_EQ(manager->GetParameterGroupCount(), 1);
+    auto* port = dynamic_cast<HxParamInterfacePort<FloatMap>*>(
+        host->GetProject()->GetModelController().FindInterfacePort("RasterMap", "Land_systems"));
+    ASSERT_NE(port, nullptr);
+    FloatMap map = port->GetValue();
+    map.SetFileName(HxFileName(scratch + "/maps/landsystems-2030.asc"));
+    port->SetValue(map);
+    ASSERT_NE(manager->SaveSubScenario(0, "2030", "", true), nullptr);
+    manager->LoadSubScenario(0, 0);
+    {
+        HxRunStateHold hold(engine.m_RunState);
+        ASSERT_TRUE(hold.IsHeld());
+        host->GetProject()->GetModelController().ProcessUIChanges();
+    }
+    ASSERT_TRUE(Frame().GetLifeCycle().SaveProjectToFile(HxFileName(file)));
+    // Saved: the export asks nothing before its own dialog.
+    ASSERT_FALSE(host->GetProject()->IsModified());
+    const auto scenarioFiles = manager->GetExternalFileNames();
+    ASSERT_EQ(scenarioFiles.size(), 1u);
+    ASSERT_EQ(scenarioFiles.at("Land_systems").GetCount(), 1);
+    EXPECT_EQ(scenarioFiles.at("Land_systems").GetFileName(0),
+              HxFileName(scratch + "/maps/landsystems-2030.asc"));
+    const std::string projectText = LandweaveTest::ReadTextFile(file);
+
+    // The export through its dialog: every file into the new folder's "maps".
+    const std::string target = scratch + "/export";
+    std::vector<std::string> scenarioRows;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+            if (names == nullptr)
+            {
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            wxGrid* grid = names->GetGrid();
+            bool scenarios = false;
+            for (int r = 0; r < grid->GetNumberRows(); ++r)
+            {
+                if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
+                    scenarios = grid->GetCellValue(r, 0) == "Scenarios";
+                else if (!grid->IsReadOnly(r, 2))
+                {
+                    const std::string name =
+                        std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
+                    if (scenarios)
+                        scenarioRows.push_back(grid->GetCellValue(r, 0).utf8_string() + ": " +
+                                               grid->GetCellValue(r, 1).utf8_string() + ": " + name);
+                    grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + name));
+                }
+            }
+            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                HxFileName(target + "/chrome.weaveproj"));
+            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target +
+                                                                                                "/Legends");
+            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+        });
+    wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+    Frame().ProcessWindowEvent(exportProject);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(scenarioRows,
+              (std::vector<std::string>{"Land_systems: RasterMap_2030_map: landsystems-2030.asc"}));
+    ASSERT_TRUE(boost::filesystem::exists(target + "/chrome.weaveproj"));
+    ASSERT_TRUE(boost::filesystem::exists(target + "/maps/landsystems-2030.asc"));
+    EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/maps/landsystems-2030.asc"), other);
+    // The original project and its files are as they were.
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), projectText);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(scratch + "/maps/landsystems-2030.asc"), other);
+    EXPECT_EQ(Listing(sampleMaps), checkoutBefore);
+
+    // The exported project, with the original scenario file gone, takes the value from its own file.
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    boost::filesystem::rename(scratch + "/maps/landsystems-2030.asc", scratch + "/maps/moved.asc");
+    Frame().GetLifeCycle().OpenProject(HxFileName(target + "/chrome.weaveproj"));
+    ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    manager = &host->GetProject()->GetModelController().GetScenarioManager();
+    const auto reopened = manager->GetExternalFileNames();
+    ASSERT_EQ(reopened.size(), 1u);
+    ASSERT_EQ(reopened.at("Land_systems").GetCount(), 1);
+    EXPECT_EQ(reopened.at("Land_systems").GetFileName(0), HxFileName(target + "/maps/landsystems-2030.asc"));
+    ASSERT_EQ(manager->GetSubScenario(0, 1).GetName(), "2030");
+    manager->LoadSubScenario(0, 1);
+    port = dynamic_cast<HxParamInterfacePort<FloatMap>*>(
+        host->GetProject()->GetModelController().FindInterfacePort("RasterMap", "Land_systems"));
+    ASSERT_NE(port, nullptr);
+    FloatMap loaded = port->GetValue();
+    EXPECT_EQ(loaded.GetFileName(), HxFileName(target + "/maps/landsystems-2030.asc"));
+    ASSERT_TRUE(loaded.Load(true));
+    EXPECT_EQ(loaded.NRows(), 100u);
+}
+
 TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDialogAgain)
 {
     Start(TemplateProject(false));
@@ -691,6 +820,8 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
     HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
     ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
     const std::string target = folders.Scratch() + "/export";
+    const boost::filesystem::path legends = host->GetProject()->GetLegendsDirectory();
+    ASSERT_NE(legends, boost::filesystem::path(target + "/Legends"));
     const struct
     {
         const char* fail;
@@ -746,5 +877,96 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
             EXPECT_EQ(boxes.boxes[0].text, c.box);
         }
         EXPECT_FALSE(boost::filesystem::exists(target + "/chrome.weaveproj"));
+        // The legends were copied, but the open project keeps its own.
+        EXPECT_TRUE(boost::filesystem::exists(target + "/Legends"));
+        EXPECT_EQ(host->GetProject()->GetLegendsDirectory(), legends);
     }
+}
+
+// The export dialog's file cells: each file row's "..." button asks where to save that file's data,
+// and the chosen name is what the dialog gives back; a row without a file has no button.
+TEST(ExportProjectDialog, FileCellsAskForTheNewNameWithTheSaveDialog)
+{
+    using LandweaveLib::File::HxFileName;
+    using LandweaveLib::File::HxFileNameCollection;
+    using LandweaveMFCUISDK::Controls::HxFileBrowsePresenter;
+    namespace UI = LandweaveLib::UI;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxFileNameCollection soil("Soil map", HxFileName("/data/maps/soil.asc"));
+    soil.AddItem("Soil legend", HxFileName());
+    HxExternalFileNamesPresenter presenter(
+        HxFileName("/data/run.weaveproj"), "/data/Legends", {{"Soil", soil}},
+        {{"Rain", HxFileNameCollection("RainMap_Wet_map", HxFileName("/data/maps/rain-wet.asc"))}}, {});
+    auto* dialog = new HxExternalFileNamesDlg(nullptr, presenter);
+    dialog->SetPosition(wxPoint(40, 40));
+    dialog->TransferDataToWindow();
+    dialog->Show();
+    Settle();
+    wxGrid& grid = *dialog->GetGrid();
+    // Rows: "Model", soil map, soil legend (no file), "Scenarios", rain map, "User interface".
+    ASSERT_EQ(grid.GetNumberRows(), 6);
+    EXPECT_EQ(grid.GetCellValue(1, 2), "/data/maps/soil.asc");
+    EXPECT_EQ(grid.GetCellValue(2, 2), "-");
+    for (int row : {0, 3, 5})
+        EXPECT_EQ(CGridCellFileSelect::Get(grid, row, 2), nullptr) << row;
+    for (int row : {1, 2, 4})
+        ASSERT_NE(CGridCellFileSelect::Get(grid, row, 2), nullptr) << row;
+    grid.ForceRefresh();
+    Settle();
+    const auto clickButton = [&grid](int row)
+    {
+        CGridCellFileSelect* cell = CGridCellFileSelect::Get(grid, row, 2);
+        const HxPixelRect& rect = cell->GetCellRect();
+        const int height = rect.bottom - rect.top;
+        EXPECT_GT(rect.right - rect.left, height) << "the cell shows its button";
+        return cell->OnClick(grid, row, 2, rect.right - rect.left - height / 2, height / 2);
+    };
+
+    // The scenario file's button: a save dialog titled as the export's, starting from the file's name.
+    boxes.ChooseFile("/export/maps/rain-wet.asc");
+    ASSERT_TRUE(clickButton(4));
+    ASSERT_EQ(boxes.filePrompts.size(), 1u);
+    const UI::HxFilePrompt& prompt = boxes.filePrompts[0];
+    EXPECT_EQ(prompt.title, "Save external data file");
+    EXPECT_FALSE(prompt.open);
+    EXPECT_EQ(prompt.flags, UI::OFN_OVERWRITEPROMPT | UI::OFN_PATHMUSTEXIST | UI::OFN_ENABLESIZING);
+    EXPECT_EQ(prompt.initialName, "/data/maps/rain-wet.asc");
+    // Raster maps to write, network maps, legends, HDF5, Excel, XML, all files, then the closing '|'.
+    const std::string filter = HxFileBrowsePresenter::GetRasterMapWriteFilter() +
+                               HxFileBrowsePresenter::NetworkMapFilter + HxFileBrowsePresenter::LegendFileFilter +
+                               HxFileBrowsePresenter::Hdf5FileFilter + HxFileBrowsePresenter::ExcelFileFilter +
+                               HxFileBrowsePresenter::XmlFileFilter + HxFileBrowsePresenter::AllFilesFilter +
+                               HxFileBrowsePresenter::CloseFileFilter;
+    EXPECT_EQ(prompt.filter, filter);
+    EXPECT_EQ(grid.GetCellValue(4, 2), "/export/maps/rain-wet.asc");
+    // The chosen name shows whole beside the button.
+    EXPECT_LE(grid.GetTextExtent(grid.GetCellValue(4, 2)).x + grid.GetRowSize(4), grid.GetColSize(2));
+
+    // A cancelled prompt keeps the name; the row without a file asks nothing.
+    boxes.CancelFile();
+    ASSERT_TRUE(clickButton(1));
+    EXPECT_EQ(grid.GetCellValue(1, 2), "/data/maps/soil.asc");
+    EXPECT_TRUE(grid.IsReadOnly(2, 2));
+    const HxPixelRect& noFile = CGridCellFileSelect::Get(grid, 2, 2)->GetCellRect();
+    EXPECT_FALSE(CGridCellFileSelect::Get(grid, 2, 2)->OnClick(
+        grid, 2, 2, noFile.right - noFile.left - 2, (noFile.bottom - noFile.top) / 2));
+    EXPECT_EQ(boxes.filePrompts.size(), 2u);
+    grid.ForceRefresh();
+    Settle();
+    LandweaveDialogTest::ScreenshotSettled(*dialog, "export-project-file-cells");
+
+    // OK gives the chosen name back under the scenario value's description.
+    ASSERT_TRUE(dialog->TransferDataFromWindow());
+    EXPECT_EQ(presenter.GetScenarios().at("Rain").GetFileName(0), HxFileName("/export/maps/rain-wet.asc"));
+    EXPECT_EQ(presenter.GetModel().at("Soil").GetFileName(0), HxFileName("/data/maps/soil.asc"));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+    // Reset fills the grid anew, with file cells again.
+    wxCommandEvent reset(wxEVT_BUTTON, HxExternalFileNamesDlg::IDC_RESET);
+    dialog->OnReset(reset);
+    EXPECT_EQ(grid.GetCellValue(4, 2), "/data/maps/rain-wet.asc");
+    EXPECT_NE(CGridCellFileSelect::Get(grid, 4, 2), nullptr);
+    EXPECT_EQ(CGridCellFileSelect::Get(grid, 3, 2), nullptr);
+    dialog->Destroy();
+    Settle();
 }

@@ -45,10 +45,11 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
 {
     auto* layersBox = new wxStaticBoxSizer(
         new wxStaticBox(this, IDC_LAYERS_GROUP, "Suitability layers to sample"), wxVERTICAL);
-    m_Grid = new HxBCGPGridCtrl(layersBox->GetStaticBox());
+    // The grid fills the box's width; as the box's child it would make the box's own best size
+    // follow the grid's, so the page could never get narrower than it once was.
+    m_Grid = new HxBCGPGridCtrl(this);
     m_Grid->SetRowLabelSize(0);
-    auto* update =
-        new wxButton(layersBox->GetStaticBox(), IDC_UPDATE_CORRELATION, "Update correlation matrix");
+    auto* update = new wxButton(this, IDC_UPDATE_CORRELATION, "Update correlation matrix");
     layersBox->Add(m_Grid, 1, wxEXPAND | wxALL, 4);
     layersBox->Add(update, 0, wxALL, 4);
 
