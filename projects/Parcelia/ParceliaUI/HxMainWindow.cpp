@@ -1,6 +1,7 @@
 #include "HxMainWindow.h"
 
 #include "HxLandUseMapsDialog.h"
+#include "HxLayerListDialog.h"
 #include "HxParameterSelectionDialog.h"
 #include "HxSamplingDialog.h"
 
@@ -61,7 +62,23 @@ wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manage
         dialog->Hide();
         return dialog;
     }
-    return MakePlaceholderPage(parent, page);
+    wxWindow* dialog = nullptr;
+    switch (page.dialogId)
+    {
+    case HxSuitabilityLayersDialog::DialogId:
+        dialog = new HxSuitabilityLayersDialog(parent, manager, page.name);
+        break;
+    case HxExclusionLayersDialog::DialogId:
+        dialog = new HxExclusionLayersDialog(parent, manager, page.name);
+        break;
+    case HxAreaRestrictionsLayersDialog::DialogId:
+        dialog = new HxAreaRestrictionsLayersDialog(parent, manager, page.name);
+        break;
+    default:
+        return MakePlaceholderPage(parent, page);
+    }
+    dialog->Hide();
+    return dialog;
 }
 
 /// Icon `id` of the current resource module, or an invalid icon.
