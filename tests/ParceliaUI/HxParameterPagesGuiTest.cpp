@@ -1,0 +1,165 @@
+// The parameter pages on the display: the layer lists, the land-system tables, the regression
+// parameters, the neighbourhoods and the scenario parameters, each over a block with every port of
+// the land-system block.
+
+#include "HxBCGPGridCtrl.h"
+#include "HxBCGPGridItems.h"
+#include "HxLayerListDialog.h"
+#include "HxPageGrid.h"
+#include "HxParceliaUIManager.h"
+#include "LandweaveTestSupport.h"
+#include "ParceliaUITestBlock.h"
+
+#include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+
+using LandweaveDialogTest::Settle;
+using LandweaveLib::File::HxFileName;
+using Rows = std::vector<std::vector<double>>;
+using IntRows = std::vector<std::vector<int>>;
+
+namespace
+{
+
+/// A project of the pages' block and one page of type `Page` in a frame of its own.
+template <class Page> struct PageProject : ParceliaUITest::PagesProject
+{
+    explicit PageProject(bool withController = true, wxSize size = wxSize(640, 420))
+    {
+        manager.SetModelController(withController ? &controller : nullptr);
+        frame = new wxFrame(nullptr, wxID_ANY, "Page", wxPoint(0, 0), size);
+        page = new Page(frame, &manager);
+        frame->Show();
+        Settle();
+    }
+    ~PageProject()
+    {
+        frame->Destroy();
+        Settle();
+        manager.SetModelController(nullptr);
+    }
+
+    void Press(int id)
+    {
+        wxWindow* button = page->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        Settle();
+    }
+
+    Parcelia::HxParceliaUIManager& manager = Parcelia::HxParceliaUIManager::Instance();
+    wxFrame* frame = nullptr;
+    Page* page = nullptr;
+};
+
+/// Sets a cell as an edit does and tells the page.
+void EditCell(Parcelia::HxBCGPGridCtrl& grid, int row, int col, const Parcelia::HxGridValue& value)
+{
+    grid.SetCell(row, col, value, true);
+    Settle();
+}
+
+const wxColour Highlight(136, 227, 247);
+const wxColour White(255, 255, 255);
+
+} // namespace
+
+TEST(HxParameterPagesGuiTest, LayerListPagesAddCheckRemoveAndChooseLayers)
+{
+    PageProject<Parcelia::HxSuitabilityLayersDialog> project;
+    auto& page = *project.page;
+    auto& grid = page.GetGrid();
+    EXPECT_EQ(dynamic_cast<wxStaticText*>(page.FindWindow(1002))->GetLabel(), "Suitability layers:");
+    EXPECT_EQ(grid.GetNumberRows(), 0);
+    ASSERT_EQ(grid.GetNumberCols(), 4);
+    EXPECT_EQ(grid.GetColLabelValue(1), "Layer name");
+
+    // A cancelled import changes nothing; two accepted ones add two rows.
+    int imports = 0;
+    page.m_ImportLayer = [&imports]() -> std::optional<Parcelia::HxLayerRecord>
+    {
+        ++imports;
+        if (imports == 1)
+            return std::nullopt;
+        const std::string name = imports == 2 ? "Slope" : "Distance to roads";
+        return Parcelia::HxLayerRecord{name, HxFileName("/maps/" + name + ".asc"), HxFileName("no_file")};
+    };
+    int& changes = project.CountChanges("SuitabilityLayers");
+    project.Press(1001);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(grid.GetNumberRows(), 0);
+    project.Press(1001);
+    project.Press(1001);
+    ASSERT_EQ(grid.GetNumberRows(), 2);
+    EXPECT_EQ(grid.GetCellValue(1, 1), "Distance to roads");
+    EXPECT_EQ(grid.GetCellValue(1, 3), "Show");
+    EXPECT_TRUE(grid.IsReadOnly(1, 1));
+    EXPECT_EQ(project.Cached<Rows>("SuitabilityRegressionParameters"),
+              (Rows{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "suitability_layers_page");
+
+    // The first row's box checked: "Remove selected" removes that layer.
+    EditCell(grid, 0, 0, true);
+    project.Press(1003);
+    ASSERT_EQ(grid.GetNumberRows(), 1);
+    EXPECT_EQ(grid.GetCellValue(0, 1), "Distance to roads");
+    EXPECT_EQ(project.Cached<std::vector<Parcelia::HxSuitabilityLayer>>("SuitabilityLayers").size(), 1u);
+}
+
+TEST(HxParameterPagesGuiTest, TheExclusionPageChoosesWithItsRadioItems)
+{
+    PageProject<Parcelia::HxExclusionLayersDialog> project;
+    std::vector<Parcelia::HxExclusionLayer> layers(2);
+    layers[0].Name = "Parks";
+    layers[1].Name = "Water";
+    project.Interface<std::vector<Parcelia::HxExclusionLayer>>("ExclusionLayers").SetValue(layers);
+    auto& page = *project.page;
+    auto& grid = page.GetGrid();
+    page.FillGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 3);
+    EXPECT_EQ(grid.GetCellValue(0, 1), "Normal region map (no exclusions)");
+    EXPECT_EQ(grid.GetItemValue(0, 0), Parcelia::HxGridValue(true));
+
+    // A click on the radio item of row 2 chooses layer 1; row 0 chooses none.
+    auto click = [&grid](int row)
+    {
+        wxGridCellEditor* editor = grid.GetCellEditor(row, 0);
+        dynamic_cast<Parcelia::HxBCGPGridRadioItem&>(*editor).OnClickValue(grid, row, 0);
+        editor->DecRef();
+        Settle();
+    };
+    click(2);
+    EXPECT_EQ(project.Cached<int>("SelectedExclusionLayer"), 1);
+    EXPECT_EQ(grid.GetItemValue(0, 0), Parcelia::HxGridValue(false));
+    EXPECT_EQ(grid.GetItemValue(2, 0), Parcelia::HxGridValue(true));
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "exclusion_layers_page");
+
+    // "Remove selected" on the row without exclusions removes nothing; on the chosen row the layer
+    // goes and the choice becomes none.
+    grid.SetGridCursor(0, 1);
+    project.Press(1005);
+    EXPECT_EQ(grid.GetNumberRows(), 3);
+    grid.SetGridCursor(2, 1);
+    project.Press(1005);
+    EXPECT_EQ(grid.GetNumberRows(), 2);
+    EXPECT_EQ(project.Cached<int>("SelectedExclusionLayer"), -1);
+    EXPECT_EQ(grid.GetItemValue(0, 0), Parcelia::HxGridValue(true));
+    click(0);
+    EXPECT_EQ(project.Cached<int>("SelectedExclusionLayer"), -1);
+}
+
+TEST(HxParameterPagesGuiTest, WithoutAControllerTheLayerPagesAreEmptyAndDisabled)
+{
+    PageProject<Parcelia::HxAreaRestrictionsLayersDialog> project(false);
+    EXPECT_EQ(project.page->GetGrid().GetNumberRows(), 0);
+    EXPECT_FALSE(project.page->FindWindow(1060)->IsEnabled());
+    EXPECT_FALSE(project.page->FindWindow(1061)->IsEnabled());
+}
