@@ -4,6 +4,7 @@
 
 #include "HxBCGPGridCtrl.h"
 #include "HxBCGPGridItems.h"
+#include "HxLandSystemTableDialog.h"
 #include "HxLayerListDialog.h"
 #include "HxPageGrid.h"
 #include "HxParceliaUIManager.h"
@@ -17,6 +18,8 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
+
+#include <thread>
 
 using LandweaveDialogTest::Settle;
 using LandweaveLib::File::HxFileName;
@@ -162,4 +165,98 @@ TEST(HxParameterPagesGuiTest, WithoutAControllerTheLayerPagesAreEmptyAndDisabled
     EXPECT_EQ(project.page->GetGrid().GetNumberRows(), 0);
     EXPECT_FALSE(project.page->FindWindow(1060)->IsEnabled());
     EXPECT_FALSE(project.page->FindWindow(1061)->IsEnabled());
+}
+
+TEST(HxParameterPagesGuiTest, TheConversionMatrixHighlightsWhatAnEditLeavesNonZero)
+{
+    PageProject<Parcelia::HxConversionMatrixDialog> project;
+    auto& grid = project.page->GetGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 3);
+    ASSERT_EQ(grid.GetNumberCols(), 3);
+    EXPECT_EQ(grid.GetRowLabelSize(), 150);
+    EXPECT_EQ(grid.GetRowHeaderText(1), "Cropland");
+    EXPECT_EQ(grid.GetColLabelValue(2), "Urban");
+    EXPECT_EQ(grid.GetCellBackgroundColour(1, 1), Highlight);
+    EXPECT_NE(grid.GetCellBackgroundColour(1, 0), Highlight);
+
+    int& changes = project.CountChanges("ConversionMatrix");
+    EditCell(grid, 1, 1, 0L);
+    EXPECT_EQ(grid.GetCellBackgroundColour(1, 1), White);
+    EditCell(grid, 0, 2, 2L);
+    EXPECT_EQ(grid.GetCellBackgroundColour(0, 2), Highlight);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(project.Cached<IntRows>("ConversionMatrix"), (IntRows{{1, 0, 2}, {0, 0, 0}, {0, 0, 1}}));
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "conversion_matrix_page");
+}
+
+TEST(HxParameterPagesGuiTest, TheServicesOrderAndResistancePagesWriteTheirCells)
+{
+    {
+        PageProject<Parcelia::HxLandSystemServicesDialog> project;
+        auto& grid = project.page->GetGrid();
+        ASSERT_EQ(grid.GetNumberCols(), 3);
+        EXPECT_EQ(grid.GetColLabelValue(1), "Food");
+        // At least the given 50 pixels, wider where the numbers need it.
+        EXPECT_GE(grid.GetColSize(1), 50);
+        EXPECT_EQ(grid.GetCellValue(1, 2), "2.50000");
+        EXPECT_EQ(grid.GetCellBackgroundColour(1, 2), Highlight);
+        EditCell(grid, 1, 2, 0.0);
+        EXPECT_EQ(grid.GetCellBackgroundColour(1, 2), White);
+        EXPECT_EQ(project.Cached<Rows>("LUSOrder")[1][1], 0.0);
+        LandweaveDialogTest::ScreenshotSettled(*project.frame, "land_use_services_page");
+    }
+    {
+        PageProject<Parcelia::HxElasticityParametersDialog> project;
+        auto& grid = project.page->GetGrid();
+        EXPECT_EQ(dynamic_cast<wxStaticText*>(project.page->FindWindow(1023))->GetLabel(),
+                  "Conversion resistance:");
+        EXPECT_TRUE(grid.IsReadOnly(0, 0));
+        EditCell(grid, 2, 1, 0.125);
+        EXPECT_EQ(project.Cached<std::vector<double>>("ElasticityParameters"),
+                  (std::vector<double>{0.5, 0.25, 0.125}));
+        LandweaveDialogTest::ScreenshotSettled(*project.frame, "conversion_resistance_page");
+    }
+    {
+        PageProject<Parcelia::HxLandSystemOrderDialog> project;
+        auto& grid = project.page->GetGrid();
+        EXPECT_EQ(grid.GetCellValue(2, 2), "6");
+        EditCell(grid, 2, 2, 9L);
+        EXPECT_EQ(project.Cached<IntRows>("LUSConversion")[2][1], 9);
+    }
+}
+
+TEST(HxParameterPagesGuiTest, TheRegressionParametersFollowTheLayersAndTheShowing)
+{
+    PageProject<Parcelia::HxRegressionParametersDialog> project;
+    auto& page = *project.page;
+    auto& grid = page.GetGrid();
+    EXPECT_FALSE(page.FindWindow(Parcelia::HxRegressionParametersDialog::IDC_MANUAL)->IsShown());
+    EXPECT_FALSE(page.FindWindow(Parcelia::HxRegressionParametersDialog::IDC_LOAD)->IsShown());
+    ASSERT_EQ(grid.GetNumberCols(), 1);
+    EXPECT_EQ(grid.GetColLabelValue(0), "Constant");
+    EXPECT_EQ(grid.GetRowHeaderText(2), "Urban");
+    EXPECT_FALSE(grid.IsEditable());
+
+    // Written through the port as the Parameter-selection page does: shows at the next showing.
+    project.Interface<Rows>("SuitabilityRegressionParameters").SetValue({{0}, {2}, {0}});
+    page.Hide();
+    page.Show();
+    Settle();
+    EXPECT_EQ(grid.GetCellBackgroundColour(1, 0), Highlight);
+    EXPECT_NE(grid.GetCellBackgroundColour(0, 0), Highlight);
+
+    // A layer added on the simulation thread: the page gets a column on the window thread.
+    std::vector<Parcelia::HxSuitabilityLayer> layers(1);
+    layers[0].Name = "Slope";
+    std::thread worker(
+        [&project, &layers] {
+            project.Interface<std::vector<Parcelia::HxSuitabilityLayer>>("SuitabilityLayers")
+                .SetValue(layers);
+        });
+    worker.join();
+    EXPECT_EQ(grid.GetNumberCols(), 1);
+    Settle();
+    ASSERT_EQ(grid.GetNumberCols(), 2);
+    EXPECT_EQ(grid.GetColLabelValue(1), "Slope");
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "regression_parameters_page");
 }

@@ -101,10 +101,10 @@ public:
     using Rows = std::vector<std::vector<double>>;
     using IntRows = std::vector<std::vector<int>>;
 
-    PagesBlock()
+    explicit PagesBlock(const std::vector<Parcelia::HxLandSystemService>& serviceList = Services())
         : SdkTest::Block("Parcelia"),
           landSystems("LandSystems", *this, OutputPort, NoInterfacePort, {"Forest", "Cropland", "Urban"}),
-          services("LandSystemServices", *this, OutputPort, NoInterfacePort, Services()),
+          services("LandSystemServices", *this, OutputPort, NoInterfacePort, serviceList),
           mainSettings("MainSettings", *this, NoOutputPort, InterfacePort, Settings()),
           suitabilityLayers("SuitabilityLayers", *this, NoOutputPort, InterfacePort, {}),
           exclusionLayers("ExclusionLayers", *this, NoOutputPort, InterfacePort, {}),
@@ -113,7 +113,8 @@ public:
           lusOrder("LUSOrder", *this, NoOutputPort, InterfacePort, {{1, 0}, {0, 2.5}, {0, 0}}),
           lusConversion("LUSConversion", *this, NoOutputPort, InterfacePort, {{1, 2}, {3, 4}, {5, 6}}),
           elasticity("ElasticityParameters", *this, NoOutputPort, InterfacePort, {0.5, 0.25, 0.75}),
-          conversionMatrix("ConversionMatrix", *this, NoOutputPort, InterfacePort, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}),
+          conversionMatrix("ConversionMatrix", *this, NoOutputPort, InterfacePort,
+                           {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}),
           neighborhoodWeights("NeighborhoodWeights", *this, NoOutputPort, InterfacePort, {10, 20, 30}),
           contributing("ContributingLUs", *this, NoOutputPort, InterfacePort, {{0}, {0, 1}, {}}),
           neighborhoods("Neighborhoods", *this, NoOutputPort, InterfacePort, {{1, 0.5, 0.25}, {2}, {}}),
@@ -161,9 +162,9 @@ public:
 /// A project of one `PagesBlock` and the typed access to its interface ports.
 struct PagesProject
 {
-    PagesProject()
+    explicit PagesProject(const std::vector<Parcelia::HxLandSystemService>& services = PagesBlock::Services())
     {
-        block = new PagesBlock();
+        block = new PagesBlock(services);
         controller.AddModelBlock(*block);
     }
 

@@ -1,6 +1,7 @@
 #include "HxMainWindow.h"
 
 #include "HxLandUseMapsDialog.h"
+#include "HxLandSystemTableDialog.h"
 #include "HxLayerListDialog.h"
 #include "HxParameterSelectionDialog.h"
 #include "HxSamplingDialog.h"
@@ -73,6 +74,21 @@ wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manage
         break;
     case HxAreaRestrictionsLayersDialog::DialogId:
         dialog = new HxAreaRestrictionsLayersDialog(parent, manager, page.name);
+        break;
+    case HxLandSystemServicesDialog::DialogId:
+        dialog = new HxLandSystemServicesDialog(parent, manager, page.name);
+        break;
+    case HxLandSystemOrderDialog::DialogId:
+        dialog = new HxLandSystemOrderDialog(parent, manager, page.name);
+        break;
+    case HxElasticityParametersDialog::DialogId:
+        dialog = new HxElasticityParametersDialog(parent, manager, page.name);
+        break;
+    case HxConversionMatrixDialog::DialogId:
+        dialog = new HxConversionMatrixDialog(parent, manager, page.name);
+        break;
+    case HxRegressionParametersDialog::DialogId:
+        dialog = new HxRegressionParametersDialog(parent, manager, page.name);
         break;
     default:
         return MakePlaceholderPage(parent, page);

@@ -85,6 +85,16 @@ void FillPageGrid(HxBCGPGridCtrl& grid, const HxPageTable& table, HxUIManager* m
                 grid.SetCellBackgroundColour(row, col, highlight);
         }
     }
+    // Columns that keep their widths widen to their texts: a number cut at the left would read as
+    // another number.
+    if (!table.autoSizeColumns)
+        for (std::size_t c = 0; c < table.columns.size(); ++c)
+        {
+            const int col = static_cast<int>(c);
+            grid.AutoSizeColumn(col, false);
+            if (grid.GetColSize(col) < table.columns[c].width)
+                grid.SetColSize(col, table.columns[c].width);
+        }
     grid.EndBatch();
     grid.ForceRefresh();
     // The columns share the width again, as they do after a resize.
