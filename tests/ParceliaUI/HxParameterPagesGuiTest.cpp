@@ -8,6 +8,7 @@
 #include "HxLayerListDialog.h"
 #include "HxPageGrid.h"
 #include "HxParceliaUIManager.h"
+#include "HxScenarioParametersDialog.h"
 #include "LandweaveTestSupport.h"
 #include "ParceliaUITestBlock.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
@@ -259,4 +261,31 @@ TEST(HxParameterPagesGuiTest, TheRegressionParametersFollowTheLayersAndTheShowin
     ASSERT_EQ(grid.GetNumberCols(), 2);
     EXPECT_EQ(grid.GetColLabelValue(1), "Slope");
     LandweaveDialogTest::ScreenshotSettled(*project.frame, "regression_parameters_page");
+}
+
+TEST(HxParameterPagesGuiTest, TheScenarioParametersChooseTheDurationAndEditTheDemand)
+{
+    PageProject<Parcelia::HxScenarioParametersDialog> project;
+    auto& page = *project.page;
+    auto& grid = page.GetGrid();
+    wxChoice& duration = page.GetDurationList();
+    ASSERT_EQ(duration.GetCount(), 30u);
+    EXPECT_EQ(duration.GetStringSelection(), "2");
+    ASSERT_EQ(grid.GetNumberRows(), 3);
+    EXPECT_EQ(grid.GetRowHeaderText(2), "2012");
+    EXPECT_EQ(grid.GetColLabelValue(0), "Food");
+
+    duration.SetSelection(4);
+    wxCommandEvent chosen(wxEVT_CHOICE, duration.GetId());
+    chosen.SetEventObject(&duration);
+    duration.GetEventHandler()->ProcessEvent(chosen);
+    Settle();
+    ASSERT_EQ(grid.GetNumberRows(), 6);
+    EXPECT_EQ(grid.GetRowHeaderText(5), "2015");
+    EXPECT_EQ(grid.GetCellValue(5, 1), "1.00000");
+    EXPECT_EQ(project.Cached<Parcelia::HxMainParceliaSettings>("MainSettings").EndYear, 2015);
+
+    EditCell(grid, 1, 1, 8.25);
+    EXPECT_EQ(project.Cached<Rows>("Demand")[1], (std::vector<double>{3, 8.25}));
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "scenario_parameters_page");
 }

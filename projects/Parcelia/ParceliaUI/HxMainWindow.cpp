@@ -5,6 +5,7 @@
 #include "HxLayerListDialog.h"
 #include "HxParameterSelectionDialog.h"
 #include "HxSamplingDialog.h"
+#include "HxScenarioParametersDialog.h"
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
@@ -89,6 +90,9 @@ wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manage
         break;
     case HxRegressionParametersDialog::DialogId:
         dialog = new HxRegressionParametersDialog(parent, manager, page.name);
+        break;
+    case HxScenarioParametersDialog::DialogId:
+        dialog = new HxScenarioParametersDialog(parent, manager, page.name);
         break;
     default:
         return MakePlaceholderPage(parent, page);
