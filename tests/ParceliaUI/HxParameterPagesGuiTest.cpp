@@ -6,6 +6,7 @@
 #include "HxBCGPGridItems.h"
 #include "HxLandSystemTableDialog.h"
 #include "HxLayerListDialog.h"
+#include "HxNeighborhoodsDialog.h"
 #include "HxPageGrid.h"
 #include "HxParceliaUIManager.h"
 #include "HxScenarioParametersDialog.h"
@@ -17,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <thread>
 
@@ -288,4 +292,84 @@ TEST(HxParameterPagesGuiTest, TheScenarioParametersChooseTheDurationAndEditTheDe
     EditCell(grid, 1, 1, 8.25);
     EXPECT_EQ(project.Cached<Rows>("Demand")[1], (std::vector<double>{3, 8.25}));
     LandweaveDialogTest::ScreenshotSettled(*project.frame, "scenario_parameters_page");
+}
+
+TEST(HxParameterPagesGuiTest, TheNeighborhoodsPageEditsRadiusWeightsAndContributingLandUses)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    PageProject<Parcelia::HxNeighborhoodsDialog> project(true, wxSize(560, 640));
+    using Page = Parcelia::HxNeighborhoodsDialog;
+    auto& page = *project.page;
+    // Opening the page wrote nothing.
+    EXPECT_FALSE(project.controller.IsUserInterfaceModified());
+    auto* radius = dynamic_cast<wxTextCtrl*>(page.FindWindow(Page::IDC_RADIUS));
+    auto* weight = dynamic_cast<wxTextCtrl*>(page.FindWindow(Page::IDC_WEIGHT));
+    auto* spin = dynamic_cast<wxSpinButton*>(page.FindWindow(Page::IDC_RADIUS_SPIN));
+    auto* landUse = dynamic_cast<wxChoice*>(page.FindWindow(Page::IDC_LAND_USE));
+    auto* use = dynamic_cast<wxCheckBox*>(page.FindWindow(Page::IDC_USE_NEIGHBORHOOD));
+    ASSERT_TRUE(radius && weight && spin && landUse && use);
+    EXPECT_EQ(radius->GetValue(), "3");
+    EXPECT_EQ(weight->GetValue(), "10");
+    EXPECT_EQ(spin->GetMax(), 10);
+    EXPECT_TRUE(use->GetValue());
+    EXPECT_EQ(page.GetWeightsGrid().GetNumberRows(), 3);
+    EXPECT_EQ(page.GetWeightsGrid().GetCellValue(2, 0), "Weight at distance 3");
+    EXPECT_EQ(page.GetContributingGrid().GetItemValue(1, 0), Parcelia::HxGridValue(true));
+
+    // The spin arrows set the box's text, which resizes the weights.
+    wxSpinEvent up(wxEVT_SPIN, spin->GetId());
+    up.SetPosition(5);
+    up.SetEventObject(spin);
+    spin->GetEventHandler()->ProcessEvent(up);
+    Settle();
+    EXPECT_EQ(radius->GetValue(), "5");
+    EXPECT_EQ(project.Cached<Rows>("Neighborhoods")[0], (std::vector<double>{1, 0.5, 0.25, 0, 0}));
+    EXPECT_EQ(page.GetWeightsGrid().GetNumberRows(), 5);
+
+    // A radius or weight out of range is refused with the framework's texts.
+    radius->SetValue("12");
+    weight->SetValue("150");
+    Settle();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "Please enter an integer between 0 and 10.");
+    EXPECT_EQ(boxes.boxes[1].text, "Please enter a number between 0 and 100.");
+    EXPECT_EQ(project.Cached<Rows>("Neighborhoods")[0].size(), 5u);
+    EXPECT_EQ(project.Cached<std::vector<double>>("NeighborhoodWeights")[0], 10.0);
+    weight->SetValue("55");
+    EXPECT_EQ(project.Cached<std::vector<double>>("NeighborhoodWeights")[0], 55.0);
+
+    // Another land use shows its own values, writing nothing.
+    int& changes = project.CountChanges("Neighborhoods");
+    landUse->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_CHOICE, landUse->GetId());
+    chosen.SetEventObject(landUse);
+    landUse->GetEventHandler()->ProcessEvent(chosen);
+    Settle();
+    EXPECT_EQ(radius->GetValue(), "1");
+    EXPECT_EQ(weight->GetValue(), "20");
+    EXPECT_EQ(page.GetWeightsGrid().GetNumberRows(), 1);
+    EXPECT_EQ(changes, 0);
+    EditCell(page.GetWeightsGrid(), 0, 1, 0.125);
+    EXPECT_EQ(project.Cached<Rows>("Neighborhoods")[1], (std::vector<double>{0.125}));
+
+    // Row 2, column 0 of the contributing grid.
+    EditCell(page.GetContributingGrid(), 2, 0, true);
+    EXPECT_EQ(project.Cached<IntRows>("ContributingLUs"), (IntRows{{0}, {0, 1}, {0}}));
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "neighborhoods_page");
+
+    // "Use neighborhood" off disables the editing controls and writes 0; on again writes 1.
+    use->SetValue(false);
+    page.OnUseNeighborhood();
+    for (int id : {Page::IDC_LAND_USE, Page::IDC_RADIUS, Page::IDC_RADIUS_SPIN, Page::IDC_WEIGHT})
+        EXPECT_FALSE(page.FindWindow(id)->IsEnabled()) << id;
+    EXPECT_FALSE(page.GetWeightsGrid().IsEnabled());
+    EXPECT_FALSE(page.GetContributingGrid().IsEnabled());
+    EXPECT_TRUE(use->IsEnabled());
+    EXPECT_EQ(project.Cached<Parcelia::HxMainParceliaSettings>("MainSettings").NeighbourhoodFunctionsEnabled,
+              0);
+    use->SetValue(true);
+    page.OnUseNeighborhood();
+    EXPECT_TRUE(page.FindWindow(Page::IDC_RADIUS)->IsEnabled());
+    EXPECT_EQ(project.Cached<Parcelia::HxMainParceliaSettings>("MainSettings").NeighbourhoodFunctionsEnabled,
+              1);
 }

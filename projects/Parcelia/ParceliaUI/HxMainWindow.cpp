@@ -1,8 +1,9 @@
 #include "HxMainWindow.h"
 
-#include "HxLandUseMapsDialog.h"
 #include "HxLandSystemTableDialog.h"
+#include "HxLandUseMapsDialog.h"
 #include "HxLayerListDialog.h"
+#include "HxNeighborhoodsDialog.h"
 #include "HxParameterSelectionDialog.h"
 #include "HxSamplingDialog.h"
 #include "HxScenarioParametersDialog.h"
@@ -93,6 +94,9 @@ wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manage
         break;
     case HxScenarioParametersDialog::DialogId:
         dialog = new HxScenarioParametersDialog(parent, manager, page.name);
+        break;
+    case HxNeighborhoodsDialog::DialogId:
+        dialog = new HxNeighborhoodsDialog(parent, manager, page.name);
         break;
     default:
         return MakePlaceholderPage(parent, page);
