@@ -91,6 +91,7 @@ public:
 
     /// `window` receives the layers' changes and must outlive this object.
     explicit HxRegressionParameters(LandweaveLib::HxHostWindow& window) : m_Signals(window) {}
+    ~HxRegressionParameters() { m_Signals.Cut(); }
 
     void Bind(HxModelController* controller);
     bool IsBound() const { return m_LandSystems && m_SuitabilityLayers && m_Regression; }

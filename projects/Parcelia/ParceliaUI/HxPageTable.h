@@ -109,6 +109,9 @@ public:
 
     /// Cuts every earlier link (the page binds afresh). Window thread.
     void Reset();
+    /// Cuts every link for good: no slot starts after this returns, and one under way on another
+    /// thread has ended. The page's first step when it goes. Window thread.
+    void Cut() { m_Relay->Cut(); }
     /// Posts `messageId` whenever the cached value of `port` changes; nothing for a null port.
     void PostOnChange(HxInterfacePortBase* port, unsigned messageId);
     /// Posts `messageId` whenever `port`'s value changes; nothing for a null port.
