@@ -1,0 +1,30 @@
+#include "HxPageTable.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+TEST(HxPageHelp, EveryHelpIdOfThePagesHasOneTextInTheHelpFile)
+{
+    std::ifstream file(PARCELIA_HELP_FILE);
+    ASSERT_TRUE(file.good());
+    std::stringstream content;
+    content << file.rdbuf();
+    const std::string text = content.str();
+    std::map<std::string, int> texts;
+    const std::regex entry("<string id=\"([a-z_]+)\" text=\"([^\"]+)\"/>");
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), entry); match != std::sregex_iterator();
+         ++match)
+        ++texts[(*match)[1]];
+
+    for (const Parcelia::HxPageHelp& help : Parcelia::GetPageHelpIds())
+        EXPECT_EQ(texts[help.helpId], 1) << help.helpId;
+    EXPECT_EQ(Parcelia::GetPageHelpIds("NeighborhoodsDialog").size(), 5u);
+    EXPECT_EQ(Parcelia::GetPageHelpIds("ScenarioParametersDialog"),
+              (std::vector<std::string>{"scenario_parameters_duration", "scenario_parameters_demand"}));
+    EXPECT_TRUE(Parcelia::GetPageHelpIds("LandSystemServicesDialog").empty());
+    EXPECT_STREQ(Parcelia::PageHelpFile, "parcelia.xml");
+}
