@@ -13,6 +13,7 @@
 #include "HxMainFrame.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxIconList.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxParamInterfacePort.h"
@@ -27,6 +28,7 @@
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/mdi.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -128,6 +130,18 @@ protected:
         ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
         ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
         Settle();
+    }
+
+    wxMDIChildFrame* ChildFrame(const std::string& title)
+    {
+        for (wxWindow* parent :
+             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+            if (parent != nullptr)
+                for (wxWindow* child : parent->GetChildren())
+                    if (auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
+                        frame != nullptr && frame->GetTitle() == wxString::FromUTF8(title))
+                        return frame;
+        return nullptr;
     }
 
     wxWindow* Page(const std::string& name)
@@ -262,6 +276,17 @@ TEST_F(ParameterPagesEndToEndTest, ThePagesShowTheSampleAndKeepEditsThroughASave
     // Opening the pages wrote nothing.
     EXPECT_FALSE(host->GetProject()->GetModelController().IsUserInterfaceModified());
 
+    // "Show" of the first suitability layer opens its map in the layer window named after the layer.
+    wxGrid& layers = GridOf("SuitabilityLayersDialog");
+    const std::string layer = layers.GetCellValue(0, 1).utf8_string();
+    wxGridCellEditor* show = layers.GetCellEditor(0, 3);
+    auto* activatable = dynamic_cast<wxGridCellActivatableEditor*>(show);
+    ASSERT_NE(activatable, nullptr);
+    activatable->TryActivate(0, 3, &layers, wxGridActivationSource::FromProgram());
+    show->DecRef();
+    ASSERT_TRUE(PumpUntil([&] { return ChildFrame("Suitability for " + layer) != nullptr; }, 30));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
     // A matrix cell turned over and a duration two years longer.
     wxGrid& matrix = GridOf("ConversionMatrixDialog");
     const int before = Cached<IntRows>("ConversionMatrix").at(0).at(1);
@@ -279,6 +304,15 @@ TEST_F(ParameterPagesEndToEndTest, ThePagesShowTheSampleAndKeepEditsThroughASave
     Settle();
     EXPECT_EQ(Cached<IntRows>("ConversionMatrix").at(0).at(1), after);
     EXPECT_EQ(GridOf("ScenarioParametersDialog").GetNumberRows(), years + 1);
+    // The navigation bar shows the matrix: group "Model parameters", its fourth icon.
+    ChildFrame("Main window")->Activate();
+    auto* navigation = FindBelow<wxNotebook>(*Page("ConversionMatrixDialog")->GetGrandParent()->GetParent());
+    ASSERT_NE(navigation, nullptr);
+    navigation->SetSelection(2);
+    Settle();
+    dynamic_cast<LandweaveMFCUISDK::HxIconList&>(*navigation->GetPage(2)).GetModel().SelectIcon(3);
+    Settle();
+    EXPECT_TRUE(Page("ConversionMatrixDialog")->IsShown());
     LandweaveDialogTest::ScreenshotSettled(Frame(), "desktop_conversion_matrix");
 
     // Save, close and open again: both edits are back.
