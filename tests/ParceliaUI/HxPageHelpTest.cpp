@@ -1,3 +1,5 @@
+#include "HxLandSystemTables.h"
+#include "HxLayerLists.h"
 #include "HxPageTable.h"
 
 #include <gtest/gtest.h>
@@ -27,4 +29,21 @@ TEST(HxPageHelp, EveryHelpIdOfThePagesHasOneTextInTheHelpFile)
               (std::vector<std::string>{"scenario_parameters_duration", "scenario_parameters_demand"}));
     EXPECT_TRUE(Parcelia::GetPageHelpIds("LandSystemServicesDialog").empty());
     EXPECT_STREQ(Parcelia::PageHelpFile, "parcelia.xml");
+}
+
+TEST(HxPageHelp, ThePagesOwnHelpIdsAreThoseOfTheTable)
+{
+    using Parcelia::GetPageHelpIds;
+    for (auto kind : {Parcelia::HxLayerListKind::Suitability, Parcelia::HxLayerListKind::Exclusion,
+                      Parcelia::HxLayerListKind::AreaRestriction})
+    {
+        const auto& info = Parcelia::GetLayerListInfo(kind);
+        EXPECT_EQ(GetPageHelpIds(info.name), std::vector<std::string>{info.helpId}) << info.name;
+    }
+    for (auto kind : {Parcelia::HxLandSystemTableKind::Order, Parcelia::HxLandSystemTableKind::Resistance,
+                      Parcelia::HxLandSystemTableKind::Matrix})
+    {
+        const auto& info = Parcelia::GetLandSystemTableInfo(kind);
+        EXPECT_EQ(GetPageHelpIds(info.name), std::vector<std::string>{info.helpId}) << info.name;
+    }
 }
