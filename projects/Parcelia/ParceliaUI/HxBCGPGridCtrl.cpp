@@ -460,7 +460,7 @@ void HxBCGPGridCtrl::OnSize(wxSizeEvent& event)
 
 void HxBCGPGridCtrl::FitColumnsToWidth()
 {
-    if (m_Fitting)
+    if (m_Fitting || !m_AutoSizeColumns)
         return;
     const int available = GetClientSize().x - GetRowLabelSize();
     int total = 0;

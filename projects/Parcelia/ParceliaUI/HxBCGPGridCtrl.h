@@ -101,6 +101,11 @@ public:
     /// The height of the grid's font plus 2 × `padding` pixels.
     virtual int GetTextRowHeight(int padding) const;
 
+    /// On (the default), the columns share the grid's width in proportion to their widths; off, they
+    /// keep their widths and the grid scrolls sideways.
+    void SetColumnAutoSize(bool on) { m_AutoSizeColumns = on; }
+    bool GetColumnAutoSize() const { return m_AutoSizeColumns; }
+
     /// The top-left cell and bottom-right cell of the selection, or of the cursor's cell when nothing
     /// is selected; false when there is neither.
     bool GetSelectionBounds(int& top, int& left, int& bottom, int& right) const;
@@ -128,6 +133,7 @@ private:
 
     HxGridTable* m_Table;
     bool m_Fitting = false;
+    bool m_AutoSizeColumns = true;
 };
 
 } // namespace Parcelia

@@ -14,6 +14,7 @@ const HxLandUseMapSettings HxLandUseMaps::FinalMap = {"future_land_use_map", "Fi
 
 HxLandUseMaps::~HxLandUseMaps()
 {
+    m_Signals.Cut();
     m_RunDoneConnection.disconnect();
 }
 
@@ -21,11 +22,11 @@ void HxLandUseMaps::Bind(HxModelController* controller)
 {
     if (controller == nullptr)
         return;
+    m_Signals.Reset();
     m_InitialLandSystemMap.Rebind(controller, "InitialLandSystemMap");
     m_FinalLandUseMap.Rebind(controller, "FinalLandUseMapFilename");
-    if (HxOutputPort<HxFileName>* port = m_FinalLandUseMap.Get())
-        m_FinalLandUseMap.m_ChangedConnection =
-            port->m_ValueChanged.connect(sigc::mem_fun(*this, &HxLandUseMaps::OnRunResult));
+    m_Signals.CallOnChange(m_FinalLandUseMap.Get(),
+                           [this](const HxOutputPortBase& port) { OnRunResult(port); });
     if (const auto initial = m_InitialLandSystemMap.CopyValue())
         m_InitialMap = *initial;
     m_RunDoneConnection.disconnect();

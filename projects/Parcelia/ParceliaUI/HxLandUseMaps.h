@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HxPageTable.h"
 #include "HxPortPtr.h"
 
 #include "LandweaveLib/HxFileName.h"
@@ -48,7 +49,7 @@ public:
     static constexpr unsigned ReopenMessage = LandweaveLib::WM_APP + 114;
 
     /// `window` receives the result maps; it must outlive this object or drop its messages once gone.
-    explicit HxLandUseMaps(LandweaveLib::HxHostWindow& window) : m_Window(window) {}
+    explicit HxLandUseMaps(LandweaveLib::HxHostWindow& window) : m_Window(window), m_Signals(window) {}
     HxLandUseMaps(const HxLandUseMaps&) = delete;
     HxLandUseMaps& operator=(const HxLandUseMaps&) = delete;
     ~HxLandUseMaps();
@@ -104,6 +105,8 @@ public:
 
 private:
     LandweaveLib::HxHostWindow& m_Window;
+    /// The result port's link, which the worker fires: never cut while it may fire, only made dead.
+    HxPortSignals m_Signals;
     HxOutputPortPtr<LandweaveLib::File::HxFileName> m_InitialLandSystemMap;
     HxOutputPortPtr<LandweaveLib::File::HxFileName> m_FinalLandUseMap;
     LandweaveLib::File::HxFileName m_InitialMap;

@@ -1,8 +1,12 @@
 #include "HxMainWindow.h"
 
+#include "HxLandSystemTableDialog.h"
 #include "HxLandUseMapsDialog.h"
+#include "HxLayerListDialog.h"
+#include "HxNeighborhoodsDialog.h"
 #include "HxParameterSelectionDialog.h"
 #include "HxSamplingDialog.h"
+#include "HxScenarioParametersDialog.h"
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
@@ -61,7 +65,44 @@ wxWindow* MakePage(wxWindow* parent, const HxPageInfo& page, HxUIManager* manage
         dialog->Hide();
         return dialog;
     }
-    return MakePlaceholderPage(parent, page);
+    wxWindow* dialog = nullptr;
+    switch (page.dialogId)
+    {
+    case HxSuitabilityLayersDialog::DialogId:
+        dialog = new HxSuitabilityLayersDialog(parent, manager, page.name);
+        break;
+    case HxExclusionLayersDialog::DialogId:
+        dialog = new HxExclusionLayersDialog(parent, manager, page.name);
+        break;
+    case HxAreaRestrictionsLayersDialog::DialogId:
+        dialog = new HxAreaRestrictionsLayersDialog(parent, manager, page.name);
+        break;
+    case HxLandSystemServicesDialog::DialogId:
+        dialog = new HxLandSystemServicesDialog(parent, manager, page.name);
+        break;
+    case HxLandSystemOrderDialog::DialogId:
+        dialog = new HxLandSystemOrderDialog(parent, manager, page.name);
+        break;
+    case HxElasticityParametersDialog::DialogId:
+        dialog = new HxElasticityParametersDialog(parent, manager, page.name);
+        break;
+    case HxConversionMatrixDialog::DialogId:
+        dialog = new HxConversionMatrixDialog(parent, manager, page.name);
+        break;
+    case HxRegressionParametersDialog::DialogId:
+        dialog = new HxRegressionParametersDialog(parent, manager, page.name);
+        break;
+    case HxScenarioParametersDialog::DialogId:
+        dialog = new HxScenarioParametersDialog(parent, manager, page.name);
+        break;
+    case HxNeighborhoodsDialog::DialogId:
+        dialog = new HxNeighborhoodsDialog(parent, manager, page.name);
+        break;
+    default:
+        return MakePlaceholderPage(parent, page);
+    }
+    dialog->Hide();
+    return dialog;
 }
 
 /// Icon `id` of the current resource module, or an invalid icon.

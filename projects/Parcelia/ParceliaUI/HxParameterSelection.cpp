@@ -22,29 +22,26 @@ void Tell(const std::string& text)
 
 HxParameterSelection::HxParameterSelection(LandweaveLib::HxHostWindow& window, const HxMapSample& sample,
                                            RunWorker runWorker)
-    : m_Window(window), m_Sample(sample), m_RunWorker(std::move(runWorker))
+    : m_Signals(window), m_Sample(sample), m_RunWorker(std::move(runWorker))
 {
     ResetResults();
 }
 
-HxParameterSelection::~HxParameterSelection() = default;
+HxParameterSelection::~HxParameterSelection()
+{
+    m_Signals.Cut();
+}
 
 void HxParameterSelection::Bind(HxModelController* controller)
 {
     if (controller != nullptr)
     {
+        m_Signals.Reset();
         m_LandSystems.Rebind(controller, "LandSystems");
         m_SampleSettings.Rebind(controller, "SampleSettings");
         m_SuitabilityLayers.Rebind(controller, "SuitabilityLayers");
         m_RegressionParameters.Rebind(controller, "SuitabilityRegressionParameters");
-        if (auto* port = m_SuitabilityLayers.Get())
-            m_SuitabilityLayers.m_ChangedConnection = port->m_CachedValueChanged.connect(
-                [this]
-                {
-                    LandweaveLib::HxWindowMessage message;
-                    message.m_Id = LayersChangedMessage;
-                    m_Window.Post(std::move(message));
-                });
+        m_Signals.PostOnChange(m_SuitabilityLayers.Get(), LayersChangedMessage);
     }
     ResetResults();
     m_LayerChecked.assign(LayerCount(), true);

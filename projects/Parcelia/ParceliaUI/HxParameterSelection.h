@@ -84,7 +84,7 @@ private:
     std::vector<bool> SampledFlags() const;
     std::size_t LayerCount() const;
 
-    LandweaveLib::HxHostWindow& m_Window;
+    HxPortSignals m_Signals;
     const HxMapSample& m_Sample;
     RunWorker m_RunWorker;
     HxOutputPortPtr<std::vector<std::string>> m_LandSystems;

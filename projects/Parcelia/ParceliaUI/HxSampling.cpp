@@ -61,23 +61,25 @@ bool WriteSampleSet(const std::vector<std::vector<double>>& set, const std::stri
 } // namespace
 
 HxSampling::HxSampling(LandweaveLib::HxHostWindow& window, HxMapSample& sample, RunWorker runWorker)
-    : m_Window(window), m_Sample(sample), m_RunWorker(std::move(runWorker))
+    : m_Signals(window), m_Sample(sample), m_RunWorker(std::move(runWorker))
 {
 }
 
-HxSampling::~HxSampling() = default;
+HxSampling::~HxSampling()
+{
+    m_Signals.Cut();
+}
 
 void HxSampling::Bind(HxModelController* controller)
 {
     if (controller == nullptr)
         return;
+    m_Signals.Reset();
     m_SampleSettings.Rebind(controller, "SampleSettings");
     m_SuitabilityLayers.Rebind(controller, "SuitabilityLayers");
     m_InitialLandSystemMap.Rebind(controller, "InitialLandSystemMap");
     m_CurrentWorkingDirectory.Rebind(controller, "CurrentWorkingDirectory");
-    if (auto* port = m_SuitabilityLayers.Get())
-        m_SuitabilityLayers.m_ChangedConnection =
-            port->m_CachedValueChanged.connect(sigc::mem_fun(*this, &HxSampling::OnLayersSignal));
+    m_Signals.PostOnChange(m_SuitabilityLayers.Get(), LayersChangedMessage);
 }
 
 std::vector<HxSuitabilityLayer> HxSampling::GetLayers() const
@@ -255,13 +257,6 @@ std::optional<double> HxSampling::SquaredCorrelation(std::size_t row, std::size_
         return std::nullopt;
     const double r = m_Correlations[row][col];
     return r * r;
-}
-
-void HxSampling::OnLayersSignal()
-{
-    LandweaveLib::HxWindowMessage message;
-    message.m_Id = LayersChangedMessage;
-    m_Window.Post(std::move(message));
 }
 
 bool HxSampling::HandleMessage(LandweaveLib::HxWindowMessage& message)

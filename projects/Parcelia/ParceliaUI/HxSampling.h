@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HxPageTable.h"
 #include "HxPortPtr.h"
 
 #include "ParceliaModel/HxParceliaSettings.h"
@@ -115,9 +116,7 @@ public:
     std::function<void()> m_ProcessUIChanges;
 
 private:
-    void OnLayersSignal();
-
-    LandweaveLib::HxHostWindow& m_Window;
+    HxPortSignals m_Signals;
     HxMapSample& m_Sample;
     RunWorker m_RunWorker;
     HxParamInterfacePortPtr<HxSampleSettings> m_SampleSettings;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "HxPageTable.h"
+
+#include <wx/colour.h>
+
+#include <cstdint>
+
+class HxUIManager;
+class wxSizer;
+class wxWindow;
+
+namespace Parcelia
+{
+
+class HxBCGPGridCtrl;
+class HxGridRadioGroup;
+
+/// A colour kept as 0x00BBGGRR as the toolkit's colour.
+inline wxColour ToWxColour(std::uint32_t colour)
+{
+    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+/// The background of highlighted cells: the land-system manager's colour.
+std::uint32_t GetHighlightColour(HxUIManager* manager);
+
+/// Rebuilds `grid` from `table`: columns, row headers, cells with their kinds, read-only marks and
+/// highlights. Radio cells join `group`, which is emptied first (may be null without radio cells);
+/// map cells open their maps through `manager`. Window thread.
+void FillPageGrid(HxBCGPGridCtrl& grid, const HxPageTable& table, HxUIManager* manager,
+                  HxGridRadioGroup* group);
+
+/// Gives the cell the highlight colour, or white.
+void SetCellHighlight(HxBCGPGridCtrl& grid, int row, int col, bool highlighted, HxUIManager* manager);
+
+/// The rows whose check box in `column` is checked.
+std::vector<int> CheckedRows(const HxBCGPGridCtrl& grid, int column);
+
+/// A page's top row: `label`, stretching sideways and centred vertically.
+wxSizer* MakeLabelRow(wxWindow* label);
+
+} // namespace Parcelia

@@ -1,0 +1,375 @@
+// The parameter pages on the display: the layer lists, the land-system tables, the regression
+// parameters, the neighbourhoods and the scenario parameters, each over a block with every port of
+// the land-system block.
+
+#include "HxBCGPGridCtrl.h"
+#include "HxBCGPGridItems.h"
+#include "HxLandSystemTableDialog.h"
+#include "HxLayerListDialog.h"
+#include "HxNeighborhoodsDialog.h"
+#include "HxPageGrid.h"
+#include "HxParceliaUIManager.h"
+#include "HxScenarioParametersDialog.h"
+#include "LandweaveTestSupport.h"
+#include "ParceliaUITestBlock.h"
+
+#include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <thread>
+
+using LandweaveDialogTest::Settle;
+using LandweaveLib::File::HxFileName;
+using Rows = std::vector<std::vector<double>>;
+using IntRows = std::vector<std::vector<int>>;
+
+namespace
+{
+
+/// A project of the pages' block and one page of type `Page` in a frame of its own.
+template <class Page> struct PageProject : ParceliaUITest::PagesProject
+{
+    explicit PageProject(bool withController = true, wxSize size = wxSize(640, 420))
+    {
+        manager.SetModelController(withController ? &controller : nullptr);
+        frame = new wxFrame(nullptr, wxID_ANY, "Page", wxPoint(0, 0), size);
+        page = new Page(frame, &manager);
+        frame->Show();
+        Settle();
+    }
+    ~PageProject()
+    {
+        frame->Destroy();
+        Settle();
+        manager.SetModelController(nullptr);
+    }
+
+    void Press(int id)
+    {
+        wxWindow* button = page->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        Settle();
+    }
+
+    Parcelia::HxParceliaUIManager& manager = Parcelia::HxParceliaUIManager::Instance();
+    wxFrame* frame = nullptr;
+    Page* page = nullptr;
+};
+
+/// Sets a cell as an edit does and tells the page.
+void EditCell(Parcelia::HxBCGPGridCtrl& grid, int row, int col, const Parcelia::HxGridValue& value)
+{
+    grid.SetCell(row, col, value, true);
+    Settle();
+}
+
+const wxColour Highlight(136, 227, 247);
+const wxColour White(255, 255, 255);
+
+} // namespace
+
+TEST(HxParameterPagesGuiTest, LayerListPagesAddCheckRemoveAndChooseLayers)
+{
+    PageProject<Parcelia::HxSuitabilityLayersDialog> project;
+    auto& page = *project.page;
+    auto& grid = page.GetGrid();
+    EXPECT_EQ(dynamic_cast<wxStaticText*>(page.FindWindow(1002))->GetLabel(), "Suitability layers:");
+    EXPECT_EQ(grid.GetNumberRows(), 0);
+    ASSERT_EQ(grid.GetNumberCols(), 4);
+    EXPECT_EQ(grid.GetColLabelValue(1), "Layer name");
+
+    // A cancelled import changes nothing; two accepted ones add two rows.
+    int imports = 0;
+    page.m_ImportLayer = [&imports]() -> std::optional<Parcelia::HxLayerRecord>
+    {
+        ++imports;
+        if (imports == 1)
+            return std::nullopt;
+        const std::string name = imports == 2 ? "Slope" : "Distance to roads";
+        return Parcelia::HxLayerRecord{name, HxFileName("/maps/" + name + ".asc"), HxFileName("no_file")};
+    };
+    int& changes = project.CountChanges("SuitabilityLayers");
+    project.Press(1001);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(grid.GetNumberRows(), 0);
+    project.Press(1001);
+    project.Press(1001);
+    ASSERT_EQ(grid.GetNumberRows(), 2);
+    EXPECT_EQ(grid.GetCellValue(1, 1), "Distance to roads");
+    EXPECT_EQ(grid.GetCellValue(1, 3), "Show");
+    EXPECT_TRUE(grid.IsReadOnly(1, 1));
+    EXPECT_EQ(project.Cached<Rows>("SuitabilityRegressionParameters"),
+              (Rows{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "suitability_layers_page");
+
+    // The first row's box checked: "Remove selected" removes that layer.
+    EditCell(grid, 0, 0, true);
+    project.Press(1003);
+    ASSERT_EQ(grid.GetNumberRows(), 1);
+    EXPECT_EQ(grid.GetCellValue(0, 1), "Distance to roads");
+    EXPECT_EQ(project.Cached<std::vector<Parcelia::HxSuitabilityLayer>>("SuitabilityLayers").size(), 1u);
+}
+
+TEST(HxParameterPagesGuiTest, TheExclusionPageChoosesWithItsRadioItems)
+{
+    PageProject<Parcelia::HxExclusionLayersDialog> project;
+    std::vector<Parcelia::HxExclusionLayer> layers(2);
+    layers[0].Name = "Parks";
+    layers[1].Name = "Water";
+    project.Interface<std::vector<Parcelia::HxExclusionLayer>>("ExclusionLayers").SetValue(layers);
+    auto& page = *project.page;
+    auto& grid = page.GetGrid();
+    page.FillGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 3);
+    EXPECT_EQ(grid.GetCellValue(0, 1), "Normal region map (no exclusions)");
+    EXPECT_EQ(grid.GetItemValue(0, 0), Parcelia::HxGridValue(true));
+
+    // A click on the radio item of row 2 chooses layer 1; row 0 chooses none.
+    auto click = [&grid](int row)
+    {
+        wxGridCellEditor* editor = grid.GetCellEditor(row, 0);
+        dynamic_cast<Parcelia::HxBCGPGridRadioItem&>(*editor).OnClickValue(grid, row, 0);
+        editor->DecRef();
+        Settle();
+    };
+    click(2);
+    EXPECT_EQ(project.Cached<int>("SelectedExclusionLayer"), 1);
+    EXPECT_EQ(grid.GetItemValue(0, 0), Parcelia::HxGridValue(false));
+    EXPECT_EQ(grid.GetItemValue(2, 0), Parcelia::HxGridValue(true));
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "exclusion_layers_page");
+
+    // "Remove selected" on the row without exclusions removes nothing; on the chosen row the layer
+    // goes and the choice becomes none.
+    grid.SetGridCursor(0, 1);
+    project.Press(1005);
+    EXPECT_EQ(grid.GetNumberRows(), 3);
+    grid.SetGridCursor(2, 1);
+    project.Press(1005);
+    EXPECT_EQ(grid.GetNumberRows(), 2);
+    EXPECT_EQ(project.Cached<int>("SelectedExclusionLayer"), -1);
+    EXPECT_EQ(grid.GetItemValue(0, 0), Parcelia::HxGridValue(true));
+    click(0);
+    EXPECT_EQ(project.Cached<int>("SelectedExclusionLayer"), -1);
+}
+
+TEST(HxParameterPagesGuiTest, WithoutAControllerTheLayerPagesAreEmptyAndDisabled)
+{
+    PageProject<Parcelia::HxAreaRestrictionsLayersDialog> project(false);
+    EXPECT_EQ(project.page->GetGrid().GetNumberRows(), 0);
+    EXPECT_FALSE(project.page->FindWindow(1060)->IsEnabled());
+    EXPECT_FALSE(project.page->FindWindow(1061)->IsEnabled());
+}
+
+TEST(HxParameterPagesGuiTest, TheConversionMatrixHighlightsWhatAnEditLeavesNonZero)
+{
+    PageProject<Parcelia::HxConversionMatrixDialog> project;
+    auto& grid = project.page->GetGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 3);
+    ASSERT_EQ(grid.GetNumberCols(), 3);
+    EXPECT_EQ(grid.GetRowLabelSize(), 150);
+    EXPECT_EQ(grid.GetRowHeaderText(1), "Cropland");
+    EXPECT_EQ(grid.GetColLabelValue(2), "Urban");
+    EXPECT_EQ(grid.GetCellBackgroundColour(1, 1), Highlight);
+    EXPECT_NE(grid.GetCellBackgroundColour(1, 0), Highlight);
+
+    int& changes = project.CountChanges("ConversionMatrix");
+    EditCell(grid, 1, 1, 0L);
+    EXPECT_EQ(grid.GetCellBackgroundColour(1, 1), White);
+    EditCell(grid, 0, 2, 2L);
+    EXPECT_EQ(grid.GetCellBackgroundColour(0, 2), Highlight);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(project.Cached<IntRows>("ConversionMatrix"), (IntRows{{1, 0, 2}, {0, 0, 0}, {0, 0, 1}}));
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "conversion_matrix_page");
+}
+
+TEST(HxParameterPagesGuiTest, TheServicesOrderAndResistancePagesWriteTheirCells)
+{
+    {
+        PageProject<Parcelia::HxLandSystemServicesDialog> project;
+        auto& grid = project.page->GetGrid();
+        ASSERT_EQ(grid.GetNumberCols(), 3);
+        EXPECT_EQ(grid.GetColLabelValue(1), "Food");
+        // At least the given 50 pixels, wider where the numbers need it.
+        EXPECT_GE(grid.GetColSize(1), 50);
+        EXPECT_EQ(grid.GetCellValue(1, 2), "2.50000");
+        EXPECT_EQ(grid.GetCellBackgroundColour(1, 2), Highlight);
+        EditCell(grid, 1, 2, 0.0);
+        EXPECT_EQ(grid.GetCellBackgroundColour(1, 2), White);
+        EXPECT_EQ(project.Cached<Rows>("LUSOrder")[1][1], 0.0);
+        LandweaveDialogTest::ScreenshotSettled(*project.frame, "land_use_services_page");
+    }
+    {
+        PageProject<Parcelia::HxElasticityParametersDialog> project;
+        auto& grid = project.page->GetGrid();
+        EXPECT_EQ(dynamic_cast<wxStaticText*>(project.page->FindWindow(1023))->GetLabel(),
+                  "Conversion resistance:");
+        EXPECT_TRUE(grid.IsReadOnly(0, 0));
+        EditCell(grid, 2, 1, 0.125);
+        EXPECT_EQ(project.Cached<std::vector<double>>("ElasticityParameters"),
+                  (std::vector<double>{0.5, 0.25, 0.125}));
+        LandweaveDialogTest::ScreenshotSettled(*project.frame, "conversion_resistance_page");
+    }
+    {
+        PageProject<Parcelia::HxLandSystemOrderDialog> project;
+        auto& grid = project.page->GetGrid();
+        EXPECT_EQ(grid.GetCellValue(2, 2), "6");
+        EditCell(grid, 2, 2, 9L);
+        EXPECT_EQ(project.Cached<IntRows>("LUSConversion")[2][1], 9);
+    }
+}
+
+TEST(HxParameterPagesGuiTest, TheRegressionParametersFollowTheLayersAndTheShowing)
+{
+    PageProject<Parcelia::HxRegressionParametersDialog> project;
+    auto& page = *project.page;
+    auto& grid = page.GetGrid();
+    EXPECT_FALSE(page.FindWindow(Parcelia::HxRegressionParametersDialog::IDC_MANUAL)->IsShown());
+    EXPECT_FALSE(page.FindWindow(Parcelia::HxRegressionParametersDialog::IDC_LOAD)->IsShown());
+    ASSERT_EQ(grid.GetNumberCols(), 1);
+    EXPECT_EQ(grid.GetColLabelValue(0), "Constant");
+    EXPECT_EQ(grid.GetRowHeaderText(2), "Urban");
+    EXPECT_FALSE(grid.IsEditable());
+
+    // Written through the port as the Parameter-selection page does: shows at the next showing.
+    project.Interface<Rows>("SuitabilityRegressionParameters").SetValue({{0}, {2}, {0}});
+    page.Hide();
+    page.Show();
+    Settle();
+    EXPECT_EQ(grid.GetCellBackgroundColour(1, 0), Highlight);
+    EXPECT_NE(grid.GetCellBackgroundColour(0, 0), Highlight);
+
+    // A layer added on the simulation thread: the page gets a column on the window thread.
+    std::vector<Parcelia::HxSuitabilityLayer> layers(1);
+    layers[0].Name = "Slope";
+    std::thread worker(
+        [&project, &layers] {
+            project.Interface<std::vector<Parcelia::HxSuitabilityLayer>>("SuitabilityLayers")
+                .SetValue(layers);
+        });
+    worker.join();
+    EXPECT_EQ(grid.GetNumberCols(), 1);
+    Settle();
+    ASSERT_EQ(grid.GetNumberCols(), 2);
+    EXPECT_EQ(grid.GetColLabelValue(1), "Slope");
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "regression_parameters_page");
+}
+
+TEST(HxParameterPagesGuiTest, TheScenarioParametersChooseTheDurationAndEditTheDemand)
+{
+    PageProject<Parcelia::HxScenarioParametersDialog> project;
+    auto& page = *project.page;
+    auto& grid = page.GetGrid();
+    wxChoice& duration = page.GetDurationList();
+    ASSERT_EQ(duration.GetCount(), 30u);
+    EXPECT_EQ(duration.GetStringSelection(), "2");
+    ASSERT_EQ(grid.GetNumberRows(), 3);
+    EXPECT_EQ(grid.GetRowHeaderText(2), "2012");
+    EXPECT_EQ(grid.GetColLabelValue(0), "Food");
+
+    duration.SetSelection(4);
+    wxCommandEvent chosen(wxEVT_CHOICE, duration.GetId());
+    chosen.SetEventObject(&duration);
+    duration.GetEventHandler()->ProcessEvent(chosen);
+    Settle();
+    ASSERT_EQ(grid.GetNumberRows(), 6);
+    EXPECT_EQ(grid.GetRowHeaderText(5), "2015");
+    EXPECT_EQ(grid.GetCellValue(5, 1), "1.00000");
+    EXPECT_EQ(project.Cached<Parcelia::HxMainParceliaSettings>("MainSettings").EndYear, 2015);
+
+    EditCell(grid, 1, 1, 8.25);
+    EXPECT_EQ(project.Cached<Rows>("Demand")[1], (std::vector<double>{3, 8.25}));
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "scenario_parameters_page");
+}
+
+TEST(HxParameterPagesGuiTest, TheNeighborhoodsPageEditsRadiusWeightsAndContributingLandUses)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    PageProject<Parcelia::HxNeighborhoodsDialog> project(true, wxSize(560, 640));
+    using Page = Parcelia::HxNeighborhoodsDialog;
+    auto& page = *project.page;
+    // Opening the page wrote nothing.
+    EXPECT_FALSE(project.controller.IsUserInterfaceModified());
+    auto* radius = dynamic_cast<wxTextCtrl*>(page.FindWindow(Page::IDC_RADIUS));
+    auto* weight = dynamic_cast<wxTextCtrl*>(page.FindWindow(Page::IDC_WEIGHT));
+    auto* spin = dynamic_cast<wxSpinButton*>(page.FindWindow(Page::IDC_RADIUS_SPIN));
+    auto* landUse = dynamic_cast<wxChoice*>(page.FindWindow(Page::IDC_LAND_USE));
+    auto* use = dynamic_cast<wxCheckBox*>(page.FindWindow(Page::IDC_USE_NEIGHBORHOOD));
+    ASSERT_TRUE(radius && weight && spin && landUse && use);
+    EXPECT_EQ(radius->GetValue(), "3");
+    EXPECT_EQ(weight->GetValue(), "10");
+    EXPECT_EQ(spin->GetMax(), 10);
+    EXPECT_TRUE(use->GetValue());
+    EXPECT_EQ(page.GetWeightsGrid().GetNumberRows(), 3);
+    EXPECT_EQ(page.GetWeightsGrid().GetCellValue(2, 0), "Weight at distance 3");
+    EXPECT_EQ(page.GetContributingGrid().GetItemValue(1, 0), Parcelia::HxGridValue(true));
+
+    // The spin arrows set the box's text, which resizes the weights.
+    wxSpinEvent up(wxEVT_SPIN, spin->GetId());
+    up.SetPosition(5);
+    up.SetEventObject(spin);
+    spin->GetEventHandler()->ProcessEvent(up);
+    Settle();
+    EXPECT_EQ(radius->GetValue(), "5");
+    EXPECT_EQ(project.Cached<Rows>("Neighborhoods")[0], (std::vector<double>{1, 0.5, 0.25, 0, 0}));
+    EXPECT_EQ(page.GetWeightsGrid().GetNumberRows(), 5);
+
+    // A radius or weight out of range is refused with the framework's texts.
+    radius->SetValue("12");
+    weight->SetValue("150");
+    Settle();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "Please enter an integer between 0 and 10.");
+    EXPECT_EQ(boxes.boxes[1].text, "Please enter a number between 0 and 100.");
+    EXPECT_EQ(project.Cached<Rows>("Neighborhoods")[0].size(), 5u);
+    EXPECT_EQ(project.Cached<std::vector<double>>("NeighborhoodWeights")[0], 10.0);
+    weight->SetValue("55");
+    EXPECT_EQ(project.Cached<std::vector<double>>("NeighborhoodWeights")[0], 55.0);
+
+    // Another land use shows its own values, writing nothing.
+    int& changes = project.CountChanges("Neighborhoods");
+    landUse->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_CHOICE, landUse->GetId());
+    chosen.SetEventObject(landUse);
+    landUse->GetEventHandler()->ProcessEvent(chosen);
+    Settle();
+    EXPECT_EQ(radius->GetValue(), "1");
+    EXPECT_EQ(weight->GetValue(), "20");
+    EXPECT_EQ(page.GetWeightsGrid().GetNumberRows(), 1);
+    EXPECT_EQ(changes, 0);
+    EditCell(page.GetWeightsGrid(), 0, 1, 0.125);
+    EXPECT_EQ(project.Cached<Rows>("Neighborhoods")[1], (std::vector<double>{0.125}));
+
+    // Row 2, column 0 of the contributing grid.
+    EditCell(page.GetContributingGrid(), 2, 0, true);
+    EXPECT_EQ(project.Cached<IntRows>("ContributingLUs"), (IntRows{{0}, {0, 1}, {0}}));
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "neighborhoods_page");
+
+    // "Use neighborhood" off disables the editing controls and writes 0; on again writes 1.
+    use->SetValue(false);
+    page.OnUseNeighborhood();
+    for (int id : {Page::IDC_LAND_USE, Page::IDC_RADIUS, Page::IDC_RADIUS_SPIN, Page::IDC_WEIGHT})
+        EXPECT_FALSE(page.FindWindow(id)->IsEnabled()) << id;
+    EXPECT_FALSE(page.GetWeightsGrid().IsEnabled());
+    EXPECT_FALSE(page.GetContributingGrid().IsEnabled());
+    EXPECT_TRUE(use->IsEnabled());
+    EXPECT_EQ(project.Cached<Parcelia::HxMainParceliaSettings>("MainSettings").NeighbourhoodFunctionsEnabled,
+              0);
+    use->SetValue(true);
+    page.OnUseNeighborhood();
+    EXPECT_TRUE(page.FindWindow(Page::IDC_RADIUS)->IsEnabled());
+    EXPECT_EQ(project.Cached<Parcelia::HxMainParceliaSettings>("MainSettings").NeighbourhoodFunctionsEnabled,
+              1);
+}
