@@ -446,6 +446,34 @@ TEST_F(RegressionEndToEndTest, SamplesFitsAndRunsTheModelWithTheNewCoefficients)
     for (std::size_t k : {0u, 2u, 3u})
         EXPECT_EQ(parametersBefore[k], parameters[k]) << k;
 
+    // The "Regression parameters" page (third group, first icon) shows the new row, its non-zero
+    // coefficients highlighted as every non-zero coefficient is.
+    navigation->SetSelection(2);
+    Settle();
+    auto* parameterPages = dynamic_cast<LandweaveMFCUISDK::HxIconList*>(navigation->GetPage(2));
+    ASSERT_NE(nullptr, parameterPages);
+    parameterPages->SelectIcon(0);
+    Settle();
+    wxWindow* regressionPage = mainWindow->FindWindow("RegressionParametersDialog");
+    ASSERT_NE(nullptr, regressionPage);
+    ASSERT_TRUE(regressionPage->IsShown());
+    auto* regressionGrid = FindBelow<wxGrid>(*regressionPage);
+    ASSERT_NE(nullptr, regressionGrid);
+    ASSERT_EQ(4, regressionGrid->GetNumberRows());
+    ASSERT_EQ(3, regressionGrid->GetNumberCols());
+    const wxColour highlighted = regressionGrid->GetCellBackgroundColour(1, 0);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(wxString::Format("%.5f", coefficients[k]), regressionGrid->GetCellValue(1, k)) << k;
+        EXPECT_EQ(highlighted, regressionGrid->GetCellBackgroundColour(1, k)) << k;
+    }
+    for (int row : {0, 2, 3})
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(parametersBefore[row][k] != 0.0,
+                      regressionGrid->GetCellBackgroundColour(row, k) == highlighted)
+                << row << "," << k;
+    Screenshot("regression-parameters-page");
+
     // Run: the model's pass writes the new coefficients into the allocation program's regression
     // file, and the run completes.
     Settle();
