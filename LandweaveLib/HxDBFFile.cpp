@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxFormatString.h"
 #include "port/HxFileAccess.h"
+#include "port/HxShapeReadHooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -234,9 +235,13 @@ HxDBFFile::~HxDBFFile()
 
 void HxDBFFile::OpenHandle(const boost::filesystem::path& path, const char* access)
 {
-    m_Handle = LandweaveLib::port::IsShapeSetSpecial(path.string())
-                   ? nullptr
-                   : Share(DBFOpen(path.string().c_str(), access));
+    // A table opened to read goes through buffered hooks: the library seeks before every record.
+    if (LandweaveLib::port::IsShapeSetSpecial(path.string()))
+        m_Handle = nullptr;
+    else if (LandweaveLib::port::IsShapeReadAccess(access))
+        m_Handle = Share(DBFOpenLL(path.string().c_str(), access, LandweaveLib::port::ShapeReadHooks()));
+    else
+        m_Handle = Share(DBFOpen(path.string().c_str(), access));
     m_Codec.reset();
 }
 

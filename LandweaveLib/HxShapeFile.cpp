@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxShapeFile.h"
 
 #include "port/HxFileAccess.h"
+#include "port/HxShapeReadHooks.h"
 
 #include <cmath>
 
@@ -15,14 +16,21 @@ std::shared_ptr<SHPInfo> Share(SHPHandle handle)
         return nullptr;
     return std::shared_ptr<SHPInfo>(handle, [](SHPHandle h) { SHPClose(h); });
 }
+
+// Files opened to read go through buffered hooks: the library seeks before every record.
+SHPHandle OpenHandle(const boost::filesystem::path& path, const char* access)
+{
+    if (LandweaveLib::port::IsShapeReadAccess(access))
+        return SHPOpenLL(path.string().c_str(), access, LandweaveLib::port::ShapeReadHooks());
+    return SHPOpen(path.string().c_str(), access);
+}
 } // namespace
 
 HxShapeFile::HxShapeFile() = default;
 
 HxShapeFile::HxShapeFile(const boost::filesystem::path& path, const char* access)
-    : m_Handle(LandweaveLib::port::IsShapeSetSpecial(path.string())
-                   ? nullptr
-                   : Share(SHPOpen(path.string().c_str(), access)))
+    : m_Handle(LandweaveLib::port::IsShapeSetSpecial(path.string()) ? nullptr
+                                                                    : Share(OpenHandle(path, access)))
 {
     if (m_Handle != nullptr)
         m_Path = path;
@@ -56,7 +64,7 @@ bool HxShapeFile::Open(const boost::filesystem::path& path, const char* access)
     Close();
     if (LandweaveLib::port::IsShapeSetSpecial(path.string()))
         return false;
-    m_Handle = Share(SHPOpen(path.string().c_str(), access));
+    m_Handle = Share(OpenHandle(path, access));
     if (m_Handle == nullptr || !OnOpen(path))
         return false;
     m_Path = path;

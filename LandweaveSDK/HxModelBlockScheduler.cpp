@@ -86,10 +86,18 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks)
     : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
       m_NodeCount(3 * m_BlockCount), m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64),
-      m_Reach(m_Words * m_NodeCount, 0), m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0),
-      m_ReasonsCleared(false), m_DirectBefore(m_NodeCount), m_Visited(m_NodeCount, 0), m_Stamp(0),
+      m_Label(m_NodeCount), m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
+      m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
+      m_DirectBefore(m_NodeCount), m_DirectAfter(m_NodeCount), m_Visited(m_NodeCount, 0), m_Stamp(0),
       m_AdjacencyDirty(true), m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
 {
+    const std::uint64_t spacing = (std::uint64_t(1) << 62) / (static_cast<std::uint64_t>(m_NodeCount) + 1);
+    for (int node = 0; node < m_NodeCount; ++node)
+    {
+        m_Label[node] = spacing * (static_cast<std::uint64_t>(node) + 1);
+        m_Previous[node] = node - 1;
+        m_Next[node] = node + 1 < m_NodeCount ? node + 1 : -1;
+    }
     for (int i = 0; i < m_BlockCount; ++i)
     {
         m_BlockIndex.emplace(m_ModelBlocks[i], i);
@@ -210,13 +218,190 @@ std::uint8_t HxModelBlockScheduler::GetOrdering(int from, int to) const
     return direct->second ? 3 : 1;
 }
 
+std::uint32_t HxModelBlockScheduler::NextStamp() const
+{
+    if (++m_Stamp == 0)
+    {
+        std::fill(m_Visited.begin(), m_Visited.end(), 0);
+        m_Stamp = 1;
+    }
+    return m_Stamp;
+}
+
+bool HxModelBlockScheduler::Reaches(int from, int to) const
+{
+    // Every node on a path from `from` to `to` lies between the two in the list.
+    if (from == to || m_Label[from] > m_Label[to])
+        return false;
+    const std::uint64_t bound = m_Label[to];
+    const std::uint32_t stamp = NextStamp();
+    m_Pending.assign(1, from);
+    m_Visited[from] = stamp;
+    while (!m_Pending.empty())
+    {
+        const std::int32_t a = m_Pending.back();
+        m_Pending.pop_back();
+        for (std::int32_t b : m_DirectAfter[a])
+        {
+            if (b == to)
+                return true;
+            if (m_Label[b] < bound && m_Visited[b] != stamp)
+            {
+                m_Visited[b] = stamp;
+                m_Pending.push_back(b);
+            }
+        }
+    }
+    return false;
+}
+
+void HxModelBlockScheduler::Relabel(std::int32_t anchor)
+{
+    // The smallest run of nodes around the anchor whose label range leaves room for the square of
+    // their count gets evenly spread labels: a run twice as long is needed only after many moves
+    // into it.
+    const std::uint64_t top = std::uint64_t(1) << 63;
+    std::int32_t first = anchor;
+    std::int32_t last = anchor;
+    std::uint64_t count = 1;
+    for (;;)
+    {
+        const std::uint64_t low = m_Previous[first] >= 0 ? m_Label[m_Previous[first]] : 0;
+        const std::uint64_t high = m_Next[last] >= 0 ? m_Label[m_Next[last]] : top;
+        const bool whole = m_Previous[first] < 0 && m_Next[last] < 0;
+        if (whole || (count < (std::uint64_t(1) << 20) && high - low > 4 * (count + 1) * (count + 1)))
+        {
+            const std::uint64_t step = (high - low) / (count + 1);
+            std::uint64_t label = low;
+            for (std::int32_t node = first;; node = m_Next[node])
+            {
+                label += step;
+                m_Label[node] = label;
+                if (node == last)
+                    break;
+            }
+            return;
+        }
+        if (m_Previous[first] >= 0)
+        {
+            first = m_Previous[first];
+            ++count;
+        }
+        if (m_Next[last] >= 0)
+        {
+            last = m_Next[last];
+            ++count;
+        }
+    }
+}
+
+void HxModelBlockScheduler::MoveAfter(std::int32_t node, std::int32_t anchor)
+{
+    if (node == anchor || (anchor >= 0 ? m_Next[anchor] : m_First) == node)
+        return;
+    // Out of the list.
+    if (m_Previous[node] >= 0)
+        m_Next[m_Previous[node]] = m_Next[node];
+    else
+        m_First = m_Next[node];
+    if (m_Next[node] >= 0)
+        m_Previous[m_Next[node]] = m_Previous[node];
+    // In after the anchor, with a label between its neighbours'.
+    const std::int32_t next = anchor >= 0 ? m_Next[anchor] : m_First;
+    m_Previous[node] = anchor;
+    m_Next[node] = next;
+    if (anchor >= 0)
+        m_Next[anchor] = node;
+    else
+        m_First = node;
+    if (next >= 0)
+        m_Previous[next] = node;
+    const auto low = [&]
+    {
+        return anchor >= 0 ? m_Label[anchor] : 0;
+    };
+    const auto high = [&]
+    {
+        return next >= 0 ? m_Label[next] : std::uint64_t(1) << 63;
+    };
+    if (high() - low() < 2)
+        Relabel(node);
+    else
+        m_Label[node] = low() + (high() - low()) / 2;
+}
+
+bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
+{
+    // Forwards from `to` and backwards from `from` among the nodes between them, a node each in
+    // turn; a circle shows when either search finds the other's start or a node the other found.
+    const std::uint64_t lower = m_Label[to];
+    const std::uint64_t upper = m_Label[from];
+    const std::uint32_t forward = NextStamp();
+    const std::uint32_t backward = NextStamp();
+    std::vector<std::int32_t> after(1, to);
+    std::vector<std::int32_t> before(1, from);
+    m_Visited[to] = forward;
+    m_Visited[from] = backward;
+    std::size_t nextAfter = 0;
+    std::size_t nextBefore = 0;
+    const auto byLabel = [this](std::int32_t a, std::int32_t b)
+    {
+        return m_Label[a] < m_Label[b];
+    };
+    for (;;)
+    {
+        if (nextAfter == after.size())
+        {
+            // Nothing after `to` lies before `from`: those nodes follow `from`, in their order.
+            std::sort(after.begin(), after.end(), byLabel);
+            std::int32_t anchor = from;
+            for (std::int32_t node : after)
+            {
+                MoveAfter(node, anchor);
+                anchor = node;
+            }
+            return true;
+        }
+        if (nextBefore == before.size())
+        {
+            // The nodes up to `from` go right before `to`, in their order.
+            std::sort(before.begin(), before.end(), byLabel);
+            for (std::int32_t node : before)
+                MoveAfter(node, m_Previous[to]);
+            return true;
+        }
+        for (std::int32_t b : m_DirectAfter[after[nextAfter++]])
+        {
+            if (m_Visited[b] == backward)
+                return false;
+            if (m_Label[b] < upper && m_Visited[b] != forward)
+            {
+                m_Visited[b] = forward;
+                after.push_back(b);
+            }
+        }
+        for (const auto& a : m_DirectBefore[before[nextBefore++]])
+        {
+            if (m_Visited[a.first] == forward)
+                return false;
+            if (m_Label[a.first] > lower && m_Visited[a.first] != backward)
+            {
+                m_Visited[a.first] = backward;
+                before.push_back(a.first);
+            }
+        }
+    }
+}
+
 bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
 {
     const int from = entry.from;
     const int to = entry.to;
     if (FindDirect(from, to) != nullptr)
         return true;
-    if (Reaches(to, from))
+    // An ordering that agrees with the list closes no circle; one against it is not implied.
+    const bool against = m_Label[from] > m_Label[to];
+    if (against && !OrderAgainstList(from, to))
     {
         m_Rejected.reset(new Entry(entry));
         return false;
@@ -224,44 +409,9 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
     m_AdjacencyDirty = true;
     if (!m_ReasonsCleared)
         m_Entries.push_back(entry);
-    if (Reaches(from, to))
-    {
-        m_DirectBefore[to].emplace_back(from, true);
-        return true;
-    }
-
-    // Everything up to `from` now comes before `to` and everything after it. The nodes up to `from`
-    // are found backwards through the direct orderings; none of them can be after `to` (that would
-    // be a circle), so the row of `to` does not change on the way.
-    std::vector<std::uint64_t> after(m_Reach.begin() + static_cast<std::ptrdiff_t>(to * m_Words),
-                                     m_Reach.begin() + static_cast<std::ptrdiff_t>((to + 1) * m_Words));
-    after[static_cast<std::size_t>(to) / 64] |= std::uint64_t(1) << (to % 64);
-    std::size_t first = 0;
-    while (after[first] == 0)
-        ++first;
-    std::size_t last = m_Words;
-    while (after[last - 1] == 0)
-        --last;
-    ++m_Stamp;
-    std::vector<std::int32_t> pending(1, from);
-    m_Visited[from] = m_Stamp;
-    while (!pending.empty())
-    {
-        const std::int32_t a = pending.back();
-        pending.pop_back();
-        std::uint64_t* reach = &m_Reach[static_cast<std::size_t>(a) * m_Words];
-        for (std::size_t w = first; w < last; ++w)
-            reach[w] |= after[w];
-        for (const auto& before : m_DirectBefore[a])
-        {
-            if (m_Visited[before.first] != m_Stamp)
-            {
-                m_Visited[before.first] = m_Stamp;
-                pending.push_back(before.first);
-            }
-        }
-    }
-    m_DirectBefore[to].emplace_back(from, false);
+    const bool implied = !against && Reaches(from, to);
+    m_DirectBefore[to].emplace_back(from, implied);
+    m_DirectAfter[from].push_back(to);
     return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace LandweaveMFCUISDK::LayerViewer
 {
@@ -14,6 +16,68 @@ namespace
 {
 constexpr unsigned PenDescriptionString = 527;
 constexpr unsigned FloodFillDescriptionString = 528;
+
+// One bit a cell of the cells a fill wrote, a row's bits made when the fill first reaches the row:
+// a fill of a few cells of a large grid touches little memory, a fill of the whole grid an eighth
+// of a byte a cell.
+class FilledMarks
+{
+public:
+    FilledMarks(int rows, int cols)
+        : m_Cols(cols), m_Words((static_cast<std::size_t>(cols) + 63) / 64),
+          m_Rows(static_cast<std::size_t>(rows))
+    {
+    }
+
+    void Mark(int row, int col)
+    {
+        std::unique_ptr<uint64_t[]>& bits = m_Rows[static_cast<std::size_t>(row)];
+        if (bits == nullptr)
+            bits.reset(new uint64_t[m_Words]());
+        bits[static_cast<std::size_t>(col) / 64] |= uint64_t{1} << (col % 64);
+    }
+
+    /// Calls `add(row, first, last)` for every run of marked cells, rows top to bottom and runs
+    /// left to right.
+    template <class Add> void AppendRuns(Add&& add) const
+    {
+        for (std::size_t row = 0; row < m_Rows.size(); ++row)
+        {
+            const uint64_t* bits = m_Rows[row].get();
+            if (bits == nullptr)
+                continue;
+            int col = Next(bits, 0, true);
+            while (col < m_Cols)
+            {
+                const int end = Next(bits, col, false);
+                add(static_cast<int32_t>(row), col, end - 1);
+                col = Next(bits, end, true);
+            }
+        }
+    }
+
+private:
+    // The first column from `col` on whose bit is `set`, or the column count.
+    int Next(const uint64_t* bits, int col, bool set) const
+    {
+        if (col >= m_Cols)
+            return m_Cols;
+        std::size_t word = static_cast<std::size_t>(col) / 64;
+        uint64_t rest = (set ? bits[word] : ~bits[word]) & (~uint64_t{0} << (col % 64));
+        while (rest == 0)
+        {
+            if (++word >= m_Words)
+                return m_Cols;
+            rest = set ? bits[word] : ~bits[word];
+        }
+        const int found = static_cast<int>(word * 64) + __builtin_ctzll(rest);
+        return std::min(found, m_Cols);
+    }
+
+    int m_Cols;
+    std::size_t m_Words;
+    std::vector<std::unique_ptr<uint64_t[]>> m_Rows;
+};
 
 HxMapLegend* FirstLegend(HxGridLayer* layer)
 {
@@ -82,28 +146,29 @@ HxGridLayerFloodFillCommand::HxGridLayerFloodFillCommand(HxGridLayer* layer, con
     }
     // A comparison with not-a-number is false: such a fill is kept.
     if (!(m_NewValue == m_OldValue))
-        m_FilledCells.push_back(seed);
+    {
+        m_HasSeed = true;
+        m_Seed = seed;
+    }
 }
 
 void HxGridLayerFloodFillCommand::Do()
 {
     HxGridData* data = m_Layer != nullptr ? m_Layer->GetGridData() : nullptr;
-    if (m_NewValue == m_OldValue || data == nullptr || m_FilledCells.empty())
+    if (m_NewValue == m_OldValue || data == nullptr || !m_HasSeed)
         return;
     const int rows = data->NRows();
     const int cols = data->NCols();
-    const uint64_t cells =
-        static_cast<uint64_t>(std::max(rows, 0)) * static_cast<uint64_t>(std::max(cols, 0));
-    const std::size_t reserve = static_cast<std::size_t>(std::max<uint64_t>(cells / 10, 10));
-    // Room for every cell at once: the list is never copied while it grows, and the pages of room
-    // that a small fill leaves unused are never touched.
-    m_FilledCells.reserve(static_cast<std::size_t>(std::max<uint64_t>(cells + 1, 10)));
+    const HxRowCol seed = m_Seed;
+    if (seed.row < 0 || seed.row >= rows || seed.col < 0 || seed.col >= cols)
+        return;
+    const uint64_t cells = static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols);
     std::vector<HxRowCol> stack;
-    stack.reserve(reserve);
+    stack.reserve(static_cast<std::size_t>(std::max<uint64_t>(cells / 10, 10)));
+    FilledMarks marks(rows, cols);
 
     // A cell takes the new value as it is pushed, so that no cell is pushed twice; the seed is
     // written first whatever it holds.
-    const HxRowCol seed = m_FilledCells.front();
     data->SetUpdateFlag(false);
     data->SetValue(seed, m_NewValue);
     stack.push_back(seed);
@@ -120,7 +185,7 @@ void HxGridLayerFloodFillCommand::Do()
     {
         const HxRowCol cell = stack.back();
         stack.pop_back();
-        m_FilledCells.push_back(cell);
+        marks.Mark(cell.row, cell.col);
         if (cell.col - 1 >= 0)
             visit(cell.row, cell.col - 1);
         if (cell.col + 1 < cols)
@@ -130,6 +195,10 @@ void HxGridLayerFloodFillCommand::Do()
         if (cell.row + 1 < rows)
             visit(cell.row + 1, cell.col);
     }
+    marks.AppendRuns(
+        [this](int32_t row, int32_t first, int32_t last) {
+            m_FilledRuns.push_back(FilledRun{row, first, last});
+        });
     data->SetUpdateFlag(true);
     data->Update();
     m_Layer->NotifyLayerChanged();
@@ -138,14 +207,28 @@ void HxGridLayerFloodFillCommand::Do()
 void HxGridLayerFloodFillCommand::Undo()
 {
     HxGridData* data = m_Layer != nullptr ? m_Layer->GetGridData() : nullptr;
-    if (data == nullptr || m_FilledCells.empty())
+    if (data == nullptr || !m_HasSeed)
         return;
     data->SetUpdateFlag(false);
-    for (const HxRowCol& cell : m_FilledCells)
-        data->SetValue(cell, m_OldValue);
-    m_FilledCells.resize(1);
+    for (const FilledRun& run : m_FilledRuns)
+        for (int32_t col = run.first; col <= run.last; ++col)
+            data->SetValue(HxRowCol(run.row, col), m_OldValue);
+    m_FilledRuns.clear();
+    m_FilledRuns.shrink_to_fit();
     data->SetUpdateFlag(true);
     data->Update();
+}
+
+std::vector<HxRowCol> HxGridLayerFloodFillCommand::GetFilledCells() const
+{
+    std::vector<HxRowCol> cells;
+    if (!m_HasSeed)
+        return cells;
+    cells.push_back(m_Seed);
+    for (const FilledRun& run : m_FilledRuns)
+        for (int32_t col = run.first; col <= run.last; ++col)
+            cells.emplace_back(run.row, col);
+    return cells;
 }
 
 void HxGridLayerFloodFillCommand::OnRead(const xercesc::DOMElement* /*element*/)

@@ -8,6 +8,7 @@
 #include <sigc++/trackable.h>
 
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,9 +31,14 @@ public:
     void Set(const boost::posix_time::ptime& time, T value)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        // Passes come in time order: a later time goes to the end without a search.
-        if (m_Values.empty() || m_Values.rbegin()->first < time)
-            m_Values.emplace_hint(m_Values.end(), time, value);
+        // Passes come in time order: a later time goes after the last one without a search. A
+        // point at not-a-date-time (a first value read without a host) sorts after every time, so
+        // the last time is the one before it.
+        auto end = m_Values.end();
+        if (end != m_Values.begin() && std::prev(end)->first.is_not_a_date_time())
+            --end;
+        if (!time.is_special() && (end == m_Values.begin() || std::prev(end)->first < time))
+            m_Values.emplace_hint(end, time, value);
         else
             m_Values[time] = value;
     }

@@ -19,11 +19,13 @@ class HxElementaryModelBlock;
 ///
 /// Block i of n owns three nodes: its time lines (parameters) at index i, its accumulating variables
 /// at n + i and its transitory variables at 2n + i. Orderings between nodes come from three implicit
-/// rules per block and from the model's variable relations; they are kept with their transitive
-/// closure in a 3n x 3n matrix of bit rows (a cell reads bit 1: entered directly, bit 2: implied), so
-/// that a relation that contradicts what is already entered is caught at once and explained from the
-/// orderings entered so far. Closing a new ordering ORs whole rows, so entering a relation costs the
-/// rows of the nodes before it, n/64 words each, not a walk over the matrix per new cell.
+/// rules per block and from the model's variable relations; they are kept as direct orderings with a
+/// list of the nodes in an order that follows them, so that a relation that contradicts what is
+/// already entered is caught at once and explained from the orderings entered so far. An ordering
+/// that agrees with the list costs nothing to check; one against it is checked by searching
+/// forwards from its end and backwards from its start at the same pace, among the nodes that lie
+/// between the two in the list, until one side runs out: that side's nodes then move next to the
+/// other end. Whether a node comes before another is searched the same way when asked.
 ///
 /// Calling order: construction, `AddRelation` for every relation, `ClearReasons`; then any number of
 /// passes, each started by `PrepareAll`, `PrepareStep` or `PrepareUpdate` and run by handing out
@@ -118,7 +120,7 @@ public:
     int GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const;
     /// The index of the node's block, as `GetModelBlockIndex` of it answers.
     int GetModelBlockIndex(const Node& node) const;
-    /// The cell [from][to] of the ordering matrix: bit 1 entered directly, bit 2 implied (the
+    /// How `from` comes before `to`: 0 not at all, bit 1 entered directly, bit 2 implied (the
     /// ordering followed from others before it was entered, if it ever was).
     std::uint8_t GetOrdering(int from, int to) const;
     /// A node's running cost estimate.
@@ -147,12 +149,17 @@ protected:
     void CollectReasons(std::int32_t from, std::int32_t to, std::vector<const Entry*>& reasons) const;
 
 private:
-    bool Reaches(int from, int to) const
-    {
-        const std::uint64_t word =
-            m_Reach[static_cast<std::size_t>(from) * m_Words + static_cast<std::size_t>(to) / 64];
-        return (word >> (to % 64)) & 1u;
-    }
+    /// Whether `from` comes before `to` through direct orderings.
+    bool Reaches(int from, int to) const;
+    /// For a new ordering from `from` to `to` against the list: false when `to` already comes
+    /// before `from`; otherwise moves the nodes concerned so that the list follows the ordering.
+    bool OrderAgainstList(int from, int to);
+    /// A new mark for the walks over the direct orderings.
+    std::uint32_t NextStamp() const;
+    /// Takes `node` out of the list and puts it right after `anchor`, or first for -1.
+    void MoveAfter(std::int32_t node, std::int32_t anchor);
+    /// Spreads the labels around `anchor` so that a node fits between it and its successor.
+    void Relabel(std::int32_t anchor);
     /// Where `from` is among the direct predecessors of `to`; null when it is not one.
     const std::pair<std::int32_t, bool>* FindDirect(int from, int to) const;
     /// The node of block `blockIndex` for a variable type; -1 for a block index of -1.
@@ -169,10 +176,14 @@ private:
     int m_NodeCount;
     std::unordered_map<const HxElementaryModelBlock*, int> m_BlockIndex;
     std::unordered_map<std::string, int> m_BlockIndexById;
-    // Words per bit row; every matrix holds m_NodeCount rows of them.
+    // Words of the bit row of ready nodes.
     std::size_t m_Words;
-    // The closure: bit `to` of row `from` when `from` comes before `to` in any way.
-    std::vector<std::uint64_t> m_Reach;
+    // The nodes in a list in which each comes after its direct predecessors, linked both ways,
+    // with labels that grow along the list.
+    std::vector<std::uint64_t> m_Label;
+    std::vector<std::int32_t> m_Previous;
+    std::vector<std::int32_t> m_Next;
+    std::int32_t m_First;
     std::vector<std::int32_t> m_Counts;
     std::vector<std::int32_t> m_Costs;
     // The orderings entered directly, in order, until the reasons are cleared; and the last one
@@ -181,11 +192,13 @@ private:
     bool m_ReasonsCleared;
     std::unique_ptr<Entry> m_Rejected;
     // The direct predecessors of every node in the order entered, each with whether the ordering
-    // was already implied when it was entered; and the marks of the walk over them that finds the
-    // nodes before a new ordering.
+    // was already implied when it was entered; the direct successors in the order entered; and the
+    // marks and work list of the walks over them.
     std::vector<std::vector<std::pair<std::int32_t, bool>>> m_DirectBefore;
-    std::vector<std::uint32_t> m_Visited;
-    std::uint32_t m_Stamp;
+    std::vector<std::vector<std::int32_t>> m_DirectAfter;
+    mutable std::vector<std::uint32_t> m_Visited;
+    mutable std::uint32_t m_Stamp;
+    mutable std::vector<std::int32_t> m_Pending;
 
     // Derived from the direct orderings so that a pass costs what its nodes and orderings cost, not
     // the size of the matrix: successors and predecessors per node, rebuilt after orderings changed.

@@ -305,3 +305,81 @@ TEST(HxShapeFile, TableTextsAreUtf8AndEmptyCellsAreKnown)
     EXPECT_EQ("UTF-8", LandweaveTest::ReadTextFile(dir.File("new.cpg")));
     EXPECT_NE(std::string::npos, LandweaveTest::ReadTextFile(dir.File("new.dbf")).find("num\xC3\xA9ro"));
 }
+
+TEST(HxShapeFile, FilesOpenedToReadAnswerAsTheLibrarysOwnFileAccess)
+{
+    // Records of growing size, one far larger than a read block, and a table whose records cross
+    // block boundaries: read in file order, backwards and truncated, every answer is the library's.
+    TempDir dir;
+    const std::string shapes = dir.File("rings.shp");
+    {
+        HxShapeFile file;
+        ASSERT_TRUE(file.Create(shapes, SHPT_POLYGON));
+        HxDBFFile table;
+        ASSERT_TRUE(table.Create(dir.File("rings.dbf")));
+        ASSERT_EQ(0, table.AddField("NAME", FTString, 200, 0));
+        ASSERT_EQ(1, table.AddField("VALUE", FTDouble, 16, 4));
+        for (int i = 0; i < 1500; ++i)
+        {
+            const int n = i == 700 ? 40000 : 4 + i % 97;
+            std::vector<HxWorldPoint> points;
+            for (int p = 0; p < n; ++p)
+                points.emplace_back(i + std::cos(p * 0.01), std::sin(p * 0.01) - i);
+            points.push_back(points.front());
+            ASSERT_TRUE(file.CreateSimpleObject(SHPT_POLYGON, points));
+            ASSERT_TRUE(table.WriteStringAttribute(i, 0, ("record " + std::to_string(i)).c_str()));
+            ASSERT_TRUE(table.WriteDoubleAttribute(i, 1, i * 0.25));
+        }
+    }
+    const std::string truncated = dir.File("cut.shp");
+    {
+        const std::string whole = LandweaveTest::ReadTextFile(shapes);
+        LandweaveTest::WriteTextFile(truncated, whole.substr(0, whole.size() * 2 / 3));
+        LandweaveTest::WriteTextFile(dir.File("cut.shx"), LandweaveTest::ReadTextFile(dir.File("rings.shx")));
+    }
+
+    const auto sameObjects = [](const std::string& path, const std::vector<int>& order)
+    {
+        const HxShapeFile ours(path, "rb");
+        SHPHandle library = SHPOpen(path.c_str(), "rb");
+        ASSERT_TRUE(ours.IsOpen());
+        ASSERT_NE(nullptr, library);
+        EXPECT_EQ(SHPT_POLYGON, ours.GetShapeType());
+        for (int i : order)
+        {
+            SHPObject* a = SHPReadObject(ours.GetHandle(), i);
+            SHPObject* b = SHPReadObject(library, i);
+            ASSERT_EQ(a == nullptr, b == nullptr) << path << " " << i;
+            if (a != nullptr)
+            {
+                ASSERT_EQ(b->nVertices, a->nVertices) << i;
+                ASSERT_EQ(b->nParts, a->nParts) << i;
+                for (int p = 0; p < a->nVertices; ++p)
+                {
+                    ASSERT_EQ(b->padfX[p], a->padfX[p]) << i << " " << p;
+                    ASSERT_EQ(b->padfY[p], a->padfY[p]) << i << " " << p;
+                }
+            }
+            SHPDestroyObject(a);
+            SHPDestroyObject(b);
+        }
+        SHPClose(library);
+    };
+    std::vector<int> forward(1500);
+    for (int i = 0; i < 1500; ++i)
+        forward[static_cast<std::size_t>(i)] = i;
+    const std::vector<int> backward(forward.rbegin(), forward.rend());
+    sameObjects(shapes, forward);
+    sameObjects(shapes, backward);
+    sameObjects(truncated, {0, 600, 700, 701, 999, 1499});
+
+    HxDBFFile table(dir.File("rings.dbf"), "rb");
+    ASSERT_TRUE(table.IsOpen());
+    ASSERT_EQ(1500, table.GetRecordCount());
+    for (int i : backward)
+    {
+        ASSERT_STREQ(("record " + std::to_string(i)).c_str(), table.ReadStringAttribute(i, 0));
+        ASSERT_EQ(i * 0.25, table.ReadDoubleAttribute(i, 1));
+    }
+    EXPECT_EQ(nullptr, table.ReadStringAttribute(1500, 0)) << "past the last record";
+}

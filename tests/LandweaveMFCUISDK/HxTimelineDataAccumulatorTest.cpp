@@ -233,3 +233,35 @@ TEST(HxTimelineDataAccumulator, ListensToTheControllersWorkerStepSignalUntilClea
     EXPECT_EQ(3u, line->GetSize());
     EXPECT_EQ(nullptr, accumulator.GetPortData(real.port.get(), 0));
 }
+
+TEST(HxTimelineDataAccumulator, ALineKeepsTimeOrderAndOneValueATimeBesideANotADateTimePoint)
+{
+    // A first value read without a host lies at not-a-date-time, which sorts after every time:
+    // later passes still go in order before it, a time seen again is replaced, never doubled.
+    const ptime undated(not_a_date_time);
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<ptime, double>> sets;
+        Points expected;
+    } cases[] = {
+        {"passes after an undated first point",
+         {{undated, 1}, {Year(2001), 2}, {Year(2002), 3}, {Year(2002), 4}, {Year(2001), 5}},
+         {{Year(2001), 5}, {Year(2002), 4}, {undated, 1}}},
+        {"an earlier time and the undated point again",
+         {{undated, 1}, {Year(2003), 2}, {Year(2001), 3}, {undated, 6}, {Year(2004), 7}},
+         {{Year(2001), 3}, {Year(2003), 2}, {Year(2004), 7}, {undated, 6}}},
+        {"dated points only",
+         {{Year(2001), 1}, {Year(2002), 2}, {Year(2002), 3}, {Year(2000), 4}, {Year(2003), 5}},
+         {{Year(2000), 4}, {Year(2001), 1}, {Year(2002), 3}, {Year(2003), 5}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HxTimeLineData<double> line;
+        for (const auto& [time, value] : c.sets)
+            line.Set(time, value);
+        EXPECT_EQ(c.expected, line.GetPoints());
+        EXPECT_EQ(c.expected.size(), line.GetSize());
+    }
+}

@@ -650,3 +650,125 @@ TEST(HxModelBlockScheduler, EmptySchedulerHasNoNodes)
         scheduler.NodeDone(Node(&stranger, 0, 5));
     }
 }
+
+TEST(HxModelBlockScheduler, LongChainsAgainstTheBlockOrderKeepOrderingsRejectionsAndPassOrder)
+{
+    // 300 blocks, each reading the next one's transitory output, so that every ordering of the chain
+    // runs against the block order; entered from the first block on and from the last one on, then
+    // random relations. Rejections, orderings and the exact pass order are checked against a plain
+    // search over the direct orderings.
+    const int blocks = 300;
+    const int n = 3 * blocks;
+    const char* const ports[] = {"p", "a", "t"};
+    for (const bool fromTheLast : {false, true})
+    {
+        SCOPED_TRACE(fromTheLast ? "from the last block" : "from the first block");
+        std::vector<std::unique_ptr<PhaseBlock>> owned;
+        std::vector<HxElementaryModelBlock*> list;
+        for (int i = 0; i < blocks; ++i)
+        {
+            owned.emplace_back(new PhaseBlock("B" + std::to_string(i)));
+            list.push_back(owned.back().get());
+        }
+        HxModelBlockScheduler scheduler(list);
+        std::vector<std::vector<int>> after(n);
+        std::vector<std::vector<bool>> direct(n, std::vector<bool>(n, false));
+        const auto enter = [&](int from, int to)
+        {
+            if (!direct[from][to])
+                after[from].push_back(to);
+            direct[from][to] = true;
+        };
+        for (int i = 0; i < blocks; ++i)
+        {
+            enter(i, blocks + i);
+            enter(i, 2 * blocks + i);
+            enter(blocks + i, 2 * blocks + i);
+        }
+        const auto reaches = [&](int from, int to)
+        {
+            std::vector<bool> seen(n, false);
+            std::vector<int> open{from};
+            while (!open.empty())
+            {
+                const int a = open.back();
+                open.pop_back();
+                for (int b : after[a])
+                {
+                    if (b == to)
+                        return true;
+                    if (!seen[b])
+                    {
+                        seen[b] = true;
+                        open.push_back(b);
+                    }
+                }
+            }
+            return false;
+        };
+        // Enters a relation in both; false when the scheduler rejected it.
+        const auto relate = [&](int consumer, int kind, int producer, int port, bool lagged)
+        {
+            PhaseBlock& c = *owned[consumer];
+            const int consumerNode = kind * blocks + consumer;
+            const int producerNode = port * blocks + producer;
+            const int from = lagged ? consumerNode : producerNode;
+            const int to = lagged ? producerNode : consumerNode;
+            const bool circle = from == to ? !lagged : reaches(to, from);
+            const std::string answer = RejectionOf(
+                scheduler, Reads(c, kind == 1 ? c.a : c.t, *owned[producer], ports[port], lagged));
+            EXPECT_EQ(circle ? std::string::npos : 0u, answer.find("<accepted>")) << answer;
+            if (!circle && from != to)
+                enter(from, to);
+            return !circle;
+        };
+        for (int k = 0; k + 1 < blocks; ++k)
+        {
+            const int i = fromTheLast ? blocks - 2 - k : k;
+            ASSERT_TRUE(relate(i, 2, i + 1, 2, false)) << i;
+        }
+        EXPECT_EQ(2, scheduler.GetOrdering(2 * blocks + blocks - 1, 2 * blocks));
+        EXPECT_FALSE(relate(blocks - 1, 2, 0, 2, false)) << "the chain closed into a circle";
+        std::mt19937 random(fromTheLast ? 7 : 3);
+        int rejected = 0;
+        for (int r = 0; r < 300; ++r)
+        {
+            const int consumer = random() % blocks;
+            const int producer = random() % blocks;
+            rejected += relate(consumer, random() % 2 + 1, producer, random() % 3, random() % 4 == 0) ? 0 : 1;
+        }
+        EXPECT_GT(rejected, 0);
+        for (int q = 0; q < 3000; ++q)
+        {
+            const int a = random() % n;
+            const int b = random() % n;
+            const std::uint8_t cell = scheduler.GetOrdering(a, b);
+            ASSERT_EQ(reaches(a, b), cell != 0) << a << " before " << b;
+            ASSERT_EQ(direct[a][b], (cell & 1) != 0) << a << " before " << b;
+        }
+
+        // The pass hands out the lowest ready node each time.
+        scheduler.ClearReasons();
+        scheduler.PrepareAll();
+        std::vector<int> waiting(n, 0);
+        for (int a = 0; a < n; ++a)
+            for (int b : after[a])
+                ++waiting[b];
+        std::vector<bool> done(n, false);
+        for (int handed = 0; handed < n; ++handed)
+        {
+            int expected = 0;
+            while (done[expected] || waiting[expected] != 0)
+                ++expected;
+            const Node node = scheduler.GetNextReadyNode();
+            ASSERT_NE(nullptr, node.m_ModelBlock);
+            const int row = node.m_Kind == 2 ? 0 : node.m_Kind == 1 ? 1 : 2;
+            ASSERT_EQ(expected, row * blocks + scheduler.GetModelBlockIndex(node.m_ModelBlock)) << handed;
+            done[expected] = true;
+            for (int b : after[expected])
+                --waiting[b];
+            scheduler.NodeDone(node);
+        }
+        EXPECT_TRUE(scheduler.IsPassDone());
+    }
+}

@@ -64,12 +64,12 @@ public:
     /// filled cells hold the seed alone unless the two are equal.
     HxGridLayerFloodFillCommand(HxGridLayer* layer, const HxRowCol& seed);
 
-    /// Fills from the seed, listing every cell it fills after the seed (the seed comes again), with
-    /// the data's updates held back meanwhile; then tells the layer's listeners. Nothing when the
-    /// values are equal or there is no data.
+    /// Fills from the seed, recording every cell it fills (the seed among them) as runs of cells in
+    /// rows, with the data's updates held back meanwhile; then tells the layer's listeners. Nothing
+    /// when the values are equal, there is no data or the seed lies outside it.
     void Do() override;
-    /// Writes the old value back into every listed cell and keeps the seed alone in the list, so
-    /// that a later `Do` fills again. Nothing without data or listed cells.
+    /// Writes the old value back into every recorded cell and keeps the seed alone, so that a
+    /// later `Do` fills again. Nothing without data or a seed.
     void Undo() override;
     /// Throws `HxTextException` "Not implemented".
     void OnRead(const xercesc::DOMElement* element) override;
@@ -79,12 +79,28 @@ public:
 
     double GetOldValue() const { return m_OldValue; }
     double GetNewValue() const { return m_NewValue; }
-    const std::vector<HxRowCol>& GetFilledCells() const { return m_FilledCells; }
+    /// The seed, then every cell that the fills since construction or the last `Undo` recorded,
+    /// each fill's cells in row order (the seed again among them); empty when the fill changes
+    /// nothing. Made anew from the runs at each call.
+    std::vector<HxRowCol> GetFilledCells() const;
+    /// How many runs of cells the record holds: one per row for a plain area, so that undoing a
+    /// fill of a whole grid keeps a few bytes a row instead of a cell list.
+    std::size_t GetFilledRunCount() const { return m_FilledRuns.size(); }
 
 private:
+    /// Cells `first` to `last` of a row, both included.
+    struct FilledRun
+    {
+        int32_t row;
+        int32_t first;
+        int32_t last;
+    };
+
     double m_OldValue = 0.0;
     double m_NewValue = 0.0;
-    std::vector<HxRowCol> m_FilledCells;
+    bool m_HasSeed = false;
+    HxRowCol m_Seed;
+    std::vector<FilledRun> m_FilledRuns;
 };
 
 } // namespace LandweaveMFCUISDK::LayerViewer

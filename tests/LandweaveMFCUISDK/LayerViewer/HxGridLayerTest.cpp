@@ -487,14 +487,15 @@ TEST(HxGridLayerCommands, FloodFillFollowsOnlyTheFourNeighbours)
 
 TEST(HxGridLayerCommands, FloodFillEdgeCases)
 {
-    // A 1 × 1 grid: the seed alone changes, with room for 10 cells.
+    // A 1 × 1 grid: the seed alone changes and is recorded once after itself.
     TestGrid one(1, 1, 0.0);
     Fixture f(one);
     f.layer->GetLegend().SetSelectedIndex(2);
     HxGridLayerFloodFillCommand fill(f.layer.get(), HxRowCol(0, 0));
     fill.Do();
     EXPECT_DOUBLE_EQ(one.GetValue(0, 0), 2.0);
-    EXPECT_GE(fill.GetFilledCells().capacity(), 10u);
+    EXPECT_EQ(fill.GetFilledCells().size(), 2u);
+    EXPECT_EQ(fill.GetFilledRunCount(), 1u);
 
     // The seed already holds the value: nothing listed, nothing done or undone.
     HxGridLayerFloodFillCommand same(f.layer.get(), HxRowCol(0, 0));
@@ -514,6 +515,119 @@ TEST(HxGridLayerCommands, FloodFillEdgeCases)
     HxGridLayerPenToolCommand pen(bare.get(), HxRowCol(0, 0));
     EXPECT_NO_THROW(pen.Do());
     EXPECT_THROW(none.OnRead(nullptr), std::exception);
+}
+
+TEST(HxGridLayerCommands, UndoOfALargeFillRestoresEveryCellAndKeepsRunsOfRows)
+{
+    // 150 × 130 cells, so that rows cross the record's 64-cell words: walls of 2 with gaps, a
+    // wall down column 64, and cells already holding the new value 1 inside the area, which the
+    // fill passes around and the undo must leave at 1. A plain grid filled whole, and a strip of
+    // two columns right of a wall.
+    const auto walled = [](int r, int c)
+    {
+        if (r % 7 == 3 && c % 13 != 5)
+            return 2.0;
+        if (c == 64 && r < 100)
+            return 2.0;
+        return (r * c) % 17 == 0 ? 1.0 : 0.0;
+    };
+    const auto plain = [](int, int)
+    {
+        return 0.0;
+    };
+    const auto strip = [](int, int c)
+    {
+        return c == 127 ? 2.0 : 0.0;
+    };
+    const struct
+    {
+        const char* name;
+        double (*value)(int, int);
+        HxRowCol seed;
+    } cases[] = {{"walled from the middle", +walled, HxRowCol(75, 70)},
+                 {"walled from a corner", +walled, HxRowCol(149, 129)},
+                 {"plain", +plain, HxRowCol(10, 100)},
+                 {"strip in the last word of a row", +strip, HxRowCol(5, 128)}};
+    constexpr int rows = 150;
+    constexpr int cols = 130;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestGrid grid(rows, cols, 0.0);
+        std::vector<double> before;
+        for (int r = 0; r < rows; ++r)
+            for (int col = 0; col < cols; ++col)
+            {
+                grid.SetValue(HxRowCol(r, col), c.value(r, col));
+                before.push_back(c.value(r, col));
+            }
+        // The area the fill must reach: 4-connected cells of the seed's value.
+        std::vector<char> reached(before.size(), 0);
+        std::vector<HxRowCol> open{c.seed};
+        reached[static_cast<std::size_t>(c.seed.row * cols + c.seed.col)] = 1;
+        const double old = before[static_cast<std::size_t>(c.seed.row * cols + c.seed.col)];
+        while (!open.empty())
+        {
+            const HxRowCol cell = open.back();
+            open.pop_back();
+            for (const auto& [dr, dc] : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}})
+            {
+                const int r = cell.row + dr;
+                const int col = cell.col + dc;
+                const std::size_t i = static_cast<std::size_t>(r * cols + col);
+                if (r >= 0 && r < rows && col >= 0 && col < cols && !reached[i] && before[i] == old)
+                {
+                    reached[i] = 1;
+                    open.emplace_back(r, col);
+                }
+            }
+        }
+        std::vector<double> expected = before;
+        std::size_t runs = 0;
+        for (std::size_t i = 0; i < reached.size(); ++i)
+            if (reached[i])
+            {
+                expected[i] = 1.0;
+                runs += i % cols == 0 || !reached[i - 1] ? 1 : 0;
+            }
+        const auto values = [&grid]()
+        {
+            std::vector<double> all;
+            for (int r = 0; r < rows; ++r)
+                for (int col = 0; col < cols; ++col)
+                    all.push_back(grid.GetValue(r, col));
+            return all;
+        };
+
+        Fixture f(grid);
+        f.layer->GetLegend().SetSelectedIndex(1);
+        grid.emitCellChanges = false;
+        HxGridLayerFloodFillCommand fill(f.layer.get(), c.seed);
+        fill.Do();
+        ASSERT_EQ(values(), expected);
+        EXPECT_EQ(fill.GetFilledRunCount(), runs);
+        // The seed, then each reached cell once, in row order.
+        std::vector<HxRowCol> listed = fill.GetFilledCells();
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.front().row, c.seed.row);
+        EXPECT_EQ(listed.front().col, c.seed.col);
+        std::vector<std::size_t> indices;
+        for (auto it = listed.begin() + 1; it != listed.end(); ++it)
+            indices.push_back(static_cast<std::size_t>(it->row * cols + it->col));
+        std::vector<std::size_t> wanted;
+        for (std::size_t i = 0; i < reached.size(); ++i)
+            if (reached[i])
+                wanted.push_back(i);
+        EXPECT_EQ(indices, wanted);
+
+        fill.Undo();
+        EXPECT_EQ(values(), before);
+        EXPECT_EQ(fill.GetFilledCells().size(), 1u);
+        fill.Do();
+        EXPECT_EQ(values(), expected);
+        fill.Undo();
+        EXPECT_EQ(values(), before);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
