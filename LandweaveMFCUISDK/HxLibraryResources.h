@@ -37,6 +37,9 @@ void BuildWaitDialog(void* dialog);
 /// The simulation clock's image (bitmap 8038).
 const HxImageResource* ClockImage();
 
+/// The check trees' five check images side by side (bitmap 8037).
+const HxImageResource* CheckTreeImages();
+
 /// The time-line graph button's image (bitmap 8032).
 const HxImageResource* TimelineGraphButtonImage();
 
