@@ -40,6 +40,9 @@ const HxImageResource* ClockImage();
 /// The check trees' five check images side by side (bitmap 8037).
 const HxImageResource* CheckTreeImages();
 
+/// The list grid's graph icon (bitmap 8012).
+const HxImageResource* ListGraphIcon();
+
 /// The time-line graph button's image (bitmap 8032).
 const HxImageResource* TimelineGraphButtonImage();
 
