@@ -204,6 +204,11 @@ std::string HxHelpButton::GetTipText()
 void HxHelpButton::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    DrawFace(dc);
+}
+
+void HxHelpButton::DrawFace(wxDC& dc)
+{
     // No background of its own: the parent's shows around the image.
     const wxWindow* parent = GetParent();
     dc.SetBackground(wxBrush(parent != nullptr ? parent->GetBackgroundColour() : GetBackgroundColour()));

@@ -61,6 +61,8 @@ public:
     /// The text the tip shows now, asked afresh.
     std::string GetTipText();
     HxToolTipWithIcon* GetToolTip() { return m_ToolTip; }
+    /// Paints the parent's background colour and the help image over it with its alpha.
+    void DrawFace(wxDC& dc);
 
     static constexpr int m_LineLength = 75;
 
