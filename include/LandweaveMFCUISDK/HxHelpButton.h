@@ -61,6 +61,9 @@ public:
     /// The text the tip shows now, asked afresh.
     std::string GetTipText();
     HxToolTipWithIcon* GetToolTip() { return m_ToolTip; }
+    /// The help-string file as resolved and the id; empty for a text given directly.
+    const std::string& GetHelpStringFile() const { return m_HelpStringFile; }
+    const std::string& GetHelpStringId() const { return m_HelpStringId; }
     /// Paints the parent's background colour and the help image over it with its alpha.
     void DrawFace(wxDC& dc);
 
