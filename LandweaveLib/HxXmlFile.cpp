@@ -596,4 +596,13 @@ std::vector<DOMElement*> SelectDOMElements(const std::vector<DOMElement*>& eleme
     return selected;
 }
 
+bool HxDOMSelectorPredicateAttributeValue::operator()(const DOMElement* element) const
+{
+    if (element == nullptr)
+        return false;
+    const HxXMLString name(m_Name);
+    // A missing attribute answers the empty text.
+    return HxLocalString(element->getAttribute(name.GetUnicodeForm())).GetLocalFormAsStlString() == m_Value;
+}
+
 } // namespace LandweaveLib::XML

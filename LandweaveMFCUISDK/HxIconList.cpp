@@ -103,7 +103,11 @@ void HxIconList::DrawIcon(wxDC& dc, const HxIconListModel::Layout& icon)
     }
     const wxBitmap& image = m_Images[icon.index];
     if (image.IsOk())
+    {
+        // A picture of another size, or one that was never drawn into, stays inside its square.
+        wxDCClipper clip(dc, ToRect(icon.image));
         dc.DrawBitmap(image, icon.image.left, icon.image.top, true);
+    }
     const wxFont previousFont = dc.GetFont();
     const wxColour previousColour = dc.GetTextForeground();
     const int previousMode = dc.GetBackgroundMode();

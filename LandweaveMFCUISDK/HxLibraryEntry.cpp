@@ -61,6 +61,12 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &LineWidthDialog;
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
+    if (kind == HxResourceBitmap && id == 8040)
+        return LandweaveMFCUISDK::Resources::HelpTipIcon();
+    if (kind == HxResourceBitmap && id == 8012)
+        return LandweaveMFCUISDK::Resources::ListGraphIcon();
+    if (kind == HxResourceBitmap && id == 8037)
+        return LandweaveMFCUISDK::Resources::CheckTreeImages();
     if (kind == HxResourceBitmap && id == 8032)
         return LandweaveMFCUISDK::Resources::TimelineGraphButtonImage();
     if (kind == HxResourceBitmap && id == 8039)

@@ -37,6 +37,18 @@ void BuildWaitDialog(void* dialog);
 /// The simulation clock's image (bitmap 8038).
 const HxImageResource* ClockImage();
 
+/// The check trees' five check images side by side (bitmap 8037).
+const HxImageResource* CheckTreeImages();
+
+/// The help button's image, 16 x 16.
+const HxImageResource* HelpButtonImage();
+
+/// The icon of the help button's tip, 32 x 32 (bitmap 8040).
+const HxImageResource* HelpTipIcon();
+
+/// The list grid's graph icon (bitmap 8012).
+const HxImageResource* ListGraphIcon();
+
 /// The time-line graph button's image (bitmap 8032).
 const HxImageResource* TimelineGraphButtonImage();
 

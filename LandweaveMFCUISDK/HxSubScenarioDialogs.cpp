@@ -1,5 +1,7 @@
 #include "LandweaveMFCUISDK/HxSubScenarioDialogs.h"
 
+#include "LandweaveMFCUISDK/HxListCtrl.h"
+
 #include "HxDialogViewSupport.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
@@ -111,8 +113,10 @@ HxSubScenariosManageDlg::HxSubScenariosManageDlg(const HxScenarioManager& manage
     auto* subScenario = new wxChoice(this, IDC_SUB_SCENARIO);
     auto* description = new wxTextCtrl(this, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition,
                                        wxSize(-1, 70), wxTE_MULTILINE);
-    auto* usedBy = new wxListCtrl(this, IDC_USED_BY, wxDefaultPosition, wxSize(460, 140),
-                                  wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
+    // Descriptions are often longer than their column: the list shows them whole as tips.
+    auto* usedBy =
+        new LandweaveMFCUISDK::Controls::HxListCtrl(this, IDC_USED_BY, wxDefaultPosition, wxSize(460, 140),
+                                                    wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
 
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
@@ -136,6 +140,7 @@ HxSubScenariosManageDlg::HxSubScenariosManageDlg(const HxScenarioManager& manage
     const int rest =
         usedBy->GetClientSize().GetWidth() - 150 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, usedBy);
     usedBy->AppendColumn("Description", wxLIST_FORMAT_LEFT, std::max(rest, 50));
+    usedBy->SetMaxTipWidth(500);
 
     driver->Bind(wxEVT_CHOICE, &HxSubScenariosManageDlg::OnDriverChosen, this);
     subScenario->Bind(wxEVT_CHOICE, &HxSubScenariosManageDlg::OnSubScenarioChosen, this);

@@ -1,5 +1,7 @@
 #include "LandweaveMFCUISDK/HxTreeCtrlMapVisitor.h"
 
+#include "LandweaveMFCUISDK/HxTreeItemData.h"
+
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxNetworkMapElement.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
@@ -10,14 +12,6 @@
 
 namespace
 {
-/// The element of a map leaf; the tree frees this record, never the element.
-class HxMapTreeItemData : public wxTreeItemData
-{
-public:
-    explicit HxMapTreeItemData(HxMapElement* element) : m_Element(element) {}
-    HxMapElement* m_Element;
-};
-
 wxTreeItemId IdOf(HxMapTreeControl::Item item)
 {
     return wxTreeItemId(item);
@@ -42,9 +36,9 @@ std::string HxWxMapTreeControl::GetText(Item item) const
 HxMapTreeControl::Item HxWxMapTreeControl::AppendItem(Item parent, const std::string& text,
                                                       const HxTreeItemTemplate& look, HxMapElement* element)
 {
-    const wxTreeItemId item =
-        m_Tree.AppendItem(IdOf(parent), wxString::FromUTF8(text), look.image, look.selectedImage,
-                          element != nullptr ? new HxMapTreeItemData(element) : nullptr);
+    const wxTreeItemId item = m_Tree.AppendItem(
+        IdOf(parent), wxString::FromUTF8(text), look.image, look.selectedImage,
+        element != nullptr ? new HxTreeItemData(reinterpret_cast<std::intptr_t>(element)) : nullptr);
     if (look.bold)
         m_Tree.SetItemBold(item);
     // An item can show its children only once it has some: it is expanded as they come.
@@ -57,8 +51,8 @@ HxMapTreeControl::Item HxWxMapTreeControl::AppendItem(Item parent, const std::st
 
 HxMapElement* HxWxMapTreeControl::GetElement(const wxTreeCtrl& tree, Item item)
 {
-    const auto* data = dynamic_cast<const HxMapTreeItemData*>(tree.GetItemData(IdOf(item)));
-    return data != nullptr ? data->m_Element : nullptr;
+    const auto* data = dynamic_cast<const HxTreeItemData*>(tree.GetItemData(IdOf(item)));
+    return data != nullptr ? reinterpret_cast<HxMapElement*>(data->m_Value) : nullptr;
 }
 
 HxTreeCtrlMapVisitor::HxTreeCtrlMapVisitor(HxMapTreeControl& tree, HxMapTreeControl::Item rootItem,

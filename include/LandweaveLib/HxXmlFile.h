@@ -119,6 +119,23 @@ public:
     bool operator()(const xercesc::DOMElement*) const override { return true; }
 };
 
+/// Selects the elements whose attribute `name`, in the local code page, equals `value` exactly; a
+/// missing attribute reads as the empty text.
+class HxDOMSelectorPredicateAttributeValue : public HxDOMSelectorPredicate
+{
+public:
+    HxDOMSelectorPredicateAttributeValue(std::string name, std::string value)
+        : m_Name(std::move(name)), m_Value(std::move(value))
+    {
+    }
+    virtual ~HxDOMSelectorPredicateAttributeValue() = default;
+    bool operator()(const xercesc::DOMElement* element) const override;
+
+private:
+    std::string m_Name;
+    std::string m_Value;
+};
+
 /// For each element in turn, all its descendant elements named `tagName` in document order (nested
 /// matches included) that `predicate` accepts.
 std::vector<xercesc::DOMElement*> SelectDOMElements(const std::vector<xercesc::DOMElement*>& elements,

@@ -36,8 +36,8 @@ public:
                             HxMapElement* element) = 0;
 };
 
-/// `HxMapTreeControl` over a `wxTreeCtrl`: an item's data is an `HxMapTreeItemData` holding the
-/// element's address. Window thread only.
+/// `HxMapTreeControl` over a `wxTreeCtrl` (a check tree too): an item's data is an `HxTreeItemData` holding
+/// the element's address. Window thread only.
 class HxWxMapTreeControl : public HxMapTreeControl
 {
 public:

@@ -51,6 +51,9 @@ public:
     /// The answer when "Always use this option" was ticked as a button was pressed; `AlwaysAsk`
     /// otherwise, also when the dialog was closed another way.
     HxSettings::ECheckOnline GetResult() const;
+    /// The button pressed, whether or not "Always use this option" was ticked: `DoCheck` or
+    /// `NoCheck`; `AlwaysAsk` when the dialog was closed another way.
+    HxSettings::ECheckOnline GetAnswer() const { return m_Answer; }
 
 private:
     wxCheckBox* m_Always;

@@ -1,10 +1,35 @@
 // The product library of the plain Landweave product: it lets the program run under its own title
-// and opens every project file as it is. It has no about box, wizards or version check of its own,
-// so the program shows its built-in about box and leaves those commands out of its menus.
+// and opens every project file as it is. It has no about box or wizards of its own, so the program
+// shows its built-in about box and leaves those commands out of its menus. It checks online for a
+// newer release as the user chose.
 
 #include "HxProjectInfoExports.h"
 
+#include "LandweaveLib/HxCheckVersionOnline.h"
+#include "LandweaveMFCUISDK/HxSettings.h"
+#include "LandweaveMFCUISDK/HxVersionCheckDialogs.h"
+
+#include <wx/app.h>
+#include <wx/mdi.h>
+
+#include <cstdlib>
+#include <string>
+
 #define PROJECTINFO_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace
+{
+constexpr const char* ApplicationTitle = "Landweave";
+/// The version service of the product: it answers the newest release's version on its first line.
+constexpr const char* DefaultVersionServiceUrl = "https://www.landweave.org/version";
+
+/// The value of the environment variable `name`; empty when it is unset.
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+} // namespace
 
 PROJECTINFO_EXPORT bool Init()
 {
@@ -13,10 +38,47 @@ PROJECTINFO_EXPORT bool Init()
 
 PROJECTINFO_EXPORT const char* GetApplicationTitle()
 {
-    return "Landweave";
+    return ApplicationTitle;
 }
 
 PROJECTINFO_EXPORT bool UpgradeProject(const LandweaveLib::File::HxFileName*)
 {
     return true;
+}
+
+/// At start-up a user whose choice is "always ask" is asked first; a "no" ends here, and the choice
+/// is kept when "Always use this option" was ticked. The check runs in the background and reports to
+/// a creator that announces a newer release; from the menu it also tells that there is none.
+///
+/// LANDWEAVE_NO_ONLINE_VERSION_CHECK, when set and not empty, turns the check and its question off
+/// (programs that start the desktop unattended, such as its tests, set it);
+/// LANDWEAVE_VERSION_SERVICE_URL names another version service.
+PROJECTINFO_EXPORT void DoOnlineVersionCheck(wxMDIParentFrame* frame, HxSettings* settings, bool atStartup)
+{
+    if (!Environment("LANDWEAVE_NO_ONLINE_VERSION_CHECK").empty() || wxAppConsole::GetInstance() == nullptr)
+        return;
+    if (atStartup && settings != nullptr && settings->CheckVersionOnline == HxSettings::AlwaysAsk)
+    {
+        HxConfirmOnlineVersionCheckDialog question(frame);
+        question.ShowModal();
+        settings->CheckVersionOnline = question.GetResult();
+        if (question.GetAnswer() != HxSettings::DoCheck)
+            return;
+    }
+    std::string url = Environment("LANDWEAVE_VERSION_SERVICE_URL");
+    if (url.empty())
+        url = DefaultVersionServiceUrl;
+
+    auto* creator = new HxNewVersionDialogCreator;
+    creator->Create();
+    creator->SetSettings(settings);
+    creator->SetShowNoNewerVersionAvailableMessage(!atStartup);
+    creator->GetDialog().SetApplicationName(ApplicationTitle);
+    auto* checker = new HxCheckVersionOnline;
+    checker->SetUrl(url);
+    checker->SetApplicationVersion(LANDWEAVE_PRODUCT_VERSION);
+    checker->SetWindowToNotify(creator);
+    // The creator deletes the checker with itself, after the result or at the host's shut-down.
+    creator->SetCheckVersionOnline(checker);
+    checker->Start();
 }

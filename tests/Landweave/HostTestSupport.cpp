@@ -35,6 +35,7 @@ HostFolders::HostFolders() : m_OldBasePath(HxDynamicLibrary::m_BasePath)
     m_Config = std::make_unique<EnvironmentVariable>("LANDWEAVE_CONFIG_DIR", ProfileFolder());
     m_Data = std::make_unique<EnvironmentVariable>("XDG_DATA_HOME", DataHome());
     m_XdgConfig = std::make_unique<EnvironmentVariable>("XDG_CONFIG_HOME", ConfigHome());
+    m_NoVersionCheck = std::make_unique<EnvironmentVariable>("LANDWEAVE_NO_ONLINE_VERSION_CHECK", "1");
     boost::filesystem::create_directories(Scratch());
 }
 

@@ -36,7 +36,8 @@ private:
 std::string BuiltFile(const std::string& name);
 
 /// A folder that stands in for the program's folder, the user's configuration, data and profile
-/// folders in a temporary place, and the library folder restored at the end.
+/// folders in a temporary place, and the library folder restored at the end. The product library's
+/// online version check is off (LANDWEAVE_NO_ONLINE_VERSION_CHECK), so that no start asks about it.
 class HostFolders
 {
 public:
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<EnvironmentVariable> m_Config;
     std::unique_ptr<EnvironmentVariable> m_Data;
     std::unique_ptr<EnvironmentVariable> m_XdgConfig;
+    std::unique_ptr<EnvironmentVariable> m_NoVersionCheck;
 };
 
 /// What happened, in order, across the parts and the frame.

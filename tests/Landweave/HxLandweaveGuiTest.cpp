@@ -16,6 +16,7 @@
 #include "HxSimulationDialogs.h"
 #include "HxSimulationProgressDlg.h"
 
+#include "HxLoopbackServer.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
@@ -206,6 +207,125 @@ TEST_F(DesktopTest, TheAssociationQuestionRegistersAndRemembersTheAnswer)
     EXPECT_TRUE(HxFileAssociation::IsAssociated(HxFileAssociation::Locations::FromEnvironment(),
                                                 folders.ProgramFolder() + "/Landweave"));
 }
+
+/// The modal dialog shown now, or null.
+wxDialog* ModalDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            return dialog;
+    return nullptr;
+}
+
+/// Answers every modal dialog, as soon as it is shown, with `answer`, until it goes.
+class ModalAnswers
+{
+public:
+    explicit ModalAnswers(std::function<void(wxDialog&)> answer) : m_Answer(std::move(answer)) { Poll(); }
+    ~ModalAnswers()
+    {
+        *m_Stop = true;
+        Settle();
+    }
+
+private:
+    void Poll()
+    {
+        std::shared_ptr<bool> stop = m_Stop;
+        LandweaveDialogTest::Later(20,
+                                   [this, stop]
+                                   {
+                                       if (*stop)
+                                           return;
+                                       if (wxDialog* dialog = ModalDialog(); dialog != m_Last)
+                                       {
+                                           m_Last = dialog;
+                                           if (dialog != nullptr)
+                                               m_Answer(*dialog);
+                                       }
+                                       Poll();
+                                   });
+    }
+
+    std::function<void(wxDialog&)> m_Answer;
+    std::shared_ptr<bool> m_Stop = std::make_shared<bool>(false);
+    wxDialog* m_Last = nullptr;
+};
+
+TEST_F(DesktopTest, TheProductLibraryAsksAboutTheVersionCheckAndAnnouncesANewerRelease)
+{
+    struct Case
+    {
+        const char* what;
+        const char* storedChoice; // empty: none stored yet
+        int button;               // the question's button pressed
+        bool always;              // "Always use this option" ticked
+        std::vector<int> dialogs; // the dialogs shown, in order
+        bool asksTheService;
+        const char* savedChoice;
+    };
+    const Case cases[] = {
+        {"first start, yes", "", 8247, false, {8244, 9236}, true, "DoCheck"},
+        {"first start, always no", "", 8246, true, {8244}, false, "NoCheck"},
+        {"always check", "DoCheck", 0, false, {9236}, true, "DoCheck"},
+        {"never check", "NoCheck", 0, false, {}, false, "NoCheck"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HostFolders caseFolders;
+        caseFolders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+        caseFolders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+        caseFolders.AddSchema();
+        EnvironmentVariable checkOn("LANDWEAVE_NO_ONLINE_VERSION_CHECK", "");
+        LandweaveTest::LoopbackServer service(LandweaveTest::LoopbackServer::Mode::Answer, "99.0.0\n");
+        EnvironmentVariable serviceUrl("LANDWEAVE_VERSION_SERVICE_URL", service.Url());
+        std::string profile = "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n";
+        if (*c.storedChoice != '\0')
+            profile += std::string("CheckVersionOnline=") + c.storedChoice + "\n";
+        WriteProfile(caseFolders, "Landweave", profile);
+
+        std::vector<int> dialogs;
+        std::string heading;
+        {
+            ModalAnswers answers(
+                [&](wxDialog& dialog)
+                {
+                    dialogs.push_back(dialog.GetId());
+                    if (dialog.GetId() == 8244)
+                    {
+                        static_cast<wxCheckBox*>(dialog.FindWindow(8248))->SetValue(c.always);
+                        LandweaveDialogTest::QueueButton(dialog, c.button);
+                    }
+                    else
+                    {
+                        heading = TextOf(dialog, 8243);
+                        dialog.EndModal(wxID_OK);
+                    }
+                });
+            HxLandweaveHost started(DesktopTestParts(caseFolders));
+            ASSERT_TRUE(started.InitInstance());
+            if (c.asksTheService)
+            {
+                EXPECT_TRUE(LandweaveDialogTest::PumpUntil(
+                    [&dialogs] { return std::find(dialogs.begin(), dialogs.end(), 9236) != dialogs.end(); }));
+            }
+            Settle();
+            started.ExitInstance();
+            Settle();
+        }
+        EXPECT_EQ(c.dialogs, dialogs);
+        if (c.asksTheService)
+        {
+            EXPECT_EQ("A new version of Landweave is available!", heading);
+        }
+        EXPECT_EQ(c.asksTheService, !service.RequestLines().empty());
+        EXPECT_EQ(c.savedChoice,
+                  ProfileValue(LandweaveTest::ReadTextFile(caseFolders.ProfileFile("Landweave")),
+                               "CheckVersionOnline"));
+    }
+}
+
 /// Yields until `done` answers true or about five seconds have passed.
 bool SettleUntil(const std::function<bool()>& done)
 {

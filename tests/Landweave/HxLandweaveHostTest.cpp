@@ -340,7 +340,7 @@ TEST_P(MenuPruningTest, CommandsFollowTheProductLibrarysExports)
 INSTANTIATE_TEST_SUITE_P(
     Variants, MenuPruningTest,
     ::testing::Values(MenuCase{"PlainFourPopups", "ProjectInfo.so", false, false, false, false},
-                      MenuCase{"PlainSixPopups", "ProjectInfo.so", true, false, false, false},
+                      MenuCase{"PlainSixPopups", "ProjectInfo.so", true, false, false, true},
                       MenuCase{"WizardsSixPopups", "HostProjectInfoWizards.so", true, true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,6 +12,7 @@
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
+#include <wx/image.h>
 #include <wx/mdi.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -33,6 +34,15 @@ namespace
 const void* TestResources()
 {
     return HxModuleOf(reinterpret_cast<const void*>(&HxDialogTestResourcesAnchor));
+}
+
+/// A 48 x 48 icon of one colour with a dark frame, as a page's icon is.
+wxBitmap Icon(const wxColour& colour)
+{
+    wxImage image(48, 48);
+    image.SetRGB(wxRect(0, 0, 48, 48), 0x30, 0x30, 0x30);
+    image.SetRGB(wxRect(2, 2, 44, 44), colour.Red(), colour.Green(), colour.Blue());
+    return wxBitmap(image);
 }
 
 /// Counts the pages and icon lists that are gone.
@@ -78,7 +88,7 @@ struct MainWindowFixture
     }
     int AddNamedPage(int tab, const std::string& name, int position = -1)
     {
-        wxBitmap icon(48, 48);
+        wxBitmap icon = Icon(wxColour(0x4C, 0x9A, 0x3C));
         return window->AddPage(tab, icon, name, MakePage(name), 0, position);
     }
     wxWindow* Current() { return window->GetContentView().GetCurrentPage(); }
@@ -142,7 +152,7 @@ TEST(HxMainWindow, TabsAndPagesAreAddedInStepWithTheirBarTabs)
     fixture.ClickIcon(bar.GetIconList(0), 0);
     EXPECT_EQ("First a", fixture.CurrentName());
 
-    wxBitmap icon(48, 48);
+    wxBitmap icon = Icon(wxColour(0xD8, 0xB8, 0x4C));
     EXPECT_THROW(window.AddPage(7, icon, "None", fixture.MakePage("x"), 0), std::out_of_range);
     EXPECT_EQ(3, bar.GetIconList(1).GetSize());
 }
@@ -225,7 +235,7 @@ TEST(HxMainWindow, ASmallPageFillsTheContentAreaAndALargeOneScrolls)
     MainWindowFixture fixture;
     HxMainWindow& window = *fixture.window;
     window.AddTab("Dialogs");
-    wxBitmap small(48, 48), large(48, 48);
+    wxBitmap small = Icon(wxColour(0x4C, 0x9A, 0x3C)), large = Icon(wxColour(0x3C, 0x6E, 0xB4));
     {
         LandweaveMFCUISDK::MFCUtils::HxResourceHandle current(TestResources());
         window.AddPage(0, small, "Small", new HxChildDialog, 7201);
@@ -300,7 +310,7 @@ TEST(HxMainWindowPages, TheAnalysisPageOffersTheStartButtonAndTheDownloadLink)
     settings.XvcDownloadUrl = "https://mirror.example.org/xvc";
     settings.ProgramsDirectory = "/nonexistent-programs";
     auto* page = new HxMainWindowContentAnalysisBase(settings);
-    wxBitmap icon(48, 48);
+    wxBitmap icon = Icon(wxColour(0xD8, 0xB8, 0x4C));
     window.AddPage(0, icon, "Analysis", page, 0);
     window.ShowPage(0, 0);
     Settle();

@@ -1,3 +1,4 @@
+#include "LandweaveMFCUISDK/HxListCtrl.h"
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSubScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
@@ -148,6 +149,25 @@ TEST_F(ScenarioDialogsGui, ManageDialogRefusesADeleteRenamesThroughItsDialogAndA
             EXPECT_EQ("rainy\nyears", dialog.GetPresenter().GetSubScenarioInfos()[0][1].description);
             EXPECT_EQ(1, usedBy()->GetItemCount());
             EXPECT_EQ("rainy\nyears", Value(dialog, HxSubScenariosManageDlg::IDC_DESCRIPTION));
+            {
+                // A description wider than its column shows whole as the list's tip.
+                auto* tips = dynamic_cast<LandweaveMFCUISDK::Controls::HxListCtrl*>(usedBy());
+                ASSERT_NE(nullptr, tips);
+                EXPECT_EQ(500, tips->SetMaxTipWidth(500));
+                const std::string longer(300, 'd');
+                const wxString before = tips->GetItemText(0, 1);
+                tips->SetItem(0, 1, longer);
+                wxRect label;
+                ASSERT_TRUE(tips->GetSubItemRect(0, 1, label, wxLIST_RECT_LABEL));
+                label.Offset(-tips->GetItemArea()->GetPosition());
+                wxMouseEvent move(wxEVT_MOTION);
+                move.SetPosition(wxPoint(label.x + 5, label.y + label.height / 2));
+                tips->GetItemArea()->ProcessWindowEvent(move);
+                EXPECT_EQ(longer, tips->GetTipText());
+                tips->SetItem(0, 1, before);
+                wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+                tips->GetItemArea()->ProcessWindowEvent(leave);
+            }
             ScreenshotThen(dialog, "manage-sub-scenarios",
                            [&]
                            {

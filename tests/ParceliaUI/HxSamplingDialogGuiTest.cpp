@@ -14,7 +14,9 @@
 
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
 
+#include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveMFCUISDK/HxHelpButton.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,8 @@
 #include <wx/stattext.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using LandweaveDialogTest::Settle;
 using LandweaveLib::File::HxFileName;
@@ -221,6 +225,63 @@ TEST(HxSamplingDialogGuiTest, ParameterSelectionFitsTheSampleAndWritesTheCoeffic
     EXPECT_EQ(parameters[1], expected.Coefficients);
     EXPECT_EQ(parameters[2], (std::vector<double>{3, 3, 3}));
     LandweaveDialogTest::ScreenshotSettled(*frame, "parameter_selection_page");
+    frame->Destroy();
+    Settle();
+}
+
+namespace
+{
+/// The help buttons below `parent`, depth first.
+void CollectHelpButtons(wxWindow& parent, std::vector<LandweaveMFCUISDK::Controls::HxHelpButton*>& buttons)
+{
+    for (wxWindow* child : parent.GetChildren())
+    {
+        if (auto* button = dynamic_cast<LandweaveMFCUISDK::Controls::HxHelpButton*>(child))
+            buttons.push_back(button);
+        CollectHelpButtons(*child, buttons);
+    }
+}
+} // namespace
+
+TEST(HxSamplingDialogGuiTest, TheRegressionPagesExplainTheirFieldsThroughHelpButtons)
+{
+    SamplingProject project;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Parameter selection", wxPoint(600, 0), wxSize(480, 320));
+    auto* selection = new Parcelia::HxParameterSelectionDialog(frame, &project.manager);
+    frame->Show();
+    Settle();
+    struct Case
+    {
+        wxWindow* page;
+        std::vector<std::string> ids;
+        std::vector<int> besides; // the control on each button's row; 0: none checked
+    };
+    const Case cases[] = {
+        {project.page,
+         {"correlation_matrix", "pct_observations", "sample_distance", "exclude_nodata", "balanced_sample"},
+         {HxSamplingDialog::IDC_UPDATE_CORRELATION, HxSamplingDialog::IDC_PCT, HxSamplingDialog::IDC_DISTANCE,
+          HxSamplingDialog::IDC_EXCLUDE_NODATA, HxSamplingDialog::IDC_BALANCED}},
+        {selection, {"parameter_selection"}, {Parcelia::HxParameterSelectionDialog::IDC_LAND_USE}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<LandweaveMFCUISDK::Controls::HxHelpButton*> buttons;
+        CollectHelpButtons(*c.page, buttons);
+        ASSERT_EQ(c.ids.size(), buttons.size());
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+        {
+            SCOPED_TRACE(c.ids[i]);
+            EXPECT_EQ(c.ids[i], buttons[i]->GetHelpStringId());
+            EXPECT_EQ(StdAppExecutableDir() + "/parcelia.xml", buttons[i]->GetHelpStringFile());
+            EXPECT_EQ(1234, buttons[i]->GetId());
+            EXPECT_EQ(wxSize(16, 16), buttons[i]->GetSize());
+            const wxRect field = c.page->FindWindow(c.besides[i])->GetScreenRect();
+            const wxRect help = buttons[i]->GetScreenRect();
+            EXPECT_GE(help.x, field.GetRight()) << "right of its field";
+            EXPECT_LT(std::abs((help.y + help.height / 2) - (field.y + field.height / 2)), field.height)
+                << "on its field's row";
+        }
+    }
     frame->Destroy();
     Settle();
 }

@@ -6,6 +6,7 @@
 #include "HxParceliaUIManager.h"
 #include "ParceliaUIExports.h"
 
+#include "LandweaveMFCUISDK/HxHelpButton.h"
 #include "LandweaveMFCUISDK/HxSettings.h"
 #include "LandweaveTestSupport.h"
 #include "ParceliaUITestBlock.h"
@@ -66,7 +67,10 @@ TEST(ParceliaUIMainWindow, ConstructShowsFourGroupsOfThirteenPagesAndIconsSwitch
     controller.AddModelBlock(*new ParceliaUITest::PortBlock);
     HxSettings settings;
 
+    LandweaveMFCUISDK::Controls::HxHelpButton::SetCacheExternalString(true);
     Construct(frame, &controller, &settings);
+    EXPECT_FALSE(LandweaveMFCUISDK::Controls::HxHelpButton::GetCacheExternalString())
+        << "the plug-in's help texts are looked up one at a time";
     auto* window = dynamic_cast<HxMainWindow*>(HxParceliaUIManager::Instance().GetWindow("MainWindow"));
     ASSERT_NE(nullptr, window);
     Settle();

@@ -1,5 +1,7 @@
 #include "HxParameterSelectionDialog.h"
 
+#include "HxPageHelp.h"
+
 #include "HxBCGPGridCtrl.h"
 #include "HxParceliaUIManager.h"
 #include "HxPushUIChanges.h"
@@ -34,7 +36,8 @@ HxParameterSelectionDialog::HxParameterSelectionDialog(wxWindow* parent, HxUIMan
     top->Add(new wxStaticText(this, IDC_LAND_USE_LABEL, "Land use:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              8);
     m_LandUse = new wxChoice(this, IDC_LAND_USE, wxDefaultPosition, wxSize(200, -1));
-    top->Add(m_LandUse, 0);
+    top->Add(m_LandUse, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    top->Add(MakePageHelpButton(this, "parameter_selection"), 0, wxALIGN_CENTER_VERTICAL);
     auto* statistics = new wxButton(this, IDC_CALCULATE_STATISTICS, "Calculate statistics");
     statistics->Hide();
     m_Grid = new HxBCGPGridCtrl(this);

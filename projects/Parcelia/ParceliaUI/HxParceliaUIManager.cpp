@@ -4,6 +4,7 @@
 
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxSingleton.h"
+#include "LandweaveMFCUISDK/HxHelpButton.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxStandardLayerManager.h"
 
@@ -44,7 +45,9 @@ void HxParceliaUIManager::InitUI()
     HxParceliaUIManagerBase::InitUI();
     if (GetDllInstance() != nullptr && GetMDIFrameWnd() != nullptr && GetModelController() != nullptr)
         HxSendLandweaveMessage::GetSimulationStartAndEndTime(m_StartTime, m_EndTime);
-    // The help buttons' string cache and the grid kit's visual manager have no counterpart here.
+    // The pages' help buttons look each text up by its id without keeping the file's texts. The grid
+    // kit's visual manager has no counterpart here.
+    LandweaveMFCUISDK::Controls::HxHelpButton::SetCacheExternalString(false);
     GetStandardLayerManager().Init();
     GetModelBlockNames().AddModelBlock("ParceliaModelBlock", "ParceliaModelBlock");
     m_FinalMapWatcher.Bind(GetModelController());

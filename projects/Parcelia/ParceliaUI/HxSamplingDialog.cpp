@@ -1,6 +1,7 @@
 #include "HxSamplingDialog.h"
 
 #include "HxBCGPGridCtrl.h"
+#include "HxPageHelp.h"
 #include "HxParceliaUIManager.h"
 #include "HxPushUIChanges.h"
 #include "HxWorkingDialog.h"
@@ -17,6 +18,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace Parcelia
 {
@@ -51,25 +53,37 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
     m_Grid->SetRowLabelSize(0);
     auto* update = new wxButton(this, IDC_UPDATE_CORRELATION, "Update correlation matrix");
     layersBox->Add(m_Grid, 1, wxEXPAND | wxALL, 4);
-    layersBox->Add(update, 0, wxALL, 4);
+    auto* updateRow = new wxBoxSizer(wxHORIZONTAL);
+    updateRow->Add(update, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    updateRow->Add(MakePageHelpButton(layersBox->GetStaticBox(), "correlation_matrix"), 0,
+                   wxALIGN_CENTER_VERTICAL);
+    layersBox->Add(updateRow, 0, wxALL, 4);
 
     auto* settingsBox =
         new wxStaticBoxSizer(new wxStaticBox(this, IDC_SETTINGS_GROUP, "Sample settings"), wxVERTICAL);
     wxWindow* box = settingsBox->GetStaticBox();
-    auto* numbers = new wxFlexGridSizer(2, 4, 8);
+    auto* numbers = new wxFlexGridSizer(3, 4, 8);
     numbers->Add(new wxStaticText(box, IDC_PCT_LABEL, "% of all observations in final sample:"), 0,
                  wxALIGN_CENTER_VERTICAL);
     m_PctObservations = new wxTextCtrl(box, IDC_PCT, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
     numbers->Add(m_PctObservations, 0);
+    numbers->Add(MakePageHelpButton(box, "pct_observations"), 0, wxALIGN_CENTER_VERTICAL);
     numbers->Add(new wxStaticText(box, IDC_DISTANCE_LABEL, "Nr of cells distance between samples:"), 0,
                  wxALIGN_CENTER_VERTICAL);
     m_SampleDistance = new wxTextCtrl(box, IDC_DISTANCE, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
     numbers->Add(m_SampleDistance, 0);
+    numbers->Add(MakePageHelpButton(box, "sample_distance"), 0, wxALIGN_CENTER_VERTICAL);
     settingsBox->Add(numbers, 0, wxALL, 4);
     m_ExcludeNoData = new wxCheckBox(box, IDC_EXCLUDE_NODATA, "Exclude No Data values");
     m_BalancedSample = new wxCheckBox(box, IDC_BALANCED, "Balanced sample");
-    settingsBox->Add(m_ExcludeNoData, 0, wxALL, 4);
-    settingsBox->Add(m_BalancedSample, 0, wxALL, 4);
+    for (const auto& [check, helpId] : {std::make_pair(m_ExcludeNoData, "exclude_nodata"),
+                                        std::make_pair(m_BalancedSample, "balanced_sample")})
+    {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(check, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+        row->Add(MakePageHelpButton(box, helpId), 0, wxALIGN_CENTER_VERTICAL);
+        settingsBox->Add(row, 0, wxALL, 4);
+    }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(box, IDC_TAKE_SAMPLE, "Take sample"), 0, wxRIGHT, 8);
     m_SaveSample = new wxButton(box, IDC_SAVE_SAMPLE, "Save sample");

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+class wxWindow;
+
+namespace Parcelia
+{
+
+/// The help-string file of the plug-in's pages, beside the program.
+constexpr const char* PageHelpStringFile = "parcelia.xml";
+/// The control number of every help button of the pages.
+constexpr int PageHelpButtonId = 1234;
+
+/// A help button under `parent` with the text of `helpId` from the pages' help-string file.
+wxWindow* MakePageHelpButton(wxWindow* parent, const std::string& helpId);
+
+} // namespace Parcelia
