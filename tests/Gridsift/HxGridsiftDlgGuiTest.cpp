@@ -316,6 +316,11 @@ TEST(GridsiftProgramTest, XmlFailureShowsItsMessageAndTearsDown)
     {
         steps.push_back("destroy drivers");
     };
+    parts.rasterMapFileFilters = [&]
+    {
+        steps.push_back("filters");
+        return std::make_pair(std::string("Grids (*.asc)|*.asc||"), std::string("Grids (*.asc)|*.asc||"));
+    };
     parts.showDialog = [&]
     {
         steps.push_back("dialog");
@@ -341,6 +346,6 @@ TEST(GridsiftProgramTest, XmlFailureShowsItsMessageAndTearsDown)
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
     };
     EXPECT_EQ(Gridsift::RunGridsift(parts), 0);
-    EXPECT_EQ(steps,
-              (std::vector<std::string>{"xml", "drivers", "dialog", "destroy drivers", "terminate xml"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"xml", "drivers", "filters", "dialog", "destroy drivers",
+                                               "terminate xml"}));
 }
