@@ -221,7 +221,15 @@ int main(int argc, char** argv)
     const std::vector<std::string> files = MakeFiles(folder);
 
     std::vector<std::vector<double>> buffers;
-    const double read = BestSeconds(Repeats, [&] { PlainRead(files, buffers); });
+    // Fresh buffers in every read, as the sampler's maps are fresh in every run.
+    const double read = BestSeconds(
+        Repeats,
+        [&]
+        {
+            buffers.clear();
+            buffers.shrink_to_fit();
+        },
+        [&] { PlainRead(files, buffers); });
     buffers.clear();
     buffers.shrink_to_fit();
 
