@@ -221,8 +221,10 @@ int main(int argc, char** argv)
     const std::vector<std::string> files = MakeFiles(folder);
 
     std::vector<std::vector<double>> buffers;
-    // Fresh buffers in every read, as the sampler's maps are fresh in every run.
-    const double read = BestSeconds(
+    // The peer reads into buffers that stay allocated between reads; the same read into fresh
+    // buffers shows what new memory costs on this machine, which every run of the sampler pays.
+    const double read = BestSeconds(Repeats, [&] { PlainRead(files, buffers); });
+    const double readFresh = BestSeconds(
         Repeats,
         [&]
         {
@@ -293,8 +295,10 @@ int main(int argc, char** argv)
     else
         std::printf("numpy peer not run: python3-numpy and python3-gdal come from scripts/bench-peers\n");
 
-    std::printf("plain GDAL read of the four files: %.1f ms; the sampler's loading: %.1f ms\n", read * 1e3,
-                load * 1e3);
+    std::printf(
+        "plain GDAL read of the four files: %.1f ms (into fresh buffers %.1f ms); the sampler's loading: "
+        "%.1f ms\n",
+        read * 1e3, readFresh * 1e3, load * 1e3);
     PrintRatio("unbalanced run vs plain read", commonSeconds, read, 2.5);
     std::printf("  loading share %.0f %%\n", 100 * load / commonSeconds);
     PrintRatio("balanced run vs plain read", balancedSeconds, read, 6.0);
