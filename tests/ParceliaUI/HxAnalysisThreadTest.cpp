@@ -201,3 +201,39 @@ TEST(HxAnalysisWorkerThreadTest, WorkersPostFromTheirThreadAndAreDeletedAfterwar
         EXPECT_EQ(window.Ids(), completion);
     }
 }
+
+// A stop request while the sampler's thread loads its maps ends the run early: the completion message
+// comes once, and the tables are either the whole sample or the former ones, never a part.
+TEST(HxAnalysisWorkerThreadTest, SamplerStoppedOnItsThreadPostsOnceAndKeepsNoPartialSample)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    LandweaveTest::TempDir folder;
+    const std::string map = folder.File("lu.asc");
+    LandweaveTest::WriteTextFile(
+        map, ParceliaUITest::AsciiGrid(200, 200, [](uint32_t r, uint32_t c) { return double((r + c) % 3); }));
+    ParceliaUITest::PostedMessages window;
+    Parcelia::HxGridsift sampler;
+    sampler.m_Fraction = 0.5;
+    sampler.m_NotifyWindow = &window;
+    sampler.m_MapFiles.assign(40, map);
+    ASSERT_NE(sampler.Start(), 0);
+    sampler.SignalStop();
+    ASSERT_TRUE(window.WaitFor(1));
+    sampler.Stop();
+    EXPECT_EQ(window.Ids(), std::vector<unsigned int>{Parcelia::WM_ANALYSIS_FINISHED});
+    if (!sampler.m_Samples.empty())
+    {
+        ASSERT_EQ(sampler.m_Samples.size(), 3u);
+        for (const auto& table : sampler.m_Samples)
+            EXPECT_EQ(table.size(), 40u);
+    }
+
+    // The next start clears the request and draws the whole sample.
+    sampler.m_MapFiles.assign(2, map);
+    ASSERT_NE(sampler.Start(), 0);
+    ASSERT_TRUE(window.WaitFor(2));
+    sampler.Stop();
+    ASSERT_EQ(sampler.m_Samples.size(), 3u);
+    EXPECT_EQ(sampler.m_Samples[0].size(), 2u);
+    EXPECT_FALSE(sampler.m_Samples[0][0].empty());
+}

@@ -467,3 +467,44 @@ TEST_F(HxGridsiftRunTest, FailedLoadOrMapOfAnotherSizeLeavesNoSampleButPostsOnce
         EXPECT_EQ(posted.Ids(), std::vector<unsigned int>{Parcelia::WM_ANALYSIS_FINISHED}) << k;
     }
 }
+
+namespace
+{
+// A sampler whose stop request is set as the controlling thread's `SignalStop` sets it.
+class StoppedSampler : public HxGridsift
+{
+public:
+    void RequestStop() { m_bStop = true; }
+};
+} // namespace
+
+// A stop request ends the run without a sample: the former tables stay, loading stops and the
+// completion message still comes once.
+TEST_F(HxGridsiftRunTest, StopRequestLeavesTheFormerSampleAndStillPosts)
+{
+    const Cells classes = [](uint32_t r, uint32_t c)
+    {
+        return double((r + c) % 3);
+    };
+    for (bool common : {false, true})
+    {
+        MapList maps;
+        maps.push_back(MakeMap(6, 6, classes));
+        StoppedSampler sampler;
+        sampler.m_Fraction = 0.5;
+        sampler.m_CommonSample = common;
+        const auto before = Sample(sampler, maps);
+        ASSERT_EQ(before.size(), 3u);
+        sampler.RequestStop();
+        EXPECT_FALSE(sampler.SampleMaps(Views(maps)));
+        EXPECT_EQ(sampler.m_Samples, before);
+
+        ParceliaUITest::PostedMessages posted;
+        sampler.m_NotifyWindow = &posted;
+        sampler.m_MapFiles = {WriteMap("stop.asc", 6, 6, classes)};
+        sampler.m_Samples.clear();
+        EXPECT_EQ(sampler.Run(), 1u);
+        EXPECT_TRUE(sampler.m_Samples.empty());
+        EXPECT_EQ(posted.Ids(), std::vector<unsigned int>{Parcelia::WM_ANALYSIS_FINISHED});
+    }
+}

@@ -262,8 +262,9 @@ void Draw(Cells& cells, const DrawSettings& settings, const Candidates& candidat
     cells.ReadAll(taken, table);
 }
 
+// False when a stop was requested before every draw was done.
 template <class Cells, class Index>
-void DrawAll(HxGridsift& sampler, Cells& cells, const DrawSettings& settings, const Candidates& candidates,
+bool DrawAll(HxGridsift& sampler, Cells& cells, const DrawSettings& settings, const Candidates& candidates,
              std::vector<HxGridsift::SampleTable>& samples)
 {
     HxSampleRandom random;
@@ -272,14 +273,20 @@ void DrawAll(HxGridsift& sampler, Cells& cells, const DrawSettings& settings, co
     {
         Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, samples.front());
         std::fill(samples.begin() + 1, samples.end(), samples.front());
-        return;
+        return !sampler.ShouldStop();
     }
     for (std::size_t k = 0; k < samples.size(); ++k)
+    {
+        if (sampler.ShouldStop())
+            return false;
         Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, samples[k]);
+    }
+    return !sampler.ShouldStop();
 }
 
+// False when a stop was requested before the sample was complete.
 template <class Cells>
-void Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::SampleTable>& samples)
+bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::SampleTable>& samples)
 {
     Cells cells(maps);
     const HxRasterMap<double>& landUse = *maps.front();
@@ -316,7 +323,7 @@ void Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
 
     samples.assign(classes.size(), {});
     if (classes.empty())
-        return;
+        return !sampler.ShouldStop();
 
     // A step below 1 would never leave its first row.
     const uint64_t step =
@@ -337,10 +344,11 @@ void Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
         }
 
     const DrawSettings settings{maps.size(), Target(validCells, sampler.m_Fraction)};
+    if (sampler.ShouldStop())
+        return false;
     if (candidates.cells.size() < std::numeric_limits<uint32_t>::max())
-        DrawAll<Cells, uint32_t>(sampler, cells, settings, candidates, samples);
-    else
-        DrawAll<Cells, uint64_t>(sampler, cells, settings, candidates, samples);
+        return DrawAll<Cells, uint32_t>(sampler, cells, settings, candidates, samples);
+    return DrawAll<Cells, uint64_t>(sampler, cells, settings, candidates, samples);
 }
 
 } // namespace
@@ -369,12 +377,15 @@ bool HxGridsift::SampleMaps(const Maps& maps)
     }
 
     std::vector<SampleTable> samples;
+    bool complete = false;
     if (inMemory)
-        Sample<InMemoryCells>(*this, maps, samples);
+        complete = Sample<InMemoryCells>(*this, maps, samples);
     else if (tiled)
-        Sample<TiledCells>(*this, maps, samples);
+        complete = Sample<TiledCells>(*this, maps, samples);
     else
-        Sample<GenericCells>(*this, maps, samples);
+        complete = Sample<GenericCells>(*this, maps, samples);
+    if (!complete)
+        return false;
     m_Samples.swap(samples);
     return true;
 }
@@ -389,6 +400,11 @@ unsigned long HxGridsift::Run()
         bool loaded = true;
         for (const std::string& file : m_MapFiles)
         {
+            if (ShouldStop())
+            {
+                loaded = false;
+                break;
+            }
             auto map = std::make_unique<HxRasterMap<double>>(LandweaveLib::MapData::g_RasterMapDefaultType);
             map->SetFileName(LandweaveLib::File::HxFileName(file));
             loaded = map->Load(true) && loaded;

@@ -55,8 +55,9 @@ template <class Item> void ShuffleSample(std::vector<Item>& items, HxSampleRando
 ///
 /// The creator sets the fields, hands the object to the working box (which sets `m_NotifyWindow`
 /// and starts the thread) and reads `m_Samples` after the completion message; it does not touch
-/// the object in between. The destructor waits for the thread. A run cannot be cancelled, and
-/// its random stream starts afresh in every run, so equal maps and settings give equal samples.
+/// the object in between. The destructor waits for the thread. A stop request (`SignalStop`) ends
+/// a run between map loads and between draws, leaving `m_Samples` as it was; the random stream
+/// starts afresh in every run, so equal maps and settings give equal samples.
 class HxGridsift : public CThreadImpl<HxGridsift>
 {
 public:
@@ -74,7 +75,8 @@ public:
 
     /// Draws the sample of `maps` (the land-use map first, all with cells) into `m_Samples`; false,
     /// with `m_Samples` unchanged, when the list is empty or a map's numbers of rows and columns
-    /// differ from the first map's. The work of `Run` after loading, on the caller's thread.
+    /// differ from the first map's, or when a stop was requested before the sample was complete.
+    /// The work of `Run` after loading, on the caller's thread.
     bool SampleMaps(const std::vector<const LandweaveLib::MapData::HxRasterMap<double>*>& maps);
 
     /// Share of the land-use map's valid cells to draw, 0 to 1; a negative or NaN share draws none.

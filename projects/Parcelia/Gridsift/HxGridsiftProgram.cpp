@@ -1,0 +1,76 @@
+#include "HxGridsiftProgram.h"
+
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveMFCUISDK/HxBrowsePresenter.h"
+
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+namespace Gridsift
+{
+
+HxGridsiftParts SystemGridsiftParts()
+{
+    HxGridsiftParts parts;
+    parts.initialiseXml = [](std::string& error)
+    {
+        try
+        {
+            xercesc::XMLPlatformUtils::Initialize();
+            return true;
+        }
+        catch (const xercesc::XMLException& e)
+        {
+            char* text = xercesc::XMLString::transcode(e.getMessage());
+            error = text != nullptr ? text : "";
+            xercesc::XMLString::release(&text);
+            return false;
+        }
+    };
+    parts.terminateXml = []
+    {
+        xercesc::XMLPlatformUtils::Terminate();
+    };
+    parts.initialiseDrivers = []
+    {
+        LandweaveLib::MapData::HxSupportedDrivers::Init();
+    };
+    parts.destroyDrivers = []
+    {
+        LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+    };
+    parts.rasterMapFileFilters = []
+    {
+        const auto& drivers = LandweaveLib::MapData::HxSupportedDrivers::Instance();
+        return std::make_pair(drivers.GetFileFilter(false), drivers.GetFileFilter(true));
+    };
+    return parts;
+}
+
+int RunGridsift(const HxGridsiftParts& parts)
+{
+    int code = 0;
+    std::string error;
+    if (!parts.initialiseXml(error))
+    {
+        LandweaveLib::UI::ShowMessageBox("Error during Xerces-c initialisation.\nException message: " + error,
+                                         std::string(),
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+        code = 1;
+    }
+    else
+    {
+        parts.initialiseDrivers();
+        const auto filters = parts.rasterMapFileFilters();
+        LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::SetRasterMapFileFilters(filters.first,
+                                                                                    filters.second);
+        parts.showDialog();
+    }
+    parts.destroyDrivers();
+    parts.terminateXml();
+    return code;
+}
+
+} // namespace Gridsift
