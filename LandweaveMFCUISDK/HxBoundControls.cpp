@@ -336,7 +336,13 @@ bool HxFileBrowseRasterMapCtrl::SetValue()
     catch (const std::exception& error)
     {
         ShowRefusal(error);
-        GetEdit()->SetFocus();
+        // Not from inside the toolkit's own focus change.
+        CallAfter(
+            [this]
+            {
+                if (GetEdit() != nullptr)
+                    GetEdit()->SetFocus();
+            });
         return false;
     }
 }

@@ -142,7 +142,8 @@ private:
     ValuePort<double>& m_Port;
 };
 
-/// A text taken as it is, except texts starting with "!", refused with "Not a valid value.".
+/// A text taken as it is, except texts starting with "!" (or every text, with `refuseAll`), refused
+/// with "Not a valid value.".
 class TextView : public HxSingleValueParameterInterface, Counted
 {
 public:
@@ -154,7 +155,7 @@ public:
     std::string GetText(bool) override { return m_Port.Copy(); }
     void SetText(const std::string& text) override
     {
-        if (!text.empty() && text[0] == '!')
+        if (refuseAll || (!text.empty() && text[0] == '!'))
             throw std::runtime_error("Not a valid value.");
         m_Port.SetValue(text);
     }
