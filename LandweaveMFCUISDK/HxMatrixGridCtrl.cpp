@@ -307,10 +307,18 @@ void HxMatrixGridCtrlBase::OnCellLeftClick(wxGridEvent& event)
     editor->DecRef();
     if (!check)
         return;
-    // A check box toggles from a click anywhere in its cell.
+    // A check box toggles from a click anywhere in its cell, as an edit of the cell.
     event.Skip(false);
     SetGridCursor(row, col);
-    EnableCellEditControl();
+    const wxString checked = GetCellValue(row, col) == "1" ? wxString() : wxString("1");
+    if (ValidateEdit(row, col, checked.utf8_string()))
+    {
+        SetCellValue(row, col, checked);
+        wxGridEvent changed(GetId(), wxEVT_GRID_CELL_CHANGED, this, row, col);
+        changed.SetString(checked);
+        GetEventHandler()->ProcessEvent(changed);
+    }
+    ShowDisplayText(row, col);
 }
 
 void HxMatrixGridCtrlBase::OnKeyDown(wxKeyEvent& event)

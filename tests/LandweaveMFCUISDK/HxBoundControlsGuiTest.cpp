@@ -26,7 +26,8 @@ namespace
 /// A frame over a test block's ports, with every message box recorded.
 struct ControlsFixture
 {
-    ControlsFixture() : frame(new wxFrame(nullptr, wxID_ANY, "Bound controls", wxPoint(40, 40), wxSize(420, 260)))
+    ControlsFixture()
+        : frame(new wxFrame(nullptr, wxID_ANY, "Bound controls", wxPoint(40, 40), wxSize(420, 260)))
     {
         panel = new wxPanel(frame);
         frame->Show();
@@ -126,7 +127,8 @@ TEST(HxSingleValueCtrl, ShowsEditsAndRefusesThroughItsView)
     EXPECT_EQ("", fixture.Text(*second));
     EXPECT_FALSE(second->IsEnabled());
 
-    auto* third = new HxSingleValueCtrl(new NumberOutput(fixture.output, fixture.controller, &fixture.deletions));
+    auto* third =
+        new HxSingleValueCtrl(new NumberOutput(fixture.output, fixture.controller, &fixture.deletions));
     ASSERT_TRUE(third->Create(fixture.panel, wxID_ANY, wxPoint(10, 90)));
     EXPECT_EQ("0.250", fixture.Text(*third));
     EXPECT_FALSE(third->IsEditable());
@@ -225,7 +227,9 @@ TEST(HxAddTimeButton, AddsTheAskedMomentStartingAtTheSimulationTime)
     WhenShown(HxEditTimeDlg::IDD,
               [&started](wxDialog& dialog)
               {
-                  started = wxDynamicCast(dialog.FindWindow(HxEditTimeDlg::IDC_TIME), wxTextCtrl)->GetValue().utf8_string();
+                  started = wxDynamicCast(dialog.FindWindow(HxEditTimeDlg::IDC_TIME), wxTextCtrl)
+                                ->GetValue()
+                                .utf8_string();
                   LandweaveDialogTest::QueueButton(dialog, wxID_OK);
               });
     click();
@@ -235,7 +239,8 @@ TEST(HxAddTimeButton, AddsTheAskedMomentStartingAtTheSimulationTime)
     EXPECT_TRUE(fixture.boxes.boxes.empty());
 
     // The same moment again: refused with the message, nothing added.
-    WhenShown(HxEditTimeDlg::IDD, [](wxDialog& dialog) { LandweaveDialogTest::QueueButton(dialog, wxID_OK); });
+    WhenShown(HxEditTimeDlg::IDD,
+              [](wxDialog& dialog) { LandweaveDialogTest::QueueButton(dialog, wxID_OK); });
     click();
     EXPECT_EQ((std::vector<std::string>{"A value is already specified for that time."}), fixture.Texts());
     EXPECT_EQ(3u, fixture.line.Copy().size());

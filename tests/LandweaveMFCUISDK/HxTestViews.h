@@ -342,3 +342,43 @@ inline boost::posix_time::ptime Year(int year)
 }
 
 } // namespace ViewTest
+
+namespace ViewTest
+{
+
+using TextMatrix = std::vector<std::vector<std::string>>;
+
+/// A matrix of texts taken as they are, except texts starting with "!", refused with "Not a valid
+/// value.".
+class TextMatrixView : public HxMatrixParameterInterface, Counted
+{
+public:
+    explicit TextMatrixView(ValuePort<TextMatrix>& port, std::atomic<int>* deletions = nullptr)
+        : Counted(deletions), m_Port(port)
+    {
+        ConnectToCachedValueChangedSignal(port);
+    }
+    unsigned int NRows() const override { return static_cast<unsigned int>(m_Port.Copy().size()); }
+    unsigned int NCols() const override
+    {
+        const TextMatrix matrix = m_Port.Copy();
+        return matrix.empty() ? 0u : static_cast<unsigned int>(matrix[0].size());
+    }
+    std::string GetText(unsigned int row, unsigned int col, bool) override
+    {
+        return m_Port.Copy().at(row).at(col);
+    }
+    void SetText(unsigned int row, unsigned int col, const char* text) override
+    {
+        if (text[0] == '!')
+            throw std::runtime_error("Not a valid value.");
+        TextMatrix matrix = m_Port.Copy();
+        matrix.at(row).at(col) = text;
+        m_Port.SetValue(matrix);
+    }
+
+private:
+    ValuePort<TextMatrix>& m_Port;
+};
+
+} // namespace ViewTest
