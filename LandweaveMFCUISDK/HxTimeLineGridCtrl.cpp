@@ -323,6 +323,8 @@ void HxTimeLineGridCtrl::FillGrid(bool newLayout)
         }
     }
     EndBatch();
+    // Moment headings are wider than most values.
+    AutoSizeColumns(false);
     Scroll(GetViewStart().x, scrollY);
     ForceRefresh();
 }

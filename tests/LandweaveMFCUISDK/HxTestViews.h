@@ -382,3 +382,124 @@ private:
 };
 
 } // namespace ViewTest
+
+namespace ViewTest
+{
+
+using VectorLine = std::map<boost::posix_time::ptime, std::vector<double>>;
+
+/// A time line of `NValues` numbers per moment; a moment without an entry shows the values of the
+/// entry before it (or the first). Edited at full precision, shown with two decimals.
+class VectorTimeLineView : public HxVectorTimeLineInterface, Counted
+{
+public:
+    VectorTimeLineView(ValuePort<VectorLine>& port, unsigned int values,
+                       std::atomic<int>* deletions = nullptr)
+        : Counted(deletions), m_Port(port), m_Values(values)
+    {
+        ConnectToCachedValueChangedSignal(port);
+    }
+    std::vector<boost::posix_time::ptime> GetTimes() override
+    {
+        std::vector<boost::posix_time::ptime> times;
+        for (const auto& entry : m_Port.Copy())
+            times.push_back(entry.first);
+        return times;
+    }
+    bool AddTime(boost::posix_time::ptime time) override
+    {
+        VectorLine line = m_Port.Copy();
+        if (line.count(time) != 0)
+            return false;
+        line[time] = std::vector<double>(m_Values, 0.0);
+        m_Port.SetValue(line);
+        return true;
+    }
+    void RemoveTime(boost::posix_time::ptime time) override
+    {
+        VectorLine line = m_Port.Copy();
+        line.erase(time);
+        m_Port.SetValue(line);
+        removed.push_back(time);
+    }
+    unsigned int NValues() override { return m_Values; }
+    std::string GetText(boost::posix_time::ptime time, unsigned int index, bool forEditing) override
+    {
+        const VectorLine line = m_Port.Copy();
+        if (line.empty())
+            return std::string();
+        auto at = line.upper_bound(time);
+        if (at != line.begin())
+            --at;
+        return Format(forEditing ? "%.10g" : "%.2f", at->second.at(index));
+    }
+    void SetText(boost::posix_time::ptime time, unsigned int index, const char* text) override
+    {
+        const double value = ParseNumber(text);
+        VectorLine line = m_Port.Copy();
+        std::vector<double>& values = line[time];
+        values.resize(m_Values);
+        values.at(index) = value;
+        m_Port.SetValue(line);
+    }
+
+    std::vector<boost::posix_time::ptime> removed;
+
+private:
+    ValuePort<VectorLine>& m_Port;
+    unsigned int m_Values;
+};
+
+using FileLine = std::map<boost::posix_time::ptime, std::string>;
+
+/// A time line of file names; names starting with "!" are refused with "Not a raster map.".
+class FileTimeLineView : public HxSingleValueTimeLineInterface, Counted
+{
+public:
+    explicit FileTimeLineView(ValuePort<FileLine>& port, std::atomic<int>* deletions = nullptr)
+        : Counted(deletions), m_Port(port)
+    {
+        ConnectToCachedValueChangedSignal(port);
+    }
+    std::vector<boost::posix_time::ptime> GetTimes() override
+    {
+        std::vector<boost::posix_time::ptime> times;
+        for (const auto& entry : m_Port.Copy())
+            times.push_back(entry.first);
+        return times;
+    }
+    bool AddTime(boost::posix_time::ptime time) override
+    {
+        FileLine line = m_Port.Copy();
+        if (line.count(time) != 0)
+            return false;
+        line[time] = std::string();
+        m_Port.SetValue(line);
+        return true;
+    }
+    void RemoveTime(boost::posix_time::ptime time) override
+    {
+        FileLine line = m_Port.Copy();
+        line.erase(time);
+        m_Port.SetValue(line);
+    }
+    std::string GetText(boost::posix_time::ptime time, bool) override
+    {
+        const FileLine line = m_Port.Copy();
+        auto found = line.find(time);
+        return found != line.end() ? found->second : std::string();
+    }
+    void SetText(boost::posix_time::ptime time, const char* text) override
+    {
+        if (text[0] == '!')
+            throw std::runtime_error("Not a raster map.");
+        FileLine line = m_Port.Copy();
+        line[time] = text;
+        m_Port.SetValue(line);
+    }
+
+private:
+    ValuePort<FileLine>& m_Port;
+};
+
+} // namespace ViewTest
