@@ -37,6 +37,9 @@ HxSingleValueCtrl::~HxSingleValueCtrl()
     // ports: a value being typed is written here.
     if (m_Editing && GetParameterInterface() != nullptr && GetHandle() != nullptr)
         WriteBack();
+    // A focus change the toolkit reports while it destroys the window must not reach this part.
+    Unbind(wxEVT_SET_FOCUS, &HxSingleValueCtrl::OnSetFocus, this);
+    Unbind(wxEVT_KILL_FOCUS, &HxSingleValueCtrl::OnKillFocus, this);
     DeleteInterfaces();
 }
 

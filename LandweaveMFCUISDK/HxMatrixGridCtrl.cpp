@@ -79,6 +79,12 @@ HxMatrixGridCtrlBase::~HxMatrixGridCtrlBase()
     // text being typed goes to the view here.
     if (GetHandle() != nullptr && IsCellEditControlShown())
         DisableCellEditControl();
+    // Events the toolkit sends while it destroys the window must not reach this part.
+    Unbind(wxEVT_GRID_EDITOR_SHOWN, &HxMatrixGridCtrlBase::OnEditorShown, this);
+    Unbind(wxEVT_GRID_CELL_CHANGING, &HxMatrixGridCtrlBase::OnCellChanging, this);
+    Unbind(wxEVT_GRID_EDITOR_HIDDEN, &HxMatrixGridCtrlBase::OnEditorHidden, this);
+    Unbind(wxEVT_GRID_CELL_LEFT_CLICK, &HxMatrixGridCtrlBase::OnCellLeftClick, this);
+    Unbind(wxEVT_KEY_DOWN, &HxMatrixGridCtrlBase::OnKeyDown, this);
     DeleteInterfaces();
 }
 

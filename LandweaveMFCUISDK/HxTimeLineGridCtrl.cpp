@@ -61,6 +61,13 @@ HxTimeLineGridCtrl::~HxTimeLineGridCtrl()
     // text being typed goes to the line here.
     if (GetHandle() != nullptr && IsCellEditControlShown())
         DisableCellEditControl();
+    // Events the toolkit sends while it destroys the window must not reach this part.
+    Unbind(wxEVT_GRID_EDITOR_SHOWN, &HxTimeLineGridCtrl::OnEditorShown, this);
+    Unbind(wxEVT_GRID_CELL_CHANGING, &HxTimeLineGridCtrl::OnCellChanging, this);
+    Unbind(wxEVT_GRID_CELL_CHANGED, &HxTimeLineGridCtrl::OnCellChanged, this);
+    Unbind(wxEVT_GRID_EDITOR_HIDDEN, &HxTimeLineGridCtrl::OnEditorHidden, this);
+    Unbind(wxEVT_GRID_CELL_LEFT_CLICK, &HxTimeLineGridCtrl::OnCellLeftClick, this);
+    Unbind(wxEVT_KEY_DOWN, &HxTimeLineGridCtrl::OnKeyDown, this);
     Clear(false);
 }
 
@@ -555,6 +562,10 @@ HxTimeLineMapGridCtrl::~HxTimeLineMapGridCtrl()
     // A name being typed goes to the line before the window goes (see the value grid).
     if (GetHandle() != nullptr && IsCellEditControlShown())
         DisableCellEditControl();
+    Unbind(wxEVT_GRID_CELL_LEFT_CLICK, &HxTimeLineMapGridCtrl::OnCellLeftClick, this);
+    Unbind(wxEVT_GRID_CELL_CHANGING, &HxTimeLineMapGridCtrl::OnCellChanging, this);
+    Unbind(wxEVT_GRID_EDITOR_SHOWN, &HxTimeLineMapGridCtrl::OnEditorShown, this);
+    Unbind(wxEVT_SIZE, &HxTimeLineMapGridCtrl::OnSize, this);
     delete m_Line;
 }
 

@@ -73,9 +73,9 @@ TEST(HxCompositeMatrixParameterInterface, ACompositeDeletedWhileAWorkerRefreshes
     ValuePort<ViewTest::Matrix> second{block, "Second", ViewTest::Matrix{{0}}};
     std::atomic<int> deletions{0};
     std::atomic<int> calls{0};
-    auto composite = std::make_unique<HxCompositeMatrixParameterInterface>(
-        std::vector<HxMatrixParameterInterface*>{new MatrixView(first, &deletions), nullptr,
-                                                 new MatrixView(second, &deletions)});
+    auto composite =
+        std::make_unique<HxCompositeMatrixParameterInterface>(std::vector<HxMatrixParameterInterface*>{
+            new MatrixView(first, &deletions), nullptr, new MatrixView(second, &deletions)});
     RefreshingWorker worker(first);
     // The callback is set while the worker already delivers changes.
     composite->SetChangedCallback([&calls] { ++calls; });
@@ -94,11 +94,15 @@ TEST(HxUIBridgeControl, AViewReplacedWhileAWorkerRefreshesItsPortIsReachedNoMore
     ValuePort<ViewTest::Matrix> port{block, "Matrix", ViewTest::Matrix{{0, 0}}};
     std::atomic<int> deletions{0};
     CountingBridge bridge;
+    // Views connect to their ports before the worker runs: a signal takes no connections while it
+    // may be emitted.
+    auto* first = new MatrixView(port, &deletions);
+    auto* second = new MatrixView(port, &deletions);
     RefreshingWorker worker(port);
-    bridge.SetParameterInterface(new MatrixView(port, &deletions));
+    bridge.SetParameterInterface(first);
     EXPECT_TRUE(WaitUntil([&] { return bridge.updates > 20; }));
     // Replaced and deleted on this thread while the worker emits the port's signal.
-    bridge.SetParameterInterface(new MatrixView(port, &deletions));
+    bridge.SetParameterInterface(second);
     EXPECT_EQ(1, deletions.load());
     const int afterReplace = bridge.updates;
     EXPECT_TRUE(WaitUntil([&] { return bridge.updates > afterReplace + 20; })) << "the new view delivers";
