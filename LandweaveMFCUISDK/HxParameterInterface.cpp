@@ -92,7 +92,8 @@ unsigned int HxCompositeMatrixParameterInterface::NCols() const
     return columns;
 }
 
-std::pair<HxMatrixParameterInterface*, unsigned int> HxCompositeMatrixParameterInterface::Locate(unsigned int col) const
+std::pair<HxMatrixParameterInterface*, unsigned int>
+HxCompositeMatrixParameterInterface::Locate(unsigned int col) const
 {
     for (HxMatrixParameterInterface* component : m_Components)
     {

@@ -1,9 +1,9 @@
 #include "LandweaveMFCUISDK/HxTimePresenters.h"
 
+#include "HxTimesHost.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxTimeUtil.h"
-#include "HxTimesHost.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
