@@ -286,6 +286,14 @@ namespace
 {
 struct MapFixture : LinesFixture
 {
+    // The grid and its line go before the port they view.
+    ~MapFixture()
+    {
+        if (frame != nullptr)
+            frame->Destroy();
+        frame = nullptr;
+        Settle();
+    }
     ValuePort<FileLine> files{block, "Maps", FileLine{{Year(2000), "land2000.asc"}, {Year(2010), ""}}};
 };
 
