@@ -2,6 +2,8 @@
 
 #include "LandweaveSDK/HxInterfacePortBase.h"
 
+#include <stdexcept>
+
 HxParameterInterface::HxParameterInterface() : m_PortRelay(std::make_unique<LandweaveMFCUISDK::HxRelay>()) {}
 
 HxParameterInterface::HxParameterInterface(const HxParameterInterface& other)
@@ -49,4 +51,70 @@ void HxParameterInterface::OnCachedValueChanged()
 {
     if (!m_SuppressChangedCallback && !m_ChangedCallback.empty())
         m_ChangedCallback();
+}
+
+HxCompositeMatrixParameterInterface::HxCompositeMatrixParameterInterface(
+    std::vector<HxMatrixParameterInterface*> components)
+    : m_Components(std::move(components))
+{
+    Connect();
+}
+
+HxCompositeMatrixParameterInterface::~HxCompositeMatrixParameterInterface()
+{
+    // No component change may reach this view while it goes.
+    PortRelay().Cut();
+    for (HxMatrixParameterInterface* component : m_Components)
+        delete component;
+}
+
+void HxCompositeMatrixParameterInterface::Connect()
+{
+    for (HxMatrixParameterInterface* component : m_Components)
+        if (component != nullptr)
+            component->SetChangedCallback(PortRelay().Direct([this] { OnCachedValueChanged(); }));
+}
+
+unsigned int HxCompositeMatrixParameterInterface::NRows() const
+{
+    for (const HxMatrixParameterInterface* component : m_Components)
+        if (component != nullptr)
+            return component->NRows();
+    return 0;
+}
+
+unsigned int HxCompositeMatrixParameterInterface::NCols() const
+{
+    unsigned int columns = 0;
+    for (const HxMatrixParameterInterface* component : m_Components)
+        if (component != nullptr)
+            columns += component->NCols();
+    return columns;
+}
+
+std::pair<HxMatrixParameterInterface*, unsigned int>
+HxCompositeMatrixParameterInterface::Locate(unsigned int col) const
+{
+    for (HxMatrixParameterInterface* component : m_Components)
+    {
+        if (component == nullptr)
+            continue;
+        const unsigned int columns = component->NCols();
+        if (col < columns)
+            return {component, col};
+        col -= columns;
+    }
+    throw std::invalid_argument("col out of range");
+}
+
+std::string HxCompositeMatrixParameterInterface::GetText(unsigned int row, unsigned int col, bool forEditing)
+{
+    const auto located = Locate(col);
+    return located.first->GetText(row, located.second, forEditing);
+}
+
+void HxCompositeMatrixParameterInterface::SetText(unsigned int row, unsigned int col, const char* text)
+{
+    const auto located = Locate(col);
+    located.first->SetText(row, located.second, text);
 }

@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/HxTimePresenters.h"
 
+#include "HxTimesHost.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxTimeUtil.h"
@@ -61,29 +62,6 @@ protected:
 
 private:
     TimeUtil::ETimeFormat m_Format;
-};
-
-/// A main window that answers the request for the simulation times with fixed ones.
-class TimesHost : public LandweaveLib::HxHostWindow
-{
-public:
-    TimesHost(ptime start, ptime current, ptime end) : m_Times{start, current, end}
-    {
-        HxPostLandweaveMessage::SetMainWindow(*this);
-    }
-    ~TimesHost() override { HxPostLandweaveMessage::ResetMainWindow(); }
-
-    std::intptr_t Send(LandweaveLib::HxWindowMessage& message) override
-    {
-        if (message.m_Id != LandweaveLib::WM_LANDWEAVE_GET_SIMULATION_TIMES)
-            return 0;
-        message.m_Payload = m_Times;
-        return 1;
-    }
-    void Post(LandweaveLib::HxWindowMessage) override {}
-
-private:
-    LandweaveLib::HxSimulationTimes m_Times;
 };
 
 } // namespace
