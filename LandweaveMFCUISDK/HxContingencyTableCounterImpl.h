@@ -161,7 +161,16 @@ private:
     static constexpr std::size_t kPartials = 4;
     static constexpr std::size_t kSmallMatrix = std::size_t(1) << 16;
 
+    static constexpr uint32_t kBlock = 64;
+    static constexpr std::size_t kPrefetchBytes = 2048;
+
     template <class T> static constexpr std::size_t TableSize() { return std::size_t(1) << (8 * sizeof(T)); }
+    // A hint only: an address past the cells is never read.
+    template <class T> static void Prefetch(const T* cells)
+    {
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(cells) + kPrefetchBytes));
+    }
 
     template <bool Masked> void Count(const T1* a, const T2* b, const short* mask, uint32_t cols)
     {
@@ -185,6 +194,25 @@ private:
             uint64_t* const p1 = p0 + m_Size;
             uint64_t* const p2 = p1 + m_Size;
             uint64_t* const p3 = p2 + m_Size;
+            // The cells ahead are asked for in software as well: the hardware stops at the end of a
+            // page, and tiled cells lie in pages of their own, not in the large pages of an array.
+            for (; cols - c >= kBlock; c += kBlock)
+            {
+                Prefetch(a + c);
+                Prefetch(b + c);
+                if constexpr (Masked)
+                {
+                    Prefetch(mask + c);
+                    Prefetch(mask + c + kBlock / 2);
+                }
+                for (uint32_t k = c; k < c + kBlock; k += 4)
+                {
+                    ++p0[index(k)];
+                    ++p1[index(k + 1)];
+                    ++p2[index(k + 2)];
+                    ++p3[index(k + 3)];
+                }
+            }
             for (; cols - c >= 4; c += 4)
             {
                 ++p0[index(c)];

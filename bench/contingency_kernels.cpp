@@ -9,7 +9,8 @@
 // and a float pair. Goals: ≥ 5 × faster than numpy and within 3 × of the floor in both cases,
 // tiled within 1.5 × of in memory.
 //
-//   bench_contingency_kernels [scale]   scale divides every side (default 1), for quick runs
+//   bench_contingency_kernels [scale] [tiled]   scale divides every side (default 1), for quick
+//                                               runs; "tiled" times only the tiled kernels
 
 #include "LandweaveMFCUISDK/HxContingencyTableCounter.h"
 
@@ -244,8 +245,11 @@ int main(int argc, char** argv)
     std::printf("Contingency counting, %u x %u unsigned char maps, 20 x 20 classes, best of %d\n", rows, cols,
                 kRepeats);
     int failures = 0;
+    const bool onlyTiled = argc > 2 && std::string(argv[2]) == "tiled";
     for (bool masked : {true, false})
     {
+        if (onlyTiled)
+            break;
         std::printf("(%c) %s\n", masked ? 'a' : 'b',
                     masked ? "in-memory short mask, 0 in every seventh cell" : "all-accepting callback mask");
         HxContingencyCountMatrix ours;
@@ -317,8 +321,13 @@ int main(int argc, char** argv)
             BestSeconds(kRepeats, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Tiled(*tm)); });
         const double ttc =
             BestSeconds(kRepeats, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Callback(acceptAll)); });
+        const double memoryAll = BestSeconds(kRepeats, [&] { counter.CountCells(*map1, *map2, acceptAll); });
+        Line("M/M/M", memory, memory, "M/M/M");
         Line("T/T/T, warm", ttt, memory, "M/M/M");
-        Line("T/T/C (all-accepting), warm", ttc, memory, "M/M/M");
+        Line("M/M/C (all-accepting)", memoryAll, memoryAll, "M/M/C");
+        Line("T/T/C (all-accepting), warm", ttc, memoryAll, "M/M/C");
+        if (onlyTiled)
+            return 0;
         const double generic = BestSeconds(kRepeats, [&] { counter.CountCells(*t1, *map2, *mask); });
         Line("generic T/M/M", generic, memory, "M/M/M");
         HxRasterMap<unsigned char> c1(
