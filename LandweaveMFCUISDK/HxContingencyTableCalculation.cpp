@@ -3,6 +3,9 @@
 #include "HxIncompatibleMaskError.h"
 
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxRasterMapElement.h"
 
 #include <stdexcept>
 
@@ -170,4 +173,76 @@ HxContingencyCountMatrix CalculateContingencyTable(const HxMap& map1, const HxMa
         CountIfFirstMapIs<float>(result, counter, map1, map2, mask) ||
         CountIfFirstMapIs<double>(result, counter, map1, map2, mask);
     return result;
+}
+
+const HxMapElement* FindMapElement(const HxModelController& controller, const std::string& blockXmlId,
+                                   const HxMapElement::MapID& id)
+{
+    const auto* block = dynamic_cast<const HxElementaryModelBlock*>(controller.FindModelBlock(blockXmlId));
+    if (!block)
+        return nullptr;
+    for (const HxMapElement* element : block->GetMaps())
+        if (element && element->GetID() == id)
+            return element;
+    return nullptr;
+}
+
+namespace
+{
+void ReleaseMap(HxContingencyMapSlot& slot)
+{
+    slot.map = nullptr;
+    slot.access = ENoMap;
+    slot.copy.reset();
+}
+} // namespace
+
+template <class T> bool ReadMapCopy(HxContingencyMapSlot& slot, const HxRasterMapElement& element)
+{
+    const auto* source = dynamic_cast<const HxRasterMap<T>*>(&element.GetMap());
+    if (!source)
+        return false;
+    // An empty map of the same kind and file, loaded: the element's cells are not copied first.
+    auto copy = std::make_unique<HxRasterMap<T>>(source->GetType());
+    copy->SetFileName(source->GetFileName());
+    if (!copy->Load(true))
+        throw std::runtime_error("Cannot read map file '" + source->GetFileName().GetDisplayName() + "'.");
+    ReleaseMap(slot);
+    slot.map = copy.get();
+    slot.copy = std::move(copy);
+    slot.access = EOwnCopy;
+    return true;
+}
+
+template bool ReadMapCopy<unsigned char>(HxContingencyMapSlot&, const HxRasterMapElement&);
+template bool ReadMapCopy<unsigned short>(HxContingencyMapSlot&, const HxRasterMapElement&);
+template bool ReadMapCopy<short>(HxContingencyMapSlot&, const HxRasterMapElement&);
+template bool ReadMapCopy<unsigned int>(HxContingencyMapSlot&, const HxRasterMapElement&);
+template bool ReadMapCopy<int>(HxContingencyMapSlot&, const HxRasterMapElement&);
+template bool ReadMapCopy<float>(HxContingencyMapSlot&, const HxRasterMapElement&);
+template bool ReadMapCopy<double>(HxContingencyMapSlot&, const HxRasterMapElement&);
+
+EMapAccess GetMapForElement(HxContingencyMapSlot& slot, const HxRasterMapElement& element)
+{
+    if (element.IsCalculated())
+    {
+        ReleaseMap(slot);
+        slot.map = &element.GetMap();
+        slot.access = EModelMap;
+        return slot.access;
+    }
+    const auto& fileName = element.GetMap().GetFileName();
+    if (fileName.IsNoFile())
+    {
+        ReleaseMap(slot);
+        return slot.access;
+    }
+    if (slot.access == EOwnCopy && slot.map && !(slot.map->GetFileName() != fileName))
+        return slot.access;
+    ReleaseMap(slot);
+    ReadMapCopy<unsigned char>(slot, element) || ReadMapCopy<unsigned short>(slot, element) ||
+        ReadMapCopy<short>(slot, element) || ReadMapCopy<unsigned int>(slot, element) ||
+        ReadMapCopy<int>(slot, element) || ReadMapCopy<float>(slot, element) ||
+        ReadMapCopy<double>(slot, element);
+    return slot.access;
 }
