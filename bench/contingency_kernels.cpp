@@ -22,6 +22,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -315,13 +316,23 @@ int main(int argc, char** argv)
                     it.NextRow();
             }
         }
-        const double memory = BestSeconds(
-            kRepeats, [&] { counter.CountCells(InMemory(*map1), InMemory(*map2), InMemory(*mask)); });
-        const double ttt =
-            BestSeconds(kRepeats, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Tiled(*tm)); });
-        const double ttc =
-            BestSeconds(kRepeats, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Callback(acceptAll)); });
-        const double memoryAll = BestSeconds(kRepeats, [&] { counter.CountCells(*map1, *map2, acceptAll); });
+        // The peers take turns, so that a change of the machine's load between them does not decide
+        // the ratio; best of the turns each.
+        double memory = 1e300, ttt = 1e300, memoryAll = 1e300, ttc = 1e300;
+        for (int turn = 0; turn < kRepeats; ++turn)
+        {
+            memory = std::min(
+                memory,
+                BestSeconds(1,
+                            [&] { counter.CountCells(InMemory(*map1), InMemory(*map2), InMemory(*mask)); }));
+            ttt = std::min(ttt,
+                           BestSeconds(1, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Tiled(*tm)); }));
+            memoryAll =
+                std::min(memoryAll, BestSeconds(1, [&] { counter.CountCells(*map1, *map2, acceptAll); }));
+            ttc = std::min(
+                ttc,
+                BestSeconds(1, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Callback(acceptAll)); }));
+        }
         Line("M/M/M", memory, memory, "M/M/M");
         Line("T/T/T, warm", ttt, memory, "M/M/M");
         Line("M/M/C (all-accepting)", memoryAll, memoryAll, "M/M/C");
