@@ -254,17 +254,24 @@ int main(int argc, char** argv)
         std::printf("(%c) %s\n", masked ? 'a' : 'b',
                     masked ? "in-memory short mask, 0 in every seventh cell" : "all-accepting callback mask");
         HxContingencyCountMatrix ours;
-        const double kernel =
-            BestSeconds(kRepeats,
-                        [&]
-                        {
-                            ours = masked
-                                       ? counter.CountCells(InMemory(*map1), InMemory(*map2), InMemory(*mask))
-                                       : counter.CountCells(*map1, *map2, acceptAll);
-                        });
+        // The kernel and the floor take turns; best of the turns each.
+        double kernel = 1e300, floor = 1e300;
         volatile uint64_t sink = 0;
-        const double floor = BestSeconds(
-            kRepeats, [&] { sink = Floor(a.data(), b.data(), masked ? maskCells.data() : nullptr, n); });
+        for (int turn = 0; turn < kRepeats; ++turn)
+        {
+            kernel = std::min(
+                kernel, BestSeconds(1,
+                                    [&]
+                                    {
+                                        ours = masked ? counter.CountCells(InMemory(*map1), InMemory(*map2),
+                                                                           InMemory(*mask))
+                                                      : counter.CountCells(*map1, *map2, acceptAll);
+                                    }));
+            floor = std::min(
+                floor,
+                BestSeconds(1, [&]
+                            { sink = Floor(a.data(), b.data(), masked ? maskCells.data() : nullptr, n); }));
+        }
         (void)sink;
         const Peer numpy = Numpy(folder, rows, cols, masked);
         if (numpy.seconds < 0)
