@@ -141,20 +141,25 @@ int main(int argc, char** argv)
     for (bool masked : {true, false})
     {
         HxContingencyCountMatrix direct, calculated;
-        const double kernel =
-            BestSeconds(kRepeats,
-                        [&]
-                        {
-                            direct = masked
-                                         ? counter.CountCells(InMemory(map1), InMemory(map2), InMemory(area))
-                                         : counter.CountCells(map1, map2, acceptAll);
-                        });
-        const double calculation = BestSeconds(kRepeats,
-                                               [&] {
-                                                   calculated =
-                                                       CalculateContingencyTable(map1, legend1, map2, legend2,
-                                                                                 masked ? &area : nullptr);
-                                               });
+        // The two take turns; best of the turns each.
+        double kernel = 1e300, calculation = 1e300;
+        for (int turn = 0; turn < kRepeats; ++turn)
+        {
+            kernel = std::min(
+                kernel, BestSeconds(1,
+                                    [&]
+                                    {
+                                        direct = masked ? counter.CountCells(InMemory(map1), InMemory(map2),
+                                                                             InMemory(area))
+                                                        : counter.CountCells(map1, map2, acceptAll);
+                                    }));
+            calculation = std::min(calculation, BestSeconds(1,
+                                                            [&] {
+                                                                calculated = CalculateContingencyTable(
+                                                                    map1, legend1, map2, legend2,
+                                                                    masked ? &area : nullptr);
+                                                            }));
+        }
         if (direct != calculated)
         {
             std::printf("  COUNTS DIFFER FROM THE KERNEL'S\n");
