@@ -78,7 +78,9 @@ uint64_t Sum(const std::vector<std::vector<int64_t>>& matrix)
 }
 
 // The floor: every byte (and mask value) added into one 64-bit sum, as the compiler vectorises it.
-__attribute__((noinline)) uint64_t Floor(const unsigned char* a, const unsigned char* b, const short* mask,
+// At -O2 this compiler's cheap cost model leaves the widening sum scalar, which is not the floor
+// meant: the vectoriser is asked for here, for this function only.
+__attribute__((noinline, optimize("tree-vectorize"))) uint64_t Floor(const unsigned char* a, const unsigned char* b, const short* mask,
                                          std::size_t n)
 {
     uint64_t sum = 0;
