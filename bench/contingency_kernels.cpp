@@ -80,8 +80,8 @@ uint64_t Sum(const std::vector<std::vector<int64_t>>& matrix)
 // The floor: every byte (and mask value) added into one 64-bit sum, as the compiler vectorises it.
 // At -O2 this compiler's cheap cost model leaves the widening sum scalar, which is not the floor
 // meant: the vectoriser is asked for here, for this function only.
-__attribute__((noinline, optimize("tree-vectorize"))) uint64_t Floor(const unsigned char* a, const unsigned char* b, const short* mask,
-                                         std::size_t n)
+__attribute__((noinline, optimize("tree-vectorize"))) uint64_t
+Floor(const unsigned char* a, const unsigned char* b, const short* mask, std::size_t n)
 {
     uint64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i)
@@ -347,7 +347,11 @@ int main(int argc, char** argv)
         Line("M/M/C (all-accepting)", memoryAll, memoryAll, "M/M/C");
         Line("T/T/C (all-accepting), warm", ttc, memoryAll, "M/M/C");
         if (onlyTiled)
+        {
+            LandweaveLib::MapData::g_RasterMapCacheDirectory.clear();
+            fs::remove_all(folder);
             return 0;
+        }
         const double generic = BestSeconds(kRepeats, [&] { counter.CountCells(*t1, *map2, *mask); });
         Line("generic T/M/M", generic, memory, "M/M/M");
         HxRasterMap<unsigned char> c1(
