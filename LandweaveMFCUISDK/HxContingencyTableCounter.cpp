@@ -1,4 +1,4 @@
-#include "LandweaveMFCUISDK/HxContingencyTableCounter.h"
+#include "HxContingencyTableCounterImpl.h"
 
 #include "LandweaveLib/HxMapLegend.h"
 
@@ -8,6 +8,19 @@ short AcceptAllCells(uint32_t /*row*/, uint32_t /*col*/)
 {
     return 1;
 }
+
+namespace HxContingency
+{
+bool AcceptsEveryCell(const HxCallbackRasterMapData<short>& mask)
+{
+    using Getter = short (*)(uint32_t, uint32_t);
+    const auto* callback = dynamic_cast<const HxFunctionRasterMapCallback<short>*>(mask.GetCallback().get());
+    if (!callback)
+        return false;
+    const Getter* getter = callback->GetGetter().target<Getter>();
+    return getter && *getter == &AcceptAllCells;
+}
+} // namespace HxContingency
 
 namespace
 {

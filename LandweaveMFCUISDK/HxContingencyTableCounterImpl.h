@@ -13,6 +13,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace HxContingency
 {
@@ -45,6 +46,15 @@ public:
                 }
             }
         }
+    }
+
+    /// The class of every value by its bit pattern as an unsigned number; null without a table.
+    const int32_t* Table() const
+    {
+        if constexpr (Tabled)
+            return m_Table.get();
+        else
+            return nullptr;
     }
 
     int32_t operator()(T value)
@@ -80,18 +90,228 @@ private:
     int32_t m_LastClass = -1;
 };
 
-/// Walks rows × cols cells in row-major order and counts into `counts` (nClasses2 per row).
-/// The iterators stand at the first cell; they are stepped for every cell and take their row step
-/// after every row, also a row of no columns.
-template <class T1, class T2, class It1, class It2, class ItM>
-void Walk(int64_t* counts, std::size_t nClasses2, uint32_t rows, uint32_t cols, It1& it1, It2& it2, ItM& itm,
-          HxCellClassifier<T1>& classify1, HxCellClassifier<T2>& classify2)
+template <class Data> struct IsCallbackData : std::false_type
 {
+};
+template <class T> struct IsCallbackData<HxCallbackRasterMapData<T>> : std::true_type
+{
+};
+
+/// Whether the mask is the calculation's all-accepting one: callback cells whose getter is
+/// `AcceptAllCells`. Such a mask is read as 1 at every cell without calling the getter.
+bool AcceptsEveryCell(const HxCallbackRasterMapData<short>& mask);
+template <class MaskData> bool AcceptsEveryCell(const MaskData& /*mask*/)
+{
+    return false;
+}
+
+/// Moves an iterator along its row by `n` cells.
+template <class It> void Skip(It& it, uint32_t n)
+{
+    constexpr uint32_t step = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+    for (; n > step; n -= step)
+        it += static_cast<int32_t>(step);
+    it += static_cast<int32_t>(n);
+}
+
+/// Counts rows of 8- and 16-bit cells without a branch per cell. Each value's class becomes an
+/// offset into a matrix with a spare row and a spare column that take every cell that does not
+/// count; a cell outside the mask goes to the spare corner. Several partial matrices take turns
+/// cell by cell, so that neighbouring cells of one class pair do not wait for each other's
+/// increment.
+template <class T1, class T2> class HxTabledRowCounter
+{
+public:
+    /// Whether class tables of these sizes and a matrix of these classes fit the offsets.
+    static bool Fits(std::size_t n1, std::size_t n2)
+    {
+        return (n1 + 1) * (n2 + 1) <= std::numeric_limits<uint32_t>::max();
+    }
+
+    HxTabledRowCounter(const int32_t* table1, const int32_t* table2, std::size_t n1, std::size_t n2)
+        : m_N1(n1), m_N2(n2), m_Width(n2 + 1), m_Size((n1 + 1) * (n2 + 1)),
+          m_Partials(m_Size <= kSmallMatrix ? kPartials : 1), m_Offsets1(TableSize<T1>()),
+          m_Offsets2(TableSize<T2>()), m_Counts(m_Partials * m_Size)
+    {
+        for (std::size_t u = 0; u < m_Offsets1.size(); ++u)
+            m_Offsets1[u] = static_cast<uint32_t>((table1[u] >= 0 ? std::size_t(table1[u]) : n1) * m_Width);
+        for (std::size_t u = 0; u < m_Offsets2.size(); ++u)
+            m_Offsets2[u] = static_cast<uint32_t>(table2[u] >= 0 ? std::size_t(table2[u]) : n2);
+    }
+
+    /// Counts `cols` cells; without a mask every cell is inside.
+    void CountRow(const T1* a, const T2* b, const short* mask, uint32_t cols)
+    {
+        if (mask)
+            Count<true>(a, b, mask, cols);
+        else
+            Count<false>(a, b, mask, cols);
+    }
+
+    /// Adds the counted cells into `counts`, n1 rows of n2.
+    void AddTo(int64_t* counts) const
+    {
+        for (std::size_t p = 0; p < m_Partials; ++p)
+            for (std::size_t i = 0; i < m_N1; ++i)
+                for (std::size_t j = 0; j < m_N2; ++j)
+                    counts[i * m_N2 + j] += static_cast<int64_t>(m_Counts[p * m_Size + i * m_Width + j]);
+    }
+
+private:
+    static constexpr std::size_t kPartials = 4;
+    static constexpr std::size_t kSmallMatrix = std::size_t(1) << 16;
+
+    static constexpr uint32_t kBlock = 64;
+    static constexpr std::size_t kPrefetchBytes = 2048;
+
+    template <class T> static constexpr std::size_t TableSize() { return std::size_t(1) << (8 * sizeof(T)); }
+    // A hint only: an address past the cells is never read.
+    template <class T> static void Prefetch(const T* cells)
+    {
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(cells) + kPrefetchBytes));
+    }
+
+    template <bool Masked> void Count(const T1* a, const T2* b, const short* mask, uint32_t cols)
+    {
+        using U1 = std::make_unsigned_t<T1>;
+        using U2 = std::make_unsigned_t<T2>;
+        const uint32_t* const o1 = m_Offsets1.data();
+        const uint32_t* const o2 = m_Offsets2.data();
+        const uint32_t spare = static_cast<uint32_t>(m_Size - 1);
+        const auto index = [&](uint32_t c)
+        {
+            const uint32_t k = o1[static_cast<U1>(a[c])] + o2[static_cast<U2>(b[c])];
+            if constexpr (Masked)
+                return mask[c] > 0 ? k : spare;
+            else
+                return k;
+        };
+        uint64_t* const p0 = m_Counts.data();
+        uint32_t c = 0;
+        if (m_Partials == kPartials)
+        {
+            uint64_t* const p1 = p0 + m_Size;
+            uint64_t* const p2 = p1 + m_Size;
+            uint64_t* const p3 = p2 + m_Size;
+            // The cells ahead are asked for in software as well: the hardware stops at the end of a
+            // page, and tiled cells lie in pages of their own, not in the large pages of an array.
+            for (; cols - c >= kBlock; c += kBlock)
+            {
+                Prefetch(a + c);
+                Prefetch(b + c);
+                if constexpr (Masked)
+                {
+                    Prefetch(mask + c);
+                    Prefetch(mask + c + kBlock / 2);
+                }
+                for (uint32_t k = c; k < c + kBlock; k += 4)
+                {
+                    ++p0[index(k)];
+                    ++p1[index(k + 1)];
+                    ++p2[index(k + 2)];
+                    ++p3[index(k + 3)];
+                }
+            }
+            for (; cols - c >= 4; c += 4)
+            {
+                ++p0[index(c)];
+                ++p1[index(c + 1)];
+                ++p2[index(c + 2)];
+                ++p3[index(c + 3)];
+            }
+        }
+        for (; c < cols; ++c)
+            ++p0[index(c)];
+    }
+
+    const std::size_t m_N1;
+    const std::size_t m_N2;
+    const std::size_t m_Width;
+    const std::size_t m_Size;
+    const std::size_t m_Partials;
+    std::vector<uint32_t> m_Offsets1;
+    std::vector<uint32_t> m_Offsets2;
+    std::vector<uint64_t> m_Counts;
+};
+
+/// Counts one row through the classifiers, testing in the contract's order.
+template <class T1, class T2>
+void CountRowByCell(int64_t* counts, std::size_t nClasses2, const T1* a, const T2* b, const short* mask,
+                    uint32_t cols, HxCellClassifier<T1>& classify1, HxCellClassifier<T2>& classify2)
+{
+    for (uint32_t c = 0; c < cols; ++c)
+    {
+        if (mask && mask[c] <= 0)
+            continue;
+        const int32_t i = classify1(a[c]);
+        if (i < 0)
+            continue;
+        const int32_t j = classify2(b[c]);
+        if (j >= 0)
+            ++counts[static_cast<std::size_t>(i) * nClasses2 + static_cast<std::size_t>(j)];
+    }
+}
+
+/// Walks rows × cols cells in row-major order and counts into `counts` (nClasses2 per row).
+/// The iterators stand at the first cell; they are stepped over every cell and take their row step
+/// after every row, also a row of no columns, so tiles change exactly where a cell walk changes
+/// them. Maps whose cells lie in memory or in tiles are counted a row at a time from the cells
+/// themselves, with a mask of the same kinds or the all-accepting one; a callback map is read cell
+/// by cell, each read only where the contract makes it.
+template <class Data1, class Data2, class MaskData, class T1, class T2, class It1, class It2, class ItM>
+void Walk(int64_t* counts, std::size_t nClasses1, std::size_t nClasses2, uint32_t rows, uint32_t cols,
+          It1& it1, It2& it2, ItM& itm, bool acceptAll, HxCellClassifier<T1>& classify1,
+          HxCellClassifier<T2>& classify2)
+{
+    constexpr bool cellRows = !IsCallbackData<Data1>::value && !IsCallbackData<Data2>::value;
+    constexpr bool maskRows = !IsCallbackData<MaskData>::value;
+    if constexpr (cellRows)
+    {
+        if (maskRows || acceptAll)
+        {
+            const auto walkRows = [&](auto&& countRow)
+            {
+                for (uint32_t r = 0; r < rows; ++r)
+                {
+                    const short* mask = nullptr;
+                    if constexpr (maskRows)
+                        mask = itm.GetCell();
+                    countRow(it1.GetCell(), it2.GetCell(), mask);
+                    Skip(it1, cols);
+                    Skip(it2, cols);
+                    if constexpr (maskRows)
+                        Skip(itm, cols);
+                    it1.NextRow();
+                    it2.NextRow();
+                    itm.NextRow();
+                }
+            };
+            bool counted = false;
+            if constexpr (HxCellClassifier<T1>::Tabled && HxCellClassifier<T2>::Tabled)
+            {
+                if (classify1.Table() && classify2.Table() &&
+                    HxTabledRowCounter<T1, T2>::Fits(nClasses1, nClasses2))
+                {
+                    HxTabledRowCounter<T1, T2> counter(classify1.Table(), classify2.Table(), nClasses1,
+                                                       nClasses2);
+                    walkRows([&](const T1* a, const T2* b, const short* mask)
+                             { counter.CountRow(a, b, mask, cols); });
+                    counter.AddTo(counts);
+                    counted = true;
+                }
+            }
+            if (!counted)
+                walkRows([&](const T1* a, const T2* b, const short* mask)
+                         { CountRowByCell(counts, nClasses2, a, b, mask, cols, classify1, classify2); });
+            return;
+        }
+    }
     for (uint32_t r = 0; r < rows; ++r)
     {
         for (uint32_t c = 0; c < cols; ++c)
         {
-            const short inside = *itm;
+            const short inside = acceptAll ? short(1) : short(*itm);
             if (inside > 0)
             {
                 const int32_t i = classify1(*it1);
@@ -137,7 +357,8 @@ HxContingencyCountMatrix CountData(const HxMapLegend& legend1, const HxMapLegend
     HxCellClassifier<T2> classify2(legend2, map2.HasNoDataValue(), map2.GetNoDataValue(), cells);
     {
         auto itm = mask.begin();
-        Walk(counts.data(), nClasses2, rows, cols, it1, it2, itm, classify1, classify2);
+        Walk<Data1, Data2, MaskData>(counts.data(), result.size(), nClasses2, rows, cols, it1, it2, itm,
+                                     AcceptsEveryCell(mask), classify1, classify2);
     }
     for (std::size_t i = 0; i < result.size(); ++i)
         std::copy_n(counts.begin() + i * nClasses2, nClasses2, result[i].begin());

@@ -9,7 +9,8 @@
 // and a float pair. Goals: ≥ 5 × faster than numpy and within 3 × of the floor in both cases,
 // tiled within 1.5 × of in memory.
 //
-//   bench_contingency_kernels [scale]   scale divides every side (default 1), for quick runs
+//   bench_contingency_kernels [scale] [tiled]   scale divides every side (default 1), for quick
+//                                               runs; "tiled" times only the tiled kernels
 
 #include "LandweaveMFCUISDK/HxContingencyTableCounter.h"
 
@@ -21,6 +22,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,8 +78,10 @@ uint64_t Sum(const std::vector<std::vector<int64_t>>& matrix)
 }
 
 // The floor: every byte (and mask value) added into one 64-bit sum, as the compiler vectorises it.
-__attribute__((noinline)) uint64_t Floor(const unsigned char* a, const unsigned char* b, const short* mask,
-                                         std::size_t n)
+// At -O2 this compiler's cheap cost model leaves the widening sum scalar, which is not the floor
+// meant: the vectoriser is asked for here, for this function only.
+__attribute__((noinline, optimize("tree-vectorize"))) uint64_t
+Floor(const unsigned char* a, const unsigned char* b, const short* mask, std::size_t n)
 {
     uint64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i)
@@ -244,22 +248,32 @@ int main(int argc, char** argv)
     std::printf("Contingency counting, %u x %u unsigned char maps, 20 x 20 classes, best of %d\n", rows, cols,
                 kRepeats);
     int failures = 0;
+    const bool onlyTiled = argc > 2 && std::string(argv[2]) == "tiled";
     for (bool masked : {true, false})
     {
+        if (onlyTiled)
+            break;
         std::printf("(%c) %s\n", masked ? 'a' : 'b',
                     masked ? "in-memory short mask, 0 in every seventh cell" : "all-accepting callback mask");
         HxContingencyCountMatrix ours;
-        const double kernel =
-            BestSeconds(kRepeats,
-                        [&]
-                        {
-                            ours = masked
-                                       ? counter.CountCells(InMemory(*map1), InMemory(*map2), InMemory(*mask))
-                                       : counter.CountCells(*map1, *map2, acceptAll);
-                        });
+        // The kernel and the floor take turns; best of the turns each.
+        double kernel = 1e300, floor = 1e300;
         volatile uint64_t sink = 0;
-        const double floor = BestSeconds(
-            kRepeats, [&] { sink = Floor(a.data(), b.data(), masked ? maskCells.data() : nullptr, n); });
+        for (int turn = 0; turn < kRepeats; ++turn)
+        {
+            kernel = std::min(
+                kernel, BestSeconds(1,
+                                    [&]
+                                    {
+                                        ours = masked ? counter.CountCells(InMemory(*map1), InMemory(*map2),
+                                                                           InMemory(*mask))
+                                                      : counter.CountCells(*map1, *map2, acceptAll);
+                                    }));
+            floor = std::min(
+                floor,
+                BestSeconds(1, [&]
+                            { sink = Floor(a.data(), b.data(), masked ? maskCells.data() : nullptr, n); }));
+        }
         (void)sink;
         const Peer numpy = Numpy(folder, rows, cols, masked);
         if (numpy.seconds < 0)
@@ -311,14 +325,33 @@ int main(int argc, char** argv)
                     it.NextRow();
             }
         }
-        const double memory = BestSeconds(
-            kRepeats, [&] { counter.CountCells(InMemory(*map1), InMemory(*map2), InMemory(*mask)); });
-        const double ttt =
-            BestSeconds(kRepeats, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Tiled(*tm)); });
-        const double ttc =
-            BestSeconds(kRepeats, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Callback(acceptAll)); });
+        // The peers take turns, so that a change of the machine's load between them does not decide
+        // the ratio; best of the turns each.
+        double memory = 1e300, ttt = 1e300, memoryAll = 1e300, ttc = 1e300;
+        for (int turn = 0; turn < kRepeats; ++turn)
+        {
+            memory = std::min(
+                memory,
+                BestSeconds(1,
+                            [&] { counter.CountCells(InMemory(*map1), InMemory(*map2), InMemory(*mask)); }));
+            ttt = std::min(ttt,
+                           BestSeconds(1, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Tiled(*tm)); }));
+            memoryAll =
+                std::min(memoryAll, BestSeconds(1, [&] { counter.CountCells(*map1, *map2, acceptAll); }));
+            ttc = std::min(
+                ttc,
+                BestSeconds(1, [&] { counter.CountCells(Tiled(*t1), Tiled(*t2), Callback(acceptAll)); }));
+        }
+        Line("M/M/M", memory, memory, "M/M/M");
         Line("T/T/T, warm", ttt, memory, "M/M/M");
-        Line("T/T/C (all-accepting), warm", ttc, memory, "M/M/M");
+        Line("M/M/C (all-accepting)", memoryAll, memoryAll, "M/M/C");
+        Line("T/T/C (all-accepting), warm", ttc, memoryAll, "M/M/C");
+        if (onlyTiled)
+        {
+            LandweaveLib::MapData::g_RasterMapCacheDirectory.clear();
+            fs::remove_all(folder);
+            return 0;
+        }
         const double generic = BestSeconds(kRepeats, [&] { counter.CountCells(*t1, *map2, *mask); });
         Line("generic T/M/M", generic, memory, "M/M/M");
         HxRasterMap<unsigned char> c1(

@@ -33,6 +33,7 @@ uint32_t SystemPageSize()
 
 std::atomic<uint32_t> g_PageSize{SystemPageSize()};
 std::atomic<int> g_ViewFailures{0};
+std::atomic<uint64_t> g_MappedViews{0};
 // Temporary files alive, so that the page size is never changed under one.
 std::atomic<int> g_LiveFiles{0};
 
@@ -262,6 +263,7 @@ void* HxMemoryMappedTemporaryFile::GetView(int64_t offset, std::size_t bytes, vo
         munmap(view, length);
         return nullptr;
     }
+    g_MappedViews.fetch_add(1, std::memory_order_relaxed);
     base = view;
     return static_cast<char*>(view) + delta;
 }
@@ -347,6 +349,11 @@ void HxMemoryMappedTemporaryFile::SetPageSizeForTesting(uint32_t pageSize)
 void HxMemoryMappedTemporaryFile::SetViewFailuresForTesting(int count)
 {
     g_ViewFailures = count;
+}
+
+uint64_t HxMemoryMappedTemporaryFile::GetMappedViewCountForTesting()
+{
+    return g_MappedViews.load();
 }
 
 } // namespace LandweaveLib::IO

@@ -44,6 +44,8 @@ public:
     {
         m_Setter(row, col, value);
     }
+    /// The getter, for readers that recognise a known function behind it.
+    const Getter& GetGetter() const { return m_Getter; }
 
 private:
     Getter m_Getter;

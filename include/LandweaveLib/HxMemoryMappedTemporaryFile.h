@@ -94,8 +94,10 @@ public:
     /// restores the system's); it throws `std::logic_error` while any temporary file exists or for
     /// a size that is no such multiple. `SetViewFailuresForTesting(n)` makes the next n views
     /// fail to map (a negative n: every view until it is called again with 0).
+    /// `GetMappedViewCountForTesting` answers how many views the process has mapped so far.
     static void SetPageSizeForTesting(uint32_t pageSize);
     static void SetViewFailuresForTesting(int count);
+    static uint64_t GetMappedViewCountForTesting();
 
 protected:
     /// Creates the file of `size` bytes and reserves its blocks; the constructors call it.

@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/HxContingencyTableCounter.h"
 
+#include "HxContingencyReference.h"
 #include "HxRasterTestMaps.h"
 #include "HxTiledStorageSupport.h"
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace RasterTest;
+using ContingencyTest::ReferenceCount;
 using LandweaveLib::MapData::HxCallbackRasterMapData;
 using LandweaveLib::MapData::HxFunctionRasterMapCallback;
 using LandweaveLib::MapData::HxInMemoryRasterMapData;
@@ -30,37 +32,6 @@ using LandweaveLib::MapData::HxTiledRasterMapData;
 
 namespace
 {
-/// Plain loops over the cells: the rule every count follows, asked of the maps and legends directly.
-template <class T1, class T2>
-HxContingencyCountMatrix ReferenceCount(const HxMapLegend& legend1, const HxMapLegend& legend2,
-                                        const HxRasterMap<T1>& map1, const HxRasterMap<T2>& map2,
-                                        const HxRasterMap<short>& mask)
-{
-    const int n1 = legend1.GetNClasses();
-    const int n2 = legend2.GetNClasses();
-    HxContingencyCountMatrix result(std::max(n1, 0), std::vector<int64_t>(std::max(n2, 0)));
-    for (uint32_t r = 0; r < map1.NRows(); ++r)
-        for (uint32_t c = 0; c < map1.NCols(); ++c)
-        {
-            if (mask(r, c) <= 0)
-                continue;
-            const T1 x1 = map1(r, c);
-            if (map1.HasNoDataValue() && x1 == map1.GetNoDataValue())
-                continue;
-            const int i = legend1.GetLegendIndex(static_cast<double>(x1));
-            if (i < 0 || i >= n1)
-                continue;
-            const T2 x2 = map2(r, c);
-            if (map2.HasNoDataValue() && x2 == map2.GetNoDataValue())
-                continue;
-            const int j = legend2.GetLegendIndex(static_cast<double>(x2));
-            if (j < 0 || j >= n2)
-                continue;
-            ++result[i][j];
-        }
-    return result;
-}
-
 /// Calls the instance of the cell-data classes of the three maps' storage kinds; false for a
 /// combination without an instance of its own.
 template <class T1, class T2>
@@ -508,15 +479,24 @@ TEST_F(ContingencyCountTest, TilesAreFetchedOncePerCountAtTheirRowAndGivenBack)
     data1.ReleaseUnusedData();
     EXPECT_EQ(0u, data1.MappedTileCount());
 
-    // Forcing the map to give up its tiles at every cell keeps the one the count stands on.
+    // Forcing the map to give up its tiles at every cell keeps the one the count stands on: every
+    // tile is mapped once, at its first row, and never again.
+    using LandweaveLib::IO::HxMemoryMappedTemporaryFile;
+    std::vector<uint64_t> viewsAtRow(rows, 0);
+    const uint64_t viewsBefore = HxMemoryMappedTemporaryFile::GetMappedViewCountForTesting();
     cbMask->onRead = [&](uint32_t r, uint32_t c)
     {
         data1.ReleaseUnusedData();
         if (c == 0)
+        {
             mappedAtRow[r] = data1.MappedTileCount();
+            viewsAtRow[r] = HxMemoryMappedTemporaryFile::GetMappedViewCountForTesting() - viewsBefore;
+        }
     };
     EXPECT_EQ(expected, counter.CountCells(*map1, *map2, *mask));
     EXPECT_EQ(std::vector<uint32_t>(rows, 1), mappedAtRow);
+    EXPECT_EQ((std::vector<uint64_t>{1, 1, 1, 2, 2, 2, 3}), viewsAtRow);
+    EXPECT_EQ(3u, HxMemoryMappedTemporaryFile::GetMappedViewCountForTesting() - viewsBefore);
     data1.ReleaseUnusedData();
     EXPECT_EQ(0u, data1.MappedTileCount());
     EXPECT_EQ(2u, std::count(log.begin(), log.end(), "m acquire 0 0"));
@@ -548,8 +528,11 @@ TEST_F(ContingencyCountTest, TilesOfDifferentHeightsChangeAtTheirOwnRowEnds)
     d1.ReleaseUnusedData();
     d2.ReleaseUnusedData();
     dm.ReleaseUnusedData();
+    using LandweaveLib::IO::HxMemoryMappedTemporaryFile;
+    const uint64_t viewsBefore = HxMemoryMappedTemporaryFile::GetMappedViewCountForTesting();
     EXPECT_EQ(expected, counter.CountCells(d1, d2, dm));
     // Each tile was fetched once and given back: the maps hold every tile and give each up.
+    EXPECT_EQ(2u + 7u + 4u, HxMemoryMappedTemporaryFile::GetMappedViewCountForTesting() - viewsBefore);
     EXPECT_EQ(2u, d1.MappedTileCount());
     EXPECT_EQ(7u, d2.MappedTileCount());
     EXPECT_EQ(4u, dm.MappedTileCount());
@@ -646,6 +629,64 @@ TEST_F(ContingencyCountTest, AllAcceptingCallbackMaskCountsEveryClassifiedCell)
 
 namespace
 {
+short AcceptAllButEveryThirdColumn(uint32_t /*row*/, uint32_t col)
+{
+    return col % 3 == 2 ? 0 : 1;
+}
+
+TEST_F(ContingencyCountTest, AllAcceptingMaskOverRowsOfCellsEqualsAMaskOfOnes)
+{
+    // Enough cells for class tables, and a row length that leaves cells after the last group of four.
+    constexpr uint32_t rows = 300, cols = 250;
+    std::vector<double> values1(rows * cols), values2(rows * cols), ones(rows * cols, 1.0), some(rows * cols);
+    for (std::size_t k = 0; k < values1.size(); ++k)
+    {
+        values1[k] = double(k / 3 % 7);
+        values2[k] = double(k * 5 % 6);
+        some[k] = k % cols % 3 == 2 ? 0 : 1;
+    }
+    const HxExtentInfo extent(0, 0, cols, rows, 1.0);
+    const HxRasterMap<short> acceptAll(rows, cols, extent, &AcceptAllCells,
+                                       HxFunctionRasterMapCallback<short>::Setter());
+    // A getter of the same form that is not `AcceptAllCells` is read at every cell.
+    const HxRasterMap<short> lookAlike(rows, cols, extent, &AcceptAllButEveryThirdColumn,
+                                       HxFunctionRasterMapCallback<short>::Setter());
+    auto onesMap = MakeMap<short>(EInMemory, rows, cols, ones);
+    auto someMap = MakeMap<short>(EInMemory, rows, cols, some);
+    const HxContingencyTableCounter counter(&legend1, &legend2);
+    const auto check = [&](auto t1, auto t2)
+    {
+        using T1 = decltype(t1);
+        using T2 = decltype(t2);
+        for (HxRasterMapType kind1 : Kinds)
+            for (HxRasterMapType kind2 : Kinds)
+            {
+                SCOPED_TRACE(std::string(typeid(T1).name()) + "/" + typeid(T2).name() + " " +
+                             KindName(kind1) + "/" + KindName(kind2));
+                auto map1 = MakeMap<T1>(kind1, rows, cols, values1);
+                auto map2 = MakeMap<T2>(kind2, rows, cols, values2);
+                map1->SetNoDataValue(true, T1(5));
+                map2->SetNoDataValue(true, T2(0));
+                EXPECT_EQ(ReferenceCount(legend1, legend2, *map1, *map2, *onesMap),
+                          counter.CountCells(*map1, *map2, acceptAll));
+                EXPECT_EQ(ReferenceCount(legend1, legend2, *map1, *map2, *someMap),
+                          counter.CountCells(*map1, *map2, lookAlike));
+                HxContingencyCountMatrix bySpecialised;
+                if (CountByStorage(counter, *map1, *map2, acceptAll, bySpecialised))
+                {
+                    EXPECT_EQ(ReferenceCount(legend1, legend2, *map1, *map2, *onesMap), bySpecialised);
+                }
+                if (CountByStorage(counter, *map1, *map2, lookAlike, bySpecialised))
+                {
+                    EXPECT_EQ(ReferenceCount(legend1, legend2, *map1, *map2, *someMap), bySpecialised);
+                }
+            }
+    };
+    check((unsigned char)0, (unsigned char)0);
+    check(short(), (unsigned short)0);
+    check(int(), float());
+}
+
 TEST_F(ContingencyCountTest, ClassTablesOfSmallCellTypesAgreeWithPlainLoops)
 {
     // Enough cells that 8- and 16-bit maps are classified through a table of every value.
