@@ -6,6 +6,7 @@
 #include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxProfile.h"
+#include "LandweaveMFCUISDK/HxScenarioManagerDlg.h"
 #include "LandweaveMFCUISDK/HxSettings.h"
 #include "LandweaveMFCUISDK/HxXvcFinder.h"
 
@@ -73,4 +74,34 @@ void HxMainWindowContentAnalysisBase::OnStartXVCClicked()
         LandweaveLib::UI::ShowMessageBox(error.what(), "",
                                          LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
     }
+}
+
+HxMainWindowContentScenarioManagerBase::HxMainWindowContentScenarioManagerBase(wxWindow* parent)
+    : HxDynamicMainWindowContentDialog(parent), m_ScenarioManagerDlg(new HxScenarioManagerDlg())
+{
+}
+
+HxMainWindowContentScenarioManagerBase::~HxMainWindowContentScenarioManagerBase()
+{
+    // A page whose window was never made still owns the embedded page; otherwise its window does.
+    if (!m_DlgCreated)
+        delete m_ScenarioManagerDlg;
+}
+
+bool HxMainWindowContentScenarioManagerBase::OnInitDialog()
+{
+    if (!m_ScenarioManagerDlg->Create(this))
+        return false;
+    m_DlgCreated = true;
+    m_ScenarioManagerDlg->Show();
+    SetupLayout();
+    return true;
+}
+
+void HxMainWindowContentScenarioManagerBase::SetupLayout()
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_ScenarioManagerDlg, 1, wxEXPAND | wxALL, 5);
+    SetSizer(sizer);
+    Layout();
 }

@@ -2,6 +2,7 @@
 
 #include "LandweaveMFCUISDK/HxModelUIDialog.h"
 
+class HxScenarioManagerDlg;
 class HxSettings;
 class wxButton;
 class wxHyperlinkCtrl;
@@ -53,4 +54,26 @@ protected:
 private:
     wxButton* m_StartButton = nullptr;
     wxHyperlinkCtrl* m_DownloadLink = nullptr;
+};
+
+/// The scenario page: the integrated-scenario page (`HxScenarioManagerDlg`) as its child, made when
+/// the page is created and filling it. The model user interface reaches the embedded page with
+/// `GetScenarioManagerDlg` (for `SetModelController`), before or after the page is created. Window
+/// thread only.
+class HxMainWindowContentScenarioManagerBase : public HxDynamicMainWindowContentDialog
+{
+public:
+    explicit HxMainWindowContentScenarioManagerBase(wxWindow* parent = nullptr);
+    ~HxMainWindowContentScenarioManagerBase() override;
+
+    HxScenarioManagerDlg& GetScenarioManagerDlg() { return *m_ScenarioManagerDlg; }
+
+protected:
+    bool OnInitDialog() override;
+    virtual void SetupLayout();
+
+private:
+    /// Owned by the page until its window is made, then by the window as its child.
+    HxScenarioManagerDlg* m_ScenarioManagerDlg;
+    bool m_DlgCreated = false;
 };
