@@ -1,13 +1,22 @@
 #include "LandweaveMFCUISDK/HxGraphCtrlBase.h"
 
+#include "HxLibraryResources.h"
+#include "LandweaveMFCUISDK/HxDialogLayout.h"
+
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxSurfaceImage.h"
 
 #include <cairo.h>
 
+#include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
+#include <wx/dialog.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -231,4 +240,53 @@ void HxGraphCtrlBase::DrawYLabel(HxCanvas& canvas)
     cairo_rotate(cairo, -M_PI / 2);
     canvas.TextOut(-extent.x / 2, -extent.y / 2, text);
     cairo_restore(cairo);
+}
+
+// Templates of the dialogs that derived graph controls open.
+
+void LandweaveMFCUISDK::Resources::BuildGraphOptionsDialog(void* window)
+{
+    using Ids = HxGraphCtrlOptionsDlgResourceIds;
+    auto* dialog = static_cast<wxDialog*>(window);
+    dialog->SetTitle("Display options");
+    auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
+    const auto row = [&](int labelId, const char* label, int editId)
+    {
+        grid->Add(new wxStaticText(dialog, labelId, label), 0, wxALIGN_CENTER_VERTICAL);
+        auto* edit = new wxTextCtrl(dialog, editId, wxEmptyString, wxDefaultPosition, wxSize(90, -1));
+        edit->Hide();
+        grid->Add(edit);
+    };
+    row(Ids::IDC_MAX_Y_STATIC_, "Max Y:", Ids::IDC_MAX_Y_CONTROL_);
+    row(Ids::IDC_MIN_Y_STATIC_, "Min Y:", Ids::IDC_MIN_Y_CONTROL_);
+    row(Ids::IDC_MIN_X_STATIC_, "Min X:", Ids::IDC_MIN_X_CONTROL_);
+    row(Ids::IDC_MAX_X_STATIC_, "Max X:", Ids::IDC_MAX_X_CONTROL_);
+    LandweaveMFCUISDK::DialogViews::FinishOkCancel(*dialog, grid);
+}
+
+void LandweaveMFCUISDK::Resources::BuildGraphValueDialog(void* window)
+{
+    using Ids = HxGraphCtrlValueDlgResourceIds;
+    auto* dialog = static_cast<wxDialog*>(window);
+    dialog->SetTitle("Data point value");
+    auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
+    grid->Add(new wxStaticText(dialog, Ids::IDC_X_STATIC_, "X:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxTextCtrl(dialog, Ids::IDC_X_VALUE_EDIT_, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
+                             wxTE_RIGHT));
+    grid->Add(new wxStaticText(dialog, Ids::IDC_Y_STATIC_, "Y:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(
+        new wxTextCtrl(dialog, Ids::IDC_Y_VALUE_EDIT_, wxEmptyString, wxDefaultPosition, wxSize(90, -1)));
+    grid->Add(new wxStaticText(dialog, Ids::IDC_SERIES_STATIC_, "Data series:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxChoice(dialog, Ids::IDC_SERIES_COMBO_, wxDefaultPosition, wxSize(140, -1)));
+    LandweaveMFCUISDK::DialogViews::FinishOkCancel(*dialog, grid);
+}
+
+void LandweaveMFCUISDK::Resources::BuildGraphHostDialog(void* window)
+{
+    auto* dialog = static_cast<wxDialog*>(window);
+    dialog->SetTitle("Dialog");
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(
+        new wxButton(dialog, HxHxGraphCtrlDlgResourceIds::IDC_BTN_DISPLAY_OPTIONS_, "Display options"));
+    LandweaveMFCUISDK::DialogViews::FinishOkCancel(*dialog, content);
 }

@@ -4,7 +4,9 @@
 
 #include "HxDialogGuiSupport.h"
 
+#include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxGraphCtrlBase.h"
+#include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/HxSystemDiagramCtrl.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 
@@ -12,6 +14,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 
@@ -155,4 +158,37 @@ TEST(HxGraphControlsGui, GraphAndDiagramPaintTheirPixelsAndStoreOnlySettersDoNot
     EXPECT_EQ(clicked, (std::vector<std::string>{"Water"}));
     frame->Destroy();
     Settle();
+}
+
+TEST(HxGraphControlsGui, TheLibraryBuildsTheGraphDialogsWithTheirIdsAndTexts)
+{
+    const LandweaveMFCUISDK::MFCUtils::HxResourceHandle library;
+    for (int id : {8022, 8023, 8024})
+    {
+        const auto* resource = static_cast<const HxDialogResource*>(
+            LandweaveMFCUISDK::MFCUtils::FindResource(HxResourceDialog, id));
+        ASSERT_NE(resource, nullptr) << id;
+    }
+    const auto build = [](wxDialog& dialog, int id)
+    {
+        static_cast<const HxDialogResource*>(LandweaveMFCUISDK::MFCUtils::FindResource(HxResourceDialog, id))
+            ->build(&dialog);
+    };
+    wxDialog options(nullptr, 8022, "");
+    build(options, 8022);
+    EXPECT_EQ(options.GetTitle(), "Display options");
+    EXPECT_EQ(options.FindWindow(HxGraphCtrlOptionsDlgResourceIds::IDC_MAX_Y_STATIC_)->GetLabel(), "Max Y:");
+    EXPECT_EQ(options.FindWindow(HxGraphCtrlOptionsDlgResourceIds::IDC_MAX_X_STATIC_)->GetLabel(), "Max X:");
+    for (int edit : {8225, 8230, 8231, 8232})
+        EXPECT_FALSE(options.FindWindow(edit)->IsShown()) << edit;
+    wxDialog value(nullptr, 8023, "");
+    build(value, 8023);
+    EXPECT_EQ(value.GetTitle(), "Data point value");
+    EXPECT_EQ(value.FindWindow(HxGraphCtrlValueDlgResourceIds::IDC_SERIES_STATIC_)->GetLabel(),
+              "Data series:");
+    wxDialog host(nullptr, 8024, "");
+    build(host, 8024);
+    EXPECT_EQ(host.GetTitle(), "Dialog");
+    EXPECT_EQ(host.FindWindow(HxHxGraphCtrlDlgResourceIds::IDC_BTN_DISPLAY_OPTIONS_)->GetLabel(),
+              "Display options");
 }
