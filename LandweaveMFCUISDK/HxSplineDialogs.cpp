@@ -16,6 +16,7 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -60,6 +61,101 @@ bool Strictly(int value, int low, int high)
 {
     return value > low && value < high;
 }
+
+/// The graph area of the spline editors: frame, history band, ticks, grid, axes, curve and points.
+void DrawSplineGraph(HxCanvas& canvas, const HxSplineEditModel& model, bool ticks, bool grid, bool control)
+{
+    const HxPixelRect g = model.GetGraphRect();
+    const HxSpline& spline = model.GetSpline();
+    canvas.SetPen(0, 1, Black);
+    canvas.SetBrush(White);
+    // The dialog's graph is white inside a black frame; the control keeps its background and
+    // frames the graph last.
+    if (!control)
+        canvas.Rectangle(g);
+    if (model.UsesHistory())
+    {
+        canvas.FillRect(model.GetHistoryBand(), HistoryGrey);
+        canvas.FrameRect(g, Black);
+    }
+    if (ticks)
+    {
+        canvas.SetPen(0, 1, TickGrey);
+        for (int i = 0; i < HxSpline::NRoots(); ++i)
+        {
+            const int column = model.Column(HxSpline::Root(i));
+            if (Strictly(column, g.left, g.right - 1))
+            {
+                canvas.MoveTo(column, g.top + 1);
+                canvas.LineTo(column, g.bottom - 1);
+            }
+        }
+    }
+    if (grid)
+    {
+        canvas.SetPen(0, 1, Black);
+        HxGridLines vertical;
+        if (spline.GetMinX() == 0 && spline.GetMaxX() <= 30)
+            vertical = HxGridLines{0, 1, static_cast<int>(spline.GetMaxX() + 1)};
+        else
+            vertical = ComputeLines(spline.GetMinX(), spline.GetMaxX());
+        for (int i = 0; i < vertical.count; ++i)
+        {
+            const int column = model.Column(vertical.start + i * vertical.step);
+            if (Strictly(column, g.left, g.right - 1))
+            {
+                canvas.MoveTo(column, g.top + 1);
+                canvas.LineTo(column, g.bottom - 1);
+            }
+        }
+        const HxGridLines horizontal = ComputeLines(spline.GetMinY(), spline.GetMaxY());
+        for (int i = 0; i < horizontal.count; ++i)
+        {
+            const int row = model.Row(horizontal.start + i * horizontal.step);
+            if (Strictly(row, g.top, g.bottom - 1))
+            {
+                canvas.MoveTo(g.left + 1, row);
+                canvas.LineTo(g.right - 1, row);
+            }
+        }
+    }
+    canvas.SetPen(0, 1, Red);
+    const int zeroColumn = model.Column(0);
+    if (Strictly(zeroColumn, g.left, g.right - 1))
+    {
+        canvas.MoveTo(zeroColumn, g.top + 1);
+        canvas.LineTo(zeroColumn, g.bottom - 1);
+    }
+    const int zeroRow = model.Row(0);
+    if (Strictly(zeroRow, g.top, g.bottom - 1))
+    {
+        canvas.MoveTo(g.left + 1, zeroRow);
+        canvas.LineTo(g.right - 1, zeroRow);
+    }
+    canvas.SetPen(0, 2, Blue);
+    HxCanvasPolylineTarget curve(canvas);
+    LandweaveLib::SplineUtil::DrawSpline(curve, HxPixelRect{g.left + 8, g.top + 8, g.right - 7, g.bottom - 7},
+                                         spline);
+    canvas.SetPen(0, 1, Black);
+    const auto& rects = model.GetPointRects();
+    for (std::size_t i = 0; i < rects.size(); ++i)
+    {
+        const int cx = (rects[i].left + rects[i].right) / 2;
+        const int cy = (rects[i].top + rects[i].bottom) / 2;
+        if (cx < g.left + 8 || cx >= g.right - 8 || cy < g.top + 8 || cy >= g.bottom - 8)
+            continue;
+        if (model.GetSelection()[i])
+            canvas.SetBrush(Red);
+        else if (model.UsesHistory() && !(spline.GetXAt(i) > model.GetHistoryLastFixedX()))
+            canvas.SetBrush(FixedPoint);
+        else
+            canvas.SetBrush(White);
+        canvas.Ellipse(rects[i]);
+    }
+    if (control)
+        canvas.FrameRect(g, Black);
+}
+
 } // namespace
 
 // Edit point
@@ -361,7 +457,6 @@ void CSplineDialog::Paint()
     const HxPixelRect g = m_Model.GetGraphRect();
     if (g.Width() <= 16 || g.Height() <= 16)
         return;
-    const HxSpline& spline = m_Model.GetSpline();
     const auto checked = [this](int id)
     {
         auto* box = wxDynamicCast(FindWindow(id), wxCheckBox);
@@ -370,88 +465,7 @@ void CSplineDialog::Paint()
     HxDrawingSurface surface(g.Width(), g.Height());
     {
         HxCanvas canvas(surface);
-        canvas.SetPen(0, 1, Black);
-        canvas.SetBrush(White);
-        canvas.Rectangle(g);
-        if (m_Model.UsesHistory())
-        {
-            canvas.FillRect(m_Model.GetHistoryBand(), HistoryGrey);
-            canvas.FrameRect(g, Black);
-        }
-        if (checked(IDC_TICKS))
-        {
-            canvas.SetPen(0, 1, TickGrey);
-            for (int i = 0; i < HxSpline::NRoots(); ++i)
-            {
-                const int column = m_Model.Column(HxSpline::Root(i));
-                if (Strictly(column, g.left, g.right - 1))
-                {
-                    canvas.MoveTo(column, g.top + 1);
-                    canvas.LineTo(column, g.bottom - 1);
-                }
-            }
-        }
-        if (checked(IDC_GRID))
-        {
-            canvas.SetPen(0, 1, Black);
-            HxGridLines vertical;
-            if (spline.GetMinX() == 0 && spline.GetMaxX() <= 30)
-                vertical = HxGridLines{0, 1, static_cast<int>(spline.GetMaxX() + 1)};
-            else
-                vertical = ComputeLines(spline.GetMinX(), spline.GetMaxX());
-            for (int i = 0; i < vertical.count; ++i)
-            {
-                const int column = m_Model.Column(vertical.start + i * vertical.step);
-                if (Strictly(column, g.left, g.right - 1))
-                {
-                    canvas.MoveTo(column, g.top + 1);
-                    canvas.LineTo(column, g.bottom - 1);
-                }
-            }
-            const HxGridLines horizontal = ComputeLines(spline.GetMinY(), spline.GetMaxY());
-            for (int i = 0; i < horizontal.count; ++i)
-            {
-                const int row = m_Model.Row(horizontal.start + i * horizontal.step);
-                if (Strictly(row, g.top, g.bottom - 1))
-                {
-                    canvas.MoveTo(g.left + 1, row);
-                    canvas.LineTo(g.right - 1, row);
-                }
-            }
-        }
-        canvas.SetPen(0, 1, Red);
-        const int zeroColumn = m_Model.Column(0);
-        if (Strictly(zeroColumn, g.left, g.right - 1))
-        {
-            canvas.MoveTo(zeroColumn, g.top + 1);
-            canvas.LineTo(zeroColumn, g.bottom - 1);
-        }
-        const int zeroRow = m_Model.Row(0);
-        if (Strictly(zeroRow, g.top, g.bottom - 1))
-        {
-            canvas.MoveTo(g.left + 1, zeroRow);
-            canvas.LineTo(g.right - 1, zeroRow);
-        }
-        canvas.SetPen(0, 2, Blue);
-        HxCanvasPolylineTarget curve(canvas);
-        LandweaveLib::SplineUtil::DrawSpline(
-            curve, HxPixelRect{g.left + 8, g.top + 8, g.right - 7, g.bottom - 7}, spline);
-        canvas.SetPen(0, 1, Black);
-        const auto& rects = m_Model.GetPointRects();
-        for (std::size_t i = 0; i < rects.size(); ++i)
-        {
-            const int cx = (rects[i].left + rects[i].right) / 2;
-            const int cy = (rects[i].top + rects[i].bottom) / 2;
-            if (cx < g.left + 8 || cx >= g.right - 8 || cy < g.top + 8 || cy >= g.bottom - 8)
-                continue;
-            if (m_Model.GetSelection()[i])
-                canvas.SetBrush(Red);
-            else if (m_Model.UsesHistory() && !(spline.GetXAt(i) > m_Model.GetHistoryLastFixedX()))
-                canvas.SetBrush(FixedPoint);
-            else
-                canvas.SetBrush(White);
-            canvas.Ellipse(rects[i]);
-        }
+        DrawSplineGraph(canvas, m_Model, checked(IDC_TICKS), checked(IDC_GRID), false);
     }
     surface.BeginPixelAccess();
     dc.DrawBitmap(wxBitmap(HxSurfaceToImage(surface, surface.GetPixelRect())), 0, 0);
@@ -488,4 +502,131 @@ unsigned ShowModalSplineDialog(HxSpline& spline, bool useHistory, double fixedX)
 unsigned ShowReadOnlySplineDialog(HxSpline& spline, bool useHistory, double fixedX)
 {
     return ShowSplineDialog(spline, useHistory, fixedX, true);
+}
+
+// Control
+
+HxSplineCtrl::HxSplineCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE), m_Model(HxSplineEditModel::Kind::Control)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_List = new wxListBox(this, IDC_VALUES, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxBORDER_SIMPLE);
+    m_List->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    m_List->Hide();
+    Bind(wxEVT_SIZE,
+         [this](wxSizeEvent& event)
+         {
+             LayOut();
+             event.Skip();
+         });
+    Bind(wxEVT_PAINT,
+         [this](wxPaintEvent&)
+         {
+             wxPaintDC dc(this);
+             const wxSize client = GetClientSize();
+             if (client.x <= 0 || client.y <= 0)
+                 return;
+             HxDrawingSurface surface(client.x, client.y);
+             {
+                 HxCanvas canvas(surface);
+                 const wxColour face = GetBackgroundColour();
+                 canvas.FillRect(surface.GetPixelRect(), static_cast<uint32_t>(face.Red()) |
+                                                             (static_cast<uint32_t>(face.Green()) << 8) |
+                                                             (static_cast<uint32_t>(face.Blue()) << 16));
+                 const HxPixelRect g = m_Model.GetGraphRect();
+                 if (g.Width() > 16 && g.Height() > 16)
+                     DrawSplineGraph(canvas, m_Model, false, false, true);
+             }
+             surface.BeginPixelAccess();
+             dc.DrawBitmap(wxBitmap(HxSurfaceToImage(surface, surface.GetPixelRect())), 0, 0);
+         });
+    Bind(wxEVT_LEFT_DOWN,
+         [this](wxMouseEvent& event)
+         {
+             if (m_Model.IsReadOnly())
+                 return;
+             m_Model.ButtonDown(event.GetX(), event.GetY());
+             if (!HasCapture())
+                 CaptureMouse();
+             Refresh(false);
+         });
+    Bind(wxEVT_MOTION,
+         [this](wxMouseEvent& event)
+         {
+             if (m_Model.MoveTo(event.GetX(), event.GetY()))
+                 Refresh(false);
+         });
+    const auto release = [this]
+    {
+        if (HasCapture())
+            ReleaseMouse();
+        if (m_Model.IsDragging())
+        {
+            m_Model.ButtonUp();
+            UpdatePointList();
+        }
+    };
+    Bind(wxEVT_LEFT_UP, [release](wxMouseEvent&) { release(); });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [release](wxMouseCaptureLostEvent&) { release(); });
+    Bind(wxEVT_LEFT_DCLICK,
+         [this](wxMouseEvent& event)
+         {
+             if (m_Model.DoubleClick(event.GetX(), event.GetY()) == HxSplineEditModel::Outcome::Changed)
+             {
+                 UpdatePointList();
+                 Refresh(false);
+             }
+         });
+    Bind(wxEVT_RIGHT_DOWN,
+         [this](wxMouseEvent& event)
+         {
+             const int hit = m_Model.IsReadOnly() ? -1 : m_Model.HitTestPoint(event.GetX(), event.GetY());
+             if (hit < 0)
+                 return;
+             double lower = 0;
+             double upper = 0;
+             m_Model.GetEditBounds(hit, lower, upper);
+             CEditPointDlg dialog(this, m_Model.GetSpline().GetXAt(hit), m_Model.GetSpline().GetYAt(hit),
+                                  static_cast<float>(lower), static_cast<float>(upper));
+             if (dialog.ShowModal() != wxID_OK)
+                 return;
+             m_Model.ReplacePoint(hit, dialog.GetX(), dialog.GetY());
+             UpdatePointList();
+             Refresh(false);
+         });
+    LayOut();
+}
+
+void HxSplineCtrl::SetSpline(const HxSpline& spline, bool useHistory, double fixedX)
+{
+    m_Model.SetSpline(spline, useHistory, fixedX);
+    UpdatePointList();
+    Refresh(false);
+}
+
+void HxSplineCtrl::SetShowValuesList(bool show)
+{
+    m_ShowValuesList = show;
+    m_List->Show(show);
+    LayOut();
+}
+
+void HxSplineCtrl::LayOut()
+{
+    const wxSize client = GetClientSize();
+    HxPixelRect g{0, 0, client.x, client.y};
+    if (m_ShowValuesList)
+    {
+        g.right -= 150;
+        m_List->SetSize(client.x - 130, 0, 130, client.y);
+    }
+    m_Model.SetGraphRect(g);
+    Refresh(false);
+}
+
+void HxSplineCtrl::UpdatePointList()
+{
+    m_List->Clear();
+    for (const std::string& row : m_Model.PointListRows())
+        m_List->Append(wxString::FromUTF8(row));
 }

@@ -94,6 +94,33 @@ private:
     wxListBox* m_Points = nullptr;
 };
 
+/// A child-window editor of a table function: the graph of the spline dialog over the whole client
+/// area, with an optional list of values (1234) at the right. A double click removes an inner point
+/// and adds none; the first and last point stay.
+class HxSplineCtrl : public wxWindow
+{
+public:
+    static constexpr int IDC_VALUES = 1234;
+
+    HxSplineCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                 const wxSize& size = wxDefaultSize);
+
+    void SetSpline(const HxSpline& spline, bool useHistory, double fixedX);
+    /// The function as edited, to read and to change.
+    HxSpline& GetSpline() { return m_Model.GetSpline(); }
+    void SetShowValuesList(bool show);
+    bool GetShowValuesList() const { return m_ShowValuesList; }
+    const LandweaveMFCUISDK::HxSplineEditModel& GetModel() const { return m_Model; }
+
+private:
+    void LayOut();
+    void UpdatePointList();
+
+    LandweaveMFCUISDK::HxSplineEditModel m_Model;
+    wxListBox* m_List = nullptr;
+    bool m_ShowValuesList = false;
+};
+
 /// Shows the spline dialog over a copy of `spline`, with the history at `fixedX` when `useHistory`
 /// and `fixedX` > 0; on OK the edited function is copied back. Answers 1 for OK and 2 for cancel,
 /// also when anything fails.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/toplevel.h>
@@ -100,4 +101,37 @@ TEST(HxSplineDialogGui, ADraggedPointComesBackAfterOkOnly)
     EXPECT_DOUBLE_EQ(spline.GetXAt(1), 4);
     EXPECT_GT(spline.GetYAt(1), 0.5);
     EXPECT_LT(spline.GetYAt(1), 0.65);
+}
+
+TEST(HxSplineDialogGui, TheControlShowsItsValuesListBesideANarrowerGraphAndKeepsItsEnds)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Spline control", wxPoint(40, 40), wxSize(500, 300));
+    auto* control = new HxSplineCtrl(frame, wxID_ANY, wxPoint(0, 0), wxSize(480, 260));
+    control->SetSpline(DistanceFunction(), false, 0);
+    frame->Show();
+    Settle();
+    const int width = control->GetClientSize().x;
+    auto* list = wxDynamicCast(control->FindWindow(HxSplineCtrl::IDC_VALUES), wxListBox);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(control->GetModel().GetGraphRect().right, width);
+    control->SetShowValuesList(true);
+    EXPECT_TRUE(list->IsShown());
+    EXPECT_EQ(list->GetCount(), 30u);
+    EXPECT_EQ(control->GetModel().GetGraphRect().right, width - 150);
+    EXPECT_EQ(list->GetRect().x, width - 130);
+
+    // A double click on an end point changes nothing; on the inner point it removes it.
+    const auto centre = [&](int i)
+    {
+        const HxPixelRect r = control->GetModel().GetPointRects().at(i);
+        return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    Mouse(*control, wxEVT_LEFT_DCLICK, centre(0).x + 8, centre(0).y + 8);
+    EXPECT_EQ(control->GetSpline().GetSize(), 3u);
+    Mouse(*control, wxEVT_LEFT_DCLICK, centre(1).x, centre(1).y);
+    EXPECT_EQ(control->GetSpline().GetSize(), 2u);
+    LandweaveDialogTest::ScreenshotSettled(*frame, "spline_control");
+    frame->Destroy();
+    Settle();
 }
