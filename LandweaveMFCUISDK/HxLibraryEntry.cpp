@@ -19,6 +19,12 @@ const HxDialogResource LabelsDialog = {&LandweaveMFCUISDK::Resources::BuildLabel
 const HxDialogResource ColorsDialog = {&LandweaveMFCUISDK::Resources::BuildColorsDialog};
 const HxDialogResource LegendEditorDialog = {&LandweaveMFCUISDK::Resources::BuildLegendEditorDialog};
 const HxDialogResource LineWidthDialog = {&LandweaveMFCUISDK::Resources::BuildLineWidthDialog};
+const HxDialogResource SubScenarioLoadDialog = {&LandweaveMFCUISDK::Resources::BuildSubScenarioLoadDialog};
+const HxDialogResource SubScenarioSaveDialog = {&LandweaveMFCUISDK::Resources::BuildSubScenarioSaveDialog};
+const HxDialogResource GraphOptionsDialog = {&LandweaveMFCUISDK::Resources::BuildGraphOptionsDialog};
+const HxDialogResource GraphValueDialog = {&LandweaveMFCUISDK::Resources::BuildGraphValueDialog};
+const HxDialogResource GraphHostDialog = {&LandweaveMFCUISDK::Resources::BuildGraphHostDialog};
+const HxDialogResource SubScenarioStrip = {&LandweaveMFCUISDK::Resources::BuildSubScenarioStrip};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
 /// keeps the library's module for the resource guards.
@@ -59,6 +65,18 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &LegendEditorDialog;
     if (kind == HxResourceDialog && id == 245)
         return &LineWidthDialog;
+    if (kind == HxResourceDialog && id == 8005)
+        return &SubScenarioLoadDialog;
+    if (kind == HxResourceDialog && id == 8033)
+        return &SubScenarioSaveDialog;
+    if (kind == HxResourceDialog && id == 8031)
+        return &SubScenarioStrip;
+    if (kind == HxResourceDialog && id == 8022)
+        return &GraphOptionsDialog;
+    if (kind == HxResourceDialog && id == 8023)
+        return &GraphValueDialog;
+    if (kind == HxResourceDialog && id == 8024)
+        return &GraphHostDialog;
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
     if (kind == HxResourceBitmap && id == 8040)

@@ -34,6 +34,24 @@ void BuildErrorMessageDialog(void* dialog);
 /// Builds the wait dialog (8025) into a `wxDialog`.
 void BuildWaitDialog(void* dialog);
 
+/// Builds the graph display options dialog (8022) into a `wxDialog`.
+void BuildGraphOptionsDialog(void* dialog);
+
+/// Builds the graph data point value dialog (8023) into a `wxDialog`.
+void BuildGraphValueDialog(void* dialog);
+
+/// Builds the dialog that hosts a graph (8024) into a `wxDialog`.
+void BuildGraphHostDialog(void* dialog);
+
+/// Builds the sub-scenario load dialog (8005) into a `wxDialog`.
+void BuildSubScenarioLoadDialog(void* dialog);
+
+/// Builds the sub-scenario save dialog (8033) into a `wxDialog`.
+void BuildSubScenarioSaveDialog(void* dialog);
+
+/// Builds the sub-scenario strip's controls (8031) into a `wxWindow`.
+void BuildSubScenarioStrip(void* window);
+
 /// The simulation clock's image (bitmap 8038).
 const HxImageResource* ClockImage();
 

@@ -6,11 +6,13 @@
 // output is decoded by giflib and compared with the bitmaps frame by frame before its time counts.
 // Best of five runs each. Goals: at most 1/1.5 of convert's time in every kind, below gifsicle's on
 // the landscape and the noise; the constant against gifsicle and the sizes are reported only. The
-// same path through the server Anim.so (AddBitmap per frame, one WriteFile) stays within 5 % of it.
+// same path through the server Anim.so (AddBitmap per frame, one WriteFile) stays within 5 % of it;
+// both replace their file through a synced temporary file, as the system's map animations do.
 //
 //   bench_anim_gif [folder]      default: a new folder under /tmp
 
 #include "Anim/AnimGifServer.h"
+#include "Anim/FileReplacement.h"
 #include "Anim/ServerAnimation.h"
 
 #include "bench_timing.h"
@@ -254,11 +256,9 @@ bool Ours(const std::string& folder, const std::string& output)
             return false;
         animation.AddFrame(std::move(frame));
     }
-    std::FILE* file = std::fopen(output.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = animation.WriteAnimation(file);
-    return std::fclose(file) == 0 && written;
+    // Written as the map animations write their files: through a temporary file beside it that is
+    // synced and renamed over it once complete, the codec's own form of the system's safe write.
+    return AnimGif::ReplaceFile(output, [&](std::FILE* file) { return animation.WriteAnimation(file); });
 }
 
 /// The server's entry point for its class object, from Anim.so beside this program; null when it
