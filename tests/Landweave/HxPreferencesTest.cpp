@@ -27,17 +27,21 @@ class PreferencesTest : public ::testing::Test
 protected:
     PreferencesTest() : parts(folders) {}
 
-    /// Starts the host over the product library `builtName` with the profile `profile`.
+    /// Starts the host over the product library `builtName`, which gives no title, with the
+    /// profile `profile`.
     HxLandweaveHost& Start(const std::string& builtName, const std::string& profile)
     {
         folders.AddLibrary("ProjectInfo.so", builtName);
-        WriteProfile(folders, "Landweave", profile);
+        WriteProfile(folders, HxLandweaveHost::DefaultProfileName, profile);
         host = std::make_unique<HxLandweaveHost>(parts.Parts());
         EXPECT_TRUE(host->InitInstance());
         return *host;
     }
 
-    std::string Profile() const { return ReadTextFile(folders.ProfileFile("Landweave")); }
+    std::string Profile() const
+    {
+        return ReadTextFile(folders.ProfileFile(HxLandweaveHost::DefaultProfileName));
+    }
 
     HostFolders folders;
     RecordingParts parts;
@@ -53,7 +57,7 @@ const char* const QuietStart = "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nChe
 TEST_F(PreferencesTest, AreReadFromTheProfileAndTheSettingsAndStoredOnConfirmation)
 {
     const std::string cache = folders.Scratch() + "/cache";
-    Start("ProjectInfo.so",
+    Start("HostProjectInfoNoUpgrade.so",
           std::string(QuietStart) + "CheckVersionOnline=NoCheck\nRasterMapCacheDirectory=" + cache + "\n");
 
     const HxPreferences read = HxPreferencesStore::Read(*host);
@@ -61,7 +65,7 @@ TEST_F(PreferencesTest, AreReadFromTheProfileAndTheSettingsAndStoredOnConfirmati
     EXPECT_FALSE(read.validate);
     EXPECT_FALSE(read.checkVersion);
     EXPECT_EQ(read.cacheFolder, cache);
-    EXPECT_FALSE(read.showVersionCheck); // the plain product library has no online check
+    EXPECT_FALSE(read.showVersionCheck); // this product library has no online check
 
     HxPreferences changed = read;
     changed.associationChoice = 2;
@@ -91,7 +95,7 @@ TEST_F(PreferencesTest, AreReadFromTheProfileAndTheSettingsAndStoredOnConfirmati
 
 TEST_F(PreferencesTest, AutomaticAssociationRegistersAtOnceAndAFailureIsToldOnce)
 {
-    Start("ProjectInfo.so", QuietStart);
+    Start("HostProjectInfoNoUpgrade.so", QuietStart);
     const HxFileAssociation::Locations locations = HxFileAssociation::Locations::FromEnvironment();
     HxPreferences preferences = HxPreferencesStore::Read(*host);
     preferences.associationChoice = 1;
