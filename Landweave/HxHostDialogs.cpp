@@ -36,8 +36,8 @@ wxString Text(const std::string& utf8)
 HxPreferencesDlg::HxPreferencesDlg(wxWindow* parent, const HxPreferences& preferences)
     : wxDialog(parent, 234, Text("Preferences")), m_Preferences(preferences)
 {
-    auto* group = new wxStaticBoxSizer(
-        new wxStaticBox(this, AssociationGroup, Text("File associations")), wxVERTICAL);
+    auto* group =
+        new wxStaticBoxSizer(new wxStaticBox(this, AssociationGroup, Text("File associations")), wxVERTICAL);
     wxWindow* box = group->GetStaticBox();
     auto* question = new wxStaticText(
         box, AssociationText,

@@ -12,8 +12,8 @@
 #include "HxMainToolbar.h"
 #include "HxMapMenuView.h"
 #include "HxPreferences.h"
-#include "HxProjectInfoLibrary.h"
 #include "HxProgressLines.h"
+#include "HxProjectInfoLibrary.h"
 #include "HxRunProgress.h"
 #include "HxSimulationDialogs.h"
 #include "HxSimulationProgressDlg.h"
@@ -545,15 +545,20 @@ void HxMainFrame::OnPreferences(wxCommandEvent&)
     HxPreferencesDlg dialog(this, HxPreferencesStore::Read(m_Host));
     if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
         return;
-    const std::string title = m_Host.GetTitle().empty() ? HxHostDialogs::ApplicationName() : m_Host.GetTitle();
-    HxPreferencesStore::Store(m_Host, dialog.GetPreferences(), [&title](const std::string& text)
-                              { LandweaveLib::UI::ShowMessageBox(text, title, LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR); });
+    const std::string title =
+        m_Host.GetTitle().empty() ? HxHostDialogs::ApplicationName() : m_Host.GetTitle();
+    HxPreferencesStore::Store(m_Host, dialog.GetPreferences(),
+                              [&title](const std::string& text) {
+                                  LandweaveLib::UI::ShowMessageBox(
+                                      text, title, LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+                              });
 }
 
 void HxMainFrame::OnUpdatePreferences(wxUpdateUIEvent& event)
 {
     const HxLandweaveProject* project = m_Host.GetProject();
-    event.Enable(project == nullptr || project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle));
+    event.Enable(project == nullptr ||
+                 project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle));
 }
 
 void HxMainFrame::OnCheckForUpdates(wxCommandEvent&)

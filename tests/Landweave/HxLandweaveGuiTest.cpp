@@ -1089,7 +1089,9 @@ namespace
 class RecordingHelpViewer : public HxHelpViewer
 {
 public:
-    explicit RecordingHelpViewer(std::shared_ptr<std::vector<std::string>> calls) : m_Calls(std::move(calls)) {}
+    explicit RecordingHelpViewer(std::shared_ptr<std::vector<std::string>> calls) : m_Calls(std::move(calls))
+    {
+    }
     void DisplayContents(const std::string& book) override { m_Calls->push_back("contents " + book); }
     void DisplayIndex(const std::string& book) override { m_Calls->push_back("index " + book); }
 
@@ -1201,9 +1203,10 @@ TEST_F(DesktopTest, TheHelpMenuOffersPreferencesAndHelpAndNoUpdateCheckWithoutTh
         });
     SendCommand(*frame, 32784);
     Settle();
-    EXPECT_EQ(ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile(HxLandweaveHost::DefaultProfileName)),
-                           "CheckWeaveprojAssociation"),
-              "2");
+    EXPECT_EQ(
+        ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile(HxLandweaveHost::DefaultProfileName)),
+                     "CheckWeaveprojAssociation"),
+        "2");
     HxHostDialogs::SetShownHook({});
 
     // The help commands open the book beside the program only when it is there.

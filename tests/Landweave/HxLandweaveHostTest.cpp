@@ -341,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MenuCase{"PlainFourPopups", "ProjectInfo.so", false, false, false, false},
                       MenuCase{"PlainSixPopups", "ProjectInfo.so", true, false, false, false},
                       MenuCase{"WizardsSixPopups", "HostProjectInfoWizards.so", true, true, true, false},
-                      MenuCase{"VersionCheckFourPopups", "HostProjectInfoVersionCheck.so", false, false, false, true}),
+                      MenuCase{"VersionCheckFourPopups", "HostProjectInfoVersionCheck.so", false, false,
+                               false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StartFileCase
