@@ -3,14 +3,17 @@
 #include "HxAboutBoxTexts.h"
 
 #include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -29,6 +32,68 @@ wxString Text(const std::string& utf8)
     return wxString::FromUTF8(utf8);
 }
 } // namespace
+
+HxPreferencesDlg::HxPreferencesDlg(wxWindow* parent, const HxPreferences& preferences)
+    : wxDialog(parent, 234, Text("Preferences")), m_Preferences(preferences)
+{
+    auto* group =
+        new wxStaticBoxSizer(new wxStaticBox(this, AssociationGroup, Text("File associations")), wxVERTICAL);
+    wxWindow* box = group->GetStaticBox();
+    auto* question = new wxStaticText(
+        box, AssociationText,
+        Text("When Landweave project files (*.weaveproj) are not associated with this program:"));
+    // The choices in the order of their values: 0, 1 and 2.
+    m_Choices[0] = new wxRadioButton(box, DoNothingChoice, Text("Do nothing"), wxDefaultPosition,
+                                     wxDefaultSize, wxRB_GROUP);
+    m_Choices[1] = new wxRadioButton(box, AssociateChoice, Text("Automatically associate"));
+    m_Choices[2] = new wxRadioButton(box, AskChoice, Text("Ask me what to do"));
+    const int choice = preferences.associationChoice >= 0 && preferences.associationChoice <= 2
+                           ? preferences.associationChoice
+                           : 2;
+    m_Choices[choice]->SetValue(true);
+    group->Add(question, 0, wxALL, 6);
+    for (wxRadioButton* button : m_Choices)
+        group->Add(button, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
+
+    m_Validate = new wxCheckBox(this, Validate,
+                                Text("Validate Landweave project files (*.weaveproj) before opening them"));
+    m_Validate->SetValue(preferences.validate);
+    m_CheckVersion =
+        new wxCheckBox(this, CheckVersion, Text("Automatically check if a newer version is available"));
+    m_CheckVersion->SetValue(preferences.checkVersion);
+    auto* cacheLabel = new wxStaticText(this, CacheFolderLabel, Text("Raster map cache folder:"));
+    m_CacheFolder = new LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl();
+    m_CacheFolder->Create(this, CacheFolder);
+    m_CacheFolder->SetDirectory(preferences.cacheFolder);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(group, 0, wxEXPAND | wxALL, 10);
+    column->Add(m_Validate, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    // Without the product library's check the box takes no room in the layout.
+    if (preferences.showVersionCheck)
+        column->Add(m_CheckVersion, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    else
+        m_CheckVersion->Hide();
+    column->Add(cacheLabel, 0, wxLEFT | wxRIGHT, 10);
+    column->Add(m_CacheFolder, 0, wxEXPAND | wxALL, 10);
+    column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(column);
+    CentreOnParent();
+}
+
+HxPreferences HxPreferencesDlg::GetPreferences() const
+{
+    HxPreferences preferences = m_Preferences;
+    for (int choice = 0; choice < 3; ++choice)
+    {
+        if (m_Choices[choice]->GetValue())
+            preferences.associationChoice = choice;
+    }
+    preferences.validate = m_Validate->GetValue();
+    preferences.checkVersion = m_CheckVersion->GetValue();
+    preferences.cacheFolder = m_CacheFolder->GetDirectory().string();
+    return preferences;
+}
 
 namespace HxHostDialogs
 {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "HxPreferences.h"
+
 #include <wx/dialog.h>
 
 #include <functional>
 #include <string>
 
 class wxCheckBox;
+class wxRadioButton;
+namespace LandweaveMFCUISDK::Controls
+{
+class HxDirectoryBrowseCtrl;
+}
 
 /// The built-in about box (dialog 400): a big icon button, the product picture, the banner, the long
 /// text, the version line and OK.
@@ -46,6 +53,37 @@ public:
 private:
     std::string m_Message;
     wxCheckBox* m_DontAsk;
+};
+
+/// The program preferences (dialog 234): what to do when project files are not associated, project
+/// validation, the online version check (shown only when the product library can check) and the
+/// raster map cache folder.
+class HxPreferencesDlg : public wxDialog
+{
+public:
+    enum ControlId : int
+    {
+        AskChoice = 1096,
+        DoNothingChoice = 1097,
+        AssociateChoice = 1098,
+        CheckVersion = 1100,
+        Validate = 1101,
+        CacheFolder = 1102,
+        AssociationGroup = 1111,
+        AssociationText = 1112,
+        CacheFolderLabel = 1113
+    };
+
+    HxPreferencesDlg(wxWindow* parent, const HxPreferences& preferences);
+    /// The preferences as the controls hold them.
+    HxPreferences GetPreferences() const;
+
+private:
+    HxPreferences m_Preferences;
+    wxRadioButton* m_Choices[3];
+    wxCheckBox* m_Validate;
+    wxCheckBox* m_CheckVersion;
+    LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl* m_CacheFolder;
 };
 
 namespace HxHostDialogs

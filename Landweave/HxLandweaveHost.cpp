@@ -32,7 +32,6 @@ constexpr int NewProjectCommand = 57600;
 constexpr int CreateServerProjectCommand = 32779;
 constexpr int CheckForUpdatesCommand = 32785;
 constexpr int FilePopup = 0;
-constexpr int CheckForUpdatesPopup = 5;
 
 std::string LessLastCharacter(const std::string& text)
 {
@@ -322,9 +321,14 @@ bool HxLandweaveHost::CheckVersion()
         if (m_Settings.CheckVersionOnline != HxSettings::NoCheck)
             m_ProjectInfo->DoOnlineVersionCheck(m_Frame->GetWxFrame(), &m_Settings, true);
     }
-    else if (m_Frame->GetPopupCount() > CheckForUpdatesPopup)
+    else
     {
-        m_Frame->RemoveCommand(CheckForUpdatesPopup, CheckForUpdatesCommand);
+        // The command sits in whichever popup the frame placed it.
+        for (int popup = 0; popup < m_Frame->GetPopupCount(); ++popup)
+        {
+            if (m_Frame->RemoveCommand(popup, CheckForUpdatesCommand))
+                break;
+        }
     }
     return true;
 }
@@ -420,6 +424,11 @@ bool HxLandweaveHost::AssociateThisProgram()
 int HxLandweaveHost::GetAssociationChoice() const
 {
     return GetInt("CheckWeaveprojAssociation", 2);
+}
+
+void HxLandweaveHost::SetAssociationChoice(int choice)
+{
+    StoreInt("CheckWeaveprojAssociation", choice);
 }
 
 bool HxLandweaveHost::IsProjectValidationEnabled() const

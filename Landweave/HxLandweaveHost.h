@@ -109,6 +109,8 @@ public:
     bool RegisterFileAssociation(const std::string& executable);
     bool AssociateThisProgram();
     int GetAssociationChoice() const;
+    /// Stores the association choice: 0 do nothing, 1 associate without asking, 2 ask.
+    void SetAssociationChoice(int choice);
     bool IsProjectValidationEnabled() const;
     /// Switching on gives the project a validator over the schema beside the program; when the schema
     /// is missing or the validator cannot be made, tells the user and switches off. Stores the result.

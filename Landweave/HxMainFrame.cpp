@@ -4,24 +4,29 @@
 #include "HxAnimationSettingsDlg.h"
 #include "HxProjectExportDlg.h"
 
+#include "HxHelpViewer.h"
 #include "HxHostDialogs.h"
 #include "HxHostStrings.h"
 #include "HxLandweaveHost.h"
 #include "HxMainStatusBar.h"
 #include "HxMainToolbar.h"
 #include "HxMapMenuView.h"
+#include "HxPreferences.h"
 #include "HxProgressLines.h"
+#include "HxProjectInfoLibrary.h"
 #include "HxRunProgress.h"
 #include "HxSimulationDialogs.h"
 #include "HxSimulationProgressDlg.h"
 
 #include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveMFCUISDK/HxVersionCheckDialogs.h"
 #include "LandweaveMFCUISDK/HxWaitDlg.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
@@ -103,8 +108,16 @@ wxMenuBar* CreateMenuBar()
     window->Append(HxMainFrame::MenuId(HxMainFrame::IdTileVertical), Text("Tile &vertical"));
     window->Append(HxMainFrame::MenuId(HxMainFrame::IdArrangeIcons), Text("&Arrange icons"));
 
+    // F1 and Shift+F1 belong to help and context help, so the index names no key.
     auto* help = new wxMenu;
-    help->Append(HxMainFrame::MenuId(HxMainFrame::IdHelpIndex), Text("&Index\tF1"));
+    help->Append(HxMainFrame::MenuId(HxMainFrame::IdHelp), Text("&Help topics\tF1"));
+    help->Append(HxMainFrame::MenuId(HxMainFrame::IdContextHelp), Text("&Context help\tShift+F1"));
+    help->Append(HxMainFrame::MenuId(HxMainFrame::IdHelpIndex), Text("&Index"));
+    help->Append(HxMainFrame::MenuId(HxMainFrame::IdDefaultHelp), Text("C&ontents"));
+    help->AppendSeparator();
+    help->Append(HxMainFrame::MenuId(HxMainFrame::IdPreferences), Text("&Preferences..."),
+                 Text("View or change program preferences"));
+    help->Append(HxMainFrame::MenuId(HxMainFrame::IdCheckForUpdates), Text("Check for &updates..."));
     help->AppendSeparator();
     help->Append(HxMainFrame::MenuId(HxMainFrame::IdAbout), Text("&About..."));
 
@@ -135,6 +148,11 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     Bind(wxEVT_CLOSE_WINDOW, &HxMainFrame::OnClose, this);
     Bind(wxEVT_MENU, &HxMainFrame::OnExit, this, MenuId(IdExit));
     Bind(wxEVT_MENU, &HxMainFrame::OnAbout, this, MenuId(IdAbout));
+    Bind(wxEVT_MENU, &HxMainFrame::OnPreferences, this, MenuId(IdPreferences));
+    Bind(wxEVT_UPDATE_UI, &HxMainFrame::OnUpdatePreferences, this, MenuId(IdPreferences));
+    Bind(wxEVT_MENU, &HxMainFrame::OnCheckForUpdates, this, MenuId(IdCheckForUpdates));
+    for (int command : {IdHelp, IdContextHelp, IdHelpIndex, IdDefaultHelp})
+        Bind(wxEVT_MENU, &HxMainFrame::OnHelpCommand, this, MenuId(command));
     for (int command :
          {IdNewProject, IdOpenProject, IdCreateServerProject, IdSaveProject, IdSaveProjectAs, IdCloseProject})
     {
@@ -520,6 +538,54 @@ void HxMainFrame::OnExit(wxCommandEvent&)
 void HxMainFrame::OnAbout(wxCommandEvent&)
 {
     m_Host.OnAppAbout();
+}
+
+void HxMainFrame::OnPreferences(wxCommandEvent&)
+{
+    HxPreferencesDlg dialog(this, HxPreferencesStore::Read(m_Host));
+    if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
+        return;
+    const std::string title =
+        m_Host.GetTitle().empty() ? HxHostDialogs::ApplicationName() : m_Host.GetTitle();
+    HxPreferencesStore::Store(m_Host, dialog.GetPreferences(),
+                              [&title](const std::string& text) {
+                                  LandweaveLib::UI::ShowMessageBox(
+                                      text, title, LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+                              });
+}
+
+void HxMainFrame::OnUpdatePreferences(wxUpdateUIEvent& event)
+{
+    const HxLandweaveProject* project = m_Host.GetProject();
+    event.Enable(project == nullptr ||
+                 project->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle));
+}
+
+void HxMainFrame::OnCheckForUpdates(wxCommandEvent&)
+{
+    HxCheckForUpdatesDlg dialog(this);
+    dialog.m_SignalInitialised.connect(
+        [this](wxWindow*)
+        {
+            const HxProjectInfoLibrary* library = m_Host.GetProjectInfo();
+            if (library != nullptr && library->HasDoOnlineVersionCheck())
+                library->DoOnlineVersionCheck(this, &m_Host.GetSettings(), false);
+        });
+    HxHostDialogs::ShowModal(dialog);
+}
+
+void HxMainFrame::OnHelpCommand(wxCommandEvent& event)
+{
+    if (!m_HelpViewer)
+        m_HelpViewer = MakeHtmlHelpViewer();
+    // The toolkit's ids of the commands are their numbers moved down; the help commands' own are
+    // above 0x7FFF.
+    HxHelp::Run(event.GetId() + 0x7FFF, GetAppHelpFilePath(), *m_HelpViewer);
+}
+
+void HxMainFrame::SetHelpViewer(std::unique_ptr<HxHelpViewer> viewer)
+{
+    m_HelpViewer = std::move(viewer);
 }
 
 // Simulation.

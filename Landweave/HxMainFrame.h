@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+class HxHelpViewer;
 class HxLandweaveHost;
 class HxProgressChannel;
 class HxSimulationProgressDlg;
@@ -57,7 +58,12 @@ public:
         IdTileVertical = 57652,
         IdArrangeIcons = 57649,
         IdHelpIndex = 57666,
+        IdContextHelp = 57669,
+        IdHelp = 57670,
+        IdDefaultHelp = 57671,
         IdAbout = 57664,
+        IdPreferences = 32784,
+        IdCheckForUpdates = 32785,
         // The tool bar's project buttons and the view popup, whose items after the first two list
         // the model's maps (commands 6000-6999).
         IdToolbarOpen = 1034,
@@ -161,6 +167,8 @@ public:
     const HxMenuModel& GetMapMenuModel() const { return m_MapMenuModel; }
     /// Rebuilds the map popup from the open project's maps, as opening the menu does.
     void UpdateMapMenu();
+    /// Replaces the viewer of the help book (the toolkit's HTML help by default).
+    void SetHelpViewer(std::unique_ptr<HxHelpViewer> viewer);
 
 protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
@@ -169,6 +177,14 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    /// The preferences dialog; offered only while no run goes on, since its cache folder is read by
+    /// the maps of a pass.
+    void OnPreferences(wxCommandEvent& event);
+    void OnUpdatePreferences(wxUpdateUIEvent& event);
+    /// The wait box of the product library's online check, started when the box is shown.
+    void OnCheckForUpdates(wxCommandEvent& event);
+    /// The help commands over the help book beside the program; nothing without it.
+    void OnHelpCommand(wxCommandEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnSimulationCommand(wxCommandEvent& event);
@@ -225,4 +241,5 @@ private:
     HxMainStatusBar* m_MainStatusBar = nullptr;
     wxMenu* m_MapPopup = nullptr;
     HxMenuModel m_MapMenuModel;
+    std::unique_ptr<HxHelpViewer> m_HelpViewer;
 };

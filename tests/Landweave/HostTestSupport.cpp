@@ -60,11 +60,16 @@ RecordingFrame::RecordingFrame(EventLog log, bool sixPopups) : m_Log(std::move(l
     popups = {{57600, 57601, 32779, 57603, 57604, 57602, 57616, 57665},
               {130},
               {57650, 57651, 57652, 57649},
-              {57666, 57664}};
+              {57670, 57669, 57666, 57671, 57664}};
+    // The preferences and the update check sit in the Help popup, or in a sixth popup when asked.
     if (sixPopups)
     {
         popups.push_back({});
         popups.push_back({32784, 32785});
+    }
+    else
+    {
+        popups.back().insert(popups.back().end() - 1, {32784, 32785});
     }
 }
 
@@ -113,6 +118,16 @@ void RecordingFrame::PostComputationPhase(int phase, const boost::posix_time::pt
 void RecordingFrame::StopWorkers()
 {
     m_Log->push_back("stop workers");
+}
+
+bool RecordingFrame::HasCommandAnywhere(int commandId) const
+{
+    for (const auto& items : popups)
+    {
+        if (std::find(items.begin(), items.end(), commandId) != items.end())
+            return true;
+    }
+    return false;
 }
 
 bool RecordingFrame::HasCommand(int popup, int commandId) const

@@ -97,6 +97,7 @@ public:
     void PostComputationPhase(int phase, const boost::posix_time::ptime& time) override;
 
     bool HasCommand(int popup, int commandId) const;
+    bool HasCommandAnywhere(int commandId) const;
 
     std::vector<std::vector<int>> popups;
     std::string baseTitle;

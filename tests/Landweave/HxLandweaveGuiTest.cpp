@@ -8,6 +8,7 @@
 
 #include "HxDesktopParts.h"
 #include "HxFileAssociation.h"
+#include "HxHelpViewer.h"
 #include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
 #include "HxMainFrame.h"
@@ -19,6 +20,7 @@
 #include "HxLoopbackServer.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
@@ -43,6 +45,7 @@
 #include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -54,6 +57,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -774,6 +778,10 @@ TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBo
     EXPECT_FALSE(Frame().wxWindow::IsEnabled());
     EXPECT_TRUE(Box().wxWindow::IsEnabled());
     EXPECT_EQ(Box().GetMode(), 1);
+    // The preferences change what a pass reads: not while a run goes on.
+    Frame().GetMenuBar()->UpdateMenus();
+    EXPECT_FALSE(Frame().GetMenuBar()->IsEnabled(HxMainFrame::MenuId(32784)));
+    EXPECT_TRUE(Frame().GetMenuBar()->IsEnabled(HxMainFrame::MenuId(57670)));
     EXPECT_EQ(TextOf(Box(), HxSimulationProgressDlg::IDC_MESSAGE), "Simulation in progress, please wait...");
     EXPECT_TRUE(Box().FindWindow(HxSimulationProgressDlg::IDC_MESSAGE)->IsShown());
     EXPECT_FALSE(Box().FindWindow(HxSimulationProgressDlg::IDC_DETAILS)->IsShown());
@@ -795,6 +803,8 @@ TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBo
     Screenshot(Frame(), "progress-after-run");
     EXPECT_EQ(Engine().GetSimulationTime(), SimulationTest::Year(2020));
     EXPECT_EQ(block->passes, 10);
+    Frame().GetMenuBar()->UpdateMenus();
+    EXPECT_TRUE(Frame().GetMenuBar()->IsEnabled(HxMainFrame::MenuId(32784)));
     EXPECT_TRUE(clockAfterPass.empty()) << clockAfterPass[0];
     EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), SimulationTest::Year(2020));
     // The last progress report ended its sequence: the status bar's gauge is empty.
@@ -1192,3 +1202,183 @@ TEST_F(DesktopSimulationTest, TheEndTimeAndPauseDialogsChangeTheProjectsTimes)
     LandweaveLib::TimeUtil::SetTimeFormat(format);
 }
 } // namespace
+
+namespace
+{
+/// Records what the help commands ask of the viewer.
+class RecordingHelpViewer : public HxHelpViewer
+{
+public:
+    explicit RecordingHelpViewer(std::shared_ptr<std::vector<std::string>> calls) : m_Calls(std::move(calls))
+    {
+    }
+    void DisplayContents(const std::string& book) override { m_Calls->push_back("contents " + book); }
+    void DisplayIndex(const std::string& book) override { m_Calls->push_back("index " + book); }
+
+private:
+    std::shared_ptr<std::vector<std::string>> m_Calls;
+};
+
+void SendCommand(wxWindow& frame, int command)
+{
+    wxCommandEvent event(wxEVT_MENU, HxMainFrame::MenuId(command));
+    event.SetEventObject(&frame);
+    frame.GetEventHandler()->ProcessEvent(event);
+}
+} // namespace
+
+TEST_F(DesktopTest, TheHelpMenuOffersPreferencesAndHelpAndNoUpdateCheckWithoutTheLibrarysCheck)
+{
+    // A product library without the online check and without a title.
+    boost::filesystem::remove(boost::filesystem::path(folders.ProgramFolder()) / "ProjectInfo.so");
+    folders.AddLibrary("ProjectInfo.so", "HostProjectInfoNoUpgrade.so");
+    const std::string cache = folders.Scratch() + "/cache";
+    const std::string otherCache = folders.Scratch() + "/other cache";
+    boost::filesystem::create_directories(cache);
+    boost::filesystem::create_directories(otherCache);
+    WriteProfile(folders, HxLandweaveHost::DefaultProfileName,
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n"
+                 "ValidateLandweaveProjectFiles=0\nCheckVersionOnline=NoCheck\nRasterMapCacheDirectory=" +
+                     cache + "\n");
+    host = std::make_unique<HxLandweaveHost>(Parts());
+    ASSERT_TRUE(host->InitInstance());
+    auto* frame = dynamic_cast<HxMainFrame*>(host->GetFrame()->GetWxFrame());
+    ASSERT_NE(frame, nullptr);
+    wxMenuBar* menus = frame->GetMenuBar();
+    ASSERT_NE(menus, nullptr);
+    wxMenu* help = menus->GetMenu(menus->GetMenuCount() - 1);
+    EXPECT_EQ(menus->FindItem(HxMainFrame::MenuId(32785)), nullptr);
+    for (int command : {32784, 57670, 57669, 57666, 57671, 57664})
+        EXPECT_NE(help->FindChildItem(HxMainFrame::MenuId(command)), nullptr) << command;
+    // F1 and Shift+F1 belong to help and context help, and to no other item.
+    std::unique_ptr<wxAcceleratorEntry> f1(help->FindChildItem(HxMainFrame::MenuId(57670))->GetAccel());
+    std::unique_ptr<wxAcceleratorEntry> shiftF1(help->FindChildItem(HxMainFrame::MenuId(57669))->GetAccel());
+    ASSERT_TRUE(f1 && shiftF1);
+    EXPECT_EQ(f1->GetKeyCode(), WXK_F1);
+    EXPECT_EQ(f1->GetFlags(), wxACCEL_NORMAL);
+    EXPECT_EQ(shiftF1->GetKeyCode(), WXK_F1);
+    EXPECT_EQ(shiftF1->GetFlags(), wxACCEL_SHIFT);
+    for (const wxMenuItem* item : help->GetMenuItems())
+    {
+        std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+        if (item->GetId() != HxMainFrame::MenuId(57670) && item->GetId() != HxMainFrame::MenuId(57669))
+        {
+            EXPECT_TRUE(!accel || accel->GetKeyCode() != WXK_F1) << item->GetItemLabel();
+        }
+    }
+    Settle();
+
+    // The preferences as the profile holds them; the choices made are stored on OK.
+    struct Seen
+    {
+        bool doNothing = false;
+        bool validate = true;
+        bool versionBoxShown = true;
+        std::string cacheFolder;
+        std::string title;
+    } seen;
+    int preferencesShown = 0;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            ++preferencesShown;
+            ASSERT_EQ(dialog.GetId(), 234);
+            seen.title = dialog.GetTitle().utf8_string();
+            seen.doNothing = static_cast<wxRadioButton*>(dialog.FindWindow(1097))->GetValue();
+            seen.validate = static_cast<wxCheckBox*>(dialog.FindWindow(1101))->GetValue();
+            seen.versionBoxShown = dialog.FindWindow(1100)->IsShown();
+            auto* folder = FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog);
+            ASSERT_NE(folder, nullptr);
+            seen.cacheFolder = folder->GetDirectory().string();
+            Settle();
+            Screenshot(dialog, "preferences");
+            static_cast<wxRadioButton*>(dialog.FindWindow(1096))->SetValue(true);
+            static_cast<wxCheckBox*>(dialog.FindWindow(1101))->SetValue(true);
+            folder->SetDirectory(otherCache);
+            dialog.EndModal(wxID_OK);
+        });
+    EXPECT_TRUE(menus->IsEnabled(HxMainFrame::MenuId(32784)));
+    SendCommand(*frame, 32784);
+    Settle();
+    EXPECT_EQ(preferencesShown, 1);
+    EXPECT_EQ(seen.title, "Preferences");
+    EXPECT_TRUE(seen.doNothing);
+    EXPECT_FALSE(seen.validate);
+    EXPECT_FALSE(seen.versionBoxShown);
+    EXPECT_EQ(seen.cacheFolder, cache);
+    const std::string profile =
+        LandweaveTest::ReadTextFile(folders.ProfileFile(HxLandweaveHost::DefaultProfileName));
+    EXPECT_EQ(ProfileValue(profile, "CheckWeaveprojAssociation"), "2");
+    EXPECT_EQ(ProfileValue(profile, "ValidateLandweaveProjectFiles"), "1");
+    EXPECT_EQ(ProfileValue(profile, "RasterMapCacheDirectory"), otherCache);
+    EXPECT_EQ(ProfileValue(profile, "CheckVersionOnline"), "NoCheck");
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // Cancel changes nothing.
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            static_cast<wxRadioButton*>(dialog.FindWindow(1098))->SetValue(true);
+            dialog.EndModal(wxID_CANCEL);
+        });
+    SendCommand(*frame, 32784);
+    Settle();
+    EXPECT_EQ(
+        ProfileValue(LandweaveTest::ReadTextFile(folders.ProfileFile(HxLandweaveHost::DefaultProfileName)),
+                     "CheckWeaveprojAssociation"),
+        "2");
+    HxHostDialogs::SetShownHook({});
+
+    // The help commands open the book beside the program only when it is there.
+    auto calls = std::make_shared<std::vector<std::string>>();
+    frame->SetHelpViewer(std::make_unique<RecordingHelpViewer>(calls));
+    for (int command : {57670, 57669, 57666, 57671})
+        SendCommand(*frame, command);
+    EXPECT_TRUE(calls->empty());
+    const std::string book = (boost::filesystem::path(folders.ProgramFolder()) / "parcelia.htb").string();
+    std::ofstream(book) << "book";
+    for (int command : {57670, 57669, 57666, 57671})
+        SendCommand(*frame, command);
+    EXPECT_EQ(*calls, (std::vector<std::string>{"contents " + book, "contents " + book, "index " + book,
+                                                "contents " + book}));
+}
+
+TEST_F(DesktopTest, CheckForUpdatesAsksTheProductLibraryNotAtStartUp)
+{
+    boost::filesystem::remove(boost::filesystem::path(folders.ProgramFolder()) / "ProjectInfo.so");
+    folders.AddLibrary("ProjectInfo.so", "HostProjectInfoVersionCheck.so");
+    LandweaveTest::TempDir pending;
+    EnvironmentVariable variable("LANDWEAVE_TEST_PENDING_DIR", pending.Path().string());
+    WriteProfile(folders, HxLandweaveHost::DefaultProfileName,
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n"
+                 "CheckVersionOnline=NoCheck\n");
+    host = std::make_unique<HxLandweaveHost>(Parts());
+    ASSERT_TRUE(host->InitInstance());
+    wxMDIParentFrame* frame = host->GetFrame()->GetWxFrame();
+    ASSERT_NE(frame->GetMenuBar()->FindItem(HxMainFrame::MenuId(32785)), nullptr);
+    const boost::filesystem::path checks = pending.Path() / "version-checks.txt";
+    EXPECT_FALSE(boost::filesystem::exists(checks));
+
+    // The wait box is shown; the library, which tells nobody, is asked with `atStartup` false, and
+    // the user ends the wait. The preferences now offer the version check.
+    std::vector<int> dialogs;
+    bool versionBoxShown = false;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            dialogs.push_back(dialog.GetId());
+            if (dialog.GetId() == 234)
+                versionBoxShown = dialog.FindWindow(1100)->IsShown();
+            Settle();
+            if (dialog.GetId() != 234)
+                Screenshot(dialog, "check-for-updates");
+            dialog.EndModal(wxID_CANCEL);
+        });
+    SendCommand(*frame, 32785);
+    SendCommand(*frame, 32784);
+    Settle();
+    HxHostDialogs::SetShownHook({});
+    EXPECT_EQ(dialogs, (std::vector<int>{8243, 234}));
+    EXPECT_TRUE(versionBoxShown);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(checks.string()), "menu\n");
+}

@@ -331,17 +331,18 @@ TEST_P(MenuPruningTest, CommandsFollowTheProductLibrarysExports)
     EXPECT_EQ(frame.HasCommand(0, 57600), c.newProject);
     EXPECT_EQ(frame.HasCommand(0, 32779), c.serverProject);
     EXPECT_TRUE(frame.HasCommand(0, 57601));
-    if (c.sixPopups)
-        EXPECT_EQ(frame.HasCommand(5, 32785), c.checkForUpdates);
-    else
-        EXPECT_TRUE(parts.EventsStartingWith("remove 5").empty());
+    // Wherever the frame placed it, and the preferences stay.
+    EXPECT_EQ(frame.HasCommandAnywhere(32785), c.checkForUpdates);
+    EXPECT_TRUE(frame.HasCommandAnywhere(32784));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, MenuPruningTest,
     ::testing::Values(MenuCase{"PlainFourPopups", "ProjectInfo.so", false, false, false, false},
                       MenuCase{"PlainSixPopups", "ProjectInfo.so", true, false, false, true},
-                      MenuCase{"WizardsSixPopups", "HostProjectInfoWizards.so", true, true, true, false}),
+                      MenuCase{"WizardsSixPopups", "HostProjectInfoWizards.so", true, true, true, false},
+                      MenuCase{"VersionCheckFourPopups", "HostProjectInfoVersionCheck.so", false, false,
+                               false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StartFileCase

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+/// Shows the program's help book. The desktop shows it through the toolkit's HTML help; tests put
+/// in a recorder. Window thread only.
+class HxHelpViewer
+{
+public:
+    virtual ~HxHelpViewer();
+    /// Opens `book` at its contents.
+    virtual void DisplayContents(const std::string& book) = 0;
+    /// Opens `book` at its index.
+    virtual void DisplayIndex(const std::string& book) = 0;
+};
+
+/// The toolkit's HTML help controller over help books (.htb).
+std::unique_ptr<HxHelpViewer> MakeHtmlHelpViewer();
+
+namespace HxHelp
+{
+/// The help commands of the frame.
+enum Command : int
+{
+    Index = 57666,
+    ContextHelp = 57669,
+    Help = 57670,
+    DefaultHelp = 57671
+};
+
+/// Runs help command `command` on the help book `book`: nothing (false) unless `book` is a regular
+/// file. The index command opens the index, the others the contents; context-sensitive topics are
+/// not part of the program, so context help opens the book as help does.
+bool Run(int command, const std::string& book, HxHelpViewer& viewer);
+} // namespace HxHelp

@@ -1,0 +1,239 @@
+#include "HxXvcLogMapVisitor.h"
+
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxNetworkMapElement.h"
+#include "LandweaveSDK/HxRasterMapElement.h"
+#include "LandweaveSDK/HxSimulationProgress.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+
+using LandweaveLib::File::ReplaceInvalidFileSystemCharacters;
+namespace TimeUtil = LandweaveLib::TimeUtil;
+namespace fs = boost::filesystem;
+
+namespace
+{
+/// Whether `name` may stand as one folder below another: no separator and not "." or "..".
+bool IsPathPart(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+} // namespace
+
+HxXvcLogMapVisitor::HxXvcLogMapVisitor() : m_Relay(std::make_shared<Relay>())
+{
+    m_Relay->target = this;
+}
+
+HxXvcLogMapVisitor::~HxXvcLogMapVisitor()
+{
+    std::lock_guard<std::mutex> lock(m_Relay->mutex);
+    m_Relay->target = nullptr;
+}
+
+HxXvcLogMapVisitor::Settings HxXvcLogMapVisitor::GetSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Settings;
+}
+
+void HxXvcLogMapVisitor::SetSettings(const Settings& settings)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Settings = settings;
+}
+
+void HxXvcLogMapVisitor::SetLegendsFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_LegendsFolder = folder;
+}
+
+bool HxXvcLogMapVisitor::IsConnected() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Active;
+}
+
+bool HxXvcLogMapVisitor::Connect(HxModelController& controller)
+{
+    Disconnect();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Controller = &controller;
+    sigc::connection& connection = m_Connections[&controller];
+    if (!connection.connected())
+    {
+        std::weak_ptr<Relay> weak = m_Relay;
+        HxModelController* source = &controller;
+        connection = controller.m_StepDone.connect(
+            [weak, source](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
+            {
+                if (auto relay = weak.lock())
+                {
+                    std::lock_guard<std::mutex> relayLock(relay->mutex);
+                    if (relay->target != nullptr)
+                        relay->target->OnStepDone(source, time, phase);
+                }
+            });
+    }
+    m_Active = connection.connected();
+    return m_Active;
+}
+
+void HxXvcLogMapVisitor::Disconnect()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Active = false;
+    m_Controller = nullptr;
+    for (auto it = m_Connections.begin(); it != m_Connections.end();)
+        it = it->second.connected() ? std::next(it) : m_Connections.erase(it);
+}
+
+void HxXvcLogMapVisitor::Clear()
+{
+    Disconnect();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Settings.maps.clear();
+    m_Settings.logFile.clear();
+    m_Settings.simulationName.clear();
+    m_Settings.moments.clear();
+}
+
+void HxXvcLogMapVisitor::OnStepDone(HxModelController* controller, boost::posix_time::ptime time,
+                                    HxModelController::ComputationPhase phase)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Active || m_Controller != controller)
+            return;
+    }
+    WriteLog(time, phase);
+}
+
+std::string HxXvcLogMapVisitor::TimeText(boost::posix_time::ptime time, int timeFormat)
+{
+    std::string text = TimeUtil::ConvertTimeToString(time, timeFormat == 0   ? TimeUtil::TimeFormatYear
+                                                           : timeFormat == 1 ? TimeUtil::TimeFormatDate
+                                                                             : TimeUtil::TimeFormatDateTime);
+    std::replace(text.begin(), text.end(), ':', '_');
+    return text;
+}
+
+void HxXvcLogMapVisitor::WriteLog(boost::posix_time::ptime time, HxModelController::ComputationPhase)
+{
+    std::lock_guard<std::mutex> pass(m_PassMutex);
+    HxModelController* controller = nullptr;
+    std::string legendsFolder;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_ActiveSettings = m_Settings;
+        controller = m_Controller;
+        legendsFolder = m_LegendsFolder;
+    }
+    const std::vector<boost::posix_time::ptime>& moments = m_ActiveSettings.moments;
+    if (controller != nullptr && std::find(moments.begin(), moments.end(), time) != moments.end() &&
+        !m_ActiveSettings.logFile.empty() && IsPathPart(m_ActiveSettings.simulationName))
+    {
+        m_TimeSuffix = "_" + TimeText(time, m_ActiveSettings.timeFormat);
+        m_Entries.clear();
+        std::size_t count = 0;
+        for (const auto& block : m_ActiveSettings.maps)
+            count += block.second.size();
+        LandweaveSDK::HxSimulationProgress progress = controller->m_Progress;
+        progress.Reset("Logging maps", static_cast<std::int32_t>(count), "");
+        m_Progress = &progress;
+        try
+        {
+            controller->TraverseMaps(*this);
+        }
+        catch (...)
+        {
+            m_Progress = nullptr;
+            progress.Completed();
+            throw;
+        }
+        m_Progress = nullptr;
+        progress.Completed();
+
+        if (!m_Entries.empty())
+        {
+            const fs::path folder = fs::path(m_ActiveSettings.logFile).parent_path();
+            const fs::path legends = folder / "Legends";
+            boost::system::error_code error;
+            fs::create_directories(legends, error);
+            for (const auto& entry : m_Entries)
+            {
+                const fs::path copy = legends / (entry.first + ".txt");
+                const fs::path original = fs::path(legendsFolder) / (entry.first + ".txt");
+                if (!legendsFolder.empty() && !fs::exists(copy, error) &&
+                    fs::is_regular_file(original, error))
+                {
+                    try
+                    {
+                        LandweaveLib::IO::HxCopyFile(original, copy);
+                    }
+                    catch (const std::exception&)
+                    {
+                        // A legend that cannot be copied leaves the map without colours in the
+                        // comparison program; the log stays useful.
+                    }
+                }
+            }
+            HxXvcLogFile::Merge(m_ActiveSettings.logFile, m_Entries);
+        }
+    }
+    if (m_ActiveSettings.turnOffAfterLastMoment && !moments.empty() &&
+        time >= *std::max_element(moments.begin(), moments.end()))
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Controller == controller)
+            m_Active = false;
+    }
+}
+
+void HxXvcLogMapVisitor::Visit(HxNetworkMapElement& element)
+{
+    LogMap(element, ".shp");
+}
+
+void HxXvcLogMapVisitor::Visit(HxRasterMapElement& element)
+{
+    const std::string file = LogMap(element, ".rst");
+    if (file.empty())
+        return;
+    // The legend's name: its file name up to the first '.'.
+    std::string legend = fs::path(element.GetLegendFile()).filename().string();
+    legend = ReplaceInvalidFileSystemCharacters(legend.substr(0, legend.find('.')));
+    if (legend.empty())
+        return;
+    const std::string block = ReplaceInvalidFileSystemCharacters(element.GetModelBlock()->GetXmlID());
+    m_Entries[legend].insert(block + "\\" + m_ActiveSettings.simulationName + "\\" + file);
+}
+
+std::string HxXvcLogMapVisitor::LogMap(const HxMapElement& element, const std::string& extension)
+{
+    const HxElementaryModelBlock* block = element.GetModelBlock();
+    if (block == nullptr)
+        return std::string();
+    const auto chosen = m_ActiveSettings.maps.find(block->GetXmlID());
+    if (chosen == m_ActiveSettings.maps.end() || chosen->second.count(element.GetID()) == 0)
+        return std::string();
+    const std::string folder = ReplaceInvalidFileSystemCharacters(block->GetXmlID());
+    if (!IsPathPart(folder))
+        return std::string();
+    const std::string file =
+        ReplaceInvalidFileSystemCharacters(element.GetDisplayName()) + m_TimeSuffix + extension;
+    const fs::path path =
+        fs::path(m_ActiveSettings.logFile).parent_path() / folder / m_ActiveSettings.simulationName / file;
+    const bool written = element.GetMap().Export(LandweaveLib::File::HxFileName(path));
+    if (m_Progress != nullptr)
+        m_Progress->Next(block->GetXmlID() + " - " + element.GetDisplayName());
+    // A map that was not written gets no line in the log.
+    return written ? file : std::string();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "HxXvcLogFile.h"
+
+#include "LandweaveSDK/HxMapElement.h"
+#include "LandweaveSDK/HxMapVisitor.h"
+#include "LandweaveSDK/HxModelController.h"
+
+#include <boost/date_time/posix_time/ptime.hpp>
+#include <sigc++/connection.h>
+#include <sigc++/trackable.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+/// The map log for the map-comparison program: at each log moment it stores the chosen maps of the
+/// model below the log file's folder L as L/<block>/<simulation>/<display name>_<moment>.rst (".shp"
+/// for network maps), copies their legends to L/Legends and merges one line per stored raster map
+/// into the log file.
+///
+/// Passes run on the simulation worker, in the controller's worker step signal; the settings, the
+/// legends folder and the connection are guarded by a mutex, and a pass works on the copy it takes
+/// at its start, so settings saved while connected take effect at the next pass. `Connect`,
+/// `Disconnect` and `Clear` belong to the window thread; the worker's slot is never cut while it may
+/// be emitted, only made inactive.
+class HxXvcLogMapVisitor : public HxMapVisitor, public sigc::trackable
+{
+public:
+    struct Settings
+    {
+        /// Block name (underscores kept) → the map elements of that block to log.
+        std::map<std::string, std::set<HxMapElement::MapID>> maps;
+        std::string logFile;
+        /// The folder of this run below each block folder; neither separators nor "..".
+        std::string simulationName;
+        /// 0 the year, 1 the date, 2 the date and time, in map file names.
+        int timeFormat = 1;
+        std::vector<boost::posix_time::ptime> moments;
+        /// Disconnect once the latest moment has been logged.
+        bool turnOffAfterLastMoment = true;
+    };
+
+    HxXvcLogMapVisitor();
+    /// Waits for a pass that is running.
+    ~HxXvcLogMapVisitor() override;
+    HxXvcLogMapVisitor(const HxXvcLogMapVisitor&) = delete;
+    HxXvcLogMapVisitor& operator=(const HxXvcLogMapVisitor&) = delete;
+
+    Settings GetSettings() const;
+    void SetSettings(const Settings& settings);
+    /// The project's legends folder, from which legends are copied; set before `Connect`.
+    void SetLegendsFolder(const std::string& folder);
+    bool IsConnected() const;
+    /// Lets the passes of `controller` log; answers whether they do.
+    bool Connect(HxModelController& controller);
+    void Disconnect();
+    /// `Disconnect`, then empties the maps, the log file, the simulation name and the moments.
+    void Clear();
+    /// One pass at `time` of the connected controller (the phase is not used).
+    void WriteLog(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
+
+    void Visit(HxNetworkMapElement& element) override;
+    void Visit(HxRasterMapElement& element) override;
+
+    /// The time text of `time` in file names: format 0 the year, 1 the date, otherwise the date and
+    /// time, each ':' turned into '_'.
+    static std::string TimeText(boost::posix_time::ptime time, int timeFormat);
+
+private:
+    struct Relay
+    {
+        std::mutex mutex;
+        HxXvcLogMapVisitor* target = nullptr;
+    };
+
+    void OnStepDone(HxModelController* controller, boost::posix_time::ptime time,
+                    HxModelController::ComputationPhase phase);
+    /// Stores the element's map when chosen; answers the stored file's name, empty when none.
+    std::string LogMap(const HxMapElement& element, const std::string& extension);
+
+    /// Guards `m_Settings`, `m_LegendsFolder`, `m_Controller`, `m_Active` and `m_Connections`.
+    mutable std::mutex m_Mutex;
+    Settings m_Settings;
+    std::string m_LegendsFolder;
+    HxModelController* m_Controller = nullptr;
+    bool m_Active = false;
+    std::map<HxModelController*, sigc::connection> m_Connections;
+
+    /// One pass at a time; guards the pass's state below.
+    std::mutex m_PassMutex;
+    Settings m_ActiveSettings;
+    std::string m_TimeSuffix;
+    HxXvcLogFile::Entries m_Entries;
+    LandweaveSDK::HxSimulationProgress* m_Progress = nullptr;
+
+    std::shared_ptr<Relay> m_Relay;
+};
