@@ -156,6 +156,9 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, const Hx
     }
     else
     {
+        // The tracking runs on a local copy: stores to the cells could otherwise alias the tracker's
+        // minimum and maximum and keep them in memory for every cell.
+        HxMinMaxTracker<T> local = Tracked ? *tracker : HxMinMaxTracker<T>(false, T());
         for (std::size_t i = 0; i < count; ++i)
         {
             T value;
@@ -166,8 +169,10 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, const Hx
                 value = ConvertCellValue<T>(values[i]);
             cells[i] = value;
             if constexpr (Tracked)
-                tracker->Track(value);
+                local.Track(value);
         }
+        if constexpr (Tracked)
+            *tracker = local;
     }
 }
 
