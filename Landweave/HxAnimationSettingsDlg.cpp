@@ -1,5 +1,6 @@
 #include "HxAnimationSettingsDlg.h"
 
+#include "LandweaveMFCUISDK/HxCheckTreeCtrl.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxNumberValidation.h"
@@ -10,20 +11,29 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/treelist.h>
 
 using LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl;
 using LandweaveMFCUISDK::DialogViews::FinishOkCancel;
 
 namespace
 {
-/// Item data of a map item: its index in the dialog's list of map items.
-class MapIndex : public wxClientData
+/// The items below `item` and `item` itself, in tree order.
+void CollectItems(const wxTreeCtrl& tree, const wxTreeItemId& item, std::vector<wxTreeItemId>& items)
 {
-public:
-    explicit MapIndex(size_t index) : index(index) {}
-    size_t index;
-};
+    items.push_back(item);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
+         child = tree.GetNextChild(item, cookie))
+        CollectItems(tree, child, items);
+}
+
+std::vector<wxTreeItemId> AllItems(const wxTreeCtrl& tree)
+{
+    std::vector<wxTreeItemId> items;
+    if (tree.GetRootItem().IsOk())
+        CollectItems(tree, tree.GetRootItem(), items);
+    return items;
+}
 } // namespace
 
 HxAnimationSettingsDlg::HxAnimationSettingsDlg(wxWindow* parent, HxAnimateMapVisitor::Settings& settings,
@@ -33,10 +43,8 @@ HxAnimationSettingsDlg::HxAnimationSettingsDlg(wxWindow* parent, HxAnimateMapVis
 {
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(new wxStaticText(this, wxID_ANY, "Maps to animate:"), 0, wxBOTTOM, 4);
-    // The check tree stands in for a tri-state check tree control; its root can still be collapsed.
-    m_Tree = new wxTreeListCtrl(this, IDC_MAPS, wxDefaultPosition, wxSize(360, 240),
-                                wxTL_SINGLE | wxTL_CHECKBOX | wxTL_3STATE);
-    m_Tree->AppendColumn("Map", 340);
+    m_Tree = new HxTriStateCheckTreeCtrl(this, IDC_MAPS, wxDefaultPosition, wxSize(360, 240),
+                                         wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE);
     content->Add(m_Tree, 1, wxEXPAND | wxBOTTOM, 8);
 
     auto* folderBox = new wxStaticBoxSizer(wxVERTICAL, this, "Animation folder");
@@ -66,12 +74,14 @@ HxAnimationSettingsDlg::HxAnimationSettingsDlg(wxWindow* parent, HxAnimateMapVis
     content->Add(sizeBox, 0, wxEXPAND);
     for (wxRadioButton* choice : m_Choices)
         choice->Bind(wxEVT_RADIOBUTTON, &HxAnimationSettingsDlg::OnSizeChoice, this);
-    m_Tree->Bind(wxEVT_TREELIST_ITEM_CHECKED, &HxAnimationSettingsDlg::OnItemChecked, this);
 
-    // The root "Entire model", a child per block (blanks for '_') and below it the block's maps.
-    const wxTreeListItem root = m_Tree->AppendItem(m_Tree->GetRootItem(), "Entire model");
-    wxTreeListItem block;
+    // The root "Entire model", a child per block (blanks for '_') and below it the block's maps; a
+    // map item's value is its index in the map items + 1, so 0 marks the root and the blocks.
+    const wxTreeItemId root = m_Tree->AddRoot("Entire model");
+    m_Tree->SetItemCheckState(root, HxBaseCheckTreeCtrl::CheckStateUnchecked);
+    wxTreeItemId block;
     std::string blockText;
+    std::vector<wxTreeItemId> ticked;
     for (size_t i = 0; i < m_Items.size(); ++i)
     {
         const auto& item = m_Items[i];
@@ -79,19 +89,29 @@ HxAnimationSettingsDlg::HxAnimationSettingsDlg(wxWindow* parent, HxAnimateMapVis
         {
             blockText = item.blockText;
             block = m_Tree->AppendItem(root, wxString::FromUTF8(blockText));
+            m_Tree->SetItemCheckState(block, HxBaseCheckTreeCtrl::CheckStateUnchecked);
         }
-        const wxTreeListItem map = m_Tree->AppendItem(block, wxString::FromUTF8(item.displayName));
-        m_Tree->SetItemData(map, new MapIndex(i));
+        const wxTreeItemId map = m_Tree->AppendItem(block, wxString::FromUTF8(item.displayName));
+        m_Tree->SetItemCheckState(map, HxBaseCheckTreeCtrl::CheckStateUnchecked);
+        m_Tree->SetLParam(map, static_cast<std::intptr_t>(i) + 1);
         if (m_Presenter.IsTicked(item))
-        {
-            m_Tree->CheckItem(map, wxCHK_CHECKED);
-            m_Tree->UpdateItemParentStateRecursively(map);
-        }
+            ticked.push_back(map);
     }
+    // Ticking a map brings its block's and the root's states along.
+    for (const wxTreeItemId& map : ticked)
+        m_Tree->Toggle(map);
     m_Tree->Expand(root);
-    for (wxTreeListItem child = m_Tree->GetFirstChild(root); child.IsOk();
-         child = m_Tree->GetNextSibling(child))
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_Tree->GetFirstChild(root, cookie); child.IsOk();
+         child = m_Tree->GetNextChild(root, cookie))
         m_Tree->Expand(child);
+    // The root stays open: it is the tree's only way to its blocks.
+    m_Tree->Bind(wxEVT_TREE_ITEM_COLLAPSING,
+                 [this](wxTreeEvent& event)
+                 {
+                     if (event.GetItem() == m_Tree->GetRootItem())
+                         event.Veto();
+                 });
 
     FinishOkCancel(*this, content);
 }
@@ -138,31 +158,28 @@ void HxAnimationSettingsDlg::OnSizeChoice(wxCommandEvent&)
     EnableCustomEdits();
 }
 
-void HxAnimationSettingsDlg::OnItemChecked(wxTreeListEvent& event)
-{
-    const wxTreeListItem item = event.GetItem();
-    m_Tree->CheckItemRecursively(item, m_Tree->GetCheckedState(item));
-    m_Tree->UpdateItemParentStateRecursively(item);
-}
-
 void HxAnimationSettingsDlg::CheckItem(unsigned index, bool checked)
 {
-    unsigned seen = 0;
-    for (wxTreeListItem item = m_Tree->GetFirstItem(); item.IsOk(); item = m_Tree->GetNextItem(item), ++seen)
-        if (seen == index)
-        {
-            m_Tree->CheckItemRecursively(item, checked ? wxCHK_CHECKED : wxCHK_UNCHECKED);
-            m_Tree->UpdateItemParentStateRecursively(item);
-            return;
-        }
+    const std::vector<wxTreeItemId> items = AllItems(*m_Tree);
+    // Items without a box (none, a cross) are left alone; a mixed one has a box.
+    if (index >= items.size() ||
+        m_Tree->GetItemCheckState(items[index]) < HxBaseCheckTreeCtrl::CheckStateUnchecked)
+        return;
+    // A toggle ticks a mixed item, so clearing one takes two.
+    for (int toggles = 0; toggles < 2; ++toggles)
+        if (m_Tree->GetItemCheckState(items[index]) !=
+            (checked ? HxBaseCheckTreeCtrl::CheckStateChecked : HxBaseCheckTreeCtrl::CheckStateUnchecked))
+            m_Tree->Toggle(items[index]);
 }
 
 std::vector<HxAnimationSettingsPresenter::MapItem> HxAnimationSettingsDlg::GetTickedMaps() const
 {
     std::vector<HxAnimationSettingsPresenter::MapItem> ticked;
-    for (wxTreeListItem item = m_Tree->GetFirstItem(); item.IsOk(); item = m_Tree->GetNextItem(item))
-        if (auto* data = dynamic_cast<MapIndex*>(m_Tree->GetItemData(item)))
-            if (m_Tree->GetCheckedState(item) == wxCHK_CHECKED)
-                ticked.push_back(m_Items[data->index]);
+    for (const wxTreeItemId& item : AllItems(*m_Tree))
+    {
+        const std::intptr_t value = m_Tree->GetLParam(item);
+        if (value > 0 && static_cast<size_t>(value) <= m_Items.size() && m_Tree->IsChecked(item))
+            ticked.push_back(m_Items[static_cast<size_t>(value) - 1]);
+    }
     return ticked;
 }

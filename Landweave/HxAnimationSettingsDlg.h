@@ -9,8 +9,7 @@
 class wxCommandEvent;
 class wxRadioButton;
 class wxTextCtrl;
-class wxTreeListCtrl;
-class wxTreeListEvent;
+class HxTriStateCheckTreeCtrl;
 
 namespace LandweaveMFCUISDK::Controls
 {
@@ -43,9 +42,9 @@ public:
     bool TransferDataToWindow() override;
     bool TransferDataFromWindow() override;
 
-    wxTreeListCtrl* GetTree() const { return m_Tree; }
-    /// Ticks or clears a tree item with its subtree and brings its parents' states up to date, as a
-    /// click on its check box does.
+    HxTriStateCheckTreeCtrl* GetTree() const { return m_Tree; }
+    /// Ticks or clears the tree item at `index` in tree order (0 the root) with its subtree and brings
+    /// its parents' states up to date, as a click on its check box does.
     void CheckItem(unsigned index, bool checked);
     /// The map items ticked in the tree.
     std::vector<HxAnimationSettingsPresenter::MapItem> GetTickedMaps() const;
@@ -54,12 +53,11 @@ public:
 private:
     int GetChoice() const;
     void OnSizeChoice(wxCommandEvent& event);
-    void OnItemChecked(wxTreeListEvent& event);
     void EnableCustomEdits();
 
     HxAnimationSettingsPresenter m_Presenter;
     std::vector<HxAnimationSettingsPresenter::MapItem> m_Items;
-    wxTreeListCtrl* m_Tree = nullptr;
+    HxTriStateCheckTreeCtrl* m_Tree = nullptr;
     LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl* m_Folder = nullptr;
     wxRadioButton* m_Choices[3] = {nullptr, nullptr, nullptr};
     wxTextCtrl* m_Width = nullptr;

@@ -18,6 +18,7 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveMFCUISDK/HxCheckTreeCtrl.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
@@ -37,6 +38,9 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <functional>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -444,6 +448,26 @@ TEST_F(ChromeTest, TheAnimationDialogRefusesACustomSideThatIsNoInteger)
     EXPECT_EQ(settings.height, 500);
 }
 
+namespace
+{
+/// The tree's items in tree order, the root first.
+std::vector<wxTreeItemId> TreeItems(const wxTreeCtrl& tree)
+{
+    std::vector<wxTreeItemId> items;
+    std::function<void(const wxTreeItemId&)> visit = [&](const wxTreeItemId& item)
+    {
+        items.push_back(item);
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
+             child = tree.GetNextChild(item, cookie))
+            visit(child);
+    };
+    if (tree.GetRootItem().IsOk())
+        visit(tree.GetRootItem());
+    return items;
+}
+} // namespace
+
 TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
 {
     folders.AddLibrary("HostAnimationBlocks.so", "HostAnimationBlocks.so");
@@ -476,17 +500,20 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
                 dialog.EndModal(wxID_CANCEL);
                 return;
             }
-            wxTreeListCtrl* maps = settings->GetTree();
-            for (wxTreeListItem item = maps->GetFirstItem(); item.IsOk(); item = maps->GetNextItem(item))
+            HxTriStateCheckTreeCtrl* maps = settings->GetTree();
+            for (const wxTreeItemId& item : TreeItems(*maps))
                 tree.push_back(maps->GetItemText(item).utf8_string());
-            // The map, then its block's and the root's states follow.
+            // Every item has an empty box; ticking the map brings its block's and the root's states along.
+            for (const wxTreeItemId& item : TreeItems(*maps))
+                EXPECT_EQ(maps->GetItemCheckState(item), HxBaseCheckTreeCtrl::CheckStateUnchecked);
             settings->CheckItem(2, true);
             dynamic_cast<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl*>(dialog.FindWindow(
                                                                                  HxAnimationSettingsDlg::IDC_FOLDER))
                 ->SetDirectory(movies);
             Settle();
             Screenshot(dialog, "animation-settings");
-            EXPECT_EQ(maps->GetCheckedState(maps->GetFirstItem()), wxCHK_CHECKED);
+            for (const wxTreeItemId& item : TreeItems(*maps))
+                EXPECT_EQ(maps->GetItemCheckState(item), HxBaseCheckTreeCtrl::CheckStateChecked);
             dialog.EndModal(dialog.Validate() && dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
         });
     wxCommandEvent animate(wxEVT_MENU, HxSimulationControl::AnimateMaps);
@@ -541,6 +568,89 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
         EXPECT_EQ(animation.frames[frame].delay, frame == 5 ? 200 : 50);
         EXPECT_EQ(animation.frames[frame].disposal, 2);
     }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+TEST_F(ChromeTest, TheAnimationTreeTicksSubtreesShowsMixedParentsAndHandsOverTheTickedMaps)
+{
+    using State = HxBaseCheckTreeCtrl::HxCheckState;
+    Start(TemplateProject(true));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    const HxModelController& controller = host->GetProject()->GetModelController();
+    const auto items = HxAnimationSettingsPresenter::ListMaps(controller);
+    ASSERT_EQ(items.size(), 3u);
+    HxAnimateMapVisitor::Settings settings;
+    // The last map ticked before: its block and the root show mixed above it.
+    std::string blockId = items[2].blockText;
+    std::replace(blockId.begin(), blockId.end(), ' ', '_');
+    settings.maps[blockId].insert(items[2].id);
+    HxAnimationSettingsDlg dialog(nullptr, settings, controller);
+    HxTriStateCheckTreeCtrl& tree = *dialog.GetTree();
+    EXPECT_EQ(tree.GetId(), HxAnimationSettingsDlg::IDC_MAPS);
+    const std::vector<wxTreeItemId> all = TreeItems(tree);
+    std::vector<std::string> texts;
+    for (const wxTreeItemId& item : all)
+        texts.push_back(tree.GetItemText(item).utf8_string());
+    ASSERT_EQ(texts,
+              (std::vector<std::string>{"Entire model", "Land systems", "Land systems map", "Elevation",
+                                        "Elevation map", "Road distance", "Road distance map"}));
+    auto states = [&]
+    {
+        std::vector<int> now;
+        for (const wxTreeItemId& item : all)
+            now.push_back(tree.GetItemCheckState(item));
+        return now;
+    };
+    const int U = State::CheckStateUnchecked, C = State::CheckStateChecked, M = State::CheckStateMixed;
+    EXPECT_EQ(states(), (std::vector<int>{M, U, U, U, U, C, C}));
+    EXPECT_EQ(tree.GetLParam(all[0]), 0);
+    EXPECT_EQ(tree.GetLParam(all[3]), 0);
+
+    // A block ticks its map; a partly ticked subtree shows mixed above it; clearing a mixed item clears
+    // its subtree.
+    dialog.CheckItem(3, true);
+    EXPECT_EQ(states(), (std::vector<int>{M, U, U, C, C, C, C}));
+    dialog.CheckItem(1, true);
+    EXPECT_EQ(states(), (std::vector<int>{C, C, C, C, C, C, C}));
+    dialog.CheckItem(4, false);
+    EXPECT_EQ(states(), (std::vector<int>{M, C, C, U, U, C, C}));
+    dialog.CheckItem(0, false);
+    EXPECT_EQ(states(), (std::vector<int>{U, U, U, U, U, U, U}));
+    dialog.CheckItem(2, true);
+    dialog.CheckItem(4, true);
+    EXPECT_EQ(states(), (std::vector<int>{M, C, C, C, C, U, U}));
+
+    // The space key toggles the selected item as a click on its box does.
+    tree.SelectItem(all[6]);
+    wxKeyEvent space(wxEVT_KEY_DOWN);
+    space.m_keyCode = WXK_SPACE;
+    space.SetEventObject(&tree);
+    tree.GetEventHandler()->ProcessEvent(space);
+    EXPECT_EQ(states(), (std::vector<int>{C, C, C, C, C, C, C}));
+    tree.GetEventHandler()->ProcessEvent(space);
+    EXPECT_EQ(states(), (std::vector<int>{M, C, C, C, C, U, U}));
+
+    // The root never collapses; a block does.
+    tree.Collapse(all[0]);
+    EXPECT_TRUE(tree.IsExpanded(all[0]));
+    tree.Collapse(all[3]);
+    EXPECT_FALSE(tree.IsExpanded(all[3]));
+    tree.Expand(all[3]);
+
+    // OK hands exactly the ticked maps over.
+    std::vector<std::string> ticked;
+    for (const auto& item : dialog.GetTickedMaps())
+        ticked.push_back(item.displayName);
+    EXPECT_EQ(ticked, (std::vector<std::string>{"Land systems map", "Elevation map"}));
+    dialog.Show();
+    Settle();
+    Screenshot(dialog, "animation-settings-tree");
+    ASSERT_TRUE(dialog.Validate() && dialog.TransferDataFromWindow());
+    size_t stored = 0;
+    for (const auto& [block, ids] : settings.maps)
+        stored += ids.size();
+    EXPECT_EQ(stored, 2u);
+    dialog.Hide();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -20,7 +21,17 @@ TEST(HxPageHelp, EveryHelpIdOfThePagesHasOneTextInTheHelpFile)
     const std::regex entry("<string id=\"([a-z_]+)\" text=\"([^\"]+)\"/>");
     for (auto match = std::sregex_iterator(text.begin(), text.end(), entry); match != std::sregex_iterator();
          ++match)
+    {
         ++texts[(*match)[1]];
+        // A tip shows a file's text as it is: long texts carry their own line breaks.
+        std::stringstream lines((*match)[2].str());
+        for (std::string line; std::getline(lines, line, '\n');)
+            for (std::size_t start = 0, end = 0; start <= line.size(); start = end + 5)
+            {
+                end = std::min(line.find("&#10;", start), line.size());
+                EXPECT_LE(end - start, 80u) << (*match)[1];
+            }
+    }
 
     for (const Parcelia::HxPageHelp& help : Parcelia::GetPageHelpIds())
         EXPECT_EQ(texts[help.helpId], 1) << help.helpId;
@@ -46,4 +57,32 @@ TEST(HxPageHelp, ThePagesOwnHelpIdsAreThoseOfTheTable)
         const auto& info = Parcelia::GetLandSystemTableInfo(kind);
         EXPECT_EQ(GetPageHelpIds(info.name), std::vector<std::string>{info.helpId}) << info.name;
     }
+}
+
+TEST(HxPageHelp, EachButtonTakesTheIdOfItsPageAndRow)
+{
+    struct Case
+    {
+        const char* page;
+        int control;
+        const char* helpId;
+    };
+    const Case cases[] = {
+        {"ConversionMatrixDialog", 0, "conversion_matrix"},
+        {"RegressionParametersDialog", 0, "regression_parameters"},
+        {"NeighborhoodsDialog", 1028, "neighborhoods_radius"},
+        {"NeighborhoodsDialog", 1030, "neighborhoods_weight"},
+        {"ScenarioParametersDialog", 1037, "scenario_parameters_demand"},
+        {"SamplingDialog", 1043, "sample_distance"},
+        {"ParameterSelectionDialog", 1025, "parameter_selection"},
+        // No button: another page's row, a page without help, a row of a page with several buttons.
+        {"SamplingDialog", 1028, ""},
+        {"LandSystemServicesDialog", 0, ""},
+        {"NeighborhoodsDialog", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parcelia::GetPageHelpId(c.page, c.control), c.helpId) << c.page << " " << c.control;
+    EXPECT_EQ(Parcelia::GetPageHelpIds("SamplingDialog"),
+              (std::vector<std::string>{"correlation_matrix", "pct_observations", "sample_distance",
+                                        "exclude_nodata", "balanced_sample"}));
 }

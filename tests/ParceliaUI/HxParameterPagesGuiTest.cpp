@@ -8,8 +8,12 @@
 #include "HxLayerListDialog.h"
 #include "HxNeighborhoodsDialog.h"
 #include "HxPageGrid.h"
+#include "HxPageTable.h"
 #include "HxParceliaUIManager.h"
 #include "HxScenarioParametersDialog.h"
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveMFCUISDK/HxHelpButton.h"
+#include "LandweaveMFCUISDK/HxHelpText.h"
 #include "LandweaveTestSupport.h"
 #include "ParceliaUITestBlock.h"
 
@@ -372,4 +376,139 @@ TEST(HxParameterPagesGuiTest, TheNeighborhoodsPageEditsRadiusWeightsAndContribut
     EXPECT_TRUE(page.FindWindow(Page::IDC_RADIUS)->IsEnabled());
     EXPECT_EQ(project.Cached<Parcelia::HxMainParceliaSettings>("MainSettings").NeighbourhoodFunctionsEnabled,
               1);
+}
+
+namespace
+{
+
+/// The help buttons below `parent`, depth first.
+void FindHelpButtons(wxWindow& parent, std::vector<LandweaveMFCUISDK::Controls::HxHelpButton*>& buttons)
+{
+    for (wxWindow* child : parent.GetChildren())
+    {
+        if (auto* button = dynamic_cast<LandweaveMFCUISDK::Controls::HxHelpButton*>(child))
+            buttons.push_back(button);
+        FindHelpButtons(*child, buttons);
+    }
+}
+
+/// The parameter pages as the main window makes them, by their registered names.
+wxWindow* MakeParameterPage(const std::string& name, wxWindow* parent, HxUIManager* manager)
+{
+    using namespace Parcelia;
+    if (name == "SuitabilityLayersDialog")
+        return new HxSuitabilityLayersDialog(parent, manager);
+    if (name == "ExclusionLayersDialog")
+        return new HxExclusionLayersDialog(parent, manager);
+    if (name == "AreaRestrictionsLayersDialog")
+        return new HxAreaRestrictionsLayersDialog(parent, manager);
+    if (name == "RegressionParametersDialog")
+        return new HxRegressionParametersDialog(parent, manager);
+    if (name == "LandSystemServicesDialog")
+        return new HxLandSystemServicesDialog(parent, manager);
+    if (name == "LandSystemOrderDialog")
+        return new HxLandSystemOrderDialog(parent, manager);
+    if (name == "ElasticityParametersDialog")
+        return new HxElasticityParametersDialog(parent, manager);
+    if (name == "ConversionMatrixDialog")
+        return new HxConversionMatrixDialog(parent, manager);
+    if (name == "NeighborhoodsDialog")
+        return new HxNeighborhoodsDialog(parent, manager);
+    if (name == "ScenarioParametersDialog")
+        return new HxScenarioParametersDialog(parent, manager);
+    return nullptr;
+}
+
+} // namespace
+
+TEST(HxParameterPagesGuiTest, EveryPageExplainsItsFieldsThroughTheHelpButtonsOfItsTable)
+{
+    using LandweaveMFCUISDK::Controls::HxHelpButton;
+    namespace HelpText = LandweaveMFCUISDK::Controls::HxHelpText;
+    // The host starts the XML platform before any page shows; the tips read their file through it.
+    LandweaveTest::EnsureXmlPlatform();
+    ParceliaUITest::PagesProject project;
+    auto& manager = Parcelia::HxParceliaUIManager::Instance();
+    manager.SetModelController(&project.controller);
+    // The control each row's button follows; a page's only button sits at the right of its label.
+    struct Case
+    {
+        const char* page;
+        std::vector<std::string> ids;
+        std::vector<int> rowOf;
+    };
+    const Case cases[] = {
+        {"SuitabilityLayersDialog", {"suitability_layers"}, {Parcelia::HxLayerListDialog::LabelId}},
+        {"ExclusionLayersDialog", {"exclusion_layers"}, {Parcelia::HxLayerListDialog::LabelId}},
+        {"AreaRestrictionsLayersDialog", {"area_restriction"}, {Parcelia::HxLayerListDialog::LabelId}},
+        {"RegressionParametersDialog",
+         {"regression_parameters"},
+         {Parcelia::HxRegressionParametersDialog::IDC_SUITABILITY_LABEL}},
+        {"LandSystemServicesDialog", {}, {}},
+        {"LandSystemOrderDialog",
+         {"land_systems_order"},
+         {Parcelia::GetLandSystemTableInfo(Parcelia::HxLandSystemTableKind::Order).labelId}},
+        {"ElasticityParametersDialog",
+         {"elasticity_parameters"},
+         {Parcelia::GetLandSystemTableInfo(Parcelia::HxLandSystemTableKind::Resistance).labelId}},
+        {"ConversionMatrixDialog",
+         {"conversion_matrix"},
+         {Parcelia::GetLandSystemTableInfo(Parcelia::HxLandSystemTableKind::Matrix).labelId}},
+        {"NeighborhoodsDialog",
+         {"neighborhoods_use_neighborhood", "neighborhoods_land_system", "neighborhoods_radius", "lu_weight",
+          "neighborhoods_weight"},
+         {1062, 1025, 1026, 1032, 1030}},
+        {"ScenarioParametersDialog",
+         {"scenario_parameters_duration", "scenario_parameters_demand"},
+         {1034, 1037}},
+    };
+    const std::string helpFile = StdAppExecutableDir() + "/parcelia.xml";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(Parcelia::GetPageHelpIds(c.page), c.ids);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, c.page, wxPoint(0, 0), wxSize(640, 520));
+        wxWindow* page = MakeParameterPage(c.page, frame, &manager);
+        ASSERT_NE(page, nullptr);
+        frame->Show();
+        Settle();
+        std::vector<HxHelpButton*> buttons;
+        FindHelpButtons(*page, buttons);
+        ASSERT_EQ(buttons.size(), c.ids.size());
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+        {
+            SCOPED_TRACE(c.ids[i]);
+            HxHelpButton& button = *buttons[i];
+            EXPECT_EQ(button.GetHelpStringId(), c.ids[i]);
+            EXPECT_EQ(button.GetHelpStringFile(), helpFile);
+            EXPECT_EQ(button.GetId(), 1234);
+            EXPECT_EQ(button.GetSize(), wxSize(16, 16));
+            const std::string text = HelpText::LoadSingleString(PARCELIA_HELP_FILE, c.ids[i]);
+            ASSERT_EQ(text.rfind("Unknown id", 0), std::string::npos);
+            EXPECT_EQ(button.GetTipText(), text);
+
+            // The pointer over the button shows the text.
+            wxMouseEvent move(wxEVT_MOTION);
+            move.SetPosition(wxPoint(8, 8));
+            button.GetEventHandler()->ProcessEvent(move);
+            ASSERT_NE(button.GetToolTip(), nullptr);
+            EXPECT_TRUE(button.GetToolTip()->IsShown());
+            EXPECT_EQ(button.GetToolTip()->GetText(), text);
+            if (std::string(c.page) == "NeighborhoodsDialog" && i == 2)
+                LandweaveDialogTest::ScreenshotSettled(*frame, "neighborhoods_help_tip");
+            button.GetToolTip()->HideTip();
+
+            wxWindow* field = page->FindWindow(c.rowOf[i]);
+            ASSERT_NE(field, nullptr);
+            const wxRect fieldRect = field->GetScreenRect();
+            const wxRect help = button.GetScreenRect();
+            EXPECT_GE(help.x, fieldRect.GetRight()) << "right of its row's first control";
+            EXPECT_LT(std::abs((help.y + help.height / 2) - (fieldRect.y + fieldRect.height / 2)),
+                      std::max(fieldRect.height, help.height))
+                << "on its row";
+        }
+        frame->Destroy();
+        Settle();
+    }
+    manager.SetModelController(nullptr);
 }

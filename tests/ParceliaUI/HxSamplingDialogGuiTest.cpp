@@ -17,6 +17,7 @@
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxHelpButton.h"
+#include "LandweaveMFCUISDK/HxHelpText.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,7 @@ void CollectHelpButtons(wxWindow& parent, std::vector<LandweaveMFCUISDK::Control
 
 TEST(HxSamplingDialogGuiTest, TheRegressionPagesExplainTheirFieldsThroughHelpButtons)
 {
+    LandweaveTest::EnsureXmlPlatform();
     SamplingProject project;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Parameter selection", wxPoint(600, 0), wxSize(480, 320));
     auto* selection = new Parcelia::HxParameterSelectionDialog(frame, &project.manager);
@@ -273,6 +275,10 @@ TEST(HxSamplingDialogGuiTest, TheRegressionPagesExplainTheirFieldsThroughHelpBut
             SCOPED_TRACE(c.ids[i]);
             EXPECT_EQ(c.ids[i], buttons[i]->GetHelpStringId());
             EXPECT_EQ(StdAppExecutableDir() + "/parcelia.xml", buttons[i]->GetHelpStringFile());
+            const std::string text =
+                LandweaveMFCUISDK::Controls::HxHelpText::LoadSingleString(PARCELIA_HELP_FILE, c.ids[i]);
+            EXPECT_EQ(text.rfind("Unknown id", 0), std::string::npos);
+            EXPECT_EQ(buttons[i]->GetTipText(), text);
             EXPECT_EQ(1234, buttons[i]->GetId());
             EXPECT_EQ(wxSize(16, 16), buttons[i]->GetSize());
             const wxRect field = c.page->FindWindow(c.besides[i])->GetScreenRect();

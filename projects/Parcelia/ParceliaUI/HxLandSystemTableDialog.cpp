@@ -2,6 +2,7 @@
 
 #include "HxBCGPGridCtrl.h"
 #include "HxPageGrid.h"
+#include "HxPageHelp.h"
 
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
@@ -24,7 +25,9 @@ HxLandSystemTableDialog::HxLandSystemTableDialog(wxWindow* parent, HxUIManager* 
     m_Grid = new HxBCGPGridCtrl(this);
     auto* root = new wxBoxSizer(wxVERTICAL);
     if (info.labelId != 0)
-        root->Add(MakeLabelRow(new wxStaticText(this, info.labelId, info.label)), 0, wxEXPAND | wxALL, 8);
+        root->Add(MakeLabelRow(new wxStaticText(this, info.labelId, info.label),
+                               MakePageHelpButton(this, info.name, 0)),
+                  0, wxEXPAND | wxALL, 8);
     root->Add(m_Grid, 1, wxEXPAND | (info.labelId != 0 ? wxLEFT | wxRIGHT | wxBOTTOM : wxALL), 8);
     SetSizer(root);
     FillPageGrid(*m_Grid, m_Tables.MakeTable(), manager, nullptr);
@@ -61,7 +64,8 @@ HxRegressionParametersDialog::HxRegressionParametersDialog(wxWindow* parent, HxU
     (new wxRadioButton(this, IDC_MANUAL, "Manual mode"))->Hide();
 
     auto* root = new wxBoxSizer(wxVERTICAL);
-    root->Add(MakeLabelRow(label), 0, wxEXPAND | wxALL, 8);
+    root->Add(MakeLabelRow(label, MakePageHelpButton(this, "RegressionParametersDialog", 0)), 0,
+              wxEXPAND | wxALL, 8);
     root->Add(m_Grid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(root);
 

@@ -3,6 +3,7 @@
 #include "HxBCGPGridCtrl.h"
 #include "HxBCGPGridItems.h"
 #include "HxPageGrid.h"
+#include "HxPageHelp.h"
 
 #include "LandweaveMFCUISDK/HxImportMapDlg.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
@@ -41,7 +42,7 @@ HxLayerListDialog::HxLayerListDialog(wxWindow* parent, HxUIManager* manager, HxL
     buttons->Add(remove, 0);
     buttons->AddStretchSpacer();
     auto* root = new wxBoxSizer(wxVERTICAL);
-    root->Add(MakeLabelRow(label), 0, wxEXPAND | wxALL, 8);
+    root->Add(MakeLabelRow(label, MakePageHelpButton(this, info.name, 0)), 0, wxEXPAND | wxALL, 8);
     root->Add(m_Grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     root->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizer(root);

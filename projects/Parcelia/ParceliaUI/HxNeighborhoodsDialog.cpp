@@ -2,6 +2,7 @@
 
 #include "HxBCGPGridCtrl.h"
 #include "HxPageGrid.h"
+#include "HxPageHelp.h"
 
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxNumberValidation.h"
@@ -52,19 +53,26 @@ HxNeighborhoodsDialog::HxNeighborhoodsDialog(wxWindow* parent, HxUIManager* mana
     m_WeightsGrid = new HxBCGPGridCtrl(this);
     m_ContributingGrid = new HxBCGPGridCtrl(this);
 
+    const auto help = [this](int control)
+    {
+        return MakePageHelpButton(this, "NeighborhoodsDialog", control);
+    };
     auto* root = new wxBoxSizer(wxVERTICAL);
-    root->Add(m_Use, 0, wxALL, 8);
+    root->Add(Row({m_Use, help(IDC_USE_NEIGHBORHOOD)}), 0, wxALL, 8);
     // The labels share one column, so the boxes line up.
     auto* fields = new wxFlexGridSizer(2, 6, 8);
     fields->Add(new wxStaticText(this, IDC_LAND_USE_LABEL, "Land use:"), 0, wxALIGN_CENTER_VERTICAL);
-    fields->Add(Row({m_LandUse}));
+    fields->Add(Row({m_LandUse, help(IDC_LAND_USE_LABEL)}));
     fields->Add(new wxStaticText(this, IDC_RADIUS_LABEL, "Radius:"), 0, wxALIGN_CENTER_VERTICAL);
-    fields->Add(Row({m_Radius, m_RadiusSpin}));
+    fields->Add(Row({m_Radius, m_RadiusSpin, help(IDC_RADIUS_LABEL)}));
     fields->Add(new wxStaticText(this, IDC_WEIGHT_LABEL, "Land use weight:"), 0, wxALIGN_CENTER_VERTICAL);
-    fields->Add(Row({m_Weight}));
+    fields->Add(Row({m_Weight, help(IDC_WEIGHT_LABEL)}));
     root->Add(fields, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
-    root->Add(MakeLabelRow(new wxStaticText(this, IDC_WEIGHTS_LABEL, "Neighborhood weights:")), 0,
-              wxEXPAND | wxLEFT | wxRIGHT, 8);
+    auto* weightsRow = new wxBoxSizer(wxHORIZONTAL);
+    weightsRow->Add(new wxStaticText(this, IDC_WEIGHTS_LABEL, "Neighborhood weights:"), 0,
+                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    weightsRow->Add(help(IDC_WEIGHTS_LABEL), 0, wxALIGN_CENTER_VERTICAL);
+    root->Add(weightsRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     root->Add(m_WeightsGrid, 1, wxEXPAND | wxALL, 8);
     root->Add(new wxStaticText(this, IDC_CONTRIBUTING_LABEL, "Contributing land uses:"), 0, wxLEFT | wxRIGHT,
               8);

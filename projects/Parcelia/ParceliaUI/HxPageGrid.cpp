@@ -113,10 +113,12 @@ std::vector<int> CheckedRows(const HxBCGPGridCtrl& grid, int column)
     return rows;
 }
 
-wxSizer* MakeLabelRow(wxWindow* label)
+wxSizer* MakeLabelRow(wxWindow* label, wxWindow* help)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(label, 1, wxALIGN_CENTER_VERTICAL);
+    if (help != nullptr)
+        row->Add(help, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
     return row;
 }
 

@@ -37,7 +37,8 @@ void SetCellHighlight(HxBCGPGridCtrl& grid, int row, int col, bool highlighted, 
 /// The rows whose check box in `column` is checked.
 std::vector<int> CheckedRows(const HxBCGPGridCtrl& grid, int column);
 
-/// A page's top row: `label`, stretching sideways and centred vertically.
-wxSizer* MakeLabelRow(wxWindow* label);
+/// A page's top row: `label`, stretching sideways and centred vertically, and `help`, where given,
+/// at its own size at the right.
+wxSizer* MakeLabelRow(wxWindow* label, wxWindow* help = nullptr);
 
 } // namespace Parcelia

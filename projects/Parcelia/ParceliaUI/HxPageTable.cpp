@@ -23,6 +23,12 @@ const std::vector<HxPageHelp>& GetPageHelpIds()
         {"NeighborhoodsDialog", "neighborhoods_weight", 1030},
         {"ScenarioParametersDialog", "scenario_parameters_duration", 1035},
         {"ScenarioParametersDialog", "scenario_parameters_demand", 1037},
+        {"SamplingDialog", "correlation_matrix", 1045},
+        {"SamplingDialog", "pct_observations", 1041},
+        {"SamplingDialog", "sample_distance", 1043},
+        {"SamplingDialog", "exclude_nodata", 1038},
+        {"SamplingDialog", "balanced_sample", 1039},
+        {"ParameterSelectionDialog", "parameter_selection", 1025},
     };
     return ids;
 }
@@ -34,6 +40,14 @@ std::vector<std::string> GetPageHelpIds(const std::string& page)
         if (page == help.page)
             ids.push_back(help.helpId);
     return ids;
+}
+
+std::string GetPageHelpId(const std::string& page, int control)
+{
+    for (const HxPageHelp& help : GetPageHelpIds())
+        if (page == help.page && control == help.control)
+            return help.helpId;
+    return std::string();
 }
 
 std::vector<HxPageCell>& HxPageTable::AddRow(const std::string& header)

@@ -36,6 +36,9 @@ struct HxPageHelp
 const std::vector<HxPageHelp>& GetPageHelpIds();
 /// The help-text ids of `page`, top to bottom.
 std::vector<std::string> GetPageHelpIds(const std::string& page);
+/// The help-text id of the button of `page` on the row of `control` (0 for a page's only button);
+/// empty where the page has no such button.
+std::string GetPageHelpId(const std::string& page, int control = 0);
 
 /// What a "Show" cell opens: the layer window registered under `windowId`, its title, the map and
 /// its legend.

@@ -37,7 +37,7 @@ HxParameterSelectionDialog::HxParameterSelectionDialog(wxWindow* parent, HxUIMan
              8);
     m_LandUse = new wxChoice(this, IDC_LAND_USE, wxDefaultPosition, wxSize(200, -1));
     top->Add(m_LandUse, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    top->Add(MakePageHelpButton(this, "parameter_selection"), 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(MakePageHelpButton(this, "ParameterSelectionDialog", IDC_LAND_USE), 0, wxALIGN_CENTER_VERTICAL);
     auto* statistics = new wxButton(this, IDC_CALCULATE_STATISTICS, "Calculate statistics");
     statistics->Hide();
     m_Grid = new HxBCGPGridCtrl(this);

@@ -26,6 +26,8 @@ namespace Parcelia
 namespace
 {
 
+const char* const PageName = "SamplingDialog";
+
 // The integer a control holds; none for another text.
 std::optional<int> IntegerOf(wxString text)
 {
@@ -55,7 +57,7 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
     layersBox->Add(m_Grid, 1, wxEXPAND | wxALL, 4);
     auto* updateRow = new wxBoxSizer(wxHORIZONTAL);
     updateRow->Add(update, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    updateRow->Add(MakePageHelpButton(layersBox->GetStaticBox(), "correlation_matrix"), 0,
+    updateRow->Add(MakePageHelpButton(layersBox->GetStaticBox(), PageName, IDC_UPDATE_CORRELATION), 0,
                    wxALIGN_CENTER_VERTICAL);
     layersBox->Add(updateRow, 0, wxALL, 4);
 
@@ -67,21 +69,20 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
                  wxALIGN_CENTER_VERTICAL);
     m_PctObservations = new wxTextCtrl(box, IDC_PCT, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
     numbers->Add(m_PctObservations, 0);
-    numbers->Add(MakePageHelpButton(box, "pct_observations"), 0, wxALIGN_CENTER_VERTICAL);
+    numbers->Add(MakePageHelpButton(box, PageName, IDC_PCT), 0, wxALIGN_CENTER_VERTICAL);
     numbers->Add(new wxStaticText(box, IDC_DISTANCE_LABEL, "Nr of cells distance between samples:"), 0,
                  wxALIGN_CENTER_VERTICAL);
     m_SampleDistance = new wxTextCtrl(box, IDC_DISTANCE, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
     numbers->Add(m_SampleDistance, 0);
-    numbers->Add(MakePageHelpButton(box, "sample_distance"), 0, wxALIGN_CENTER_VERTICAL);
+    numbers->Add(MakePageHelpButton(box, PageName, IDC_DISTANCE), 0, wxALIGN_CENTER_VERTICAL);
     settingsBox->Add(numbers, 0, wxALL, 4);
     m_ExcludeNoData = new wxCheckBox(box, IDC_EXCLUDE_NODATA, "Exclude No Data values");
     m_BalancedSample = new wxCheckBox(box, IDC_BALANCED, "Balanced sample");
-    for (const auto& [check, helpId] : {std::make_pair(m_ExcludeNoData, "exclude_nodata"),
-                                        std::make_pair(m_BalancedSample, "balanced_sample")})
+    for (wxCheckBox* check : {m_ExcludeNoData, m_BalancedSample})
     {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(check, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-        row->Add(MakePageHelpButton(box, helpId), 0, wxALIGN_CENTER_VERTICAL);
+        row->Add(MakePageHelpButton(box, PageName, check->GetId()), 0, wxALIGN_CENTER_VERTICAL);
         settingsBox->Add(row, 0, wxALL, 4);
     }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

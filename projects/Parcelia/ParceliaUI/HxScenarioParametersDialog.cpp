@@ -2,6 +2,7 @@
 
 #include "HxBCGPGridCtrl.h"
 #include "HxPageGrid.h"
+#include "HxPageHelp.h"
 
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
@@ -28,11 +29,17 @@ HxScenarioParametersDialog::HxScenarioParametersDialog(wxWindow* parent, HxUIMan
     duration->Add(new wxStaticText(this, IDC_DURATION_LABEL, "Simulation duration:"), 0,
                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     duration->Add(m_Duration, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    duration->Add(new wxStaticText(this, IDC_YEARS, "years"), 0, wxALIGN_CENTER_VERTICAL);
+    duration->Add(new wxStaticText(this, IDC_YEARS, "years"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    duration->Add(MakePageHelpButton(this, "ScenarioParametersDialog", IDC_DURATION_LABEL), 0,
+                  wxALIGN_CENTER_VERTICAL);
+    auto* demand = new wxBoxSizer(wxHORIZONTAL);
+    demand->Add(new wxStaticText(this, IDC_DEMAND_LABEL, "Demand for land use services:"), 0,
+                wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    demand->Add(MakePageHelpButton(this, "ScenarioParametersDialog", IDC_DEMAND_LABEL), 0,
+                wxALIGN_CENTER_VERTICAL);
     auto* root = new wxBoxSizer(wxVERTICAL);
     root->Add(duration, 0, wxALL, 8);
-    root->Add(MakeLabelRow(new wxStaticText(this, IDC_DEMAND_LABEL, "Demand for land use services:")), 0,
-              wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    root->Add(demand, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     root->Add(m_Grid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(root);
     FillGrid();
