@@ -44,7 +44,7 @@ void HxParameterInterface::SetSuppressChangedCallback(bool suppress)
 
 void HxParameterInterface::ConnectToCachedValueChangedSignal(HxInterfacePortBase& port)
 {
-    port.m_CachedValueChanged.connect(m_PortRelay->Direct([this] { OnCachedValueChanged(); }));
+    port.ConnectToCachedValueChanged(m_PortRelay->Direct([this] { OnCachedValueChanged(); }));
 }
 
 void HxParameterInterface::OnCachedValueChanged()

@@ -36,7 +36,7 @@ void HxInterfacePortBase::RefreshUnderMutex(const std::function<bool()>& copyUnl
         copied = copyUnlessPending();
     }
     if (copied)
-        m_CachedValueChanged.emit();
+        EmitCachedValueChanged();
 }
 
 void HxInterfacePortBase::ChangeUnderMutex(const std::function<void()>& change)
@@ -45,6 +45,18 @@ void HxInterfacePortBase::ChangeUnderMutex(const std::function<void()>& change)
         std::lock_guard<std::mutex> lock(m_Mutex);
         change();
     }
+    EmitCachedValueChanged();
+}
+
+sigc::connection HxInterfacePortBase::ConnectToCachedValueChanged(const sigc::slot<void>& slot)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_EmitLock);
+    return m_CachedValueChanged.connect(slot);
+}
+
+void HxInterfacePortBase::EmitCachedValueChanged()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_EmitLock);
     m_CachedValueChanged.emit();
 }
 

@@ -39,7 +39,9 @@ public:
     bool m_SuppressChangedCallback = false;
 
 protected:
-    /// Links the port's cached-value-changed signal to `OnCachedValueChanged` of this view.
+    /// Links the port's cached-value-changed signal to `OnCachedValueChanged` of this view; waits for
+    /// an emission under way on another thread, so a view may come while a worker refreshes its port.
+    /// The caller must not hold the port's mutex.
     void ConnectToCachedValueChangedSignal(HxInterfacePortBase& port);
     void OnCachedValueChanged();
     /// The relay of the port's signal: a derived view runs its own deliveries through it.

@@ -2,6 +2,7 @@
 
 #include "LandweaveSDK/HxPort.h"
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include <functional>
@@ -20,6 +21,11 @@ class HxVarMemento;
 /// `ApplyCachedValue` while the model controller holds the same mutex. The mutex is not recursive:
 /// code that holds it must not call `RefreshCachedValue`. `m_CachedValueChanged` is always fired
 /// after the mutex is released, so its slots may take the mutex.
+///
+/// The signal fires on whichever thread changed the cache (the simulation worker, the window thread),
+/// one emission at a time per port, since the signal's own bookkeeping is not safe from two threads at
+/// once. A listener that may come while another thread fires the port connects through
+/// `ConnectToCachedValueChanged`, which waits for the emission under way.
 ///
 /// The block owns its interface ports and is the only one that deletes them. Each port owns the
 /// memento mediator it was constructed with, through which scenarios save and restore the value.
@@ -67,6 +73,11 @@ public:
 
     /// Fired whenever the cached copy changes, never while `m_Mutex` is held by the firing code.
     sigc::signal<void> m_CachedValueChanged;
+    /// Connects `slot` to `m_CachedValueChanged` while no other thread fires it. The caller must not
+    /// hold `m_Mutex`, which a slot under way may be waiting for. The connection is for the port's
+    /// lifetime: a listener that may go while the port fires does not cut it but outlives it through
+    /// a slot that no longer reaches it.
+    sigc::connection ConnectToCachedValueChanged(const sigc::slot<void>& slot);
     /// Fired with the port when it is destroyed, after its mediator is gone.
     sigc::signal<void, const HxInterfacePortBase&> m_Destroyed;
 
@@ -88,5 +99,11 @@ protected:
 private:
     friend class HxElementaryModelBlock;
 
+    /// Fires `m_CachedValueChanged` under `m_EmitLock`.
+    void EmitCachedValueChanged();
+
     HxMementoMediator* m_MementoMediator;
+    /// Held while `m_CachedValueChanged` fires and while a listener connects; a slot may change the
+    /// port again (or connect) on its own thread.
+    std::recursive_mutex m_EmitLock;
 };

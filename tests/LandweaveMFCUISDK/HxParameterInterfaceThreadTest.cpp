@@ -5,7 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -82,4 +85,46 @@ TEST(HxParameterInterface, AViewDeletedWhileAWorkerFiresItsPortIsReachedNoMore)
     EXPECT_GE(afterDelete, 50);
     EXPECT_EQ(afterDelete, calls.load());
     EXPECT_GE(emitted.load(), emittedBefore + 100);
+}
+
+TEST(HxParameterInterface, ViewsComeAndGoWhileAWorkerRefreshesTheirPort)
+{
+    // A dialog opened and closed over and over during a run, its user changing the value meanwhile,
+    // while the model controller takes changes over and refreshes the port on the worker.
+    PortFixture fixture;
+    std::atomic<bool> stop{false};
+    std::atomic<int> refreshes{0};
+    std::thread worker(
+        [&]
+        {
+            while (!stop)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+                    fixture.port.ApplyCachedValue();
+                }
+                fixture.port.RefreshCachedValue();
+                ++refreshes;
+            }
+        });
+    int viewsReached = 0;
+    constexpr int views = 200;
+    for (int i = 0; i < views; ++i)
+    {
+        std::atomic<int> calls{0};
+        auto view = std::make_unique<HxTestEnumParameter>(fixture.port, std::vector<std::string>{"A", "B"});
+        view->SetChangedCallback([&calls] { ++calls; });
+        view->SetIndex(i % 2);
+        const int refreshesBefore = refreshes;
+        for (int wait = 0; wait < 2000 && refreshes < refreshesBefore + 2; ++wait)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        view.reset();
+        if (calls > 0)
+            ++viewsReached;
+    }
+    stop = true;
+    worker.join();
+    // Each view's own change reaches it on this thread at least.
+    EXPECT_EQ(views, viewsReached);
+    EXPECT_GT(refreshes.load(), views);
 }
