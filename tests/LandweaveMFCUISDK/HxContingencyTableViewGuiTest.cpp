@@ -5,6 +5,7 @@
 #include "HxRasterTestMaps.h"
 
 #include "LandweaveMFCUISDK/HxContingencyTableViewDlg.h"
+#include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveMFCUISDK/HxUIWindow.h"
 
 #include "LandweaveSDK/HxElementaryModelBlock.h"
@@ -272,5 +273,63 @@ TEST(HxContingencyTableViewDlg, StepsOnAWorkerRecountAndClosingDuringTheRunIsCle
     Settle();
     closed = true;
     second.join();
+    Settle();
+}
+
+TEST(HxUIManagerTables, EqualDataGiveOneWindowAndTheKeyDoesNotJoinNamesTogether)
+{
+    Frame frame;
+    TableModel model;
+    HxUIManager manager;
+    manager.SetMDIFrameWnd(frame.frame);
+    manager.SetModelController(&model.controller);
+    ASSERT_TRUE(manager.AddContingencyTableWindow(model.data));
+    EXPECT_FALSE(manager.AddContingencyTableWindow(model.data));
+    wxMDIChildFrame* window = manager.ShowContingencyTableWindow(model.data);
+    ASSERT_NE(window, nullptr);
+    Settle();
+    EXPECT_EQ(window->GetTitle(), "Contingency table Soil and Land use");
+    EXPECT_EQ(manager.ShowContingencyTableWindow(model.data), window);
+
+    // Block "a" with port "bc" and block "ab" with port "c" are two tables.
+    HxContingencyTableData first = model.data;
+    first.m_ModelBlock1 = "a";
+    first.m_MapID1 = HxMapElement::MapID("bc");
+    HxContingencyTableData second = model.data;
+    second.m_ModelBlock1 = "ab";
+    second.m_MapID1 = HxMapElement::MapID("c");
+    EXPECT_NE(HxUIManager::GetContingencyTableWindowName(first),
+              HxUIManager::GetContingencyTableWindowName(second));
+    EXPECT_TRUE(manager.AddContingencyTableWindow(first));
+    EXPECT_TRUE(manager.AddContingencyTableWindow(second));
+    manager.Cleanup();
+    Settle();
+}
+
+TEST(HxUIManagerTables, AfterCleanupATableOfTheSameMapsOpensOnTheNextProject)
+{
+    Frame frame;
+    HxUIManager manager;
+    manager.SetMDIFrameWnd(frame.frame);
+    auto model = std::make_unique<TableModel>();
+    ASSERT_TRUE(manager.AddContingencyTableWindow(model->data));
+    ASSERT_NE(manager.ShowContingencyTableWindow(model->data), nullptr);
+    Settle();
+    manager.Cleanup();
+    Settle();
+    model.reset();
+
+    TableModel next;
+    next.data.m_RegionMap = next.region.get();
+    ASSERT_TRUE(manager.AddContingencyTableWindow(next.data));
+    wxMDIChildFrame* window = manager.ShowContingencyTableWindow(next.data);
+    ASSERT_NE(window, nullptr);
+    Settle();
+    auto* table = dynamic_cast<TableWindow*>(window);
+    ASSERT_NE(table, nullptr);
+    // The new project's region map: three units.
+    EXPECT_EQ(table->GetDialog().GetUnits()->GetCount(), 3u);
+    EXPECT_EQ(Row(*table->GetDialog().GetGrid(), 4), "Total|1|1|1|1|4");
+    manager.Cleanup();
     Settle();
 }
