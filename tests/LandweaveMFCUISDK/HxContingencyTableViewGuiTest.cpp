@@ -4,6 +4,7 @@
 #include "HxDialogGuiSupport.h"
 #include "HxRasterTestMaps.h"
 
+#include "LandweaveMFCUISDK/HxContingencyTableManagerDlg.h"
 #include "LandweaveMFCUISDK/HxContingencyTableViewDlg.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveMFCUISDK/HxUIWindow.h"
@@ -11,6 +12,8 @@
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
+
+#include "LandweaveTestSupport.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -21,6 +24,7 @@
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/mdi.h>
+#include <wx/treectrl.h>
 
 #include <atomic>
 #include <fstream>
@@ -332,4 +336,109 @@ TEST(HxUIManagerTables, AfterCleanupATableOfTheSameMapsOpensOnTheNextProject)
     EXPECT_EQ(Row(*table->GetDialog().GetGrid(), 4), "Total|1|1|1|1|4");
     manager.Cleanup();
     Settle();
+}
+
+namespace
+{
+using ManagerWindow = HxUIWindow<HxContingencyTableManagerDlg, HxContingencyTableManagerDlg::IDD>;
+
+/// The manager as a plug-in hosts it: in a model-UI window, over the UI manager of the model.
+struct ManagerFixture
+{
+    ManagerFixture()
+    {
+        manager.SetMDIFrameWnd(frame.frame);
+        manager.SetModelController(&model.controller);
+        window = new ManagerWindow(nullptr);
+        window->GetDialog().SetUIManager(manager);
+        window->Create(frame.frame, wxID_ANY, "Contingency tables");
+        Settle();
+    }
+    ~ManagerFixture()
+    {
+        manager.Cleanup();
+        Settle();
+    }
+    wxTreeItemId Find(wxTreeCtrl& tree, wxTreeItemId parent, const std::string& text)
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk();
+             item = tree.GetNextChild(parent, cookie))
+        {
+            if (tree.GetItemText(item) == text)
+                return item;
+            const wxTreeItemId found = Find(tree, item, text);
+            if (found.IsOk())
+                return found;
+        }
+        return wxTreeItemId();
+    }
+    void Select(wxTreeCtrl& tree, const std::string& text)
+    {
+        const wxTreeItemId item = Find(tree, tree.GetRootItem(), text);
+        ASSERT_TRUE(item.IsOk()) << text;
+        tree.SelectItem(item);
+    }
+    static int CountTables(wxWindow& window)
+    {
+        int count = dynamic_cast<TableWindow*>(&window) != nullptr ? 1 : 0;
+        for (wxWindow* child : window.GetChildren())
+            count += CountTables(*child);
+        return count;
+    }
+    int OpenTables() const { return CountTables(*frame.frame); }
+
+    Frame frame;
+    TableModel model;
+    HxUIManager manager;
+    ManagerWindow* window = nullptr;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+};
+} // namespace
+
+TEST(HxContingencyTableManagerDlg, ABlockChosenOnAnAxisIsRefusedTheVerticalOneFirst)
+{
+    ManagerFixture fixture;
+    HxContingencyTableManagerDlg& dialog = fixture.window->GetDialog();
+    // The block's XML id "land_use" shows a blank.
+    fixture.Select(*dialog.GetVerticalTree(), "land use");
+    fixture.Select(*dialog.GetHorizontalTree(), "land use");
+    ScreenshotSettled(*fixture.frame.frame, "contingency-manager");
+    dialog.OnBnClickedShowTable();
+    fixture.Select(*dialog.GetVerticalTree(), "Soil");
+    dialog.OnBnClickedShowTable();
+    ASSERT_EQ(fixture.boxes.boxes.size(), 2u);
+    EXPECT_EQ(fixture.boxes.boxes[0].text, "Please select a map on the vertical axis.");
+    EXPECT_EQ(fixture.boxes.boxes[1].text, "Please select a map on the horizontal axis.");
+    EXPECT_EQ(fixture.OpenTables(), 0);
+}
+
+TEST(HxContingencyTableManagerDlg, TheSameMapOnBothAxesOpensOneWindowPressedTwice)
+{
+    ManagerFixture fixture;
+    HxContingencyTableManagerDlg& dialog = fixture.window->GetDialog();
+    fixture.Select(*dialog.GetVerticalTree(), "Soil");
+    fixture.Select(*dialog.GetHorizontalTree(), "Soil");
+    dialog.OnBnClickedShowTable();
+    Settle();
+    dialog.OnBnClickedShowTable();
+    Settle();
+    EXPECT_TRUE(fixture.boxes.boxes.empty());
+    EXPECT_EQ(fixture.OpenTables(), 1);
+}
+
+TEST(HxContingencyTableManagerDlg, ThreeMapsUpdatedSignalsFromAWorkerGiveOneRefill)
+{
+    ManagerFixture fixture;
+    HxContingencyTableManagerDlg& dialog = fixture.window->GetDialog();
+    const int before = dialog.GetFillCount();
+    std::thread worker(
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+                fixture.model.controller.m_MapsUpdated.emit();
+        });
+    worker.join();
+    Settle();
+    EXPECT_EQ(dialog.GetFillCount(), before + 1);
 }
