@@ -1,4 +1,7 @@
 #include "LandweaveMFCUISDK/HxUIManager.h"
+#include "HxLibraryResources.h"
+#include "LandweaveMFCUISDK/HxContingencyTableViewDlg.h"
+#include "LandweaveMFCUISDK/HxUIWindow.h"
 
 #include "LandweaveMFCUISDK/HxStatusBarController.h"
 #include "LandweaveMFCUISDK/HxTimelineDataAccumulator.h"
@@ -15,6 +18,7 @@
 #include "LandweaveSDK/HxModelController.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 #include <wx/mdi.h>
@@ -100,6 +104,8 @@ struct HxUIManager::Private : public sigc::trackable
     HxUIManager& manager;
     HxLandweaveStatusbarController statusBar;
     std::map<std::string, Entry> registry;
+    /// The data of each registered table, by registry name; its window's view points at it.
+    std::map<std::string, std::unique_ptr<HxContingencyTableData>> tables;
     /// The registry names of the windows that were open, the active one first.
     std::vector<std::string> placements;
     std::map<std::string, HxCreateLayerWindow*> layerWindows;
@@ -308,6 +314,10 @@ void HxUIManager::Cleanup()
         m_Private->OnWindowDestroyed(window);
         window->Destroy();
     }
+    // The tables' data point into the closing project: their registrations go with them.
+    for (const auto& table : m_Private->tables)
+        m_Private->registry.erase(table.first);
+    m_Private->tables.clear();
     m_Private->stepConnection.disconnect();
     for (auto& factory : m_Private->layerWindows)
         delete factory.second;
@@ -393,6 +403,48 @@ wxMDIChildFrame* HxUIManager::Private::MakeTimelineGraphWindow(const std::string
     graph.Refresh();
     manager.SetWindow(name, window);
     return window;
+}
+
+std::string HxUIManager::GetContingencyTableWindowName(const HxContingencyTableData& data)
+{
+    const char separator = '\x1F';
+    auto map = [separator](const std::string& block, const HxMapElement::MapID& id)
+    {
+        return block + separator + id.name + separator + std::to_string(id.index) + separator +
+               boost::posix_time::to_simple_string(id.time);
+    };
+    return "ContingencyTable" + map(data.m_ModelBlock1, data.m_MapID1) + separator +
+           map(data.m_ModelBlock2, data.m_MapID2);
+}
+
+bool HxUIManager::AddContingencyTableWindow(const HxContingencyTableData& data)
+{
+    const std::string name = GetContingencyTableWindowName(data);
+    if (m_Private->tables.count(name) != 0)
+        return false;
+    const HxContingencyTableData* kept =
+        m_Private->tables.emplace(name, std::make_unique<HxContingencyTableData>(data)).first->second.get();
+    return AddWindow(name,
+                     [this, kept](std::string windowName) -> wxMDIChildFrame*
+                     {
+                         wxMDIParentFrame* frame = GetMDIFrameWnd();
+                         if (frame == nullptr)
+                             return nullptr;
+                         using Window = HxUIWindow<HxContingencyTableViewDlg, HxContingencyTableViewDlg::IDD>;
+                         auto* window = new Window(LandweaveMFCUISDK::Resources::LibraryModule());
+                         window->GetDialog().SetData(kept);
+                         const std::string title =
+                             "Contingency table " + kept->m_DisplayName2 + " and " + kept->m_DisplayName1;
+                         if (!window->Create(frame, wxID_ANY, wxString::FromUTF8(title)))
+                             return nullptr;
+                         SetWindow(windowName, window);
+                         return window;
+                     });
+}
+
+wxMDIChildFrame* HxUIManager::ShowContingencyTableWindow(const HxContingencyTableData& data)
+{
+    return ShowWindow(GetContingencyTableWindowName(data));
 }
 
 bool HxUIManager::OnRead(const DOMElement* element)

@@ -10,6 +10,7 @@
 #include <string>
 
 class HxCreateLayerWindow;
+struct HxContingencyTableData;
 class HxLayerWindow;
 class HxModelController;
 class HxOutputPortBase;
@@ -122,6 +123,15 @@ public:
     wxMDIChildFrame* ShowTimelineGraphWindow(const std::string& name, int index);
     /// The registry name of a graph window: the name, and the index unless it is -1.
     static std::string GetTimelineGraphWindowName(const std::string& name, int index);
+
+    /// Keeps a copy of `data` and registers the window of its table; false, changing nothing, when a
+    /// table of the same maps is registered.
+    bool AddContingencyTableWindow(const HxContingencyTableData& data);
+    /// Activates or makes the window of the table of `data`; null when none is registered.
+    wxMDIChildFrame* ShowContingencyTableWindow(const HxContingencyTableData& data);
+    /// The registry name of a table's window: its blocks and map ids, joined by U+001F, which
+    /// neither an XML id nor a time text holds, so that different tables never share a name.
+    static std::string GetContingencyTableWindowName(const HxContingencyTableData& data);
 
     /// Appends the placement of every open registered window, the active one first.
     void SaveOpenWindows();
