@@ -3,13 +3,19 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxRegionMap.h"
 #include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxNetworkMapElement.h"
+#include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 #include "LandweaveSDK/HxSimulationProgress.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
 
 #include <algorithm>
 
@@ -23,6 +29,21 @@ namespace
 bool IsPathPart(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+xercesc::DOMElement* AppendElement(xercesc::DOMElement* parent, const char* name)
+{
+    using LandweaveLib::XML::HxXMLString;
+    xercesc::DOMElement* element =
+        parent->getOwnerDocument()->createElement(HxXMLString(name).GetUnicodeForm());
+    parent->appendChild(element);
+    return element;
+}
+
+void SetAttribute(xercesc::DOMElement* element, const char* name, const std::string& value)
+{
+    using LandweaveLib::XML::HxXMLString;
+    element->setAttribute(HxXMLString(name).GetUnicodeForm(), HxXMLString(value).GetUnicodeForm());
 }
 } // namespace
 
@@ -66,6 +87,10 @@ bool HxXvcLogMapVisitor::Connect(HxModelController& controller)
     Disconnect();
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Controller = &controller;
+    const fs::path mask = fs::path(m_Settings.logFile).parent_path() / HxXvcLogFile::MaskCollectionFileName;
+    boost::system::error_code error;
+    m_MaskDue = !m_Settings.logFile.empty() &&
+                (!fs::is_regular_file(mask, error) || m_Settings.logFile != m_PassLogFile);
     sigc::connection& connection = m_Connections[&controller];
     if (!connection.connected())
     {
@@ -130,12 +155,18 @@ void HxXvcLogMapVisitor::WriteLog(boost::posix_time::ptime time, HxModelControll
     std::lock_guard<std::mutex> pass(m_PassMutex);
     HxModelController* controller = nullptr;
     std::string legendsFolder;
+    bool maskDue = false;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_ActiveSettings = m_Settings;
         controller = m_Controller;
         legendsFolder = m_LegendsFolder;
+        m_PassLogFile = m_Settings.logFile;
+        maskDue = m_MaskDue;
+        m_MaskDue = false;
     }
+    if (maskDue && controller != nullptr)
+        WriteMaskCollectionFile(controller, m_ActiveSettings.logFile);
     const std::vector<boost::posix_time::ptime>& moments = m_ActiveSettings.moments;
     if (controller != nullptr && std::find(moments.begin(), moments.end(), time) != moments.end() &&
         !m_ActiveSettings.logFile.empty() && IsPathPart(m_ActiveSettings.simulationName))
@@ -236,4 +267,68 @@ std::string HxXvcLogMapVisitor::LogMap(const HxMapElement& element, const std::s
         m_Progress->Next(block->GetXmlID() + " - " + element.GetDisplayName());
     // A map that was not written gets no line in the log.
     return written ? file : std::string();
+}
+
+void HxXvcLogMapVisitor::WriteMaskCollectionFile()
+{
+    HxModelController* controller = nullptr;
+    std::string logFile;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        controller = m_Controller;
+        logFile = m_Settings.logFile;
+    }
+    if (!logFile.empty())
+        WriteMaskCollectionFile(controller, logFile);
+}
+
+void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, const std::string& logFile)
+{
+    const fs::path folder = fs::path(logFile).parent_path();
+    const fs::path file = folder / HxXvcLogFile::MaskCollectionFileName;
+    boost::system::error_code error;
+    fs::remove(file, error);
+    fs::create_directories(folder, error);
+
+    LandweaveLib::IO::HxXmlFile xml;
+    if (!xml.NewFile(LandweaveLib::File::HxFileName(file), "maskcollection", "") || xml.GetRoot() == nullptr)
+        return;
+    xercesc::DOMElement* root = xml.GetRoot();
+    SetAttribute(root, "version", "0");
+    if (controller == nullptr)
+        return;
+
+    bool anyMask = false;
+    for (HxElementaryModelBlock* block : controller->GetElementaryModelBlocks())
+    {
+        if (std::string(block->GetTypeName()) != "RegionBlock")
+            continue;
+        const auto* port =
+            dynamic_cast<const HxOutputPort<LandweaveLib::HxRegionMap>*>(block->GetOutputPort("RegionMap"));
+        if (port == nullptr)
+            continue;
+        const LandweaveLib::HxRegionMap& regions = port->GetValue();
+        const fs::path source = regions.GetMap().GetFileName().GetPath();
+        const std::string name = source.filename().string();
+        if (!IsPathPart(name))
+            continue;
+        const fs::path target = folder / name;
+        // A region map that already lies in the log's folder is its own copy.
+        const bool same = fs::exists(target, error) && fs::equivalent(source, target, error);
+        if (!same && !regions.GetMap().Export(LandweaveLib::File::HxFileName(target)))
+            continue;
+
+        std::string displayName = block->GetXmlID();
+        std::replace(displayName.begin(), displayName.end(), '_', ' ');
+        xercesc::DOMElement* mask = AppendElement(root, "mask");
+        SetAttribute(mask, "basemappath", name);
+        SetAttribute(mask, "displayname", displayName);
+        SetAttribute(mask, "mergeregions", "0");
+        xercesc::DOMElement* selected = AppendElement(mask, "selectedregions");
+        for (int value = 0; value <= regions.NRegions(); ++value)
+            SetAttribute(AppendElement(selected, "value"), "value", std::to_string(value));
+        anyMask = true;
+    }
+    if (anyMask)
+        xml.SaveFile();
 }

@@ -55,7 +55,9 @@ public:
     /// The project's legends folder, from which legends are copied; set before `Connect`.
     void SetLegendsFolder(const std::string& folder);
     bool IsConnected() const;
-    /// Lets the passes of `controller` log; answers whether they do.
+    /// Lets the passes of `controller` log; answers whether they do. The mask collection file is
+    /// written by the next pass when it is missing or the log file changed since the last pass: model
+    /// maps are read only in a pass.
     bool Connect(HxModelController& controller);
     void Disconnect();
     /// `Disconnect`, then empties the maps, the log file, the simulation name and the moments.
@@ -65,6 +67,11 @@ public:
 
     void Visit(HxNetworkMapElement& element) override;
     void Visit(HxRasterMapElement& element) override;
+
+    /// Replaces "regions.msk" in the log file's folder by one mask per region block of the connected
+    /// model, whose region map is stored beside it; no file when no region map could be stored. Reads
+    /// model maps: call it where a pass may run (the worker's step signal, or the engine held idle).
+    void WriteMaskCollectionFile();
 
     /// The time text of `time` in file names: format 0 the year, 1 the date, otherwise the date and
     /// time, each ':' turned into '_'.
@@ -81,14 +88,20 @@ private:
                     HxModelController::ComputationPhase phase);
     /// Stores the element's map when chosen; answers the stored file's name, empty when none.
     std::string LogMap(const HxMapElement& element, const std::string& extension);
+    static void WriteMaskCollectionFile(HxModelController* controller, const std::string& logFile);
 
-    /// Guards `m_Settings`, `m_LegendsFolder`, `m_Controller`, `m_Active` and `m_Connections`.
+    /// Guards `m_Settings`, `m_LegendsFolder`, `m_Controller`, `m_Active`, `m_Connections`,
+    /// `m_MaskDue` and `m_PassLogFile`.
     mutable std::mutex m_Mutex;
     Settings m_Settings;
     std::string m_LegendsFolder;
     HxModelController* m_Controller = nullptr;
     bool m_Active = false;
     std::map<HxModelController*, sigc::connection> m_Connections;
+    /// The next pass writes the mask collection file first.
+    bool m_MaskDue = false;
+    /// The log file of the last pass.
+    std::string m_PassLogFile;
 
     /// One pass at a time; guards the pass's state below.
     std::mutex m_PassMutex;

@@ -7,8 +7,11 @@
 #include "LandweaveTestSupport.h"
 
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxRegionMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxOutputPort.h"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -18,6 +21,8 @@
 #include <fstream>
 
 namespace fs = boost::filesystem;
+using AnimationTest::HxExtentInfo;
+using AnimationTest::HxRasterMap;
 using AnimationTest::MapBlock;
 using boost::posix_time::ptime;
 using LandweaveTest::ReadTextFile;
@@ -29,6 +34,7 @@ protected:
     XvcLogMapVisitorTest()
     {
         LandweaveLib::MapData::HxSupportedDrivers::Init();
+        LandweaveLib::IO::HxXmlFile::Initialize();
         fs::create_directories(dir.File("project/Legends"));
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
@@ -42,7 +48,11 @@ protected:
         settings.turnOffAfterLastMoment = true;
         visitor.SetLegendsFolder(dir.File("project/Legends"));
     }
-    ~XvcLogMapVisitorTest() override { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
+    ~XvcLogMapVisitorTest() override
+    {
+        LandweaveLib::IO::HxXmlFile::Shutdown();
+        LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+    }
 
     static ptime Year(int year)
     {
@@ -142,4 +152,79 @@ TEST_F(XvcLogMapVisitorTest, AMapThatIsNotWrittenGetsNoLineAndNothingLeavesTheLo
     EXPECT_TRUE(visitor.GetSettings().maps.empty());
     EXPECT_TRUE(visitor.GetSettings().logFile.empty());
     EXPECT_EQ(visitor.GetSettings().timeFormat, 0);
+}
+
+namespace
+{
+/// A region block as the Region plug-in publishes it: the type name "RegionBlock" and the output
+/// port "RegionMap".
+class LogRegionBlock : public HxElementaryModelBlock
+{
+public:
+    LogRegionBlock(const std::string& id, const fs::path& file) : HxElementaryModelBlock(id, Yearly)
+    {
+        RegisterOutputPort(
+            new HxOutputPort<LandweaveLib::HxRegionMap>(*this, "RegionMap", Transitory, &regions));
+        regions.Load(file);
+    }
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "RegionBlock"; }
+    const char* GetLibraryName() const override { return "RegionTest.so"; }
+
+    LandweaveLib::HxRegionMap regions;
+};
+} // namespace
+
+TEST_F(XvcLogMapVisitorTest, TheMaskCollectionFileListsEveryRegionOfEachRegionBlock)
+{
+    settings.timeFormat = 0;
+    visitor.SetSettings(settings);
+
+    // Without region blocks there is no mask collection file, and the log has no mask line.
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    EXPECT_FALSE(fs::exists(dir.File("log/regions.msk")));
+    EXPECT_EQ(Log().rfind("LegendsDir=Legends\n", 0), 0u);
+
+    // Regions 1 to 3 in a map of 2 × 3 cells.
+    const fs::path zones = dir.File("project/zones.rst");
+    HxRasterMap<short> map(2, 3, HxExtentInfo(0.0, 0.0, 2u, 3u, 50.0), 1, LandweaveLib::MapData::EInMemory);
+    *map.beginRow(1) = 3;
+    *++map.beginRow(0) = 2;
+    ASSERT_TRUE(map.Export(LandweaveLib::File::HxFileName(zones)));
+    auto* regionBlock = new LogRegionBlock("Region_map", zones);
+    ASSERT_EQ(regionBlock->regions.NRegions(), 3);
+    controller.AddModelBlock(*regionBlock);
+
+    // The log file is the same and the file is still missing: the next pass writes it.
+    ASSERT_TRUE(visitor.Connect(controller));
+    EXPECT_FALSE(fs::exists(dir.File("log/regions.msk"))); // not before a pass reads the model
+    Step(Year(2010));
+    EXPECT_TRUE(fs::is_regular_file(dir.File("log/zones.rst")));
+    EXPECT_EQ(ReadTextFile(dir.File("log/regions.msk")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+              "<maskcollection version=\"0\">\n"
+              "  <mask basemappath=\"zones.rst\" displayname=\"Region map\" mergeregions=\"0\">\n"
+              "    <selectedregions>\n"
+              "      <value value=\"0\"/>\n"
+              "      <value value=\"1\"/>\n"
+              "      <value value=\"2\"/>\n"
+              "      <value value=\"3\"/>\n"
+              "    </selectedregions>\n"
+              "  </mask>\n"
+              "</maskcollection>\n");
+    EXPECT_EQ(Log(), "MaskCollectionFile=regions.msk\nLegendsDir=Legends\n"
+                     "landuse=Land_use_model\\run1\\Land use_2010.rst\n");
+
+    // A new log folder gets its own file; a file that stands is not written again.
+    fs::remove(dir.File("log/zones.rst"));
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2011));
+    EXPECT_FALSE(fs::exists(dir.File("log/zones.rst")));
+    settings.logFile = dir.File("other/sub/maps.log");
+    visitor.SetSettings(settings);
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2011)); // not a moment: the mask is written all the same
+    EXPECT_TRUE(fs::is_regular_file(dir.File("other/sub/regions.msk")));
+    EXPECT_TRUE(fs::is_regular_file(dir.File("other/sub/zones.rst")));
 }

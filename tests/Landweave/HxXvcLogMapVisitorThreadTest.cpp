@@ -8,6 +8,7 @@
 
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveSDK/HxModelController.h"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
@@ -25,6 +26,7 @@ using boost::posix_time::ptime;
 TEST(XvcLogMapVisitorThreads, SettingsSavedDuringARunTakeEffectAtTheNextPass)
 {
     LandweaveLib::MapData::HxSupportedDrivers::Init();
+    LandweaveLib::IO::HxXmlFile::Initialize();
     {
         LandweaveTest::TempDir dir;
         HxMapLegend legend;
@@ -85,5 +87,6 @@ TEST(XvcLogMapVisitorThreads, SettingsSavedDuringARunTakeEffectAtTheNextPass)
         }
         EXPECT_GT(count, 0);
     }
+    LandweaveLib::IO::HxXmlFile::Shutdown();
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
