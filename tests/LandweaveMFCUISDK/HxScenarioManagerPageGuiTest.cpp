@@ -1,3 +1,4 @@
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxMainWindow.h"
 #include "LandweaveMFCUISDK/HxMainWindowPages.h"
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
@@ -5,7 +6,6 @@
 #include "LandweaveMFCUISDK/HxSubScenarioSelectorDialogs.h"
 
 #include "HxDialogGuiSupport.h"
-#include "LandweaveLib/HxMessageBox.h"
 #include "HxScenarioTestHost.h"
 #include "LandweaveTestSupport.h"
 #include "ScenarioTestTypes.h"
@@ -196,7 +196,11 @@ TEST_F(ScenarioPageGuiTest, AGroupsLoadButtonLoadsTheSubScenarioChosenInTheLoadD
                         wxDynamicCast(dialog.FindWindow(HxSubScenarioLoadDlg::IDC_SUB_SCENARIO), wxChoice);
                     ASSERT_NE(nullptr, list);
                     EXPECT_TRUE(list->SetStringSelection("Wet"));
-                    LandweaveDialogTest::Screenshot(dialog, "scenario-page-load");
+                    wxCommandEvent chosen(wxEVT_CHOICE, list->GetId());
+                    chosen.SetEventObject(list);
+                    chosen.SetInt(list->GetSelection());
+                    list->GetEventHandler()->ProcessEvent(chosen);
+                    LandweaveDialogTest::ScreenshotSettled(dialog, "scenario-page-load");
                 });
     wxButton* load = dlg.GetRowLoadButton(0);
     ASSERT_TRUE(LandweaveDialogTest::QueueButton(*load->GetParent(), load->GetId()));
