@@ -2,6 +2,7 @@
 
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSubScenarioDialogs.h"
+#include "LandweaveMFCUISDK/HxSubScenarioSelectorDialogs.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 #include "LandweaveSDK/HxModelController.h"
 
@@ -25,6 +26,12 @@ wxString FromUtf8(const std::string& text)
 
 HxScenarioManagerDlg::HxScenarioManagerDlg(wxWindow* parent) : m_Parent(parent)
 {
+    // A model user interface gets the same load flow as the sub-scenario strips.
+    m_Loader = [this](int group, wxWindow* dialogParent)
+    {
+        if (HxScenarioManager* manager = m_Presenter.GetManager())
+            LoadSubScenarioWithDialog(*manager, group, dialogParent);
+    };
     m_Presenter.SetListeners([this] { Update(); }, [this](int group) { UpdateSubScenarioDetails(group); });
     m_Presenter.SetSubScenarioLoader(
         [this](int group)

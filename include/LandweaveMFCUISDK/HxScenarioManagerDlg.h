@@ -54,7 +54,8 @@ public:
     void SetModelController(HxModelController& controller);
     /// `SetModelController` for a scenario manager of its own.
     void SetScenarioManager(HxScenarioManager& manager);
-    /// The load flow of the "Load..." buttons.
+    /// The load flow of the "Load..." buttons; `LoadSubScenarioWithDialog` on the page's scenario
+    /// manager until replaced.
     void SetSubScenarioLoader(SubScenarioLoader loader) { m_Loader = std::move(loader); }
 
     const LandweaveMFCUISDK::HxScenarioManagerPresenter& GetPresenter() const { return m_Presenter; }

@@ -1,7 +1,9 @@
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxMainWindow.h"
 #include "LandweaveMFCUISDK/HxMainWindowPages.h"
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxScenarioManagerDlg.h"
+#include "LandweaveMFCUISDK/HxSubScenarioSelectorDialogs.h"
 
 #include "HxDialogGuiSupport.h"
 #include "HxScenarioTestHost.h"
@@ -16,9 +18,11 @@
 #include <wx/mdi.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include <thread>
 
+using LandweaveDialogTest::Later;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Settle;
 using ScenarioTest::Strings;
@@ -82,6 +86,24 @@ Strings Items(wxComboBox& list)
     for (unsigned i = 0; i < list.GetCount(); ++i)
         items.push_back(list.GetString(i).utf8_string());
     return items;
+}
+
+/// Once the modal dialog `id` shows, runs `fill` on it and presses OK.
+void OkWhenShown(int id, std::function<void(wxDialog&)> fill)
+{
+    Later(200,
+          [id, fill]
+          {
+              for (wxWindow* window : wxTopLevelWindows)
+                  if (auto* dialog = wxDynamicCast(window, wxDialog);
+                      dialog != nullptr && dialog->IsModal() && dialog->GetId() == id)
+                  {
+                      fill(*dialog);
+                      LandweaveDialogTest::QueueButton(*dialog, wxID_OK);
+                      return;
+                  }
+              OkWhenShown(id, fill);
+          });
 }
 
 } // namespace
@@ -153,6 +175,46 @@ TEST_F(ScenarioPageGuiTest, ANewScenarioMadeThroughTheDialogIsWrittenToTheProjec
     EXPECT_NE(std::string::npos, boxes.boxes[0].text.find("Integrated scenario name 'Wet' already exists."));
     EXPECT_NE(std::string::npos, project.Serialise().find("name=\"Dry\"")) << project.Serialise();
     EXPECT_EQ((Strings{"Base", "Wet", "Dry"}), Items(*dlg.GetScenarioList()));
+}
+
+TEST_F(ScenarioPageGuiTest, AGroupsLoadButtonLoadsTheSubScenarioChosenInTheLoadDialog)
+{
+    HxScenarioManagerDlg& dlg = Dlg();
+    ASSERT_EQ(2, dlg.GetRowCount());
+    // Unsaved changes in Climate: the flow asks about saving them; the answer No drops them.
+    Rain().Set(12);
+    Settle();
+    ASSERT_EQ("(modified)", dlg.GetRowNameBox(0)->GetValue().utf8_string());
+    boxes.Answer(LandweaveLib::UI::IDNO);
+
+    std::string caption;
+    OkWhenShown(HxSubScenarioLoadDlg::IDD,
+                [&](wxDialog& dialog)
+                {
+                    caption = dialog.GetTitle().utf8_string();
+                    auto* list =
+                        wxDynamicCast(dialog.FindWindow(HxSubScenarioLoadDlg::IDC_SUB_SCENARIO), wxChoice);
+                    ASSERT_NE(nullptr, list);
+                    EXPECT_TRUE(list->SetStringSelection("Wet"));
+                    wxCommandEvent chosen(wxEVT_CHOICE, list->GetId());
+                    chosen.SetEventObject(list);
+                    chosen.SetInt(list->GetSelection());
+                    list->GetEventHandler()->ProcessEvent(chosen);
+                    LandweaveDialogTest::ScreenshotSettled(dialog, "scenario-page-load");
+                });
+    wxButton* load = dlg.GetRowLoadButton(0);
+    ASSERT_TRUE(LandweaveDialogTest::QueueButton(*load->GetParent(), load->GetId()));
+    ASSERT_TRUE(PumpUntil([&] { return manager.GetActiveSubScenario(0).GetName() == "Wet"; }));
+    Settle();
+    EXPECT_EQ("Load climate sub-scenario", caption);
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Would you like to save the changes to the climate sub-scenario?", boxes.boxes[0].text);
+    EXPECT_EQ(11, Rain().cached.number) << "the ports hold the chosen sub-scenario's values";
+    EXPECT_EQ("Wet", dlg.GetRowNameBox(0)->GetValue().utf8_string());
+    EXPECT_EQ("Base", manager.GetActiveSubScenario(1).GetName()) << "the other group keeps its values";
+    EXPECT_EQ("Wet", dlg.GetScenarioList()->GetStringSelection().utf8_string())
+        << "Climate's Wet with Demand's Base is the integrated scenario Wet";
+    LandweaveDialogTest::ScreenshotSettled(*frame, "scenario-page-loaded");
 }
 
 TEST_F(ScenarioPageGuiTest, ASignalFromAWorkerChangesTheRowOnTheWindowThread)
