@@ -1,7 +1,7 @@
 // The sampling program's work on a 4000 x 4000 land-use GeoTIFF (Byte, 8 classes, no-data in 1 % of
 // the cells) and three Float32 GeoTIFFs, sampled at 20 % with minimum distance 2: the sampler's run
 // (loading included) unbalanced and balanced, against a plain GDAL RasterIO read of the same four
-// files into double buffers, and against numpy under /usr/bin/python3 drawing the same kind of
+// files into new double buffers, and against numpy under /usr/bin/python3 drawing the same kind of
 // sample from the same files (its read included), the table sizes compared first. The sample files
 // are written against a bare fprintf("%.17g") loop over the same values.
 
@@ -220,18 +220,17 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     const std::vector<std::string> files = MakeFiles(folder);
 
+    // The peer reads the maps as a run of the sampler must: into new buffers, released after the
+    // read as a run releases its maps. The same read into buffers that stay allocated between reads
+    // is shown beside it: the difference is what new memory costs on this machine.
     std::vector<std::vector<double>> buffers;
-    // The peer reads into buffers that stay allocated between reads; the same read into fresh
-    // buffers shows what new memory costs on this machine, which every run of the sampler pays.
-    const double read = BestSeconds(Repeats, [&] { PlainRead(files, buffers); });
-    const double readFresh = BestSeconds(
-        Repeats,
-        [&]
-        {
-            buffers.clear();
-            buffers.shrink_to_fit();
-        },
-        [&] { PlainRead(files, buffers); });
+    const double read = BestSeconds(Repeats,
+                                    [&]
+                                    {
+                                        std::vector<std::vector<double>> fresh;
+                                        PlainRead(files, fresh);
+                                    });
+    const double readReused = BestSeconds(Repeats, [&] { PlainRead(files, buffers); });
     buffers.clear();
     buffers.shrink_to_fit();
 
@@ -296,9 +295,9 @@ int main(int argc, char** argv)
         std::printf("numpy peer not run: python3-numpy and python3-gdal come from scripts/bench-peers\n");
 
     std::printf(
-        "plain GDAL read of the four files: %.1f ms (into fresh buffers %.1f ms); the sampler's loading: "
-        "%.1f ms\n",
-        read * 1e3, readFresh * 1e3, load * 1e3);
+        "plain GDAL read of the four files into new buffers: %.1f ms (into reused buffers %.1f ms); the "
+        "sampler's loading: %.1f ms\n",
+        read * 1e3, readReused * 1e3, load * 1e3);
     PrintRatio("unbalanced run vs plain read", commonSeconds, read, 2.5);
     std::printf("  loading share %.0f %%\n", 100 * load / commonSeconds);
     PrintRatio("balanced run vs plain read", balancedSeconds, read, 6.0);

@@ -336,6 +336,44 @@ TEST(HxGridsiftTest, CommonSampleGivesEveryClassTheSameTableAndRunsRepeat)
     EXPECT_EQ(Sample(other, maps), balanced);
 }
 
+// Every value of every table in order, folded into one number: equal digests mean equal tables.
+uint64_t SampleDigest(const std::vector<HxGridsift::SampleTable>& samples)
+{
+    uint64_t digest = 1469598103934665603u;
+    for (const auto& table : samples)
+        for (const auto& column : table)
+        {
+            digest = (digest ^ column.size()) * 1099511628211u;
+            for (double value : column)
+                digest = (digest ^ static_cast<uint64_t>(value * 7.0 + 3.0)) * 1099511628211u;
+        }
+    return digest;
+}
+
+// The tables of a fixed map and settings, pinned: a change in how the sampler draws or gathers
+// must not change a single value or its place, balanced or not.
+TEST(HxGridsiftTest, FixedMapsAndSettingsGiveThePinnedTables)
+{
+    MapList maps;
+    maps.push_back(MakeMap(
+        300, 300, [](uint32_t r, uint32_t c) { return double((r / 7 + c / 11 + (r * c) % 5) % 6); },
+        EInMemory, 0.0));
+    maps.push_back(MakeMap(300, 300, CellNumber));
+    maps.push_back(MakeMap(300, 300, [](uint32_t r, uint32_t c) { return double((r * 31 + c * 17) % 101); }));
+    HxGridsift sampler;
+    sampler.m_Fraction = 0.2;
+    sampler.m_MinimumDistance = 1;
+    sampler.m_CommonSample = true;
+    const auto common = Sample(sampler, maps);
+    ASSERT_EQ(common.size(), 5u);
+    EXPECT_EQ(common[4], common[0]);
+    sampler.m_CommonSample = false;
+    const auto balanced = Sample(sampler, maps);
+    ASSERT_EQ(balanced.size(), 5u);
+    EXPECT_EQ(SampleDigest(common), 2015523779459619997u);
+    EXPECT_EQ(SampleDigest(balanced), 5925573095114673033u);
+}
+
 TEST(HxGridsiftTest, MapsOfAnotherSizeAreRefusedAndKeepTheFormerSample)
 {
     MapList maps;

@@ -12,6 +12,11 @@
 #include <numeric>
 #include <unordered_set>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace Parcelia
 {
 
@@ -38,6 +43,26 @@ uint32_t HxSampleRandom::Uniform(uint32_t range)
 
 namespace
 {
+
+// Makes `column` empty with room for `size` values. A sample column runs to tens of megabytes of
+// new memory, which would otherwise be faulted in page by page; on Linux it asks for huge pages,
+// which only changes how the memory is mapped.
+void ReserveColumn(std::vector<double>& column, std::size_t size)
+{
+    column.clear();
+    column.reserve(size);
+#ifdef __linux__
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    const std::size_t bytes = size * sizeof(double);
+    if (bytes < 2 * HugePage)
+        return;
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(column.data()) + pageSize - 1) / pageSize * pageSize;
+    const auto end = (reinterpret_cast<std::uintptr_t>(column.data()) + bytes) / pageSize * pageSize;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 struct Cell
 {
@@ -66,17 +91,13 @@ public:
     double LandUse(Cell cell) { return m_Cells.front()[Offset(cell)]; }
     void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
     {
-        std::vector<std::size_t> offsets;
-        offsets.reserve(cells.size());
-        for (Cell cell : cells)
-            offsets.push_back(Offset(cell));
         for (std::size_t map = 0; map < m_Cells.size(); ++map)
         {
             const double* const data = m_Cells[map];
             std::vector<double>& column = table[map];
-            column.resize(offsets.size());
-            for (std::size_t k = 0; k < offsets.size(); ++k)
-                column[k] = data[offsets[k]];
+            ReserveColumn(column, cells.size());
+            for (Cell cell : cells)
+                column.push_back(data[Offset(cell)]);
         }
     }
 
@@ -129,6 +150,7 @@ public:
         {
             Cursor cursor(*m_Data[map]);
             std::vector<double>& column = table[map];
+            ReserveColumn(column, cells.size());
             column.resize(cells.size());
             for (std::size_t k : byRow)
                 column[k] = cursor.At(cells[k]);
@@ -218,7 +240,8 @@ uint64_t Target(uint64_t validCells, double fraction)
 // target; with a present class, at most half the target of cells of that class and half of others.
 template <class Cells, class Index>
 void Draw(Cells& cells, const DrawSettings& settings, const Candidates& candidates, bool balanced,
-          uint32_t present, HxSampleRandom& random, std::vector<Index>& order, HxGridsift::SampleTable& table)
+          uint32_t present, HxSampleRandom& random, std::vector<Index>& order, std::vector<Cell>& taken,
+          HxGridsift::SampleTable& table)
 {
     table.assign(settings.mapCount, {});
     if (settings.target == 0 || candidates.cells.empty())
@@ -227,7 +250,7 @@ void Draw(Cells& cells, const DrawSettings& settings, const Candidates& candidat
     std::iota(order.begin(), order.end(), Index(0));
     ShuffleSample(order, random);
 
-    std::vector<Cell> taken;
+    taken.clear();
     if (!balanced)
     {
         const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(settings.target, order.size()));
@@ -269,17 +292,27 @@ bool DrawAll(HxGridsift& sampler, Cells& cells, const DrawSettings& settings, co
 {
     HxSampleRandom random;
     std::vector<Index> order;
+    std::vector<Cell> taken;
     if (sampler.m_CommonSample)
     {
-        Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, samples.front());
-        std::fill(samples.begin() + 1, samples.end(), samples.front());
+        Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, taken, samples.front());
+        for (std::size_t k = 1; k < samples.size(); ++k)
+        {
+            samples[k].resize(samples.front().size());
+            for (std::size_t map = 0; map < samples.front().size(); ++map)
+            {
+                const std::vector<double>& source = samples.front()[map];
+                ReserveColumn(samples[k][map], source.size());
+                samples[k][map].assign(source.begin(), source.end());
+            }
+        }
         return !sampler.ShouldStop();
     }
     for (std::size_t k = 0; k < samples.size(); ++k)
     {
         if (sampler.ShouldStop())
             return false;
-        Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, samples[k]);
+        Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, taken, samples[k]);
     }
     return !sampler.ShouldStop();
 }
