@@ -217,8 +217,7 @@ void HxElementaryModelBlock::RegisterMaps()
         {
             // The user may change the parameter behind the maps: rebuild them then.
             if (m_ConnectMapSignals)
-                port->ConnectToCachedValueChanged(
-                    sigc::mem_fun(*this, &HxElementaryModelBlock::RegisterMaps));
+                port->m_CachedValueChanged.connect(sigc::mem_fun(*this, &HxElementaryModelBlock::RegisterMaps));
             changed = true;
         }
     }
@@ -379,7 +378,7 @@ void HxElementaryModelBlock::InitialiseUIConnection(const sigc::slot<void>& slot
     for (HxInterfacePortBase* port : m_InterfacePorts)
     {
         mediator.Initialise(port, &RefreshPort);
-        port->ConnectToCachedValueChanged(slot);
+        port->m_CachedValueChanged.connect(slot);
     }
 }
 
