@@ -217,7 +217,8 @@ void HxElementaryModelBlock::RegisterMaps()
         {
             // The user may change the parameter behind the maps: rebuild them then.
             if (m_ConnectMapSignals)
-                port->m_CachedValueChanged.connect(sigc::mem_fun(*this, &HxElementaryModelBlock::RegisterMaps));
+                port->ConnectToCachedValueChanged(
+                    sigc::mem_fun(*this, &HxElementaryModelBlock::RegisterMaps));
             changed = true;
         }
     }
@@ -378,7 +379,7 @@ void HxElementaryModelBlock::InitialiseUIConnection(const sigc::slot<void>& slot
     for (HxInterfacePortBase* port : m_InterfacePorts)
     {
         mediator.Initialise(port, &RefreshPort);
-        port->m_CachedValueChanged.connect(slot);
+        port->ConnectToCachedValueChanged(slot);
     }
 }
 

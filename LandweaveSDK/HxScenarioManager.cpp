@@ -173,7 +173,7 @@ void HxScenarioManager::Watch(HxInterfacePortBase& port)
 void HxScenarioManager::Connect(HxInterfacePortBase& port, int group)
 {
     Watch(port);
-    m_PortConnections.push_back(port.m_CachedValueChanged.connect(
+    m_PortConnections.push_back(port.ConnectToCachedValueChanged(
         sigc::bind(sigc::mem_fun(*this, &HxScenarioManager::OnCachedValueChanged), &port, group)));
 }
 

@@ -332,7 +332,7 @@ HxCreateGridLayer::HxCreateGridLayer(HxInterfacePortBase* port, int index, ptime
     : m_Impl(std::make_unique<HxCreateGridLayerFromInterfacePort>(port, index, time))
 {
     port->m_Destroyed.connect(sigc::mem_fun(*this, &HxCreateGridLayer::OnInterfacePortDestroyed));
-    port->m_CachedValueChanged.connect(sigc::mem_fun(*this, &HxCreateGridLayer::OnInterfacePortChanged));
+    port->ConnectToCachedValueChanged(sigc::mem_fun(*this, &HxCreateGridLayer::OnInterfacePortChanged));
 }
 
 HxCreateGridLayer::HxCreateGridLayer(const HxMap& map)

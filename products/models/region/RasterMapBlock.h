@@ -73,8 +73,8 @@ public:
             return;
         if (m_ConnectSignals)
         {
-            mapPort->m_CachedValueChanged.connect(sigc::mem_fun(*this, &HxRasterMapBlock::RegisterMaps));
-            legendPort->m_CachedValueChanged.connect(sigc::mem_fun(*this, &HxRasterMapBlock::RegisterMaps));
+            mapPort->ConnectToCachedValueChanged(sigc::mem_fun(*this, &HxRasterMapBlock::RegisterMaps));
+            legendPort->ConnectToCachedValueChanged(sigc::mem_fun(*this, &HxRasterMapBlock::RegisterMaps));
             m_ConnectSignals = false;
         }
         const std::string label = Label();

@@ -97,7 +97,7 @@ void HxPortSignals::PostOnChange(HxInterfacePortBase* port, unsigned messageId)
     if (port == nullptr)
         return;
     LandweaveLib::HxHostWindow* window = &m_Window;
-    port->m_CachedValueChanged.connect(m_Relay->Direct(
+    port->ConnectToCachedValueChanged(m_Relay->Direct(
         [window, messageId]
         {
             LandweaveLib::HxWindowMessage message;
