@@ -338,7 +338,7 @@ TEST_P(MenuPruningTest, CommandsFollowTheProductLibrarysExports)
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, MenuPruningTest,
-    ::testing::Values(MenuCase{"PlainFourPopups", "ProjectInfo.so", false, false, false, false},
+    ::testing::Values(MenuCase{"PlainFourPopups", "ProjectInfo.so", false, false, false, true},
                       MenuCase{"PlainSixPopups", "ProjectInfo.so", true, false, false, true},
                       MenuCase{"WizardsSixPopups", "HostProjectInfoWizards.so", true, true, true, false},
                       MenuCase{"VersionCheckFourPopups", "HostProjectInfoVersionCheck.so", false, false,
