@@ -29,9 +29,9 @@ Bytes ReadBytes(const std::string& path)
     return Bytes(text.begin(), text.end());
 }
 
-std::string WriteBitmap(const LandweaveTest::TempDir& folder, const std::string& name, const BitmapSpec& spec)
+std::string WriteBitmap(const LandweaveTest::TempDir& folder, const std::string& name, const BitmapLayout& layout)
 {
-    const Bytes bytes = MakeBitmap(spec);
+    const Bytes bytes = MakeBitmap(layout);
     const std::string path = folder.File(name);
     LandweaveTest::WriteTextFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
@@ -231,7 +231,7 @@ TEST(AnimServer, PropertiesReachTheFile)
     ASSERT_EQ(gif->WriteFile(empty.c_str()), S_OK);
     EXPECT_EQ(ReadBytes(empty).size(), 81u);
 
-    ASSERT_EQ(gif->AddBitmap(WriteBitmap(folder, "one.bmp", BitmapSpec{}).c_str()), S_OK);
+    ASSERT_EQ(gif->AddBitmap(WriteBitmap(folder, "one.bmp", BitmapLayout{}).c_str()), S_OK);
     const struct
     {
         int16_t put;
@@ -269,10 +269,10 @@ TEST(AnimServer, FramesGrowTheScreenAndFailuresChangeNothing)
     ASSERT_TRUE(module.Loaded()) << module.error;
     LandweaveTest::TempDir folder;
     ServerObject gif(module);
-    BitmapSpec tall;
+    BitmapLayout tall;
     tall.width = 10;
     tall.height = 20;
-    BitmapSpec wide;
+    BitmapLayout wide;
     wide.width = 30;
     wide.height = 5;
     ASSERT_EQ(gif->AddBitmap(WriteBitmap(folder, "tall.bmp", tall).c_str()), S_OK);
@@ -289,7 +289,7 @@ TEST(AnimServer, FramesGrowTheScreenAndFailuresChangeNothing)
     EXPECT_EQ(read.width, 30);
     EXPECT_EQ(read.height, 20);
 
-    BitmapSpec deep;
+    BitmapLayout deep;
     deep.bitsPerPixel = 24;
     deep.tableEntries = 0;
     LandweaveTest::WriteTextFile(folder.File("empty.bmp"), "");
@@ -329,7 +329,7 @@ TEST(AnimServer, WritesAWholeFileOrLeavesTheOldOne)
     ASSERT_TRUE(module.Loaded()) << module.error;
     LandweaveTest::TempDir folder;
     ServerObject gif(module);
-    ASSERT_EQ(gif->AddBitmap(WriteBitmap(folder, "one.bmp", BitmapSpec{}).c_str()), S_OK);
+    ASSERT_EQ(gif->AddBitmap(WriteBitmap(folder, "one.bmp", BitmapLayout{}).c_str()), S_OK);
     const std::string reference = folder.File("reference.gif");
     ASSERT_EQ(gif->WriteFile(reference.c_str()), S_OK);
     const Bytes written = ReadBytes(reference);

@@ -31,12 +31,12 @@ std::vector<std::string> WriteFrames(const LandweaveTest::TempDir& folder, unsig
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
     {
-        BitmapSpec spec;
-        spec.width = 120 + static_cast<int>(random() % 40);
-        spec.height = 90;
-        for (int p = 0; p < spec.width * spec.height; ++p)
-            spec.rows.push_back(static_cast<uint8_t>(random() % (16 + seed)));
-        const std::vector<uint8_t> bytes = MakeBitmap(spec);
+        BitmapLayout layout;
+        layout.width = 120 + static_cast<int>(random() % 40);
+        layout.height = 90;
+        for (int p = 0; p < layout.width * layout.height; ++p)
+            layout.rows.push_back(static_cast<uint8_t>(random() % (16 + seed)));
+        const std::vector<uint8_t> bytes = MakeBitmap(layout);
         names.push_back(folder.File("s" + std::to_string(seed) + "_" + std::to_string(i) + ".bmp"));
         LandweaveTest::WriteTextFile(names.back(), std::string(bytes.begin(), bytes.end()));
     }

@@ -13,7 +13,7 @@ namespace AnimTest
 using AnimGif::Server::RgbTriple;
 
 /// An 8-bit (or other) bitmap file as the tests need it; rows are given top row first.
-struct BitmapSpec
+struct BitmapLayout
 {
     int32_t width = 1;
     /// Negative: rows stored top-down.
@@ -42,43 +42,43 @@ inline void PutDoubleWord(std::vector<uint8_t>& out, size_t at, uint32_t value)
         out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-inline std::vector<uint8_t> MakeBitmap(const BitmapSpec& spec)
+inline std::vector<uint8_t> MakeBitmap(const BitmapLayout& layout)
 {
-    const uint32_t width = static_cast<uint32_t>(std::abs(spec.width));
-    const uint32_t height = static_cast<uint32_t>(std::abs(spec.height));
-    const uint32_t stride = (width * spec.bitsPerPixel + 31) / 32 * 4;
-    const uint32_t offset = 14 + spec.infoSize + spec.tableEntries * 4 + spec.gap;
+    const uint32_t width = static_cast<uint32_t>(std::abs(layout.width));
+    const uint32_t height = static_cast<uint32_t>(std::abs(layout.height));
+    const uint32_t stride = (width * layout.bitsPerPixel + 31) / 32 * 4;
+    const uint32_t offset = 14 + layout.infoSize + layout.tableEntries * 4 + layout.gap;
     std::vector<uint8_t> out(offset + size_t(stride) * height, 0);
     out[0] = 'B';
     out[1] = 'M';
     PutDoubleWord(out, 2, static_cast<uint32_t>(out.size()));
     PutDoubleWord(out, 10, offset);
-    PutDoubleWord(out, 14, spec.infoSize);
-    PutDoubleWord(out, 18, static_cast<uint32_t>(spec.width));
-    PutDoubleWord(out, 22, static_cast<uint32_t>(spec.height));
+    PutDoubleWord(out, 14, layout.infoSize);
+    PutDoubleWord(out, 18, static_cast<uint32_t>(layout.width));
+    PutDoubleWord(out, 22, static_cast<uint32_t>(layout.height));
     out[26] = 1;
-    out[28] = static_cast<uint8_t>(spec.bitsPerPixel);
-    out[29] = static_cast<uint8_t>(spec.bitsPerPixel >> 8);
-    PutDoubleWord(out, 30, spec.compression);
-    PutDoubleWord(out, 34, spec.imageSizeField);
-    PutDoubleWord(out, 46, spec.coloursUsed);
-    for (uint32_t i = 0; i < spec.tableEntries; ++i)
+    out[28] = static_cast<uint8_t>(layout.bitsPerPixel);
+    out[29] = static_cast<uint8_t>(layout.bitsPerPixel >> 8);
+    PutDoubleWord(out, 30, layout.compression);
+    PutDoubleWord(out, 34, layout.imageSizeField);
+    PutDoubleWord(out, 46, layout.coloursUsed);
+    for (uint32_t i = 0; i < layout.tableEntries; ++i)
     {
         const RgbTriple colour = FixtureColour(i);
-        const size_t at = 14 + spec.infoSize + i * 4;
+        const size_t at = 14 + layout.infoSize + i * 4;
         out[at] = colour.blue;
         out[at + 1] = colour.green;
         out[at + 2] = colour.red;
     }
     for (uint32_t row = 0; row < height; ++row)
     {
-        const uint32_t stored = spec.height < 0 ? row : height - 1 - row;
+        const uint32_t stored = layout.height < 0 ? row : height - 1 - row;
         uint8_t* target = &out[offset + size_t(stored) * stride];
-        std::fill(target, target + stride, spec.filler);
-        if (spec.bitsPerPixel == 8)
+        std::fill(target, target + stride, layout.filler);
+        if (layout.bitsPerPixel == 8)
             for (uint32_t x = 0; x < width; ++x)
                 target[x] =
-                    spec.rows.empty() ? static_cast<uint8_t>(x + row) : spec.rows[size_t(row) * width + x];
+                    layout.rows.empty() ? static_cast<uint8_t>(x + row) : layout.rows[size_t(row) * width + x];
     }
     return out;
 }

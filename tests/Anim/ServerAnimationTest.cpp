@@ -105,10 +105,10 @@ Bytes Written(const GifAnimation& animation, bool* succeeded = nullptr)
     return bytes;
 }
 
-std::unique_ptr<GifFrame> Frame(const BitmapSpec& spec)
+std::unique_ptr<GifFrame> Frame(const BitmapLayout& layout)
 {
     auto frame = std::make_unique<GifFrame>();
-    EXPECT_TRUE(ReadFrame(MakeBitmap(spec), *frame)) << spec.width << " x " << spec.height;
+    EXPECT_TRUE(ReadFrame(MakeBitmap(layout), *frame)) << layout.width << " x " << layout.height;
     return frame;
 }
 
@@ -133,7 +133,7 @@ TEST(GifAnimationWriter, WritesTheFixedLayoutByteForByte)
     // One 1 × 1 frame: the graphic control before it, then descriptor, 768 table bytes, code size,
     // the one sub-block and the terminator.
     animation.loop = 1;
-    BitmapSpec one;
+    BitmapLayout one;
     one.rows = {5};
     animation.AddFrame(Frame(one));
     const Bytes file = Written(animation);
@@ -148,10 +148,10 @@ TEST(GifAnimationWriter, SizesScreenAndControlFollowTheFrames)
 {
     GifAnimation animation;
     animation.graphicControl.delayTime = 25;
-    BitmapSpec tall;
+    BitmapLayout tall;
     tall.width = 10;
     tall.height = 20;
-    BitmapSpec wide;
+    BitmapLayout wide;
     wide.width = 30;
     wide.height = 5;
     animation.AddFrame(Frame(tall));
@@ -201,7 +201,7 @@ TEST(GifAnimationWriter, SizesScreenAndControlFollowTheFrames)
 TEST(GifAnimationWriter, ReportsAStreamThatFails)
 {
     GifAnimation animation;
-    animation.AddFrame(Frame(BitmapSpec{}));
+    animation.AddFrame(Frame(BitmapLayout{}));
     // The device that is always full takes the bytes into the stream's buffer and refuses the flush.
     std::FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
@@ -222,7 +222,7 @@ TEST(GifAnimationWriter, ReportsAStreamThatFails)
 
 TEST(BitmapFrame, EncodesOneByOneAndCopiesThePaletteToRgb)
 {
-    BitmapSpec one;
+    BitmapLayout one;
     one.rows = {5};
     GifFrame frame;
     ASSERT_TRUE(ReadFrame(MakeBitmap(one), frame));
@@ -247,7 +247,7 @@ TEST(BitmapFrame, ReadsRowsInPictureOrderAndSkipsTheFiller)
     struct Case
     {
         const char* what;
-        BitmapSpec spec;
+        BitmapLayout layout;
     } cases[] = {
         // Stride 4: stored row 1 (the top) first, the fourth byte of each row skipped.
         {"3 x 2", {3, 2, 8, 40, 256, 0, 0, 0, 0, {1, 2, 3, 4, 5, 6}, 0xEE}},
@@ -264,21 +264,21 @@ TEST(BitmapFrame, ReadsRowsInPictureOrderAndSkipsTheFiller)
     };
     for (const Case& c : cases)
     {
-        const Bytes file = MakeBitmap(c.spec);
+        const Bytes file = MakeBitmap(c.layout);
         GifFrame frame;
         ASSERT_TRUE(ReadFrame(file, frame)) << c.what;
-        const int height = std::abs(c.spec.height);
-        EXPECT_EQ(frame.image.width, c.spec.width) << c.what;
+        const int height = std::abs(c.layout.height);
+        EXPECT_EQ(frame.image.width, c.layout.width) << c.what;
         EXPECT_EQ(frame.image.height, height) << c.what;
-        Bytes expected = c.spec.rows;
+        Bytes expected = c.layout.rows;
         if (expected.empty())
             for (int y = 0; y < height; ++y)
-                for (int x = 0; x < c.spec.width; ++x)
+                for (int x = 0; x < c.layout.width; ++x)
                     expected.push_back(static_cast<uint8_t>(x + y));
         EXPECT_EQ(Pixels(frame), expected) << c.what;
         for (size_t i = 0; i < 256; ++i)
         {
-            const RgbTriple colour = i < c.spec.tableEntries ? FixtureColour(i) : RgbTriple{};
+            const RgbTriple colour = i < c.layout.tableEntries ? FixtureColour(i) : RgbTriple{};
             ASSERT_EQ(frame.localColourTable[i].red, colour.red) << c.what << ", entry " << i;
             ASSERT_EQ(frame.localColourTable[i].green, colour.green) << c.what << ", entry " << i;
             ASSERT_EQ(frame.localColourTable[i].blue, colour.blue) << c.what << ", entry " << i;
@@ -288,19 +288,19 @@ TEST(BitmapFrame, ReadsRowsInPictureOrderAndSkipsTheFiller)
     // A stream that cannot seek reads the same.
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    const Bytes file = MakeBitmap(cases[0].spec);
+    const Bytes file = MakeBitmap(cases[0].layout);
     ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
     close(ends[1]);
     std::FILE* pipeStream = fdopen(ends[0], "rb");
     GifFrame piped;
     EXPECT_TRUE(piped.ReadBitmap(pipeStream));
     std::fclose(pipeStream);
-    EXPECT_EQ(Pixels(piped), cases[0].spec.rows);
+    EXPECT_EQ(Pixels(piped), cases[0].layout.rows);
 }
 
 TEST(BitmapFrame, RefusesWhatItCannotReadAndSaysWhyInside)
 {
-    BitmapSpec good;
+    BitmapLayout good;
     good.width = 5;
     good.height = 3;
     const Bytes file = MakeBitmap(good);
@@ -314,7 +314,7 @@ TEST(BitmapFrame, RefusesWhatItCannotReadAndSaysWhyInside)
     PutDoubleWord(smallInfo, 14, 12);
     Bytes hugeInfo = file;
     PutDoubleWord(hugeInfo, 14, 0xFFFFFFF0u);
-    Bytes hugeColours = MakeBitmap(BitmapSpec{2, 2, 24, 40, 0, 0xFFFFFFFFu, 0, 0, 0, {}, 0});
+    Bytes hugeColours = MakeBitmap(BitmapLayout{2, 2, 24, 40, 0, 0xFFFFFFFFu, 0, 0, 0, {}, 0});
     Bytes pixelsPastTheEnd = file;
     PutDoubleWord(pixelsPastTheEnd, 10, 0x7FFFFFF0u);
     Bytes hugeRows = file;
@@ -355,7 +355,7 @@ TEST(BitmapFrame, RefusesWhatItCannotReadAndSaysWhyInside)
     struct Refused
     {
         const char* what;
-        BitmapSpec spec;
+        BitmapLayout layout;
     } refused[] = {
         {"4 bits", {4, 2, 4, 40, 16, 0, 0, 0, 0, {}, 0}},
         {"24 bits", {4, 2, 24, 40, 0, 0, 0, 0, 0, {}, 0}},
@@ -368,7 +368,7 @@ TEST(BitmapFrame, RefusesWhatItCannotReadAndSaysWhyInside)
     };
     for (const Refused& r : refused)
     {
-        const Bytes bytes = MakeBitmap(r.spec);
+        const Bytes bytes = MakeBitmap(r.layout);
         EXPECT_EQ(ReadFailure(bytes), "") << r.what;
         GifFrame frame;
         frame.subBlocks = {1, 2};
@@ -391,14 +391,14 @@ TEST(BitmapFrame, RefusesWhatItCannotReadAndSaysWhyInside)
 
 TEST(BitmapFrame, BrokenAndMutatedFilesStayInsideTheirBuffers)
 {
-    BitmapSpec small;
+    BitmapLayout small;
     small.width = 7;
     small.height = 5;
-    BitmapSpec topDown = small;
+    BitmapLayout topDown = small;
     topDown.height = -5;
-    BitmapSpec shortTable = small;
+    BitmapLayout shortTable = small;
     shortTable.tableEntries = shortTable.coloursUsed = 3;
-    BitmapSpec large = small;
+    BitmapLayout large = small;
     large.infoSize = 124;
     large.gap = 5;
     const Bytes fixtures[] = {MakeBitmap(small), MakeBitmap(topDown), MakeBitmap(shortTable),
@@ -445,21 +445,21 @@ TEST(BitmapFrame, GiflibReadsAWrittenAnimationAsTheBitmapsWere)
     LandweaveTest::TempDir folder;
     GifAnimation animation;
     animation.graphicControl.delayTime = 40;
-    std::vector<BitmapSpec> specs(3);
-    specs[0].width = 12;
-    specs[0].height = 9;
-    specs[1].width = 20;
-    specs[1].height = 4;
-    specs[1].tableEntries = specs[1].coloursUsed = 40;
-    specs[2].width = 3;
-    specs[2].height = -17;
+    std::vector<BitmapLayout> layouts(3);
+    layouts[0].width = 12;
+    layouts[0].height = 9;
+    layouts[1].width = 20;
+    layouts[1].height = 4;
+    layouts[1].tableEntries = layouts[1].coloursUsed = 40;
+    layouts[2].width = 3;
+    layouts[2].height = -17;
     std::mt19937 random(3);
-    for (BitmapSpec& spec : specs)
+    for (BitmapLayout& layout : layouts)
     {
-        for (int i = 0; i < spec.width * std::abs(spec.height); ++i)
-            spec.rows.push_back(static_cast<uint8_t>(random() % spec.tableEntries));
+        for (int i = 0; i < layout.width * std::abs(layout.height); ++i)
+            layout.rows.push_back(static_cast<uint8_t>(random() % layout.tableEntries));
         const std::string name = folder.File("frame" + std::to_string(animation.frames.size()) + ".bmp");
-        const Bytes bytes = MakeBitmap(spec);
+        const Bytes bytes = MakeBitmap(layout);
         LandweaveTest::WriteTextFile(name, std::string(bytes.begin(), bytes.end()));
         auto frame = std::make_unique<GifFrame>();
         ASSERT_TRUE(frame->ReadBitmap(name));
@@ -477,24 +477,24 @@ TEST(BitmapFrame, GiflibReadsAWrittenAnimationAsTheBitmapsWere)
     for (int i = 0; i < 3; ++i)
     {
         const SavedImage& image = file.SavedImages[i];
-        const BitmapSpec& spec = specs[i];
+        const BitmapLayout& layout = layouts[i];
         EXPECT_EQ(image.ImageDesc.Left, 0);
         EXPECT_EQ(image.ImageDesc.Top, 0);
-        EXPECT_EQ(image.ImageDesc.Width, spec.width);
-        EXPECT_EQ(image.ImageDesc.Height, std::abs(spec.height));
+        EXPECT_EQ(image.ImageDesc.Width, layout.width);
+        EXPECT_EQ(image.ImageDesc.Height, std::abs(layout.height));
         EXPECT_FALSE(image.ImageDesc.Interlace);
         ASSERT_NE(image.ImageDesc.ColorMap, nullptr);
         ASSERT_EQ(image.ImageDesc.ColorMap->ColorCount, 256);
         for (int c = 0; c < 256; ++c)
         {
             const RgbTriple expected =
-                c < static_cast<int>(spec.tableEntries) ? FixtureColour(c) : RgbTriple{};
+                c < static_cast<int>(layout.tableEntries) ? FixtureColour(c) : RgbTriple{};
             const GifColorType& colour = image.ImageDesc.ColorMap->Colors[c];
             ASSERT_TRUE(colour.Red == expected.red && colour.Green == expected.green &&
                         colour.Blue == expected.blue)
                 << "frame " << i << ", colour " << c;
         }
-        EXPECT_TRUE(Bytes(image.RasterBits, image.RasterBits + spec.rows.size()) == spec.rows)
+        EXPECT_TRUE(Bytes(image.RasterBits, image.RasterBits + layout.rows.size()) == layout.rows)
             << "frame " << i;
         GraphicsControlBlock control;
         ASSERT_EQ(DGifSavedExtensionToGCB(gif.file.get(), i, &control), GIF_OK);
