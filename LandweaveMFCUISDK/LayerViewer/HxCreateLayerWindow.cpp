@@ -12,6 +12,7 @@
 #include "../port/HxToolkitLayout.h"
 
 #include <wx/app.h>
+#include <wx/thread.h>
 #include <wx/mdi.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ HxCreateLayerWindow::HxCreateLayerWindow(const std::string& title) : m_Title(tit
 
 HxCreateLayerWindow::~HxCreateLayerWindow()
 {
+    m_Relay.Cut();
     for (Entry& entry : m_Entries)
         entry.factory.reset();
     m_Entries.clear();
@@ -126,7 +128,16 @@ HxLayerWindow* HxCreateLayerWindow::CreateLayerWindow(bool closable)
         if (entry.factory)
         {
             boost::intrusive_ptr<HxLayer> previous = std::move(entry.layer);
-            entry.layer = entry.factory->CreateLayer([this] { OnLayerChanged(); });
+            // A port's change or destruction may be signalled on a simulation thread, which must not
+            // touch the window: the close is queued for the window thread there.
+            entry.layer = entry.factory->CreateLayer(
+                [this, queued = m_Relay.OnWindowThread([this] { OnLayerChanged(); })]
+                {
+                    if (wxIsMainThread())
+                        OnLayerChanged();
+                    else
+                        queued();
+                });
         }
         if (entry.layer)
             window->AddLayer(entry.layer.get(), true);

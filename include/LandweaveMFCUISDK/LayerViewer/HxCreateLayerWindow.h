@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/HxRelay.h"
+
 #include <boost/intrusive_ptr.hpp>
 #include <sigc++/trackable.h>
 
@@ -106,4 +108,6 @@ private:
     std::string m_StandardLayersGroup;
     HxLayerWindow* m_Window = nullptr;
     bool m_SaveChanges = true;
+    // Change callbacks may come from a simulation thread; the window is closed on the window thread.
+    LandweaveMFCUISDK::HxRelay m_Relay;
 };

@@ -246,6 +246,42 @@ TEST(HxCreateLayerWindowGui, AChangedSourceClosesTheWindowWithoutAskingAndTheNex
     FlushDestroyed();
 }
 
+// A port may change on the simulation thread: the window must be closed on the window thread, and a
+// change queued for a factory that is gone by then reaches nothing.
+TEST(HxCreateLayerWindowGui, AChangeSignalledOnAWorkerClosesTheWindowOnTheWindowThread)
+{
+    MainFrame main;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    {
+        HxCreateLayerWindow factory("Land use");
+        auto* source = new TestLayerFactory("A");
+        factory.AddLayer(source);
+        HxLayerWindow* window = factory.CreateLayerWindow(true);
+        ASSERT_NE(nullptr, window);
+        std::thread::id destroyedOn;
+        window->SignalDestroyed().connect([&](HxLayerWindow*) { destroyedOn = std::this_thread::get_id(); });
+        std::thread([&] { source->changedCallback(); }).join();
+        EXPECT_TRUE(factory.IsWindowCreated());
+        EXPECT_EQ(std::thread::id(), destroyedOn);
+        FlushDestroyed();
+        EXPECT_FALSE(factory.IsWindowCreated());
+        EXPECT_EQ(windowThread, destroyedOn);
+    }
+    {
+        auto factory = std::make_unique<HxCreateLayerWindow>("Land use");
+        auto* source = new TestLayerFactory("A");
+        factory->AddLayer(source);
+        ASSERT_NE(nullptr, factory->CreateLayerWindow(true));
+        const std::function<void()> changed = source->changedCallback;
+        factory->SetSaveChanges(false);
+        factory->CloseWindow();
+        FlushDestroyed();
+        std::thread([&] { changed(); }).join();
+        factory.reset();
+        FlushDestroyed();
+    }
+}
+
 TEST(HxCreateLayerWindowGui, AWindowWithoutCloseCommandRefusesToCloseAndZoomBoundsNeedBothPositive)
 {
     MainFrame main;
