@@ -12,8 +12,8 @@
 #include "../port/HxToolkitLayout.h"
 
 #include <wx/app.h>
-#include <wx/thread.h>
 #include <wx/mdi.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 
