@@ -54,6 +54,12 @@ sigc::connection HxInterfacePortBase::ConnectToCachedValueChanged(const sigc::sl
     return m_CachedValueChanged.connect(slot);
 }
 
+void HxInterfacePortBase::DisconnectCachedValueChanged(sigc::connection& connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_EmitLock);
+    connection.disconnect();
+}
+
 void HxInterfacePortBase::EmitCachedValueChanged()
 {
     std::lock_guard<std::recursive_mutex> lock(m_EmitLock);

@@ -173,13 +173,22 @@ void HxScenarioManager::Watch(HxInterfacePortBase& port)
 void HxScenarioManager::Connect(HxInterfacePortBase& port, int group)
 {
     Watch(port);
-    m_PortConnections.push_back(port.ConnectToCachedValueChanged(
-        sigc::bind(sigc::mem_fun(*this, &HxScenarioManager::OnCachedValueChanged), &port, group)));
+    m_ValueConnections.emplace_back(
+        &port, port.ConnectToCachedValueChanged(
+                   sigc::bind(sigc::mem_fun(*this, &HxScenarioManager::OnCachedValueChanged), &port, group)));
 }
 
 void HxScenarioManager::DisconnectPorts()
 {
     // A connection whose port is gone has already ended; disconnecting it again does nothing.
+    for (auto& [port, connection] : m_ValueConnections)
+    {
+        if (m_WatchedPorts.count(port) != 0)
+            port->DisconnectCachedValueChanged(connection);
+        else
+            connection.disconnect();
+    }
+    m_ValueConnections.clear();
     for (sigc::connection& connection : m_PortConnections)
         connection.disconnect();
     m_PortConnections.clear();

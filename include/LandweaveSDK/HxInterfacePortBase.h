@@ -78,6 +78,10 @@ public:
     /// lifetime: a listener that may go while the port fires does not cut it but outlives it through
     /// a slot that no longer reaches it.
     sigc::connection ConnectToCachedValueChanged(const sigc::slot<void>& slot);
+    /// Cuts a connection made by `ConnectToCachedValueChanged` once no other thread fires the signal;
+    /// a slot under way on another thread ends first. Only for a listener that goes while the port
+    /// lives: the port's destruction ends the connection by itself.
+    void DisconnectCachedValueChanged(sigc::connection& connection);
     /// Fired with the port when it is destroyed, after its mediator is gone.
     sigc::signal<void, const HxInterfacePortBase&> m_Destroyed;
 

@@ -307,6 +307,9 @@ private:
     HxInterfacePortBase* m_PortBeingSet;
     /// The manager's connections to port signals, ended by `Clear`.
     std::vector<sigc::connection> m_PortConnections;
+    /// The cached-value connections with their ports, cut under the port's emission lock: a
+    /// simulation thread may be firing the port meanwhile.
+    std::vector<std::pair<HxInterfacePortBase*, sigc::connection>> m_ValueConnections;
     /// The ports whose destroyed signal the manager listens to.
     std::set<const HxInterfacePortBase*> m_WatchedPorts;
 };
