@@ -1,5 +1,7 @@
 #include "Anim/GifCodec.h"
 
+#include "CodecTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,60 +12,12 @@
 
 using namespace AnimGif;
 
+using AnimTest::ReadCodes;
+
+using AnimTest::Hex;
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-std::string Hex(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t byte : bytes)
-    {
-        if (!text.empty())
-            text += ' ';
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
-/// The codes of table-based image data, read with the widths a GIF decoder uses: entries are added
-/// after every code but the first after a clear, and the width grows when the next entry reaches
-/// 2^width.
-std::vector<std::pair<unsigned, int>> ReadCodes(const Bytes& data)
-{
-    const int b = data[0];
-    std::vector<uint8_t> stream;
-    for (size_t pos = 1; data[pos] != 0; pos += data[pos] + 1)
-        stream.insert(stream.end(), data.begin() + pos + 1, data.begin() + pos + 1 + data[pos]);
-    std::vector<std::pair<unsigned, int>> codes;
-    const unsigned clear = 1u << b;
-    int width = b + 1;
-    unsigned next = clear + 2;
-    bool first = true;
-    size_t bit = 0;
-    while (bit + width <= stream.size() * 8)
-    {
-        unsigned code = 0;
-        for (int i = 0; i < width; ++i, ++bit)
-            code |= ((stream[bit / 8] >> (bit % 8)) & 1u) << i;
-        codes.emplace_back(code, width);
-        if (code == clear + 1)
-            break;
-        if (code == clear)
-        {
-            width = b + 1;
-            next = clear + 2;
-            first = true;
-            continue;
-        }
-        if (!first && next < 4096 && ++next == (1u << width) && width < 12)
-            ++width;
-        first = false;
-    }
-    return codes;
-}
 
 Bytes Decode(const Bytes& data, size_t count)
 {

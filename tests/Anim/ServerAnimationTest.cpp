@@ -1,6 +1,8 @@
 #include "Anim/ServerAnimation.h"
+
 #include "Anim/GifCodec.h"
 #include "BitmapFixtures.h"
+#include "CodecTestSupport.h"
 #include "GiflibReader.h"
 #include "LandweaveTestSupport.h"
 
@@ -18,27 +20,10 @@
 using namespace AnimGif::Server;
 using namespace AnimTest;
 
+using AnimTest::Hex;
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-std::string Hex(const uint8_t* bytes, size_t count)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (!text.empty())
-            text += ' ';
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-std::string Hex(const Bytes& bytes)
-{
-    return Hex(bytes.data(), bytes.size());
-}
 
 /// A real, seekable stream holding `bytes`.
 struct TempStream

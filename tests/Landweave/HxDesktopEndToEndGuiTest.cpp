@@ -7,8 +7,7 @@
 // The display's picture is grabbed once (later grabs of a process repeat the first), so this program
 // holds this one test.
 
-#include "HostGuiTestSupport.h"
-#include "HostTestSupport.h"
+#include "DesktopSampleTestSupport.h"
 
 #include "HxDesktopParts.h"
 #include "HxLandweaveHost.h"
@@ -67,26 +66,7 @@ bool IsProgressLine(const std::string& line)
 }
 
 
-/// Runs the window thread's events until `done` or `seconds` are over; answers `done()`.
-bool PumpUntil(const std::function<bool()>& done, int seconds = 30)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < until)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    return done();
-}
 
-void Settle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
 
 /// Presses `button` as a click does: its command event.
 void Press(wxWindow& button)
@@ -153,77 +133,10 @@ std::string PixelAt(const wxImage& image, int x, int y)
         .ToStdString();
 }
 
-class DesktopEndToEndTest : public ::testing::Test
+class DesktopEndToEndTest : public DesktopSampleTest
 {
 protected:
-    DesktopEndToEndTest()
-    {
-        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-        folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
-        folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
-        folders.AddSchema();
-    }
-
-    ~DesktopEndToEndTest() override
-    {
-        if (host)
-        {
-            host->ExitInstance();
-            Settle();
-        }
-    }
-
-    /// The desktop's parts with our program folder; the language texts are the program's own.
-    HxHostParts Parts(const std::string& file)
-    {
-        HxHostParts parts = DesktopTestParts(folders);
-        parts.commandLine = [file]
-        {
-            return file;
-        };
-        return parts;
-    }
-
-    /// A copy of the sample's project, legends and maps in the scratch folder under `name`.
-    std::string SampleCopy(const std::string& name)
-    {
-        const fs::path copy = fs::path(folders.Scratch()) / name;
-        fs::create_directories(copy);
-        fs::copy_file(Checkout() / "land-systems.weaveproj", copy / "land-systems.weaveproj");
-        for (const char* folder : {"Legends", "maps"})
-            fs::copy(Checkout() / folder, copy / folder, fs::copy_options::recursive);
-        return (copy / "land-systems.weaveproj").string();
-    }
-
-    static fs::path Checkout() { return fs::path(LANDWEAVE_SAMPLES_DIR) / "land-systems"; }
-
-    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
-    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
     HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
-    bool Idle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
-
-    /// The plug-in's MDI child titled `title`, or null.
-    wxMDIChildFrame* ChildFrame(const std::string& title)
-    {
-        for (wxWindow* parent :
-             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
-        {
-            if (parent == nullptr)
-                continue;
-            for (wxWindow* child : parent->GetChildren())
-            {
-                auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
-                if (frame != nullptr && frame->GetTitle() == wxString::FromUTF8(title))
-                    return frame;
-            }
-        }
-        return nullptr;
-    }
-
-    HostFolders folders;
-    LandweaveTest::ScriptedMessageBoxes boxes;
-    std::unique_ptr<HxLandweaveHost> host;
 };
 
 TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMapOfTheRun)

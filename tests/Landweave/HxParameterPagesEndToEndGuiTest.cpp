@@ -5,8 +5,7 @@
 //
 // The display's picture is grabbed once per process, so this program holds this one test.
 
-#include "HostGuiTestSupport.h"
-#include "HostTestSupport.h"
+#include "DesktopSampleTestSupport.h"
 
 #include "HxDesktopParts.h"
 #include "HxLandweaveHost.h"
@@ -47,70 +46,16 @@ using Rows = std::vector<std::vector<double>>;
 namespace
 {
 
-bool PumpUntil(const std::function<bool()>& done, int seconds = 60)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < until)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    return done();
-}
 
-void Settle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
 
 std::string Real(double value)
 {
     return wxString::Format("%.5f", value).ToStdString();
 }
 
-class ParameterPagesEndToEndTest : public ::testing::Test
+class ParameterPagesEndToEndTest : public DesktopSampleTest
 {
 protected:
-    ParameterPagesEndToEndTest()
-    {
-        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-        folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
-        folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
-        folders.AddSchema();
-    }
-
-    ~ParameterPagesEndToEndTest() override
-    {
-        if (host)
-        {
-            host->ExitInstance();
-            Settle();
-        }
-    }
-
-    std::string SampleCopy(const std::string& name)
-    {
-        const fs::path copy = fs::path(folders.Scratch()) / name;
-        fs::create_directories(copy);
-        const fs::path checkout = fs::path(LANDWEAVE_SAMPLES_DIR) / "land-systems";
-        fs::copy_file(checkout / "land-systems.weaveproj", copy / "land-systems.weaveproj");
-        for (const char* folder : {"Legends", "maps"})
-            fs::copy(checkout / folder, copy / folder, fs::copy_options::recursive);
-        return (copy / "land-systems.weaveproj").string();
-    }
-
-    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
-    bool Idle()
-    {
-        return host->GetProject() != nullptr &&
-               host->GetProject()->GetSimulationEngine().m_RunState.Equals(HxSimulationRunState::EIdle);
-    }
-
     /// Opens `file` (at start-up when no host runs yet) and waits until it is ready and idle.
     void Open(const std::string& file)
     {
@@ -259,10 +204,6 @@ protected:
                 EXPECT_EQ(demand.GetCellValue(y, static_cast<int>(s)).ToStdString(),
                           Real(demandRows.at(y).at(s)));
     }
-
-    HostFolders folders;
-    LandweaveTest::ScriptedMessageBoxes boxes;
-    std::unique_ptr<HxLandweaveHost> host;
 };
 
 TEST_F(ParameterPagesEndToEndTest, ThePagesShowTheSampleAndKeepEditsThroughASaveAndAReopen)

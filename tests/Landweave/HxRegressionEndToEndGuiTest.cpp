@@ -7,8 +7,7 @@
 // The plug-in's pages are reached as the user reaches them, through the main window's navigation,
 // and driven through their controls only: the plug-in's own classes live in its module.
 
-#include "HostGuiTestSupport.h"
-#include "HostTestSupport.h"
+#include "DesktopSampleTestSupport.h"
 
 #include "HxDesktopParts.h"
 #include "HxLandweaveHost.h"
@@ -55,25 +54,7 @@ namespace
 {
 using Rows = std::vector<std::vector<double>>;
 
-bool PumpUntil(const std::function<bool()>& done, int seconds = 30)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < until)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    return done();
-}
 
-void Settle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
 
 /// Presses button `id` of `page` as a click does: its command event.
 void Press(wxWindow& page, int id)
@@ -188,61 +169,9 @@ public:
     std::vector<std::string> titles;
 };
 
-class RegressionEndToEndTest : public ::testing::Test
+class RegressionEndToEndTest : public DesktopSampleTest
 {
 protected:
-    RegressionEndToEndTest()
-    {
-        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-        folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
-        folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
-        folders.AddSchema();
-    }
-
-    ~RegressionEndToEndTest() override
-    {
-        if (host)
-        {
-            host->ExitInstance();
-            Settle();
-        }
-    }
-
-    /// A copy of the sample's project, legends and maps in the scratch folder.
-    std::string SampleCopy()
-    {
-        const fs::path copy = fs::path(folders.Scratch()) / "regression";
-        fs::create_directories(copy);
-        fs::copy_file(Checkout() / "land-systems.weaveproj", copy / "land-systems.weaveproj");
-        for (const char* folder : {"Legends", "maps"})
-            fs::copy(Checkout() / folder, copy / folder, fs::copy_options::recursive);
-        return (copy / "land-systems.weaveproj").string();
-    }
-
-    static fs::path Checkout() { return fs::path(LANDWEAVE_SAMPLES_DIR) / "land-systems"; }
-
-    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
-    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
-    bool Idle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
-
-    wxMDIChildFrame* ChildFrame(const std::string& title)
-    {
-        for (wxWindow* parent :
-             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
-        {
-            if (parent == nullptr)
-                continue;
-            for (wxWindow* child : parent->GetChildren())
-            {
-                auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
-                if (frame != nullptr && frame->GetTitle() == wxString::FromUTF8(title))
-                    return frame;
-            }
-        }
-        return nullptr;
-    }
-
     /// The model's regression parameters, one row per land use.
     Rows RegressionParameters()
     {
@@ -253,9 +182,6 @@ protected:
         return port != nullptr ? port->GetValue() : Rows();
     }
 
-    HostFolders folders;
-    LandweaveTest::ScriptedMessageBoxes boxes;
-    std::unique_ptr<HxLandweaveHost> host;
 };
 
 TEST_F(RegressionEndToEndTest, SamplesFitsAndRunsTheModelWithTheNewCoefficients)
@@ -263,7 +189,7 @@ TEST_F(RegressionEndToEndTest, SamplesFitsAndRunsTheModelWithTheNewCoefficients)
     WriteProfile(folders, "Landweave",
                  "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
     const std::set<std::string> checkoutBefore = Listing(Checkout());
-    const std::string file = SampleCopy();
+    const std::string file = SampleCopy("regression");
     const fs::path copy = fs::path(file).parent_path();
 
     const std::string projectBefore = LandweaveTest::ReadTextFile(file);

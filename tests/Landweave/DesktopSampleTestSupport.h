@@ -1,0 +1,131 @@
+#pragma once
+
+// The desktop under a display over a copy of the land-system sample, for the end-to-end tests: the
+// test's program folder with the plug-ins the sample needs, the scripted message boxes, the host and
+// the ways to its frame, engine and child windows.
+
+#include "HostGuiTestSupport.h"
+#include "HostTestSupport.h"
+
+#include "HxDesktopParts.h"
+#include "HxLandweaveHost.h"
+#include "HxMainFrame.h"
+
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/mdi.h>
+#include <wx/utils.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace HostTest
+{
+/// Runs the window thread's events until `done` or `seconds` are over; answers `done()`.
+inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    return done();
+}
+
+inline void Settle()
+{
+    for (int i = 0; i < 15; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+class DesktopSampleTest : public ::testing::Test
+{
+protected:
+    DesktopSampleTest()
+    {
+        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+        folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
+        folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
+        folders.AddSchema();
+    }
+
+    ~DesktopSampleTest() override
+    {
+        if (host)
+        {
+            host->ExitInstance();
+            Settle();
+        }
+    }
+
+    /// The desktop's parts with our program folder, opening `file` from the command line.
+    HxHostParts Parts(const std::string& file)
+    {
+        HxHostParts parts = DesktopTestParts(folders);
+        parts.commandLine = [file]
+        {
+            return file;
+        };
+        return parts;
+    }
+
+    /// A copy of the sample's project, legends and maps in the scratch folder under `name`.
+    std::string SampleCopy(const std::string& name)
+    {
+        namespace fs = std::filesystem;
+        const fs::path copy = fs::path(folders.Scratch()) / name;
+        fs::create_directories(copy);
+        fs::copy_file(Checkout() / "land-systems.weaveproj", copy / "land-systems.weaveproj");
+        for (const char* folder : {"Legends", "maps"})
+            fs::copy(Checkout() / folder, copy / folder, fs::copy_options::recursive);
+        return (copy / "land-systems.weaveproj").string();
+    }
+
+    static std::filesystem::path Checkout()
+    {
+        return std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems";
+    }
+
+    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
+    HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
+    bool Idle()
+    {
+        return host->GetProject() != nullptr && Engine().m_RunState.Equals(HxSimulationRunState::EIdle);
+    }
+
+    /// The plug-in's MDI child titled `title`, or null.
+    wxMDIChildFrame* ChildFrame(const std::string& title)
+    {
+        for (wxWindow* parent :
+             {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+        {
+            if (parent == nullptr)
+                continue;
+            for (wxWindow* child : parent->GetChildren())
+            {
+                auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
+                if (frame != nullptr && frame->GetTitle() == wxString::FromUTF8(title))
+                    return frame;
+            }
+        }
+        return nullptr;
+    }
+
+    HostFolders folders;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<HxLandweaveHost> host;
+};
+} // namespace HostTest
