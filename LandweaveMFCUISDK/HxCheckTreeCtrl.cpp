@@ -142,12 +142,11 @@ void HxBaseCheckTreeCtrl::Items::SetCheckState(Item item, int state)
     m_Tree.SetItemCheckState(IdOf(item), state);
 }
 
-HxCheckTreeCtrl::HxCheckTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
-                                 long style)
-    : HxBaseCheckTreeCtrl(parent, id, position, size, style)
+void HxBaseCheckTreeCtrl::BindToggles(std::function<void(const wxTreeItemId&)> toggle, int doubleClickFlags,
+                                      std::function<bool(const wxTreeItemId&)> doubleClickToggles)
 {
     Bind(wxEVT_KEY_DOWN,
-         [this](wxKeyEvent& event)
+         [this, toggle](wxKeyEvent& event)
          {
              if (event.GetKeyCode() != WXK_SPACE)
              {
@@ -157,24 +156,32 @@ HxCheckTreeCtrl::HxCheckTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint&
              // The key is taken whether or not an item is selected.
              const wxTreeItemId item = SelectedCaretItem();
              if (item.IsOk())
-                 ToggleItem(item);
+                 toggle(item);
          });
     Bind(wxEVT_LEFT_DOWN,
-         [this](wxMouseEvent& event)
+         [this, toggle](wxMouseEvent& event)
          {
              event.Skip();
              const wxTreeItemId item = HitItem(event.GetPosition(), wxTREE_HITTEST_ONITEMSTATEICON);
              if (item.IsOk())
-                 ToggleItem(item);
+                 toggle(item);
          });
     Bind(wxEVT_LEFT_DCLICK,
-         [this](wxMouseEvent& event)
+         [this, toggle, doubleClickFlags, doubleClickToggles](wxMouseEvent& event)
          {
              event.Skip();
-             const wxTreeItemId item = HitItem(event.GetPosition(), wxTREE_HITTEST_ONITEM);
-             if (item.IsOk())
-                 ToggleItem(item);
+             const wxTreeItemId item = HitItem(event.GetPosition(), doubleClickFlags);
+             if (item.IsOk() && doubleClickToggles(item))
+                 toggle(item);
          });
+}
+
+HxCheckTreeCtrl::HxCheckTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
+                                 long style)
+    : HxBaseCheckTreeCtrl(parent, id, position, size, style)
+{
+    BindToggles([this](const wxTreeItemId& item) { ToggleItem(item); }, wxTREE_HITTEST_ONITEM,
+                [](const wxTreeItemId&) { return true; });
 }
 
 void HxCheckTreeCtrl::ToggleItem(const wxTreeItemId& item)
@@ -187,35 +194,9 @@ HxTriStateCheckTreeCtrl::HxTriStateCheckTreeCtrl(wxWindow* parent, wxWindowID id
                                                  const wxSize& size, long style)
     : HxBaseCheckTreeCtrl(parent, id, position, size, style)
 {
-    Bind(wxEVT_KEY_DOWN,
-         [this](wxKeyEvent& event)
-         {
-             if (event.GetKeyCode() != WXK_SPACE)
-             {
-                 event.Skip();
-                 return;
-             }
-             const wxTreeItemId item = SelectedCaretItem();
-             if (item.IsOk())
-                 Toggle(item);
-         });
-    Bind(wxEVT_LEFT_DOWN,
-         [this](wxMouseEvent& event)
-         {
-             event.Skip();
-             const wxTreeItemId item = HitItem(event.GetPosition(), wxTREE_HITTEST_ONITEMSTATEICON);
-             if (item.IsOk())
-                 Toggle(item);
-         });
-    Bind(wxEVT_LEFT_DCLICK,
-         [this](wxMouseEvent& event)
-         {
-             event.Skip();
-             // A double click on a parent's label keeps opening and closing it.
-             const wxTreeItemId item = HitItem(event.GetPosition(), wxTREE_HITTEST_ONITEMLABEL);
-             if (item.IsOk() && !ItemHasChildren(item))
-                 Toggle(item);
-         });
+    // A double click on a parent's label keeps opening and closing it.
+    BindToggles([this](const wxTreeItemId& item) { Toggle(item); }, wxTREE_HITTEST_ONITEMLABEL,
+                [this](const wxTreeItemId& item) { return !ItemHasChildren(item); });
 }
 
 void HxTriStateCheckTreeCtrl::Toggle(wxTreeItemId item)

@@ -6,6 +6,7 @@
 #include <wx/treectrl.h>
 
 #include <cstdint>
+#include <functional>
 
 /// The five check images (bitmap 8037 of the library, 9 x 14 each): image n shows state n; image 0
 /// is never shown, since an item in state 0 has no state image. One list per tree.
@@ -66,6 +67,10 @@ protected:
     wxTreeItemId HitItem(const wxPoint& point, int flags);
     /// The item with the caret when it is selected; else an invalid id.
     wxTreeItemId SelectedCaretItem() const;
+    /// Toggles items through `toggle` on the space key (the selected item), a click on an item's box
+    /// and a double click whose hit lies in `doubleClickFlags` on an item `doubleClickToggles` accepts.
+    void BindToggles(std::function<void(const wxTreeItemId&)> toggle, int doubleClickFlags,
+                     std::function<bool(const wxTreeItemId&)> doubleClickToggles);
 
 private:
     HxCheckImageList m_Images;
