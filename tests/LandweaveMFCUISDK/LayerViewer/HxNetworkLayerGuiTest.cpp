@@ -32,14 +32,16 @@ using namespace LandweaveDialogTest;
 namespace
 {
 
+/// The view's own picture: a grab of the screen would show whatever another test's window left on
+/// top of it.
 wxImage GrabView(wxWindow& window)
 {
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
+    const wxSize size = window.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
     {
-        wxScreenDC screen;
+        wxClientDC source(&window);
         wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }
     return bitmap.ConvertToImage();
 }
