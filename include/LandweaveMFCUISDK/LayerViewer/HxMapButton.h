@@ -21,7 +21,8 @@ public:
 
     /// Creates the button with the library's map picture (`HxMapButtonBitmap`) beside the label.
     bool Create(wxWindow* parent, wxWindowID id, const wxString& label = wxString(),
-                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
+                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = 0);
 
     /// Shows the map; answers whether the click was taken.
     bool OnClicked();
