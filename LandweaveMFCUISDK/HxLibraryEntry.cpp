@@ -77,6 +77,8 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &GraphValueDialog;
     if (kind == HxResourceDialog && id == 8024)
         return &GraphHostDialog;
+    if (kind == HxResourceBitmap && id == 8015)
+        return LandweaveMFCUISDK::Resources::MapButtonImage();
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
     if (kind == HxResourceBitmap && id == 8040)

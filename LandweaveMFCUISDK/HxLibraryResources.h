@@ -52,6 +52,9 @@ void BuildSubScenarioSaveDialog(void* dialog);
 /// Builds the sub-scenario strip's controls (8031) into a `wxWindow`.
 void BuildSubScenarioStrip(void* window);
 
+/// The map button's picture (bitmap 8015).
+const HxImageResource* MapButtonImage();
+
 /// The simulation clock's image (bitmap 8038).
 const HxImageResource* ClockImage();
 

@@ -9,6 +9,7 @@
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxParamInterfacePort.h"
+#include "LandweaveSDK/HxTimeLineInterfacePort.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -110,83 +111,155 @@ private:
     int m_Index;
 };
 
-/// The cached value of a typed interface port, or null when the port is of another type.
-template <class V> HxParamInterfacePort<V>* AsParamPort(HxInterfacePortBase* port)
+/// The file of a map value, of item `index` of a list of maps or of a list of file names; the no-file
+/// value for an index outside the list.
+template <class T> HxFileName FileOf(const HxRasterMap<T>& map, int)
 {
-    return dynamic_cast<HxParamInterfacePort<V>*>(port);
+    return map.GetFileName();
 }
 
-/// The file of the map of an interface port of cell type T: the port's map, element `index` of its
-/// list of maps, or (for float) element `index` of its list of file names. The simulation may
-/// refresh the cached value at any time, so the name is copied under the interface ports' mutex.
-template <class T> HxFileName FileNameOfPort(HxInterfacePortBase* port, int index)
+template <class T> HxFileName FileOf(const std::vector<HxRasterMap<T>>& maps, int index)
+{
+    return InRange(index, maps.size()) ? maps[static_cast<std::size_t>(index)].GetFileName() : HxFileName();
+}
+
+HxFileName FileOf(const FileList& files, int index)
+{
+    return InRange(index, files.size()) ? files[static_cast<std::size_t>(index)] : HxFileName();
+}
+
+/// Gives the map, or item `index` of the list, the name `name`; false for an index outside the list.
+template <class T> bool Rename(HxRasterMap<T>& map, int, const HxFileName& name)
+{
+    map.SetFileName(name);
+    return true;
+}
+
+template <class T> bool Rename(std::vector<HxRasterMap<T>>& maps, int index, const HxFileName& name)
+{
+    if (!InRange(index, maps.size()))
+        return false;
+    maps[static_cast<std::size_t>(index)].SetFileName(name);
+    return true;
+}
+
+bool Rename(FileList& files, int index, const HxFileName& name)
+{
+    if (!InRange(index, files.size()))
+        return false;
+    files[static_cast<std::size_t>(index)] = name;
+    return true;
+}
+
+// The simulation may refresh a port's cached value at any time, so values are read as copies under
+// the interface ports' mutex, and written through the port's setter after releasing it (the setter
+// takes the mutex itself).
+
+/// When the port is a `Port` (a parameter or accumulating-variable port), sets `file` and answers true.
+template <class Port> bool ReadCachedPort(HxInterfacePortBase* port, int index, HxFileName& file)
+{
+    auto* typed = dynamic_cast<Port*>(port);
+    if (typed == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+    file = FileOf(typed->GetValue(), index);
+    return true;
+}
+
+/// When the port is a time line of V by P, sets `file` from the value at exactly `time` (the no-file
+/// value when there is none) and answers true.
+template <class V, class P>
+bool ReadTimeLinePort(HxInterfacePortBase* port, int index, ptime time, HxFileName& file)
+{
+    auto* typed = dynamic_cast<HxTimeLineInterfacePort<V, P>*>(port);
+    if (typed == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+    const V* value = typed->Find(time);
+    file = value != nullptr ? FileOf(*value, index) : HxFileName();
+    return true;
+}
+
+/// When the port is a `Port`, stores a renamed copy of its value, sets `written` and answers true.
+template <class Port> bool WriteCachedPort(HxInterfacePortBase* port, int index, const HxFileName& name, bool& written)
+{
+    auto* typed = dynamic_cast<Port*>(port);
+    if (typed == nullptr)
+        return false;
+    std::unique_lock<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+    auto copy = typed->GetValue();
+    lock.unlock();
+    written = Rename(copy, index, name);
+    if (written)
+        typed->SetValue(copy);
+    return true;
+}
+
+/// When the port is a time line of V by P, stores a renamed copy of the value at exactly `time` at
+/// that time, sets `written` (false without a value there) and answers true.
+template <class V, class P>
+bool WriteTimeLinePort(HxInterfacePortBase* port, int index, ptime time, const HxFileName& name, bool& written)
+{
+    auto* typed = dynamic_cast<HxTimeLineInterfacePort<V, P>*>(port);
+    if (typed == nullptr)
+        return false;
+    std::unique_lock<std::mutex> lock(HxInterfacePortBase::m_Mutex);
+    const V* value = typed->Find(time);
+    if (value == nullptr)
+    {
+        written = false;
+        return true;
+    }
+    V copy(*value);
+    lock.unlock();
+    written = Rename(copy, index, name);
+    if (written)
+        typed->SetValueAt(time, copy);
+    return true;
+}
+
+/// The file of the map of an interface port of cell type T, trying the port kinds in order: a
+/// parameter map, a parameter list, an accumulating map, an accumulating list, a time line of maps
+/// (by any of its three interpolations) or of lists at exactly `time`, and for float a parameter
+/// list of file names. The no-file value for any other port.
+template <class T> HxFileName FileNameOfPort(HxInterfacePortBase* port, int index, ptime time)
 {
     using M = HxRasterMap<T>;
     using L = std::vector<M>;
-    if (auto* mapPort = AsParamPort<M>(port))
-    {
-        std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
-        return mapPort->GetValue().GetFileName();
-    }
-    if (auto* listPort = AsParamPort<L>(port))
-    {
-        std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
-        const L& maps = listPort->GetValue();
-        return InRange(index, maps.size()) ? maps[static_cast<std::size_t>(index)].GetFileName() : HxFileName();
-    }
+    HxFileName file;
+    if (ReadCachedPort<HxParamInterfacePort<M>>(port, index, file) ||
+        ReadCachedPort<HxParamInterfacePort<L>>(port, index, file) ||
+        ReadCachedPort<HxAccumulatingVarInterfacePort<M>>(port, index, file) ||
+        ReadCachedPort<HxAccumulatingVarInterfacePort<L>>(port, index, file) ||
+        ReadTimeLinePort<M, HxLastValueInterpolation<M>>(port, index, time, file) ||
+        ReadTimeLinePort<M, HxRasterMapLinearExtrapolation<T>>(port, index, time, file) ||
+        ReadTimeLinePort<M, HxRasterMapUnloadedInterpolation<T>>(port, index, time, file) ||
+        ReadTimeLinePort<L, HxVectorInterpolation<M>>(port, index, time, file))
+        return file;
     if constexpr (std::is_same_v<T, float>)
-    {
-        if (auto* filesPort = AsParamPort<FileList>(port))
-        {
-            std::lock_guard<std::mutex> lock(HxInterfacePortBase::m_Mutex);
-            const FileList& files = filesPort->GetValue();
-            return InRange(index, files.size()) ? files[static_cast<std::size_t>(index)] : HxFileName();
-        }
-    }
-    return HxFileName();
+        ReadCachedPort<HxParamInterfacePort<FileList>>(port, index, file);
+    return file;
 }
 
-/// Writes `name` into the port of cell type T through the port's setter: the copy is taken under
-/// the mutex and handed to `SetValue` after releasing it, since the setter takes the mutex itself.
-template <class T> bool WriteFileNameToPort(HxInterfacePortBase* port, int index, ptime, const HxFileName& name)
+/// Writes `name` into the port of cell type T, of the kinds of `FileNameOfPort`; false for any other
+/// port, an index outside the list and a time without a value.
+template <class T> bool WriteFileNameToPort(HxInterfacePortBase* port, int index, ptime time, const HxFileName& name)
 {
     using M = HxRasterMap<T>;
     using L = std::vector<M>;
-    if (auto* mapPort = AsParamPort<M>(port))
-    {
-        std::unique_lock<std::mutex> lock(HxInterfacePortBase::m_Mutex);
-        M copy(mapPort->GetValue());
-        lock.unlock();
-        copy.SetFileName(name);
-        mapPort->SetValue(copy);
-        return true;
-    }
-    if (auto* listPort = AsParamPort<L>(port))
-    {
-        std::unique_lock<std::mutex> lock(HxInterfacePortBase::m_Mutex);
-        L copy(listPort->GetValue());
-        lock.unlock();
-        if (!InRange(index, copy.size()))
-            return false;
-        copy[static_cast<std::size_t>(index)].SetFileName(name);
-        listPort->SetValue(copy);
-        return true;
-    }
+    bool written = false;
+    if (WriteCachedPort<HxParamInterfacePort<M>>(port, index, name, written) ||
+        WriteCachedPort<HxParamInterfacePort<L>>(port, index, name, written) ||
+        WriteCachedPort<HxAccumulatingVarInterfacePort<M>>(port, index, name, written) ||
+        WriteCachedPort<HxAccumulatingVarInterfacePort<L>>(port, index, name, written) ||
+        WriteTimeLinePort<M, HxLastValueInterpolation<M>>(port, index, time, name, written) ||
+        WriteTimeLinePort<M, HxRasterMapLinearExtrapolation<T>>(port, index, time, name, written) ||
+        WriteTimeLinePort<M, HxRasterMapUnloadedInterpolation<T>>(port, index, time, name, written) ||
+        WriteTimeLinePort<L, HxVectorInterpolation<M>>(port, index, time, name, written))
+        return written;
     if constexpr (std::is_same_v<T, float>)
-    {
-        if (auto* filesPort = AsParamPort<FileList>(port))
-        {
-            std::unique_lock<std::mutex> lock(HxInterfacePortBase::m_Mutex);
-            FileList copy(filesPort->GetValue());
-            lock.unlock();
-            if (!InRange(index, copy.size()))
-                return false;
-            copy[static_cast<std::size_t>(index)] = name;
-            filesPort->SetValue(copy);
-            return true;
-        }
-    }
-    return false;
+        WriteCachedPort<HxParamInterfacePort<FileList>>(port, index, name, written);
+    return written;
 }
 
 class HxCreateGridLayerFromInterfacePort : public HxCreateGridLayer::HxCreateGridLayerImpl
@@ -214,7 +287,7 @@ public:
             [&](auto tag)
             {
                 using T = typename decltype(tag)::type;
-                file = FileNameOfPort<T>(m_Port, m_Index);
+                file = FileNameOfPort<T>(m_Port, m_Index, m_Time);
                 if (file.IsNoFile())
                     return false;
                 cellType = GdalTypeOf<T>();

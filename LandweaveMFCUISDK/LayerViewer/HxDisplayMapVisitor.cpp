@@ -3,6 +3,7 @@
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateGridLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateNetworkLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
@@ -11,6 +12,7 @@
 #include "LandweaveLib/HxSingleProcessorQueue.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxNetworkMapElement.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 
 #include <boost/date_time/posix_time/posix_time_io.hpp>
@@ -55,7 +57,60 @@ void HxDisplayMapVisitor::CloseMapWindow(const std::string& blockId, const HxMap
     factory->SetSaveChanges(true);
 }
 
-void HxDisplayMapVisitor::Visit(HxNetworkMapElement&) {}
+void HxDisplayMapVisitor::Visit(HxNetworkMapElement& element)
+{
+    HxModelController* controller = m_Manager->GetModelController();
+    if (controller == nullptr || element.GetModelBlock() == nullptr)
+        return;
+    const std::string blockId = element.GetModelBlock()->GetXmlID();
+    const HxMapElement::MapID& id = element.GetID();
+    const std::string name = GetLayerWindowName(blockId, id);
+
+    std::unique_ptr<HxCreateNetworkLayer> network;
+    HxCreateLayerWindow* factory = nullptr;
+    if (element.IsCalculated())
+    {
+        HxOutputPortBase* port = controller->FindOutputPort(id.name, blockId);
+        if (port == nullptr)
+            return;
+        factory = GetLayerWindowFactory(name, element.GetDisplayName());
+        if (!factory->IsWindowCreated())
+            network = std::make_unique<HxCreateNetworkLayerFromOutputPort>(element.GetDisplayName(), port, id.index);
+    }
+    else
+    {
+        HxInterfacePortBase* port = controller->FindInterfacePort(id.name, blockId);
+        if (port == nullptr)
+            return;
+        factory = GetLayerWindowFactory(name, element.GetDisplayName());
+        if (!factory->IsWindowCreated())
+            network = std::make_unique<HxCreateNetworkLayerFromInterfacePort>(element.GetDisplayName(), port,
+                                                                              id.index, id.time);
+    }
+    if (network)
+    {
+        // An element with fewer than four legend files or master fields keeps the factory's
+        // defaults for the others.
+        std::string legends[4];
+        std::string fields[4];
+        const std::vector<std::string>& elementLegends = element.GetLegendFiles();
+        const std::vector<std::string>& elementFields = element.GetMasterFields();
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            if (i < elementLegends.size())
+                legends[i] = elementLegends[i];
+            if (i < elementFields.size())
+                fields[i] = elementFields[i];
+        }
+        network->SetLegends(legends[0], legends[1], legends[2], legends[3]);
+        network->SetMasterField(fields[0], fields[1], fields[2], fields[3]);
+        network->SetShowNodes(element.ShowNodes());
+        network->SetShowLinks(element.ShowLinks());
+        factory->AddLayer(network.release());
+        factory->SetStandardLayersGroup(element.GetStandardLayersGroup());
+    }
+    m_Window = dynamic_cast<HxLayerWindow*>(m_Manager->ShowLayerWindow(name));
+}
 
 void HxDisplayMapVisitor::Visit(HxRasterMapElement& element)
 {

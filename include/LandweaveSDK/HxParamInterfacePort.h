@@ -6,22 +6,23 @@
 #include <string>
 #include <vector>
 
-/// The user interface's handle on a parameter of type T: a cached copy of the parameter's value with
-/// a mark of a pending user change.
+/// The user interface's handle on a variable of type T: a cached copy of the variable's value with
+/// a mark of a pending user change. The parameter port and the accumulating-variable port share it
+/// and differ only by type.
 ///
 /// The user interface reads the cache with `GetValue` and changes it with `SetValue`; the simulation
 /// takes a pending change over with `ApplyToModel` while the model controller holds
-/// `HxInterfacePortBase::m_Mutex`, and refreshes the cache from the parameter with `UpdateFromModel`.
+/// `HxInterfacePortBase::m_Mutex`, and refreshes the cache from the variable with `UpdateFromModel`.
 /// `SetValue` and `UpdateFromModel` take the mutex themselves, so a caller that holds it must not call
-/// them; `m_CachedValueChanged` fires after the mutex is released. Made by the parameter's
-/// constructor, owned and deleted by the block; the parameter's value must outlive the port's use.
-template <class T> class HxParamInterfacePort : public HxInterfacePortBase
+/// them; `m_CachedValueChanged` fires after the mutex is released. Owned and deleted by the block;
+/// the variable's value must outlive the port's use.
+template <class T> class HxCachedValueInterfacePort : public HxInterfacePortBase
 {
 public:
     /// Takes ownership of `mediator`; the cache starts as a copy of `*modelValue` without a pending
-    /// change. `modelValue` is the parameter's value (not owned).
-    HxParamInterfacePort(const HxModelBlock& modelBlock, const std::string& name, HxMementoMediator* mediator,
-                         T* modelValue)
+    /// change. `modelValue` is the variable's value (not owned).
+    HxCachedValueInterfacePort(const HxModelBlock& modelBlock, const std::string& name,
+                               HxMementoMediator* mediator, T* modelValue)
         : HxInterfacePortBase(modelBlock, name, mediator), m_Cache{NoChange, *modelValue},
           m_ModelValue(modelValue)
     {
@@ -29,7 +30,7 @@ public:
 
     /// Only the owning block deletes a port it holds; the parameter's constructor deletes one the
     /// block could not take.
-    ~HxParamInterfacePort() override = default;
+    ~HxCachedValueInterfacePort() override = default;
 
     /// The cached value, read without a lock.
     const T& GetValue() const { return m_Cache.value; }
@@ -97,4 +98,19 @@ private:
 
     Cache m_Cache;
     T* m_ModelValue;
+};
+
+/// The user interface's handle on a parameter of type T. Made by the parameter's constructor.
+template <class T> class HxParamInterfacePort : public HxCachedValueInterfacePort<T>
+{
+public:
+    using HxCachedValueInterfacePort<T>::HxCachedValueInterfacePort;
+};
+
+/// The user interface's handle on an accumulating variable of type T (a raster map or a list of
+/// raster maps): the value it starts a run with, as the parameter port keeps it.
+template <class T> class HxAccumulatingVarInterfacePort : public HxCachedValueInterfacePort<T>
+{
+public:
+    using HxCachedValueInterfacePort<T>::HxCachedValueInterfacePort;
 };

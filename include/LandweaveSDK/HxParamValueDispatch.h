@@ -61,4 +61,12 @@ std::vector<HxMapElement*> MapsOf(const T& value, const std::string& name, HxMap
     return CreateMapElements(value, name, HxMapElement::MapID(name), flags);
 }
 
+/// The elements of a value labelled `label` under the map id `id`.
+template <class T>
+std::vector<HxMapElement*> MapsOf(const T& value, const std::string& label, const HxMapElement::MapID& id,
+                                  HxMapElementFlags flags)
+{
+    return CreateMapElements(value, label, id, flags);
+}
+
 } // namespace HxParamValueDispatch

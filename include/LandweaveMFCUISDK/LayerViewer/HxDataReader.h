@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxNetwork2.h"
 
+#include <memory>
 #include <string>
 
 namespace LandweaveLib::IO
@@ -38,11 +39,17 @@ public:
                                       const LandweaveLib::IO::HxDBFFile& table, int record, int fieldCount);
 };
 
-/// Hands over a network that exists already (a model's port); never owns it.
+/// Hands over a network that exists already (a model's port, a factory's network). Over a plain
+/// pointer it holds no reference: the creator keeps the network alive. Over a shared network it
+/// keeps it alive until the reader goes.
 class HxDataReaderNetwork2PassThrough : public HxDataReaderNetwork2
 {
 public:
     explicit HxDataReaderNetwork2PassThrough(HxNetwork2* network) : m_Network(network) {}
+    explicit HxDataReaderNetwork2PassThrough(std::shared_ptr<HxNetwork2> network)
+        : m_Network(network.get()), m_Shared(std::move(network))
+    {
+    }
 
     /// Nothing: the network belongs to the creator.
     void ReleaseData() override;
@@ -53,6 +60,7 @@ public:
 
 private:
     HxNetwork2* m_Network;
+    std::shared_ptr<HxNetwork2> m_Shared;
 };
 
 /// Reads links and nodes from a polyline (or point) shape file with the network model's shape-file

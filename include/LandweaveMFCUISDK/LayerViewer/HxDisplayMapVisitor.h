@@ -30,7 +30,8 @@ public:
     /// Closes the element's window, if open; `withoutSaving` drops unsaved edits without asking.
     void CloseMapWindow(const std::string& blockId, const HxMapElement::MapID& mapId, bool withoutSaving) const;
 
-    /// Network maps are not shown yet.
+    /// A calculated network through its output port, an input through its interface port (at the
+    /// element's index and time), with the element's legends, master fields and show flags.
     void Visit(HxNetworkMapElement& element) override;
     void Visit(HxRasterMapElement& element) override;
 

@@ -4,6 +4,9 @@
 
 #include <wx/button.h>
 
+/// The map button's picture in this library's resources.
+constexpr unsigned HxMapButtonBitmap = 8015;
+
 namespace LandweaveMFCUISDK::Controls
 {
 
@@ -15,6 +18,11 @@ class HxMapButton : public wxButton, public HxMapDisplayer
 public:
     HxMapButton(HxUIManager* manager = nullptr, const std::string& windowId = std::string());
     HxMapButton(HxUIManager& manager, const std::string& blockId, const HxMapElement::MapID& mapId);
+
+    /// Creates the button with the library's map picture (`HxMapButtonBitmap`) beside the label.
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& label = wxString(),
+                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = 0);
 
     /// Shows the map; answers whether the click was taken.
     bool OnClicked();

@@ -3,14 +3,19 @@
 #include "LandweaveMFCUISDK/HxBrowsePresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 
+#include "LandweaveSDK/HxTimeLineInterfacePort.h"
+
 #include "HxFactoryTestBlocks.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace FactoryTest;
@@ -419,4 +424,164 @@ TEST_F(HxCreateGridLayerTest, PortSignalsCallTheLastCallbackUntilTheFactoryIsGon
     ASSERT_NE(nullptr, factory->CreateLayer([&last] { ++last; }));
     input.port.reset();
     EXPECT_EQ(3, last);
+}
+
+namespace
+{
+
+/// A port of type `Port` over a value of its own, outside the block's lists.
+template <class Port, class V> struct PortOver
+{
+    PortOver(const PortBlock& block, const std::string& name, V initial)
+        : value(std::move(initial)), port(std::make_unique<Port>(block, name, new NoMementos, &value))
+    {
+    }
+    V value;
+    std::unique_ptr<Port> port;
+};
+
+template <class T> HxRasterMap<T> NamedMap(const HxFileName& file)
+{
+    HxRasterMap<T> map(LandweaveLib::MapData::EInMemory);
+    map.SetFileName(file);
+    return map;
+}
+
+ptime Year(int year)
+{
+    return ptime(boost::gregorian::date(static_cast<unsigned short>(year), 1, 1));
+}
+
+template <class T> struct Tag
+{
+    using type = T;
+};
+
+} // namespace
+
+TEST_F(HxCreateGridLayerTest, AccumulatingAndTimeLinePortsGiveTheMapOfTheirKind)
+{
+    ScriptedMessageBoxes boxes;
+    const auto forCellType = [&](auto tag)
+    {
+        using T = typename decltype(tag)::type;
+        using M = HxRasterMap<T>;
+        using L = std::vector<M>;
+        const std::string type = typeid(T).name();
+        SCOPED_TRACE(type);
+        const HxFileName first = WriteMap<T>(dir.File(type + "-2000.tif"), 1);
+        const HxFileName second = WriteMap<T>(dir.File(type + "-2010.tif"), 20);
+        const std::map<ptime, M> maps{{Year(2000), NamedMap<T>(first)}, {Year(2010), NamedMap<T>(second)}};
+        const std::map<ptime, L> lists{{Year(2000), {NamedMap<T>(first)}},
+                                       {Year(2010), {NamedMap<T>(first), NamedMap<T>(second)}}};
+
+        PortOver<HxAccumulatingVarInterfacePort<M>, M> accumulatingMap(block, "Stock", NamedMap<T>(second));
+        PortOver<HxAccumulatingVarInterfacePort<L>, L> accumulatingList(block, "Stocks",
+                                                                         {NamedMap<T>(first), NamedMap<T>(second)});
+        PortOver<HxTimeLineInterfacePort<M, HxLastValueInterpolation<M>>, std::map<ptime, M>> last(block, "Last", maps);
+        PortOver<HxTimeLineInterfacePort<M, HxRasterMapLinearExtrapolation<T>>, std::map<ptime, M>> linear(
+            block, "Linear", maps);
+        PortOver<HxTimeLineInterfacePort<M, HxRasterMapUnloadedInterpolation<T>>, std::map<ptime, M>> unloaded(
+            block, "Unloaded", maps);
+        PortOver<HxTimeLineInterfacePort<L, HxVectorInterpolation<M>>, std::map<ptime, L>> vectors(block, "Lists",
+                                                                                                   lists);
+        struct Case
+        {
+            const char* what;
+            HxInterfacePortBase* port;
+            int index;
+            ptime time;
+            const HxFileName* file; // null: no layer
+        } cases[] = {
+            {"accumulating map", accumulatingMap.port.get(), -1, ptime(), &second},
+            {"accumulating list", accumulatingList.port.get(), 1, ptime(), &second},
+            {"accumulating list, index outside", accumulatingList.port.get(), 2, ptime(), nullptr},
+            {"time line at 2010", last.port.get(), -1, Year(2010), &second},
+            {"time line at 2005", last.port.get(), -1, Year(2005), nullptr},
+            {"time line without time", last.port.get(), -1, ptime(), nullptr},
+            {"extrapolated time line at 2000", linear.port.get(), -1, Year(2000), &first},
+            {"unloaded time line at 2010", unloaded.port.get(), -1, Year(2010), &second},
+            {"time line of lists at 2010", vectors.port.get(), 1, Year(2010), &second},
+            {"time line of lists, index outside", vectors.port.get(), 1, Year(2000), nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            HxCreateGridLayer factory(c.port, c.index, c.time);
+            auto layer = factory.CreateLayer([] {});
+            if (c.file == nullptr)
+            {
+                EXPECT_EQ(nullptr, layer) << c.what;
+                continue;
+            }
+            ASSERT_NE(nullptr, Raster(layer)) << c.what;
+            const auto* loaded = dynamic_cast<const M*>(Raster(layer)->GetMap());
+            ASSERT_NE(nullptr, loaded) << c.what;
+            EXPECT_EQ(*c.file, loaded->GetFileName()) << c.what;
+        }
+    };
+    forCellType(Tag<unsigned char>{});
+    forCellType(Tag<int>{});
+    forCellType(Tag<double>{});
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(HxCreateGridLayerTest, SavingATimeLineMapStoresTheNameAtItsMomentOnly)
+{
+    using LandweaveMFCUISDK::Controls::HxFileBrowsePresenter;
+    HxFileBrowsePresenter::SetRasterMapFileFilters("Read (*.tif)|*.tif|", "GeoTIFF (*.tif)|*.tif|");
+    using TimeLine = std::map<ptime, FloatMap>;
+    using Port = HxTimeLineInterfacePort<FloatMap, HxLastValueInterpolation<FloatMap>>;
+    const HxFileName first = WriteMap<float>(dir.File("2000.tif"), 1);
+    const HxFileName second = WriteMap<float>(dir.File("2010.tif"), 20);
+    const TimeLine maps{{Year(2000), NamedMap<float>(first)}, {Year(2010), NamedMap<float>(second)}};
+    const HxFileName saved(dir.File("edited.tif"));
+
+    {
+        PortOver<Port, TimeLine> port(block, "Land use", maps);
+        HxCreateGridLayer factory(port.port.get(), -1, Year(2010));
+        factory.SetEditable(true);
+        int calls = 0;
+        auto layer = factory.CreateLayer([&calls] { ++calls; });
+        ASSERT_NE(nullptr, Raster(layer));
+        ScriptedMessageBoxes boxes;
+        boxes.ChooseFile(saved.GetString());
+        EXPECT_TRUE(factory.SaveChanges(layer));
+        EXPECT_EQ(1, calls);
+        EXPECT_EQ(saved, port.port->Find(Year(2010))->GetFileName());
+        EXPECT_EQ(first, port.port->Find(Year(2000))->GetFileName());
+        EXPECT_EQ(2u, port.port->GetValue().size());
+        EXPECT_TRUE(port.port->ApplyCachedValue()) << "the new name waits for the simulation";
+        EXPECT_EQ(saved, port.value.at(Year(2010)).GetFileName());
+    }
+    {
+        // The moment went away while the window was open: the writer refuses and the port keeps its
+        // time line.
+        PortOver<Port, TimeLine> port(block, "Land use", maps);
+        HxCreateGridLayer factory(port.port.get(), -1, Year(2010));
+        auto layer = factory.CreateLayer([] {});
+        ASSERT_NE(nullptr, Raster(layer));
+        port.port->SetValue(TimeLine{{Year(2000), NamedMap<float>(first)}});
+        ScriptedMessageBoxes boxes;
+        boxes.ChooseFile(dir.File("other.tif"));
+        EXPECT_FALSE(factory.SaveChanges(layer));
+        EXPECT_EQ(1u, port.port->GetValue().size());
+        EXPECT_EQ(nullptr, port.port->Find(Year(2010)));
+    }
+    {
+        // An accumulating list that lost the element: no map is renamed.
+        using List = std::vector<FloatMap>;
+        PortOver<HxAccumulatingVarInterfacePort<List>, List> port(block, "Stocks",
+                                                                  {NamedMap<float>(first), NamedMap<float>(second)});
+        HxCreateGridLayer factory(port.port.get(), 1, ptime());
+        auto layer = factory.CreateLayer([] {});
+        ASSERT_NE(nullptr, Raster(layer));
+        port.port->SetValue(List{NamedMap<float>(first)});
+        ScriptedMessageBoxes boxes;
+        boxes.ChooseFile(dir.File("other.tif"));
+        EXPECT_FALSE(factory.SaveChanges(layer));
+        ASSERT_EQ(1u, port.port->GetValue().size());
+        EXPECT_EQ(first, port.port->GetValue()[0].GetFileName());
+    }
+    HxFileBrowsePresenter::SetRasterMapFileFilters("Supported raster map files (*.*)|*.*|",
+                                                   "Supported raster map files (*.*)|*.*|");
 }
