@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/LayerViewer/HxStandardLayerManager.h"
+
 #include <memory>
 #include <vector>
 
@@ -11,7 +13,6 @@
 class HxLandweaveProject;
 class HxModelController;
 class HxSettings;
-class HxStandardLayer;
 class wxMDIParentFrame;
 namespace LandweaveLib::File
 {

@@ -253,7 +253,8 @@ void HxProjectLifeCycle::OnNewProject()
         return;
     }
 
-    // A new project's plug-in reads settings that hold its standard layers and nothing else.
+    // A new project's plug-in reads settings that hold its standard layers and nothing else; their
+    // files are written relative to the folder of the file the project is to be saved as.
     xercesc::DOMImplementation* implementation =
         xercesc::DOMImplementationRegistry::getDOMImplementation(XmlText("Core"));
     std::unique_ptr<xercesc::DOMDocument, void (*)(xercesc::DOMDocument*)> document(
@@ -261,7 +262,16 @@ void HxProjectLifeCycle::OnNewProject()
         [](xercesc::DOMDocument* d) { d->release(); });
     document->setDocumentURI(XmlText(m_PendingFileName.GetString()));
     xercesc::DOMElement* root = document->getDocumentElement();
-    root->appendChild(document->createElement(XmlText("StandardLayers")));
+    xercesc::DOMElement* standardLayers = document->createElement(XmlText("StandardLayers"));
+    root->appendChild(standardLayers);
+    for (const std::shared_ptr<HxStandardLayer>& layer : layers)
+    {
+        if (layer == nullptr)
+            continue;
+        xercesc::DOMElement* elem = document->createElement(XmlText("elem"));
+        standardLayers->appendChild(elem);
+        layer->OnWrite(elem);
+    }
     project->GetUserInterface().OnRead(root);
     document.reset();
 

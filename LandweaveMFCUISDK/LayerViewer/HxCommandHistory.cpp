@@ -1,6 +1,17 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
 
+#include "LayerViewer/HxCommandXml.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlFile.h"
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/util/XMLString.hpp>
+
 #include <stdexcept>
+#include <vector>
 
 namespace LandweaveMFCUISDK::LayerViewer
 {
@@ -95,6 +106,57 @@ void HxCommandHistory::RemoveCommands(const std::function<bool(const HxCommand&)
 void HxCommandHistory::AddObserver(HxCommandHistoryObserver* observer)
 {
     m_Observers.push_back(observer);
+}
+
+namespace
+{
+// Every element named `name` from `element` down, in document order.
+void CollectElements(const xercesc::DOMElement* element, const XMLCh* name,
+                     std::vector<const xercesc::DOMElement*>& found)
+{
+    if (xercesc::XMLString::equals(element->getTagName(), name))
+        found.push_back(element);
+    for (const xercesc::DOMElement* child = element->getFirstElementChild(); child != nullptr;
+         child = child->getNextElementSibling())
+        CollectElements(child, name, found);
+}
+} // namespace
+
+bool HxCommandHistory::LoadCommandGroup(HxLayer* layer, const std::string& fileName)
+{
+    const std::string failure = "Cannot load command file '" + fileName + "': ";
+    LandweaveLib::IO::HxXmlFile file;
+    std::string error;
+    if (!file.OpenFile(LandweaveLib::File::HxFileName(fileName), &error))
+        throw HxTextException(failure + error);
+
+    std::vector<const xercesc::DOMElement*> elements;
+    const LandweaveLib::XML::HxXMLString commandTag("command");
+    if (const xercesc::DOMElement* root = file.GetRoot())
+        CollectElements(root, commandTag.GetUnicodeForm(), elements);
+
+    HxCommandGroup group;
+    std::size_t number = 0;
+    try
+    {
+        for (const xercesc::DOMElement* element : elements)
+        {
+            ++number;
+            std::unique_ptr<HxCommand> command = m_CommandFactory.Create(element, layer);
+            if (!command)
+                throw HxTextException("No command is made of class '" +
+                                      CommandXml::GetAttribute(element, "class") + "' and type '" +
+                                      CommandXml::GetAttribute(element, "type") + "'.");
+            command->OnRead(element);
+            group.AddCommand(std::move(command));
+        }
+    }
+    catch (const std::exception& e)
+    {
+        throw HxTextException(failure + "command " + std::to_string(number) + ": " + e.what());
+    }
+    m_CommandGroups.push_back(group);
+    return true;
 }
 
 } // namespace LandweaveMFCUISDK::LayerViewer

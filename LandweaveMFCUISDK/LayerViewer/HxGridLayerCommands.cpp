@@ -2,6 +2,8 @@
 
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
 
+#include "LayerViewer/HxCommandXml.h"
+
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxResourceManager.h"
 
@@ -116,14 +118,29 @@ void HxGridLayerPenToolCommand::Undo()
         data->SetValue(m_Cell, m_OldValue);
 }
 
-void HxGridLayerPenToolCommand::OnRead(const xercesc::DOMElement* /*element*/)
+void HxGridLayerPenToolCommand::OnRead(const xercesc::DOMElement* element)
 {
-    throw HxTextException("Not implemented");
+    const double oldValue = CommandXml::ReadReal(element, "oldValue", "value");
+    const int32_t category = CommandXml::ReadInteger(element, "newCategory", "value");
+    const HxMapLegend* legend = FirstLegend(m_Layer);
+    const int classes = legend != nullptr ? legend->GetNClasses() : 0;
+    if (category < 0 || category >= classes)
+        throw HxTextException("The class " + std::to_string(category) + " is not in the legend of " +
+                              std::to_string(classes) + " classes.");
+    m_OldValue = oldValue;
+    m_NewCategory = category;
 }
 
-void HxGridLayerPenToolCommand::OnWrite(xercesc::DOMElement* /*element*/)
+void HxGridLayerPenToolCommand::OnWrite(xercesc::DOMElement* element)
 {
-    throw HxTextException("Not implemented");
+    CommandXml::SetKind(element, "gridcommand", "pentool");
+    xercesc::DOMElement* cell = CommandXml::AppendChild(element, "rowCol");
+    CommandXml::SetAttribute(cell, "row", std::to_string(m_Cell.row));
+    CommandXml::SetAttribute(cell, "col", std::to_string(m_Cell.col));
+    CommandXml::SetAttribute(CommandXml::AppendChild(element, "oldValue"), "value",
+                             CommandXml::FormatReal(m_OldValue));
+    CommandXml::SetAttribute(CommandXml::AppendChild(element, "newCategory"), "value",
+                             std::to_string(m_NewCategory));
 }
 
 std::string HxGridLayerPenToolCommand::GetDescription() const

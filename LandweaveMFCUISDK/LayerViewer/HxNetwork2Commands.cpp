@@ -4,6 +4,14 @@
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
 
+#include "LayerViewer/HxCommandXml.h"
+
+#include "LandweaveLib/HxException.h"
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include <algorithm>
+
 namespace LandweaveMFCUISDK::LayerViewer
 {
 
@@ -15,6 +23,9 @@ constexpr unsigned EditLinkPropertiesString = 560;
 constexpr unsigned AddNodeString = 562;
 
 using Node = HxNetwork2::HxNetworkNode;
+using Link = HxNetwork2::HxNetworkLink;
+
+constexpr const char* NetworkCommandClass = "networkcommand";
 
 // Doubles as the descriptions write them: 17 significant digits in the C form.
 std::string Number(double value)
@@ -52,10 +63,6 @@ bool HxNetwork2Command::IsNetworkAlive() const
     return !m_HasToken || !m_Token.expired();
 }
 
-void HxNetwork2Command::OnRead(const xercesc::DOMElement* /*element*/) {}
-
-void HxNetwork2Command::OnWrite(xercesc::DOMElement* /*element*/) {}
-
 HxNetwork2AddNodeCommand::HxNetwork2AddNodeCommand(double x, double y, HxNetwork2* network)
     : HxNetwork2Command(network), m_Node(new Node(x, y))
 {
@@ -89,6 +96,24 @@ void HxNetwork2AddNodeCommand::Undo()
 std::string HxNetwork2AddNodeCommand::GetDescription() const
 {
     return MFCUtils::LoadResourceString(AddNodeString) + Point(m_Node->GetX(), m_Node->GetY()) + ")";
+}
+
+void HxNetwork2AddNodeCommand::OnRead(const xercesc::DOMElement* element)
+{
+    double x = 0.0;
+    double y = 0.0;
+    CommandXml::ReadPoint(element, "newnode", x, y);
+    // A node in the network is the network's: the command only lets go of it.
+    if (m_Out)
+        HxNetwork2::DeleteUncontainedNode(m_Node);
+    m_Node = new Node(x, y);
+    m_Out = true;
+}
+
+void HxNetwork2AddNodeCommand::OnWrite(xercesc::DOMElement* element)
+{
+    CommandXml::SetKind(element, NetworkCommandClass, "addnode");
+    CommandXml::AppendPoint(element, "newnode", m_Node->GetX(), m_Node->GetY());
 }
 
 HxNetwork2AddLinkCommand::HxNetwork2AddLinkCommand(HxNetwork2* network, double x2, double y2, double x1,
@@ -180,6 +205,37 @@ std::string HxNetwork2AddLinkCommand::GetDescription() const
            Point(m_Node2->GetX(), m_Node2->GetY()) + ")";
 }
 
+void HxNetwork2AddLinkCommand::OnRead(const xercesc::DOMElement* element)
+{
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
+    CommandXml::ReadPoint(element, "newnode1", x1, y1);
+    CommandXml::ReadPoint(element, "newnode2", x2, y2);
+    if (m_Out)
+    {
+        HxNetwork2::DeleteUncontainedLink(m_Link);
+        if (m_OwnsNode1)
+            HxNetwork2::DeleteUncontainedNode(m_Node1);
+        if (m_OwnsNode2)
+            HxNetwork2::DeleteUncontainedNode(m_Node2);
+    }
+    m_Link = new Link();
+    m_Node1 = new Node(x1, y1);
+    m_Node2 = new Node(x2, y2);
+    m_OwnsNode1 = true;
+    m_OwnsNode2 = true;
+    m_Out = true;
+}
+
+void HxNetwork2AddLinkCommand::OnWrite(xercesc::DOMElement* element)
+{
+    CommandXml::SetKind(element, NetworkCommandClass, "addlink");
+    CommandXml::AppendPoint(element, "newnode1", m_Node1->GetX(), m_Node1->GetY());
+    CommandXml::AppendPoint(element, "newnode2", m_Node2->GetX(), m_Node2->GetY());
+}
+
 HxNetwork2EditPropertiesCommand::HxNetwork2EditPropertiesCommand(HxNetwork2* network,
                                                                  HxNetwork2::HxNetworkElement* element,
                                                                  const std::vector<HxProperty>& oldProperties,
@@ -209,6 +265,50 @@ void HxNetwork2EditPropertiesCommand::Undo()
     Apply(m_OldProperties);
 }
 
+void HxNetwork2EditPropertiesCommand::WriteProperties(xercesc::DOMElement* element,
+                                                      const std::vector<std::string>& fieldNames) const
+{
+    xercesc::DOMElement* list = CommandXml::AppendChild(element, "oldProperties");
+    for (std::size_t field = 0; field < fieldNames.size(); ++field)
+    {
+        xercesc::DOMElement* property = CommandXml::AppendChild(list, "property");
+        CommandXml::SetAttribute(property, "property", fieldNames[field]);
+        CommandXml::SetAttribute(property, "oldvalue",
+                                 field < m_OldProperties.size() ? m_OldProperties[field].GetStringValue()
+                                                                : "");
+        CommandXml::SetAttribute(property, "newvalue",
+                                 field < m_NewProperties.size() ? m_NewProperties[field].GetStringValue()
+                                                                : "");
+    }
+}
+
+void HxNetwork2EditPropertiesCommand::ReadProperties(
+    const xercesc::DOMElement* element, const std::function<unsigned(const std::string&)>& fieldIndex,
+    std::vector<HxProperty>& oldProperties, std::vector<HxProperty>& newProperties) const
+{
+    oldProperties = m_OldProperties;
+    newProperties = m_NewProperties;
+    for (const xercesc::DOMElement* property : CommandXml::FindAll(element, "property"))
+    {
+        const std::size_t index = fieldIndex(CommandXml::GetAttribute(property, "property"));
+        if (oldProperties.size() <= index)
+            oldProperties.resize(index + 1);
+        if (newProperties.size() <= index)
+            newProperties.resize(index + 1);
+        oldProperties[index].SetValue(CommandXml::GetAttribute(property, "oldvalue"));
+        newProperties[index].SetValue(CommandXml::GetAttribute(property, "newvalue"));
+    }
+}
+
+void HxNetwork2EditPropertiesCommand::Replace(HxNetwork2::HxNetworkElement* element,
+                                              std::vector<HxProperty> oldProperties,
+                                              std::vector<HxProperty> newProperties)
+{
+    m_Element = element;
+    m_OldProperties = std::move(oldProperties);
+    m_NewProperties = std::move(newProperties);
+}
+
 HxNetwork2EditLinkPropertiesCommand::HxNetwork2EditLinkPropertiesCommand(
     HxNetwork2* network, HxNetwork2::HxNetworkLink* link, const std::vector<HxProperty>& oldProperties,
     const std::vector<HxProperty>& newProperties)
@@ -221,6 +321,56 @@ std::string HxNetwork2EditLinkPropertiesCommand::GetDescription() const
     return " " + MFCUtils::LoadResourceString(EditLinkPropertiesString);
 }
 
+void HxNetwork2EditLinkPropertiesCommand::OnRead(const xercesc::DOMElement* element)
+{
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
+    CommandXml::ReadPoint(element, "beginnode", x1, y1);
+    CommandXml::ReadPoint(element, "endnode", x2, y2);
+    const HxNetwork2::Lock lock(m_Network);
+    const HxNetwork2::HxLinkHasCoordinates atEnds(x1, y1, x2, y2);
+    Link* link = nullptr;
+    for (unsigned i = 0; i < m_Network->GetLinkCount() && link == nullptr; ++i)
+        if (atEnds(m_Network->GetLink(i)))
+            link = m_Network->GetLink(i);
+    if (link == nullptr)
+        throw HxTextException("No link runs from (" + Point(x1, y1) + ") to (" + Point(x2, y2) + ").");
+    std::vector<HxProperty> oldProperties;
+    std::vector<HxProperty> newProperties;
+    ReadProperties(
+        element,
+        [this](const std::string& name)
+        {
+            int index = -1;
+            if (!m_Network->GetLinkPropertyFieldIndex(name, index) || index < 0)
+                throw HxTextException("'" + name + "' is not a link field of the network.");
+            return static_cast<unsigned>(index);
+        },
+        oldProperties, newProperties);
+    Replace(link, std::move(oldProperties), std::move(newProperties));
+}
+
+void HxNetwork2EditLinkPropertiesCommand::OnWrite(xercesc::DOMElement* element)
+{
+    const auto* link = static_cast<const Link*>(GetElement());
+    CommandXml::SetKind(element, NetworkCommandClass, "editlinkproperties");
+    const Node* begin = link->GetNode1();
+    const Node* end = link->GetNode2();
+    CommandXml::AppendPoint(element, "beginnode", begin != nullptr ? begin->GetX() : 0.0,
+                            begin != nullptr ? begin->GetY() : 0.0);
+    CommandXml::AppendPoint(element, "endnode", end != nullptr ? end->GetX() : 0.0,
+                            end != nullptr ? end->GetY() : 0.0);
+    std::vector<std::string> names;
+    {
+        const HxNetwork2::Lock lock(m_Network);
+        for (unsigned field = 0; field < m_Network->GetLinkPropertyCount(); ++field)
+            names.push_back(m_Network->GetLinkPropertyFieldName(field));
+    }
+    WriteProperties(element, names);
+}
+
 HxNetwork2EditNodePropertiesCommand::HxNetwork2EditNodePropertiesCommand(
     HxNetwork2* network, Node* node, const std::vector<HxProperty>& oldProperties,
     const std::vector<HxProperty>& newProperties)
@@ -231,6 +381,44 @@ HxNetwork2EditNodePropertiesCommand::HxNetwork2EditNodePropertiesCommand(
 std::string HxNetwork2EditNodePropertiesCommand::GetDescription() const
 {
     return " " + MFCUtils::LoadResourceString(EditNodePropertiesString);
+}
+
+void HxNetwork2EditNodePropertiesCommand::OnRead(const xercesc::DOMElement* element)
+{
+    double x = 0.0;
+    double y = 0.0;
+    CommandXml::ReadPoint(element, "node", x, y);
+    const HxNetwork2::Lock lock(m_Network);
+    Node* node = m_Network->FindNode(x, y);
+    if (node == nullptr)
+        throw HxTextException("No node lies at (" + Point(x, y) + ").");
+    std::vector<HxProperty> oldProperties;
+    std::vector<HxProperty> newProperties;
+    ReadProperties(
+        element,
+        [this](const std::string& name)
+        {
+            const int index = m_Network->AddNodeProperty(name, true, HxPropertyInfo::EAuto, -1, -1);
+            if (index < 0)
+                throw HxTextException("'" + name + "' cannot be a node field of the network.");
+            return static_cast<unsigned>(index);
+        },
+        oldProperties, newProperties);
+    Replace(node, std::move(oldProperties), std::move(newProperties));
+}
+
+void HxNetwork2EditNodePropertiesCommand::OnWrite(xercesc::DOMElement* element)
+{
+    const auto* node = static_cast<const Node*>(GetElement());
+    CommandXml::SetKind(element, NetworkCommandClass, "editnodeproperties");
+    CommandXml::AppendPoint(element, "node", node->GetX(), node->GetY());
+    std::vector<std::string> names;
+    {
+        const HxNetwork2::Lock lock(m_Network);
+        for (unsigned field = 0; field < m_Network->GetNodePropertyCount(); ++field)
+            names.push_back(m_Network->GetNodePropertyFieldName(field));
+    }
+    WriteProperties(element, names);
 }
 
 HxNetwork2MoveNodeCommand::HxNetwork2MoveNodeCommand(HxNetwork2* network, Node* node, double newX,
@@ -259,6 +447,35 @@ std::string HxNetwork2MoveNodeCommand::GetDescription() const
 {
     return MFCUtils::LoadResourceString(MoveNodeString) + Point(m_OldX, m_OldY) + ") to (" +
            Point(m_NewX, m_NewY) + ")";
+}
+
+void HxNetwork2MoveNodeCommand::OnRead(const xercesc::DOMElement* element)
+{
+    double oldX = 0.0;
+    double oldY = 0.0;
+    double newX = 0.0;
+    double newY = 0.0;
+    CommandXml::ReadPoint(element, "oldNode", oldX, oldY);
+    CommandXml::ReadPoint(element, "newNode", newX, newY);
+    Node* node = nullptr;
+    {
+        const HxNetwork2::Lock lock(m_Network);
+        node = m_Network->FindNode(oldX, oldY);
+    }
+    if (node == nullptr)
+        throw HxTextException("No node lies at (" + Point(oldX, oldY) + ").");
+    m_Node = node;
+    m_OldX = oldX;
+    m_OldY = oldY;
+    m_NewX = newX;
+    m_NewY = newY;
+}
+
+void HxNetwork2MoveNodeCommand::OnWrite(xercesc::DOMElement* element)
+{
+    CommandXml::SetKind(element, NetworkCommandClass, "movenode");
+    CommandXml::AppendPoint(element, "oldNode", m_OldX, m_OldY);
+    CommandXml::AppendPoint(element, "newNode", m_NewX, m_NewY);
 }
 
 void RemoveNetworkCommands(HxCommandHistory& history, const HxNetwork2* network)

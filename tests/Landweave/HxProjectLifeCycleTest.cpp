@@ -11,6 +11,7 @@
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxWindowCallQueue.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxStandardLayerManager.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxModelController.h"
@@ -23,6 +24,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <deque>
 #include <functional>
@@ -826,6 +829,58 @@ TEST_F(NewProjectTest, ANewProjectIsSavedUnderItsPendingNameOnceInitialised)
     EXPECT_THAT(host->GetRecentFiles(), ElementsAre(file.GetNative()));
     EXPECT_TRUE(lifeCycle->IsReady());
     EXPECT_EQ(target.title, "Landweave - new");
+}
+
+// The product library hands back standard layers, and the user-interface plug-in reads and writes
+// its settings through a user-interface manager.
+class NewProjectStandardLayersTest : public LifeCycleTest
+{
+protected:
+    NewProjectStandardLayersTest()
+        : LifeCycleTest("HostProjectInfoStandardLayers.so", "Default Landweave Application")
+    {
+        boost::filesystem::remove(folders.ProgramFolder() + "/HostTestUi.so");
+        folders.AddLibrary("HostTestUi.so", "HostTestUiStandardLayers.so");
+    }
+
+    // The standard layers that the loaded plug-in's manager holds.
+    const HxStandardLayerManager* PlugInLayers() const
+    {
+        void* library = dlopen((folders.ProgramFolder() + "/HostTestUi.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr)
+            return nullptr;
+        const auto layers =
+            reinterpret_cast<const HxStandardLayerManager* (*)()>(dlsym(library, "HostTestUiStandardLayers"));
+        dlclose(library);
+        return layers != nullptr ? layers() : nullptr;
+    }
+};
+
+TEST_F(NewProjectStandardLayersTest, TheProductsStandardLayersReachThePlugInAndTheSavedProject)
+{
+    EnvironmentVariable pending("LANDWEAVE_TEST_PENDING_DIR", folders.Scratch());
+    lifeCycle->OnNewProject();
+    const HxStandardLayerManager* manager = PlugInLayers();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->GetEntries().size(), 2U);
+    const HxStandardLayer& towns = manager->GetEntries()[0].layer;
+    const HxStandardLayer& parcels = manager->GetEntries()[1].layer;
+    EXPECT_EQ(towns.m_Name, "Towns");
+    EXPECT_EQ(towns.m_File, HxFileName(folders.Scratch() + "/data/towns.shp"));
+    EXPECT_EQ(towns.m_GroupNames, std::vector<std::string>{"Base"});
+    EXPECT_EQ(parcels.m_Name, "Parcels");
+    EXPECT_EQ(parcels.m_File, HxFileName(folders.Scratch() + "/data/parcels.shp"));
+    EXPECT_EQ(parcels.m_Legend, "legends/landuse.txt");
+    EXPECT_EQ(parcels.m_Field, "LANDUSE");
+    EXPECT_TRUE(parcels.m_FillPolygons);
+
+    Send(LandweaveLib::WM_USER + 1, 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    const std::string saved = LandweaveTest::ReadTextFile(folders.Scratch() + "/new.weaveproj");
+    EXPECT_THAT(saved, ::testing::HasSubstr("<Name>Towns</Name>"));
+    EXPECT_THAT(saved, ::testing::HasSubstr("<File>data/towns.shp</File>"));
+    EXPECT_THAT(saved, ::testing::HasSubstr("<Name>Parcels</Name>"));
+    EXPECT_THAT(saved, ::testing::HasSubstr("<File>data/parcels.shp</File>"));
 }
 
 TEST_F(NewProjectTest, ANewProjectThatCannotBeSavedIsClosed)

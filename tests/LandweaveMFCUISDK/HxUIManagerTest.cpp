@@ -64,26 +64,34 @@ TEST(HxUIManager, ModelTypeIsReadFromItsTextAndWrittenOnlyForStaticModels)
     }
 }
 
-TEST(HxUIManager, StandardLayersComeBackUnchangedThroughReadAndWrite)
+TEST(HxUIManager, StandardLayersComeBackThroughReadAndWrite)
 {
     LandweaveTest::EnsureXmlPlatform();
-    XmlDocument source("GuiSettings");
-    xercesc::DOMElement* layers = source.AddChild(source.Root(), "StandardLayers");
-    xercesc::DOMElement* group = source.AddChild(layers, "Group", std::string("roads"));
-    group->setAttribute(u"name", u"Base");
+    XmlDocument source("GuiSettings", "/data/project.xml");
+    HxStandardLayer roads;
+    roads.m_GroupNames = {"Base"};
+    roads.m_Name = "Roads";
+    roads.m_File = LandweaveLib::File::HxFileName("/data/roads.shp");
+    HxStandardLayerManager written;
+    written.Add(roads);
+    ASSERT_TRUE(written.OnWrite(source.Root()));
     source.AddChild(source.Root(), "Other", std::string("not kept"));
-    source.AddChild(source.Root(), "StandardLayers", std::string("second, not kept"));
 
     HxUIManager manager;
     ASSERT_TRUE(manager.OnRead(source.Root()));
-    source.Root()->removeChild(layers)->release(); // the kept copy is the manager's own
-    EXPECT_EQ("<GuiSettings><StandardLayers><Group name=\"Base\">roads</Group></StandardLayers></GuiSettings>",
-              Written(manager));
+    ASSERT_EQ(1u, manager.GetStandardLayerManager().GetEntries().size());
+    const std::string expected =
+        "<GuiSettings><StandardLayers><elem><GroupNames><vector><elem>Base</elem></vector>"
+        "</GroupNames><Name>Roads</Name><File>/data/roads.shp</File><Legend/><Field/>"
+        "<FillPolygons>0</FillPolygons><InitiallyVisible>1</InitiallyVisible>"
+        "<IncludeInToolTip>0</IncludeInToolTip></elem></StandardLayers></GuiSettings>";
+    EXPECT_EQ(expected, Written(manager));
 
-    // Reading settings without standard layers forgets them.
+    // Settings without standard layers add none and keep those read before.
     XmlDocument empty("GuiSettings");
     ASSERT_TRUE(manager.OnRead(empty.Root()));
-    EXPECT_EQ("<GuiSettings/>", Written(manager));
+    EXPECT_EQ(expected, Written(manager));
+    EXPECT_EQ("Roads", manager.GetExternalFileNames().at("Standard layers").GetDescription(0));
 }
 
 TEST(HxUIManager, ExternalFilesAreOnlyThoseOfTheStandardLayers)

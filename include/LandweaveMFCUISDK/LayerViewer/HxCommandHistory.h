@@ -1,12 +1,16 @@
 #pragma once
 
 #include "LandweaveMFCUISDK/LayerViewer/HxCommand.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCommandFactory.h"
 
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
+
+class HxLayer;
 
 namespace LandweaveMFCUISDK::LayerViewer
 {
@@ -58,6 +62,15 @@ public:
     /// remaining one before it when the current command goes). Commands are not undone.
     void RemoveCommands(const std::function<bool(const HxCommand&)>& drop);
 
+    /// Reads the command file `fileName` (UTF-8 path) into a new stored group named from the group
+    /// counter, every element named "command" at any depth, in document order, being one command
+    /// made by the history's factory over `layer` (the window's active layer) and read from its
+    /// element. The commands are not executed. The file loads whole or not at all: a file that does
+    /// not parse or declares external entities, an element that no factory makes a command of,
+    /// or one whose values do not read or do not fit the layer throws `HxTextException` naming the
+    /// file and the reason, and no group is stored. Answers true.
+    bool LoadCommandGroup(HxLayer* layer, const std::string& fileName);
+
     /// Appends an observer (not owned).
     void AddObserver(HxCommandHistoryObserver* observer);
 
@@ -82,6 +95,7 @@ private:
     GroupList m_CommandGroups;
     std::vector<HxCommandHistoryObserver*> m_Observers;
     std::int32_t m_CurrentPosition = -1;
+    HxCommandFactory m_CommandFactory;
     std::int32_t m_RecordingState = 0;
     HxCommandGroup* m_RecordingGroup = nullptr;
 };

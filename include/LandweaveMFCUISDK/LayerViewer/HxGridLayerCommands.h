@@ -39,8 +39,12 @@ public:
     void Do() override;
     /// Writes the old value back; nothing else.
     void Undo() override;
-    /// Throws `HxTextException` "Not implemented": command files come with their own reader.
+    /// Takes the old value from "oldValue" "value" and the class from "newCategory" "value"; the
+    /// cell stays the one the command was made for. A value that does not convert, or a class
+    /// outside the layer's legend, throws `HxTextException` and changes nothing.
     void OnRead(const xercesc::DOMElement* element) override;
+    /// Sets "class" "gridcommand" and "type" "pentool" and appends "rowCol" ("row", "col"),
+    /// "oldValue" ("value", 17 significant digits) and "newCategory" ("value").
     void OnWrite(xercesc::DOMElement* element) override;
     /// Language string 527, the row, ",", the column and ") to ".
     std::string GetDescription() const override;

@@ -4,7 +4,9 @@
 
 #include "LandweaveLib/HxNetwork2.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace LandweaveMFCUISDK::LayerViewer
@@ -16,7 +18,9 @@ class HxCommandHistory;
 /// leaves every history first (`RemoveNetworkCommands`). `Do` and `Undo` hold the network's lock,
 /// since the drawing worker reads the network while the window thread edits it. Window thread.
 ///
-/// Network commands have no element form: `OnRead` and `OnWrite` leave the element as it is.
+/// Each command writes its element with "class" "networkcommand" and its own "type"; reading an
+/// element takes the command's data from it, or throws `HxTextException` and leaves the command as
+/// it was when a number does not convert or the element names no element of the network.
 class HxNetwork2Command : public HxCommand
 {
 public:
@@ -28,9 +32,6 @@ public:
     void SetNetworkToken(std::weak_ptr<const void> token);
     /// False once the token that the command was tied to is gone.
     bool IsNetworkAlive() const;
-
-    void OnRead(const xercesc::DOMElement* element) override;
-    void OnWrite(xercesc::DOMElement* element) override;
 
 protected:
     HxNetwork2* m_Network;
@@ -52,6 +53,10 @@ public:
 
     void Do() override;
     void Undo() override;
+    /// A new node, out of the network, at "newnode" "X", "Y" replaces the command's node.
+    void OnRead(const xercesc::DOMElement* element) override;
+    /// "addnode": "newnode" with "X", "Y".
+    void OnWrite(xercesc::DOMElement* element) override;
     /// Language string 562, then x, ",", y and ")", the numbers with 17 significant digits.
     std::string GetDescription() const override;
 
@@ -83,6 +88,11 @@ public:
 
     void Do() override;
     void Undo() override;
+    /// New nodes at "newnode1" and "newnode2" and a new unconnected link, all out of the network,
+    /// replace the command's link and nodes.
+    void OnRead(const xercesc::DOMElement* element) override;
+    /// "addlink": "newnode1" and "newnode2" with "X", "Y".
+    void OnWrite(xercesc::DOMElement* element) override;
     /// "add link from (" x1 "," y1 ") to (" x2 "," y2 ")", the numbers with 17 significant digits.
     std::string GetDescription() const override;
 
@@ -116,6 +126,18 @@ public:
     const std::vector<HxProperty>& GetOldProperties() const { return m_OldProperties; }
     const std::vector<HxProperty>& GetNewProperties() const { return m_NewProperties; }
 
+protected:
+    /// Appends "oldProperties" with one "property" ("property", "oldvalue", "newvalue") per field
+    /// of `fieldNames`, in field order, changed or not.
+    void WriteProperties(xercesc::DOMElement* element, const std::vector<std::string>& fieldNames) const;
+    /// The old and new lists with the values of every "property" below `element` put at the index
+    /// that `fieldIndex` gives for its name (which throws for a name it does not know).
+    void ReadProperties(const xercesc::DOMElement* element,
+                        const std::function<unsigned(const std::string&)>& fieldIndex,
+                        std::vector<HxProperty>& oldProperties, std::vector<HxProperty>& newProperties) const;
+    void Replace(HxNetwork2::HxNetworkElement* element, std::vector<HxProperty> oldProperties,
+                 std::vector<HxProperty> newProperties);
+
 private:
     void Apply(const std::vector<HxProperty>& values);
 
@@ -130,6 +152,12 @@ public:
     HxNetwork2EditLinkPropertiesCommand(HxNetwork2* network, HxNetwork2::HxNetworkLink* link,
                                         const std::vector<HxProperty>& oldProperties,
                                         const std::vector<HxProperty>& newProperties);
+    /// The first link of the network, in link order, from "beginnode" to "endnode" becomes the
+    /// edited link, with the values of the "property" elements at the fields of their names. No
+    /// such link, or a name that is no link field, throws and changes nothing.
+    void OnRead(const xercesc::DOMElement* element) override;
+    /// "editlinkproperties": "beginnode", "endnode" and "oldProperties".
+    void OnWrite(xercesc::DOMElement* element) override;
     /// A blank and language string 560.
     std::string GetDescription() const override;
 };
@@ -140,6 +168,12 @@ public:
     HxNetwork2EditNodePropertiesCommand(HxNetwork2* network, HxNetwork2::HxNetworkNode* node,
                                         const std::vector<HxProperty>& oldProperties,
                                         const std::vector<HxProperty>& newProperties);
+    /// The first node at exactly "node" "X", "Y" becomes the edited node; each "property" name
+    /// becomes a node field (added when missing) holding its values. No such node throws and
+    /// changes nothing.
+    void OnRead(const xercesc::DOMElement* element) override;
+    /// "editnodeproperties": "node" and "oldProperties".
+    void OnWrite(xercesc::DOMElement* element) override;
     /// A blank and language string 559.
     std::string GetDescription() const override;
 };
@@ -154,6 +188,11 @@ public:
 
     void Do() override;
     void Undo() override;
+    /// "oldNode" and "newNode" become the old and new coordinates, and the first node at the old
+    /// ones the node moved; no node there throws and changes nothing.
+    void OnRead(const xercesc::DOMElement* element) override;
+    /// "movenode": "oldNode" and "newNode" with "X", "Y".
+    void OnWrite(xercesc::DOMElement* element) override;
     /// Language string 558, then old x, ",", old y, ") to (", new x, ",", new y and ")".
     std::string GetDescription() const override;
 

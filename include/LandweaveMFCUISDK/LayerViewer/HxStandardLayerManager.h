@@ -1,34 +1,105 @@
 #pragma once
 
+#include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileNameCollection.h"
 
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMElement.hpp>
+#include <boost/intrusive_ptr.hpp>
 
-/// Keeps a project's standard layers across reading and writing its `GuiSettings`: the first
-/// "StandardLayers" child read is kept as it was and written back unchanged. It names no external
-/// files and has nothing to set up or tear down. Window thread only.
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+XERCES_CPP_NAMESPACE_END
+
+class HxLayer;
+
+/// A shape file that a project shows as an extra layer in the layer windows of its groups, with
+/// its display choices. Its XML form is an element with the children "GroupNames" (a "vector" of
+/// "elem" texts), "Name", "File" (relative to the document's folder), "Legend", "Field",
+/// "FillPolygons", "InitiallyVisible" and "IncludeInToolTip" ("1" or "0").
+class HxStandardLayer
+{
+public:
+    /// No groups, empty texts, the no-file value; not filled, visible, not in tool tips.
+    HxStandardLayer();
+
+    /// Reads the eight children in order, each the first child element of its name; stops at the
+    /// first that is missing or does not read (a flag other than "1" or "0") and answers false,
+    /// the fields before it read and the others as they were. True when all were read.
+    bool OnRead(const xercesc::DOMElement* element);
+    /// Appends the eight children in order; false when a value cannot be written.
+    bool OnWrite(xercesc::DOMElement* element) const;
+
+    std::vector<std::string> m_GroupNames;
+    std::string m_Name;
+    LandweaveLib::File::HxFileName m_File;
+    std::string m_Legend;
+    std::string m_Field;
+    bool m_FillPolygons = false;
+    bool m_InitiallyVisible = true;
+    bool m_IncludeInToolTip = false;
+};
+
+/// A project's standard layers: read from and written to the "StandardLayers" child of its
+/// `GuiSettings`, made into layers registered with the layer-window factory under their groups,
+/// removed again, and rewritten when the project's files get new names. Window thread only.
 class HxStandardLayerManager
 {
 public:
+    /// A standard layer with the layer made of it (null until `Init`) and the number of layers
+    /// that its last group held just before the layer joined it (-1 until `Init`).
+    struct Entry
+    {
+        HxStandardLayer layer;
+        boost::intrusive_ptr<HxLayer> created;
+        std::int32_t position = -1;
+    };
+
     HxStandardLayerManager();
-    HxStandardLayerManager(const HxStandardLayerManager&) = delete;
-    HxStandardLayerManager& operator=(const HxStandardLayerManager&) = delete;
+    HxStandardLayerManager(const HxStandardLayerManager&);
+    HxStandardLayerManager& operator=(const HxStandardLayerManager&);
     virtual ~HxStandardLayerManager();
 
-    /// Keeps a copy of the first "StandardLayers" child of `element` in place of what was kept; none
-    /// (or a null element) keeps nothing. Answers true.
+    /// Appends a copy of `layer` as an entry without a layer.
+    virtual void Add(const HxStandardLayer& layer);
+    /// Appends an entry for every "elem" child of the first "StandardLayers" child of `element`,
+    /// read with `HxStandardLayer::OnRead` (an entry that reads only in part stays, with what was
+    /// read); the entries already there stay. No "StandardLayers" child (or a null element) adds
+    /// nothing. Answers true.
     virtual bool OnRead(const xercesc::DOMElement* element);
-    /// Appends a copy of the kept "StandardLayers" element to `element`; nothing when none is kept.
-    /// Answers true.
+    /// Appends "StandardLayers" with one "elem" per entry. Answers false when an entry could not
+    /// be written.
     virtual bool OnWrite(xercesc::DOMElement* element) const;
-    /// Empty.
+    /// One item per entry: its name and its file.
     virtual LandweaveLib::File::HxFileNameCollection GetExternalFileNames() const;
-    /// Changes nothing.
+    /// Takes each entry's new file from `names` by the entry's name. A network layer's network is
+    /// written there (as links when it has any, else as points), a polygon layer's polygons; when
+    /// that write fails `HxLandweaveUISDKException` (source "StandardLayer", code 1000 or 1001) is
+    /// raised, the entries before keeping their new names. An entry without a layer takes the new
+    /// name without writing.
     virtual void SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& names);
-    virtual void Init();
-    virtual void Cleanup(bool removeLayers);
+    /// Makes the layer of every entry that has none yet and registers it with each of its groups;
+    /// an entry whose layer exists is left as it is, so a second `Init` adds nothing. Answers
+    /// false when an entry gave no layer; the others are still made.
+    virtual bool Init();
+    /// With `all`, removes every standard layer of every group of the layer-window factory, also
+    /// other managers' ones; else removes each entry's layer, last entry first, from its groups.
+    /// Then the list is emptied.
+    virtual void Cleanup(bool all);
+
+    const std::vector<Entry>& GetEntries() const { return m_Entries; }
+
+protected:
+    /// The layer of a ".shp" file (extension as stored): a point layer for point files (its
+    /// styles from "<stem>_styles.dbf" beside it), a network layer for arc files, a polygon layer
+    /// for polygon files; null for another extension, another shape type, an unreadable file or
+    /// settings that do not apply.
+    virtual boost::intrusive_ptr<HxLayer> CreateLayer(const HxStandardLayer& layer);
 
 private:
-    xercesc::DOMDocument* m_Kept = nullptr;
+    std::vector<Entry> m_Entries;
 };
