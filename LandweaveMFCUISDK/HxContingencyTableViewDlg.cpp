@@ -164,7 +164,7 @@ void HxContingencyTableViewDlg::ConnectPorts()
     auto connect = [this, data](const HxMapElement::MapID& id, const std::string& block)
     {
         if (HxInterfacePortBase* port = data->m_ModelController->FindInterfacePort(id.name, block))
-            port->m_CachedValueChanged.connect(m_Relay.Direct(
+            port->ConnectToCachedValueChanged(m_Relay.Direct(
                 [this]
                 {
                     if (!m_RecountQueued.exchange(true))
