@@ -1,7 +1,9 @@
 #include "LandweaveMFCUISDK/HxContingencyTableManagerDlg.h"
 
+#include "HxLibraryResources.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxContingencyTableModel.h"
+#include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/HxTreeCtrlMapVisitor.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveSDK/HxModelController.h"
@@ -39,34 +41,51 @@ HxContingencyTableManagerDlg::~HxContingencyTableManagerDlg()
     m_Relay.Cut();
 }
 
-bool HxContingencyTableManagerDlg::Create(unsigned dialogId, wxWindow* parent)
+void LandweaveMFCUISDK::Resources::BuildContingencyTableManagerDialog(void* window)
 {
-    if (!wxPanel::Create(parent, static_cast<wxWindowID>(dialogId), wxDefaultPosition, wxDefaultSize,
-                         wxTAB_TRAVERSAL))
-        return false;
-    SetEnabledWindow(this);
+    using Dlg = HxContingencyTableManagerDlg;
+    auto* dialog = static_cast<wxWindow*>(window);
+    // Buttons and lines down to the top-level items; the selection shows without the focus too.
     const long style = wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SUNKEN;
-    m_VerticalTree = new wxTreeCtrl(this, IDC_VERTICAL_TREE, wxDefaultPosition, wxSize(150, 120), style);
-    m_HorizontalTree = new wxTreeCtrl(this, IDC_HORIZONTAL_TREE, wxDefaultPosition, wxSize(150, 120), style);
+    auto* vertical =
+        new wxTreeCtrl(dialog, Dlg::IDC_VERTICAL_TREE, wxDefaultPosition, wxSize(150, 120), style);
+    auto* horizontal =
+        new wxTreeCtrl(dialog, Dlg::IDC_HORIZONTAL_TREE, wxDefaultPosition, wxSize(150, 120), style);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, IDC_VERTICAL_LABEL, "Select map on vertical axis:"), 0, wxBOTTOM, 5);
-    left->Add(m_VerticalTree, 1, wxEXPAND);
+    left->Add(new wxStaticText(dialog, Dlg::IDC_VERTICAL_LABEL, "Select map on vertical axis:"), 0, wxBOTTOM,
+              5);
+    left->Add(vertical, 1, wxEXPAND);
     auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(new wxStaticText(this, IDC_HORIZONTAL_LABEL, "Select map on horizontal axis:"), 0, wxBOTTOM,
-               5);
-    right->Add(m_HorizontalTree, 1, wxEXPAND);
+    right->Add(new wxStaticText(dialog, Dlg::IDC_HORIZONTAL_LABEL, "Select map on horizontal axis:"), 0,
+               wxBOTTOM, 5);
+    right->Add(horizontal, 1, wxEXPAND);
     auto* trees = new wxBoxSizer(wxHORIZONTAL);
     trees->Add(left, 1, wxEXPAND | wxRIGHT, 5);
     trees->Add(right, 1, wxEXPAND | wxLEFT, 5);
     auto* button = new wxBoxSizer(wxHORIZONTAL);
     button->AddStretchSpacer();
-    button->Add(new wxButton(this, IDC_SHOW_TABLE, "Show contingency table"), 0);
+    button->Add(new wxButton(dialog, Dlg::IDC_SHOW_TABLE, "Show contingency table"), 0);
     button->AddStretchSpacer();
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(trees, 1, wxEXPAND | wxALL, 10);
     all->AddSpacer(5);
     all->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizer(all);
+    dialog->SetSizer(all);
+}
+
+bool HxContingencyTableManagerDlg::Create(unsigned dialogId, wxWindow* parent)
+{
+    {
+        // A plug-in hosts the dialog: its controls are this library's whatever module is current.
+        const LandweaveMFCUISDK::MFCUtils::HxResourceHandle library;
+        if (!HxChildDialog::Create(dialogId, parent))
+            return false;
+    }
+    m_VerticalTree = wxDynamicCast(FindWindow(IDC_VERTICAL_TREE), wxTreeCtrl);
+    m_HorizontalTree = wxDynamicCast(FindWindow(IDC_HORIZONTAL_TREE), wxTreeCtrl);
+    if (m_VerticalTree == nullptr || m_HorizontalTree == nullptr)
+        return false;
+    SetEnabledWindow(this);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedShowTable(); }, IDC_SHOW_TABLE);
 

@@ -1,10 +1,14 @@
 #include "LandweaveMFCUISDK/HxContingencyTableModel.h"
 
+#include "HxIncompatibleMaskError.h"
+#include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxRasterMapElement.h"
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 
 int g_ContingencyTableUnitIndex = 0;
 
@@ -164,4 +168,124 @@ bool MakeContingencyTableData(HxModelController& controller,
     const bool second =
         FindChosenMap(controller, horizontal, data.m_ModelBlock2, data.m_MapID2, data.m_DisplayName2);
     return first && second;
+}
+
+namespace
+{
+/// The map of one axis into `slot`; raises the axis's text when there is none.
+void TakeMap(HxContingencyMapSlot& slot, const HxRasterMapElement& element, const char* axis,
+             std::atomic<int>& state)
+{
+    const EMapAccess access = GetMapForElement(slot, element);
+    state = access;
+    if (access == ENoMap)
+        throw std::runtime_error(std::string("Map on ") + axis +
+                                 (element.GetMap().GetFileName().IsNoFile()
+                                      ? " axis not specified."
+                                      : " axis has unsupported data type."));
+}
+
+template <class T> bool CellSizeAs(const HxMap& map, double& cellSize)
+{
+    const auto* raster = dynamic_cast<const LandweaveLib::MapData::HxRasterMap<T>*>(&map);
+    if (raster != nullptr)
+        cellSize = raster->GetExtentInfo().GetCellSize();
+    return raster != nullptr;
+}
+
+/// The cell size of a raster map of any of the seven cell types; 0 for any other map.
+double CellSizeOf(const HxMap& map)
+{
+    double cellSize = 0.0;
+    CellSizeAs<unsigned char>(map, cellSize) || CellSizeAs<unsigned short>(map, cellSize) ||
+        CellSizeAs<short>(map, cellSize) || CellSizeAs<unsigned int>(map, cellSize) ||
+        CellSizeAs<int>(map, cellSize) || CellSizeAs<float>(map, cellSize) ||
+        CellSizeAs<double>(map, cellSize);
+    return cellSize;
+}
+} // namespace
+
+HxContingencyTableCounting::Outcome HxContingencyTableCounting::Count()
+{
+    std::lock_guard<std::mutex> lock(m_CountLock);
+    Outcome outcome;
+    std::string error;
+    HxContingencyCountMatrix matrix;
+    HxMapLegend legend1;
+    HxMapLegend legend2;
+    const auto* region = m_Data != nullptr ? m_Data->m_RegionMap : nullptr;
+    const bool includeOutside = m_IncludeOutside || region == nullptr || m_MaskUnfit;
+    const HxRasterMapElement* element1 = nullptr;
+    const HxRasterMapElement* element2 = nullptr;
+    if (m_Data != nullptr && m_Data->m_ModelController != nullptr)
+    {
+        element1 = dynamic_cast<const HxRasterMapElement*>(
+            FindMapElement(*m_Data->m_ModelController, m_Data->m_ModelBlock1, m_Data->m_MapID1));
+        element2 = dynamic_cast<const HxRasterMapElement*>(
+            FindMapElement(*m_Data->m_ModelController, m_Data->m_ModelBlock2, m_Data->m_MapID2));
+    }
+    // Whatever fails shows as a text in the grid; the view's handlers must not see an exception.
+    try
+    {
+        if (element1 != nullptr && element2 != nullptr)
+        {
+            if (!legend1.Read(element1->GetLegendFile().c_str()))
+                error = "Cannot read legend for map on vertical axis.";
+            else if (!legend2.Read(element2->GetLegendFile().c_str()))
+                error = "Cannot read legend for map on horizontal axis.";
+            else
+            {
+                try
+                {
+                    TakeMap(m_Slot1, *element1, "vertical", m_State1);
+                    TakeMap(m_Slot2, *element2, "horizontal", m_State2);
+                    matrix = CalculateContingencyTable(*m_Slot1.map, legend1, *m_Slot2.map, legend2,
+                                                       includeOutside ? nullptr : region);
+                }
+                catch (const HxIncompatibleMaskError&)
+                {
+                    outcome.maskUnfit = true;
+                    m_MaskUnfit = true;
+                    matrix = CalculateContingencyTable(*m_Slot1.map, legend1, *m_Slot2.map, legend2, nullptr);
+                }
+            }
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        matrix.clear();
+        error = exception.what();
+    }
+    catch (...)
+    {
+        matrix.clear();
+        error.clear();
+    }
+    double cellSize = region != nullptr ? region->GetExtentInfo().GetCellSize() : 0.0;
+    // An area that does not fit the maps says nothing of their cells: map 1's own size does.
+    if (m_MaskUnfit && m_Slot1.map != nullptr)
+        cellSize = CellSizeOf(*m_Slot1.map);
+    outcome.grid = HxContingencyGridContent::Table(
+        matrix, legend2.GetNClasses(), legend1.GetNameItems(), legend2.GetNameItems(),
+        ContingencyUnitFor(region != nullptr, cellSize, m_UnitSelection), error);
+    return outcome;
+}
+
+bool HxContingencyTableCounting::Offer(Outcome outcome)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ResultLock);
+        m_Result = std::move(outcome);
+    }
+    return !m_ResultWaits.exchange(true);
+}
+
+std::optional<HxContingencyTableCounting::Outcome> HxContingencyTableCounting::Take()
+{
+    // Cleared before the take: a count offered from now on asks for a message of its own.
+    m_ResultWaits = false;
+    std::optional<Outcome> outcome;
+    std::lock_guard<std::mutex> lock(m_ResultLock);
+    outcome.swap(m_Result);
+    return outcome;
 }

@@ -1,11 +1,11 @@
 #include "LandweaveMFCUISDK/HxContingencyTableViewDlg.h"
 
-#include "HxIncompatibleMaskError.h"
+#include "HxLibraryResources.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
-#include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxModelController.h"
-#include "LandweaveSDK/HxRasterMapElement.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -17,7 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <stdexcept>
+#include <cstdint>
 
 namespace
 {
@@ -26,18 +26,32 @@ constexpr unsigned ResultMessage = LandweaveLib::WM_USER + 2;
 
 const wxColour TotalColour(224, 224, 224);
 
-/// The map of one axis into `slot`; raises the axis's text when there is none.
-void TakeMap(HxContingencyMapSlot& slot, const HxRasterMapElement& element, const char* axis,
-             std::atomic<int>& state)
+/// A 16 × 16 picture of a small table on white: a dark frame, the header row and column in the
+/// header grey, the totals in a lighter grey and lines between the cells (the window's icon).
+struct TableImage
 {
-    const EMapAccess access = GetMapForElement(slot, element);
-    state = access;
-    if (access == ENoMap)
-        throw std::runtime_error(std::string("Map on ") + axis +
-                                 (element.GetMap().GetFileName().IsNoFile()
-                                      ? " axis not specified."
-                                      : " axis has unsupported data type."));
-}
+    std::uint32_t pixels[16 * 16];
+    HxImageResource image;
+
+    TableImage() : pixels{}, image{16, 16, pixels}
+    {
+        constexpr std::uint32_t Opaque = 0xFF000000u;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                std::uint32_t colour = 0xFFFFFFu;
+                if (x == 0 || y == 0 || x == 15 || y == 15)
+                    colour = 0x404040u;
+                else if (x == 5 || x == 10 || y == 5 || y == 10)
+                    colour = 0x808080u;
+                else if (x < 5 || y < 5)
+                    colour = 0xA0B4D0u;
+                else if (x > 10 || y > 10)
+                    colour = 0xE0E0E0u;
+                pixels[y * 16 + x] = Opaque | colour;
+            }
+    }
+};
 } // namespace
 
 HxContingencyTableViewDlg::HxContingencyTableViewDlg() = default;
@@ -47,36 +61,61 @@ HxContingencyTableViewDlg::~HxContingencyTableViewDlg()
     m_Relay.Cut();
 }
 
+void LandweaveMFCUISDK::Resources::BuildContingencyTableViewDialog(void* window)
+{
+    using Dlg = HxContingencyTableViewDlg;
+    auto* dialog = static_cast<wxWindow*>(window);
+    auto* units = new wxChoice(dialog, Dlg::IDC_UNITS);
+    auto* includeOutside =
+        new wxCheckBox(dialog, Dlg::IDC_INCLUDE_OUTSIDE, "Include cells outside modelling area");
+    auto* grid = new wxGrid(dialog, Dlg::IDC_GRID, wxDefaultPosition, wxSize(300, 150));
+    auto* options = new wxBoxSizer(wxHORIZONTAL);
+    options->Add(new wxStaticText(dialog, Dlg::IDC_UNITS_LABEL, "Display values in:"), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    options->Add(units, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+    options->AddSpacer(5);
+    options->Add(includeOutside, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(options, 0, wxALL, 10);
+    all->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    dialog->SetSizer(all);
+}
+
+const HxImageResource* LandweaveMFCUISDK::Resources::ContingencyTableWindowIcon()
+{
+    static const TableImage image;
+    return &image.image;
+}
+
 bool HxContingencyTableViewDlg::Create(unsigned dialogId, wxWindow* parent)
 {
-    if (!wxPanel::Create(parent, static_cast<wxWindowID>(dialogId), wxDefaultPosition, wxDefaultSize,
-                         wxTAB_TRAVERSAL))
+    {
+        const LandweaveMFCUISDK::MFCUtils::HxResourceHandle library;
+        if (!HxChildDialog::Create(dialogId, parent))
+            return false;
+    }
+    m_Units = wxDynamicCast(FindWindow(IDC_UNITS), wxChoice);
+    m_IncludeOutside = wxDynamicCast(FindWindow(IDC_INCLUDE_OUTSIDE), wxCheckBox);
+    m_Grid = wxDynamicCast(FindWindow(IDC_GRID), wxGrid);
+    if (m_Units == nullptr || m_IncludeOutside == nullptr || m_Grid == nullptr)
         return false;
     SetEnabledWindow(this);
-    m_Units = new wxChoice(this, IDC_UNITS);
-    m_IncludeOutside = new wxCheckBox(this, IDC_INCLUDE_OUTSIDE, "Include cells outside modelling area");
-    m_Grid = new wxGrid(this, IDC_GRID, wxDefaultPosition, wxSize(300, 150));
     m_Grid->CreateGrid(1, 1);
     m_Grid->SetRowLabelSize(0);
     m_Grid->SetColLabelSize(0);
     m_Grid->FreezeTo(1, 1);
     m_Grid->EnableEditing(false);
+    m_Grid->DisableDragColMove();
+    // Row 0 and column 0 are ordinary cells, so a selection may take them; Tab and Enter move the
+    // grid's cursor and never leave the grid.
     m_Grid->SetSelectionMode(wxGrid::wxGridSelectCells);
-    m_Grid->SetTabBehaviour(wxGrid::Tab_Leave);
+    m_Grid->SetTabBehaviour(wxGrid::Tab_Wrap);
 
-    auto* options = new wxBoxSizer(wxHORIZONTAL);
-    options->Add(new wxStaticText(this, IDC_UNITS_LABEL, "Display values in:"), 0, wxALIGN_CENTER_VERTICAL);
-    options->Add(m_Units, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-    options->AddSpacer(5);
-    options->Add(m_IncludeOutside, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(options, 0, wxALL, 10);
-    all->Add(m_Grid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizer(all);
-
+    const HxContingencyTableData* data = m_Counting.GetData();
+    m_Units->Clear();
     m_Units->Append("cells");
     m_Units->SetSelection(0);
-    if (m_Data == nullptr || m_Data->m_RegionMap == nullptr)
+    if (data == nullptr || data->m_RegionMap == nullptr)
     {
         m_IncludeOutside->SetValue(true);
         m_IncludeOutside->Disable();
@@ -88,8 +127,8 @@ bool HxContingencyTableViewDlg::Create(unsigned dialogId, wxWindow* parent)
         if (g_ContingencyTableUnitIndex >= 0 && g_ContingencyTableUnitIndex < 3)
             m_Units->SetSelection(g_ContingencyTableUnitIndex);
     }
-    m_IncludeOutsideFlag = m_IncludeOutside->GetValue();
-    m_UnitSelection = m_Units->GetSelection();
+    m_Counting.SetIncludeOutside(m_IncludeOutside->GetValue());
+    m_Counting.SetUnitSelection(m_Units->GetSelection());
 
     Bind(
         wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnBnClickedIncludeOutside(); }, IDC_INCLUDE_OUTSIDE);
@@ -104,8 +143,8 @@ bool HxContingencyTableViewDlg::Create(unsigned dialogId, wxWindow* parent)
          });
 
     Recalculate();
-    if (m_Data != nullptr && m_Data->m_ModelController != nullptr)
-        m_Data->m_ModelController->m_StepDone.connect(
+    if (data != nullptr && data->m_ModelController != nullptr)
+        data->m_ModelController->m_StepDone.connect(
             m_Relay.DirectWith<boost::posix_time::ptime, HxModelController::ComputationPhase>(
                 [this](boost::posix_time::ptime, HxModelController::ComputationPhase) { OnModelStep(); }));
     return true;
@@ -114,35 +153,37 @@ bool HxContingencyTableViewDlg::Create(unsigned dialogId, wxWindow* parent)
 void HxContingencyTableViewDlg::ConnectPorts()
 {
     // Made once, from the first count that found the maps; an input map's port recounts.
-    if (m_PortsConnected || m_Data == nullptr || m_Data->m_ModelController == nullptr)
+    const HxContingencyTableData* data = m_Counting.GetData();
+    if (m_PortsConnected || data == nullptr || data->m_ModelController == nullptr)
         return;
-    if (m_State1 == ENoMap && m_State2 == ENoMap)
+    const EMapAccess state1 = m_Counting.GetState1();
+    const EMapAccess state2 = m_Counting.GetState2();
+    if (state1 == ENoMap && state2 == ENoMap)
         return;
     m_PortsConnected = true;
-    auto connect = [this](const HxMapElement::MapID& id, const std::string& block)
+    auto connect = [this, data](const HxMapElement::MapID& id, const std::string& block)
     {
-        if (HxInterfacePortBase* port = m_Data->m_ModelController->FindInterfacePort(id.name, block))
-            port->m_CachedValueChanged.connect(m_Relay.Direct(
+        if (HxInterfacePortBase* port = data->m_ModelController->FindInterfacePort(id.name, block))
+            port->ConnectToCachedValueChanged(m_Relay.Direct(
                 [this]
                 {
                     if (!m_RecountQueued.exchange(true))
                         Post(LandweaveLib::HxWindowMessage{RecountMessage, 0, 0, {}});
                 }));
     };
-    if (m_State1 == EOwnCopy)
-        connect(m_Data->m_MapID1, m_Data->m_ModelBlock1);
-    if (m_State2 == EOwnCopy)
-        connect(m_Data->m_MapID2, m_Data->m_ModelBlock2);
+    if (state1 == EOwnCopy)
+        connect(data->m_MapID1, data->m_ModelBlock1);
+    if (state2 == EOwnCopy)
+        connect(data->m_MapID2, data->m_ModelBlock2);
 }
 
 void HxContingencyTableViewDlg::Recalculate()
 {
     wxBusyCursor wait;
-    const bool ownCopiesOnly = m_State1 == EOwnCopy && m_State2 == EOwnCopy;
     HxSimulationEngine* engine = HxSendLandweaveMessage::GetSimulationEngine();
-    if (engine == nullptr || ownCopiesOnly)
+    if (engine == nullptr || m_Counting.ReadsOwnCopiesOnly())
     {
-        Apply(Count());
+        Apply(m_Counting.Count());
     }
     else
     {
@@ -151,7 +192,7 @@ void HxContingencyTableViewDlg::Recalculate()
             HxRunStateHold hold(engine->m_RunState);
             if (hold.IsHeld())
             {
-                Apply(Count());
+                Apply(m_Counting.Count());
                 counted = true;
             }
         }
@@ -165,29 +206,23 @@ void HxContingencyTableViewDlg::Recalculate()
 
 void HxContingencyTableViewDlg::OnBnClickedIncludeOutside()
 {
-    m_IncludeOutsideFlag = m_IncludeOutside->GetValue();
+    m_Counting.SetIncludeOutside(m_IncludeOutside->GetValue());
     Recalculate();
 }
 
 void HxContingencyTableViewDlg::OnCbnSelchangeUnits()
 {
     g_ContingencyTableUnitIndex = m_Units->GetSelection();
-    m_UnitSelection = m_Units->GetSelection();
+    m_Counting.SetUnitSelection(m_Units->GetSelection());
     Recalculate();
 }
 
 void HxContingencyTableViewDlg::OnModelStep()
 {
-    const bool modelMap = m_State1 == EModelMap || m_State2 == EModelMap;
-    if (!m_Pending.exchange(false) && !modelMap)
+    if (!m_Pending.exchange(false) && !m_Counting.HasModelMap())
         return;
-    Outcome outcome = Count();
-    {
-        std::lock_guard<std::mutex> lock(m_ResultLock);
-        m_Result = std::move(outcome);
-    }
     // One message waits at most: it shows the latest count, and a fast run must not flood the queue.
-    if (!m_ResultQueued.exchange(true))
+    if (m_Counting.Offer(m_Counting.Count()))
         Post(LandweaveLib::HxWindowMessage{ResultMessage, 0, 0, {}});
 }
 
@@ -200,88 +235,19 @@ std::intptr_t HxContingencyTableViewDlg::HandleMessage(LandweaveLib::HxWindowMes
     }
     else if (message.m_Id == ResultMessage)
     {
-        m_ResultQueued = false;
-        std::optional<Outcome> outcome;
-        {
-            std::lock_guard<std::mutex> lock(m_ResultLock);
-            outcome.swap(m_Result);
-        }
-        if (outcome)
+        if (std::optional<HxContingencyTableCounting::Outcome> outcome = m_Counting.Take())
             Apply(*outcome);
     }
     return 0;
 }
 
-HxContingencyTableViewDlg::Outcome HxContingencyTableViewDlg::Count()
-{
-    std::lock_guard<std::mutex> lock(m_CountLock);
-    Outcome outcome;
-    std::string error;
-    HxContingencyCountMatrix matrix;
-    HxMapLegend legend1;
-    HxMapLegend legend2;
-    const auto* region = m_Data != nullptr ? m_Data->m_RegionMap : nullptr;
-    const bool includeOutside = m_IncludeOutsideFlag || region == nullptr || m_MaskUnfit;
-    const HxRasterMapElement* element1 = nullptr;
-    const HxRasterMapElement* element2 = nullptr;
-    if (m_Data != nullptr && m_Data->m_ModelController != nullptr)
-    {
-        element1 = dynamic_cast<const HxRasterMapElement*>(
-            FindMapElement(*m_Data->m_ModelController, m_Data->m_ModelBlock1, m_Data->m_MapID1));
-        element2 = dynamic_cast<const HxRasterMapElement*>(
-            FindMapElement(*m_Data->m_ModelController, m_Data->m_ModelBlock2, m_Data->m_MapID2));
-    }
-    // Nothing leaves a count: whatever fails shows as a text in the grid.
-    try
-    {
-        if (element1 != nullptr && element2 != nullptr)
-        {
-            if (!legend1.Read(element1->GetLegendFile().c_str()))
-                error = "Cannot read legend for map on vertical axis.";
-            else if (!legend2.Read(element2->GetLegendFile().c_str()))
-                error = "Cannot read legend for map on horizontal axis.";
-            else
-            {
-                try
-                {
-                    TakeMap(m_Slot1, *element1, "vertical", m_State1);
-                    TakeMap(m_Slot2, *element2, "horizontal", m_State2);
-                    matrix = CalculateContingencyTable(*m_Slot1.map, legend1, *m_Slot2.map, legend2,
-                                                       includeOutside ? nullptr : region);
-                }
-                catch (const HxIncompatibleMaskError&)
-                {
-                    outcome.maskUnfit = true;
-                    m_MaskUnfit = true;
-                    matrix = CalculateContingencyTable(*m_Slot1.map, legend1, *m_Slot2.map, legend2, nullptr);
-                }
-            }
-        }
-    }
-    catch (const std::exception& exception)
-    {
-        matrix.clear();
-        error = exception.what();
-    }
-    catch (...)
-    {
-        matrix.clear();
-        error.clear();
-    }
-    const double cellSize = region != nullptr ? region->GetExtentInfo().GetCellSize() : 0.0;
-    outcome.grid = HxContingencyGridContent::Table(
-        matrix, legend2.GetNClasses(), legend1.GetNameItems(), legend2.GetNameItems(),
-        ContingencyUnitFor(region != nullptr, cellSize, m_UnitSelection), error);
-    return outcome;
-}
-
-void HxContingencyTableViewDlg::Apply(const Outcome& outcome)
+void HxContingencyTableViewDlg::Apply(const HxContingencyTableCounting::Outcome& outcome)
 {
     if (outcome.maskUnfit)
     {
         m_IncludeOutside->SetValue(true);
         m_IncludeOutside->Disable();
-        m_IncludeOutsideFlag = true;
+        m_Counting.SetIncludeOutside(true);
     }
     Fill(outcome.grid);
 }

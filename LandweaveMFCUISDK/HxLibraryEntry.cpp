@@ -25,6 +25,9 @@ const HxDialogResource GraphOptionsDialog = {&LandweaveMFCUISDK::Resources::Buil
 const HxDialogResource GraphValueDialog = {&LandweaveMFCUISDK::Resources::BuildGraphValueDialog};
 const HxDialogResource GraphHostDialog = {&LandweaveMFCUISDK::Resources::BuildGraphHostDialog};
 const HxDialogResource SubScenarioStrip = {&LandweaveMFCUISDK::Resources::BuildSubScenarioStrip};
+const HxDialogResource ContingencyTableView = {&LandweaveMFCUISDK::Resources::BuildContingencyTableViewDialog};
+const HxDialogResource ContingencyTableManager = {
+    &LandweaveMFCUISDK::Resources::BuildContingencyTableManagerDialog};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
 /// keeps the library's module for the resource guards.
@@ -79,6 +82,12 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &GraphHostDialog;
     if (kind == HxResourceBitmap && id == 8015)
         return LandweaveMFCUISDK::Resources::MapButtonImage();
+    if (kind == HxResourceDialog && id == 8019)
+        return &ContingencyTableView;
+    if (kind == HxResourceDialog && id == 8018)
+        return &ContingencyTableManager;
+    if (kind == HxResourceBitmap && id == 8020)
+        return LandweaveMFCUISDK::Resources::ContingencyTableWindowIcon();
     if (kind == HxResourceBitmap && id == 8038)
         return LandweaveMFCUISDK::Resources::ClockImage();
     if (kind == HxResourceBitmap && id == 8040)

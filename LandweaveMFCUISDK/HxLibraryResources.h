@@ -55,6 +55,12 @@ void BuildSubScenarioStrip(void* window);
 /// The map button's picture (bitmap 8015).
 const HxImageResource* MapButtonImage();
 
+/// Builds the contingency-table view's controls (8019) into a `wxWindow`.
+void BuildContingencyTableViewDialog(void* window);
+
+/// Builds the contingency-table manager's controls (8018) into a `wxWindow`.
+void BuildContingencyTableManagerDialog(void* window);
+
 /// The simulation clock's image (bitmap 8038).
 const HxImageResource* ClockImage();
 
@@ -75,5 +81,8 @@ const HxImageResource* TimelineGraphButtonImage();
 
 /// The time-line graph window's icon (bitmap 8039).
 const HxImageResource* TimelineGraphWindowIcon();
+
+/// The contingency-table window's icon (bitmap 8020).
+const HxImageResource* ContingencyTableWindowIcon();
 
 } // namespace LandweaveMFCUISDK::Resources

@@ -437,6 +437,13 @@ bool HxUIManager::AddContingencyTableWindow(const HxContingencyTableData& data)
                              "Contingency table " + kept->m_DisplayName2 + " and " + kept->m_DisplayName1;
                          if (!window->Create(frame, wxID_ANY, wxString::FromUTF8(title)))
                              return nullptr;
+                         const wxBitmap picture = HxLoadLibraryBitmap(HxContingencyTableViewDlg::IDI_WINDOW);
+                         if (picture.IsOk())
+                         {
+                             wxIcon icon;
+                             icon.CopyFromBitmap(picture);
+                             window->SetIcon(icon);
+                         }
                          SetWindow(windowName, window);
                          return window;
                      });

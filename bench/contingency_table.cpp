@@ -6,15 +6,21 @@
 // copies and counted, against numpy reading the same files through GDAL's Python bindings and
 // counting with `np.bincount`, and against GRASS `r.external` on both files followed by `r.coin`
 // (goal: ≥ 3 × faster than numpy with GDAL's reading, faster than GRASS). Counts are compared with
-// numpy's before a time is believed. Peers come from scripts/bench-peers.
+// numpy's before a time is believed. Peers come from scripts/bench-peers. Between the two, a table
+// view's recount after a step: the same maps as calculated maps of a model block, found, their
+// legends read from files and counted, and the grid's content made, against
+// `CalculateContingencyTable` on the same maps in the same run (goal: within 1.1 ×).
 //
 //   bench_contingency_table [scale]   scale divides every side (default 1), for quick runs
 
 #include "LandweaveMFCUISDK/HxContingencyTableCalculation.h"
+#include "LandweaveMFCUISDK/HxContingencyTableModel.h"
 
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 
 #include "bench_timing.h"
@@ -83,6 +89,17 @@ void Line(const char* name, double seconds, double reference, const char* versus
 {
     std::printf("  %-44s %8.3f s  %6.2f x %s\n", name, seconds, seconds / reference, versus);
 }
+
+/// A block that publishes two maps as the model's calculated maps.
+class MapsBlock : public HxElementaryModelBlock
+{
+public:
+    MapsBlock() : HxElementaryModelBlock("maps", Yearly) {}
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "BenchMapsBlock"; }
+    const char* GetLibraryName() const override { return "BenchMaps.so"; }
+    void Publish(const std::vector<HxMapElement*>& maps) { SetMaps(maps); }
+};
 
 std::vector<int64_t> Flat(const HxContingencyCountMatrix& matrix)
 {
@@ -170,9 +187,58 @@ int main(int argc, char** argv)
              "the kernel");
     }
 
-    // The road from two files.
     const fs::path folder = fs::temp_directory_path() / fs::unique_path("landweave-contingency-%%%%%%%%");
     fs::create_directories(folder);
+
+    // A table view's recount after a step, on the model's own maps.
+    {
+        const std::string legendName = (folder / "classes.txt").string();
+        {
+            std::ofstream legendFile(legendName);
+            for (int i = 0; i < 20; ++i)
+                legendFile << "\t" << i << " 10 20 30 " << i << "\n";
+        }
+        HxModelController controller;
+        auto* block = new MapsBlock();
+        controller.AddModelBlock(*block);
+        block->Publish(
+            {new HxRasterMapElement(map1, HxMapElement::MapID("a"), "a", legendName, true, false, ""),
+             new HxRasterMapElement(map2, HxMapElement::MapID("b"), "b", legendName, true, false, "")});
+        HxContingencyTableData data;
+        data.m_ModelController = &controller;
+        data.m_ModelBlock1 = "maps";
+        data.m_MapID1 = HxMapElement::MapID("a");
+        data.m_ModelBlock2 = "maps";
+        data.m_MapID2 = HxMapElement::MapID("b");
+        HxContingencyTableCounting counting;
+        counting.SetData(&data);
+        HxContingencyCountMatrix calculated;
+        HxContingencyTableCounting::Outcome outcome;
+        double calculation = 1e300, recount = 1e300;
+        for (int turn = 0; turn < kRepeats; ++turn)
+        {
+            calculation = std::min(calculation, BestSeconds(1,
+                                                            [&] {
+                                                                calculated = CalculateContingencyTable(
+                                                                    map1, legend1, map2, legend2, nullptr);
+                                                            }));
+            recount = std::min(recount, BestSeconds(1, [&] { outcome = counting.Count(); }));
+        }
+        // The grand total of the view's grid is the sum of the calculation's counts.
+        int64_t total = 0;
+        for (int64_t count : Flat(calculated))
+            total += count;
+        const HxContingencyGridContent& grid = outcome.grid;
+        if (grid.IsFailure() ||
+            grid.At(grid.GetRows() - 1, grid.GetColumns() - 1).text != std::to_string(total))
+        {
+            std::printf("  THE VIEW'S TABLE DIFFERS FROM THE CALCULATION'S\n");
+            ++failures;
+        }
+        PrintRatio("view recount after a step (vs calculation)", recount, calculation, 1.1);
+    }
+
+    // The road from two files.
     g_RasterMapCacheDirectory = folder;
     const std::string aName = (folder / "a.tif").string(), bName = (folder / "b.tif").string();
     map1.SetFileName(LandweaveLib::File::HxFileName(aName));

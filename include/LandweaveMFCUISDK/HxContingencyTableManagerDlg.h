@@ -1,11 +1,10 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/HxModelUIDialog.h"
 #include "LandweaveMFCUISDK/HxRelay.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
 #include "LandweaveLib/HxRasterMap.h"
-
-#include <wx/panel.h>
 
 #include <mutex>
 
@@ -18,7 +17,7 @@ class wxTreeCtrl;
 /// the controller's maps-updated signal, which may fire on any thread: it marks the trees stale and
 /// posts WM_USER+1, and only the window thread refills them, once for any number of signals. The
 /// signal reaches the dialog through an `HxRelay` that the destructor cuts.
-class HxContingencyTableManagerDlg : public wxPanel, public LandweaveMFCUISDK::HxWxHostWindow
+class HxContingencyTableManagerDlg : public HxChildDialog, public LandweaveMFCUISDK::HxWxHostWindow
 {
 public:
     static constexpr int IDD = 8018;
@@ -33,7 +32,9 @@ public:
 
     void SetUIManager(HxUIManager& manager) { m_UIManager = &manager; }
     void SetRegionMap(const LandweaveLib::MapData::HxRasterMap<short>* map) { m_RegionMap = map; }
-    bool Create(unsigned dialogId, wxWindow* parent);
+    /// Builds the controls from this library's dialog `dialogId`, fills the trees and follows the
+    /// controller's maps-updated signal.
+    bool Create(unsigned dialogId, wxWindow* parent) override;
 
     void FillTrees();
     /// The controller's maps-updated signal; any thread.

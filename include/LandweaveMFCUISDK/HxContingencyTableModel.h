@@ -1,10 +1,14 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/HxContingencyTableCalculation.h"
 #include "LandweaveMFCUISDK/HxContingencyTableCounter.h"
 
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveSDK/HxMapElement.h"
 
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,3 +125,62 @@ bool MakeContingencyTableData(HxModelController& controller,
                               const LandweaveLib::MapData::HxRasterMap<short>* regionMap,
                               const HxContingencyAxisChoice& vertical,
                               const HxContingencyAxisChoice& horizontal, HxContingencyTableData& data);
+
+/// The counts of one table view without a toolkit: the two axes' maps, the view's settings and the
+/// hand-over of a count made on another thread. `Count` may run on any thread, but counts never
+/// overlap; the settings may change on any thread and are read as each count starts. Whoever calls
+/// `Count` makes sure that no pass writes a model map meanwhile.
+class HxContingencyTableCounting
+{
+public:
+    /// What a count gives the view: its grid, and whether the modelling area proved not to fit.
+    struct Outcome
+    {
+        HxContingencyGridContent grid;
+        bool maskUnfit = false;
+    };
+
+    /// The table's data, kept by the caller for the object's whole life; set before the first count.
+    void SetData(const HxContingencyTableData* data) { m_Data = data; }
+    const HxContingencyTableData* GetData() const { return m_Data; }
+
+    /// Whether cells outside the modelling area are counted too.
+    void SetIncludeOutside(bool include) { m_IncludeOutside = include; }
+    /// The units box's selection (`ContingencyUnitFor`).
+    void SetUnitSelection(int selection) { m_UnitSelection = selection; }
+    /// The modelling area proved not to fit the maps: every later count covers the whole grid, and
+    /// areas are taken from the cell size of the map on the vertical axis.
+    bool IsMaskUnfit() const { return m_MaskUnfit; }
+
+    /// How the last count found each axis's map (`ENoMap` before the first).
+    EMapAccess GetState1() const { return static_cast<EMapAccess>(m_State1.load()); }
+    EMapAccess GetState2() const { return static_cast<EMapAccess>(m_State2.load()); }
+    /// An axis shows a map that the model calculates: its table follows the steps.
+    bool HasModelMap() const { return GetState1() == EModelMap || GetState2() == EModelMap; }
+    /// Both axes show private copies read from files: a count reads nothing of the model's.
+    bool ReadsOwnCopiesOnly() const { return GetState1() == EOwnCopy && GetState2() == EOwnCopy; }
+
+    /// Counts with the settings of this moment. Nothing leaves it: a failure is the grid of its text.
+    Outcome Count();
+
+    /// Keeps `outcome` as the latest count for the window thread, replacing one not yet taken. True
+    /// when no earlier count waited: the caller then tells the window thread once.
+    bool Offer(Outcome outcome);
+    /// The latest offered count, taken by the window thread; nothing when none waits.
+    std::optional<Outcome> Take();
+
+private:
+    const HxContingencyTableData* m_Data = nullptr;
+    /// Held through a count: the map slots belong to one count at a time.
+    std::mutex m_CountLock;
+    HxContingencyMapSlot m_Slot1;
+    HxContingencyMapSlot m_Slot2;
+    std::atomic<int> m_State1{ENoMap};
+    std::atomic<int> m_State2{ENoMap};
+    std::atomic<bool> m_IncludeOutside{false};
+    std::atomic<int> m_UnitSelection{0};
+    std::atomic<bool> m_MaskUnfit{false};
+    std::mutex m_ResultLock;
+    std::optional<Outcome> m_Result;
+    std::atomic<bool> m_ResultWaits{false};
+};

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "LandweaveMFCUISDK/HxContingencyTableCalculation.h"
 #include "LandweaveMFCUISDK/HxContingencyTableModel.h"
+#include "LandweaveMFCUISDK/HxModelUIDialog.h"
 #include "LandweaveMFCUISDK/HxRelay.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
-#include <wx/panel.h>
-
 #include <atomic>
-#include <mutex>
-#include <optional>
 
 class wxCheckBox;
 class wxChoice;
@@ -28,7 +24,7 @@ class wxGrid;
 /// Counts made on the worker reach the grid through one waiting message at most. The controller's
 /// and the ports' signals reach the view through an `HxRelay` that the destructor cuts, so a
 /// closed view is never reached. Window thread only, except what the relay does.
-class HxContingencyTableViewDlg : public wxPanel, public LandweaveMFCUISDK::HxWxHostWindow
+class HxContingencyTableViewDlg : public HxChildDialog, public LandweaveMFCUISDK::HxWxHostWindow
 {
 public:
     static constexpr int IDD = 8019;
@@ -36,14 +32,17 @@ public:
     static constexpr int IDC_INCLUDE_OUTSIDE = 8220;
     static constexpr int IDC_UNITS_LABEL = 8241;
     static constexpr int IDC_UNITS = 8242;
+    /// The icon of the table's window, in this library's resources.
+    static constexpr unsigned IDI_WINDOW = 8020;
 
     HxContingencyTableViewDlg();
     ~HxContingencyTableViewDlg() override;
 
     /// The table's data, kept by the caller for the view's whole life; set before `Create`.
-    void SetData(const HxContingencyTableData* data) { m_Data = data; }
-    /// Builds the controls, counts once and connects the signals the first count calls for.
-    bool Create(unsigned dialogId, wxWindow* parent);
+    void SetData(const HxContingencyTableData* data) { m_Counting.SetData(data); }
+    /// Builds the controls from this library's dialog `dialogId`, counts once and connects the
+    /// signals the first count calls for.
+    bool Create(unsigned dialogId, wxWindow* parent) override;
 
     /// Counts again from the view's current settings (window thread).
     void Recalculate();
@@ -62,33 +61,14 @@ protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
 
 private:
-    struct Outcome
-    {
-        HxContingencyGridContent grid;
-        bool maskUnfit = false;
-    };
-    /// Counts with the settings of this moment; the caller makes sure no pass writes model maps.
-    Outcome Count();
-    void Apply(const Outcome& outcome);
+    void Apply(const HxContingencyTableCounting::Outcome& outcome);
     void Fill(const HxContingencyGridContent& content);
     void ConnectPorts();
 
-    const HxContingencyTableData* m_Data = nullptr;
+    HxContingencyTableCounting m_Counting;
     LandweaveMFCUISDK::HxRelay m_Relay;
-    /// Guards the map slots: a count of the worker and one of the window thread never overlap.
-    std::mutex m_CountLock;
-    HxContingencyMapSlot m_Slot1;
-    HxContingencyMapSlot m_Slot2;
-    std::atomic<int> m_State1{ENoMap};
-    std::atomic<int> m_State2{ENoMap};
-    std::atomic<bool> m_IncludeOutsideFlag{false};
-    std::atomic<int> m_UnitSelection{0};
-    std::atomic<bool> m_MaskUnfit{false};
     std::atomic<bool> m_Pending{false};
-    std::atomic<bool> m_ResultQueued{false};
     std::atomic<bool> m_RecountQueued{false};
-    std::mutex m_ResultLock;
-    std::optional<Outcome> m_Result;
     bool m_PortsConnected = false;
     wxChoice* m_Units = nullptr;
     wxCheckBox* m_IncludeOutside = nullptr;

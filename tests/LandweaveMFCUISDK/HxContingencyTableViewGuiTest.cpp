@@ -6,11 +6,14 @@
 
 #include "LandweaveMFCUISDK/HxContingencyTableManagerDlg.h"
 #include "LandweaveMFCUISDK/HxContingencyTableViewDlg.h"
+#include "LandweaveMFCUISDK/HxTimelineGraph.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveMFCUISDK/HxUIWindow.h"
 
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxParamInterfacePort.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 
 #include "LandweaveTestSupport.h"
@@ -63,6 +66,8 @@ struct TableModel
         region = RasterTest::MakeMap<short>(RasterTest::EInMemory, 2, 3, {1, 1, 1, 1, 0, 0}, 100.0);
         wrongRegion =
             RasterTest::MakeMap<short>(RasterTest::EInMemory, 3, 3, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 100.0);
+        fineWrongRegion =
+            RasterTest::MakeMap<short>(RasterTest::EInMemory, 3, 3, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 10.0);
         block = new TableBlock("land_use");
         controller.AddModelBlock(*block);
         block->Publish({new HxRasterMapElement(*landUse, HxMapElement::MapID("LandUse"), "Land use",
@@ -102,6 +107,7 @@ struct TableModel
     std::unique_ptr<HxRasterMap<short>> soil;
     std::unique_ptr<HxRasterMap<short>> region;
     std::unique_ptr<HxRasterMap<short>> wrongRegion;
+    std::unique_ptr<HxRasterMap<short>> fineWrongRegion;
     HxModelController controller;
     TableBlock* block;
     HxContingencyTableData data;
@@ -220,6 +226,85 @@ TEST(HxContingencyTableViewDlg, AMaskThatDoesNotFitCountsTheWholeGridForGood)
     EXPECT_EQ(Row(*view.GetGrid(), 4), "Total|3|1|1|1|6");
 }
 
+TEST(HxContingencyTableViewDlg, AfterAMaskThatDoesNotFitAreasUseTheCellSizeOfTheVerticalMap)
+{
+    // The maps' cells are 100 m wide, the unfit area's 10 m: six cells are 6 ha, not 0.06 ha.
+    const struct
+    {
+        int unit;
+        const char* totals;
+    } cases[] = {
+        {0, "Total|3|1|1|1|6"},
+        {1, "Total|3.00|1.00|1.00|1.00|6.00"},
+        {2, "Total|0.03|0.01|0.01|0.01|0.06"},
+    };
+    Frame frame;
+    TableModel model;
+    model.data.m_RegionMap = model.fineWrongRegion.get();
+    g_ContingencyTableUnitIndex = 0;
+    TableWindow* window = OpenTable(*frame.frame, model.data);
+    ASSERT_NE(window, nullptr);
+    HxContingencyTableViewDlg& view = window->GetDialog();
+    ASSERT_EQ(view.GetUnits()->GetCount(), 3u);
+    for (const auto& c : cases)
+    {
+        view.GetUnits()->SetSelection(c.unit);
+        view.OnCbnSelchangeUnits();
+        EXPECT_EQ(Row(*view.GetGrid(), 4), c.totals) << "unit " << c.unit;
+    }
+    g_ContingencyTableUnitIndex = 0;
+}
+
+TEST(HxContingencyTableViewDlg, KeysStayInTheGridAndReachTheHeaderCells)
+{
+    const struct
+    {
+        int row, column;
+        int key;
+        bool shift;
+        int cursorRow, cursorColumn;
+        int selectedRow, selectedColumn;
+    } cases[] = {
+        // Tab at the end of a row goes on to the next row instead of leaving the grid.
+        {1, 5, WXK_TAB, false, 2, 0, -1, -1},
+        {1, 1, WXK_TAB, false, 1, 2, -1, -1},
+        {1, 1, WXK_UP, false, 0, 1, -1, -1},
+        {0, 1, WXK_LEFT, false, 0, 0, -1, -1},
+        {1, 1, WXK_RETURN, false, 2, 1, -1, -1},
+        {1, 1, WXK_ESCAPE, false, 1, 1, -1, -1},
+        // A selection may take the header cells.
+        {1, 0, WXK_UP, true, 1, 0, 0, 0},
+    };
+    Frame frame;
+    TableModel model;
+    TableWindow* window = OpenTable(*frame.frame, model.data);
+    ASSERT_NE(window, nullptr);
+    wxGrid& grid = *window->GetDialog().GetGrid();
+    ASSERT_EQ(grid.GetNumberCols(), 6);
+    grid.SetFocus();
+    for (const auto& c : cases)
+    {
+        grid.ClearSelection();
+        grid.SetGridCursor(c.row, c.column);
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = c.key;
+        key.SetShiftDown(c.shift);
+        key.SetEventObject(&grid);
+        grid.GetEventHandler()->ProcessEvent(key);
+        Settle();
+        EXPECT_EQ(grid.GetGridCursorRow(), c.cursorRow)
+            << "key " << c.key << " at " << c.row << "," << c.column;
+        EXPECT_EQ(grid.GetGridCursorCol(), c.cursorColumn)
+            << "key " << c.key << " at " << c.row << "," << c.column;
+        if (c.selectedRow >= 0)
+        {
+            EXPECT_TRUE(grid.IsInSelection(c.selectedRow, c.selectedColumn));
+        }
+    }
+    EXPECT_FALSE(grid.IsEditable());
+    EXPECT_TRUE(window->IsShown());
+}
+
 TEST(HxContingencyTableViewDlg, AnErrorShowsOneCellAndTheTableComesBack)
 {
     Frame frame;
@@ -280,6 +365,74 @@ TEST(HxContingencyTableViewDlg, StepsOnAWorkerRecountAndClosingDuringTheRunIsCle
     Settle();
 }
 
+namespace
+{
+class NoTableMementos : public HxInterfacePortBase::HxMementoMediator
+{
+public:
+    HxVarMemento* CreateMemento(const HxInterfacePortBase&) override { return nullptr; }
+    void SetMemento(HxInterfacePortBase&, HxVarMemento&) override {}
+};
+} // namespace
+
+TEST(HxContingencyTableViewDlg, InputMapsFollowTheirPortsAndNotTheSteps)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    HxRasterMap<short> soilA(LandweaveLib::MapData::EInMemory);
+    HxRasterMap<short> soilB(LandweaveLib::MapData::EInMemory);
+    {
+        Frame frame;
+        TableModel model;
+        const char* header = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n";
+        std::ofstream(model.Path("a.asc")) << header << "0 1 2\n3 0 0\n";
+        std::ofstream(model.Path("b.asc")) << header << "3 3 3\n3 3 3\n";
+        soilA.SetFileName(LandweaveLib::File::HxFileName(model.Path("a.asc")));
+        soilB.SetFileName(LandweaveLib::File::HxFileName(model.Path("b.asc")));
+        auto* inputs = new TableBlock("inputs");
+        model.controller.AddModelBlock(*inputs);
+        std::string fileA = model.Path("a.asc");
+        std::string fileB = model.Path("b.asc");
+        auto* portA = new HxParamInterfacePort<std::string>(*inputs, "SoilA", new NoTableMementos(), &fileA);
+        inputs->RegisterInterfacePort(portA);
+        inputs->RegisterInterfacePort(
+            new HxParamInterfacePort<std::string>(*inputs, "SoilB", new NoTableMementos(), &fileB));
+        inputs->Publish({new HxRasterMapElement(soilA, HxMapElement::MapID("SoilA"), "Soil A",
+                                                model.Path("soil.txt"), false, true, ""),
+                         new HxRasterMapElement(soilB, HxMapElement::MapID("SoilB"), "Soil B",
+                                                model.Path("soil.txt"), false, true, "")});
+        HxContingencyTableData data = model.data;
+        data.m_ModelBlock1 = "inputs";
+        data.m_MapID1 = HxMapElement::MapID("SoilA");
+        data.m_DisplayName1 = "Soil A";
+        data.m_ModelBlock2 = "inputs";
+        data.m_MapID2 = HxMapElement::MapID("SoilB");
+        data.m_DisplayName2 = "Soil B";
+        TableWindow* window = OpenTable(*frame.frame, data);
+        ASSERT_NE(window, nullptr);
+        wxGrid& grid = *window->GetDialog().GetGrid();
+        ASSERT_EQ(grid.GetNumberRows(), 6);
+        EXPECT_EQ(Row(grid, 1), "Sand|0|0|0|3|3");
+
+        // The file changes behind the view's back: a step does not count again.
+        soilA.SetFileName(LandweaveLib::File::HxFileName(model.Path("b.asc")));
+        std::thread step(
+            [&] { model.controller.m_StepDone.emit(boost::posix_time::ptime(), HxModelController::EStep); });
+        step.join();
+        Settle();
+        EXPECT_EQ(Row(grid, 1), "Sand|0|0|0|3|3");
+
+        // The port's new value, set on a worker, recounts from the new file on the window thread.
+        std::thread user([&] { portA->SetValue(model.Path("b.asc")); });
+        user.join();
+        Settle();
+        EXPECT_EQ(Row(grid, 1), "Sand|0|0|0|0|0");
+        EXPECT_EQ(Row(grid, 4), "Peat|0|0|0|6|6");
+        window->Close(true);
+        Settle();
+    }
+    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+}
+
 TEST(HxUIManagerTables, EqualDataGiveOneWindowAndTheKeyDoesNotJoinNamesTogether)
 {
     Frame frame;
@@ -306,6 +459,29 @@ TEST(HxUIManagerTables, EqualDataGiveOneWindowAndTheKeyDoesNotJoinNamesTogether)
               HxUIManager::GetContingencyTableWindowName(second));
     EXPECT_TRUE(manager.AddContingencyTableWindow(first));
     EXPECT_TRUE(manager.AddContingencyTableWindow(second));
+    manager.Cleanup();
+    Settle();
+}
+
+TEST(HxUIManagerTables, TheTableWindowIsBuiltFromTheLibrarysResources)
+{
+    // The window's icon is the library's picture 8020.
+    const wxBitmap icon = HxLoadLibraryBitmap(HxContingencyTableViewDlg::IDI_WINDOW);
+    ASSERT_TRUE(icon.IsOk());
+    EXPECT_EQ(icon.GetWidth(), 16);
+    EXPECT_EQ(icon.GetHeight(), 16);
+
+    Frame frame;
+    TableModel model;
+    HxUIManager manager;
+    manager.SetMDIFrameWnd(frame.frame);
+    ASSERT_TRUE(manager.AddContingencyTableWindow(model.data));
+    auto* window = dynamic_cast<TableWindow*>(manager.ShowContingencyTableWindow(model.data));
+    ASSERT_NE(window, nullptr);
+    Settle();
+    // Built from the library's dialog: the controls carry their numbers.
+    EXPECT_NE(window->GetDialog().FindWindow(HxContingencyTableViewDlg::IDC_UNITS_LABEL), nullptr);
+    EXPECT_EQ(window->GetDialog().GetId(), HxContingencyTableViewDlg::IDD);
     manager.Cleanup();
     Settle();
 }
@@ -411,6 +587,23 @@ TEST(HxContingencyTableManagerDlg, ABlockChosenOnAnAxisIsRefusedTheVerticalOneFi
     EXPECT_EQ(fixture.boxes.boxes[0].text, "Please select a map on the vertical axis.");
     EXPECT_EQ(fixture.boxes.boxes[1].text, "Please select a map on the horizontal axis.");
     EXPECT_EQ(fixture.OpenTables(), 0);
+}
+
+TEST(HxContingencyTableManagerDlg, TreesHaveButtonsAndLinesAndShowTheModelsRasterMaps)
+{
+    ManagerFixture fixture;
+    HxContingencyTableManagerDlg& dialog = fixture.window->GetDialog();
+    for (wxTreeCtrl* tree : {dialog.GetVerticalTree(), dialog.GetHorizontalTree()})
+    {
+        EXPECT_TRUE(tree->HasFlag(wxTR_HAS_BUTTONS));
+        EXPECT_TRUE(tree->HasFlag(wxTR_LINES_AT_ROOT));
+        EXPECT_FALSE(tree->HasFlag(wxTR_NO_LINES));
+        const wxTreeItemId block = fixture.Find(*tree, tree->GetRootItem(), "land use");
+        ASSERT_TRUE(block.IsOk());
+        EXPECT_TRUE(tree->IsExpanded(block));
+        EXPECT_EQ(tree->GetChildrenCount(block), 2u);
+    }
+    EXPECT_NE(dialog.FindWindow(HxContingencyTableManagerDlg::IDC_SHOW_TABLE), nullptr);
 }
 
 TEST(HxContingencyTableManagerDlg, TheSameMapOnBothAxesOpensOneWindowPressedTwice)
