@@ -1,6 +1,8 @@
 #include "HxSimulationControl.h"
 
+#include "HxExcelSettingsPresenter.h"
 #include "HxLandweaveHost.h"
+#include "HxLinkToExcel.h"
 #include "HxProjectLifeCycle.h"
 #include "HxSimulationTimeRules.h"
 
@@ -19,6 +21,11 @@ namespace UI = LandweaveLib::UI;
 HxSimulationView::~HxSimulationView() = default;
 
 bool HxSimulationView::AskAnimationSettings(HxAnimateMapVisitor::Settings&, const HxModelController&)
+{
+    return false;
+}
+
+bool HxSimulationView::AskExcelSettings(HxExcelSettingsPresenter&, const ptime&, const ptime&, const ptime&)
 {
     return false;
 }
@@ -57,10 +64,10 @@ bool HxSimulationControl::IsEnabled(int command) const
     {
     case ProgressDetails:
         return true;
-    case WriteToExcel:
     case LogMaps:
-        // These output writers are not part of this program yet.
+        // This output writer is not part of this program yet.
         return false;
+    case WriteToExcel:
     case AnimateMaps:
         return IsOpen();
     default:
@@ -102,6 +109,8 @@ bool HxSimulationControl::OnCommand(int command)
         OnShowProgressDetails();
         return true;
     case WriteToExcel:
+        OnWriteToExcel();
+        return true;
     case LogMaps:
         return true;
     case AnimateMaps:
@@ -247,7 +256,66 @@ void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
 
 bool HxSimulationControl::IsChecked(int command) const
 {
+    if (command == WriteToExcel)
+        return m_Excel != nullptr && m_Excel->IsWriting();
     return command == AnimateMaps && m_Animation.IsConnected();
+}
+
+void HxSimulationControl::OnWriteToExcel()
+{
+    if (!IsOpen())
+        return;
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxModelController& controller = project.GetModelController();
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    if (m_Excel == nullptr)
+        m_Excel = std::make_unique<HxLinkToExcel>(project);
+    HxLinkToExcel& excel = *m_Excel;
+
+    HxLogTextOutputBase::HxSettings settings = excel.GetSettings();
+    if (settings.m_LogMoments.empty())
+        settings.m_LogMoments.push_back(engine.GetSimulationTime());
+    const bool writing = excel.IsWriting();
+    HxExcelSettingsPresenter presenter(settings, writing,
+                                       HxExcelSettingsPresenter::BlocksWithTextOutput(controller));
+    if (!m_View.AskExcelSettings(presenter, engine.GetSimulationStartTime(), engine.GetSimulationEndTime(),
+                                 engine.GetSimulationTime()))
+        return;
+    const std::string title = "Writing to Excel";
+    const std::string text = "\nPlease wait while the model results are written to Excel...";
+    switch (presenter.GetAction())
+    {
+    case HxExcelSettingsPresenter::StartWriting:
+    {
+        excel.SetSettings(settings);
+        if (!excel.StartWriting(controller, controller.m_StepDone))
+        {
+            UI::ShowMessageBox("Cannot initialise Excel workbook.", std::string(),
+                               UI::MB_OK | UI::MB_ICONERROR);
+            return;
+        }
+        // The pass reads the model: no action may start meanwhile, and holding the state without its
+        // signal keeps the frame's busy box from covering the wait box. A run that goes on writes at
+        // its own passes.
+        HxRunStateHold hold(engine.m_RunState);
+        if (!hold.IsHeld())
+            return;
+        const ptime time = engine.GetSimulationTime();
+        m_View.RunInWaitBox(title, text,
+                            [&excel, time] { excel.WritePass(time, HxModelController::EUpdate); });
+        break;
+    }
+    case HxExcelSettingsPresenter::SaveSettings:
+        excel.SetSettings(settings);
+        break;
+    case HxExcelSettingsPresenter::StopAndShow:
+        m_View.RunInWaitBox(title, text, [&excel] { excel.StopAndShowWorkbook(); });
+        break;
+    default:
+        if (writing)
+            excel.StopWriting(false);
+        break;
+    }
 }
 
 void HxSimulationControl::OnAnimateMaps()
@@ -283,6 +351,8 @@ void HxSimulationControl::OnAnimateMaps()
 void HxSimulationControl::OnProjectClosed()
 {
     m_Animation.Clear();
+    if (m_Excel != nullptr)
+        m_Excel->Clear();
     m_ClockConnection.disconnect();
     m_View.ClearProgressDetails();
     m_View.ShowClockTime(LandweaveLib::TimeUtil::GetCurrentDateTime());

@@ -11,10 +11,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class HxException;
+class HxExcelSettingsPresenter;
 class HxLandweaveHost;
+class HxLinkToExcel;
 class HxLandweaveProject;
 class HxPausesPresenter;
 class HxProjectLifeCycle;
@@ -60,6 +63,11 @@ public:
     /// Without a window: false.
     virtual bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
                                       const HxModelController& controller);
+    /// The workbook output's settings dialog over `presenter`, its time dialogs limited to `start`
+    /// and `end` with `current` as the current time; false when cancelled. Without a window: false.
+    virtual bool AskExcelSettings(HxExcelSettingsPresenter& presenter, const boost::posix_time::ptime& start,
+                                  const boost::posix_time::ptime& end,
+                                  const boost::posix_time::ptime& current);
     /// Runs `work` on a worker inside a modal wait box titled `title` showing `text`, returning once
     /// it has ended. Without a window: runs it on the calling thread.
     virtual void RunInWaitBox(const std::string& title, const std::string& text,
@@ -109,7 +117,8 @@ public:
 
     /// Whether `command` is enabled now; false for a command that is not one of these.
     bool IsEnabled(int command) const;
-    /// Whether `command` shows a check mark: the map animation while it is connected.
+    /// Whether `command` shows a check mark: the workbook output while it writes, the map animation
+    /// while it is connected.
     bool IsChecked(int command) const;
     /// Runs `command`; false for a command that is not one of these.
     bool OnCommand(int command);
@@ -125,6 +134,10 @@ public:
     /// the engine is idle, draws one pass at the current time while the engine is held busy, or is
     /// disconnected when no map is chosen.
     void OnAnimateMaps();
+    /// The workbook output's settings dialog, then its action: start writing (and, when the engine is
+    /// idle, write the current time at once while the engine is held busy), store the settings, stop
+    /// and show the workbook, or stop without saving.
+    void OnWriteToExcel();
 
     /// A pass of the engine reached the window thread: the window-thread step signal, then
     /// `UpdateProgressBox`.
@@ -135,14 +148,16 @@ public:
 
     /// A model was initialised: the pauses go to the watcher and the clock follows the passes.
     void OnModelReady(HxLandweaveProject& project);
-    /// The project closed: the details are emptied, the clock shows the local time and the map
-    /// animation forgets its maps.
+    /// The project closed: the details are emptied, the clock shows the local time, the map
+    /// animation forgets its maps and the workbook output stops unsaved and forgets its settings.
     void OnProjectClosed();
 
     /// The default mode of the box during simulation actions.
     int GetDefaultBoxMode() const { return m_DefaultBoxMode; }
     HxPauseWatcher& GetPauseWatcher() { return m_PauseWatcher; }
     HxAnimateMapVisitor& GetAnimation() { return m_Animation; }
+    /// Made with the first project; null before.
+    HxLinkToExcel* GetExcelOutput() { return m_Excel.get(); }
 
 private:
     bool IsOpen() const;
@@ -158,4 +173,6 @@ private:
     sigc::connection m_ClockConnection;
     /// Lives as long as the frame.
     HxAnimateMapVisitor m_Animation;
+    /// Bound to the host's project document.
+    std::unique_ptr<HxLinkToExcel> m_Excel;
 };
