@@ -640,7 +640,10 @@ bool HxExcelCOMLink::DoPasteData(std::string sheet, long row, long column, std::
 bool HxExcelCOMLink::DoWriteMatrix(std::string sheet, std::string firstCell, std::string lastCell,
                                    const Matrix& values)
 {
-    if (!m_Workbook || m_Workbook->FindSheet(sheet) == nullptr)
+    // The sheet is looked up once for the block, not for every cell: a look-up lowers the case of
+    // every sheet's name.
+    HxWorkbook::Sheet* target = m_Workbook ? m_Workbook->FindSheet(sheet) : nullptr;
+    if (target == nullptr)
         return false;
     const std::pair<int, int> first = ConvertToR1C1Index(firstCell);
     const std::pair<int, int> last = ConvertToR1C1Index(lastCell);
@@ -655,8 +658,14 @@ bool HxExcelCOMLink::DoWriteMatrix(std::string sheet, std::string firstCell, std
         for (int column = first.second; column <= last.second; ++column)
         {
             const std::size_t j = static_cast<std::size_t>(column - first.second);
-            if (j < values[i].size())
-                m_Workbook->SetCell(sheet, row, column, values[i][j]);
+            if (j >= values[i].size() || row > HxWorkbook::MaxRows || column > HxWorkbook::MaxColumns)
+                continue;
+            // As `HxWorkbook::SetCell`: an empty text empties the cell.
+            const HxWorkbook::Cell& cell = values[i][j];
+            if (!cell.isNumber && cell.text.empty())
+                target->cells.erase({row, column});
+            else
+                target->cells[{row, column}] = cell;
         }
     }
     return true;
