@@ -92,7 +92,7 @@ TEST(LinkToExcelThreads, SettingsSavedAndAStopWhilePassesRunOnTheWorker)
     EXPECT_TRUE(boxes.filePrompts.empty());
 }
 
-TEST(LinkToExcelThreads, StopAndShowHandsTheWorkbookWithItsStopTimeToTheViewer)
+TEST(LinkToExcelThreads, StopAndShowHandsTheWorkbookToTheViewer)
 {
     LandweaveTest::TempDir dir;
     const std::string viewer = dir.File("bin/xdg-open");
