@@ -151,6 +151,8 @@ public:
     bool AskPauses(HxPausesPresenter& pauses) override;
     bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
                               const HxModelController& controller) override;
+    bool AskLogSettings(HxXvcLogMapVisitor::Settings& settings, bool logging, HxLandweaveProject& project,
+                        int& action) override;
     void RunInWaitBox(const std::string& title, const std::string& text,
                       const std::function<void()>& work) override;
 

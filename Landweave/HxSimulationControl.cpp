@@ -23,6 +23,11 @@ bool HxSimulationView::AskAnimationSettings(HxAnimateMapVisitor::Settings&, cons
     return false;
 }
 
+bool HxSimulationView::AskLogSettings(HxXvcLogMapVisitor::Settings&, bool, HxLandweaveProject&, int&)
+{
+    return false;
+}
+
 void HxSimulationView::RunInWaitBox(const std::string&, const std::string&, const std::function<void()>& work)
 {
     work();
@@ -58,9 +63,9 @@ bool HxSimulationControl::IsEnabled(int command) const
     case ProgressDetails:
         return true;
     case WriteToExcel:
-    case LogMaps:
-        // These output writers are not part of this program yet.
+        // This output writer is not part of this program yet.
         return false;
+    case LogMaps:
     case AnimateMaps:
         return IsOpen();
     default:
@@ -102,7 +107,9 @@ bool HxSimulationControl::OnCommand(int command)
         OnShowProgressDetails();
         return true;
     case WriteToExcel:
+        return true;
     case LogMaps:
+        OnLogMaps();
         return true;
     case AnimateMaps:
         OnAnimateMaps();
@@ -247,7 +254,8 @@ void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
 
 bool HxSimulationControl::IsChecked(int command) const
 {
-    return command == AnimateMaps && m_Animation.IsConnected();
+    return (command == AnimateMaps && m_Animation.IsConnected()) ||
+           (command == LogMaps && m_MapLog.IsConnected());
 }
 
 void HxSimulationControl::OnAnimateMaps()
@@ -280,8 +288,54 @@ void HxSimulationControl::OnAnimateMaps()
                         [this, time] { m_Animation.AnimateMaps(time, HxModelController::EUpdate); });
 }
 
+void HxSimulationControl::OnLogMaps()
+{
+    if (!IsOpen())
+        return;
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxModelController& controller = project.GetModelController();
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    HxXvcLogMapVisitor::Settings settings = m_MapLog.GetSettings();
+    settings.logFile = project.GetLogFile().GetDisplayName();
+    if (settings.timeFormat != 0 && settings.timeFormat != 2)
+        settings.timeFormat = 1;
+    if (settings.moments.empty())
+        settings.moments.push_back(engine.GetSimulationTime());
+    int action = 0;
+    if (!m_View.AskLogSettings(settings, m_MapLog.IsConnected(), project, action))
+        return;
+    m_MapLog.SetSettings(settings);
+    const LandweaveLib::File::HxFileName logFile(settings.logFile);
+    if (logFile != project.GetLogFile())
+    {
+        project.SetLogFile(logFile);
+        project.SetModified();
+    }
+    if (action != 1)
+    {
+        if (m_MapLog.IsConnected())
+            m_MapLog.Disconnect();
+        return;
+    }
+    m_MapLog.SetLegendsFolder(project.GetLegendsDirectory().string());
+    m_MapLog.Connect(controller);
+
+    // The pass reads the model's maps: no action may start meanwhile, and holding the state without
+    // its signal keeps the frame's busy box from covering the wait box.
+    HxRunStateHold hold(engine.m_RunState);
+    if (!hold.IsHeld())
+        return;
+    const ptime time = engine.GetSimulationTime();
+    m_View.RunInWaitBox("Logging maps", "Please wait while the maps are being logged...",
+                        [this, time] { m_MapLog.WriteLog(time, HxModelController::EUpdate); });
+    // A pass at the latest moment turns logging off; the user has just turned it on.
+    if (!m_MapLog.IsConnected())
+        m_MapLog.Connect(controller);
+}
+
 void HxSimulationControl::OnProjectClosed()
 {
+    m_MapLog.Clear();
     m_Animation.Clear();
     m_ClockConnection.disconnect();
     m_View.ClearProgressDetails();

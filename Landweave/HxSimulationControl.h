@@ -2,6 +2,7 @@
 
 #include "HxAnimateMapVisitor.h"
 #include "HxPauseWatcher.h"
+#include "HxXvcLogMapVisitor.h"
 
 #include "LandweaveLib/HxHostWindow.h"
 
@@ -60,6 +61,10 @@ public:
     /// Without a window: false.
     virtual bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
                                       const HxModelController& controller);
+    /// The map log's settings dialog over `settings`, the project's model and times; on one of its
+    /// action buttons true with `action` 0 (logging off) or 1 (logging on). Without a window: false.
+    virtual bool AskLogSettings(HxXvcLogMapVisitor::Settings& settings, bool logging,
+                                HxLandweaveProject& project, int& action);
     /// Runs `work` on a worker inside a modal wait box titled `title` showing `text`, returning once
     /// it has ended. Without a window: runs it on the calling thread.
     virtual void RunInWaitBox(const std::string& title, const std::string& text,
@@ -109,7 +114,7 @@ public:
 
     /// Whether `command` is enabled now; false for a command that is not one of these.
     bool IsEnabled(int command) const;
-    /// Whether `command` shows a check mark: the map animation while it is connected.
+    /// Whether `command` shows a check mark: the map log and the map animation while connected.
     bool IsChecked(int command) const;
     /// Runs `command`; false for a command that is not one of these.
     bool OnCommand(int command);
@@ -125,6 +130,9 @@ public:
     /// the engine is idle, draws one pass at the current time while the engine is held busy, or is
     /// disconnected when no map is chosen.
     void OnAnimateMaps();
+    /// The map log's settings dialog; after an action button logging is turned on, with one pass at
+    /// the current time while the engine is held idle, or off.
+    void OnLogMaps();
 
     /// A pass of the engine reached the window thread: the window-thread step signal, then
     /// `UpdateProgressBox`.
@@ -135,14 +143,15 @@ public:
 
     /// A model was initialised: the pauses go to the watcher and the clock follows the passes.
     void OnModelReady(HxLandweaveProject& project);
-    /// The project closed: the details are emptied, the clock shows the local time and the map
-    /// animation forgets its maps.
+    /// The project closed: the details are emptied, the clock shows the local time and the map log
+    /// and the map animation forget their maps.
     void OnProjectClosed();
 
     /// The default mode of the box during simulation actions.
     int GetDefaultBoxMode() const { return m_DefaultBoxMode; }
     HxPauseWatcher& GetPauseWatcher() { return m_PauseWatcher; }
     HxAnimateMapVisitor& GetAnimation() { return m_Animation; }
+    HxXvcLogMapVisitor& GetMapLog() { return m_MapLog; }
 
 private:
     bool IsOpen() const;
@@ -158,4 +167,6 @@ private:
     sigc::connection m_ClockConnection;
     /// Lives as long as the frame.
     HxAnimateMapVisitor m_Animation;
+    /// Lives as long as the frame.
+    HxXvcLogMapVisitor m_MapLog;
 };
