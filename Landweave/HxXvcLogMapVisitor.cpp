@@ -91,7 +91,20 @@ bool HxXvcLogMapVisitor::Connect(HxModelController& controller)
     boost::system::error_code error;
     m_MaskDue = !m_Settings.logFile.empty() &&
                 (!fs::is_regular_file(mask, error) || m_Settings.logFile != m_PassLogFile);
+    m_Active = ConnectionOf(controller).connected();
+    return m_Active;
+}
+
+void HxXvcLogMapVisitor::Attach(HxModelController& controller)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ConnectionOf(controller);
+}
+
+sigc::connection& HxXvcLogMapVisitor::ConnectionOf(HxModelController& controller)
+{
     sigc::connection& connection = m_Connections[&controller];
+    // A connection left by an earlier controller at the same address was cut with its signal.
     if (!connection.connected())
     {
         std::weak_ptr<Relay> weak = m_Relay;
@@ -107,8 +120,7 @@ bool HxXvcLogMapVisitor::Connect(HxModelController& controller)
                 }
             });
     }
-    m_Active = connection.connected();
-    return m_Active;
+    return connection;
 }
 
 void HxXvcLogMapVisitor::Disconnect()

@@ -871,7 +871,11 @@ TEST_F(SimulationControlTest, LogMapsTurnsLoggingOnWithOnePassWhileItHoldsTheEng
         busy = State().Equals(HxSimulationRunState::EBusy);
         startRefused = !State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true);
     };
+    // The log's slot on the worker's signal was made with the model: turning logging on, which may
+    // happen during a run, leaves the signal alone.
+    const std::size_t slots = Controller().m_StepDone.size();
     control->OnCommand(C::LogMaps);
+    EXPECT_EQ(Controller().m_StepDone.size(), slots);
     EXPECT_THAT(view.log, ElementsAre("log settings " + logs + "/run.log format 1 at 2010 off",
                                       "wait Logging maps: Please wait while the maps are being logged..."));
     EXPECT_TRUE(busy);
