@@ -244,10 +244,11 @@ void HxSimulationControl::OnUIStep(ptime time, HxModelController::ComputationPha
 void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
 {
     m_PauseWatcher.SetPauseTimes(HxSimulationTimeRules::PausesWithoutEnd(project.GetPauses()));
-    // No action has run on the new model yet: the watcher's and the map log's connections to the
-    // worker's signal are safe to make now.
+    // No action has run on the new model yet: the watcher's, the map log's and the animation's
+    // connections to the worker's signal are safe to make now.
     m_PauseWatcher.Connect(project.GetModelController(), project.GetSimulationEngine());
     m_MapLog.Attach(project.GetModelController());
+    m_Animation.Attach(project.GetModelController());
     m_ClockConnection.disconnect();
     m_ClockConnection = project.GetModelController().m_UIStepDone.connect(
         sigc::mem_fun(*this, &HxSimulationControl::OnUIStep));

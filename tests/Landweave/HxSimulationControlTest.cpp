@@ -771,7 +771,11 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
         busy = State().Equals(HxSimulationRunState::EBusy);
         startRefused = !State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true);
     };
+    // The animation's slot on the worker's signal was made with the model: turning the animation on,
+    // which may happen during a run, leaves the signal alone.
+    const std::size_t slots = Controller().m_StepDone.size();
     control->OnCommand(C::AnimateMaps);
+    EXPECT_EQ(Controller().m_StepDone.size(), slots);
     EXPECT_THAT(view.log,
                 ElementsAre("animation settings in " + folders.Scratch() + "/earlier",
                             "wait Animating maps: Please wait while the maps are being animated..."));
