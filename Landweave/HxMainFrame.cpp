@@ -3,6 +3,7 @@
 #include "HxAncillaryMapsDlg.h"
 #include "HxAnimationSettingsDlg.h"
 #include "HxLinkToExcelSettingsDlg.h"
+#include "HxLogSettingsDlg.h"
 #include "HxProjectExportDlg.h"
 
 #include "HxHelpViewer.h"
@@ -96,7 +97,7 @@ wxMenuBar* CreateMenuBar()
     AppendSimulation(*simulation, Control::EndTime, "&End time...");
     simulation->AppendSeparator();
     AppendSimulation(*simulation, Control::WriteToExcel, "Write to E&xcel...", wxITEM_CHECK);
-    AppendSimulation(*simulation, Control::LogMaps, "&Log maps...");
+    AppendSimulation(*simulation, Control::LogMaps, "&Log maps...", wxITEM_CHECK);
     AppendSimulation(*simulation, Control::AnimateMaps, "&Animate maps...", wxITEM_CHECK);
     simulation->Append(HxMainFrame::MenuId(HxMainFrame::IdAncillaryMaps), Text("A&ncillary maps..."),
                        Text("Import, rename or remove ancillary maps"));
@@ -600,7 +601,7 @@ void HxMainFrame::OnSimulationCommand(wxCommandEvent& event)
 void HxMainFrame::OnUpdateSimulationCommand(wxUpdateUIEvent& event)
 {
     event.Enable(m_Simulation->IsEnabled(event.GetId()));
-    if (event.GetId() == HxSimulationControl::AnimateMaps ||
+    if (event.GetId() == HxSimulationControl::AnimateMaps || event.GetId() == HxSimulationControl::LogMaps ||
         event.GetId() == HxSimulationControl::WriteToExcel)
         event.Check(m_Simulation->IsChecked(event.GetId()));
 }
@@ -827,6 +828,16 @@ bool HxMainFrame::AskExcelSettings(HxExcelSettingsPresenter& presenter, const bo
 {
     HxLinkToExcelSettingsDlg dialog(this, presenter, start, end, current);
     return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+bool HxMainFrame::AskLogSettings(HxXvcLogMapVisitor::Settings& settings, bool logging,
+                                 HxLandweaveProject& project, int& action)
+{
+    HxLogSettingsDlg dialog(this, settings, logging, project);
+    if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
+        return false;
+    action = dialog.GetAction();
+    return true;
 }
 
 void HxMainFrame::RunInWaitBox(const std::string& title, const std::string& text,

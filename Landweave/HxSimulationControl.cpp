@@ -30,6 +30,11 @@ bool HxSimulationView::AskExcelSettings(HxExcelSettingsPresenter&, const ptime&,
     return false;
 }
 
+bool HxSimulationView::AskLogSettings(HxXvcLogMapVisitor::Settings&, bool, HxLandweaveProject&, int&)
+{
+    return false;
+}
+
 void HxSimulationView::RunInWaitBox(const std::string&, const std::string&, const std::function<void()>& work)
 {
     work();
@@ -64,10 +69,8 @@ bool HxSimulationControl::IsEnabled(int command) const
     {
     case ProgressDetails:
         return true;
-    case LogMaps:
-        // This output writer is not part of this program yet.
-        return false;
     case WriteToExcel:
+    case LogMaps:
     case AnimateMaps:
         return IsOpen();
     default:
@@ -112,6 +115,7 @@ bool HxSimulationControl::OnCommand(int command)
         OnWriteToExcel();
         return true;
     case LogMaps:
+        OnLogMaps();
         return true;
     case AnimateMaps:
         OnAnimateMaps();
@@ -246,8 +250,11 @@ void HxSimulationControl::OnUIStep(ptime time, HxModelController::ComputationPha
 void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
 {
     m_PauseWatcher.SetPauseTimes(HxSimulationTimeRules::PausesWithoutEnd(project.GetPauses()));
-    // No action has run on the new model yet: the watcher's connections are safe to make now.
+    // No action has run on the new model yet: the watcher's, the map log's and the animation's
+    // connections to the worker's signal are safe to make now.
     m_PauseWatcher.Connect(project.GetModelController(), project.GetSimulationEngine());
+    m_MapLog.Attach(project.GetModelController());
+    m_Animation.Attach(project.GetModelController());
     m_ClockConnection.disconnect();
     m_ClockConnection = project.GetModelController().m_UIStepDone.connect(
         sigc::mem_fun(*this, &HxSimulationControl::OnUIStep));
@@ -258,7 +265,8 @@ bool HxSimulationControl::IsChecked(int command) const
 {
     if (command == WriteToExcel)
         return m_Excel != nullptr && m_Excel->IsWriting();
-    return command == AnimateMaps && m_Animation.IsConnected();
+    return (command == AnimateMaps && m_Animation.IsConnected()) ||
+           (command == LogMaps && m_MapLog.IsConnected());
 }
 
 void HxSimulationControl::OnWriteToExcel()
@@ -348,8 +356,54 @@ void HxSimulationControl::OnAnimateMaps()
                         [this, time] { m_Animation.AnimateMaps(time, HxModelController::EUpdate); });
 }
 
+void HxSimulationControl::OnLogMaps()
+{
+    if (!IsOpen())
+        return;
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxModelController& controller = project.GetModelController();
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    HxXvcLogMapVisitor::Settings settings = m_MapLog.GetSettings();
+    settings.logFile = project.GetLogFile().GetDisplayName();
+    if (settings.timeFormat != 0 && settings.timeFormat != 2)
+        settings.timeFormat = 1;
+    if (settings.moments.empty())
+        settings.moments.push_back(engine.GetSimulationTime());
+    int action = 0;
+    if (!m_View.AskLogSettings(settings, m_MapLog.IsConnected(), project, action))
+        return;
+    m_MapLog.SetSettings(settings);
+    const LandweaveLib::File::HxFileName logFile(settings.logFile);
+    if (logFile != project.GetLogFile())
+    {
+        project.SetLogFile(logFile);
+        project.SetModified();
+    }
+    if (action != 1)
+    {
+        if (m_MapLog.IsConnected())
+            m_MapLog.Disconnect();
+        return;
+    }
+    m_MapLog.SetLegendsFolder(project.GetLegendsDirectory().string());
+    m_MapLog.Connect(controller);
+
+    // The pass reads the model's maps: no action may start meanwhile, and holding the state without
+    // its signal keeps the frame's busy box from covering the wait box.
+    HxRunStateHold hold(engine.m_RunState);
+    if (!hold.IsHeld())
+        return;
+    const ptime time = engine.GetSimulationTime();
+    m_View.RunInWaitBox("Logging maps", "Please wait while the maps are being logged...",
+                        [this, time] { m_MapLog.WriteLog(time, HxModelController::EUpdate); });
+    // A pass at the latest moment turns logging off; the user has just turned it on.
+    if (!m_MapLog.IsConnected())
+        m_MapLog.Connect(controller);
+}
+
 void HxSimulationControl::OnProjectClosed()
 {
+    m_MapLog.Clear();
     m_Animation.Clear();
     if (m_Excel != nullptr)
         m_Excel->Clear();
