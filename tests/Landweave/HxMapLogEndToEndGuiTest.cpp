@@ -1,7 +1,7 @@
-// The map log from end to end in the desktop: a copy of a project with a region block and a block
-// whose map each pass computes is opened, logging is turned on from the simulation menu with both
-// maps ticked, and a run of five yearly steps leaves the folder tree, the log file and the mask
-// collection file that the map-comparison program reads.
+// The map log from end to end in the desktop: a copy of a project with a region block, a block
+// whose map each pass computes and an input raster-map block is opened, logging is turned on from the
+// simulation menu with all three maps ticked, and a run of five yearly steps leaves the folder tree,
+// the log file and the mask collection file that the map-comparison program reads.
 
 #include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
@@ -45,8 +45,8 @@ class MapLogEndToEndTest : public ::testing::Test
 protected:
     MapLogEndToEndTest()
     {
-        for (const char* library :
-             {"ProjectInfo.so", "XmlValidation.so", "HostTestUiWindows.so", "Region.so", "HostAnimationBlocks.so"})
+        for (const char* library : {"ProjectInfo.so", "XmlValidation.so", "HostTestUiWindows.so", "Region.so",
+                                    "HostAnimationBlocks.so"})
             folders.AddLibrary(library, library);
         folders.AddSchema();
         WriteProfile(folders, "Landweave",
@@ -76,7 +76,7 @@ protected:
 };
 } // namespace
 
-TEST_F(MapLogEndToEndTest, AYearlyRunLogsBothTickedMapsWithTheirLegendsAndTheRegionMask)
+TEST_F(MapLogEndToEndTest, AYearlyRunLogsEveryTickedMapWithTheirLegendsAndTheRegionMask)
 {
     namespace fs = std::filesystem;
     const fs::path fixture = fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "map-log";
@@ -132,7 +132,7 @@ TEST_F(MapLogEndToEndTest, AYearlyRunLogsBothTickedMapsWithTheirLegendsAndTheReg
     wxCommandEvent logMaps(wxEVT_MENU, HxSimulationControl::LogMaps);
     Frame().ProcessWindowEvent(logMaps);
     HxHostDialogs::SetShownHook({});
-    EXPECT_EQ(ticked, (std::vector<std::string>{"Regions/Regions map", "Land use/LandUse"}));
+    EXPECT_EQ(ticked, (std::vector<std::string>{"Regions/Regions map", "Land use/LandUse", "Soil/Soil map"}));
     const fs::path log = copy / "xvc";
     EXPECT_EQ(shownLogFile, (log / "maps.log").string()) << "the project's log file";
     ASSERT_TRUE(Frame().GetSimulationControl().IsChecked(HxSimulationControl::LogMaps));
@@ -160,15 +160,22 @@ TEST_F(MapLogEndToEndTest, AYearlyRunLogsBothTickedMapsWithTheirLegendsAndTheReg
         EXPECT_TRUE(fs::is_regular_file(log / "Regions" / "run1" / name)) << name;
         expected += "Regions=Regions\\run1\\" + name + "\n";
     }
+    // The input map, which nothing has read into memory, is read from its file for the log.
+    for (int year = 2010; year <= 2015; ++year)
+    {
+        const std::string name = "Soil map_" + std::to_string(year) + ".rst";
+        EXPECT_TRUE(fs::is_regular_file(log / "Soil" / "run1" / name)) << name;
+        expected += "Soil=Soil\\run1\\" + name + "\n";
+    }
     EXPECT_EQ(LandweaveTest::ReadTextFile((log / "maps.log").string()), expected);
-    for (const char* legend : {"LandUse.txt", "Regions.txt"})
+    for (const char* legend : {"LandUse.txt", "Regions.txt", "Soil.txt"})
         EXPECT_EQ(LandweaveTest::ReadTextFile((log / "Legends" / legend).string()),
                   LandweaveTest::ReadTextFile((fixture / "Legends" / legend).string()))
             << legend;
     std::set<std::string> top;
     for (const auto& entry : fs::directory_iterator(log))
         top.insert(entry.path().filename().string());
-    EXPECT_EQ(top, (std::set<std::string>{"Land_use", "Legends", "Regions", "maps.log", "regions.asc",
+    EXPECT_EQ(top, (std::set<std::string>{"Land_use", "Legends", "Regions", "Soil", "maps.log", "regions.asc",
                                           "regions.msk"}));
 
     // The region map beside the mask collection file, with its regions 0 to 3.
