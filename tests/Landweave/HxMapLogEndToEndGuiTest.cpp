@@ -1,8 +1,8 @@
-// The map log from end to end in the desktop: a copy of a project with a region block and a block
-// whose map each pass computes is opened, logging is turned on from the simulation menu with both
-// maps ticked, and a run of five yearly steps leaves the folder tree, the log file and the mask
-// collection file that the map-comparison program reads; with writing to Excel on as well, the
-// workbook saved at the end holds a column per write moment.
+// The map log from end to end in the desktop: a copy of a project with a region block, a block
+// whose map each pass computes and an input raster-map block is opened, logging is turned on from the
+// simulation menu with all three maps ticked, and a run of five yearly steps leaves the folder tree,
+// the log file and the mask collection file that the map-comparison program reads; with writing to Excel on
+// as well, the workbook saved at the end holds a column per write moment.
 
 #include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
@@ -97,7 +97,7 @@ protected:
     }
 
     /// Turns the map log on from the simulation menu with every year from 2010 to 2015 as a moment,
-    /// the year in file names, both maps ticked and the simulation "run1".
+    /// the year in file names, every map ticked and the simulation "run1".
     void TurnMapLogOn()
     {
         // The moments of every year, as the generate button makes them, with the year in file names.
@@ -135,7 +135,8 @@ protected:
         wxCommandEvent logMaps(wxEVT_MENU, HxSimulationControl::LogMaps);
         Frame().ProcessWindowEvent(logMaps);
         HxHostDialogs::SetShownHook({});
-        EXPECT_EQ(ticked, (std::vector<std::string>{"Regions/Regions map", "Land use/LandUse"}));
+        EXPECT_EQ(ticked,
+                  (std::vector<std::string>{"Regions/Regions map", "Land use/LandUse", "Soil/Soil map"}));
         EXPECT_EQ(shownLogFile, (log / "maps.log").string()) << "the project's log file";
         ASSERT_TRUE(Frame().GetSimulationControl().IsChecked(HxSimulationControl::LogMaps));
     }
@@ -151,7 +152,7 @@ protected:
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     }
 
-    /// The folder tree, the log file, the legends and regions.msk that a run logging both maps
+    /// The folder tree, the log file, the legends and regions.msk that a run logging every map
     /// in every year from 2010 to 2015 leaves.
     void ExpectMapLog()
     {
@@ -170,16 +171,23 @@ protected:
             EXPECT_TRUE(fs::is_regular_file(log / "Regions" / "run1" / name)) << name;
             expected += "Regions=Regions\\run1\\" + name + "\n";
         }
+        // The input map, which nothing has read into memory, is read from its file for the log.
+        for (int year = 2010; year <= 2015; ++year)
+        {
+            const std::string name = "Soil map_" + std::to_string(year) + ".rst";
+            EXPECT_TRUE(fs::is_regular_file(log / "Soil" / "run1" / name)) << name;
+            expected += "Soil=Soil\\run1\\" + name + "\n";
+        }
         EXPECT_EQ(LandweaveTest::ReadTextFile((log / "maps.log").string()), expected);
-        for (const char* legend : {"LandUse.txt", "Regions.txt"})
+        for (const char* legend : {"LandUse.txt", "Regions.txt", "Soil.txt"})
             EXPECT_EQ(LandweaveTest::ReadTextFile((log / "Legends" / legend).string()),
                       LandweaveTest::ReadTextFile((fixture / "Legends" / legend).string()))
                 << legend;
         std::set<std::string> top;
         for (const auto& entry : fs::directory_iterator(log))
             top.insert(entry.path().filename().string());
-        EXPECT_EQ(top, (std::set<std::string>{"Land_use", "Legends", "Regions", "maps.log", "regions.asc",
-                                              "regions.msk"}));
+        EXPECT_EQ(top, (std::set<std::string>{"Land_use", "Legends", "Regions", "Soil", "maps.log",
+                                              "regions.asc", "regions.msk"}));
 
         // The region map beside the mask collection file, with its regions 0 to 3.
         EXPECT_TRUE(fs::is_regular_file(log / "regions.asc"));
@@ -207,7 +215,7 @@ protected:
 };
 } // namespace
 
-TEST_F(MapLogEndToEndTest, AYearlyRunLogsBothTickedMapsWithTheirLegendsAndTheRegionMask)
+TEST_F(MapLogEndToEndTest, AYearlyRunLogsEveryTickedMapWithTheirLegendsAndTheRegionMask)
 {
     ASSERT_NO_FATAL_FAILURE(OpenCopy());
     ASSERT_NO_FATAL_FAILURE(TurnMapLogOn());
