@@ -210,6 +210,23 @@ bool HxAnimateMapVisitor::Connect(HxModelController& controller)
     Disconnect();
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Controller = &controller;
+    m_Active = ConnectionOf(controller).connected();
+    if (std::make_pair(m_Settings.width, m_Settings.height) != m_ActiveSize)
+    {
+        m_LastTime = boost::posix_time::ptime();
+        m_SizeChanged = true;
+    }
+    return m_Active;
+}
+
+void HxAnimateMapVisitor::Attach(HxModelController& controller)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ConnectionOf(controller);
+}
+
+sigc::connection& HxAnimateMapVisitor::ConnectionOf(HxModelController& controller)
+{
     sigc::connection& connection = m_Connections[&controller];
     // A connection left by an earlier controller at the same address was cut with its signal.
     if (!connection.connected())
@@ -227,13 +244,7 @@ bool HxAnimateMapVisitor::Connect(HxModelController& controller)
                 }
             });
     }
-    m_Active = connection.connected();
-    if (std::make_pair(m_Settings.width, m_Settings.height) != m_ActiveSize)
-    {
-        m_LastTime = boost::posix_time::ptime();
-        m_SizeChanged = true;
-    }
-    return m_Active;
+    return connection;
 }
 
 void HxAnimateMapVisitor::Disconnect()

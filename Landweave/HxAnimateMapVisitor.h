@@ -105,6 +105,10 @@ public:
     Settings GetSettings() const;
     void SetSettings(const Settings& settings);
 
+    /// Makes the connection to the worker step signal of `controller` without letting its passes
+    /// animate, so that a `Connect` while a run goes on finds it made and never touches the signal
+    /// the worker emits. Call while no pass can run (the model just initialised).
+    void Attach(HxModelController& controller);
     /// Lets passes of `controller`'s worker step signal animate. The signal is connected once per
     /// controller and never cut while the worker may emit it: a connection made inactive by
     /// `Disconnect` is made active again. When the frame size of the settings differs from that of
@@ -142,6 +146,8 @@ private:
 
     void OnStepDone(HxModelController* controller, boost::posix_time::ptime time,
                     HxModelController::ComputationPhase phase);
+    /// The connection of `controller`, made when missing; under `m_Mutex`.
+    sigc::connection& ConnectionOf(HxModelController& controller);
 
     /// Guards `m_Settings`, `m_ActiveSize`, `m_Controller`, `m_Active`, `m_Connections`, `m_LastTime`
     /// and `m_SizeChanged`.

@@ -26,6 +26,12 @@ HxLogSettingsPresenter::HxLogSettingsPresenter(HxXvcLogMapVisitor::Settings& set
 {
 }
 
+void HxLogSettingsPresenter::ResetMoments()
+{
+    // The settings change only when the dialog ends, so they still hold the moments it opened with.
+    m_Moments = std::set<boost::posix_time::ptime>(m_Settings.moments.begin(), m_Settings.moments.end());
+}
+
 bool HxLogSettingsPresenter::IsTicked(const MapItem& item) const
 {
     const auto block = m_Settings.maps.find(HxAnimationSettingsPresenter::BlockId(item.blockText));

@@ -61,6 +61,8 @@ public:
 
     std::set<boost::posix_time::ptime>& Moments() { return m_Moments; }
     const std::set<boost::posix_time::ptime>& Moments() const { return m_Moments; }
+    /// The moments as the settings held them when the dialog opened.
+    void ResetMoments();
 
     /// A button: "Turn logging off" stores with the action 0; the others check first and store
     /// when the checks let the dialog end. True when the dialog ends; otherwise `focus` names the

@@ -2,6 +2,8 @@
 
 #include "HxAncillaryMapsDlg.h"
 #include "HxAnimationSettingsDlg.h"
+#include "HxLinkToExcelSettingsDlg.h"
+#include "HxLogSettingsDlg.h"
 #include "HxProjectExportDlg.h"
 
 #include "HxHelpViewer.h"
@@ -94,8 +96,8 @@ wxMenuBar* CreateMenuBar()
     AppendSimulation(*simulation, Control::Pauses, "&Pauses...");
     AppendSimulation(*simulation, Control::EndTime, "&End time...");
     simulation->AppendSeparator();
-    AppendSimulation(*simulation, Control::WriteToExcel, "Write to E&xcel...");
-    AppendSimulation(*simulation, Control::LogMaps, "&Log maps...");
+    AppendSimulation(*simulation, Control::WriteToExcel, "Write to E&xcel...", wxITEM_CHECK);
+    AppendSimulation(*simulation, Control::LogMaps, "&Log maps...", wxITEM_CHECK);
     AppendSimulation(*simulation, Control::AnimateMaps, "&Animate maps...", wxITEM_CHECK);
     simulation->Append(HxMainFrame::MenuId(HxMainFrame::IdAncillaryMaps), Text("A&ncillary maps..."),
                        Text("Import, rename or remove ancillary maps"));
@@ -599,7 +601,8 @@ void HxMainFrame::OnSimulationCommand(wxCommandEvent& event)
 void HxMainFrame::OnUpdateSimulationCommand(wxUpdateUIEvent& event)
 {
     event.Enable(m_Simulation->IsEnabled(event.GetId()));
-    if (event.GetId() == HxSimulationControl::AnimateMaps)
+    if (event.GetId() == HxSimulationControl::AnimateMaps || event.GetId() == HxSimulationControl::LogMaps ||
+        event.GetId() == HxSimulationControl::WriteToExcel)
         event.Check(m_Simulation->IsChecked(event.GetId()));
 }
 
@@ -817,6 +820,24 @@ bool HxMainFrame::AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
 {
     HxAnimationSettingsDlg dialog(this, settings, controller);
     return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+bool HxMainFrame::AskExcelSettings(HxExcelSettingsPresenter& presenter, const boost::posix_time::ptime& start,
+                                   const boost::posix_time::ptime& end,
+                                   const boost::posix_time::ptime& current)
+{
+    HxLinkToExcelSettingsDlg dialog(this, presenter, start, end, current);
+    return HxHostDialogs::ShowModal(dialog) == wxID_OK;
+}
+
+bool HxMainFrame::AskLogSettings(HxXvcLogMapVisitor::Settings& settings, bool logging,
+                                 HxLandweaveProject& project, int& action)
+{
+    HxLogSettingsDlg dialog(this, settings, logging, project);
+    if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
+        return false;
+    action = dialog.GetAction();
+    return true;
 }
 
 void HxMainFrame::RunInWaitBox(const std::string& title, const std::string& text,

@@ -151,6 +151,11 @@ public:
     bool AskPauses(HxPausesPresenter& pauses) override;
     bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
                               const HxModelController& controller) override;
+    bool AskExcelSettings(HxExcelSettingsPresenter& presenter, const boost::posix_time::ptime& start,
+                          const boost::posix_time::ptime& end,
+                          const boost::posix_time::ptime& current) override;
+    bool AskLogSettings(HxXvcLogMapVisitor::Settings& settings, bool logging, HxLandweaveProject& project,
+                        int& action) override;
     void RunInWaitBox(const std::string& title, const std::string& text,
                       const std::function<void()>& work) override;
 

@@ -1,6 +1,8 @@
 #include "HxSimulationControl.h"
 
+#include "HxExcelSettingsPresenter.h"
 #include "HxLandweaveHost.h"
+#include "HxLinkToExcel.h"
 #include "HxProjectLifeCycle.h"
 #include "HxSimulationTimeRules.h"
 
@@ -19,6 +21,16 @@ namespace UI = LandweaveLib::UI;
 HxSimulationView::~HxSimulationView() = default;
 
 bool HxSimulationView::AskAnimationSettings(HxAnimateMapVisitor::Settings&, const HxModelController&)
+{
+    return false;
+}
+
+bool HxSimulationView::AskExcelSettings(HxExcelSettingsPresenter&, const ptime&, const ptime&, const ptime&)
+{
+    return false;
+}
+
+bool HxSimulationView::AskLogSettings(HxXvcLogMapVisitor::Settings&, bool, HxLandweaveProject&, int&)
 {
     return false;
 }
@@ -59,8 +71,6 @@ bool HxSimulationControl::IsEnabled(int command) const
         return true;
     case WriteToExcel:
     case LogMaps:
-        // These output writers are not part of this program yet.
-        return false;
     case AnimateMaps:
         return IsOpen();
     default:
@@ -102,7 +112,10 @@ bool HxSimulationControl::OnCommand(int command)
         OnShowProgressDetails();
         return true;
     case WriteToExcel:
+        OnWriteToExcel();
+        return true;
     case LogMaps:
+        OnLogMaps();
         return true;
     case AnimateMaps:
         OnAnimateMaps();
@@ -237,8 +250,11 @@ void HxSimulationControl::OnUIStep(ptime time, HxModelController::ComputationPha
 void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
 {
     m_PauseWatcher.SetPauseTimes(HxSimulationTimeRules::PausesWithoutEnd(project.GetPauses()));
-    // No action has run on the new model yet: the watcher's connections are safe to make now.
+    // No action has run on the new model yet: the watcher's, the map log's and the animation's
+    // connections to the worker's signal are safe to make now.
     m_PauseWatcher.Connect(project.GetModelController(), project.GetSimulationEngine());
+    m_MapLog.Attach(project.GetModelController());
+    m_Animation.Attach(project.GetModelController());
     m_ClockConnection.disconnect();
     m_ClockConnection = project.GetModelController().m_UIStepDone.connect(
         sigc::mem_fun(*this, &HxSimulationControl::OnUIStep));
@@ -247,7 +263,67 @@ void HxSimulationControl::OnModelReady(HxLandweaveProject& project)
 
 bool HxSimulationControl::IsChecked(int command) const
 {
-    return command == AnimateMaps && m_Animation.IsConnected();
+    if (command == WriteToExcel)
+        return m_Excel != nullptr && m_Excel->IsWriting();
+    return (command == AnimateMaps && m_Animation.IsConnected()) ||
+           (command == LogMaps && m_MapLog.IsConnected());
+}
+
+void HxSimulationControl::OnWriteToExcel()
+{
+    if (!IsOpen())
+        return;
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxModelController& controller = project.GetModelController();
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    if (m_Excel == nullptr)
+        m_Excel = std::make_unique<HxLinkToExcel>(project);
+    HxLinkToExcel& excel = *m_Excel;
+
+    HxLogTextOutputBase::HxSettings settings = excel.GetSettings();
+    if (settings.m_LogMoments.empty())
+        settings.m_LogMoments.push_back(engine.GetSimulationTime());
+    const bool writing = excel.IsWriting();
+    HxExcelSettingsPresenter presenter(settings, writing,
+                                       HxExcelSettingsPresenter::BlocksWithTextOutput(controller));
+    if (!m_View.AskExcelSettings(presenter, engine.GetSimulationStartTime(), engine.GetSimulationEndTime(),
+                                 engine.GetSimulationTime()))
+        return;
+    const std::string title = "Writing to Excel";
+    const std::string text = "\nPlease wait while the model results are written to Excel...";
+    switch (presenter.GetAction())
+    {
+    case HxExcelSettingsPresenter::StartWriting:
+    {
+        excel.SetSettings(settings);
+        if (!excel.StartWriting(controller, controller.m_StepDone))
+        {
+            UI::ShowMessageBox("Cannot initialise Excel workbook.", std::string(),
+                               UI::MB_OK | UI::MB_ICONERROR);
+            return;
+        }
+        // The pass reads the model: no action may start meanwhile, and holding the state without its
+        // signal keeps the frame's busy box from covering the wait box. A run that goes on writes at
+        // its own passes.
+        HxRunStateHold hold(engine.m_RunState);
+        if (!hold.IsHeld())
+            return;
+        const ptime time = engine.GetSimulationTime();
+        m_View.RunInWaitBox(title, text,
+                            [&excel, time] { excel.WritePass(time, HxModelController::EUpdate); });
+        break;
+    }
+    case HxExcelSettingsPresenter::SaveSettings:
+        excel.SetSettings(settings);
+        break;
+    case HxExcelSettingsPresenter::StopAndShow:
+        m_View.RunInWaitBox(title, text, [&excel] { excel.StopAndShowWorkbook(); });
+        break;
+    default:
+        if (writing)
+            excel.StopWriting(false);
+        break;
+    }
 }
 
 void HxSimulationControl::OnAnimateMaps()
@@ -280,9 +356,57 @@ void HxSimulationControl::OnAnimateMaps()
                         [this, time] { m_Animation.AnimateMaps(time, HxModelController::EUpdate); });
 }
 
+void HxSimulationControl::OnLogMaps()
+{
+    if (!IsOpen())
+        return;
+    HxLandweaveProject& project = *m_Host.GetProject();
+    HxModelController& controller = project.GetModelController();
+    HxSimulationEngine& engine = project.GetSimulationEngine();
+    HxXvcLogMapVisitor::Settings settings = m_MapLog.GetSettings();
+    settings.logFile = project.GetLogFile().GetDisplayName();
+    if (settings.timeFormat != 0 && settings.timeFormat != 2)
+        settings.timeFormat = 1;
+    if (settings.moments.empty())
+        settings.moments.push_back(engine.GetSimulationTime());
+    int action = 0;
+    if (!m_View.AskLogSettings(settings, m_MapLog.IsConnected(), project, action))
+        return;
+    m_MapLog.SetSettings(settings);
+    const LandweaveLib::File::HxFileName logFile(settings.logFile);
+    if (logFile != project.GetLogFile())
+    {
+        project.SetLogFile(logFile);
+        project.SetModified();
+    }
+    if (action != 1)
+    {
+        if (m_MapLog.IsConnected())
+            m_MapLog.Disconnect();
+        return;
+    }
+    m_MapLog.SetLegendsFolder(project.GetLegendsDirectory().string());
+    m_MapLog.Connect(controller);
+
+    // The pass reads the model's maps: no action may start meanwhile, and holding the state without
+    // its signal keeps the frame's busy box from covering the wait box.
+    HxRunStateHold hold(engine.m_RunState);
+    if (!hold.IsHeld())
+        return;
+    const ptime time = engine.GetSimulationTime();
+    m_View.RunInWaitBox("Logging maps", "Please wait while the maps are being logged...",
+                        [this, time] { m_MapLog.WriteLog(time, HxModelController::EUpdate); });
+    // A pass at the latest moment turns logging off; the user has just turned it on.
+    if (!m_MapLog.IsConnected())
+        m_MapLog.Connect(controller);
+}
+
 void HxSimulationControl::OnProjectClosed()
 {
+    m_MapLog.Clear();
     m_Animation.Clear();
+    if (m_Excel != nullptr)
+        m_Excel->Clear();
     m_ClockConnection.disconnect();
     m_View.ClearProgressDetails();
     m_View.ShowClockTime(LandweaveLib::TimeUtil::GetCurrentDateTime());

@@ -2,6 +2,7 @@
 
 #include "HxAnimateMapVisitor.h"
 #include "HxPauseWatcher.h"
+#include "HxXvcLogMapVisitor.h"
 
 #include "LandweaveLib/HxHostWindow.h"
 
@@ -11,10 +12,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class HxException;
+class HxExcelSettingsPresenter;
 class HxLandweaveHost;
+class HxLinkToExcel;
 class HxLandweaveProject;
 class HxPausesPresenter;
 class HxProjectLifeCycle;
@@ -60,6 +64,15 @@ public:
     /// Without a window: false.
     virtual bool AskAnimationSettings(HxAnimateMapVisitor::Settings& settings,
                                       const HxModelController& controller);
+    /// The workbook output's settings dialog over `presenter`, its time dialogs limited to `start`
+    /// and `end` with `current` as the current time; false when cancelled. Without a window: false.
+    virtual bool AskExcelSettings(HxExcelSettingsPresenter& presenter, const boost::posix_time::ptime& start,
+                                  const boost::posix_time::ptime& end,
+                                  const boost::posix_time::ptime& current);
+    /// The map log's settings dialog over `settings`, the project's model and times; on one of its
+    /// action buttons true with `action` 0 (logging off) or 1 (logging on). Without a window: false.
+    virtual bool AskLogSettings(HxXvcLogMapVisitor::Settings& settings, bool logging,
+                                HxLandweaveProject& project, int& action);
     /// Runs `work` on a worker inside a modal wait box titled `title` showing `text`, returning once
     /// it has ended. Without a window: runs it on the calling thread.
     virtual void RunInWaitBox(const std::string& title, const std::string& text,
@@ -109,7 +122,8 @@ public:
 
     /// Whether `command` is enabled now; false for a command that is not one of these.
     bool IsEnabled(int command) const;
-    /// Whether `command` shows a check mark: the map animation while it is connected.
+    /// Whether `command` shows a check mark: the workbook output while it writes, the map log and the
+    /// map animation while they are connected.
     bool IsChecked(int command) const;
     /// Runs `command`; false for a command that is not one of these.
     bool OnCommand(int command);
@@ -125,6 +139,13 @@ public:
     /// the engine is idle, draws one pass at the current time while the engine is held busy, or is
     /// disconnected when no map is chosen.
     void OnAnimateMaps();
+    /// The workbook output's settings dialog, then its action: start writing (and, when the engine is
+    /// idle, write the current time at once while the engine is held busy), store the settings, stop
+    /// and show the workbook, or stop without saving.
+    void OnWriteToExcel();
+    /// The map log's settings dialog; after an action button logging is turned on, with one pass at
+    /// the current time while the engine is held idle, or off.
+    void OnLogMaps();
 
     /// A pass of the engine reached the window thread: the window-thread step signal, then
     /// `UpdateProgressBox`.
@@ -135,14 +156,18 @@ public:
 
     /// A model was initialised: the pauses go to the watcher and the clock follows the passes.
     void OnModelReady(HxLandweaveProject& project);
-    /// The project closed: the details are emptied, the clock shows the local time and the map
-    /// animation forgets its maps.
+    /// The project closed: the details are emptied, the clock shows the local time, the map log and
+    /// the map animation forget their maps and the workbook output stops unsaved and forgets its
+    /// settings.
     void OnProjectClosed();
 
     /// The default mode of the box during simulation actions.
     int GetDefaultBoxMode() const { return m_DefaultBoxMode; }
     HxPauseWatcher& GetPauseWatcher() { return m_PauseWatcher; }
     HxAnimateMapVisitor& GetAnimation() { return m_Animation; }
+    /// Made with the first project; null before.
+    HxLinkToExcel* GetExcelOutput() { return m_Excel.get(); }
+    HxXvcLogMapVisitor& GetMapLog() { return m_MapLog; }
 
 private:
     bool IsOpen() const;
@@ -158,4 +183,8 @@ private:
     sigc::connection m_ClockConnection;
     /// Lives as long as the frame.
     HxAnimateMapVisitor m_Animation;
+    /// Bound to the host's project document.
+    std::unique_ptr<HxLinkToExcel> m_Excel;
+    /// Lives as long as the frame.
+    HxXvcLogMapVisitor m_MapLog;
 };

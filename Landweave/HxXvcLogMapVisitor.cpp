@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRegionMap.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveLib/HxXMLString.h"
@@ -18,6 +19,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <algorithm>
+#include <optional>
 
 using LandweaveLib::File::ReplaceInvalidFileSystemCharacters;
 namespace TimeUtil = LandweaveLib::TimeUtil;
@@ -44,6 +46,42 @@ void SetAttribute(xercesc::DOMElement* element, const char* name, const std::str
 {
     using LandweaveLib::XML::HxXMLString;
     element->setAttribute(HxXMLString(name).GetUnicodeForm(), HxXMLString(value).GetUnicodeForm());
+}
+
+/// Writes a raster map of cell type T that holds no cells from a private copy read from the map's
+/// own file: the model's map stays unloaded. Nothing for a map of another kind.
+template <class T>
+std::optional<bool> ExportUnloadedRaster(const HxMap& map, const LandweaveLib::File::HxFileName& target)
+{
+    const auto* raster = dynamic_cast<const LandweaveLib::MapData::HxRasterMap<T>*>(&map);
+    if (raster == nullptr)
+        return std::nullopt;
+    LandweaveLib::MapData::HxRasterMap<T> copy(raster->GetType());
+    copy.SetFileName(raster->GetFileName());
+    return copy.Load(true) && copy.Export(target);
+}
+
+template <class... T>
+std::optional<bool> ExportAnyUnloadedRaster(const HxMap& map, const LandweaveLib::File::HxFileName& target)
+{
+    std::optional<bool> exported;
+    ((exported = exported ? exported : ExportUnloadedRaster<T>(map, target)), ...);
+    return exported;
+}
+
+/// Writes `map` to `target`. A raster map whose cells are not in memory (an input map that nothing
+/// has read yet) is read from its file for the write.
+bool ExportMap(const HxMap& map, const LandweaveLib::File::HxFileName& target)
+{
+    if (!map.IsLoaded() && map.HasPersistentStorage())
+    {
+        const std::optional<bool> exported =
+            ExportAnyUnloadedRaster<unsigned char, short, unsigned short, int, unsigned int, float, double>(
+                map, target);
+        if (exported)
+            return *exported;
+    }
+    return map.Export(target);
 }
 } // namespace
 
@@ -91,7 +129,20 @@ bool HxXvcLogMapVisitor::Connect(HxModelController& controller)
     boost::system::error_code error;
     m_MaskDue = !m_Settings.logFile.empty() &&
                 (!fs::is_regular_file(mask, error) || m_Settings.logFile != m_PassLogFile);
+    m_Active = ConnectionOf(controller).connected();
+    return m_Active;
+}
+
+void HxXvcLogMapVisitor::Attach(HxModelController& controller)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ConnectionOf(controller);
+}
+
+sigc::connection& HxXvcLogMapVisitor::ConnectionOf(HxModelController& controller)
+{
     sigc::connection& connection = m_Connections[&controller];
+    // A connection left by an earlier controller at the same address was cut with its signal.
     if (!connection.connected())
     {
         std::weak_ptr<Relay> weak = m_Relay;
@@ -107,8 +158,7 @@ bool HxXvcLogMapVisitor::Connect(HxModelController& controller)
                 }
             });
     }
-    m_Active = connection.connected();
-    return m_Active;
+    return connection;
 }
 
 void HxXvcLogMapVisitor::Disconnect()
@@ -262,7 +312,7 @@ std::string HxXvcLogMapVisitor::LogMap(const HxMapElement& element, const std::s
         ReplaceInvalidFileSystemCharacters(element.GetDisplayName()) + m_TimeSuffix + extension;
     const fs::path path =
         fs::path(m_ActiveSettings.logFile).parent_path() / folder / m_ActiveSettings.simulationName / file;
-    const bool written = element.GetMap().Export(LandweaveLib::File::HxFileName(path));
+    const bool written = ExportMap(element.GetMap(), LandweaveLib::File::HxFileName(path));
     if (m_Progress != nullptr)
         m_Progress->Next(block->GetXmlID() + " - " + element.GetDisplayName());
     // A map that was not written gets no line in the log.

@@ -55,6 +55,10 @@ public:
     /// The project's legends folder, from which legends are copied; set before `Connect`.
     void SetLegendsFolder(const std::string& folder);
     bool IsConnected() const;
+    /// Makes the connection to the worker step signal of `controller` without letting its passes log,
+    /// so that a `Connect` while a run goes on finds it made and never touches the signal the worker
+    /// emits. Call while no pass can run (the model just initialised).
+    void Attach(HxModelController& controller);
     /// Lets the passes of `controller` log; answers whether they do. The mask collection file is
     /// written by the next pass when it is missing or the log file changed since the last pass: model
     /// maps are read only in a pass.
@@ -89,6 +93,8 @@ private:
     /// Stores the element's map when chosen; answers the stored file's name, empty when none.
     std::string LogMap(const HxMapElement& element, const std::string& extension);
     static void WriteMaskCollectionFile(HxModelController* controller, const std::string& logFile);
+    /// The connection of `controller`, made when missing; under `m_Mutex`.
+    sigc::connection& ConnectionOf(HxModelController& controller);
 
     /// Guards `m_Settings`, `m_LegendsFolder`, `m_Controller`, `m_Active`, `m_Connections`,
     /// `m_MaskDue` and `m_PassLogFile`.

@@ -512,15 +512,16 @@ void HxExcelCOMLink::WriteData(const std::string& sheet, int row, int column, co
     AddTaskToQueue([this, sheet, row, column, text] { DoPasteData(sheet, row, column, text); });
 }
 
-void HxExcelCOMLink::QueueMatrix(const std::string& sheet, int firstRow, int firstColumn,
-                                 const Matrix& values)
+void HxExcelCOMLink::QueueMatrix(const std::string& sheet, int firstRow, int firstColumn, Matrix values)
 {
     if (!m_Open || values.empty() || values.front().empty())
         return;
     const std::string first = ConvertToA1Index(firstRow, firstColumn);
     const std::string last = ConvertToA1Index(firstRow + static_cast<int>(values.size()) - 1,
                                               firstColumn + static_cast<int>(values.front().size()) - 1);
-    AddTaskToQueue([this, sheet, first, last, values] { DoWriteMatrix(sheet, first, last, values); });
+    // Shared, so that queuing the task does not copy every cell again.
+    auto shared = std::make_shared<const Matrix>(std::move(values));
+    AddTaskToQueue([this, sheet, first, last, shared] { DoWriteMatrix(sheet, first, last, *shared); });
 }
 
 void HxExcelCOMLink::WriteRow(const std::string& sheet, int row, const std::vector<std::string>& texts,
@@ -529,7 +530,7 @@ void HxExcelCOMLink::WriteRow(const std::string& sheet, int row, const std::vect
     Matrix values(1);
     for (const std::string& text : texts)
         values[0].push_back(CellOf(text));
-    QueueMatrix(sheet, row, firstColumn, values);
+    QueueMatrix(sheet, row, firstColumn, std::move(values));
 }
 
 void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column, const std::vector<std::string>& texts,
@@ -538,7 +539,7 @@ void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column, const std
     Matrix values;
     for (const std::string& text : texts)
         values.push_back({CellOf(text)});
-    QueueMatrix(sheet, firstRow, column, values);
+    QueueMatrix(sheet, firstRow, column, std::move(values));
 }
 
 void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column, const std::vector<double>& values,
@@ -554,7 +555,7 @@ void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column,
     Matrix values;
     for (auto value = begin; value != end; ++value)
         values.push_back({CellOf(*value)});
-    QueueMatrix(sheet, firstRow, column, values);
+    QueueMatrix(sheet, firstRow, column, std::move(values));
 }
 
 void HxExcelCOMLink::WriteTable(const std::string& sheet, const std::vector<std::vector<std::string>>& rows,
@@ -578,7 +579,7 @@ void HxExcelCOMLink::WriteTable(const std::string& sheet,
         for (std::size_t j = 0; j < columns && j < row->size(); ++j)
             values.back()[j] = CellOf((*row)[j]);
     }
-    QueueMatrix(sheet, firstRow, firstColumn, values);
+    QueueMatrix(sheet, firstRow, firstColumn, std::move(values));
 }
 
 // Worker side
@@ -640,7 +641,10 @@ bool HxExcelCOMLink::DoPasteData(std::string sheet, long row, long column, std::
 bool HxExcelCOMLink::DoWriteMatrix(std::string sheet, std::string firstCell, std::string lastCell,
                                    const Matrix& values)
 {
-    if (!m_Workbook || m_Workbook->FindSheet(sheet) == nullptr)
+    // The sheet is looked up once for the block, not for every cell: a look-up lowers the case of
+    // every sheet's name.
+    HxWorkbook::Sheet* target = m_Workbook ? m_Workbook->FindSheet(sheet) : nullptr;
+    if (target == nullptr)
         return false;
     const std::pair<int, int> first = ConvertToR1C1Index(firstCell);
     const std::pair<int, int> last = ConvertToR1C1Index(lastCell);
@@ -655,8 +659,14 @@ bool HxExcelCOMLink::DoWriteMatrix(std::string sheet, std::string firstCell, std
         for (int column = first.second; column <= last.second; ++column)
         {
             const std::size_t j = static_cast<std::size_t>(column - first.second);
-            if (j < values[i].size())
-                m_Workbook->SetCell(sheet, row, column, values[i][j]);
+            if (j >= values[i].size() || row > HxWorkbook::MaxRows || column > HxWorkbook::MaxColumns)
+                continue;
+            // As `HxWorkbook::SetCell`: an empty text empties the cell.
+            const HxWorkbook::Cell& cell = values[i][j];
+            if (!cell.isNumber && cell.text.empty())
+                target->cells.erase({row, column});
+            else
+                target->cells[{row, column}] = cell;
         }
     }
     return true;

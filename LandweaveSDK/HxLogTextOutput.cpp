@@ -47,6 +47,9 @@ bool HxLogTextOutputBase::StartLogging(const HxModelController& controller,
     // moment twice.
     m_StepConnection.disconnect();
     m_StepConnection = signal.connect(sigc::mem_fun(*this, &HxLogTextOutputBase::StepDone));
+    // Blocks are looked up in the model as it is now: one found by an earlier start may belong to a
+    // model that has gone since.
+    m_ModelBlockCache.clear();
     for (const auto& entry : m_Settings.m_ModelBlocks)
     {
         if (!EnsureModelBlockFound(entry.first))

@@ -184,7 +184,7 @@ protected:
     bool DoDeactivate();
 
 private:
-    void QueueMatrix(const std::string& sheet, int firstRow, int firstColumn, const Matrix& values);
+    void QueueMatrix(const std::string& sheet, int firstRow, int firstColumn, Matrix values);
 
     bool m_AutoClose;
     // Caller side.

@@ -48,7 +48,7 @@ public:
     virtual ~HxLogTextOutputBase();
 
     /// Remembers the controller, connects `StepDone` to `signal` (ending the connection of an earlier
-    /// start) and looks every listed block up in the project's model; the first block that is not
+    /// start) and looks every listed block up afresh in the project's model; the first block that is not
     /// found answers false (the connection stays). Then creates the output folder with its parents
     /// (a `boost::filesystem::filesystem_error` passes on) and answers true.
     virtual bool StartLogging(const HxModelController& controller, HxModelController::StepSignal& signal);

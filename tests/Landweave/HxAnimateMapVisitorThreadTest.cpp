@@ -78,3 +78,58 @@ TEST(AnimateMapVisitorThreads, SettingsAndConnectionsChangeWhileARunAnimates)
     }
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
+
+TEST(AnimateMapVisitorThreads, AnimationTurnedOnDuringARunUsesTheConnectionMadeBeforeIt)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    {
+        LandweaveTest::TempDir dir;
+        HxMapLegend legend;
+        legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
+        legend.Write(dir.File("landuse.txt").c_str());
+        HxModelController controller;
+        controller.AddModelBlock(*new AnimationTest::MapBlock(dir.File("landuse.txt")));
+        HxAnimateMapVisitor visitor;
+        HxAnimateMapVisitor::Settings settings;
+        settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
+        settings.folder = dir.File("a");
+        settings.width = 200;
+        settings.height = 150;
+        visitor.SetSettings(settings);
+        // As the host does when the model is ready: connected to the signal, drawing nothing.
+        visitor.Attach(controller);
+        const std::size_t slots = controller.m_StepDone.size();
+        EXPECT_FALSE(visitor.IsConnected());
+        controller.m_StepDone.emit(ptime(boost::gregorian::date(2000, 1, 1)), HxModelController::EStep);
+        const std::string file = dir.File("a/Land_use/Land use.gif");
+        EXPECT_FALSE(boost::filesystem::exists(file));
+
+        std::atomic<bool> started{false};
+        std::atomic<bool> turnedOn{false};
+        std::thread worker(
+            [&]
+            {
+                // Steps go on until the animation is on, then one more draws a frame.
+                while (!turnedOn)
+                {
+                    controller.m_StepDone.emit(ptime(boost::gregorian::date(2001, 1, 1)),
+                                               HxModelController::EStep);
+                    started = true;
+                }
+                controller.m_StepDone.emit(ptime(boost::gregorian::date(2002, 1, 1)),
+                                           HxModelController::EStep);
+            });
+        while (!started)
+            std::this_thread::yield();
+        // Turned on while the worker emits: the signal itself is left alone.
+        EXPECT_TRUE(visitor.Connect(controller));
+        turnedOn = true;
+        worker.join();
+        EXPECT_EQ(controller.m_StepDone.size(), slots);
+        AnimGif::GifAnimation animation;
+        ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+        EXPECT_GE(animation.frames.size(), 1u);
+        visitor.Clear();
+    }
+    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+}

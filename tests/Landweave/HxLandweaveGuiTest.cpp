@@ -32,6 +32,7 @@
 #include "LandweaveTestSupport.h"
 
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+#include "../LandweaveMFCUISDK/HxToolkitLog.h"
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -397,6 +398,7 @@ TEST_F(DesktopProjectTest, OpensTheCommandLinesProjectSavesClosesAndOpensItAgain
     {
         return file;
     };
+    LandweaveDialogTest::ToolkitWarnings warnings;
     host = std::make_unique<HxLandweaveHost>(parts);
     ASSERT_TRUE(host->InitInstance());
 
@@ -408,6 +410,8 @@ TEST_F(DesktopProjectTest, OpensTheCommandLinesProjectSavesClosesAndOpensItAgain
     EXPECT_EQ(ChildFrames(), 1u);
     Settle();
     Screenshot(Frame(), "project-open");
+    // The plug-in's window is laid out on its page before anything draws.
+    EXPECT_THAT(warnings.Messages(), ::testing::IsEmpty());
 
     // Saving writes the project as it was read.
     host->GetProject()->SetModified();

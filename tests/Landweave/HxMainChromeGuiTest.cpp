@@ -6,13 +6,14 @@
 
 #include "HxAncillaryMapsDlg.h"
 #include "HxAnimationSettingsDlg.h"
-#include "HxProjectExportDlg.h"
 #include "HxDesktopParts.h"
 #include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
+#include "HxLinkToExcelSettingsDlg.h"
 #include "HxMainFrame.h"
 #include "HxMainStatusBar.h"
 #include "HxMainToolbar.h"
+#include "HxProjectExportDlg.h"
 
 #include "Anim/GifCodec.h"
 #include "LandweaveLib/HxMapLegend.h"
@@ -36,6 +37,7 @@
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
 
 #include <boost/algorithm/string/replace.hpp>
+#include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem/operations.hpp>
 
@@ -47,6 +49,7 @@
 #include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/grid.h>
+#include <wx/listbox.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
@@ -1079,4 +1082,97 @@ TEST(ExportProjectDialog, FileCellsAskForTheNewNameWithTheSaveDialog)
     EXPECT_EQ(CGridCellFileSelect::Get(grid, 3, 2), nullptr);
     dialog->Destroy();
     Settle();
+}
+
+TEST_F(ChromeTest, TheExcelDialogShowsTheBlocksAndTheirSheetsAndChecksTheNamesOnOk)
+{
+    using boost::posix_time::ptime;
+    const auto year = [](int y)
+    {
+        return ptime(boost::gregorian::date(static_cast<unsigned short>(y), 1, 1));
+    };
+    HxLogTextOutputBase::HxSettings settings;
+    settings.m_ModelBlocks = {{"Water_balance", "Water"}};
+    settings.m_LogMoments = {year(2012), year(2010)};
+    const std::vector<std::string> blocks{"Land_use_model", "Water_balance"};
+    {
+        SCOPED_TRACE("not writing");
+        HxExcelSettingsPresenter presenter(settings, false, blocks);
+        HxLinkToExcelSettingsDlg dialog(nullptr, presenter, year(2000), year(2030), year(2010));
+        EXPECT_EQ(dialog.GetId(), HxLinkToExcelSettingsDlg::IDD);
+        EXPECT_EQ(dialog.GetTitle(), "Write to Excel settings");
+        wxGrid& grid = *dialog.GetGrid();
+        EXPECT_EQ(grid.GetId(), HxLinkToExcelSettingsDlg::IDC_GRID);
+        ASSERT_EQ(grid.GetNumberRows(), 2);
+        ASSERT_EQ(grid.GetNumberCols(), 2);
+        EXPECT_EQ(grid.GetColLabelValue(0), "Model block name");
+        EXPECT_EQ(grid.GetColLabelValue(1), "Excel sheet name");
+        EXPECT_EQ(grid.GetCellValue(0, 0), "Land use model");
+        EXPECT_EQ(grid.GetCellValue(1, 0), "Water balance");
+        EXPECT_EQ(grid.GetCellValue(0, 1), "");
+        EXPECT_EQ(grid.GetCellValue(1, 1), "Water");
+        EXPECT_TRUE(grid.IsReadOnly(0, 0));
+        EXPECT_FALSE(grid.IsReadOnly(0, 1));
+        auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->GetLabel(), "&Start writing");
+        EXPECT_FALSE(dialog.FindWindow(HxLinkToExcelSettingsDlg::IDC_OPEN_WORKBOOK)->IsEnabled());
+        auto* list = dynamic_cast<wxListBox*>(dialog.FindWindow(HxLinkToExcelSettingsDlg::IDC_MOMENTS));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetCount(), 2u);
+        EXPECT_EQ(list->GetString(0), "2010-Jan-01 00:00:00");
+        for (int id : {HxLinkToExcelSettingsDlg::IDC_ADD, HxLinkToExcelSettingsDlg::IDC_GENERATE,
+                       HxLinkToExcelSettingsDlg::IDC_DELETE, HxLinkToExcelSettingsDlg::IDC_RESET})
+            EXPECT_NE(dialog.FindWindow(id), nullptr) << id;
+
+        bool refusedStaysOpen = false;
+        LandweaveDialogTest::Later(100,
+                                   [&]
+                                   {
+                                       grid.SetCellValue(0, 1, "Land [use]");
+                                       Settle();
+                                       Screenshot(dialog, "excel-settings");
+                                       list->SetSelection(1);
+                                       wxCommandEvent press(wxEVT_BUTTON);
+                                       dialog.OnDelete(press);
+                                       dialog.OnOk(press);
+                                       refusedStaysOpen = dialog.IsModal();
+                                       dialog.OnReset(press);
+                                       grid.SetCellValue(0, 1, "Land use");
+                                       dialog.OnOk(press);
+                                   });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_TRUE(refusedStaysOpen);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, "Sheet name for model block 'Land use model' is not valid.\nIllegal "
+                                       "characters are: : \\ / ? * [ and ]");
+        EXPECT_EQ(presenter.GetAction(), HxExcelSettingsPresenter::StartWriting);
+        EXPECT_EQ(settings.m_ModelBlocks, (std::vector<std::pair<std::string, std::string>>{
+                                              {"Land_use_model", "Land use"}, {"Water_balance", "Water"}}));
+        EXPECT_EQ(settings.m_LogMoments, (std::vector<ptime>{year(2010), year(2012)}));
+    }
+    {
+        SCOPED_TRACE("writing");
+        HxExcelSettingsPresenter presenter(settings, true, blocks);
+        HxLinkToExcelSettingsDlg dialog(nullptr, presenter, year(2000), year(2030), year(2010));
+        wxGrid& grid = *dialog.GetGrid();
+        EXPECT_TRUE(grid.IsReadOnly(0, 1));
+        EXPECT_EQ(grid.GetCellBackgroundColour(0, 1), wxColour(192, 192, 192));
+        EXPECT_EQ(dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK))->GetLabel(), "&Save settings");
+        EXPECT_TRUE(dialog.FindWindow(HxLinkToExcelSettingsDlg::IDC_OPEN_WORKBOOK)->IsEnabled());
+        boxes.boxes.clear();
+        boxes.Answer(LandweaveLib::UI::IDOK);
+        LandweaveDialogTest::Later(100,
+                                   [&]
+                                   {
+                                       Settle();
+                                       Screenshot(dialog, "excel-settings-writing");
+                                       wxCommandEvent press(wxEVT_BUTTON);
+                                       dialog.OnOpenWorkbook(press);
+                                   });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(presenter.GetAction(), HxExcelSettingsPresenter::StopAndShow);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, "This will stop the application from writing to Excel");
+    }
 }

@@ -5,7 +5,9 @@
 #include "HostTestSupport.h"
 #include "SimulationTestSupport.h"
 
+#include "HxExcelSettingsPresenter.h"
 #include "HxLandweaveHost.h"
+#include "HxLinkToExcel.h"
 #include "HxPauseWatcher.h"
 #include "HxProgressLines.h"
 #include "HxProjectExport.h"
@@ -363,6 +365,22 @@ public:
         log.push_back("animation settings in " + settings.folder);
         return animationEdit && animationEdit(settings);
     }
+    bool AskExcelSettings(HxExcelSettingsPresenter& presenter, const ptime&, const ptime&,
+                          const ptime&) override
+    {
+        excelMoments.push_back(presenter.GetMomentLines());
+        return excelEdit && excelEdit(presenter);
+    }
+    bool AskLogSettings(HxXvcLogMapVisitor::Settings& settings, bool logging, HxLandweaveProject&,
+                        int& action) override
+    {
+        std::string moments;
+        for (const ptime& moment : settings.moments)
+            moments += " " + std::to_string(moment.date().year());
+        log.push_back("log settings " + settings.logFile + " format " + std::to_string(settings.timeFormat) +
+                      " at" + moments + (logging ? " on" : " off"));
+        return logEdit && logEdit(settings, action);
+    }
     void RunInWaitBox(const std::string& title, const std::string& text,
                       const std::function<void()>& work) override
     {
@@ -393,6 +411,9 @@ public:
     std::set<ptime> pausesShown;
     std::function<void(HxPausesPresenter&)> pauseEdit;
     std::function<bool(HxAnimateMapVisitor::Settings&)> animationEdit;
+    std::function<bool(HxExcelSettingsPresenter&)> excelEdit;
+    std::vector<std::vector<std::string>> excelMoments;
+    std::function<bool(HxXvcLogMapVisitor::Settings&, int&)> logEdit;
     std::function<void()> waitStarted;
 };
 
@@ -483,18 +504,18 @@ TEST_F(SimulationControlTest, CommandsAreEnabledByTheRunState)
 
     OpenProject();
     //                        U S S R R 1 R R S S P E D X L A
-    EXPECT_EQ(enabled(), "1111111100111001");
+    EXPECT_EQ(enabled(), "1111111100111111");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
-    EXPECT_EQ(enabled(), "0000000000111001");
+    EXPECT_EQ(enabled(), "0000000000111111");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::ERunning, true));
-    EXPECT_EQ(enabled(), "0000000011111001");
+    EXPECT_EQ(enabled(), "0000000011111111");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EClosing, true));
-    EXPECT_EQ(enabled(), "0000000000111001");
+    EXPECT_EQ(enabled(), "0000000000111111");
     ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EClosing, HxSimulationRunState::EIdle, true));
 
     // At the end time no step or run; update and reset stay.
     Engine().SetSimulationEndTime(Engine().GetSimulationTime());
-    EXPECT_EQ(enabled(), "1000011100111001");
+    EXPECT_EQ(enabled(), "1000011100111111");
 }
 
 TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTheRunState)
@@ -760,7 +781,11 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
         busy = State().Equals(HxSimulationRunState::EBusy);
         startRefused = !State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true);
     };
+    // The animation's slot on the worker's signal was made with the model: turning the animation on,
+    // which may happen during a run, leaves the signal alone.
+    const std::size_t slots = Controller().m_StepDone.size();
     control->OnCommand(C::AnimateMaps);
+    EXPECT_EQ(Controller().m_StepDone.size(), slots);
     EXPECT_THAT(view.log,
                 ElementsAre("animation settings in " + folders.Scratch() + "/earlier",
                             "wait Animating maps: Please wait while the maps are being animated..."));
@@ -811,6 +836,285 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
     control->OnProjectClosed();
     EXPECT_FALSE(control->IsChecked(C::AnimateMaps));
     EXPECT_TRUE(control->GetAnimation().GetSettings().maps.empty());
+}
+
+TEST_F(SimulationControlTest, LogMapsTurnsLoggingOnWithOnePassWhileItHoldsTheEngineIdle)
+{
+    struct Drivers
+    {
+        Drivers() { LandweaveLib::MapData::HxSupportedDrivers::Init(); }
+        ~Drivers() { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
+    } drivers;
+    OpenProject();
+    HxMapLegend legend;
+    legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
+    legend.Write((folders.Scratch() + "/Legends/landuse.txt").c_str());
+    Controller().AddModelBlock(*new AnimationTest::MapBlock(folders.Scratch() + "/Legends/landuse.txt"));
+    const std::string logs = folders.Scratch() + "/logs";
+    auto mapFile = [&](int year)
+    {
+        return logs + "/Land_use/run1/Land use_" + std::to_string(year) + ".rst";
+    };
+    HxXvcLogMapVisitor::Settings earlier;
+    earlier.timeFormat = 7;
+    control->GetMapLog().SetSettings(earlier);
+    int signals = 0;
+    sigc::connection counting = State().m_StateChanged.connect([&] { ++signals; });
+
+    // The dialog opens on the project's log file, a known time format and the current time; Cancel
+    // changes nothing.
+    control->OnCommand(C::LogMaps);
+    EXPECT_THAT(view.log, ElementsAre("log settings " + logs + "/run.log format 1 at 2010 off"));
+    EXPECT_FALSE(control->IsChecked(C::LogMaps));
+    EXPECT_EQ(control->GetMapLog().GetSettings().timeFormat, 7);
+
+    view.log.clear();
+    view.logEdit = [&](HxXvcLogMapVisitor::Settings& settings, int& action)
+    {
+        settings.maps["Land_use"] = {HxMapElement::MapID("LandUse")};
+        settings.simulationName = "run1";
+        settings.timeFormat = 0;
+        settings.moments = {Year(2010), Year(2012)};
+        action = 1;
+        return true;
+    };
+    bool startRefused = false;
+    bool busy = false;
+    view.waitStarted = [&]
+    {
+        busy = State().Equals(HxSimulationRunState::EBusy);
+        startRefused = !State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true);
+    };
+    // The log's slot on the worker's signal was made with the model: turning logging on, which may
+    // happen during a run, leaves the signal alone.
+    const std::size_t slots = Controller().m_StepDone.size();
+    control->OnCommand(C::LogMaps);
+    EXPECT_EQ(Controller().m_StepDone.size(), slots);
+    EXPECT_THAT(view.log, ElementsAre("log settings " + logs + "/run.log format 1 at 2010 off",
+                                      "wait Logging maps: Please wait while the maps are being logged..."));
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(startRefused);
+    EXPECT_TRUE(State().Equals(HxSimulationRunState::EIdle));
+    EXPECT_EQ(signals, 0);
+    EXPECT_FALSE(view.shown);
+    EXPECT_TRUE(control->IsChecked(C::LogMaps));
+    EXPECT_TRUE(boost::filesystem::is_regular_file(mapFile(2010)));
+    EXPECT_EQ(LandweaveTest::ReadTextFile(logs + "/run.log"),
+              "LegendsDir=Legends\nlanduse=Land_use\\run1\\Land use_2010.rst\n");
+    // The legend comes from the project's legends folder.
+    EXPECT_TRUE(boost::filesystem::is_regular_file(logs + "/Legends/landuse.txt"));
+
+    // The worker's passes log at the moments and turn logging off after the last one.
+    view.waitStarted = nullptr;
+    view.execute = true;
+    control->OnCommand(C::Step);
+    EXPECT_FALSE(boost::filesystem::exists(mapFile(2011)));
+    EXPECT_TRUE(control->IsChecked(C::LogMaps));
+    control->OnCommand(C::Step);
+    view.execute = false;
+    EXPECT_TRUE(boost::filesystem::is_regular_file(mapFile(2012)));
+    EXPECT_FALSE(control->IsChecked(C::LogMaps));
+
+    // Turned on at the latest moment, the pass at once would turn it off again: it stays on.
+    view.logEdit = [&](HxXvcLogMapVisitor::Settings& settings, int& action)
+    {
+        settings.moments = {Year(2012)};
+        settings.timeFormat = 1;
+        action = 1;
+        return true;
+    };
+    control->OnCommand(C::LogMaps);
+    EXPECT_TRUE(boost::filesystem::is_regular_file(logs + "/Land_use/run1/Land use_2012-Jan-01.rst"));
+    EXPECT_TRUE(control->IsChecked(C::LogMaps));
+
+    // While the engine is busy the dialog connects but logs nothing itself.
+    view.log.clear();
+    view.logEdit = [&](HxXvcLogMapVisitor::Settings& settings, int& action)
+    {
+        settings.timeFormat = 2;
+        action = 1;
+        return true;
+    };
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
+    control->OnCommand(C::LogMaps);
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
+    EXPECT_THAT(view.log, ElementsAre("log settings " + logs + "/run.log format 1 at 2012 on"));
+    EXPECT_FALSE(boost::filesystem::exists(logs + "/Land_use/run1/Land use_2012-Jan-01 00_00_00.rst"));
+    EXPECT_TRUE(control->IsChecked(C::LogMaps));
+
+    // Action 0 turns logging off; the log file chosen is the project's now.
+    const std::string other = folders.Scratch() + "/other/maps.log";
+    view.logEdit = [&](HxXvcLogMapVisitor::Settings& settings, int& action)
+    {
+        settings.logFile = other;
+        action = 0;
+        return true;
+    };
+    control->OnCommand(C::LogMaps);
+    EXPECT_FALSE(control->IsChecked(C::LogMaps));
+    EXPECT_EQ(Project().GetLogFile(), other);
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_FALSE(boost::filesystem::exists(other));
+
+    // Closing the project forgets the maps and the moments and turns logging off.
+    view.logEdit = [&](HxXvcLogMapVisitor::Settings&, int& action)
+    {
+        action = 1;
+        return true;
+    };
+    control->OnCommand(C::LogMaps);
+    EXPECT_TRUE(control->IsChecked(C::LogMaps));
+    counting.disconnect();
+    control->OnProjectClosed();
+    EXPECT_FALSE(control->IsChecked(C::LogMaps));
+    EXPECT_TRUE(control->GetMapLog().GetSettings().maps.empty());
+    EXPECT_TRUE(control->GetMapLog().GetSettings().moments.empty());
+    EXPECT_EQ(control->GetMapLog().GetSettings().timeFormat, 2);
+}
+
+namespace
+{
+/// A yearly block with one header column and two rows of text output.
+class ExcelOutputBlock : public YearlyBlock
+{
+public:
+    using YearlyBlock::YearlyBlock;
+    bool HasTextOutput() const override { return true; }
+    std::vector<std::string> GetTextOutputHeaderNames() const override { return {"Class"}; }
+    std::vector<std::vector<std::string>> GetTextOutputHeaders() const override { return {{"a"}, {"b"}}; }
+    std::vector<double> GetTextOutputData() const override { return {1, 2}; }
+};
+} // namespace
+
+TEST_F(SimulationControlTest, WriteToExcelStartsWritingAtOnceWhileItHoldsTheEngineIdleAndStopsOnRequest)
+{
+    OpenProject();
+    Controller().AddModelBlock(*new ExcelOutputBlock("Land_use"));
+    const ptime now = Engine().GetSimulationTime();
+    const std::string wait =
+        "wait Writing to Excel: \nPlease wait while the model results are written to Excel...";
+    int signals = 0;
+    sigc::connection counting = State().m_StateChanged.connect([&] { ++signals; });
+
+    // Cancel changes nothing; a dialog opened without moments shows the current time.
+    control->OnCommand(C::WriteToExcel);
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{boost::posix_time::to_simple_string(now)}}),
+              view.excelMoments);
+    EXPECT_FALSE(control->IsChecked(C::WriteToExcel));
+    EXPECT_TRUE(view.log.empty());
+
+    // Start: the current time is written at once inside the wait box, with the engine held busy.
+    view.excelEdit = [&](HxExcelSettingsPresenter& presenter)
+    {
+        presenter.AddMoments({Year(2011)});
+        std::vector<std::string> sheets{"Land use"};
+        return presenter.PressOk(sheets);
+    };
+    bool busy = false;
+    view.waitStarted = [&]
+    {
+        busy = State().Equals(HxSimulationRunState::EBusy);
+    };
+    control->OnCommand(C::WriteToExcel);
+    EXPECT_THAT(view.log, ElementsAre(wait));
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(State().Equals(HxSimulationRunState::EIdle));
+    EXPECT_EQ(signals, 0);
+    EXPECT_TRUE(control->IsChecked(C::WriteToExcel));
+    HxLinkToExcel& excel = *control->GetExcelOutput();
+    EXPECT_EQ((std::map<std::string, int>{{"Land use", 3}}), excel.GetNextColumns());
+
+    // The worker's passes write at the write moments.
+    view.execute = true;
+    control->OnCommand(C::Step);
+    view.execute = false;
+    EXPECT_EQ((std::map<std::string, int>{{"Land use", 4}}), excel.GetNextColumns());
+
+    // Saving settings while writing keeps writing.
+    view.log.clear();
+    view.excelEdit = [&](HxExcelSettingsPresenter& presenter)
+    {
+        std::vector<std::string> sheets{"Land use"};
+        return presenter.PressOk(sheets);
+    };
+    control->OnCommand(C::WriteToExcel);
+    EXPECT_TRUE(view.log.empty());
+    EXPECT_TRUE(control->IsChecked(C::WriteToExcel));
+
+    // No moments, OK: writing ends without asking for a file.
+    view.excelEdit = [&](HxExcelSettingsPresenter& presenter)
+    {
+        presenter.DeleteMoments({0, 1});
+        std::vector<std::string> sheets{"Land use"};
+        return presenter.PressOk(sheets);
+    };
+    boxes.Answer(LandweaveLib::UI::IDOK);
+    control->OnCommand(C::WriteToExcel);
+    EXPECT_FALSE(control->IsChecked(C::WriteToExcel));
+    EXPECT_TRUE(boxes.filePrompts.empty());
+    EXPECT_FALSE(excel.GetLink().IsWorkbookActive());
+
+    // Start again while the engine is busy: writing starts, but nothing is written at once.
+    view.excelEdit = [&](HxExcelSettingsPresenter& presenter)
+    {
+        std::vector<std::string> sheets{"Out"};
+        return presenter.PressOk(sheets);
+    };
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true));
+    control->OnCommand(C::WriteToExcel);
+    ASSERT_TRUE(State().SetFromTo(HxSimulationRunState::EBusy, HxSimulationRunState::EIdle, true));
+    EXPECT_TRUE(view.log.empty());
+    EXPECT_TRUE(control->IsChecked(C::WriteToExcel));
+    EXPECT_EQ((std::map<std::string, int>{{"Out", 2}}), excel.GetNextColumns());
+
+    // "Open Excel workbook" stops inside the wait box and hands the workbook over (no viewer here).
+    view.excelEdit = [&](HxExcelSettingsPresenter& presenter)
+    {
+        return presenter.PressOpenWorkbook();
+    };
+    boxes.Answer(LandweaveLib::UI::IDOK);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    setenv("PATH", folders.Scratch().c_str(), 1);
+    control->OnCommand(C::WriteToExcel);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_THAT(view.log, ElementsAre(wait));
+    EXPECT_FALSE(control->IsChecked(C::WriteToExcel));
+    EXPECT_FALSE(excel.GetLink().IsWorkbookActive());
+
+    // Closing the project while writing stops it and forgets the blocks and moments.
+    view.excelEdit = [&](HxExcelSettingsPresenter& presenter)
+    {
+        std::vector<std::string> sheets{"Out"};
+        return presenter.PressOk(sheets);
+    };
+    control->OnCommand(C::WriteToExcel);
+    ASSERT_TRUE(control->IsChecked(C::WriteToExcel));
+    counting.disconnect();
+    control->OnProjectClosed();
+    EXPECT_FALSE(control->IsChecked(C::WriteToExcel));
+    EXPECT_TRUE(excel.GetSettings().m_ModelBlocks.empty());
+    EXPECT_TRUE(excel.GetSettings().m_LogMoments.empty());
+    EXPECT_TRUE(boxes.filePrompts.empty());
+}
+
+TEST_F(SimulationControlTest, AWorkbookThatCannotBeMadeIsReported)
+{
+    OpenProject();
+    Controller().AddModelBlock(*new ExcelOutputBlock("Land_use"));
+    // The block leaves the model between the dialog and the start.
+    view.excelEdit = [&](HxExcelSettingsPresenter& presenter)
+    {
+        std::vector<std::string> sheets{"Land use"};
+        const bool ok = presenter.PressOk(sheets);
+        Controller().Clear();
+        return ok;
+    };
+    control->OnCommand(C::WriteToExcel);
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Cannot initialise Excel workbook.", boxes.boxes[0].text);
+    EXPECT_FALSE(control->IsChecked(C::WriteToExcel));
+    EXPECT_TRUE(view.log.empty());
 }
 
 namespace

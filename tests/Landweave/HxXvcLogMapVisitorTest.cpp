@@ -154,6 +154,39 @@ TEST_F(XvcLogMapVisitorTest, AMapThatIsNotWrittenGetsNoLineAndNothingLeavesTheLo
     EXPECT_EQ(visitor.GetSettings().timeFormat, 0);
 }
 
+TEST_F(XvcLogMapVisitorTest, AMapNotInMemoryIsReadFromItsFileForTheLogAndStaysUnloaded)
+{
+    settings.timeFormat = 0;
+    settings.turnOffAfterLastMoment = false;
+    // An input map that nothing has read yet: a file and no cells.
+    block->Fill(1);
+    block->map.SetFileName(LandweaveLib::File::HxFileName(dir.File("project/landuse.rst")));
+    ASSERT_TRUE(block->map.Store());
+    block->map.Unload();
+    visitor.SetSettings(settings);
+    ASSERT_TRUE(visitor.Connect(controller));
+
+    Step(Year(2010));
+    EXPECT_FALSE(block->map.IsLoaded()) << "the model's map is left as it was";
+    EXPECT_EQ(block->map.GetFileName().GetPath(), fs::path(dir.File("project/landuse.rst")));
+    EXPECT_EQ(Log(), "LegendsDir=Legends\nlanduse=Land_use_model\\run1\\Land use_2010.rst\n");
+    const HxRasterMap<int> written(
+        LandweaveLib::File::HxFileName(dir.File("log/Land_use_model/run1/Land use_2010.rst")), true,
+        LandweaveLib::MapData::EInMemory);
+    ASSERT_EQ(written.NRows(), 10u);
+    ASSERT_EQ(written.NCols(), 20u);
+    for (uint32_t r = 0; r < 10; ++r)
+        for (uint32_t c = 0; c < 20; ++c)
+            EXPECT_EQ(written(r, c), static_cast<int>((c / 7 + 1) % 3)) << r << "," << c;
+
+    // Without its file the map cannot be written: no file and no line.
+    fs::remove(dir.File("project/landuse.rst"));
+    Step(Year(2012));
+    EXPECT_FALSE(fs::exists(dir.File("log/Land_use_model/run1/Land use_2012.rst")));
+    EXPECT_EQ(Log(), "LegendsDir=Legends\nlanduse=Land_use_model\\run1\\Land use_2010.rst\n");
+    EXPECT_FALSE(block->map.IsLoaded());
+}
+
 namespace
 {
 /// A region block as the Region plug-in publishes it: the type name "RegionBlock" and the output

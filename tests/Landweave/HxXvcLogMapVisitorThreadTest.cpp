@@ -90,3 +90,56 @@ TEST(XvcLogMapVisitorThreads, SettingsSavedDuringARunTakeEffectAtTheNextPass)
     LandweaveLib::IO::HxXmlFile::Shutdown();
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
+
+TEST(XvcLogMapVisitorThreads, LoggingTurnedOnDuringARunUsesTheConnectionMadeBeforeIt)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    LandweaveLib::IO::HxXmlFile::Initialize();
+    {
+        LandweaveTest::TempDir dir;
+        HxModelController controller;
+        controller.AddModelBlock(*new AnimationTest::MapBlock(dir.File("landuse.txt"), "Land_use_model"));
+        HxXvcLogMapVisitor visitor;
+        HxXvcLogMapVisitor::Settings settings;
+        settings.maps["Land_use_model"] = {HxMapElement::MapID("LandUse")};
+        settings.logFile = dir.File("log/maps.log");
+        settings.simulationName = "run1";
+        settings.timeFormat = 0;
+        settings.turnOffAfterLastMoment = false;
+        for (int year = 2000; year < 2400; ++year)
+            settings.moments.push_back(
+                ptime(boost::gregorian::date(static_cast<unsigned short>(year), 1, 1)));
+        visitor.SetSettings(settings);
+        // As the host does when the model is ready: connected to the signal, logging nothing.
+        visitor.Attach(controller);
+        EXPECT_FALSE(visitor.IsConnected());
+        controller.m_StepDone.emit(settings.moments.front(), HxModelController::EStep);
+        EXPECT_FALSE(boost::filesystem::exists(dir.File("log")));
+
+        std::atomic<bool> started{false};
+        std::atomic<bool> turnedOn{false};
+        std::thread worker(
+            [&]
+            {
+                // Passes between the moments until logging is on, then one at a moment.
+                const ptime between(boost::gregorian::date(1990, 1, 1));
+                while (!turnedOn)
+                {
+                    controller.m_StepDone.emit(between, HxModelController::EStep);
+                    started = true;
+                }
+                controller.m_StepDone.emit(settings.moments.back(), HxModelController::EStep);
+            });
+        while (!started)
+            std::this_thread::yield();
+        // Turned on while the worker emits: the signal itself is left alone.
+        EXPECT_TRUE(visitor.Connect(controller));
+        turnedOn = true;
+        worker.join();
+        EXPECT_TRUE(
+            boost::filesystem::is_regular_file(dir.File("log/Land_use_model/run1/Land use_2399.rst")));
+        EXPECT_FALSE(boost::filesystem::exists(dir.File("log/Land_use_model/run1/Land use_2000.rst")));
+    }
+    LandweaveLib::IO::HxXmlFile::Shutdown();
+    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+}

@@ -192,3 +192,29 @@ TEST_F(LogTextOutputTest, OutputNamesCannotLeaveTheOutputFolder)
     Step(Year(2010));
     EXPECT_EQ("2010-Jan-01,3\n", Log("...csv"));
 }
+
+TEST_F(LogTextOutputTest, AStartLooksTheBlocksUpInTheModelAsItIsNow)
+{
+    b->row = {1.0};
+    c->row = {2.0};
+    settings.m_ModelBlocks = {{"B", "outB"}};
+    HxLogTextOutputCsv logger(project);
+    logger.SetSettings(settings);
+    ASSERT_TRUE(logger.StartLogging(Controller(), Controller().m_StepDone));
+
+    // The model is replaced by one whose block B is another object; the first B is gone.
+    Controller().Clear();
+    b = nullptr;
+    c = nullptr;
+    auto* replacement = new RowBlock("B");
+    replacement->row = {3.0};
+    Controller().AddModelBlock(*replacement);
+    ASSERT_TRUE(logger.StartLogging(Controller(), Controller().m_StepDone));
+    Step(Year(2010));
+    EXPECT_EQ(1, replacement->calls);
+    EXPECT_EQ("2010-Jan-01,3\n", Log("outB.csv"));
+
+    // A block that left the model is not found by the next start.
+    Controller().Clear();
+    EXPECT_FALSE(logger.StartLogging(Controller(), Controller().m_StepDone));
+}

@@ -6,6 +6,7 @@
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
+#include "LandweaveMFCUISDK/HxUIWindow.h"
 
 #include <wx/mdi.h>
 
@@ -41,6 +42,11 @@ public:
     }
 };
 
+/// The model view: a child window as model interfaces open them, its class this library's code.
+class TestView : public HxUIWindowBase
+{
+};
+
 // Construct, Destruct, OnRead, OnWrite.
 int g_Calls[4] = {0, 0, 0, 0};
 wxMDIChildFrame* g_Child = nullptr;
@@ -59,9 +65,12 @@ TEST_EXPORT HxUIManager* Construct(wxMDIParentFrame* frame, HxModelController* c
     ++g_Calls[0];
     if (frame == nullptr)
         return nullptr;
-    g_Child = new wxMDIChildFrame(frame, wxID_ANY, "Test model view");
-    g_Child->Bind(wxEVT_SIZE, [](wxSizeEvent& event) { event.Skip(); });
-    g_Child->Show();
+    auto* view = new TestView;
+    if (view->Create(frame, wxID_ANY, "Test model view"))
+    {
+        g_Child = view;
+        g_Child->Bind(wxEVT_SIZE, [](wxSizeEvent& event) { event.Skip(); });
+    }
     delete g_Manager;
     g_Manager = new Manager;
     g_Manager->SetMDIFrameWnd(frame);
