@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -219,13 +220,114 @@ private:
     std::vector<T> m_Buffer;
 };
 
-/// Tracks `count` cells on a local copy of the tracker: through the pointer, the minimum and
-/// maximum would be kept in memory for every cell, as stores to them could alias the cells.
+/// The minimum and maximum of `count` cells, none of them the no-data value when `SkipNoData`, met
+/// with `low` and `high` (neither NaN), each taken as `Track` takes them (`value < low`, `value >
+/// high`) but in any order: a NaN never enters, and among equal values only the sign of a zero may
+/// differ from what one pass in order gives. Registers of several cells at a time (GCC's vector
+/// extension, one SSE register each) take the cells in turn.
+template <bool SkipNoData, class T>
+void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
+{
+    constexpr std::size_t kBytes = 16;
+    constexpr std::size_t kWidth = kBytes / sizeof(T);
+    typedef T Vector __attribute__((vector_size(kBytes)));
+    Vector lows;
+    Vector highs;
+    Vector skipped;
+    for (std::size_t k = 0; k < kWidth; ++k)
+    {
+        lows[k] = low;
+        highs[k] = high;
+        skipped[k] = noData;
+    }
+    // Four registers of each, named so that they stay in registers.
+    Vector low0 = lows, low1 = lows, low2 = lows, low3 = lows;
+    Vector high0 = highs, high1 = highs, high2 = highs, high3 = highs;
+    const auto take = [&skipped](const T* from, Vector& lowest, Vector& highest)
+    {
+        Vector values;
+        std::memcpy(&values, from, kBytes);
+        auto lower = values < lowest;
+        auto higher = values > highest;
+        if constexpr (SkipNoData)
+        {
+            const auto counted = values != skipped;
+            lower &= counted;
+            higher &= counted;
+        }
+        lowest = lower ? values : lowest;
+        highest = higher ? values : highest;
+    };
+    std::size_t i = 0;
+    for (; i + 4 * kWidth <= count; i += 4 * kWidth)
+    {
+        take(cells + i, low0, high0);
+        take(cells + i + kWidth, low1, high1);
+        take(cells + i + 2 * kWidth, low2, high2);
+        take(cells + i + 3 * kWidth, low3, high3);
+    }
+    for (const Vector& lowest : {low0, low1, low2, low3})
+        for (std::size_t k = 0; k < kWidth; ++k)
+            low = lowest[k] < low ? lowest[k] : low;
+    for (const Vector& highest : {high0, high1, high2, high3})
+        for (std::size_t k = 0; k < kWidth; ++k)
+            high = highest[k] > high ? highest[k] : high;
+    for (; i < count; ++i)
+    {
+        const T value = cells[i];
+        if (SkipNoData && value == noData)
+            continue;
+        low = value < low ? value : low;
+        high = value > high ? value : high;
+    }
+}
+
+/// The first of `count` cells that equals zero and is not the no-data value; there is one.
+template <class T> T FirstCountedZero(const T* cells, std::size_t count, bool hasNoData, T noData)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (cells[i] == T(0) && !(hasNoData && cells[i] == noData))
+            return cells[i];
+    return T(0);
+}
+
+/// Tracks `count` cells as `Track` would one after the other, with the same minimum and maximum to
+/// the bit, but without one comparison waiting for the one before. The order of cells matters to
+/// `Track` in two ways only, both handled: a NaN counted first decides both ends for good (later
+/// NaNs compare false and change nothing); and of zeros of both signs that reach an end, the one
+/// counted first stays. Other equal values are the same value. Runs on a local copy: through the
+/// pointer, the minimum and maximum would be kept in memory for every cell, as stores to them could
+/// alias the cells.
 template <class T> void TrackCells(const T* cells, std::size_t count, HxMinMaxTracker<T>& tracker)
 {
     HxMinMaxTracker<T> local = tracker;
-    for (std::size_t i = 0; i < count; ++i)
-        local.Track(cells[i]);
+    std::size_t first = 0;
+    while (first < count && !local.m_Known)
+        local.Track(cells[first++]);
+    // Nothing compares with a NaN: one counted first stays both ends.
+    if (first == count || local.m_MinValue != local.m_MinValue)
+    {
+        tracker = local;
+        return;
+    }
+    const T* rest = cells + first;
+    const std::size_t n = count - first;
+    T minimum = local.m_MinValue;
+    T maximum = local.m_MaxValue;
+    if (local.m_HasNoDataValue)
+        CellRange<true>(rest, n, local.m_NoDataValue, minimum, maximum);
+    else
+        CellRange<false>(rest, n, local.m_NoDataValue, minimum, maximum);
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        // A zero that became an end came from the cells unless the end was zero already.
+        if (minimum == T(0) && !(local.m_MinValue == T(0)))
+            minimum = FirstCountedZero(rest, n, local.m_HasNoDataValue, local.m_NoDataValue);
+        if (maximum == T(0) && !(local.m_MaxValue == T(0)))
+            maximum = FirstCountedZero(rest, n, local.m_HasNoDataValue, local.m_NoDataValue);
+    }
+    local.m_MinValue = minimum;
+    local.m_MaxValue = maximum;
     tracker = local;
 }
 
@@ -243,23 +345,16 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, const Hx
     }
     else
     {
-        // The tracking runs on a local copy: stores to the cells could otherwise alias the tracker's
-        // minimum and maximum and keep them in memory for every cell.
-        HxMinMaxTracker<T> local = Tracked ? *tracker : HxMinMaxTracker<T>(false, T());
         for (std::size_t i = 0; i < count; ++i)
         {
-            T value;
             if constexpr (Scaled)
-                value = ConvertCellValue<T>(static_cast<double>(values[i]) * scaleOffset.m_Scale +
-                                            scaleOffset.m_Offset);
+                cells[i] = ConvertCellValue<T>(static_cast<double>(values[i]) * scaleOffset.m_Scale +
+                                               scaleOffset.m_Offset);
             else
-                value = ConvertCellValue<T>(values[i]);
-            cells[i] = value;
-            if constexpr (Tracked)
-                local.Track(value);
+                cells[i] = ConvertCellValue<T>(values[i]);
         }
         if constexpr (Tracked)
-            *tracker = local;
+            TrackCells(cells, count, *tracker);
     }
 }
 

@@ -186,8 +186,8 @@ std::string MakeTiffInBlocks(const std::string& path, int rows, int cols, const 
     GDALRasterBand* band = dataset->GetRasterBand(1);
     band->SetNoDataValue(-9999.0);
     std::vector<double> cells = values;
-    EXPECT_EQ(CE_None,
-              band->RasterIO(GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Float64, 0, 0, nullptr));
+    EXPECT_EQ(CE_None, band->RasterIO(GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Float64, 0, 0,
+                                      nullptr));
     GDALClose(GDALDataset::ToHandle(dataset));
     return path;
 }
@@ -223,8 +223,8 @@ TEST_F(TiledFileTest, EveryBlockLayoutLoadsAsGdalReadsIt)
     const uint32_t pages[] = {0, 65536};
     for (const auto& layout : layouts)
     {
-        const std::string path = MakeTiffInBlocks(dir.File(std::string(layout.name) + ".tif"), rows, cols,
-                                                  values, layout.options);
+        const std::string path =
+            MakeTiffInBlocks(dir.File(std::string(layout.name) + ".tif"), rows, cols, values, layout.options);
         const LandweaveTest::BandContents band = LandweaveTest::ReadBand(path);
         ASSERT_EQ(values, band.values) << layout.name;
         for (const uint32_t page : pages)
