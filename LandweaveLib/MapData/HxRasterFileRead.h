@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -22,8 +23,11 @@
 //   uint32_t MaxBlockRows() const;  the most rows a block holds (sizes the read buffer)
 //   uint32_t BlockCount() const;
 //   Block GetBlock(uint32_t i);     blocks in top-to-bottom order, each with FirstRow(), NRows()
-//                                   and Cells() (the block's cells, row-major); a block may hold
-//                                   a resource that it releases when it is destroyed.
+//                                   and Cells(); a block may hold a resource that it releases
+//                                   when it is destroyed
+//   void Finish(const Block&);      called once a block's cells are all stored; may throw.
+// A block's rows lie in pieces of PieceRows() consecutive rows (the last piece may be shorter),
+// the first at Cells() and each PieceStride() cells after the one before.
 
 namespace LandweaveLib::MapData::detail
 {
@@ -75,8 +79,9 @@ struct HxScaleOffset
 };
 
 /// The cells of in-memory data as a destination: blocks of consecutive rows of the contiguous
-/// row-major array, each about `kBlockBytes` long, so that a block's cells are still in the cache
-/// when they are tracked after the read.
+/// row-major array, each about `kBlockBytes` long and a whole number of `rowMultiple` rows where
+/// the map is that high, so that a block's cells are still in the cache when they are tracked
+/// after the read and the file's own blocks of rows are not split between two reads.
 template <class T> class HxContiguousCellsDestination
 {
 public:
@@ -87,16 +92,16 @@ public:
         uint32_t FirstRow() const { return m_Row; }
         uint32_t NRows() const { return m_NRows; }
         T* Cells() const { return m_Cells; }
+        uint32_t PieceRows() const { return m_NRows; }
+        std::size_t PieceStride() const { return 0; }
 
         uint32_t m_Row;
         uint32_t m_NRows;
         T* m_Cells;
     };
 
-    HxContiguousCellsDestination(uint32_t nRows, uint32_t nCols, T* cells)
-        : m_NRows(nRows), m_NCols(nCols), m_Cells(cells),
-          m_BlockRows(static_cast<uint32_t>(std::clamp<std::size_t>(
-              kBlockBytes / (std::max<std::size_t>(nCols, 1) * sizeof(T)), 1, std::max<uint32_t>(nRows, 1))))
+    HxContiguousCellsDestination(uint32_t nRows, uint32_t nCols, T* cells, uint32_t rowMultiple = 1)
+        : m_NRows(nRows), m_NCols(nCols), m_Cells(cells), m_BlockRows(BlockRows(nRows, nCols, rowMultiple))
     {
     }
 
@@ -109,8 +114,18 @@ public:
         return Block{first, std::min(m_BlockRows, m_NRows - first),
                      m_Cells + static_cast<std::size_t>(first) * m_NCols};
     }
+    void Finish(const Block& /*block*/) {}
 
 private:
+    static uint32_t BlockRows(uint32_t nRows, uint32_t nCols, uint32_t rowMultiple)
+    {
+        const std::size_t rows =
+            std::max<std::size_t>(kBlockBytes / (std::max<std::size_t>(nCols, 1) * sizeof(T)), 1);
+        const std::size_t multiple = std::max<uint32_t>(rowMultiple, 1);
+        const std::size_t aligned = (rows + multiple - 1) / multiple * multiple;
+        return static_cast<uint32_t>(std::clamp<std::size_t>(aligned, 1, std::max<uint32_t>(nRows, 1)));
+    }
+
     uint32_t m_NRows;
     uint32_t m_NCols;
     T* m_Cells;
@@ -127,6 +142,8 @@ public:
         uint32_t FirstRow() const { return m_Tile->GetFirstRow(); }
         uint32_t NRows() const { return m_Tile->NRows(); }
         T* Cells() const { return m_Tile->begin(); }
+        uint32_t PieceRows() const { return NRows(); }
+        std::size_t PieceStride() const { return 0; }
 
         typename HxTiledRasterMapData<T>::TilePtr m_Tile;
     };
@@ -137,10 +154,182 @@ public:
     uint32_t MaxBlockRows() const { return m_Data.RowsPerTile(); }
     uint32_t BlockCount() const { return m_Data.TileCount(); }
     Block GetBlock(uint32_t index) const { return Block{m_Data.GetTile(index)}; }
+    void Finish(const Block& /*block*/) {}
 
 private:
     const HxTiledRasterMapData<T>& m_Data;
 };
+
+/// The cells of tiled data as a destination that writes its temporary file instead of mapping
+/// tiles: each block is a run of whole tiles laid out as in the file (a tile's rows, then the
+/// rest of its stride, which stays zero) in a buffer of its own, written to the file in one go
+/// when it is finished. Meant for data whose tiles are not mapped yet, such as a map being read.
+template <class T> class HxTiledFileDestination
+{
+public:
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+
+    struct Block
+    {
+        uint32_t FirstRow() const { return m_FirstTile * m_RowsPerTile; }
+        uint32_t NRows() const { return m_NRows; }
+        T* Cells() const { return m_Cells; }
+        uint32_t PieceRows() const { return m_RowsPerTile; }
+        std::size_t PieceStride() const { return m_PieceStride; }
+
+        uint32_t m_FirstTile;
+        uint32_t m_RowsPerTile;
+        uint32_t m_NRows;
+        std::size_t m_PieceStride;
+        T* m_Cells;
+    };
+
+    explicit HxTiledFileDestination(const HxTiledRasterMapData<T>& data)
+        : m_Data(data), m_TilesPerBlock(static_cast<uint32_t>(std::clamp<uint64_t>(
+                            kBlockBytes / data.TileStride(), 1, std::max<uint32_t>(data.TileCount(), 1)))),
+          m_Buffer(static_cast<std::size_t>(m_TilesPerBlock * data.TileStride() / sizeof(T)))
+    {
+    }
+
+    uint32_t NCols() const { return m_Data.NCols(); }
+    uint32_t MaxBlockRows() const { return m_TilesPerBlock * m_Data.RowsPerTile(); }
+    uint32_t BlockCount() const { return (m_Data.TileCount() + m_TilesPerBlock - 1) / m_TilesPerBlock; }
+    Block GetBlock(uint32_t index)
+    {
+        const uint32_t firstTile = index * m_TilesPerBlock;
+        const uint32_t firstRow = firstTile * m_Data.RowsPerTile();
+        const uint32_t nRows = std::min(MaxBlockRows(), m_Data.NRows() - firstRow);
+        return Block{firstTile, m_Data.RowsPerTile(), nRows,
+                     static_cast<std::size_t>(m_Data.TileStride() / sizeof(T)), m_Buffer.data()};
+    }
+    /// Writes the block's tiles to the file; throws "Cannot write to temporary file." when that fails.
+    void Finish(const Block& block)
+    {
+        const uint32_t rowsPerTile = m_Data.RowsPerTile();
+        const uint32_t lastRows = block.NRows() - (block.NRows() - 1) / rowsPerTile * rowsPerTile;
+        const std::size_t bytes =
+            static_cast<std::size_t>((block.NRows() - 1) / rowsPerTile) * m_Data.TileStride() +
+            static_cast<std::size_t>(lastRows) * m_Data.NCols() * sizeof(T);
+        m_Data.m_File->Write(static_cast<int64_t>(block.m_FirstTile * m_Data.TileStride()), m_Buffer.data(),
+                             bytes);
+    }
+
+private:
+    const HxTiledRasterMapData<T>& m_Data;
+    uint32_t m_TilesPerBlock;
+    std::vector<T> m_Buffer;
+};
+
+/// The minimum and maximum of `count` cells, none of them the no-data value when `SkipNoData`, met
+/// with `low` and `high` (neither NaN), each taken as `Track` takes them (`value < low`, `value >
+/// high`) but in any order: a NaN never enters, and among equal values only the sign of a zero may
+/// differ from what one pass in order gives. Registers of several cells at a time (GCC's vector
+/// extension, one SSE register each) take the cells in turn.
+template <bool SkipNoData, class T>
+void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
+{
+    constexpr std::size_t kBytes = 16;
+    constexpr std::size_t kWidth = kBytes / sizeof(T);
+    typedef T Vector __attribute__((vector_size(kBytes)));
+    Vector lows;
+    Vector highs;
+    Vector skipped;
+    for (std::size_t k = 0; k < kWidth; ++k)
+    {
+        lows[k] = low;
+        highs[k] = high;
+        skipped[k] = noData;
+    }
+    // Four registers of each, named so that they stay in registers.
+    Vector low0 = lows, low1 = lows, low2 = lows, low3 = lows;
+    Vector high0 = highs, high1 = highs, high2 = highs, high3 = highs;
+    const auto take = [&skipped](const T* from, Vector& lowest, Vector& highest)
+    {
+        Vector values;
+        std::memcpy(&values, from, kBytes);
+        auto lower = values < lowest;
+        auto higher = values > highest;
+        if constexpr (SkipNoData)
+        {
+            const auto counted = values != skipped;
+            lower &= counted;
+            higher &= counted;
+        }
+        lowest = lower ? values : lowest;
+        highest = higher ? values : highest;
+    };
+    std::size_t i = 0;
+    for (; i + 4 * kWidth <= count; i += 4 * kWidth)
+    {
+        take(cells + i, low0, high0);
+        take(cells + i + kWidth, low1, high1);
+        take(cells + i + 2 * kWidth, low2, high2);
+        take(cells + i + 3 * kWidth, low3, high3);
+    }
+    for (const Vector& lowest : {low0, low1, low2, low3})
+        for (std::size_t k = 0; k < kWidth; ++k)
+            low = lowest[k] < low ? lowest[k] : low;
+    for (const Vector& highest : {high0, high1, high2, high3})
+        for (std::size_t k = 0; k < kWidth; ++k)
+            high = highest[k] > high ? highest[k] : high;
+    for (; i < count; ++i)
+    {
+        const T value = cells[i];
+        if (SkipNoData && value == noData)
+            continue;
+        low = value < low ? value : low;
+        high = value > high ? value : high;
+    }
+}
+
+/// The first of `count` cells that equals zero and is not the no-data value; there is one.
+template <class T> T FirstCountedZero(const T* cells, std::size_t count, bool hasNoData, T noData)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (cells[i] == T(0) && !(hasNoData && cells[i] == noData))
+            return cells[i];
+    return T(0);
+}
+
+/// Tracks `count` cells as `Track` would one after the other, with the same minimum and maximum to
+/// the bit, but without one comparison waiting for the one before. The order of cells matters to
+/// `Track` in two ways only, both handled: a NaN counted first decides both ends for good (later
+/// NaNs compare false and change nothing); and of zeros of both signs that reach an end, the one
+/// counted first stays. Other equal values are the same value. Runs on a local copy: through the
+/// pointer, the minimum and maximum would be kept in memory for every cell, as stores to them could
+/// alias the cells.
+template <class T> void TrackCells(const T* cells, std::size_t count, HxMinMaxTracker<T>& tracker)
+{
+    HxMinMaxTracker<T> local = tracker;
+    std::size_t first = 0;
+    while (first < count && !local.m_Known)
+        local.Track(cells[first++]);
+    // Nothing compares with a NaN: one counted first stays both ends.
+    if (first == count || local.m_MinValue != local.m_MinValue)
+    {
+        tracker = local;
+        return;
+    }
+    const T* rest = cells + first;
+    const std::size_t n = count - first;
+    T minimum = local.m_MinValue;
+    T maximum = local.m_MaxValue;
+    if (local.m_HasNoDataValue)
+        CellRange<true>(rest, n, local.m_NoDataValue, minimum, maximum);
+    else
+        CellRange<false>(rest, n, local.m_NoDataValue, minimum, maximum);
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        // A zero that became an end came from the cells unless the end was zero already.
+        if (minimum == T(0) && !(local.m_MinValue == T(0)))
+            minimum = FirstCountedZero(rest, n, local.m_HasNoDataValue, local.m_NoDataValue);
+        if (maximum == T(0) && !(local.m_MaxValue == T(0)))
+            maximum = FirstCountedZero(rest, n, local.m_HasNoDataValue, local.m_NoDataValue);
+    }
+    local.m_MinValue = minimum;
+    local.m_MaxValue = maximum;
+    tracker = local;
+}
 
 /// Stores `count` values of the band's own type as cells, scaling and tracking as the variant says.
 /// Each variant is its own loop, so the plain copy tests nothing per cell.
@@ -156,29 +345,62 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, const Hx
     }
     else
     {
-        // The tracking runs on a local copy: stores to the cells could otherwise alias the tracker's
-        // minimum and maximum and keep them in memory for every cell.
-        HxMinMaxTracker<T> local = Tracked ? *tracker : HxMinMaxTracker<T>(false, T());
         for (std::size_t i = 0; i < count; ++i)
         {
-            T value;
             if constexpr (Scaled)
-                value = ConvertCellValue<T>(static_cast<double>(values[i]) * scaleOffset.m_Scale +
-                                            scaleOffset.m_Offset);
+                cells[i] = ConvertCellValue<T>(static_cast<double>(values[i]) * scaleOffset.m_Scale +
+                                               scaleOffset.m_Offset);
             else
-                value = ConvertCellValue<T>(values[i]);
-            cells[i] = value;
-            if constexpr (Tracked)
-                local.Track(value);
+                cells[i] = ConvertCellValue<T>(values[i]);
         }
         if constexpr (Tracked)
-            *tracker = local;
+            TrackCells(cells, count, *tracker);
     }
 }
 
-/// Copies the band, whose values are of type `Source`, block by block into the destination: one
-/// `RasterIO` per block. Values of the cell type itself without scaling are read straight into the
-/// cells, with no buffer and no second copy. A failing `RasterIO` ends the copy with its code; the
+/// Reads `nRows` rows of the band from `firstRow` on, in its own type `Source`, into `values`, each
+/// row `lineValues` values after the one before. The band's own blocks that span its width and lie
+/// wholly inside the rows are read with `ReadBlock` straight into place, without passing through
+/// GDAL's block cache and its copy; the rows before and after them with `RasterIO`. Answers the
+/// first failure.
+template <class Source>
+CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uint32_t nCols, Source* values,
+                    std::size_t lineValues)
+{
+    const auto rasterIO = [&](uint32_t from, uint32_t to)
+    {
+        if (from >= to)
+            return CE_None;
+        return band.RasterIO(GF_Read, 0, static_cast<int>(from), static_cast<int>(nCols),
+                             static_cast<int>(to - from), values + (from - firstRow) * lineValues,
+                             static_cast<int>(nCols), static_cast<int>(to - from),
+                             HxCellTraits<Source>::gdalType, static_cast<GSpacing>(sizeof(Source)),
+                             static_cast<GSpacing>(lineValues * sizeof(Source)), nullptr);
+    };
+    const uint32_t end = firstRow + nRows;
+    int blockCols = 0;
+    int blockRows = 0;
+    band.GetBlockSize(&blockCols, &blockRows);
+    // A block's rows are contiguous, so blocks of several rows go into place only where the rows are.
+    if (blockCols <= 0 || blockRows <= 0 || static_cast<uint32_t>(blockCols) != nCols ||
+        (blockRows > 1 && lineValues != nCols))
+        return rasterIO(firstRow, end);
+    const uint32_t height = static_cast<uint32_t>(blockRows);
+    const uint32_t firstBlock = (firstRow + height - 1) / height;
+    const uint32_t endBlock = end / height;
+    if (firstBlock >= endBlock)
+        return rasterIO(firstRow, end);
+    CPLErr result = rasterIO(firstRow, firstBlock * height);
+    for (uint32_t b = firstBlock; b < endBlock && result == CE_None; ++b)
+        result = band.ReadBlock(0, static_cast<int>(b), values + (b * height - firstRow) * lineValues);
+    if (result == CE_None)
+        result = rasterIO(endBlock * height, end);
+    return result;
+}
+
+/// Copies the band, whose values are of type `Source`, block by block into the destination, in the
+/// order of the band's rows. Values of the cell type itself without scaling are read straight into
+/// the cells, with no buffer and no second copy. A failing read ends the copy with its code; the
 /// blocks before it are filled, that block and the later ones keep what they held, or part of the
 /// read.
 template <class Source, bool Scaled, bool Tracked, class T, class Destination>
@@ -193,27 +415,43 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScale
     {
         const auto block = destination.GetBlock(i);
         const uint32_t nRows = block.NRows();
-        const std::size_t count = static_cast<std::size_t>(nCols) * nRows;
-        void* target = direct ? static_cast<void*>(block.Cells()) : static_cast<void*>(buffer.data());
-        const CPLErr result =
-            band.RasterIO(GF_Read, 0, static_cast<int>(block.FirstRow()), static_cast<int>(nCols),
-                          static_cast<int>(nRows), target, static_cast<int>(nCols), static_cast<int>(nRows),
-                          HxCellTraits<Source>::gdalType, 0, 0, nullptr);
-        if (result != CE_None)
-            return result;
+        const uint32_t pieceRows = std::max<uint32_t>(block.PieceRows(), 1);
+        const uint32_t pieces = (nRows + pieceRows - 1) / pieceRows;
+        const auto piece = [&](uint32_t p)
+        {
+            return block.Cells() + p * block.PieceStride();
+        };
+        const auto rowsOf = [&](uint32_t p)
+        {
+            return std::min(pieceRows, nRows - p * pieceRows);
+        };
+        CPLErr result = CE_None;
         if constexpr (direct)
         {
+            // Pieces of one row each are rows a stride apart: one read covers them all.
+            if (pieces == 1 || pieceRows == 1)
+                result = ReadBandRows(band, block.FirstRow(), nRows, nCols, block.Cells(),
+                                      pieces == 1 ? nCols : block.PieceStride());
+            for (uint32_t p = 0; p < pieces && pieceRows > 1 && pieces > 1 && result == CE_None; ++p)
+                result =
+                    ReadBandRows(band, block.FirstRow() + p * pieceRows, rowsOf(p), nCols, piece(p), nCols);
+            if (result != CE_None)
+                return result;
             if constexpr (Tracked)
-            {
-                const T* cells = block.Cells();
-                for (std::size_t c = 0; c < count; ++c)
-                    tracker->Track(cells[c]);
-            }
+                for (uint32_t p = 0; p < pieces; ++p)
+                    TrackCells(piece(p), static_cast<std::size_t>(nCols) * rowsOf(p), *tracker);
         }
         else
         {
-            StoreBandValues<Scaled, Tracked>(buffer.data(), block.Cells(), count, scaleOffset, tracker);
+            result = ReadBandRows(band, block.FirstRow(), nRows, nCols, buffer.data(), nCols);
+            if (result != CE_None)
+                return result;
+            for (uint32_t p = 0; p < pieces; ++p)
+                StoreBandValues<Scaled, Tracked>(
+                    buffer.data() + static_cast<std::size_t>(p) * pieceRows * nCols, piece(p),
+                    static_cast<std::size_t>(nCols) * rowsOf(p), scaleOffset, tracker);
         }
+        destination.Finish(block);
     }
     return CE_None;
 }
@@ -273,7 +511,17 @@ template <class T>
 int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,
                    HxMinMaxTracker<T>* tracker, const HxScaleOffset* scaleOffset)
 {
-    HxContiguousCellsDestination<T> destination(nRows, nCols, cells);
+    // Cells read straight from the file take whole blocks of the file's rows at a time; converted
+    // cells keep blocks of their own size, which bounds the read buffer.
+    int blockCols = 0;
+    int blockRows = 0;
+    band.GetBlockSize(&blockCols, &blockRows);
+    const bool direct = !scaleOffset && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
+    const uint32_t rowMultiple =
+        direct && blockCols > 0 && static_cast<uint32_t>(blockCols) == nCols && blockRows > 0
+            ? static_cast<uint32_t>(blockRows)
+            : 1;
+    HxContiguousCellsDestination<T> destination(nRows, nCols, cells, rowMultiple);
     return ReadRasterBand(destination, band, tracker, scaleOffset);
 }
 

@@ -81,7 +81,9 @@ void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
     std::optional<detail::HxMinMaxTracker<T>> tracker;
     if (!minMaxKnown)
         tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
-    detail::HxTiledCellsDestination<T> destination(*this);
+    // No tile is mapped yet: the cells go to the file through a buffer, so the read pays for no
+    // view, no first-write fault in one and no unmapping when the map goes.
+    detail::HxTiledFileDestination<T> destination(*this);
     if (detail::ReadRasterBand(destination, band, tracker ? &*tracker : nullptr,
                                scaled ? &scaleOffset : nullptr) != CE_None)
         throw std::runtime_error((direct ? "Cannot read from dataset '" : "Cannot copy data from dataset '") +

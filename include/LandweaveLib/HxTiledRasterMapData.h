@@ -22,6 +22,7 @@ namespace detail
 {
 template <class T, class Value> class HxTiledCellIterator;
 template <class T> class HxTiledCellsDestination;
+template <class T> class HxTiledFileDestination;
 struct HxTiledRasterMapDataCopyPolicy;
 } // namespace detail
 
@@ -334,6 +335,7 @@ protected:
 private:
     template <class, class> friend class detail::HxTiledCellIterator;
     friend class detail::HxTiledCellsDestination<T>;
+    friend class detail::HxTiledFileDestination<T>;
     friend struct detail::HxTiledRasterMapDataCopyPolicy;
 
     // Sets the geometry from the row and column counts and answers the size of the file.

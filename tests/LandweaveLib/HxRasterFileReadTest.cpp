@@ -1,3 +1,4 @@
+#include "MapData/HxRasterFileRead.h"
 #include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxCellConversion.h"
 #include "LandweaveLib/HxFileName.h"
@@ -12,9 +13,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -400,6 +403,107 @@ TEST_F(RasterFileTest, NaNCountedFirstMakesMinimumAndMaximumNaN)
     HxRasterMap<float> later(HxFileName(MakeGeoTiff(dir.File("later.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(1.0f, later.GetMinValue()) << "a later NaN changes nothing";
     EXPECT_EQ(5.0f, later.GetMaxValue());
+}
+
+namespace
+{
+using LandweaveLib::MapData::detail::HxMinMaxTracker;
+
+// Whether two trackers agree to the bit: the sign of a zero and a NaN count.
+template <class T> bool SameTracker(const HxMinMaxTracker<T>& a, const HxMinMaxTracker<T>& b)
+{
+    return a.m_Known == b.m_Known && std::memcmp(&a.m_MinValue, &b.m_MinValue, sizeof(T)) == 0 &&
+           std::memcmp(&a.m_MaxValue, &b.m_MaxValue, sizeof(T)) == 0;
+}
+
+// Tracks random runs of `pool` values, some already tracked one at a time before, with every
+// no-data choice, with `TrackCells` and with `Track` cell by cell.
+template <class T> void ExpectTrackCellsLikeTrack(const std::vector<T>& pool, const std::vector<T>& noData)
+{
+    std::mt19937 random(7);
+    const std::size_t lengths[] = {0, 1, 2, 15, 16, 17, 63, 64, 65, 200, 1000};
+    for (const std::size_t length : lengths)
+        for (int run = 0; run < 40; ++run)
+            for (std::size_t n = 0; n <= noData.size(); ++n)
+            {
+                std::vector<T> cells(length);
+                for (T& cell : cells)
+                    cell = pool[random() % pool.size()];
+                // Now and then one value fills most cells, as maps are.
+                if (run % 4 == 0)
+                    for (T& cell : cells)
+                        if (random() % 8 != 0)
+                            cell = pool[run % pool.size()];
+                const bool hasNoData = n < noData.size();
+                HxMinMaxTracker<T> one(hasNoData, hasNoData ? noData[n] : T());
+                const std::size_t before = length == 0 ? 0 : random() % 3 == 0 ? random() % length : 0;
+                for (std::size_t i = 0; i < before; ++i)
+                    one.Track(cells[i]);
+                HxMinMaxTracker<T> many = one;
+                for (std::size_t i = before; i < length; ++i)
+                    one.Track(cells[i]);
+                LandweaveLib::MapData::detail::TrackCells(cells.data() + before, length - before, many);
+                ASSERT_TRUE(SameTracker(one, many))
+                    << typeid(T).name() << " length " << length << " run " << run << " no-data " << n << ": "
+                    << many.m_MinValue << " " << many.m_MaxValue << " instead of " << one.m_MinValue << " "
+                    << one.m_MaxValue;
+            }
+}
+} // namespace
+
+TEST_F(RasterFileTest, TrackingManyCellsAtOnceMatchesOneAtATime)
+{
+    // Zeros of both signs, NaNs, infinities and the no-data value, in the order a map holds them.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ExpectTrackCellsLikeTrack<float>({0.0f, -0.0f, 1.5f, -2.0f, nan, inf, -inf, -9999.0f, 7.0f, 0.25f},
+                                     {-9999.0f, 0.0f, -0.0f, nan, 1.5f});
+    ExpectTrackCellsLikeTrack<double>({0.0, -0.0, 3.0, -3.0, kNaN, 1e300, -1e-300, -9999.0},
+                                      {-9999.0, 0.0, kNaN});
+    ExpectTrackCellsLikeTrack<unsigned char>({0, 1, 7, 200, 255}, {0, 255, 7});
+    ExpectTrackCellsLikeTrack<short>({-32768, -5, 0, 5, 32767}, {-32768, 0});
+    ExpectTrackCellsLikeTrack<unsigned short>({0, 9, 65535, 40000}, {65535});
+    ExpectTrackCellsLikeTrack<int>(
+        {std::numeric_limits<int>::min(), -1, 0, 1, std::numeric_limits<int>::max()},
+        {-1, std::numeric_limits<int>::min()});
+    ExpectTrackCellsLikeTrack<unsigned int>({0u, 1u, 4294967295u, 2147483648u}, {4294967295u});
+
+    // The rules the order keeps, one by one.
+    const struct
+    {
+        const char* name;
+        std::vector<float> cells;
+        bool signedMinimum;
+        bool signedMaximum;
+    } zeros[] = {
+        {"positive zero first stays the minimum",
+         {5, 0.0f, -0.0f, 3, -0.0f, 4, 1, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         false,
+         false},
+        {"negative zero first stays the minimum",
+         {5, -0.0f, 0.0f, 3, 0.0f, 4, 1, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         true,
+         false},
+        {"negative zero first stays the maximum",
+         {-5, -1, -2, -3, -4, -6, -7, -8, -9, -10, -11, -12, -13, -14, -0.0f, 0.0f, -1},
+         true,
+         true},
+    };
+    for (const auto& z : zeros)
+    {
+        HxMinMaxTracker<float> tracker(false, 0.0f);
+        LandweaveLib::MapData::detail::TrackCells(z.cells.data(), z.cells.size(), tracker);
+        if (z.signedMaximum)
+        {
+            EXPECT_EQ(0.0f, tracker.m_MaxValue) << z.name;
+            EXPECT_TRUE(std::signbit(tracker.m_MaxValue)) << z.name;
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, tracker.m_MinValue) << z.name;
+            EXPECT_EQ(z.signedMinimum, std::signbit(tracker.m_MinValue)) << z.name;
+        }
+    }
 }
 
 TEST_F(RasterFileTest, ScaleAndOffsetApplyToCellsOnly)

@@ -167,6 +167,90 @@ TEST_F(TiledFileTest, EveryFixtureLoadsTiledAsInMemory)
     EXPECT_TRUE(boost::filesystem::is_empty(LandweaveLib::MapData::g_RasterMapCacheDirectory));
 }
 
+namespace
+{
+// A Float32 GeoTIFF whose cells lie in the blocks that `options` ask for (strips of some rows, or
+// tiles), with the no-data value -9999.
+std::string MakeTiffInBlocks(const std::string& path, int rows, int cols, const std::vector<double>& values,
+                             const std::vector<std::string>& options)
+{
+    std::vector<char*> list;
+    for (const std::string& option : options)
+        list.push_back(const_cast<char*>(option.c_str()));
+    list.push_back(nullptr);
+    GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+        path.c_str(), cols, rows, 1, GDT_Float32, list.data());
+    EXPECT_NE(nullptr, dataset);
+    double transform[6] = {0.0, 1.0, 0.0, static_cast<double>(rows), 0.0, -1.0};
+    dataset->SetGeoTransform(transform);
+    GDALRasterBand* band = dataset->GetRasterBand(1);
+    band->SetNoDataValue(-9999.0);
+    std::vector<double> cells = values;
+    EXPECT_EQ(CE_None, band->RasterIO(GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Float64, 0, 0,
+                                      nullptr));
+    GDALClose(GDALDataset::ToHandle(dataset));
+    return path;
+}
+} // namespace
+
+TEST_F(TiledFileTest, EveryBlockLayoutLoadsAsGdalReadsIt)
+{
+    // 150 rows of 1000 floats: tiles of one row (the system's page) or of 16 rows with a gap before
+    // the next (pages of 64 KiB), several tiles and several reads a map, a short last tile.
+    const int rows = 150;
+    const int cols = 1000;
+    std::vector<double> values;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            values.push_back(((r * 131 + c * 17) % 997) * 0.25 - 50.0);
+    values[5] = -9999.0;
+    values[77 * cols + 3] = -9999.0;
+    values[149 * cols + 999] = -80.5; // the minimum in the last cell
+    values[0] = 900.0;                // the maximum in the first
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+    } layouts[] = {
+        {"strips of one row", {"BLOCKYSIZE=1"}},
+        {"strips of three rows", {"BLOCKYSIZE=3"}},
+        {"strips of 64 rows", {"BLOCKYSIZE=64"}},
+        {"one strip", {"BLOCKYSIZE=150"}},
+        {"tiles", {"TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=32"}},
+        {"tiles wider than the map", {"TILED=YES", "BLOCKXSIZE=1008", "BLOCKYSIZE=16"}},
+    };
+    const uint32_t pages[] = {0, 65536};
+    for (const auto& layout : layouts)
+    {
+        const std::string path =
+            MakeTiffInBlocks(dir.File(std::string(layout.name) + ".tif"), rows, cols, values, layout.options);
+        const LandweaveTest::BandContents band = LandweaveTest::ReadBand(path);
+        ASSERT_EQ(values, band.values) << layout.name;
+        for (const uint32_t page : pages)
+        {
+            LandweaveLib::IO::HxMemoryMappedTemporaryFile::SetPageSizeForTesting(page);
+            for (const auto kind : {EInMemory, ETiled})
+            {
+                SCOPED_TRACE(std::string(layout.name) + (kind == ETiled ? ", tiled" : ", in memory") +
+                             ", page " + std::to_string(page));
+                // Float cells read straight from the band, double cells through the conversion.
+                const HxRasterMap<float> floats(HxFileName(path), true, kind);
+                const HxRasterMap<double> doubles(HxFileName(path), true, kind);
+                EXPECT_EQ(values, Cells(floats));
+                EXPECT_EQ(values, Cells(doubles));
+                EXPECT_EQ(-80.5f, floats.GetMinValue());
+                EXPECT_EQ(900.0f, floats.GetMaxValue());
+                EXPECT_EQ(-80.5, doubles.GetMinValue());
+                EXPECT_EQ(900.0, doubles.GetMaxValue());
+                EXPECT_EQ(-9999.0f, floats.GetNoDataValue());
+            }
+            LandweaveLib::IO::HxMemoryMappedTemporaryFile::SetPageSizeForTesting(0);
+        }
+    }
+    EXPECT_TRUE(boost::filesystem::is_empty(LandweaveLib::MapData::g_RasterMapCacheDirectory));
+}
+
 TEST_F(TiledFileTest, DirectReadsTakeTheRangeFromTheCells)
 {
     // Float cells of a Float32 band without statistics: read straight into the tiles.
