@@ -225,6 +225,7 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
                 text += name + "\n";
             throw HxLandweaveSDKException(SourceName, __LINE__, 1003, text);
         }
+        m_Scheduler->ReserveRelations(relations.size());
         for (const HxVariableRelation& relation : relations)
         {
             try
