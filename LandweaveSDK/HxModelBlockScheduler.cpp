@@ -83,7 +83,8 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 
 // Scheduler
 
-HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks)
+HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks,
+                                             std::size_t expectedRelations)
     : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
       m_NodeCount(3 * m_BlockCount), m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64),
       m_Label(m_NodeCount), m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
@@ -106,8 +107,9 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
         m_BlockIndex.emplace(m_ModelBlocks[i], i);
         m_BlockIndexById.emplace(m_ModelBlocks[i]->GetXmlID(), i);
     }
-    m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount));
-    m_Direct.reserve(3 * static_cast<std::size_t>(m_BlockCount));
+    m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
+    m_Direct.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
+    m_Relations.reserve(expectedRelations);
     const HxVariableRelation none;
     for (int i = 0; i < m_BlockCount; ++i)
     {

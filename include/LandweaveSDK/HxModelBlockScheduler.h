@@ -72,8 +72,10 @@ public:
     };
 
     /// Enters the implicit rules of every block: time lines before accumulating variables, time
-    /// lines before transitory variables, accumulating before transitory variables.
-    explicit HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks);
+    /// lines before transitory variables, accumulating before transitory variables. Makes room for
+    /// `expectedRelations` relations as `ReserveRelations` does.
+    explicit HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks,
+                                   std::size_t expectedRelations = 0);
     HxModelBlockScheduler(const HxModelBlockScheduler&) = delete;
     HxModelBlockScheduler& operator=(const HxModelBlockScheduler&) = delete;
     virtual ~HxModelBlockScheduler();
