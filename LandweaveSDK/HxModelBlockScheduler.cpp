@@ -83,13 +83,15 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 
 // Scheduler
 
-HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks)
+HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks,
+                                             std::size_t expectedRelations)
     : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
       m_NodeCount(3 * m_BlockCount), m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64),
       m_Label(m_NodeCount), m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
       m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
-      m_DirectBefore(m_NodeCount), m_DirectAfter(m_NodeCount), m_Visited(m_NodeCount, 0), m_Stamp(0),
-      m_AdjacencyDirty(true), m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
+      m_FirstBefore(m_NodeCount, -1), m_LastBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1),
+      m_LastAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0), m_AdjacencyDirty(true),
+      m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
 {
     const std::uint64_t spacing = (std::uint64_t(1) << 62) / (static_cast<std::uint64_t>(m_NodeCount) + 1);
     for (int node = 0; node < m_NodeCount; ++node)
@@ -98,12 +100,16 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
         m_Previous[node] = node - 1;
         m_Next[node] = node + 1 < m_NodeCount ? node + 1 : -1;
     }
+    m_BlockIndex.reserve(static_cast<std::size_t>(m_BlockCount));
+    m_BlockIndexById.reserve(static_cast<std::size_t>(m_BlockCount));
     for (int i = 0; i < m_BlockCount; ++i)
     {
         m_BlockIndex.emplace(m_ModelBlocks[i], i);
         m_BlockIndexById.emplace(m_ModelBlocks[i]->GetXmlID(), i);
     }
-    m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount));
+    m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
+    m_Direct.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
+    m_Relations.reserve(expectedRelations);
     const HxVariableRelation none;
     for (int i = 0; i < m_BlockCount; ++i)
     {
@@ -197,12 +203,12 @@ void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
         throw IncompatibleRelationError(DescribeIncompatibility());
 }
 
-const std::pair<std::int32_t, bool>* HxModelBlockScheduler::FindDirect(int from, int to) const
+const HxModelBlockScheduler::Direct* HxModelBlockScheduler::FindDirect(int from, int to) const
 {
-    for (const auto& before : m_DirectBefore[to])
+    for (std::int32_t e = m_FirstBefore[to]; e >= 0; e = m_Direct[e].nextBefore)
     {
-        if (before.first == from)
-            return &before;
+        if (m_Direct[e].from == from)
+            return &m_Direct[e];
     }
     return nullptr;
 }
@@ -212,10 +218,10 @@ std::uint8_t HxModelBlockScheduler::GetOrdering(int from, int to) const
     if (!Reaches(from, to))
         return 0;
     // Implied: the ordering followed from others before it was entered, or was never entered.
-    const std::pair<std::int32_t, bool>* direct = FindDirect(from, to);
+    const Direct* direct = FindDirect(from, to);
     if (direct == nullptr)
         return 2;
-    return direct->second ? 3 : 1;
+    return direct->implied ? 3 : 1;
 }
 
 std::uint32_t HxModelBlockScheduler::NextStamp() const
@@ -241,8 +247,9 @@ bool HxModelBlockScheduler::Reaches(int from, int to) const
     {
         const std::int32_t a = m_Pending.back();
         m_Pending.pop_back();
-        for (std::int32_t b : m_DirectAfter[a])
+        for (std::int32_t e = m_FirstAfter[a]; e >= 0; e = m_Direct[e].nextAfter)
         {
+            const std::int32_t b = m_Direct[e].to;
             if (b == to)
                 return true;
             if (m_Label[b] < bound && m_Visited[b] != stamp)
@@ -370,8 +377,9 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
                 MoveAfter(node, m_Previous[to]);
             return true;
         }
-        for (std::int32_t b : m_DirectAfter[after[nextAfter++]])
+        for (std::int32_t e = m_FirstAfter[after[nextAfter++]]; e >= 0; e = m_Direct[e].nextAfter)
         {
+            const std::int32_t b = m_Direct[e].to;
             if (m_Visited[b] == backward)
                 return false;
             if (m_Label[b] < upper && m_Visited[b] != forward)
@@ -380,14 +388,15 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
                 after.push_back(b);
             }
         }
-        for (const auto& a : m_DirectBefore[before[nextBefore++]])
+        for (std::int32_t e = m_FirstBefore[before[nextBefore++]]; e >= 0; e = m_Direct[e].nextBefore)
         {
-            if (m_Visited[a.first] == forward)
+            const std::int32_t a = m_Direct[e].from;
+            if (m_Visited[a] == forward)
                 return false;
-            if (m_Label[a.first] > lower && m_Visited[a.first] != backward)
+            if (m_Label[a] > lower && m_Visited[a] != backward)
             {
-                m_Visited[a.first] = backward;
-                before.push_back(a.first);
+                m_Visited[a] = backward;
+                before.push_back(a);
             }
         }
     }
@@ -408,10 +417,28 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
     }
     m_AdjacencyDirty = true;
     if (!m_ReasonsCleared)
-        m_Entries.push_back(entry);
+    {
+        if (entry.ruleBlock != nullptr)
+            m_Entries.push_back({from, to, -1 - entry.ruleIndex});
+        else
+        {
+            m_Entries.push_back({from, to, static_cast<std::int32_t>(m_Relations.size())});
+            m_Relations.push_back(entry.relation);
+        }
+    }
     const bool implied = !against && Reaches(from, to);
-    m_DirectBefore[to].emplace_back(from, implied);
-    m_DirectAfter[from].push_back(to);
+    const auto e = static_cast<std::int32_t>(m_Direct.size());
+    m_Direct.push_back(Direct{from, to, -1, -1, implied});
+    if (m_LastBefore[to] >= 0)
+        m_Direct[m_LastBefore[to]].nextBefore = e;
+    else
+        m_FirstBefore[to] = e;
+    m_LastBefore[to] = e;
+    if (m_LastAfter[from] >= 0)
+        m_Direct[m_LastAfter[from]].nextAfter = e;
+    else
+        m_FirstAfter[from] = e;
+    m_LastAfter[from] = e;
     return true;
 }
 
@@ -420,8 +447,11 @@ std::string HxModelBlockScheduler::DescribeIncompatibility() const
     std::string text = IncompatibleHeader;
     if (!m_Rejected)
         return text;
+    std::vector<Entry> expanded;
+    CollectReasons(m_Rejected->to, m_Rejected->from, expanded);
     std::vector<const Entry*> reasons(1, m_Rejected.get());
-    CollectReasons(m_Rejected->to, m_Rejected->from, reasons);
+    for (const Entry& entry : expanded)
+        reasons.push_back(&entry);
     for (const Entry* reason : reasons)
     {
         if (reason->ruleBlock == nullptr)
@@ -438,8 +468,16 @@ std::string HxModelBlockScheduler::DescribeIncompatibility() const
     return text;
 }
 
+HxModelBlockScheduler::Entry HxModelBlockScheduler::Expand(const KeptEntry& kept) const
+{
+    if (kept.source >= 0)
+        return Entry{kept.from, kept.to, m_Relations[static_cast<std::size_t>(kept.source)], nullptr, -1};
+    return Entry{kept.from, kept.to, HxVariableRelation(), m_ModelBlocks[kept.from % m_BlockCount],
+                 -1 - kept.source};
+}
+
 void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to,
-                                           std::vector<const Entry*>& reasons) const
+                                           std::vector<Entry>& reasons) const
 {
     // The entry that first made `from` come before `to` is the one whose position is the least,
     // over all paths of entered orderings, of the latest entry on the path: a widest-path search
@@ -476,11 +514,24 @@ void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to,
     }
     if (latest[to] == none)
         return;
-    const Entry& entry = m_Entries[latest[to]];
-    reasons.push_back(&entry);
+    const Entry entry = Expand(m_Entries[latest[to]]);
+    reasons.push_back(entry);
     // Both parts were in place before the entry: each takes an earlier one, so this ends.
     CollectReasons(from, entry.from, reasons);
     CollectReasons(entry.to, to, reasons);
+}
+
+void HxModelBlockScheduler::ReserveRelations(std::size_t count)
+{
+    if (m_ReasonsCleared)
+        return;
+    // Room for at least twice the entries so far, so that many small reservations stay linear.
+    if (m_Entries.capacity() - m_Entries.size() < count)
+        m_Entries.reserve(std::max(m_Entries.size() + count, 2 * m_Entries.size()));
+    if (m_Direct.capacity() - m_Direct.size() < count)
+        m_Direct.reserve(std::max(m_Direct.size() + count, 2 * m_Direct.size()));
+    if (m_Relations.capacity() - m_Relations.size() < count)
+        m_Relations.reserve(std::max(m_Relations.size() + count, 2 * m_Relations.size()));
 }
 
 void HxModelBlockScheduler::ClearReasons()
@@ -488,6 +539,8 @@ void HxModelBlockScheduler::ClearReasons()
     m_ReasonsCleared = true;
     m_Entries.clear();
     m_Entries.shrink_to_fit();
+    m_Relations.clear();
+    m_Relations.shrink_to_fit();
     m_Rejected.reset();
 }
 
@@ -498,8 +551,8 @@ void HxModelBlockScheduler::RebuildAdjacency()
     // Both lists in ascending node order.
     for (int b = 0; b < m_NodeCount; ++b)
     {
-        for (const auto& before : m_DirectBefore[b])
-            m_Predecessors[b].push_back(before.first);
+        for (std::int32_t e = m_FirstBefore[b]; e >= 0; e = m_Direct[e].nextBefore)
+            m_Predecessors[b].push_back(m_Direct[e].from);
         std::sort(m_Predecessors[b].begin(), m_Predecessors[b].end());
         for (std::int32_t a : m_Predecessors[b])
             m_Successors[a].push_back(b);

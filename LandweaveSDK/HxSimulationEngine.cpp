@@ -204,7 +204,9 @@ bool HxSimulationEngine::IsInModelBlocks(const HxElementaryModelBlock* modelBloc
 
 void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controller)
 {
-    m_Scheduler.reset(new HxModelBlockScheduler(controller.GetElementaryModelBlocks()));
+    // About one relation per connection.
+    m_Scheduler.reset(new HxModelBlockScheduler(controller.GetElementaryModelBlocks(),
+                                                controller.GetModelConnections().size()));
     // The block list keeps its blocks until the derivation succeeds; only its index follows the new
     // scheduler.
     SetModelBlocks(std::vector<HxElementaryModelBlock*>(m_ModelBlocks));
@@ -225,6 +227,7 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
                 text += name + "\n";
             throw HxLandweaveSDKException(SourceName, __LINE__, 1003, text);
         }
+        m_Scheduler->ReserveRelations(relations.size());
         for (const HxVariableRelation& relation : relations)
         {
             try

@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxRasterMap.h"
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -8,6 +9,26 @@ namespace LandweaveLib::MapData
 {
 
 HxRasterMapType g_RasterMapDefaultType = EInMemory;
+
+namespace detail
+{
+namespace
+{
+thread_local std::exception_ptr t_KeptCellError;
+}
+
+void KeepCellError() noexcept
+{
+    t_KeptCellError = std::current_exception();
+}
+
+void ThrowKeptCellError()
+{
+    std::exception_ptr error;
+    std::swap(error, t_KeptCellError);
+    std::rethrow_exception(error);
+}
+} // namespace detail
 
 template <class T> HxRasterMap<T>::HxRasterMap(HxRasterMapType type) : m_Type(type) {}
 
@@ -211,6 +232,56 @@ template <class T> T HxRasterMap<T>::ReadOtherCell(uint32_t row, uint32_t col) c
     default:
         return InMemory()(row, col);
     }
+}
+
+template <class T>
+std::unique_ptr<typename HxRasterMap<T>::CellIterator::Other>
+HxRasterMap<T>::OtherIterator(OtherPosition where, uint32_t row, uint32_t col)
+{
+    using Other = typename CellIterator::Other;
+    if (m_Type == ETiled)
+    {
+        HxTiledRasterMapData<T>& data = Tiled();
+        if (where == EAtEnd)
+            return std::make_unique<Other>(std::in_place_index<0>, data.end());
+        if (where == EAtRow)
+            return std::make_unique<Other>(std::in_place_index<0>, data.beginRow(row));
+        return std::make_unique<Other>(std::in_place_index<0>,
+                                       data.beginRow(row) + static_cast<int32_t>(col));
+    }
+    HxCallbackRasterMapData<T>& data = Callback();
+    if (where == EAtEnd)
+        return std::make_unique<Other>(std::in_place_index<1>, data.end());
+    if (where == EAtRow)
+        return std::make_unique<Other>(std::in_place_index<1>, data.beginRow(row));
+    auto it = data.begin();
+    it.Advance(static_cast<int32_t>(row), static_cast<int32_t>(col));
+    return std::make_unique<Other>(std::in_place_index<1>, std::move(it));
+}
+
+template <class T>
+std::unique_ptr<typename HxRasterMap<T>::ConstCellIterator::Other>
+HxRasterMap<T>::OtherIterator(OtherPosition where, uint32_t row, uint32_t col) const
+{
+    using Other = typename ConstCellIterator::Other;
+    if (m_Type == ETiled)
+    {
+        const HxTiledRasterMapData<T>& data = Tiled();
+        if (where == EAtEnd)
+            return std::make_unique<Other>(std::in_place_index<0>, data.end());
+        if (where == EAtRow)
+            return std::make_unique<Other>(std::in_place_index<0>, data.beginRow(row));
+        return std::make_unique<Other>(std::in_place_index<0>,
+                                       data.beginRow(row) + static_cast<int32_t>(col));
+    }
+    const HxCallbackRasterMapData<T>& data = Callback();
+    if (where == EAtEnd)
+        return std::make_unique<Other>(std::in_place_index<1>, data.end());
+    if (where == EAtRow)
+        return std::make_unique<Other>(std::in_place_index<1>, data.beginRow(row));
+    auto it = data.begin();
+    it.Advance(static_cast<int32_t>(row), static_cast<int32_t>(col));
+    return std::make_unique<Other>(std::in_place_index<1>, std::move(it));
 }
 
 template class HxRasterMap<unsigned char>;

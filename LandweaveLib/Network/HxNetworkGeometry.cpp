@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 using Node = HxNetwork2::HxNetworkNode;
@@ -413,6 +414,45 @@ private:
     const double* m_LinkCosts;
 };
 
+/// An array of one double per adjacency entry, borrowed from the adjacency for one search and given
+/// back at its end.
+class ScratchCosts
+{
+public:
+    explicit ScratchCosts(const HxNetwork2::OutAdjacency& adjacency) : m_Adjacency(adjacency)
+    {
+        {
+            std::lock_guard<std::mutex> guard(adjacency.scratchMutex);
+            if (!adjacency.scratch.empty())
+            {
+                m_Costs = std::move(adjacency.scratch.back());
+                adjacency.scratch.pop_back();
+            }
+        }
+        if (m_Costs == nullptr)
+            m_Costs.reset(new double[std::max<std::size_t>(adjacency.entries.size(), 1)]);
+    }
+    ScratchCosts(const ScratchCosts&) = delete;
+    ScratchCosts& operator=(const ScratchCosts&) = delete;
+    ~ScratchCosts()
+    {
+        try
+        {
+            std::lock_guard<std::mutex> guard(m_Adjacency.scratchMutex);
+            m_Adjacency.scratch.push_back(std::move(m_Costs));
+        }
+        catch (...)
+        {
+            // Not kept for the next search: it is freed with m_Costs.
+        }
+    }
+    double* Get() const { return m_Costs.get(); }
+
+private:
+    const HxNetwork2::OutAdjacency& m_Adjacency;
+    std::unique_ptr<double[]> m_Costs;
+};
+
 /// Costs from the caller's function, asked once per adjacency entry that the search may follow and
 /// kept by entry. Asked node by node as they are settled, the function reads the link objects in the
 /// scattered order of the search; asked for every entry in array order, it reads them about in the
@@ -426,7 +466,7 @@ public:
     CostsByFunction(const HxNetwork2::OutAdjacency& adjacency, const bool* excluded,
                     const std::function<double(const HxNetwork2::HxNetworkLink*)>& linkCost, bool everyNode)
         : m_First(adjacency.first.data()), m_Entries(adjacency.entries.data()), m_Excluded(excluded),
-          m_LinkCost(linkCost), m_Costs(new double[std::max<std::size_t>(adjacency.entries.size(), 1)]),
+          m_LinkCost(linkCost), m_Scratch(adjacency), m_Costs(m_Scratch.Get()),
           m_NodeCount(adjacency.first.size() - 1), m_NodeByNodeLimit(adjacency.entries.size() / 8)
     {
         if (everyNode)
@@ -439,8 +479,8 @@ public:
     {
         if (m_AllAsked)
         {
-            __builtin_prefetch(m_Costs.get() + from);
-            __builtin_prefetch(m_Costs.get() + to - 1);
+            __builtin_prefetch(m_Costs + from);
+            __builtin_prefetch(m_Costs + to - 1);
         }
     }
     void Upcoming(std::size_t w) const
@@ -501,7 +541,8 @@ private:
     const AdjacencyEntry* m_Entries;
     const bool* m_Excluded;
     const std::function<double(const HxNetwork2::HxNetworkLink*)>& m_LinkCost;
-    std::unique_ptr<double[]> m_Costs; // by adjacency entry; set for the entries asked for
+    ScratchCosts m_Scratch;
+    double* m_Costs; // by adjacency entry; set for the entries asked for
     std::size_t m_NodeCount;
     std::vector<unsigned char> m_Asked; // per node, while not all are asked for
     bool m_AllAsked = false;
@@ -538,7 +579,7 @@ bool GetShortestPath(const HxNetwork2& network, unsigned long origin, int destin
         throw std::invalid_argument("GetShortestPath: fewer link costs than links");
     const std::shared_ptr<const HxNetwork2::OutAdjacency> adjacency = network.GetOutAdjacency();
     CostsByIndex costs(*adjacency, linkCosts.data());
-    Search<true>(*adjacency, count, origin, destinationCount, destinations, excluded, distances,
-                 predecessors, costs);
+    Search<true>(*adjacency, count, origin, destinationCount, destinations, excluded, distances, predecessors,
+                 costs);
     return true;
 }

@@ -57,9 +57,16 @@ private:
     std::optional<HxCallbackCellProxy<T>> m_Proxy;
 };
 
-/// The generic cell iterator of a raster map: the iterator of the map's storage kind, held in a
-/// variant whose index is the kind, with every operation forwarded to it. It pays one dispatch per
-/// operation; loops over whole maps switch once on the kind and use that kind's own iterator.
+/// Keeps the exception being handled, on the calling thread, for `ThrowKeptCellError`.
+void KeepCellError() noexcept;
+/// Throws the exception that `KeepCellError` kept last on the calling thread.
+[[noreturn]] __attribute__((cold)) void ThrowKeptCellError();
+
+/// The generic cell iterator of a raster map. In-memory cells are held as a plain cell pointer, so
+/// that stepping and reading them is inlined to pointer arithmetic; the iterator of the other storage
+/// kinds is held on the heap and reached by pointer, through functions kept out of line. A loop over
+/// in-memory cells then holds no call on its path, and the iterator itself never has its address
+/// taken, so the compiler keeps it and the loop's other values in registers.
 template <class T, bool IsConst> class HxRasterMapCellIterator
 {
 public:
@@ -69,58 +76,81 @@ public:
     using TiledIterator = std::conditional_t<IsConst, typename HxTiledRasterMapData<T>::ConstCellIterator,
                                              typename HxTiledRasterMapData<T>::CellIterator>;
     using CallbackIterator = HxCallbackCellIterator<T, IsConst>;
-    /// One alternative per storage kind, in the order of `HxRasterMapType`.
-    using Variant = std::variant<InMemoryIterator, TiledIterator, CallbackIterator>;
+    /// The iterator of a kind that is not held in memory, in the order of `HxRasterMapType`.
+    using Other = std::variant<TiledIterator, CallbackIterator>;
     using value_type = T;
     using reference = std::conditional_t<IsConst, T, HxRasterMapCellReference<T>>;
 
     HxRasterMapCellIterator() = default;
-    explicit HxRasterMapCellIterator(const InMemoryIterator& iterator) : m_Iterator(iterator) {}
+    explicit HxRasterMapCellIterator(const InMemoryIterator& iterator)
+        : m_Cell(iterator.GetCell()), m_Data(iterator.GetData())
+    {
+    }
     explicit HxRasterMapCellIterator(TiledIterator iterator)
-        : m_Iterator(std::in_place_index<ETiled>, std::move(iterator))
+        : m_Other(new Other(std::in_place_index<0>, std::move(iterator)))
     {
     }
     explicit HxRasterMapCellIterator(CallbackIterator iterator)
-        : m_Iterator(std::in_place_index<ECallback>, std::move(iterator))
+        : m_Other(new Other(std::in_place_index<1>, std::move(iterator)))
+    {
+    }
+    /// Takes over a tiled or callback iterator; null gives the default iterator.
+    explicit HxRasterMapCellIterator(std::unique_ptr<Other> other) : m_Other(other.release()) {}
+    HxRasterMapCellIterator(const HxRasterMapCellIterator& other)
+        : m_Cell(other.m_Cell), m_Data(other.m_Data),
+          m_Other(__builtin_expect(other.m_Other != nullptr, 0) ? CopyOther(*other.m_Other) : nullptr)
+    {
+    }
+    HxRasterMapCellIterator(HxRasterMapCellIterator&& other) noexcept
+        : m_Cell(other.m_Cell), m_Data(other.m_Data), m_Other(std::exchange(other.m_Other, nullptr))
     {
     }
     /// A writable iterator gives a read-only one at the same cell.
     template <bool OtherConst, class = std::enable_if_t<IsConst && !OtherConst>>
     HxRasterMapCellIterator(const HxRasterMapCellIterator<T, OtherConst>& other)
-        : m_Iterator(std::visit(
-              [](const auto& it) -> Variant
-              {
-                  using Other = std::decay_t<decltype(it)>;
-                  using Writable = HxRasterMapCellIterator<T, false>;
-                  if constexpr (std::is_same_v<Other, typename Writable::InMemoryIterator>)
-                      return Variant(std::in_place_index<EInMemory>, it);
-                  else if constexpr (std::is_same_v<Other, typename Writable::TiledIterator>)
-                      return Variant(std::in_place_index<ETiled>, it);
-                  else
-                      return Variant(std::in_place_index<ECallback>, it);
-              },
-              other.Get()))
+        : m_Cell(other.m_Cell), m_Data(other.m_Data),
+          m_Other(other.m_Other != nullptr ? ReadOnlyOther<OtherConst>(*other.m_Other) : nullptr)
     {
+    }
+    HxRasterMapCellIterator& operator=(HxRasterMapCellIterator other) noexcept
+    {
+        std::swap(m_Cell, other.m_Cell);
+        std::swap(m_Data, other.m_Data);
+        std::swap(m_Other, other.m_Other);
+        return *this;
+    }
+    ~HxRasterMapCellIterator()
+    {
+        if (__builtin_expect(m_Other != nullptr, 0))
+            DeleteOther(m_Other);
     }
 
     /// The storage kind whose iterator is held.
-    HxRasterMapType GetType() const { return static_cast<HxRasterMapType>(m_Iterator.index()); }
-    const Variant& Get() const { return m_Iterator; }
+    HxRasterMapType GetType() const
+    {
+        return m_Other == nullptr ? EInMemory : m_Other->index() == 0 ? ETiled : ECallback;
+    }
 
-    // In-memory cells are stepped and read without a dispatch: a loop over them then holds nothing
-    // that the compiler must assume to call out.
     reference operator*() const
     {
-        if (const InMemoryIterator* it = std::get_if<EInMemory>(&m_Iterator))
-            return Dereference(*it);
-        return DereferenceOther(m_Iterator);
+        if (__builtin_expect(m_Other == nullptr, 1))
+        {
+            if constexpr (IsConst)
+                return *m_Cell;
+            else
+                return reference(m_Cell);
+        }
+        std::pair<reference, bool> read = DereferenceOther(*m_Other);
+        if (__builtin_expect(!read.second, 0))
+            ThrowKeptCellError();
+        return read.first;
     }
     HxRasterMapCellIterator& operator++()
     {
-        if (InMemoryIterator* it = std::get_if<EInMemory>(&m_Iterator))
-            ++*it;
-        else
-            StepOther(m_Iterator);
+        if (__builtin_expect(m_Other == nullptr, 1))
+            ++m_Cell;
+        else if (__builtin_expect(!StepOther(*m_Other), 0))
+            ThrowKeptCellError();
         return *this;
     }
     HxRasterMapCellIterator operator++(int)
@@ -129,14 +159,18 @@ public:
         ++*this;
         return before;
     }
+    /// Called once at the end of every row; in-memory rows follow each other.
     void NextRow()
     {
-        if (m_Iterator.index() != EInMemory)
-            std::visit([](auto& it) { it.NextRow(); }, m_Iterator);
+        if (__builtin_expect(m_Other != nullptr, 0) && __builtin_expect(!NextRowOther(*m_Other), 0))
+            ThrowKeptCellError();
     }
     HxRasterMapCellIterator& operator+=(int32_t n)
     {
-        std::visit([n](auto& it) { it += n; }, m_Iterator);
+        if (__builtin_expect(m_Other == nullptr, 1))
+            m_Cell += n;
+        else if (!AddOther(*m_Other, n))
+            ThrowKeptCellError();
         return *this;
     }
     HxRasterMapCellIterator operator+(int32_t n) const
@@ -147,38 +181,98 @@ public:
     }
     void Advance(int32_t rows, int32_t cols)
     {
-        std::visit([rows, cols](auto& it) { it.Advance(rows, cols); }, m_Iterator);
+        if (__builtin_expect(m_Other == nullptr, 1))
+            m_Cell += static_cast<std::ptrdiff_t>(rows) * static_cast<std::ptrdiff_t>(m_Data->NCols()) + cols;
+        else if (!MoveOther(*m_Other, rows, cols))
+            ThrowKeptCellError();
     }
 
-    bool operator==(const HxRasterMapCellIterator& other) const { return m_Iterator == other.m_Iterator; }
+    /// Equal when of the same kind and at the same cell.
+    bool operator==(const HxRasterMapCellIterator& other) const
+    {
+        if (m_Other == nullptr || other.m_Other == nullptr)
+            return m_Other == other.m_Other && m_Cell == other.m_Cell;
+        return *m_Other == *other.m_Other;
+    }
     bool operator!=(const HxRasterMapCellIterator& other) const { return !(*this == other); }
 
 private:
-    static reference Dereference(const InMemoryIterator& it)
+    template <class, bool> friend class HxRasterMapCellIterator;
+    using Cell = std::conditional_t<IsConst, const T, T>;
+
+    __attribute__((noinline)) static Other* CopyOther(const Other& other) { return new Other(other); }
+    template <bool OtherConst>
+    __attribute__((noinline)) static Other*
+    ReadOnlyOther(const typename HxRasterMapCellIterator<T, OtherConst>::Other& other)
     {
-        if constexpr (IsConst)
-            return *it;
-        else
-            return reference(it.GetCell());
+        if (other.index() == 0)
+            return new Other(std::in_place_index<0>, std::get<0>(other));
+        return new Other(std::in_place_index<1>, std::get<1>(other));
     }
-    static reference Dereference(const TiledIterator& it)
+    __attribute__((noinline)) static void DeleteOther(Other* other) { delete other; }
+    // The operations on tiled and callback cells. They answer false, with the exception kept for
+    // `ThrowKeptCellError`, instead of throwing: the compiler cannot keep a loop's values in
+    // registers across a call that may throw while the iterator must be destroyed on the way out.
+    __attribute__((noinline)) static std::pair<reference, bool> DereferenceOther(const Other& other) noexcept
     {
-        if constexpr (IsConst)
-            return *it;
-        else
-            return reference(it.GetCell(), it.GetTile());
+        try
+        {
+            return std::visit(
+                [](const auto& it) -> std::pair<reference, bool>
+                {
+                    if constexpr (IsConst)
+                        return {*it, true};
+                    else if constexpr (std::is_same_v<std::decay_t<decltype(it)>, TiledIterator>)
+                        return {reference(it.GetCell(), it.GetTile()), true};
+                    else
+                        return {reference(*it), true};
+                },
+                other);
+        }
+        catch (...)
+        {
+            KeepCellError();
+            if constexpr (IsConst)
+                return {T(), false};
+            else
+                return {reference(static_cast<T*>(nullptr)), false};
+        }
     }
-    static reference Dereference(const CallbackIterator& it) { return reference(*it); }
-    __attribute__((noinline)) static reference DereferenceOther(const Variant& iterator)
+    template <class Operation> static bool Apply(Other& other, Operation operation) noexcept
     {
-        return std::visit([](const auto& it) -> reference { return Dereference(it); }, iterator);
+        try
+        {
+            std::visit(operation, other);
+            return true;
+        }
+        catch (...)
+        {
+            KeepCellError();
+            return false;
+        }
     }
-    __attribute__((noinline)) static void StepOther(Variant& iterator)
+    __attribute__((noinline)) static bool StepOther(Other& other) noexcept
     {
-        std::visit([](auto& it) { ++it; }, iterator);
+        return Apply(other, [](auto& it) { ++it; });
+    }
+    __attribute__((noinline)) static bool NextRowOther(Other& other) noexcept
+    {
+        return Apply(other, [](auto& it) { it.NextRow(); });
+    }
+    __attribute__((noinline)) static bool AddOther(Other& other, int32_t n) noexcept
+    {
+        return Apply(other, [n](auto& it) { it += n; });
+    }
+    __attribute__((noinline)) static bool MoveOther(Other& other, int32_t rows, int32_t cols) noexcept
+    {
+        return Apply(other, [rows, cols](auto& it) { it.Advance(rows, cols); });
     }
 
-    Variant m_Iterator;
+    // In-memory cells: the cell and the cell data. Unused while `m_Other` is set.
+    Cell* m_Cell = nullptr;
+    const HxInMemoryRasterMapData<T>* m_Data = nullptr;
+    // Owned; null for in-memory cells.
+    Other* m_Other = nullptr;
 };
 } // namespace detail
 
@@ -197,25 +291,69 @@ public:
     using CellIterator = detail::HxRasterMapCellIterator<T, false>;
     using ConstCellIterator = detail::HxRasterMapCellIterator<T, true>;
 
-    /// A reference to one cell that reads it; it holds a read-only iterator of the map's storage kind
-    /// at the cell. It tests neither the read-only flag nor the no-data value.
+    /// A reference to one cell that reads it; for tiled and callback cells it holds a read-only
+    /// iterator of the map's storage kind at the cell. It tests neither the read-only flag nor the
+    /// no-data value.
     class Proxy
     {
     public:
-        operator T() const { return m_Cell ? *m_Cell : ReadOther(); }
+        Proxy(const Proxy& other)
+            : m_Cell(other.m_Cell), m_Other(other.m_Other != nullptr ? new Other(*other.m_Other) : nullptr)
+        {
+        }
+        Proxy& operator=(Proxy other) noexcept
+        {
+            std::swap(m_Cell, other.m_Cell);
+            std::swap(m_Other, other.m_Other);
+            return *this;
+        }
+        ~Proxy()
+        {
+            if (__builtin_expect(m_Other != nullptr, 0))
+                DeleteOther(m_Other);
+        }
+
+        operator T() const
+        {
+            if (__builtin_expect(m_Cell != nullptr, 1))
+                return *m_Cell;
+            const std::pair<T, bool> read = ReadOther(*m_Other);
+            if (__builtin_expect(!read.second, 0))
+                detail::ThrowKeptCellError();
+            return read.first;
+        }
         /// The storage kind of the cell it refers to.
-        HxRasterMapType GetType() const { return m_Iterator.GetType(); }
+        HxRasterMapType GetType() const
+        {
+            return m_Other == nullptr ? EInMemory : m_Other->index() == 0 ? ETiled : ECallback;
+        }
 
     private:
         friend class HxRasterMap;
-        explicit Proxy(const ConstCellIterator& iterator) : m_Iterator(iterator) {}
-        // An in-memory cell is read straight from the cells.
-        explicit Proxy(const T* cell, const ConstCellIterator& iterator) : m_Cell(cell), m_Iterator(iterator)
+        using Other = typename ConstCellIterator::Other;
+        // An in-memory cell is read straight from the cells; the proxy is then two pointers that
+        // the compiler keeps in registers.
+        explicit Proxy(const T* cell) : m_Cell(cell) {}
+        explicit Proxy(std::unique_ptr<Other> other) : m_Other(other.release()) {}
+        // Answers false, with the exception kept, instead of throwing, for the reason the generic
+        // iterator's operations do.
+        __attribute__((noinline)) static std::pair<T, bool> ReadOther(const Other& other) noexcept
         {
+            try
+            {
+                return {std::visit([](const auto& it) -> T { return *it; }, other), true};
+            }
+            catch (...)
+            {
+                detail::KeepCellError();
+                return {T(), false};
+            }
         }
-        __attribute__((noinline)) T ReadOther() const { return *m_Iterator; }
+        __attribute__((noinline)) static void DeleteOther(Other* other) { delete other; }
+
         const T* m_Cell = nullptr;
-        ConstCellIterator m_Iterator;
+        // Owned; null for in-memory cells.
+        Other* m_Other = nullptr;
     };
 
     /// No cells, not read-only, no file.
@@ -311,51 +449,42 @@ public:
     /// for callback cells a handle.
     Proxy operator()(uint32_t row, uint32_t col)
     {
-        switch (m_Type)
-        {
-        case ETiled:
-            return Proxy(ConstCellIterator(std::as_const(Tiled()).beginRow(row) + static_cast<int32_t>(col)));
-        case ECallback:
-        {
-            auto it = std::as_const(Callback()).begin();
-            it.Advance(static_cast<int32_t>(row), static_cast<int32_t>(col));
-            return Proxy(ConstCellIterator(std::move(it)));
-        }
-        default:
-        {
-            const HxInMemoryRasterMapData<T>& data = InMemory();
-            const T* cell = data.begin().GetCell() + static_cast<std::size_t>(row) * data.NCols() + col;
-            return Proxy(
-                cell, ConstCellIterator(typename HxInMemoryRasterMapData<T>::ConstCellIterator(cell, &data)));
-        }
-        }
+        if (__builtin_expect(m_Type == EInMemory, 1))
+            return Proxy(InMemoryCell(row, col));
+        return Proxy(std::as_const(*this).OtherIterator(EAtCell, row, col));
     }
 
     /// Iterators of the map's storage kind, wrapped; the map must hold cells. They stay valid while the
     /// cells stay (not across `Load`, `Create`, `SetCallback`, `Unload`, assignment or swap).
     CellIterator begin()
     {
-        return Wrap<CellIterator>([](auto& data) { return data.begin(); });
+        return m_Type == EInMemory ? CellIterator(InMemory().begin())
+                                   : CellIterator(OtherIterator(EAtRow, 0, 0));
     }
     ConstCellIterator begin() const
     {
-        return Wrap<ConstCellIterator>([](const auto& data) { return data.begin(); });
+        return m_Type == EInMemory ? ConstCellIterator(InMemory().begin())
+                                   : ConstCellIterator(OtherIterator(EAtRow, 0, 0));
     }
     CellIterator beginRow(uint32_t row)
     {
-        return Wrap<CellIterator>([row](auto& data) { return data.beginRow(row); });
+        return m_Type == EInMemory ? CellIterator(InMemory().beginRow(row))
+                                   : CellIterator(OtherIterator(EAtRow, row, 0));
     }
     ConstCellIterator beginRow(uint32_t row) const
     {
-        return Wrap<ConstCellIterator>([row](const auto& data) { return data.beginRow(row); });
+        return m_Type == EInMemory ? ConstCellIterator(InMemory().beginRow(row))
+                                   : ConstCellIterator(OtherIterator(EAtRow, row, 0));
     }
     CellIterator end()
     {
-        return Wrap<CellIterator>([](auto& data) { return data.end(); });
+        return m_Type == EInMemory ? CellIterator(InMemory().end())
+                                   : CellIterator(OtherIterator(EAtEnd, 0, 0));
     }
     ConstCellIterator end() const
     {
-        return Wrap<ConstCellIterator>([](const auto& data) { return data.end(); });
+        return m_Type == EInMemory ? ConstCellIterator(InMemory().end())
+                                   : ConstCellIterator(OtherIterator(EAtEnd, 0, 0));
     }
 
 private:
@@ -380,31 +509,25 @@ private:
     {
         return static_cast<const HxCallbackRasterMapData<T>&>(*m_Data);
     }
-    // The iterator that `make` gives for the data of the map's kind, wrapped.
-    template <class Iterator, class Make> Iterator Wrap(Make make)
+    // The in-memory cell at row and col.
+    const T* InMemoryCell(uint32_t row, uint32_t col) const
     {
-        switch (m_Type)
-        {
-        case ETiled:
-            return Iterator(make(Tiled()));
-        case ECallback:
-            return Iterator(make(Callback()));
-        default:
-            return Iterator(make(InMemory()));
-        }
+        const HxInMemoryRasterMapData<T>& data = InMemory();
+        return data.begin().GetCell() + static_cast<std::size_t>(row) * data.NCols() + col;
     }
-    template <class Iterator, class Make> Iterator Wrap(Make make) const
+    enum OtherPosition
     {
-        switch (m_Type)
-        {
-        case ETiled:
-            return Iterator(make(Tiled()));
-        case ECallback:
-            return Iterator(make(Callback()));
-        default:
-            return Iterator(make(InMemory()));
-        }
-    }
+        EAtRow,  // the first cell of a row
+        EAtCell, // a cell by row and column
+        EAtEnd   // behind the last cell
+    };
+    // The iterator of tiled or callback cells at a position. Kept out of line for the same reason as
+    // `ReadOtherCell`; the result is passed by pointer so that no caller's iterator has its address
+    // taken.
+    std::unique_ptr<typename CellIterator::Other> OtherIterator(OtherPosition where, uint32_t row,
+                                                                uint32_t col);
+    std::unique_ptr<typename ConstCellIterator::Other> OtherIterator(OtherPosition where, uint32_t row,
+                                                                     uint32_t col) const;
 
     bool m_ReadOnly = false;
     HxRasterMapType m_Type;

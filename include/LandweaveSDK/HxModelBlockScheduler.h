@@ -5,6 +5,7 @@
 
 #include <boost/date_time/posix_time/ptime.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -71,8 +72,10 @@ public:
     };
 
     /// Enters the implicit rules of every block: time lines before accumulating variables, time
-    /// lines before transitory variables, accumulating before transitory variables.
-    explicit HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks);
+    /// lines before transitory variables, accumulating before transitory variables. Makes room for
+    /// `expectedRelations` relations as `ReserveRelations` does.
+    explicit HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks,
+                                   std::size_t expectedRelations = 0);
     HxModelBlockScheduler(const HxModelBlockScheduler&) = delete;
     HxModelBlockScheduler& operator=(const HxModelBlockScheduler&) = delete;
     virtual ~HxModelBlockScheduler();
@@ -86,6 +89,9 @@ public:
     /// it computes the new one). A relation that names a block outside the scheduler orders nothing.
     /// After `ClearReasons` it raises `std::logic_error`.
     void AddRelation(const HxVariableRelation& relation);
+    /// Makes room for `count` more relations, so that entering them does not grow the lists of
+    /// orderings step by step. Changes nothing else.
+    void ReserveRelations(std::size_t count);
     /// Forgets the entered orderings kept for explanations; no relation may be added afterwards.
     void ClearReasons();
 
@@ -127,7 +133,8 @@ public:
     std::int32_t GetCost(int node) const { return m_Costs[node]; }
 
 protected:
-    /// One ordering entered directly: for a relation, or for implicit rule `ruleIndex` of `ruleBlock`.
+    /// One ordering entered directly: for a relation, or for implicit rule `ruleIndex` of `ruleBlock`,
+    /// which is the block of node `from`.
     struct Entry
     {
         std::int32_t from;
@@ -146,7 +153,7 @@ protected:
     /// Appends the relations and rules that explain the ordering from `from` to `to`: the entry that
     /// first made `from` come before `to`, then what put `from` before that entry's start, then what
     /// put that entry's end before `to`.
-    void CollectReasons(std::int32_t from, std::int32_t to, std::vector<const Entry*>& reasons) const;
+    void CollectReasons(std::int32_t from, std::int32_t to, std::vector<Entry>& reasons) const;
 
 private:
     /// Whether `from` comes before `to` through direct orderings.
@@ -161,7 +168,8 @@ private:
     /// Spreads the labels around `anchor` so that a node fits between it and its successor.
     void Relabel(std::int32_t anchor);
     /// Where `from` is among the direct predecessors of `to`; null when it is not one.
-    const std::pair<std::int32_t, bool>* FindDirect(int from, int to) const;
+    struct Direct;
+    const Direct* FindDirect(int from, int to) const;
     /// The node of block `blockIndex` for a variable type; -1 for a block index of -1.
     int NodeIndex(int blockIndex, HxVarType type) const;
     std::int32_t KindOf(int node) const;
@@ -186,16 +194,38 @@ private:
     std::int32_t m_First;
     std::vector<std::int32_t> m_Counts;
     std::vector<std::int32_t> m_Costs;
-    // The orderings entered directly, in order, until the reasons are cleared; and the last one
-    // rejected.
-    std::vector<Entry> m_Entries;
+    // The orderings entered directly, in order, until the reasons are cleared, each kept as its
+    // ends and its source: the position of its relation in `m_Relations`, or -1 - its rule index
+    // for an implicit rule of the block of `from`; and the last one rejected.
+    struct KeptEntry
+    {
+        std::int32_t from;
+        std::int32_t to;
+        std::int32_t source;
+    };
+    Entry Expand(const KeptEntry& kept) const;
+    std::vector<KeptEntry> m_Entries;
+    std::vector<HxVariableRelation> m_Relations;
     bool m_ReasonsCleared;
     std::unique_ptr<Entry> m_Rejected;
-    // The direct predecessors of every node in the order entered, each with whether the ordering
-    // was already implied when it was entered; the direct successors in the order entered; and the
-    // marks and work list of the walks over them.
-    std::vector<std::vector<std::pair<std::int32_t, bool>>> m_DirectBefore;
-    std::vector<std::vector<std::int32_t>> m_DirectAfter;
+    // The direct orderings, each entered once, in two linked lists per node in the order entered:
+    // its direct predecessors, each with whether the ordering was already implied when it was
+    // entered, and its direct successors. Kept flat, so that entering one allocates nothing per
+    // node. -1 ends a list.
+    struct Direct
+    {
+        std::int32_t from;
+        std::int32_t to;
+        std::int32_t nextBefore; ///< the next direct predecessor of `to`
+        std::int32_t nextAfter;  ///< the next direct successor of `from`
+        bool implied;
+    };
+    std::vector<Direct> m_Direct;
+    std::vector<std::int32_t> m_FirstBefore;
+    std::vector<std::int32_t> m_LastBefore;
+    std::vector<std::int32_t> m_FirstAfter;
+    std::vector<std::int32_t> m_LastAfter;
+    // The marks and work list of the walks over the direct orderings.
     mutable std::vector<std::uint32_t> m_Visited;
     mutable std::uint32_t m_Stamp;
     mutable std::vector<std::int32_t> m_Pending;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -637,8 +638,7 @@ private:
 /// Dijkstra's search step by step as `GetShortestPath` is documented, on the plain heap.
 void PlainSearch(const HxNetwork2& network, unsigned long origin, int count,
                  const std::vector<bool>& destinations, const bool* excluded, std::vector<double>& distances,
-                 std::vector<long>& predecessors,
-                 const std::function<double(const Link*)>& cost)
+                 std::vector<long>& predecessors, const std::function<double(const Link*)>& cost)
 {
     std::fill(distances.begin(), distances.end(), 1e9);
     distances[origin] = 0;
@@ -797,7 +797,10 @@ TEST(HxNetworkGeometry, ShortestPathsMatchThePlainSearch)
             SCOPED_TRACE(origin);
             std::vector<double> expected(count, -7.0);
             std::vector<long> expectedPredecessors(count, 77);
-            const auto cost = [](const Link* link) { return link->GetProperty(0).GetDoubleValue(); };
+            const auto cost = [](const Link* link)
+            {
+                return link->GetProperty(0).GetDoubleValue();
+            };
             PlainSearch(network, origin, test.destinationCount, *test.destinations, test.excluded, expected,
                         expectedPredecessors, cost);
 
@@ -822,6 +825,62 @@ TEST(HxNetworkGeometry, ShortestPathsMatchThePlainSearch)
             std::fill(predecessors.begin(), predecessors.end(), 77);
             GetShortestPath(network, origin, test.destinationCount, *test.destinations, test.excluded,
                             distances.data(), predecessors.data(), linkCosts);
+            EXPECT_EQ(expected, distances);
+            EXPECT_EQ(expectedPredecessors, predecessors);
+        }
+}
+
+TEST(HxNetworkGeometry, SearchesOneAfterAnotherUseOnlyTheirOwnCosts)
+{
+    // Searches on the same network reuse memory for the costs they ask for; a search with other
+    // costs, or one that asks node by node after one that asked for all, must see only its own.
+    constexpr int side = 12;
+    constexpr int count = side * side;
+    HxNetwork2 network;
+    for (int i = 0; i < count; ++i)
+        new Node(i % side, i / side, network);
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % side + 1 < side)
+        {
+            new Link(network.GetNode(i), network.GetNode(i + 1), network, {});
+            new Link(network.GetNode(i + 1), network.GetNode(i), network, {});
+        }
+        if (i + side < count)
+        {
+            new Link(network.GetNode(i), network.GetNode(i + side), network, {});
+            new Link(network.GetNode(i + side), network.GetNode(i), network, {});
+        }
+    }
+    // Costs by link index that favour other routes.
+    const std::function<double(const Link*)> costs[] = {
+        [](const Link* link) { return 1.0 + link->GetIndex() % 3; },
+        [](const Link* link) { return 1.0 + (link->GetIndex() * 7 + 1) % 5; },
+        [](const Link*) { return 2.0; },
+    };
+    std::vector<bool> all(count, true);
+    std::vector<bool> two(count, false);
+    two[side + 3] = true;
+    two[count - 2] = true;
+    const struct
+    {
+        int destinationCount;
+        const std::vector<bool>* destinations;
+    } searches[] = {{count, &all}, {2, &two}, {count, &all}, {1, &two}};
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t s = 0; s < std::size(searches); ++s)
+        {
+            const auto& cost = costs[(round + s) % std::size(costs)];
+            const auto& search = searches[s];
+            SCOPED_TRACE(round * 10 + s);
+            std::vector<double> expected(count, -7.0);
+            std::vector<long> expectedPredecessors(count, 77);
+            PlainSearch(network, 5, search.destinationCount, *search.destinations, nullptr, expected,
+                        expectedPredecessors, cost);
+            std::vector<double> distances(count, -7.0);
+            std::vector<long> predecessors(count, 77);
+            GetShortestPath(network, 5, search.destinationCount, *search.destinations, nullptr,
+                            distances.data(), predecessors.data(), cost);
             EXPECT_EQ(expected, distances);
             EXPECT_EQ(expectedPredecessors, predecessors);
         }

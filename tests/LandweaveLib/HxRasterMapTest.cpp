@@ -14,6 +14,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using LandweaveLib::File::HxFileName;
@@ -233,6 +234,95 @@ TEST(HxRasterMap, EveryWayOfReadingACellAgreesForEveryStorageKind)
         }
         EXPECT_TRUE(constIt == constMap.end());
     }
+}
+
+TEST(HxRasterMap, CopiedGenericIteratorsMoveOnTheirOwnForEveryStorageKind)
+{
+    const auto value = [](uint32_t row, uint32_t col)
+    {
+        return static_cast<int>(row * 10 + col);
+    };
+    for (const HxRasterMapType type : {EInMemory, ETiled, ECallback})
+    {
+        SCOPED_TRACE(static_cast<int>(type));
+        HxRasterMap<int> map(type);
+        if (type == ECallback)
+        {
+            ASSERT_TRUE(map.SetCallback(3, 4, kExtent, value, {}));
+        }
+        else
+        {
+            map.Create(3, 4, kExtent, 0);
+            for (uint32_t r = 0; r < 3; ++r)
+            {
+                auto it = map.beginRow(r);
+                for (uint32_t c = 0; c < 4; ++c, ++it)
+                    *it = value(r, c);
+            }
+        }
+        const HxRasterMap<int>& constMap = map;
+        auto first = constMap.beginRow(1);
+        auto second = first;
+        ++second;
+        second += 1;
+        EXPECT_EQ(value(1, 0), *first);
+        EXPECT_EQ(value(1, 2), *second);
+        EXPECT_FALSE(first == second);
+        const auto before = second++;
+        EXPECT_EQ(value(1, 2), *before);
+        EXPECT_EQ(value(1, 3), *second);
+        first = second;
+        second.Advance(1, -3);
+        EXPECT_EQ(value(1, 3), *first);
+        EXPECT_EQ(value(2, 0), *second);
+        EXPECT_EQ(type, first.GetType());
+
+        // A writable iterator gives a read-only copy at its cell; moving one leaves the other.
+        auto writable = map.beginRow(2) + 1;
+        HxRasterMap<int>::ConstCellIterator readOnly = writable;
+        ++writable;
+        EXPECT_EQ(value(2, 1), *readOnly);
+        EXPECT_EQ(value(2, 2), static_cast<int>(*writable));
+        HxRasterMap<int>::ConstCellIterator moved = std::move(readOnly);
+        EXPECT_EQ(value(2, 1), *moved);
+        EXPECT_EQ(type, moved.GetType());
+    }
+}
+
+TEST(HxRasterMap, ACellThatCannotBeReadRaisesThroughIteratorsAndProxy)
+{
+    // The getter fails for the cell (1, 2) only.
+    const auto value = [](uint32_t row, uint32_t col)
+    {
+        if (row == 1 && col == 2)
+            throw std::out_of_range("cell 1,2 unreadable");
+        return static_cast<int>(row * 10 + col);
+    };
+    HxRasterMap<int> map(3, 4, kExtent, value, {});
+    const HxRasterMap<int>& constMap = map;
+    const auto expectUnreadable = [](const auto& read)
+    {
+        try
+        {
+            read();
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const std::out_of_range& error)
+        {
+            EXPECT_STREQ("cell 1,2 unreadable", error.what());
+        }
+    };
+    auto it = constMap.beginRow(1);
+    ++it;
+    ++it;
+    expectUnreadable([&] { return *it; });
+    ++it;
+    EXPECT_EQ(13, *it);
+    expectUnreadable([&] { return static_cast<int>(*(map.beginRow(1) + 2)); });
+    expectUnreadable([&] { return static_cast<int>(map(1, 2)); });
+    // Nothing of a failure stays behind for the reads after it.
+    EXPECT_EQ(11, static_cast<int>(map(1, 1)));
+    EXPECT_EQ(20, *constMap.beginRow(2));
 }
 
 TYPED_TEST(HxRasterMapTyped, CopyAndAssignmentAreDeep)
