@@ -23,6 +23,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -242,16 +243,20 @@ int main()
         std::fprintf(stderr, "no layer\n");
         return 1;
     }
-    // The share of the shape-file reader in opening.
-    const double readerSeconds =
-        BestSeconds(kRepeats,
-                    [&]
-                    {
-                        HxNetwork2 plain;
-                        ReadShapeFile(plain, roads.c_str(), (folder / "roads.dbf").string().c_str(), false);
-                    });
+    // The share of the shape-file reader in opening. Like the layer above, each reader's previous
+    // result is released before the clock starts, so that no figure carries the freeing of the last.
+    std::unique_ptr<HxNetwork2> plain;
+    const double readerSeconds = BestSeconds(
+        kRepeats, [&] { plain.reset(); },
+        [&]
+        {
+            plain = std::make_unique<HxNetwork2>();
+            ReadShapeFile(*plain, roads.c_str(), (folder / "roads.dbf").string().c_str(), false);
+        });
+    plain.reset();
     std::vector<OgrFeature> features;
-    const double ogrReadSeconds = BestSeconds(kRepeats, [&] { ReadWithOgr(roads, features); });
+    const double ogrReadSeconds =
+        BestSeconds(kRepeats, [&] { features.clear(); }, [&] { ReadWithOgr(roads, features); });
     std::printf("links %u, nodes %u; OGR features %zu\n", network->GetNetwork()->GetLinkCount(),
                 network->GetNetwork()->GetNodeCount(), features.size());
 
