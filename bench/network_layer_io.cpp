@@ -255,8 +255,8 @@ int main()
         });
     plain.reset();
     std::vector<OgrFeature> features;
-    const double ogrReadSeconds =
-        BestSeconds(kRepeats, [&] { features.clear(); }, [&] { ReadWithOgr(roads, features); });
+    const double ogrReadSeconds = BestSeconds(
+        kRepeats, [&] { features.clear(); }, [&] { ReadWithOgr(roads, features); });
     std::printf("links %u, nodes %u; OGR features %zu\n", network->GetNetwork()->GetLinkCount(),
                 network->GetNetwork()->GetNodeCount(), features.size());
 
