@@ -6,8 +6,10 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateGridLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateNetworkLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxNetworkMapElement.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
@@ -341,7 +343,56 @@ void HxAnimateMapVisitor::AnimateMaps(boost::posix_time::ptime time,
     m_Progress = nullptr;
 }
 
-void HxAnimateMapVisitor::Visit(HxNetworkMapElement&) {}
+void HxAnimateMapVisitor::Visit(HxNetworkMapElement& element)
+{
+    HxElementaryModelBlock* block = element.GetModelBlock();
+    if (block == nullptr || m_PassController == nullptr)
+        return;
+    const std::string& blockId = block->GetXmlID();
+    const auto chosen = m_ActiveSettings.maps.find(blockId);
+    if (chosen == m_ActiveSettings.maps.end() || chosen->second.count(element.GetID()) == 0)
+        return;
+    HxOutputPortBase* port = m_PassController->FindOutputPort(element.GetID().name, blockId);
+    if (port == nullptr)
+        return;
+
+    HxCreateNetworkLayerFromOutputPort factory(element.GetDisplayName(), port, element.GetID().index);
+    std::string legends[4];
+    std::string fields[4];
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        if (i < element.GetLegendFiles().size())
+            legends[i] = element.GetLegendFiles()[i];
+        if (i < element.GetMasterFields().size())
+            fields[i] = element.GetMasterFields()[i];
+    }
+    factory.SetLegends(legends[0], legends[1], legends[2], legends[3]);
+    factory.SetMasterField(fields[0], fields[1], fields[2], fields[3]);
+    factory.SetShowNodes(element.ShowNodes());
+    factory.SetShowLinks(element.ShowLinks());
+    boost::intrusive_ptr<HxLayer> layer;
+    try
+    {
+        layer = factory.CreateLayer(nullptr);
+    }
+    catch (const std::exception&)
+    {
+        // Skipped without a message, as a map without a port.
+    }
+    auto* network = dynamic_cast<HxNetworkLayer*>(layer.get());
+    if (network == nullptr)
+        return;
+    // The node colours first when nodes are shown, then the link colours when links are shown.
+    std::vector<uint32_t> legendColours;
+    for (const auto& [shown, type] : {std::pair<bool, int>{element.ShowNodes(), 2}, {element.ShowLinks(), 0}})
+        if (shown)
+        {
+            const std::vector<uint32_t>& colours = network->GetLegend(type).GetColorItems();
+            legendColours.insert(legendColours.end(), colours.begin(), colours.end());
+        }
+    // The layer reads the network under the network's lock while it draws.
+    AddFrame(element, blockId, *layer, HxAnimationFrames::BuildPalette(legendColours));
+}
 
 std::string HxAnimateMapVisitor::GetFileName(const std::string& folder, const std::string& blockId,
                                              const std::string& displayName)
@@ -383,12 +434,16 @@ void HxAnimateMapVisitor::Visit(HxRasterMapElement& element)
         if (legend != nullptr)
             legendColours.insert(legendColours.end(), legend->GetColorItems().begin(),
                                  legend->GetColorItems().end());
-    const std::vector<GifColour> palette = HxAnimationFrames::BuildPalette(legendColours);
+    AddFrame(element, blockId, *layer, HxAnimationFrames::BuildPalette(legendColours));
+}
 
-    const HxWorldRect extent = layer->GetExtent();
+void HxAnimateMapVisitor::AddFrame(const HxMapElement& element, const std::string& blockId, HxLayer& layer,
+                                   const std::vector<GifColour>& palette)
+{
+    const HxWorldRect extent = layer.GetExtent();
     int width = 0;
     int height = 0;
-    if (!HxAnimationFrames::ComputeFrameSize(extent, layer->GetCellSize(), m_ReferenceCellSize,
+    if (!HxAnimationFrames::ComputeFrameSize(extent, layer.GetCellSize(), m_ReferenceCellSize,
                                              m_ActiveSettings.width, m_ActiveSettings.height, width, height))
         return;
 
@@ -402,7 +457,7 @@ void HxAnimateMapVisitor::Visit(HxRasterMapElement& element)
     surface.Fill(0x00FFFFFFu);
     HxPixel2WorldCoorConv conversion;
     conversion.SetPixel2WorldConv(surface.GetPixelRect(), extent);
-    layer->Draw(surface, conversion);
+    layer.Draw(surface, conversion);
     {
         HxCanvas canvas(surface);
         canvas.TextOut(

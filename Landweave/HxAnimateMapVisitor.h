@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class HxLayer;
+
 namespace LandweaveSDK
 {
 class HxSimulationProgress;
@@ -126,7 +128,8 @@ public:
     /// pass's replaces the newest frame.
     void AnimateMaps(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
 
-    /// Network maps make no frame until network layers can be made from output ports.
+    /// A network map through its output port, with the element's legends, master fields and show
+    /// flags; its palette holds the node colours (when nodes are shown) before the link colours.
     void Visit(HxNetworkMapElement& element) override;
     void Visit(HxRasterMapElement& element) override;
 
@@ -143,6 +146,10 @@ private:
         std::mutex mutex;
         HxAnimateMapVisitor* target = nullptr;
     };
+
+    /// Draws `layer` into a frame of the element's file with `palette`.
+    void AddFrame(const HxMapElement& element, const std::string& blockId, HxLayer& layer,
+                  const std::vector<AnimGif::GifColour>& palette);
 
     void OnStepDone(HxModelController* controller, boost::posix_time::ptime time,
                     HxModelController::ComputationPhase phase);

@@ -8,6 +8,7 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxStringUtil.h"
 #include "port/HxFileAccess.h"
+#include "port/HxShapeReadHooks.h"
 
 #include <shapefil.h>
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,18 @@ bool CannotReadFile(const std::string& name)
 {
     ShowError(FormatStringC("Cannot read file '%s'.", name.c_str()));
     return false;
+}
+
+// The files are read through buffered hooks: the library seeks before every record it reads, and
+// each read walks every shape and record twice (a check before the network changes, then the read).
+SHPHandle OpenShapesToRead(const char* file)
+{
+    return SHPOpenLL(file, "rb", LandweaveLib::port::ShapeReadHooks());
+}
+
+DBFHandle OpenTableToRead(const char* file)
+{
+    return DBFOpenLL(file, "rb", LandweaveLib::port::ShapeReadHooks());
 }
 
 /// Whether every record of the table can be read, so that a damaged table is refused before the
@@ -296,6 +310,18 @@ CoordinateKey KeyOf(double x, double y)
     return key;
 }
 
+struct CoordinateKeyHash
+{
+    std::size_t operator()(const CoordinateKey& key) const
+    {
+        std::uint64_t h = key.first * 0x9E3779B97F4A7C15ULL;
+        h ^= key.second + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+};
+
 bool ReadPoints(HxNetwork2& network, SHPHandle file, int count, const AttributeReader& attributes)
 {
     for (int i = 0; i < count; ++i)
@@ -313,7 +339,9 @@ bool ReadPoints(HxNetwork2& network, SHPHandle file, int count, const AttributeR
 
 bool ReadArcs(HxNetwork2& network, SHPHandle file, int count, const AttributeReader& attributes)
 {
-    std::map<CoordinateKey, Node*> nodesAt;
+    // Hashed: a tree over hundreds of thousands of end points costs a cache miss per level.
+    std::unordered_map<CoordinateKey, Node*, CoordinateKeyHash> nodesAt;
+    nodesAt.reserve(network.GetNodeCount() + 2 * static_cast<std::size_t>(std::max(count, 0)));
     for (Node* node : network.nodes)
         nodesAt[KeyOf(node->GetX(), node->GetY())] = node;
     const auto nodeAt = [&](double x, double y)
@@ -354,13 +382,13 @@ bool ReadShape(HxNetwork2& network, const char* shapeFile, const char* tableFile
     if ((shapeFile != nullptr && LandweaveLib::port::IsShapeSetSpecial(shapeFile)) ||
         (tableFile != nullptr && LandweaveLib::port::IsShapeSetSpecial(tableFile)))
         return NoSuchFile(shapeFile != nullptr ? shapeName : tableFile);
-    const ShpFile shp(shapeFile != nullptr ? SHPOpen(shapeFile, "rb") : nullptr);
+    const ShpFile shp(shapeFile != nullptr ? OpenShapesToRead(shapeFile) : nullptr);
     if (shp == nullptr)
         return NoSuchFile(shapeName + " (or .shx file)");
     DbfFile table;
     if (tableFile != nullptr)
     {
-        table.reset(DBFOpen(tableFile, "rb"));
+        table.reset(OpenTableToRead(tableFile));
         if (table == nullptr)
             return NoSuchFile(tableFile);
     }
@@ -417,7 +445,7 @@ bool ReadPropertyFields(HxNetwork2& network, const char* tableFile, bool nodes)
         return true;
     if (LandweaveLib::port::IsShapeSetSpecial(tableFile))
         return NoSuchFile(tableFile);
-    const DbfFile table(DBFOpen(tableFile, "rb"));
+    const DbfFile table(OpenTableToRead(tableFile));
     if (table == nullptr)
         return NoSuchFile(tableFile);
     SchemaFromTable(Kind{network, nodes}, table.get(), HxDBFTextCodec(table.get()), tableFile, false);

@@ -181,7 +181,8 @@ bool ReadTimeLinePort(HxInterfacePortBase* port, int index, ptime time, HxFileNa
 }
 
 /// When the port is a `Port`, stores a renamed copy of its value, sets `written` and answers true.
-template <class Port> bool WriteCachedPort(HxInterfacePortBase* port, int index, const HxFileName& name, bool& written)
+template <class Port>
+bool WriteCachedPort(HxInterfacePortBase* port, int index, const HxFileName& name, bool& written)
 {
     auto* typed = dynamic_cast<Port*>(port);
     if (typed == nullptr)
@@ -198,7 +199,8 @@ template <class Port> bool WriteCachedPort(HxInterfacePortBase* port, int index,
 /// When the port is a time line of V by P, stores a renamed copy of the value at exactly `time` at
 /// that time, sets `written` (false without a value there) and answers true.
 template <class V, class P>
-bool WriteTimeLinePort(HxInterfacePortBase* port, int index, ptime time, const HxFileName& name, bool& written)
+bool WriteTimeLinePort(HxInterfacePortBase* port, int index, ptime time, const HxFileName& name,
+                       bool& written)
 {
     auto* typed = dynamic_cast<HxTimeLineInterfacePort<V, P>*>(port);
     if (typed == nullptr)
@@ -243,7 +245,8 @@ template <class T> HxFileName FileNameOfPort(HxInterfacePortBase* port, int inde
 
 /// Writes `name` into the port of cell type T, of the kinds of `FileNameOfPort`; false for any other
 /// port, an index outside the list and a time without a value.
-template <class T> bool WriteFileNameToPort(HxInterfacePortBase* port, int index, ptime time, const HxFileName& name)
+template <class T>
+bool WriteFileNameToPort(HxInterfacePortBase* port, int index, ptime time, const HxFileName& name)
 {
     using M = HxRasterMap<T>;
     using L = std::vector<M>;

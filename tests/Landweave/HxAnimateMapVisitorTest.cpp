@@ -5,10 +5,13 @@
 
 #include "LandweaveLib/HxExtentInfo.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxNetwork2.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCreateNetworkLayer.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxNetworkMapElement.h"
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 
@@ -361,4 +364,154 @@ TEST_F(AnimateMapVisitorTest, AFileChangedBetweenPassesIsReadAgain)
     fs::remove(File());
     Step(Year(2014));
     EXPECT_EQ(Read().frames.size(), 1u);
+}
+
+namespace
+{
+
+/// The map of a network element: the block's network, held by the block.
+class NetworkHolder : public HxMap
+{
+public:
+    bool Load(bool) override { return true; }
+    bool Store() const override { return false; }
+    bool IsLoaded() const override { return true; }
+    bool IsReadOnly() const override { return true; }
+    void Unload() override {}
+};
+
+/// Colours (0x00BBGGRR) of the link classes 0-2 and of the node classes 0-2.
+const std::vector<uint32_t> kLinkColours{0x000000C8u, 0x0000A000u, 0x00F00000u};
+const std::vector<uint32_t> kNodeColours{0x0000C8C8u, 0x00C800C8u, 0x00404040u};
+
+/// A block "Roads" whose output "Network" publishes a network of three roads across a 1000 × 500
+/// world at y = 100, 250 and 400 (two nodes at its corners); road i has the class (i + shift) % 3
+/// in "AccType".
+class NetworkBlock : public HxElementaryModelBlock
+{
+public:
+    NetworkBlock(const std::vector<std::string>& legends, bool showNodes)
+        : HxElementaryModelBlock("Roads", Yearly)
+    {
+        RegisterOutputPort(new HxOutputPort<int>(*this, "Network", Transitory, &token));
+        SetMaps({new HxNetworkMapElement(holder, MapID("Network"), "Road network", legends,
+                                         {"AccType", "AccType", "AccType", "AccType"}, true, false, showNodes,
+                                         true, "")});
+        network.AddLinkProperty("AccType", true, HxPropertyInfo::ENumeric, 8, 0);
+        network.AddNodeProperty("AccType", true, HxPropertyInfo::ENumeric, 8, 0);
+        for (double y : {100.0, 250.0, 400.0})
+        {
+            auto* a = new HxNetwork2::HxNetworkNode(0.0, y, network, {HxProperty(0.0)});
+            auto* b = new HxNetwork2::HxNetworkNode(1000.0, y, network, {HxProperty(0.0)});
+            new HxNetwork2::HxNetworkLink(a, b, network, {HxProperty(0.0)});
+        }
+        // Two corners that span the world.
+        new HxNetwork2::HxNetworkNode(0.0, 0.0, network, {HxProperty(1.0)});
+        new HxNetwork2::HxNetworkNode(1000.0, 500.0, network, {HxProperty(2.0)});
+        Shift(0);
+    }
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "NetworkAnimationTestBlock"; }
+    const char* GetLibraryName() const override { return "AnimationTest.so"; }
+
+    /// Changes the classes as a step of the model would, under the network's lock.
+    void Shift(int shift)
+    {
+        HxNetwork2::Lock lock(network);
+        for (long i = 0; i < 3; ++i)
+            network.GetLink(i)->SetProperty(0, HxProperty(static_cast<double>((i + shift) % 3)));
+        m_Shift = shift;
+    }
+    int ClassOf(int road) const { return (road + m_Shift) % 3; }
+
+    int token = 0;
+    int m_Shift = 0;
+    NetworkHolder holder;
+    HxNetwork2 network;
+};
+
+void WriteClassLegend(const std::string& file, const std::vector<uint32_t>& colours)
+{
+    HxMapLegend legend;
+    legend.CreateLegend({"a", "b", "c"}, colours);
+    for (int i = 0; i < 3; ++i)
+        legend.SetInterval(i, i - 0.5, i + 0.5);
+    ASSERT_TRUE(legend.Write(file.c_str()));
+}
+
+} // namespace
+
+TEST(AnimateNetworkMap, FramesHoldTheLinkLegendsColoursAndTheNodeColoursComeFirstInThePalette)
+{
+    LandweaveTest::TempDir dir;
+    WriteClassLegend(dir.File("links.txt"), kLinkColours);
+    WriteClassLegend(dir.File("widths.txt"), {5, 5, 5});
+    WriteClassLegend(dir.File("nodes.txt"), kNodeColours);
+    WriteClassLegend(dir.File("radius.txt"), {2, 2, 2});
+    const std::vector<std::string> legends{dir.File("links.txt"), dir.File("widths.txt"),
+                                           dir.File("nodes.txt"), dir.File("radius.txt")};
+    for (bool showNodes : {true, false})
+    {
+        SCOPED_TRACE(showNodes ? "nodes shown" : "nodes hidden");
+        HxModelController controller;
+        auto* block = new NetworkBlock(legends, showNodes);
+        controller.AddModelBlock(*block);
+        HxOutputPortBase* port = controller.FindOutputPort("Network", "Roads");
+        ASSERT_NE(nullptr, port);
+        HxCreateNetworkLayerFromOutputPort::AddCustomNetworkType(
+            "AnimationTestNetwork",
+            [port, block](HxOutputPortBase* asked, int) -> const HxNetwork2*
+            { return asked == port ? &block->network : nullptr; });
+        const std::string folder = dir.File(showNodes ? "with-nodes" : "without-nodes");
+        {
+            HxAnimateMapVisitor visitor;
+            HxAnimateMapVisitor::Settings settings;
+            settings.maps["Roads"] = {MapID("Network")};
+            settings.folder = folder;
+            visitor.SetSettings(settings);
+            ASSERT_TRUE(visitor.Connect(controller));
+            for (int year = 0; year < 3; ++year)
+            {
+                block->Shift(year);
+                controller.m_StepDone.emit(Year(2010 + year), HxModelController::EStep);
+            }
+            visitor.Disconnect();
+        }
+        HxCreateNetworkLayerFromOutputPort::RemoveCustomNetworkType("AnimationTestNetwork");
+
+        GifAnimation animation;
+        ASSERT_TRUE(AnimGif::ReadGifFile(folder + "/Roads/Road network.gif", animation));
+        ASSERT_EQ(3u, animation.frames.size());
+        EXPECT_EQ(800, animation.width);
+        EXPECT_EQ(400, animation.height);
+        // White, black, the node legend's colours when nodes are shown, then the link legend's.
+        std::vector<GifColour> expected{{255, 255, 255}, {0, 0, 0}};
+        if (showNodes)
+            for (uint32_t colour : kNodeColours)
+                expected.push_back(ColourOf(colour));
+        for (uint32_t colour : kLinkColours)
+            expected.push_back(ColourOf(colour));
+        ASSERT_GE(animation.globalColours.size(), expected.size());
+        EXPECT_EQ(expected, std::vector<GifColour>(animation.globalColours.begin(),
+                                                   animation.globalColours.begin() + expected.size()));
+        // Interior points of each road (0.8 pixels a unit) hold its class's colour of that year.
+        const double roads[] = {100.0, 250.0, 400.0};
+        for (size_t frame = 0; frame < 3; ++frame)
+        {
+            std::vector<uint8_t> indices;
+            ASSERT_TRUE(AnimGif::DecodeFrame(animation.frames[frame], indices));
+            const auto& table = animation.frames[frame].localColours.empty()
+                                    ? animation.globalColours
+                                    : animation.frames[frame].localColours;
+            for (int road = 0; road < 3; ++road)
+                for (int x : {200, 400, 600})
+                {
+                    const int y = static_cast<int>(400 - roads[road] * 0.8);
+                    const int shift = static_cast<int>(frame);
+                    EXPECT_EQ(ColourOf(kLinkColours[static_cast<size_t>((road + shift) % 3)]),
+                              table.at(indices.at(size_t(y) * animation.frames[frame].width + size_t(x))))
+                        << "frame " << frame << ", road " << road << ", x " << x;
+                }
+        }
+    }
 }
