@@ -29,6 +29,11 @@ public:
         if (m_Window.m_OverViewBar != nullptr)
             m_Window.m_OverViewBar->UpdateState();
     }
+    void SelectMapListItem(std::size_t index) override
+    {
+        if (m_Window.m_MapListBar != nullptr)
+            m_Window.m_MapListBar->SetCurSel(static_cast<int>(index));
+    }
     void UpdateTools() override
     {
         if (m_Window.m_ToolBar != nullptr)

@@ -1,0 +1,296 @@
+// The layer window's legend, overview and map-list bars on the display.
+
+#include "../HxDialogGuiSupport.h"
+#include "../HxRasterTestMaps.h"
+#include "../HxTestLayer.h"
+
+#include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendListBox.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
+
+#include <wx/button.h>
+
+#include <gtest/gtest.h>
+
+#include <wx/mdi.h>
+#include <wx/notebook.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace LandweaveDialogTest;
+
+namespace
+{
+
+/// A test layer that shows the legends it is given.
+class BarsLegendLayer : public HxTestLayer
+{
+public:
+    explicit BarsLegendLayer(const std::vector<std::string>& legendNames)
+    {
+        for (const std::string& name : legendNames)
+        {
+            auto legend = std::make_unique<HxMapLegend>();
+            legend->CreateLegend({name + " low", name + " high"}, {0x000000FFu, 0x00FF0000u});
+            legend->SetName(name);
+            m_Legends.push_back(legend.get());
+            m_Owned.push_back(std::move(legend));
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<HxMapLegend>> m_Owned;
+};
+
+/// An MDI parent frame with one layer window.
+struct BarsWindow
+{
+    BarsWindow()
+    {
+        RasterTest::LoadLanguageResources();
+        parent = new wxMDIParentFrame(nullptr, wxID_ANY, "Landweave", wxPoint(0, 0), wxSize(900, 640));
+        parent->Show();
+        window = new HxLayerWindow(parent);
+        window->Show();
+        window->Activate();
+        Settle();
+    }
+    ~BarsWindow()
+    {
+        window->Destroy();
+        parent->Hide();
+        parent->Destroy();
+        for (int i = 0; i < 5; ++i)
+        {
+            wxTheApp->Yield(true);
+            wxTheApp->ProcessIdle();
+        }
+    }
+    /// Adds the layer (the window takes its own reference) and drops the creator's.
+    HxLayer* Add(HxLayer* layer)
+    {
+        window->AddLayer(layer, false);
+        layer->Release();
+        return layer;
+    }
+    wxMDIParentFrame* parent;
+    HxLayerWindow* window;
+};
+
+std::vector<std::string> TabLabels(const wxNotebook& tabs)
+{
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < tabs.GetPageCount(); ++i)
+        labels.push_back(tabs.GetPageText(i).ToStdString());
+    return labels;
+}
+
+} // namespace
+
+TEST(HxLegendBarGui, ShowsOneLegendInTheSingleListAndSeveralInNamedTabs)
+{
+    BarsWindow screen;
+    HxLegendBar& bar = *screen.window->GetLegendBar();
+
+    HxLayer* one = screen.Add(new BarsLegendLayer({"Land use"}));
+    ASSERT_EQ(one, screen.window->GetActiveLayer());
+    ASSERT_EQ(1u, bar.GetShownLegends().size());
+    EXPECT_TRUE(bar.GetSingleList()->IsShown());
+    EXPECT_FALSE(bar.GetTabCtrl()->IsShown());
+    EXPECT_EQ(bar.GetShownLegends()[0].legend, bar.GetSingleList()->GetLegend());
+    EXPECT_EQ(2u, bar.GetSingleList()->GetItemCount());
+    EXPECT_EQ(bar.GetClientSize(), bar.GetSingleList()->GetSize());
+
+    screen.Add(new BarsLegendLayer({"Soil", "Slope"}));
+    EXPECT_FALSE(bar.GetSingleList()->IsShown());
+    ASSERT_TRUE(bar.GetTabCtrl()->IsShown());
+    EXPECT_EQ((std::vector<std::string>{"Soil", "Slope"}), TabLabels(*bar.GetTabCtrl()));
+    EXPECT_EQ(0, bar.GetTabCtrl()->GetSelection());
+    EXPECT_EQ("Soil", bar.GetTabbedList()->GetLegend()->GetName());
+    EXPECT_TRUE(bar.GetTabbedList()->IsShown());
+    EXPECT_EQ(bar.GetTabCtrl()->GetPage(0), bar.GetTabbedList()->GetParent());
+    Settle();
+    ScreenshotSettled(*screen.parent, "legend-bar-tabs");
+
+    // Choosing the second tab moves the one tabbed list there with the second legend.
+    bar.GetTabCtrl()->SetSelection(1);
+    Settle();
+    EXPECT_EQ("Slope", bar.GetTabbedList()->GetLegend()->GetName());
+    EXPECT_EQ(bar.GetTabCtrl()->GetPage(1), bar.GetTabbedList()->GetParent());
+    EXPECT_EQ(2u, bar.GetTabbedList()->GetItemCount());
+}
+
+TEST(HxLegendBarGui, KeepsAValidTabAndFallsBackToTheFirst)
+{
+    BarsWindow screen;
+    HxLegendBar& bar = *screen.window->GetLegendBar();
+    HxLayer* three = screen.Add(new BarsLegendLayer({"a", "b", "c"}));
+    bar.GetTabCtrl()->SetSelection(1);
+    bar.UpdateState();
+    EXPECT_EQ(1, bar.GetTabCtrl()->GetSelection());
+    EXPECT_EQ("b", bar.GetTabbedList()->GetLegend()->GetName());
+
+    bar.GetTabCtrl()->SetSelection(2);
+    screen.Add(new BarsLegendLayer({"x", "y"}));
+    EXPECT_EQ((std::vector<std::string>{"x", "y"}), TabLabels(*bar.GetTabCtrl()));
+    EXPECT_EQ(0, bar.GetTabCtrl()->GetSelection());
+    EXPECT_EQ("x", bar.GetTabbedList()->GetLegend()->GetName());
+
+    screen.window->SetActiveLayer(three);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), TabLabels(*bar.GetTabCtrl()));
+    EXPECT_EQ("a", bar.GetTabbedList()->GetLegend()->GetName());
+}
+
+TEST(HxLegendBarGui, HidesEverythingWithoutLegendsOrActiveLayer)
+{
+    BarsWindow screen;
+    HxLegendBar& bar = *screen.window->GetLegendBar();
+    screen.Add(new BarsLegendLayer({"a", "b"}));
+    ASSERT_TRUE(bar.GetTabCtrl()->IsShown());
+
+    screen.Add(new BarsLegendLayer({}));
+    EXPECT_TRUE(bar.GetShownLegends().empty());
+    EXPECT_FALSE(bar.GetSingleList()->IsShown());
+    EXPECT_FALSE(bar.GetTabCtrl()->IsShown());
+    EXPECT_FALSE(bar.GetTabbedList()->IsShown());
+    EXPECT_EQ(nullptr, bar.GetSingleList()->GetLegend());
+    EXPECT_EQ(nullptr, bar.GetTabbedList()->GetLegend());
+
+    screen.window->SetActiveLayer(nullptr);
+    bar.UpdateState();
+    EXPECT_TRUE(bar.GetShownLegends().empty());
+    EXPECT_FALSE(bar.GetSingleList()->IsShown());
+    EXPECT_FALSE(bar.GetTabCtrl()->IsShown());
+}
+
+namespace
+{
+/// A test layer with a name-only line in the map list, and whether it may be selected there.
+HxLayer* NamedLayer(const std::string& name, bool selectable = true)
+{
+    auto* layer = new BarsLegendLayer({});
+    layer->SetMapListItemDrawer(new HxMapListItemDrawerNameOnly(layer));
+    layer->SetSetting("mapname", name);
+    if (!selectable)
+        layer->SetSetting("selectable", "false");
+    return layer;
+}
+
+std::vector<std::string> LayerNames(HxLayerWindow& window)
+{
+    std::vector<std::string> names;
+    for (HxLayer* layer : window.GetLayerCollection().GetLayers())
+        names.push_back(layer->GetSetting("mapname"));
+    return names;
+}
+
+/// A drawer that uses every press and counts them.
+class UsingDrawer : public HxMapListItemDrawerNameOnly
+{
+public:
+    UsingDrawer(HxLayer* layer, int& presses) : HxMapListItemDrawerNameOnly(layer), m_Presses(presses) {}
+    bool OnLButtonDown(unsigned, int, int) override
+    {
+        ++m_Presses;
+        return false;
+    }
+
+private:
+    int& m_Presses;
+};
+} // namespace
+
+TEST(HxMapListBarGui, ClickingSelectsTheActiveLayerAndDraggingReordersOnce)
+{
+    BarsWindow screen;
+    HxLayer* a = screen.Add(NamedLayer("a"));
+    HxLayer* b = screen.Add(NamedLayer("b"));
+    HxLayer* c = screen.Add(NamedLayer("c"));
+    Settle();
+    HxMapListBar& bar = *screen.window->GetMapListBar();
+    HxMapListBox& list = *bar.GetListBox();
+    ASSERT_EQ(3u, list.GetItemCount());
+    EXPECT_EQ(2, list.GetSelection());
+    EXPECT_FALSE(bar.GetLayerManagerButton()->IsEnabled());
+    ScreenshotSettled(*screen.parent, "map-list-bar");
+
+    int redraws = 0;
+    screen.window->GetView()->GetPresenter().SetOverviewRedraw([&redraws] { ++redraws; });
+    int selections = 0;
+    bar.SignalLayerSelected().connect([&selections] { ++selections; });
+
+    const int h = list.GetItemHeight();
+    EXPECT_GE(h, 29);
+    // A click on the first line makes it active; a refill keeps the selection.
+    list.OnPress(HxMouseLeftButton, 40, h / 2);
+    list.OnRelease(0, 40, h / 2);
+    EXPECT_EQ(a, screen.window->GetActiveLayer());
+    EXPECT_EQ(0, list.GetSelection());
+    EXPECT_EQ(1, selections);
+    EXPECT_EQ(0, redraws);
+    bar.UpdateState();
+    EXPECT_EQ(0, list.GetSelection());
+
+    // A press and release within 5 pixels moves nothing.
+    list.OnPress(HxMouseLeftButton, 40, h / 2);
+    list.OnMove(45, h / 2 + 5);
+    list.OnRelease(0, 45, h / 2 + 5);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), LayerNames(*screen.window));
+    EXPECT_EQ(0, redraws);
+
+    // The first onto the lower half of the second puts it second.
+    list.OnPress(HxMouseLeftButton, 40, h / 2);
+    list.OnMove(40, h + h * 3 / 4);
+    EXPECT_EQ(2, list.GetDrag().GetDropTarget());
+    list.OnRelease(0, 40, h + h * 3 / 4);
+    EXPECT_EQ((std::vector<std::string>{"b", "a", "c"}), LayerNames(*screen.window));
+    EXPECT_EQ(1, list.GetSelection());
+    EXPECT_EQ(1, redraws);
+    EXPECT_EQ(a, screen.window->GetActiveLayer());
+    EXPECT_FALSE(list.GetDrag().IsDragging());
+    (void)b;
+    (void)c;
+}
+
+TEST(HxMapListBarGui, AnUnselectableLayerIsNeitherSelectedNorDraggedButItsDrawerHearsTheClick)
+{
+    BarsWindow screen;
+    int presses = 0;
+    HxLayer* locked = NamedLayer("locked", false);
+    locked->SetMapListItemDrawer(new UsingDrawer(locked, presses));
+    screen.Add(locked);
+    HxLayer* other = screen.Add(NamedLayer("other"));
+    HxMapListBox& list = *screen.window->GetMapListBar()->GetListBox();
+    const int h = list.GetItemHeight();
+
+    list.OnPress(HxMouseLeftButton, 40, h / 2);
+    EXPECT_EQ(1, presses);
+    EXPECT_EQ(other, screen.window->GetActiveLayer());
+    EXPECT_EQ(1, list.GetSelection());
+    EXPECT_FALSE(list.GetDrag().IsDragging());
+    list.OnMove(40, h + h * 3 / 4);
+    list.OnRelease(0, 40, h + h * 3 / 4);
+    EXPECT_EQ((std::vector<std::string>{"locked", "other"}), LayerNames(*screen.window));
+}
+
+TEST(HxMapListBarGui, ADropWhoseLayerLeftTheCollectionMovesNothing)
+{
+    BarsWindow screen;
+    screen.Add(NamedLayer("a"));
+    HxLayer* b = screen.Add(NamedLayer("b"));
+    screen.Add(NamedLayer("c"));
+    HxMapListBox& list = *screen.window->GetMapListBar()->GetListBox();
+    const int h = list.GetItemHeight();
+    list.OnPress(HxMouseLeftButton, 40, h + h / 2);
+    list.OnMove(40, 2 * h + h / 4);
+    // The pressed layer leaves while the button is down (as the layer manager may take it out).
+    screen.window->GetLayerCollection().Remove(b);
+    list.OnRelease(0, 40, 2 * h + h / 4);
+    EXPECT_EQ((std::vector<std::string>{"a", "c"}), LayerNames(*screen.window));
+    b->Release();
+}

@@ -1,0 +1,123 @@
+// The layer window's bars without a display: reordering the map list and its drop line.
+
+#include "../HxTestLayer.h"
+
+#include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string Order(const std::vector<HxLayer*>& layers, const std::vector<HxLayer*>& original)
+{
+    std::string order;
+    for (HxLayer* layer : layers)
+        for (std::size_t i = 0; i < original.size(); ++i)
+            if (original[i] == layer)
+                order += static_cast<char>('a' + i);
+    return order;
+}
+} // namespace
+
+TEST(HxMapListReorder, MovesTheSourceBeforeTheTargetAndRefusesIndicesOutsideTheList)
+{
+    HxTestLayer a, b, c, d;
+    const std::vector<HxLayer*> original{&a, &b, &c, &d};
+    struct Case
+    {
+        int source;
+        int target;
+        const char* order;
+        int landed; // -1: nothing moved
+    };
+    for (const Case& test : {Case{0, 2, "bacd", 1}, Case{0, 4, "bcda", 3}, Case{3, 0, "dabc", 0},
+                             Case{2, 1, "acbd", 1}, Case{1, 1, "abcd", -1}, Case{1, 2, "abcd", -1},
+                             Case{-1, 2, "abcd", -1}, Case{4, 0, "abcd", -1}, Case{0, 5, "abcd", -1}})
+    {
+        SCOPED_TRACE(std::to_string(test.source) + " -> " + std::to_string(test.target));
+        std::vector<HxLayer*> layers = original;
+        const auto landed = HxMoveLayer(layers, test.source, test.target);
+        EXPECT_EQ(test.order, Order(layers, original));
+        EXPECT_EQ(test.landed, landed ? static_cast<int>(*landed) : -1);
+    }
+}
+
+TEST(HxMapListReorder, DragChoosesItsTargetBeyondFivePixelsAndChecksTheLayerAtRelease)
+{
+    HxTestLayer a, b, c;
+    const std::vector<HxLayer*> original{&a, &b, &c};
+    const int h = 30;
+    struct Case
+    {
+        int moveX;
+        int moveY;
+        int itemUnder;
+        int target; // after the move
+        const char* order;
+    };
+    for (const Case& test : {Case{45, 20, 0, 0, "abc"},        // within 5 pixels
+                             Case{10, h + 5, 1, 1, "abc"},     // upper half of the second: no move
+                             Case{10, h + 20, 1, 2, "bac"},    // lower half of the second
+                             Case{10, 2 * h + 2, 2, 3, "bca"}, // the last: after it
+                             Case{10, 200, -1, 3, "bca"}})     // below every line: after the last
+    {
+        SCOPED_TRACE(test.moveY);
+        std::vector<HxLayer*> layers = original;
+        HxMapListDrag drag;
+        drag.Press(40, 15, 0, &a);
+        drag.Move(test.moveX, test.moveY, test.itemUnder, 3, h);
+        EXPECT_EQ(test.target, drag.GetDropTarget());
+        drag.Release(layers);
+        EXPECT_EQ(test.order, Order(layers, original));
+        EXPECT_FALSE(drag.IsDragging());
+    }
+
+    // The pressed layer is no longer where it was pressed: nothing moves.
+    std::vector<HxLayer*> layers{&b, &a, &c};
+    HxMapListDrag drag;
+    drag.Press(40, 15, 0, &a);
+    drag.Move(40, 2 * h + 2, 2, 3, h);
+    EXPECT_FALSE(drag.Release(layers));
+    EXPECT_EQ("bac", Order(layers, original));
+    // A release without a press moves nothing.
+    EXPECT_FALSE(drag.Release(layers));
+}
+
+TEST(HxMapListReorder, DrawsTheDropLineOnTheTargetsTopOrAfterTheLastItem)
+{
+    EXPECT_EQ(29, HxMapListItemHeight(13));
+    EXPECT_EQ(30, HxMapListItemHeight(22));
+
+    HxTestLayer layer;
+    layer.SetMapListItemDrawer(new HxMapListItemDrawerNameOnly(&layer));
+    struct Case
+    {
+        int index;
+        int dropTarget;
+        int lineRow; // -1: no line
+    };
+    const HxPixelRect rect{0, 0, 60, 29};
+    for (const Case& test : {Case{1, 1, 0}, Case{2, 3, 28}, Case{1, 2, -1}, Case{1, -1, -1}, Case{0, 3, -1}})
+    {
+        SCOPED_TRACE(std::to_string(test.index) + " target " + std::to_string(test.dropTarget));
+        HxDrawingSurface surface(60, 29);
+        {
+            HxCanvas canvas(surface);
+            canvas.FillRect(surface.GetPixelRect(), 0x00FFFFFFu);
+            HxPaintMapListItem(canvas, layer, rect, 0, test.index, 3, test.dropTarget);
+        }
+        for (int row : {0, 1, 27, 28})
+        {
+            const bool onLine = test.lineRow == 0 ? row <= 1 : test.lineRow == 28 && row >= 27;
+            if (onLine)
+                EXPECT_EQ(0u, surface.GetColour(30, row)) << row;
+            else
+                EXPECT_NE(0u, surface.GetColour(30, row)) << row;
+        }
+    }
+}
