@@ -5,11 +5,17 @@
 #include "../HxTestLayer.h"
 
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendListBox.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxOverViewBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+
+#include <map>
 
 #include <wx/button.h>
 
@@ -293,4 +299,106 @@ TEST(HxMapListBarGui, ADropWhoseLayerLeftTheCollectionMovesNothing)
     list.OnRelease(0, 40, 2 * h + h / 4);
     EXPECT_EQ((std::vector<std::string>{"a", "c"}), LayerNames(*screen.window));
     b->Release();
+}
+
+namespace
+{
+/// A layer over 0..100 by 0..100 that counts its drawings by the width of the surface.
+class CountingLayer : public HxTestLayer
+{
+public:
+    void Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv&) override
+    {
+        ++draws[surface.GetWidth()];
+    }
+    HxWorldRect GetExtent() const override { return HxWorldRect(0, 100, 100, 0); }
+    std::map<int, int> draws;
+};
+
+/// What the overview paints now, as a surface of its client size.
+std::unique_ptr<HxDrawingSurface> PaintedOverview(HxOverViewCtrl& control)
+{
+    const wxSize size = control.GetClientSize();
+    auto surface = std::make_unique<HxDrawingSurface>(size.x, size.y);
+    HxCanvas canvas(*surface);
+    control.Paint(canvas);
+    return surface;
+}
+} // namespace
+
+TEST(HxOverViewBarGui, DrawsAgainOnEveryFullRedrawButNotForAnUnchangedFitOrAnArea)
+{
+    BarsWindow screen;
+    auto* layer = new CountingLayer;
+    layer->SetSetting("visible", "true");
+    screen.Add(layer);
+    Settle();
+    HxOverViewCtrl& control = *screen.window->GetOverViewBar()->GetOverViewCtrl();
+    const int width = control.GetClientSize().x;
+    ASSERT_GT(width, 0);
+    ASSERT_NE(width, screen.window->GetView()->GetPresenter().GetGeometry().GetClientRect().Width());
+    ASSERT_TRUE(control.UpdateImage());
+    const int before = layer->draws[width];
+    EXPECT_GE(before, 1);
+
+    screen.window->GetOverViewBar()->UpdateState();
+    EXPECT_EQ(before, layer->draws[width]);
+    screen.window->GetView()->Redraw();
+    EXPECT_EQ(before + 1, layer->draws[width]);
+    screen.window->GetView()->UpdateArea(HxWorldRect(10, 60, 30, 40), false);
+    EXPECT_EQ(before + 1, layer->draws[width]);
+}
+
+TEST(HxOverViewBarGui, ShowsTheMapSmallWithTheViewFramedAndMovesTheViewOnRelease)
+{
+    BarsWindow screen;
+    std::vector<double> values;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c)
+            values.push_back(c < 5 ? 0 : 1);
+    auto map = RasterTest::MakeMap<int>(RasterTest::EInMemory, 10, 10, values);
+    auto* layer = new HxRasterMapLayer(static_cast<HxMap*>(map.get()));
+    layer->GetLegend().CreateLegend({"west", "east"}, {0x000000FFu, 0x0000C000u});
+    layer->GetLegend().HasChanged();
+    layer->SetSetting("mapname", "Halves");
+    layer->SetSetting("visible", "true");
+    screen.Add(layer);
+    screen.window->GetView()->GetPresenter().ZoomToWorldRect(HxWorldRect(1, 9, 4, 6));
+    Settle();
+    HxOverViewCtrl& control = *screen.window->GetOverViewBar()->GetOverViewCtrl();
+    ASSERT_TRUE(control.UpdateImage());
+    control.Refresh();
+    ScreenshotSettled(*screen.parent, "overview-bar");
+
+    const std::unique_ptr<HxDrawingSurface> shown = PaintedOverview(control);
+    const HxPixel2WorldCoorConv& conversion = control.GetModel().GetConversion();
+    const HxPixelPoint west = conversion.World2Pixel(HxWorldPoint(4.5, 2));
+    const HxPixelPoint east = conversion.World2Pixel(HxWorldPoint(8, 2));
+    EXPECT_EQ(0x000000FFu, shown->GetColour(west.x, west.y));
+    EXPECT_EQ(0x0000C000u, shown->GetColour(east.x, east.y));
+    // The view's frame, black, with the map inside it.
+    const HxWorldRect visible = screen.window->GetView()->GetVisibleWorldRect();
+    HxPixelRect frame;
+    conversion.World2Pixel(visible, frame);
+    const int middleX = (frame.left + frame.right) / 2;
+    EXPECT_EQ(0u, shown->GetColour(middleX, frame.top));
+    EXPECT_EQ(0u, shown->GetColour(frame.left, (frame.top + frame.bottom) / 2));
+    EXPECT_EQ(0x000000FFu, shown->GetColour(middleX, frame.top + 2));
+    // The full extent's frame.
+    const HxPixelRect& bounds = control.GetModel().GetBounds();
+    EXPECT_EQ(0u, shown->GetColour((bounds.left + bounds.right) / 2, bounds.top));
+
+    // A press near the bottom right and its release move the view there, keeping its size.
+    const HxWorldRect before = screen.window->GetView()->GetPresenter().GetConversion().GetWorldRect();
+    control.OnPress(bounds.right - 2, bounds.bottom - 2);
+    EXPECT_TRUE(control.GetModel().IsDragging());
+    control.OnRelease(bounds.right - 2, bounds.bottom - 2);
+    const HxWorldRect after = screen.window->GetView()->GetPresenter().GetConversion().GetWorldRect();
+    EXPECT_NEAR(before.right - before.left, after.right - after.left, 1e-9);
+    EXPECT_NEAR(before.top - before.bottom, after.top - after.bottom, 1e-9);
+    const HxWorldPoint corner = conversion.Pixel2World(
+        HxPixelPoint{control.GetModel().GetFrame().left, control.GetModel().GetFrame().top});
+    EXPECT_DOUBLE_EQ(corner.x, after.left);
+    EXPECT_DOUBLE_EQ(corner.y, after.top);
+    EXPECT_GT(after.left, before.left);
 }

@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxOverViewBar.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +121,73 @@ TEST(HxMapListReorder, DrawsTheDropLineOnTheTargetsTopOrAfterTheLastItem)
                 EXPECT_NE(0u, surface.GetColour(30, row)) << row;
         }
     }
+}
+
+TEST(HxOverViewModelTest, FitsTheFullExtentCentredAndRefusesEmptyAreas)
+{
+    HxOverViewModel model;
+    const HxWorldRect extent(0, 100, 100, 0);
+    EXPECT_EQ(HxOverViewModel::FitResult::Refused, model.Fit(HxPixelRect{0, 0, 0, 0}, extent));
+    EXPECT_EQ(HxOverViewModel::FitResult::Refused,
+              model.Fit(HxPixelRect{0, 0, 200, 100}, HxWorldRect(5, 100, 5, 0)));
+    EXPECT_EQ(HxOverViewModel::FitResult::Refused,
+              model.Fit(HxPixelRect{0, 0, 200, 100}, HxWorldRect(0, 7, 100, 7)));
+    EXPECT_FALSE(model.HasConversion());
+    EXPECT_EQ(HxOverViewModel::FitResult::Changed, model.Fit(HxPixelRect{0, 0, 200, 100}, extent));
+    EXPECT_EQ((HxPixelRect{50, 0, 150, 100}), model.GetBounds());
+    EXPECT_EQ(HxOverViewModel::FitResult::Unchanged, model.Fit(HxPixelRect{0, 0, 200, 100}, extent));
+    EXPECT_EQ(HxOverViewModel::FitResult::Changed, model.Fit(HxPixelRect{0, 0, 200, 120}, extent));
+    // A collapsed pane keeps the conversion it had.
+    EXPECT_EQ(HxOverViewModel::FitResult::Refused, model.Fit(HxPixelRect{0, 0, 200, 0}, extent));
+    EXPECT_TRUE(model.HasConversion());
+}
+
+TEST(HxOverViewModelTest, PressesCentreTheFrameInsideTheBoundsAndDragsStopThere)
+{
+    // 200 by 100 pixels showing 100 by 100 world units: bounds 50..150 by 0..100, one pixel a unit.
+    const HxWorldRect extent(0, 100, 100, 0);
+    const HxWorldRect visible(10, 90, 30, 70); // pixels 60, 10, 80, 30
+    struct Case
+    {
+        const char* name;
+        int pressX;
+        int pressY;
+        int moveX; // -1: no move
+        int moveY;
+        HxPixelRect frame;
+    };
+    for (const Case& test : {Case{"inside", 65, 15, -1, -1, {60, 10, 80, 30}},
+                             Case{"centred", 100, 50, -1, -1, {90, 40, 110, 60}},
+                             Case{"near the left", 52, 50, -1, -1, {50, 40, 70, 60}},
+                             Case{"near the top", 100, 3, -1, -1, {90, 0, 110, 20}},
+                             Case{"near the right", 148, 50, -1, -1, {130, 40, 150, 60}},
+                             Case{"near the bottom", 100, 98, -1, -1, {90, 80, 110, 100}},
+                             Case{"dragged past the right", 65, 15, 199, 15, {130, 10, 150, 30}},
+                             Case{"dragged past the top left", 65, 15, 0, 0, {50, 0, 70, 20}}})
+    {
+        SCOPED_TRACE(test.name);
+        HxOverViewModel model;
+        ASSERT_EQ(HxOverViewModel::FitResult::Changed, model.Fit(HxPixelRect{0, 0, 200, 100}, extent));
+        ASSERT_TRUE(model.Press(test.pressX, test.pressY, &visible));
+        if (test.moveX >= 0)
+            model.Move(test.moveX, test.moveY);
+        EXPECT_EQ(test.frame, model.GetFrame());
+        EXPECT_TRUE(model.IsDragging());
+    }
+
+    HxOverViewModel model;
+    model.Fit(HxPixelRect{0, 0, 200, 100}, extent);
+    EXPECT_FALSE(model.Press(100, 50, nullptr));
+    EXPECT_FALSE(model.IsDragging());
+    EXPECT_FALSE(model.Release(HxWorldRect(0, 40, 40, 0)));
+
+    // A release without a move puts the view's top-left corner at the frame's, keeping its size.
+    ASSERT_TRUE(model.Press(100, 50, &visible));
+    const auto world = model.Release(HxWorldRect(5, 95, 45, 65));
+    ASSERT_TRUE(world);
+    EXPECT_DOUBLE_EQ(40.0, world->left);
+    EXPECT_DOUBLE_EQ(60.0, world->top);
+    EXPECT_DOUBLE_EQ(80.0, world->right);
+    EXPECT_DOUBLE_EQ(30.0, world->bottom);
+    EXPECT_FALSE(model.IsDragging());
 }
