@@ -1,6 +1,7 @@
 // What the user-interface library does when it is loaded, and its resources by number.
 
 #include "HxLibraryResources.h"
+#include "LandweaveMFCUISDK/LayerViewer/CLayerManagerDlg.h"
 #include "LandweaveLib/HxBuildFlags.h"
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -24,6 +25,7 @@ const HxDialogResource SubScenarioSaveDialog = {&LandweaveMFCUISDK::Resources::B
 const HxDialogResource GraphOptionsDialog = {&LandweaveMFCUISDK::Resources::BuildGraphOptionsDialog};
 const HxDialogResource GraphValueDialog = {&LandweaveMFCUISDK::Resources::BuildGraphValueDialog};
 const HxDialogResource GraphHostDialog = {&LandweaveMFCUISDK::Resources::BuildGraphHostDialog};
+const HxDialogResource LayerManagerDialog = {&LandweaveMFCUISDK::Resources::BuildLayerManagerDialog};
 const HxDialogResource SubScenarioStrip = {&LandweaveMFCUISDK::Resources::BuildSubScenarioStrip};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
@@ -63,6 +65,8 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &ColorsDialog;
     if (kind == HxResourceDialog && id == 218)
         return &LegendEditorDialog;
+    if (kind == HxResourceDialog && id == 249)
+        return &LayerManagerDialog;
     if (kind == HxResourceDialog && id == 245)
         return &LineWidthDialog;
     if (kind == HxResourceDialog && id == 8005)

@@ -1,5 +1,8 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
 
+#include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/LayerViewer/CLayerManagerDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"

@@ -5,6 +5,7 @@
 #include "../HxTestLayer.h"
 
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/LayerViewer/CLayerManagerDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"
@@ -12,8 +13,10 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendListBox.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
+
 #include "LandweaveMFCUISDK/LayerViewer/HxOverViewBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+#include <wx/listbox.h>
 
 #include <map>
 
@@ -401,4 +404,90 @@ TEST(HxOverViewBarGui, ShowsTheMapSmallWithTheViewFramedAndMovesTheViewOnRelease
     EXPECT_DOUBLE_EQ(corner.x, after.left);
     EXPECT_DOUBLE_EQ(corner.y, after.top);
     EXPECT_GT(after.left, before.left);
+}
+
+TEST(HxLayerManagerGui, MovesPoolLayersBetweenTheListsWithTheirReferences)
+{
+    int deletions = 0;
+    BarsWindow screen;
+    // The window's own layer, one pool layer of the same name and two more pool layers.
+    screen.Add(NamedLayer("Roads"));
+    auto* roads = new HxTestLayer(std::string(), &deletions);
+    roads->SetSetting("mapname", "Roads");
+    auto* rivers = new HxTestLayer(std::string(), &deletions);
+    rivers->SetSetting("mapname", "Rivers");
+    auto* towns = new HxTestLayer(std::string(), &deletions);
+    towns->SetSetting("mapname", "towns");
+    HxLayerWindowCore& core = screen.window->GetCore();
+    for (HxLayer* layer :
+         {static_cast<HxLayer*>(roads), static_cast<HxLayer*>(rivers), static_cast<HxLayer*>(towns)})
+    {
+        core.AddPoolLayer(layer);
+        layer->Release();
+    }
+    screen.window->GetMapListBar()->UpdateState();
+    EXPECT_TRUE(screen.window->GetMapListBar()->GetLayerManagerButton()->IsEnabled());
+
+    auto* dialog =
+        new CLayerManagerDlg(screen.window, core.GetLayerPool(), &screen.window->GetLayerCollection());
+    const auto strings = [](wxListBox* list)
+    {
+        std::vector<std::string> texts;
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            texts.push_back(list->GetString(i).ToStdString());
+        return texts;
+    };
+    EXPECT_EQ((std::vector<std::string>{"Roads"}), strings(dialog->GetInWindowList()));
+    EXPECT_EQ((std::vector<std::string>{"Rivers", "towns"}), strings(dialog->GetAvailableList()));
+    dialog->Show();
+    ScreenshotSettled(*dialog, "layer-manager");
+
+    // Buttons without a selection do nothing.
+    dialog->OnAdd();
+    dialog->OnRemove();
+    EXPECT_EQ(1u, screen.window->GetLayerCollection().GetLayerCount());
+
+    dialog->GetAvailableList()->SetSelection(1);
+    dialog->OnAdd();
+    EXPECT_EQ((std::vector<std::string>{"Roads", "towns"}), strings(dialog->GetInWindowList()));
+    EXPECT_EQ((std::vector<std::string>{"Roads", "towns"}), LayerNames(*screen.window));
+    EXPECT_EQ(2, towns->GetRefCount());
+    EXPECT_EQ(&screen.window->GetLayerCollection(), towns->GetLayerCollection());
+
+    // Removing "Roads" takes the window's own layer of that name, the first, out.
+    dialog->GetInWindowList()->SetSelection(0);
+    dialog->OnRemove();
+    EXPECT_EQ((std::vector<std::string>{"towns"}), LayerNames(*screen.window));
+    EXPECT_EQ((std::vector<std::string>{"Rivers", "Roads"}), strings(dialog->GetAvailableList()));
+    // "Roads" again: the pool's layer of that name joins.
+    dialog->GetAvailableList()->SetSelection(1);
+    dialog->OnAdd();
+    EXPECT_EQ((std::vector<std::string>{"towns", "Roads"}), LayerNames(*screen.window));
+    EXPECT_EQ(roads, screen.window->GetLayerCollection().GetLayer(1));
+    EXPECT_EQ(2, roads->GetRefCount());
+    dialog->Destroy();
+    EXPECT_EQ(0, deletions);
+    // The window's destruction (in the fixture) frees every pool layer once; leaks show under asan.
+}
+
+TEST(HxLayerManagerGui, ClosingTheWindowFreesEveryPoolLayerOnce)
+{
+    int deletions = 0;
+    {
+        BarsWindow screen;
+        HxLayerWindowCore& core = screen.window->GetCore();
+        auto* added = new HxTestLayer(std::string(), &deletions);
+        added->SetSetting("mapname", "added");
+        auto* waiting = new HxTestLayer(std::string(), &deletions);
+        waiting->SetSetting("mapname", "waiting");
+        core.AddPoolLayer(added);
+        core.AddPoolLayer(waiting);
+        added->Release();
+        waiting->Release();
+        ASSERT_TRUE(HxLayerManager::Add(*core.GetLayerPool(), screen.window->GetLayerCollection(), "added"));
+        EXPECT_FALSE(
+            HxLayerManager::Add(*core.GetLayerPool(), screen.window->GetLayerCollection(), "absent"));
+        EXPECT_EQ(1u, screen.window->GetLayerCollection().GetLayerCount());
+    }
+    EXPECT_EQ(2, deletions);
 }
