@@ -2,6 +2,7 @@
 
 #include "HxLibraryResources.h"
 #include "LandweaveMFCUISDK/LayerViewer/CLayerManagerDlg.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
 #include "LandweaveLib/HxBuildFlags.h"
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -26,6 +27,9 @@ const HxDialogResource GraphOptionsDialog = {&LandweaveMFCUISDK::Resources::Buil
 const HxDialogResource GraphValueDialog = {&LandweaveMFCUISDK::Resources::BuildGraphValueDialog};
 const HxDialogResource GraphHostDialog = {&LandweaveMFCUISDK::Resources::BuildGraphHostDialog};
 const HxDialogResource LayerManagerDialog = {&LandweaveMFCUISDK::Resources::BuildLayerManagerDialog};
+const HxDialogResource ZoomToolsPanel = {&LandweaveMFCUISDK::Resources::BuildZoomToolsPanel};
+const HxDialogResource GridToolsPanel = {&LandweaveMFCUISDK::Resources::BuildGridToolsPanel};
+const HxDialogResource NetworkToolsPanel = {&LandweaveMFCUISDK::Resources::BuildNetworkToolsPanel};
 const HxDialogResource SubScenarioStrip = {&LandweaveMFCUISDK::Resources::BuildSubScenarioStrip};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
@@ -65,6 +69,12 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &ColorsDialog;
     if (kind == HxResourceDialog && id == 218)
         return &LegendEditorDialog;
+    if (kind == HxResourceDialog && id == 214)
+        return &ZoomToolsPanel;
+    if (kind == HxResourceDialog && id == 215)
+        return &GridToolsPanel;
+    if (kind == HxResourceDialog && id == 217)
+        return &NetworkToolsPanel;
     if (kind == HxResourceDialog && id == 249)
         return &LayerManagerDialog;
     if (kind == HxResourceDialog && id == 245)

@@ -6,6 +6,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxOverViewBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,30 @@ TEST(HxOverViewModelTest, PressesCentreTheFrameInsideTheBoundsAndDragsStopThere)
     EXPECT_DOUBLE_EQ(80.0, world->right);
     EXPECT_DOUBLE_EQ(30.0, world->bottom);
     EXPECT_FALSE(model.IsDragging());
+}
+
+TEST(HxToolPanelRules, PrefixSearchIgnoresCaseAndSaveAsTakesTheChosenFiltersExtension)
+{
+    const std::vector<std::string> fields{"ROAD", "Lanes", "lane_width", "speed"};
+    struct Find
+    {
+        const char* prefix;
+        int found;
+    };
+    for (const Find& test : {Find{"la", 1}, Find{"LANE_", 2}, Find{"", 0}, Find{"x", -1}, Find{"roads", -1}})
+        EXPECT_EQ(test.found, HxFindEntryWithPrefix(fields, test.prefix)) << test.prefix;
+
+    const std::string filter =
+        "Arc/Info ASCII grid (*.asc)|*.asc|GeoTIFF (*.tif;*.tiff)|*.tif;*.tiff|All files|x*|";
+    struct Save
+    {
+        const char* chosen;
+        int filterIndex;
+        const char* path;
+    };
+    for (const Save& test :
+         {Save{"/d/landuse", 1, "/d/landuse.asc"}, Save{"/d/landuse", 2, "/d/landuse.tif"},
+          Save{"/d/landuse.map", 1, "/d/landuse.map"}, Save{"/d.x/landuse", 1, "/d.x/landuse.asc"},
+          Save{"/d/landuse", 3, "/d/landuse"}, Save{"/d/landuse", 7, "/d/landuse"}})
+        EXPECT_EQ(test.path, HxSavePathWithExtension(test.chosen, filter, test.filterIndex)) << test.chosen;
 }

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "LandweaveMFCUISDK/LayerViewer/HxToolsDlgBase.h"
+
+#include <sigc++/trackable.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class HxLayerWindow;
+
+/// The first entry that begins with `prefix`, without regard to case (as a list's prefix search
+/// finds it); -1 when none does.
+int HxFindEntryWithPrefix(const std::vector<std::string>& entries, const std::string& prefix);
+
+/// The path that "Save as" writes: `path` itself when its name has an extension; otherwise `path`
+/// with the extension of the first pattern of the `filterIndex`-th entry (from 1) of `filter`
+/// ("description|patterns|..."), when those patterns begin with "*.".
+std::string HxSavePathWithExtension(const std::string& path, const std::string& filter, int filterIndex);
+
+/// The layer window's panel factory: the zoom, grid-layer and network-layer panels for sections 0,
+/// 1 and 2, an empty panel for the others.
+HxToolsDlgBase* HxMakeLayerToolPanel(int section, wxWindow* parent, std::uint32_t dialogTemplate);
+
+/// What every layer tool panel does first: finds its layer window through its bar.
+class HxLayerToolsPanel : public HxToolsDlgBase
+{
+public:
+    /// Builds the panel's controls from the dialog builder `dialogTemplate`.
+    HxLayerToolsPanel(wxWindow* parent, std::uint32_t dialogTemplate);
+
+protected:
+    /// The window of the panel's bar; null without bar or window.
+    HxLayerWindow* FindLayerWindow() const;
+    /// Re-reads every panel of the tool bar.
+    void UpdateToolBar();
+    void Enable(int id, bool enable);
+    void Check(int id, bool check);
+    bool IsChecked(int id) const;
+    /// Runs `handler` for clicks of `id`; no exception leaves it.
+    void OnClick(int id, std::function<void()> handler);
+};
+
+/// The zoom panel: the window's zoom and pan tools, fitting the whole map, redrawing and the named
+/// extents. Window thread only.
+class HxToolsZoomDlg : public HxLayerToolsPanel
+{
+public:
+    static constexpr int IDD = 214;
+    static constexpr int IDC_ZOOM_IN = 1000;
+    static constexpr int IDC_ZOOM_OUT = 1001;
+    static constexpr int IDC_PAN = 1002;
+    static constexpr int IDC_FIT = 1003;
+    static constexpr int IDC_ZOOM_RECT = 1075;
+    static constexpr int IDC_REDRAW = 1010;
+    static constexpr int IDC_NAMED_EXTENTS = 1112;
+
+    explicit HxToolsZoomDlg(wxWindow* parent, std::uint32_t dialogTemplate = IDD);
+    void UpdateState() override;
+
+private:
+    void ToggleTool(int tool);
+    void FillNamedExtents();
+};
+
+/// The grid-layer panel: the editing tools of an active grid layer or raster-map layer, the
+/// information tool and saving the map under a new name. Window thread only.
+class HxToolsGridLayerDlg : public HxLayerToolsPanel
+{
+public:
+    static constexpr int IDD = 215;
+    static constexpr int IDC_PEN = 1098;
+    static constexpr int IDC_FILL = 1097;
+    static constexpr int IDC_INFO = 1099;
+    static constexpr int IDC_TOOL3 = 1105;
+    static constexpr int IDC_TOOL4 = 1106;
+    static constexpr int IDC_SAVE_AS = 1092;
+
+    explicit HxToolsGridLayerDlg(wxWindow* parent, std::uint32_t dialogTemplate = IDD);
+    void UpdateState() override;
+    /// Asks for a file and writes the active layer's map there.
+    void SaveAs();
+
+private:
+    /// A click of `id` as the panel's table of tools says.
+    void Choose(int id);
+};
+
+/// The network-layer panel: nodes and links on and off, the network layer's edit mode and its
+/// colour and width master fields. Window thread only.
+class HxToolsNetworkLayerDlg : public HxLayerToolsPanel, public sigc::trackable
+{
+public:
+    static constexpr int IDD = 217;
+    static constexpr int IDC_SHOW_NODES = 1046;
+    static constexpr int IDC_SHOW_LINKS = 1047;
+    static constexpr int IDC_SELECT = 1052;
+    static constexpr int IDC_ADD_NODE = 1050;
+    static constexpr int IDC_ADD_LINK = 1051;
+    static constexpr int IDC_COLOUR_FIELD = 1055;
+    static constexpr int IDC_WIDTH_FIELD = 1077;
+
+    explicit HxToolsNetworkLayerDlg(wxWindow* parent, std::uint32_t dialogTemplate = IDD);
+    void UpdateState() override;
+    /// Checks 1046 and 1047 from the active network layer's "shownodes" and "showlinks".
+    void RefreshNodeLinkChecks();
+
+private:
+    void ToggleSetting(const char* key, int id);
+    void SetEditMode(int mode, bool toggle);
+    void RefreshModeButtons();
+    void FillMasterFields(int id, int legendKind, const char* key);
+};
+
+namespace LandweaveMFCUISDK::Resources
+{
+/// Build the zoom (214), grid-layer (215) and network-layer (217) panels into a `wxPanel`.
+void BuildZoomToolsPanel(void* panel);
+void BuildGridToolsPanel(void* panel);
+void BuildNetworkToolsPanel(void* panel);
+} // namespace LandweaveMFCUISDK::Resources

@@ -1,0 +1,350 @@
+// The zoom, grid-layer and network-layer tool panels of a layer window on the display.
+
+#include "../HxDialogGuiSupport.h"
+#include "../HxRasterTestMaps.h"
+#include "../HxTestLayer.h"
+#include "HxNetworkLayerTestSupport.h"
+
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxNetwork2.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/mdi.h>
+#include <wx/tglbtn.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace LandweaveDialogTest;
+
+namespace
+{
+struct PanelsWindow
+{
+    PanelsWindow()
+    {
+        RasterTest::LoadLanguageResources();
+        parent = new wxMDIParentFrame(nullptr, wxID_ANY, "Landweave", wxPoint(0, 0), wxSize(900, 700));
+        parent->Show();
+        window = new HxLayerWindow(parent);
+        window->Show();
+        window->Activate();
+        Settle();
+    }
+    ~PanelsWindow()
+    {
+        window->Destroy();
+        parent->Hide();
+        parent->Destroy();
+        for (int i = 0; i < 5; ++i)
+        {
+            wxTheApp->Yield(true);
+            wxTheApp->ProcessIdle();
+        }
+    }
+    HxToolBar& Tools() { return *window->GetLayerToolBar(); }
+    /// Clicks `id` of `panel` and lets the click run.
+    void Click(wxWindow& panel, int id)
+    {
+        ASSERT_TRUE(QueueButton(panel, id)) << id;
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+    }
+    wxMDIParentFrame* parent;
+    HxLayerWindow* window;
+};
+
+bool Checked(wxWindow& panel, int id)
+{
+    wxWindow* control = panel.FindWindow(id);
+    if (auto* toggle = dynamic_cast<wxToggleButton*>(control))
+        return toggle->GetValue();
+    if (auto* bitmapToggle = dynamic_cast<wxBitmapToggleButton*>(control))
+        return bitmapToggle->GetValue();
+    if (auto* box = dynamic_cast<wxCheckBox*>(control))
+        return box->GetValue();
+    ADD_FAILURE() << "no check state: " << id;
+    return false;
+}
+
+bool Enabled(wxWindow& panel, int id)
+{
+    wxWindow* control = panel.FindWindow(id);
+    return control != nullptr && control->IsEnabled();
+}
+
+std::vector<std::string> Entries(wxWindow& panel, int id)
+{
+    std::vector<std::string> entries;
+    auto* choice = dynamic_cast<wxChoice*>(panel.FindWindow(id));
+    if (choice == nullptr)
+        return entries;
+    for (unsigned i = 0; i < choice->GetCount(); ++i)
+        entries.push_back(choice->GetString(i).ToStdString());
+    return entries;
+}
+
+void Choose(wxWindow& panel, int id, int index)
+{
+    auto* choice = dynamic_cast<wxChoice*>(panel.FindWindow(id));
+    ASSERT_NE(nullptr, choice);
+    choice->SetSelection(index);
+    auto* event = new wxCommandEvent(wxEVT_CHOICE, id);
+    event->SetEventObject(choice);
+    event->SetInt(index);
+    wxQueueEvent(choice->GetEventHandler(), event);
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+}
+
+template <typename Map> HxRasterMapLayer* RasterLayer(const Map& map, const std::string& editable)
+{
+    auto* layer = new HxRasterMapLayer(static_cast<HxMap*>(map.get()));
+    layer->SetSetting("mapname", "landuse");
+    layer->SetSetting("visible", "true");
+    layer->SetSetting("editable", editable);
+    return layer;
+}
+} // namespace
+
+TEST(HxToolPanelsGui, ZoomButtonsToggleTheirToolAndCheckExactlyTheirButton)
+{
+    PanelsWindow screen;
+    auto map = RasterTest::MakeMap<int>(RasterTest::EInMemory, 10, 10, std::vector<double>(100, 1));
+    HxRasterMapLayer* layer = RasterLayer(map, "true");
+    screen.window->AddLayer(layer, true);
+    layer->Release();
+    HxToolsDlgBase* zoom = screen.Tools().GetZoomTools();
+    ASSERT_NE(nullptr, dynamic_cast<HxToolsZoomDlg*>(zoom));
+    ASSERT_NE(nullptr, dynamic_cast<HxToolsNetworkLayerDlg*>(screen.Tools().GetNetworkTools()));
+    const std::map<int, int> tools{{HxToolsZoomDlg::IDC_ZOOM_IN, 1},
+                                   {HxToolsZoomDlg::IDC_ZOOM_OUT, 2},
+                                   {HxToolsZoomDlg::IDC_PAN, 3},
+                                   {HxToolsZoomDlg::IDC_ZOOM_RECT, 4}};
+    for (const auto& [id, tool] : tools)
+    {
+        SCOPED_TRACE(id);
+        screen.Click(*zoom, id);
+        EXPECT_EQ(tool, screen.window->GetMouseTool());
+        for (const auto& [other, otherTool] : tools)
+            EXPECT_EQ(other == id, Checked(*zoom, other)) << other;
+    }
+    // "Zoom in" twice gives the mouse back to the layer.
+    screen.Click(*zoom, HxToolsZoomDlg::IDC_ZOOM_IN);
+    screen.Click(*zoom, HxToolsZoomDlg::IDC_ZOOM_IN);
+    EXPECT_EQ(5, screen.window->GetMouseTool());
+    for (const auto& [id, tool] : tools)
+        EXPECT_FALSE(Checked(*zoom, id)) << id;
+    ScreenshotSettled(*screen.parent, "zoom-panel");
+
+    // Fit: after zooming in, the whole map again; redraw: one full drawing.
+    HxLayerViewPresenter& view = screen.window->GetView()->GetPresenter();
+    const HxWorldRect fitted = view.GetConversion().GetWorldRect();
+    view.Zoom(0, -1, -1);
+    ASSERT_LT(view.GetConversion().GetWorldRect().right - view.GetConversion().GetWorldRect().left,
+              fitted.right - fitted.left);
+    screen.Click(*zoom, HxToolsZoomDlg::IDC_FIT);
+    EXPECT_DOUBLE_EQ(fitted.right - fitted.left,
+                     view.GetConversion().GetWorldRect().right - view.GetConversion().GetWorldRect().left);
+    int redraws = 0;
+    view.SetOverviewRedraw([&redraws] { ++redraws; });
+    screen.Click(*zoom, HxToolsZoomDlg::IDC_REDRAW);
+    EXPECT_EQ(1, redraws);
+}
+
+TEST(HxToolPanelsGui, NamedExtentsAreListedAndZoomedTo)
+{
+    PanelsWindow screen;
+    auto map = RasterTest::MakeMap<int>(RasterTest::EInMemory, 10, 10, std::vector<double>(100, 1));
+    HxRasterMapLayer* layer = RasterLayer(map, "true");
+    screen.window->AddLayer(layer, true);
+    layer->Release();
+    HxToolsDlgBase* zoom = screen.Tools().GetZoomTools();
+    zoom->UpdateState();
+    EXPECT_FALSE(Enabled(*zoom, HxToolsZoomDlg::IDC_NAMED_EXTENTS));
+    EXPECT_TRUE(Entries(*zoom, HxToolsZoomDlg::IDC_NAMED_EXTENTS).empty());
+
+    screen.window->AddNamedExtents({{"North", 0, 10, 10, 5}, {"South west", 0, 5, 4, 0}});
+    EXPECT_TRUE(Enabled(*zoom, HxToolsZoomDlg::IDC_NAMED_EXTENTS));
+    EXPECT_EQ((std::vector<std::string>{"North", "South west"}),
+              Entries(*zoom, HxToolsZoomDlg::IDC_NAMED_EXTENTS));
+    Choose(*zoom, HxToolsZoomDlg::IDC_NAMED_EXTENTS, 1);
+    const HxWorldRect shown = screen.window->GetView()->GetClientWorldRect();
+    EXPECT_LE(shown.left, 0.0 + 1e-9);
+    EXPECT_GE(shown.right, 4.0 - 1e-9);
+    EXPECT_LT(shown.right - shown.left, 9.0);
+}
+
+TEST(HxToolPanelsGui, GridPanelChoosesTheRasterLayersEditModes)
+{
+    PanelsWindow screen;
+    auto map = RasterTest::MakeMap<int>(RasterTest::EInMemory, 10, 10, std::vector<double>(100, 1));
+    HxRasterMapLayer* layer = RasterLayer(map, "true");
+    screen.window->AddLayer(layer, true);
+    layer->Release();
+    HxToolsDlgBase* grid = screen.Tools().GetSectionPanel(1);
+    HxToolsDlgBase* zoom = screen.Tools().GetZoomTools();
+    ASSERT_NE(nullptr, dynamic_cast<HxToolsGridLayerDlg*>(grid));
+
+    // The pen while panning: tool 5, pen checked, pan unchecked.
+    screen.Click(*zoom, HxToolsZoomDlg::IDC_PAN);
+    ASSERT_TRUE(Checked(*zoom, HxToolsZoomDlg::IDC_PAN));
+    screen.Click(*grid, HxToolsGridLayerDlg::IDC_PEN);
+    EXPECT_EQ(1, layer->GetEditMode());
+    EXPECT_EQ(5, screen.window->GetMouseTool());
+    EXPECT_TRUE(Checked(*grid, HxToolsGridLayerDlg::IDC_PEN));
+    EXPECT_FALSE(Checked(*zoom, HxToolsZoomDlg::IDC_PAN));
+    if (WantsScreenshot("grid-panel"))
+    {
+        screen.window->CallStateFunction(0, 1);
+        screen.window->CallStateFunction(1, 1);
+        ScreenshotSettled(*screen.parent, "grid-panel");
+    }
+
+    struct Step
+    {
+        int id;
+        int editMode;
+        int mouseTool;
+    };
+    for (const Step& step :
+         {Step{HxToolsGridLayerDlg::IDC_PEN, 0, 5}, Step{HxToolsGridLayerDlg::IDC_FILL, 2, 5},
+          Step{HxToolsGridLayerDlg::IDC_PEN, 1, 5}, Step{HxToolsGridLayerDlg::IDC_TOOL3, 1, 5},
+          Step{HxToolsGridLayerDlg::IDC_INFO, 0, 0}, Step{HxToolsGridLayerDlg::IDC_INFO, 0, 5}})
+    {
+        SCOPED_TRACE(step.id);
+        screen.Click(*grid, step.id);
+        EXPECT_EQ(step.editMode, layer->GetEditMode());
+        EXPECT_EQ(step.mouseTool, screen.window->GetMouseTool());
+        EXPECT_EQ(step.editMode == 1, Checked(*grid, HxToolsGridLayerDlg::IDC_PEN));
+        EXPECT_EQ(step.editMode == 2, Checked(*grid, HxToolsGridLayerDlg::IDC_FILL));
+        EXPECT_EQ(step.mouseTool == 0, Checked(*grid, HxToolsGridLayerDlg::IDC_INFO));
+    }
+    EXPECT_FALSE(Enabled(*grid, HxToolsGridLayerDlg::IDC_TOOL3));
+    EXPECT_FALSE(Enabled(*grid, HxToolsGridLayerDlg::IDC_TOOL4));
+    EXPECT_TRUE(Enabled(*grid, HxToolsGridLayerDlg::IDC_PEN));
+
+    // Read-only: no pen, no fill; the information tool stays.
+    layer->SetSetting("editable", "false");
+    grid->UpdateState();
+    EXPECT_FALSE(Enabled(*grid, HxToolsGridLayerDlg::IDC_PEN));
+    EXPECT_FALSE(Enabled(*grid, HxToolsGridLayerDlg::IDC_FILL));
+    EXPECT_TRUE(Enabled(*grid, HxToolsGridLayerDlg::IDC_INFO));
+
+    // With a layer of another kind active, a click changes nothing.
+    auto* other = new HxTestLayer();
+    screen.window->AddLayer(other, false);
+    other->Release();
+    const int modeBefore = layer->GetEditMode();
+    screen.Click(*grid, HxToolsGridLayerDlg::IDC_INFO);
+    screen.Click(*grid, HxToolsGridLayerDlg::IDC_PEN);
+    EXPECT_EQ(5, screen.window->GetMouseTool());
+    EXPECT_EQ(modeBefore, layer->GetEditMode());
+}
+
+TEST(HxToolPanelsGui, NetworkPanelSwitchesNodesAndLinksAndChoosesModesAndMasterFields)
+{
+    PanelsWindow screen;
+    HxNetwork2 network;
+    network.AddLinkProperty("ROAD", true, HxPropertyInfo::ENumeric, 8, 0);
+    network.AddLinkProperty("Lanes", true, HxPropertyInfo::ENumeric, 8, 0);
+    network.AddLinkProperty("speed", true, HxPropertyInfo::ENumeric, 8, 0);
+    NetworkTest::LayerFixture fixture(network);
+    HxNetworkLayer& layer = *fixture.layer;
+    layer.SetSetting("shownodes", "true");
+    layer.SetSetting("showlinks", "false");
+    layer.SetSetting("colormasterfield", "la");
+    layer.SetSetting("widthmasterfield", "unknown");
+    layer.GetLegendFields(1).insert("ROAD");
+    screen.window->AddLayer(&layer, true);
+    HxToolsDlgBase* net = screen.Tools().GetNetworkTools();
+    ASSERT_NE(nullptr, net);
+    net->UpdateState();
+    if (WantsScreenshot("network-panel"))
+    {
+        screen.window->CallStateFunction(0, 2);
+        screen.window->CallStateFunction(2, 1);
+        ScreenshotSettled(*screen.parent, "network-panel");
+    }
+
+    EXPECT_TRUE(Checked(*net, HxToolsNetworkLayerDlg::IDC_SHOW_NODES));
+    EXPECT_FALSE(Checked(*net, HxToolsNetworkLayerDlg::IDC_SHOW_LINKS));
+    EXPECT_EQ((std::vector<std::string>{"ROAD", "Lanes", "speed"}),
+              Entries(*net, HxToolsNetworkLayerDlg::IDC_COLOUR_FIELD));
+    EXPECT_EQ((std::vector<std::string>{"Lanes", "speed"}),
+              Entries(*net, HxToolsNetworkLayerDlg::IDC_WIDTH_FIELD));
+    EXPECT_EQ(
+        1,
+        dynamic_cast<wxChoice*>(net->FindWindow(HxToolsNetworkLayerDlg::IDC_COLOUR_FIELD))->GetSelection());
+    EXPECT_EQ(
+        0, dynamic_cast<wxChoice*>(net->FindWindow(HxToolsNetworkLayerDlg::IDC_WIDTH_FIELD))->GetSelection());
+
+    int redraws = 0;
+    screen.window->GetView()->GetPresenter().SetOverviewRedraw([&redraws] { ++redraws; });
+    screen.Click(*net, HxToolsNetworkLayerDlg::IDC_SHOW_NODES);
+    EXPECT_EQ("false", layer.GetSetting("shownodes"));
+    EXPECT_FALSE(Checked(*net, HxToolsNetworkLayerDlg::IDC_SHOW_NODES));
+    screen.Click(*net, HxToolsNetworkLayerDlg::IDC_SHOW_LINKS);
+    EXPECT_EQ("true", layer.GetSetting("showlinks"));
+    EXPECT_TRUE(Checked(*net, HxToolsNetworkLayerDlg::IDC_SHOW_LINKS));
+    EXPECT_GE(redraws, 2);
+
+    struct Step
+    {
+        int id;
+        int mode;
+    };
+    screen.window->SetMouseTool(3);
+    for (const Step& step :
+         {Step{HxToolsNetworkLayerDlg::IDC_ADD_NODE, 1}, Step{HxToolsNetworkLayerDlg::IDC_ADD_NODE, 0},
+          Step{HxToolsNetworkLayerDlg::IDC_ADD_LINK, 2}, Step{HxToolsNetworkLayerDlg::IDC_SELECT, 0}})
+    {
+        SCOPED_TRACE(step.id);
+        screen.Click(*net, step.id);
+        EXPECT_EQ(step.mode, layer.GetEditMode());
+        EXPECT_EQ(5, screen.window->GetMouseTool());
+        EXPECT_EQ(step.mode == 0, Checked(*net, HxToolsNetworkLayerDlg::IDC_SELECT));
+        EXPECT_EQ(step.mode == 1, Checked(*net, HxToolsNetworkLayerDlg::IDC_ADD_NODE));
+        EXPECT_EQ(step.mode == 2, Checked(*net, HxToolsNetworkLayerDlg::IDC_ADD_LINK));
+    }
+
+    Choose(*net, HxToolsNetworkLayerDlg::IDC_COLOUR_FIELD, 2);
+    EXPECT_EQ("speed", layer.GetSetting("colormasterfield"));
+    Choose(*net, HxToolsNetworkLayerDlg::IDC_WIDTH_FIELD, 0);
+    EXPECT_EQ("Lanes", layer.GetSetting("widthmasterfield"));
+
+    layer.SetSetting("addlinksallowed", "false");
+    net->UpdateState();
+    EXPECT_FALSE(Enabled(*net, HxToolsNetworkLayerDlg::IDC_ADD_LINK));
+    EXPECT_TRUE(Enabled(*net, HxToolsNetworkLayerDlg::IDC_ADD_NODE));
+
+    // The layer's own change reaches the checks through the window.
+    layer.SetSetting("shownodes", "true");
+    layer.NotifyLayerChanged();
+    EXPECT_TRUE(Checked(*net, HxToolsNetworkLayerDlg::IDC_SHOW_NODES));
+}
+
+TEST(HxToolPanelsGui, NetworkWithoutLinkPropertiesGivesEmptyDisabledLists)
+{
+    PanelsWindow screen;
+    HxNetwork2 network;
+    NetworkTest::LayerFixture fixture(network);
+    screen.window->AddLayer(fixture.layer.get(), true);
+    HxToolsDlgBase* net = screen.Tools().GetNetworkTools();
+    net->UpdateState();
+    for (int id : {HxToolsNetworkLayerDlg::IDC_COLOUR_FIELD, HxToolsNetworkLayerDlg::IDC_WIDTH_FIELD})
+    {
+        EXPECT_TRUE(Entries(*net, id).empty()) << id;
+        EXPECT_FALSE(Enabled(*net, id)) << id;
+    }
+}
