@@ -30,6 +30,7 @@ const HxDialogResource LayerManagerDialog = {&LandweaveMFCUISDK::Resources::Buil
 const HxDialogResource ZoomToolsPanel = {&LandweaveMFCUISDK::Resources::BuildZoomToolsPanel};
 const HxDialogResource GridToolsPanel = {&LandweaveMFCUISDK::Resources::BuildGridToolsPanel};
 const HxDialogResource NetworkToolsPanel = {&LandweaveMFCUISDK::Resources::BuildNetworkToolsPanel};
+const HxDialogResource PolygonToolsPanel = {&LandweaveMFCUISDK::Resources::BuildPolygonToolsPanel};
 const HxDialogResource SubScenarioStrip = {&LandweaveMFCUISDK::Resources::BuildSubScenarioStrip};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
@@ -75,6 +76,8 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &GridToolsPanel;
     if (kind == HxResourceDialog && id == 217)
         return &NetworkToolsPanel;
+    if (kind == HxResourceDialog && id == 247)
+        return &PolygonToolsPanel;
     if (kind == HxResourceDialog && id == 249)
         return &LayerManagerDialog;
     if (kind == HxResourceDialog && id == 245)

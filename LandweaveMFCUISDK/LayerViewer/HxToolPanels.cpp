@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxNetwork2.h"
+#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
@@ -12,6 +13,8 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewBase.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPolygonData.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPolygonLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxViewGeometry.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -156,6 +160,8 @@ HxToolsDlgBase* HxMakeLayerToolPanel(int section, wxWindow* parent, std::uint32_
         return new HxToolsGridLayerDlg(parent, dialogTemplate);
     case 2:
         return new HxToolsNetworkLayerDlg(parent, dialogTemplate);
+    case 4:
+        return new HxToolsPolygonLayerDlg(parent, dialogTemplate);
     default:
         return HxToolBar::MakeEmptyPanel(parent);
     }
@@ -447,13 +453,39 @@ void HxToolsGridLayerDlg::UpdateState()
     Check(IDC_INFO, tool == HxLayerWindowCore::ToolInfo);
 }
 
+bool HxStoreGridLayer(HxGridLayer& layer, const std::string& path)
+{
+    using namespace LandweaveLib::MapData;
+    HxGridData* data = layer.GetGridData();
+    if (data == nullptr || data->NRows() <= 0 || data->NCols() <= 0)
+        return false;
+    double xll = 0.0;
+    double yll = 0.0;
+    double cellSize = 0.0;
+    int32_t rows = 0;
+    data->converter.GetXllYllCellSizeNRows(xll, yll, cellSize, rows);
+    const auto nRows = static_cast<uint32_t>(data->NRows());
+    const auto nCols = static_cast<uint32_t>(data->NCols());
+    HxRasterMap<float> map;
+    if (!map.SetCallback(
+            nRows, nCols, HxExtentInfo(xll, yll, nRows, nCols, cellSize),
+            [data](uint32_t row, uint32_t col)
+            { return static_cast<float>(data->GetValue(static_cast<int>(row), static_cast<int>(col))); },
+            HxFunctionRasterMapCallback<float>::Setter()))
+        return false;
+    const HxRasterMapData<float>* cells = map.GetData();
+    return cells != nullptr &&
+           cells->Store(LandweaveLib::File::HxFileName(path), static_cast<GDALDataType>(6));
+}
+
 void HxToolsGridLayerDlg::SaveAs()
 {
     HxLayerWindow* window = FindLayerWindow();
     if (window == nullptr)
         return;
-    auto* raster = dynamic_cast<HxRasterMapLayer*>(window->GetActiveLayer());
-    if (raster == nullptr || raster->GetMap() == nullptr)
+    auto* grid = dynamic_cast<HxGridLayer*>(window->GetActiveLayer());
+    auto* raster = grid == nullptr ? dynamic_cast<HxRasterMapLayer*>(window->GetActiveLayer()) : nullptr;
+    if (grid == nullptr && raster == nullptr)
         return;
     LandweaveLib::UI::HxFilePrompt prompt;
     prompt.open = false;
@@ -465,7 +497,10 @@ void HxToolsGridLayerDlg::SaveAs()
     if (!LandweaveLib::UI::GetMessageBoxHandler().PromptForFile(prompt, chosen, filterIndex))
         return;
     const std::string path = HxSavePathWithExtension(chosen, prompt.filter, filterIndex);
-    if (!raster->GetMap()->Export(LandweaveLib::File::HxFileName(path)))
+    const bool stored = grid != nullptr ? HxStoreGridLayer(*grid, path)
+                                        : raster->GetMap() != nullptr &&
+                                              raster->GetMap()->Export(LandweaveLib::File::HxFileName(path));
+    if (!stored)
         LandweaveLib::UI::ShowMessageBox("Cannot store map.", "", LandweaveLib::UI::MB_OK);
 }
 
@@ -609,4 +644,114 @@ void HxToolsNetworkLayerDlg::UpdateState()
     RefreshNodeLinkChecks();
     FillMasterFields(IDC_COLOUR_FIELD, 0, "colormasterfield");
     FillMasterFields(IDC_WIDTH_FIELD, 1, "widthmasterfield");
+}
+
+// --- Polygon-layer panel -------------------------------------------------------------------------
+
+int HxPolygonListRight(int clientWidth)
+{
+    return static_cast<int>(std::ceil(0.95 * clientWidth));
+}
+
+void LandweaveMFCUISDK::Resources::BuildPolygonToolsPanel(void* window)
+{
+    auto* panel = static_cast<wxPanel*>(window);
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(new wxToggleButton(panel, HxToolsPolygonLayerDlg::IDC_EDIT, "Select polygons",
+                                    wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT),
+                 0, wxALL, 4);
+    content->Add(new wxStaticText(panel, wxID_ANY, "Lines:"), 0, wxLEFT | wxRIGHT, 4);
+    content->Add(new wxChoice(panel, HxToolsPolygonLayerDlg::IDC_LINE_FIELD, wxPoint(4, -1), wxSize(100, -1)),
+                 0, wxLEFT | wxBOTTOM, 4);
+    content->Add(new wxStaticText(panel, wxID_ANY, "Fills:"), 0, wxLEFT | wxRIGHT, 4);
+    content->Add(new wxChoice(panel, HxToolsPolygonLayerDlg::IDC_FILL_FIELD, wxPoint(4, -1), wxSize(100, -1)),
+                 0, wxLEFT | wxBOTTOM, 4);
+    panel->SetSizer(content);
+}
+
+HxToolsPolygonLayerDlg::HxToolsPolygonLayerDlg(wxWindow* parent, std::uint32_t dialogTemplate)
+    : HxLayerToolsPanel(parent, dialogTemplate)
+{
+    OnClick(IDC_LINE_FIELD, [this] { ChooseField(IDC_LINE_FIELD, true); });
+    OnClick(IDC_FILL_FIELD, [this] { ChooseField(IDC_FILL_FIELD, false); });
+    OnClick(IDC_EDIT,
+            [this]
+            {
+                HxLayerWindow* window = FindLayerWindow();
+                if (window == nullptr || window->GetActiveLayer() == nullptr)
+                    return;
+                window->SetMouseTool(HxLayerWindowCore::ToolLayer);
+                Check(IDC_EDIT, !IsChecked(IDC_EDIT));
+            });
+    Bind(wxEVT_SIZE, &HxToolsPolygonLayerDlg::OnSize, this);
+}
+
+void HxToolsPolygonLayerDlg::OnSize(wxSizeEvent& /*event*/)
+{
+    // The layout first, then the lists are widened over it.
+    Layout();
+    const int right = HxPolygonListRight(GetClientSize().x);
+    for (int id : {IDC_LINE_FIELD, IDC_FILL_FIELD})
+        if (wxWindow* list = FindWindow(id))
+        {
+            const wxRect rect = list->GetRect();
+            list->SetSize(rect.x, rect.y, std::max(right - rect.x, 1), rect.height);
+        }
+}
+
+void HxToolsPolygonLayerDlg::ChooseField(int id, bool line)
+{
+    HxLayerWindow* window = FindLayerWindow();
+    auto* layer = window != nullptr ? dynamic_cast<HxPolygonLayer*>(window->GetActiveLayer()) : nullptr;
+    auto* choice = dynamic_cast<wxChoice*>(FindWindow(id));
+    if (layer == nullptr || choice == nullptr || choice->GetSelection() == wxNOT_FOUND)
+        return;
+    const std::string field = choice->GetStringSelection().ToStdString(wxConvUTF8);
+    layer->SetSetting(line ? "linemasterfield" : "fillmasterfield", field);
+    (line ? layer->SignalLineMasterFieldChosen() : layer->SignalFillMasterFieldChosen()).emit(layer, field);
+}
+
+void HxToolsPolygonLayerDlg::UpdateState()
+{
+    HxLayerWindow* window = FindLayerWindow();
+    auto* layer = window != nullptr ? dynamic_cast<HxPolygonLayer*>(window->GetActiveLayer()) : nullptr;
+    auto* lines = dynamic_cast<wxChoice*>(FindWindow(IDC_LINE_FIELD));
+    auto* fills = dynamic_cast<wxChoice*>(FindWindow(IDC_FILL_FIELD));
+    if (layer == nullptr || lines == nullptr || fills == nullptr)
+    {
+        for (int id : {IDC_EDIT, IDC_LINE_FIELD, IDC_FILL_FIELD})
+            Enable(id, false);
+        return;
+    }
+    const std::string editable = layer->GetSetting("editable");
+    if (editable == "false")
+        Enable(IDC_EDIT, false);
+    else if (editable == "true")
+        Enable(IDC_EDIT, true);
+    const std::string lineField = layer->GetSetting("linemasterfield");
+    const std::string fillField = layer->GetSetting("fillmasterfield");
+    lines->Clear();
+    fills->Clear();
+    const std::set<std::string> lineSet = layer->GetLegendFields(0);
+    const std::set<std::string> fillSet = layer->GetLegendFields(1);
+    lines->Enable(!lineSet.empty());
+    fills->Enable(!fillSet.empty());
+    const std::shared_ptr<const HxPolygonData> data = layer->GetData();
+    if (data == nullptr)
+        return;
+    for (const HxPropertyInfo& field : data->GetFields())
+    {
+        if (!lineSet.empty() && lineSet.count(field.name) == 0)
+        {
+            const int index = lines->Append(wxString::FromUTF8(field.name));
+            if (field.name == lineField)
+                lines->SetSelection(index);
+        }
+        if (!fillSet.empty() && fillSet.count(field.name) == 0)
+        {
+            const int index = fills->Append(wxString::FromUTF8(field.name));
+            if (field.name == fillField)
+                fills->SetSelection(index);
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class HxGridLayer;
 class HxLayerWindow;
 
 /// The first entry that begins with `prefix`, without regard to case (as a list's prefix search
@@ -20,8 +21,12 @@ int HxFindEntryWithPrefix(const std::vector<std::string>& entries, const std::st
 /// ("description|patterns|..."), when those patterns begin with "*.".
 std::string HxSavePathWithExtension(const std::string& path, const std::string& filter, int filterIndex);
 
-/// The layer window's panel factory: the zoom, grid-layer and network-layer panels for sections 0,
-/// 1 and 2, an empty panel for the others.
+/// Writes the grid layer's values to `path` as a float map, in the format the extension selects;
+/// false when the layer has no data or the write fails.
+bool HxStoreGridLayer(HxGridLayer& layer, const std::string& path);
+
+/// The layer window's panel factory: the zoom, grid-layer, network-layer and polygon-layer panels
+/// for sections 0, 1, 2 and 4, an empty panel for the others.
 HxToolsDlgBase* HxMakeLayerToolPanel(int section, wxWindow* parent, std::uint32_t dialogTemplate);
 
 /// What every layer tool panel does first: finds its layer window through its bar.
@@ -114,8 +119,30 @@ private:
     void FillMasterFields(int id, int legendKind, const char* key);
 };
 
+/// Where a list of the polygon panel ends for a panel of `clientWidth`: ceil(0.95 × the width).
+int HxPolygonListRight(int clientWidth);
+
+/// The polygon-layer panel: the line and fill master fields of an active polygon layer and the
+/// layer's own mouse tool. Window thread only.
+class HxToolsPolygonLayerDlg : public HxLayerToolsPanel
+{
+public:
+    static constexpr int IDD = 247;
+    static constexpr int IDC_EDIT = 1001;
+    static constexpr int IDC_LINE_FIELD = 1091;
+    static constexpr int IDC_FILL_FIELD = 1077;
+
+    explicit HxToolsPolygonLayerDlg(wxWindow* parent, std::uint32_t dialogTemplate = IDD);
+    void UpdateState() override;
+
+private:
+    void ChooseField(int id, bool line);
+    void OnSize(wxSizeEvent& event);
+};
+
 namespace LandweaveMFCUISDK::Resources
 {
+void BuildPolygonToolsPanel(void* panel);
 /// Build the zoom (214), grid-layer (215) and network-layer (217) panels into a `wxPanel`.
 void BuildZoomToolsPanel(void* panel);
 void BuildGridToolsPanel(void* panel);

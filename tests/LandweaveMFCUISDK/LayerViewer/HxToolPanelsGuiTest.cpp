@@ -4,6 +4,16 @@
 #include "../HxRasterTestMaps.h"
 #include "../HxTestLayer.h"
 #include "HxNetworkLayerTestSupport.h"
+#include "HxTestGrid.h"
+
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDataReader.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPolygonData.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPolygonLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
+#include "LandweaveTestSupport.h"
 
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxNetwork2.h"
@@ -20,6 +30,8 @@
 #include <wx/mdi.h>
 #include <wx/tglbtn.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -347,4 +359,212 @@ TEST(HxToolPanelsGui, NetworkWithoutLinkPropertiesGivesEmptyDisabledLists)
         EXPECT_TRUE(Entries(*net, id).empty()) << id;
         EXPECT_FALSE(Enabled(*net, id)) << id;
     }
+}
+
+TEST(HxToolPanelsGui, GridPanelChoosesTheGridLayersToolModesAndFactories)
+{
+    PanelsWindow screen;
+    GridTest::TestGrid cells(4, 5, 1.0);
+    auto* layer = new HxGridLayer;
+    layer->SetGridDataSource(std::make_unique<GridTest::TestGridSource>(&cells));
+    layer->SetSetting("mapname", "Cells");
+    layer->SetSetting("editable", "true");
+    layer->ApplySettings();
+    layer->SetCommandFactory(3, [](unsigned, int, int, HxGridLayer*)
+                             { return std::shared_ptr<LandweaveMFCUISDK::LayerViewer::HxCommand>(); });
+    screen.window->AddLayer(layer, true);
+    layer->Release();
+    HxToolsDlgBase* grid = screen.Tools().GetSectionPanel(1);
+    struct Step
+    {
+        int id;
+        int toolMode;
+        int mouseTool;
+        int checked; // -1: none of the four
+    };
+    for (const Step& step :
+         {Step{HxToolsGridLayerDlg::IDC_PEN, 0, 5, HxToolsGridLayerDlg::IDC_PEN},
+          Step{HxToolsGridLayerDlg::IDC_FILL, 1, 5, HxToolsGridLayerDlg::IDC_FILL},
+          Step{HxToolsGridLayerDlg::IDC_FILL, 2, 5, -1},
+          Step{HxToolsGridLayerDlg::IDC_TOOL3, 3, 5, HxToolsGridLayerDlg::IDC_TOOL3},
+          Step{HxToolsGridLayerDlg::IDC_TOOL4, 4, 5, HxToolsGridLayerDlg::IDC_TOOL4},
+          Step{HxToolsGridLayerDlg::IDC_INFO, 2, 0, -1}, Step{HxToolsGridLayerDlg::IDC_INFO, 2, 5, -1}})
+    {
+        SCOPED_TRACE(step.id);
+        screen.Click(*grid, step.id);
+        EXPECT_EQ(step.toolMode, layer->GetToolMode());
+        EXPECT_EQ(step.mouseTool, screen.window->GetMouseTool());
+        for (int id : {HxToolsGridLayerDlg::IDC_PEN, HxToolsGridLayerDlg::IDC_FILL,
+                       HxToolsGridLayerDlg::IDC_TOOL3, HxToolsGridLayerDlg::IDC_TOOL4})
+            EXPECT_EQ(id == step.checked, Checked(*grid, id)) << id;
+        EXPECT_EQ(step.mouseTool == 0, Checked(*grid, HxToolsGridLayerDlg::IDC_INFO));
+    }
+    EXPECT_TRUE(Enabled(*grid, HxToolsGridLayerDlg::IDC_TOOL3));
+    layer->SetSetting("editable", "false");
+    grid->UpdateState();
+    for (int id : {HxToolsGridLayerDlg::IDC_PEN, HxToolsGridLayerDlg::IDC_FILL,
+                   HxToolsGridLayerDlg::IDC_TOOL3, HxToolsGridLayerDlg::IDC_TOOL4})
+        EXPECT_FALSE(Enabled(*grid, id)) << id;
+}
+
+TEST(HxToolPanelsGui, SaveAsWritesTheChosenFileWithTheFormatsExtension)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    LandweaveTest::TempDir dir;
+    PanelsWindow screen;
+    std::vector<double> values;
+    for (int i = 0; i < 12; ++i)
+        values.push_back(i % 3);
+    auto map = RasterTest::MakeMap<int>(RasterTest::EInMemory, 3, 4, values);
+    HxRasterMapLayer* layer = RasterLayer(map, "true");
+    screen.window->AddLayer(layer, true);
+    layer->Release();
+    auto* grid = dynamic_cast<HxToolsGridLayerDlg*>(screen.Tools().GetSectionPanel(1));
+    ASSERT_NE(nullptr, grid);
+
+    // The entry of the filter whose patterns are "*.asc".
+    const std::string filter = LandweaveLib::MapData::HxSupportedDrivers::Instance().GetFileFilter(true);
+    const std::size_t asc = filter.find("|*.asc");
+    ASSERT_NE(std::string::npos, asc);
+    const int ascIndex =
+        1 + static_cast<int>(std::count(filter.begin(), filter.begin() + static_cast<long>(asc), '|') / 2);
+
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    boxes.ChooseFile(dir.File("landuse"), ascIndex);
+    grid->SaveAs();
+    ASSERT_EQ(1u, boxes.filePrompts.size());
+    EXPECT_FALSE(boxes.filePrompts[0].open);
+    EXPECT_EQ(filter, boxes.filePrompts[0].filter);
+    EXPECT_NE(0u, boxes.filePrompts[0].flags & LandweaveLib::UI::OFN_OVERWRITEPROMPT);
+    EXPECT_NE(0u, boxes.filePrompts[0].flags & LandweaveLib::UI::OFN_PATHMUSTEXIST);
+    EXPECT_TRUE(boxes.boxes.empty());
+    LandweaveLib::MapData::HxRasterMap<int> written;
+    written.SetFileName(LandweaveLib::File::HxFileName(dir.File("landuse.asc")));
+    ASSERT_TRUE(written.Load(true));
+    EXPECT_EQ(2, written(1, 1));
+    EXPECT_EQ(1, written(2, 2));
+
+    // A name with an extension is kept.
+    boxes.ChooseFile(dir.File("copy.asc"), 1);
+    grid->SaveAs();
+    EXPECT_TRUE(std::ifstream(dir.File("copy.asc")).good());
+
+    // Below a file, no map can be written: the write fails and says so.
+    boxes.ChooseFile(dir.File("copy.asc/landuse.asc"), ascIndex);
+    grid->SaveAs();
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Cannot store map.", boxes.boxes[0].text);
+
+    // A grid layer is written as a float map of its values.
+    GridTest::TestGrid cells(2, 3, 0.5);
+    cells.SetRow(1, {1.25, 2.5, 3.75});
+    auto* gridLayer = new HxGridLayer;
+    gridLayer->SetGridDataSource(std::make_unique<GridTest::TestGridSource>(&cells));
+    gridLayer->SetSetting("mapname", "Cells");
+    gridLayer->ApplySettings();
+    screen.window->AddLayer(gridLayer, true);
+    gridLayer->Release();
+    boxes.ChooseFile(dir.File("cells"), ascIndex);
+    grid->SaveAs();
+    LandweaveLib::MapData::HxRasterMap<float> cellsWritten;
+    cellsWritten.SetFileName(LandweaveLib::File::HxFileName(dir.File("cells.asc")));
+    ASSERT_TRUE(cellsWritten.Load(true));
+    EXPECT_FLOAT_EQ(0.5f, cellsWritten(0, 0));
+    EXPECT_FLOAT_EQ(3.75f, cellsWritten(1, 2));
+}
+
+namespace
+{
+/// Hands out copies of a polygon table with the fields CLASS, NAME and AREA and one square.
+class PanelPolygonReader : public HxDataReaderPolygon
+{
+public:
+    PanelPolygonReader()
+    {
+        m_Source.AddFields({HxPropertyInfo("CLASS", HxPropertyInfo::ENumeric, true, 4, 0),
+                            HxPropertyInfo("NAME", HxPropertyInfo::EString, true, 8, 0),
+                            HxPropertyInfo("AREA", HxPropertyInfo::ENumeric, true, 8, 2)});
+        m_Source.AddPolygon(
+            {{HxWorldPoint(0, 0), HxWorldPoint(10, 0), HxWorldPoint(10, 10), HxWorldPoint(0, 10)}});
+        m_Source.UpdateBounds();
+    }
+    void ReleaseData() override {}
+    bool Read(std::shared_ptr<HxPolygonData>& data, int /*flag*/) override
+    {
+        data = std::make_shared<HxPolygonData>(m_Source);
+        return true;
+    }
+    bool ReadInto(HxPolygonData& data, int /*flag*/) override
+    {
+        data = m_Source;
+        return true;
+    }
+
+private:
+    HxPolygonData m_Source;
+};
+} // namespace
+
+TEST(HxToolPanelsGui, PolygonPanelListsTheMasterFieldsOnlyWithFieldSets)
+{
+    PanelsWindow screen;
+    auto* layer = new HxPolygonLayer;
+    layer->SetDataReader(std::make_unique<PanelPolygonReader>());
+    layer->SetSetting("mapname", "Parcels");
+    layer->SetSetting("editable", "true");
+    layer->SetSetting("linemasterfield", "NAME");
+    layer->SetSetting("fillmasterfield", "AREA");
+    ASSERT_TRUE(layer->ApplySettings());
+    screen.window->AddLayer(layer, true);
+    layer->Release();
+    auto* polygons = dynamic_cast<HxToolsPolygonLayerDlg*>(screen.Tools().GetSectionPanel(4));
+    ASSERT_NE(nullptr, polygons);
+
+    // Without field sets (every polygon layer of the system): both lists empty and disabled.
+    polygons->UpdateState();
+    for (int id : {HxToolsPolygonLayerDlg::IDC_LINE_FIELD, HxToolsPolygonLayerDlg::IDC_FILL_FIELD})
+    {
+        EXPECT_TRUE(Entries(*polygons, id).empty()) << id;
+        EXPECT_FALSE(Enabled(*polygons, id)) << id;
+    }
+    EXPECT_TRUE(Enabled(*polygons, HxToolsPolygonLayerDlg::IDC_EDIT));
+    layer->SetSetting("editable", "false");
+    polygons->UpdateState();
+    EXPECT_FALSE(Enabled(*polygons, HxToolsPolygonLayerDlg::IDC_EDIT));
+    // Another value leaves the button as it is.
+    layer->SetSetting("editable", "maybe");
+    polygons->UpdateState();
+    EXPECT_FALSE(Enabled(*polygons, HxToolsPolygonLayerDlg::IDC_EDIT));
+
+    // With field sets, the other fields are listed and the master fields selected.
+    layer->GetLegendFields(0).insert("CLASS");
+    layer->GetLegendFields(1).insert("NAME");
+    polygons->UpdateState();
+    EXPECT_EQ((std::vector<std::string>{"NAME", "AREA"}),
+              Entries(*polygons, HxToolsPolygonLayerDlg::IDC_LINE_FIELD));
+    EXPECT_EQ((std::vector<std::string>{"CLASS", "AREA"}),
+              Entries(*polygons, HxToolsPolygonLayerDlg::IDC_FILL_FIELD));
+    EXPECT_EQ(0, dynamic_cast<wxChoice*>(polygons->FindWindow(HxToolsPolygonLayerDlg::IDC_LINE_FIELD))
+                     ->GetSelection());
+    EXPECT_EQ(1, dynamic_cast<wxChoice*>(polygons->FindWindow(HxToolsPolygonLayerDlg::IDC_FILL_FIELD))
+                     ->GetSelection());
+
+    std::vector<std::string> chosen;
+    layer->SignalLineMasterFieldChosen().connect([&chosen](HxPolygonLayer*, std::string field)
+                                                 { chosen.push_back("line " + field); });
+    layer->SignalFillMasterFieldChosen().connect([&chosen](HxPolygonLayer*, std::string field)
+                                                 { chosen.push_back("fill " + field); });
+    Choose(*polygons, HxToolsPolygonLayerDlg::IDC_LINE_FIELD, 1);
+    Choose(*polygons, HxToolsPolygonLayerDlg::IDC_FILL_FIELD, 0);
+    EXPECT_EQ("AREA", layer->GetSetting("linemasterfield"));
+    EXPECT_EQ("CLASS", layer->GetSetting("fillmasterfield"));
+    EXPECT_EQ((std::vector<std::string>{"line AREA", "fill CLASS"}), chosen);
+
+    // The lists end at ceil(0.95 x the panel's width).
+    EXPECT_EQ(95, HxPolygonListRight(100));
+    EXPECT_EQ(191, HxPolygonListRight(201));
+    polygons->SetSize(polygons->GetSize().x + 20, polygons->GetSize().y);
+    Settle();
+    wxWindow* lines = polygons->FindWindow(HxToolsPolygonLayerDlg::IDC_LINE_FIELD);
+    EXPECT_EQ(HxPolygonListRight(polygons->GetClientSize().x), lines->GetRect().GetRight() + 1);
 }
