@@ -31,6 +31,7 @@ const HxDialogResource ZoomToolsPanel = {&LandweaveMFCUISDK::Resources::BuildZoo
 const HxDialogResource GridToolsPanel = {&LandweaveMFCUISDK::Resources::BuildGridToolsPanel};
 const HxDialogResource NetworkToolsPanel = {&LandweaveMFCUISDK::Resources::BuildNetworkToolsPanel};
 const HxDialogResource PolygonToolsPanel = {&LandweaveMFCUISDK::Resources::BuildPolygonToolsPanel};
+const HxDialogResource TINToolsPanel = {&LandweaveMFCUISDK::Resources::BuildTINToolsPanel};
 const HxDialogResource SubScenarioStrip = {&LandweaveMFCUISDK::Resources::BuildSubScenarioStrip};
 
 /// Writes the library's own file name and build flags to the debugger output once per load, and
@@ -76,6 +77,8 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &GridToolsPanel;
     if (kind == HxResourceDialog && id == 217)
         return &NetworkToolsPanel;
+    if (kind == HxResourceDialog && id == 246)
+        return &TINToolsPanel;
     if (kind == HxResourceDialog && id == 247)
         return &PolygonToolsPanel;
     if (kind == HxResourceDialog && id == 249)

@@ -25,6 +25,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
@@ -160,6 +161,8 @@ HxToolsDlgBase* HxMakeLayerToolPanel(int section, wxWindow* parent, std::uint32_
         return new HxToolsGridLayerDlg(parent, dialogTemplate);
     case 2:
         return new HxToolsNetworkLayerDlg(parent, dialogTemplate);
+    case 3:
+        return new HxToolsTINLayerDlg(parent, dialogTemplate);
     case 4:
         return new HxToolsPolygonLayerDlg(parent, dialogTemplate);
     default:
@@ -754,4 +757,134 @@ void HxToolsPolygonLayerDlg::UpdateState()
                 fills->SetSelection(index);
         }
     }
+}
+
+// --- TIN-layer panel -----------------------------------------------------------------------------
+
+namespace
+{
+struct TINField
+{
+    int id;
+    const char* key;
+    const char* label;
+};
+const TINField TINFields[] = {{HxToolsTINLayerDlg::IDC_TRIANGLE_FIELD, "trianglemasterfield", "Triangles:"},
+                              {HxToolsTINLayerDlg::IDC_VECTOR_COLOUR, "vectorcolorfield", "Vector colour:"},
+                              {HxToolsTINLayerDlg::IDC_VECTOR_ANGLE, "vectoranglefield", "Vector angle:"},
+                              {HxToolsTINLayerDlg::IDC_VECTOR_LENGTH, "vectorlengthfield", "Vector length:"}};
+
+HxTINLayer* ActiveTINLayer(HxLayerWindow* window)
+{
+    return window != nullptr ? dynamic_cast<HxTINLayer*>(window->GetActiveLayer()) : nullptr;
+}
+
+/// Empties the list, fills it with `entries` and selects the entry equal to `selected`.
+void FillExactly(wxChoice* choice, const std::vector<std::string>& entries, const std::string& selected)
+{
+    if (choice == nullptr)
+        return;
+    choice->Clear();
+    for (const std::string& entry : entries)
+    {
+        const int index = choice->Append(wxString::FromUTF8(entry));
+        if (entry == selected)
+            choice->SetSelection(index);
+    }
+}
+} // namespace
+
+void LandweaveMFCUISDK::Resources::BuildTINToolsPanel(void* window)
+{
+    auto* panel = static_cast<wxPanel*>(window);
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(new wxRadioButton(panel, HxToolsTINLayerDlg::IDC_AS_TRIANGLES, "Triangles",
+                                   wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
+                 0, wxLEFT | wxRIGHT | wxTOP, 4);
+    content->Add(new wxRadioButton(panel, HxToolsTINLayerDlg::IDC_NOT_AS_TRIANGLES, "Vectors"), 0,
+                 wxLEFT | wxRIGHT, 4);
+    content->Add(new wxCheckBox(panel, HxToolsTINLayerDlg::IDC_BORDERS, "Triangle borders"), 0, wxALL, 4);
+    auto* fields = new wxFlexGridSizer(2, 4, 4);
+    fields->AddGrowableCol(1);
+    for (const TINField& field : TINFields)
+    {
+        fields->Add(new wxStaticText(panel, wxID_ANY, field.label), 0, wxALIGN_CENTER_VERTICAL);
+        fields->Add(new wxChoice(panel, field.id), 1, wxEXPAND);
+    }
+    fields->Add(new wxStaticText(panel, wxID_ANY, "Show:"), 0, wxALIGN_CENTER_VERTICAL);
+    fields->Add(new wxChoice(panel, HxToolsTINLayerDlg::IDC_CHOICE), 1, wxEXPAND);
+    content->Add(fields, 0, wxEXPAND | wxALL, 4);
+    panel->SetSizer(content);
+}
+
+HxToolsTINLayerDlg::HxToolsTINLayerDlg(wxWindow* parent, std::uint32_t dialogTemplate)
+    : HxLayerToolsPanel(parent, dialogTemplate)
+{
+    const auto radio = [this](int id, const char* value)
+    {
+        Bind(
+            wxEVT_RADIOBUTTON, [this, value](wxCommandEvent&) { WriteSetting("showastriangle", value); }, id);
+        OnClick(id, [this, value] { WriteSetting("showastriangle", value); });
+    };
+    radio(IDC_AS_TRIANGLES, "true");
+    radio(IDC_NOT_AS_TRIANGLES, "false");
+    OnClick(IDC_BORDERS,
+            [this] { WriteSetting("drawtriangleborders", IsChecked(IDC_BORDERS) ? "true" : "false"); });
+    for (const TINField& field : TINFields)
+        OnClick(field.id, [this, id = field.id] { ChooseField(id); });
+    OnClick(IDC_CHOICE,
+            [this]
+            {
+                HxTINLayer* layer = ActiveTINLayer(FindLayerWindow());
+                auto* choice = dynamic_cast<wxChoice*>(FindWindow(IDC_CHOICE));
+                if (layer == nullptr || choice == nullptr || choice->GetSelection() == wxNOT_FOUND)
+                    return;
+                layer->GetTriangulation().SetCurrentChoice(
+                    choice->GetStringSelection().ToStdString(wxConvUTF8));
+                layer->NotifyLayerChanged();
+            });
+}
+
+void HxToolsTINLayerDlg::WriteSetting(const char* key, const std::string& value)
+{
+    HxLayerWindow* window = FindLayerWindow();
+    if (window != nullptr && window->GetActiveLayer() != nullptr)
+        window->GetActiveLayer()->SetSetting(key, value);
+}
+
+void HxToolsTINLayerDlg::ChooseField(int id)
+{
+    HxTINLayer* layer = ActiveTINLayer(FindLayerWindow());
+    auto* choice = dynamic_cast<wxChoice*>(FindWindow(id));
+    if (layer == nullptr || choice == nullptr || choice->GetSelection() == wxNOT_FOUND)
+        return;
+    const std::string field = choice->GetStringSelection().ToStdString(wxConvUTF8);
+    for (const TINField& entry : TINFields)
+        if (entry.id == id)
+            layer->SetSetting(entry.key, field);
+    if (id == IDC_TRIANGLE_FIELD)
+        layer->SignalTriangleMasterFieldChosen().emit(layer, field);
+    else if (id == IDC_VECTOR_COLOUR)
+        layer->SignalVectorColorFieldChosen().emit(layer, field);
+}
+
+void HxToolsTINLayerDlg::UpdateState()
+{
+    HxTINLayer* layer = ActiveTINLayer(FindLayerWindow());
+    if (layer == nullptr)
+        return;
+    if (layer->GetSetting("showastriangle") == "true")
+    {
+        if (auto* radio = dynamic_cast<wxRadioButton*>(FindWindow(IDC_AS_TRIANGLES)))
+            radio->SetValue(true);
+    }
+    else if (auto* radio = dynamic_cast<wxRadioButton*>(FindWindow(IDC_NOT_AS_TRIANGLES)))
+        radio->SetValue(true);
+    Check(IDC_BORDERS, layer->GetSetting("drawtriangleborders") == "true");
+    HxTINLayer::Triangulation& triangulation = layer->GetTriangulation();
+    FillExactly(dynamic_cast<wxChoice*>(FindWindow(IDC_CHOICE)), triangulation.GetChoices(),
+                triangulation.GetCurrentChoice());
+    const std::vector<std::string> names = triangulation.GetFieldNames();
+    for (const TINField& field : TINFields)
+        FillExactly(dynamic_cast<wxChoice*>(FindWindow(field.id)), names, layer->GetSetting(field.key));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolsDlgBase.h"
 
+#include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
 #include <cstdint>
@@ -119,6 +121,68 @@ private:
     void FillMasterFields(int id, int legendKind, const char* key);
 };
 
+/// A triangulated layer as the TIN panel sees it. No layer kind of this system is one: a kind that
+/// wants the panel derives from this, answers "HxTINLayer" as its type name and keeps the settings
+/// "showastriangle", "drawtriangleborders", "trianglemasterfield", "vectorcolorfield",
+/// "vectoranglefield" and "vectorlengthfield".
+class HxTINLayer : public HxLayer
+{
+public:
+    /// The layer's triangulation data as the panel reaches it: field names and named choices in
+    /// order, and the current choice (all UTF-8).
+    class Triangulation
+    {
+    public:
+        virtual ~Triangulation() = default;
+        virtual std::vector<std::string> GetFieldNames() const = 0;
+        virtual std::vector<std::string> GetChoices() const = 0;
+        virtual std::string GetCurrentChoice() const = 0;
+        virtual void SetCurrentChoice(const std::string& choice) = 0;
+    };
+
+    virtual Triangulation& GetTriangulation() = 0;
+    std::string GetTypeName() const override { return "HxTINLayer"; }
+
+    /// Emitted with the layer and the new field after the panel chose the triangle master field or
+    /// the vector colour field.
+    sigc::signal<void, HxTINLayer*, std::string>& SignalTriangleMasterFieldChosen()
+    {
+        return m_TriangleField;
+    }
+    sigc::signal<void, HxTINLayer*, std::string>& SignalVectorColorFieldChosen()
+    {
+        return m_VectorColorField;
+    }
+
+private:
+    sigc::signal<void, HxTINLayer*, std::string> m_TriangleField;
+    sigc::signal<void, HxTINLayer*, std::string> m_VectorColorField;
+};
+
+/// The TIN-layer panel: how an active triangulated layer shows its triangles and vectors. Window
+/// thread only.
+class HxToolsTINLayerDlg : public HxLayerToolsPanel
+{
+public:
+    static constexpr int IDD = 246;
+    static constexpr int IDC_AS_TRIANGLES = 1087;
+    static constexpr int IDC_NOT_AS_TRIANGLES = 1088;
+    static constexpr int IDC_BORDERS = 1089;
+    static constexpr int IDC_TRIANGLE_FIELD = 1090;
+    static constexpr int IDC_VECTOR_COLOUR = 1091;
+    static constexpr int IDC_VECTOR_ANGLE = 1092;
+    static constexpr int IDC_VECTOR_LENGTH = 1093;
+    static constexpr int IDC_CHOICE = 1103;
+
+    explicit HxToolsTINLayerDlg(wxWindow* parent, std::uint32_t dialogTemplate = IDD);
+    void UpdateState() override;
+
+private:
+    /// Writes the setting to the active layer, whatever its kind.
+    void WriteSetting(const char* key, const std::string& value);
+    void ChooseField(int id);
+};
+
 /// Where a list of the polygon panel ends for a panel of `clientWidth`: ceil(0.95 × the width).
 int HxPolygonListRight(int clientWidth);
 
@@ -143,6 +207,7 @@ private:
 namespace LandweaveMFCUISDK::Resources
 {
 void BuildPolygonToolsPanel(void* panel);
+void BuildTINToolsPanel(void* panel);
 /// Build the zoom (214), grid-layer (215) and network-layer (217) panels into a `wxPanel`.
 void BuildZoomToolsPanel(void* panel);
 void BuildGridToolsPanel(void* panel);

@@ -28,6 +28,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/mdi.h>
+#include <wx/radiobut.h>
 #include <wx/tglbtn.h>
 
 #include <algorithm>
@@ -87,6 +88,12 @@ bool Checked(wxWindow& panel, int id)
         return box->GetValue();
     ADD_FAILURE() << "no check state: " << id;
     return false;
+}
+
+void Check(wxWindow& panel, int id, bool check)
+{
+    if (auto* box = dynamic_cast<wxCheckBox*>(panel.FindWindow(id)))
+        box->SetValue(check);
 }
 
 bool Enabled(wxWindow& panel, int id)
@@ -567,4 +574,113 @@ TEST(HxToolPanelsGui, PolygonPanelListsTheMasterFieldsOnlyWithFieldSets)
     Settle();
     wxWindow* lines = polygons->FindWindow(HxToolsPolygonLayerDlg::IDC_LINE_FIELD);
     EXPECT_EQ(HxPolygonListRight(polygons->GetClientSize().x), lines->GetRect().GetRight() + 1);
+}
+
+namespace
+{
+/// A triangulated layer with three fields and two named choices.
+class TestTINLayer : public HxTINLayer
+{
+public:
+    class Data : public Triangulation
+    {
+    public:
+        std::vector<std::string> GetFieldNames() const override { return {"height", "slope", "aspect"}; }
+        std::vector<std::string> GetChoices() const override { return {"2020", "2050"}; }
+        std::string GetCurrentChoice() const override { return current; }
+        void SetCurrentChoice(const std::string& choice) override { current = choice; }
+        std::string current = "2050";
+    };
+
+    Triangulation& GetTriangulation() override { return data; }
+    void Draw(HxDrawingSurface&, const HxPixel2WorldCoorConv&) override {}
+    void DrawRect(HxDrawingSurface&, const HxWorldRect&, const HxPixel2WorldCoorConv&) override {}
+    bool ApplySettings() override { return true; }
+    HxWorldRect GetExtent() const override { return HxWorldRect(0, 10, 10, 0); }
+    void OnLButtonDown(unsigned, const HxPixelPoint&) override {}
+    void OnLButtonUp(unsigned, const HxPixelPoint&) override {}
+    void OnLButtonDblClk(unsigned, const HxPixelPoint&) override {}
+    void OnRButtonDown(unsigned, const HxPixelPoint&) override {}
+    void OnContextMenu(const HxPixelPoint&, std::vector<HxContextMenuItem>&) override {}
+    void OnMouseMove(unsigned, const HxPixelPoint&) override {}
+    void OnKeyDown(unsigned, unsigned, unsigned) override {}
+    void OnContextMenuCommand(unsigned) override {}
+    HxLayerCursor GetCursor() const override { return HxLayerCursor::Arrow(); }
+    std::string GetToolTipText(double, double) override { return std::string(); }
+    const HxLayerInfo& GetInfo() const override { return m_Info; }
+
+    Data data;
+
+private:
+    HxTestLayer::Info m_Info;
+};
+
+int Selection(wxWindow& panel, int id)
+{
+    auto* choice = dynamic_cast<wxChoice*>(panel.FindWindow(id));
+    return choice != nullptr ? choice->GetSelection() : -2;
+}
+} // namespace
+
+TEST(HxToolPanelsGui, TINPanelWritesTheDisplaySettingsAndTheChoice)
+{
+    PanelsWindow screen;
+    auto* layer = new TestTINLayer;
+    layer->SetSetting("showastriangle", "false");
+    layer->SetSetting("drawtriangleborders", "true");
+    layer->SetSetting("trianglemasterfield", "slope");
+    layer->SetSetting("vectorlengthfield", "Slope");
+    screen.window->AddLayer(layer, true);
+    layer->Release();
+    auto* tin = dynamic_cast<HxToolsTINLayerDlg*>(screen.Tools().GetSectionPanel(3));
+    ASSERT_NE(nullptr, tin);
+    tin->UpdateState();
+    EXPECT_TRUE(
+        dynamic_cast<wxRadioButton*>(tin->FindWindow(HxToolsTINLayerDlg::IDC_NOT_AS_TRIANGLES))->GetValue());
+    EXPECT_TRUE(Checked(*tin, HxToolsTINLayerDlg::IDC_BORDERS));
+    EXPECT_EQ((std::vector<std::string>{"2020", "2050"}), Entries(*tin, HxToolsTINLayerDlg::IDC_CHOICE));
+    EXPECT_EQ(1, Selection(*tin, HxToolsTINLayerDlg::IDC_CHOICE));
+    EXPECT_EQ((std::vector<std::string>{"height", "slope", "aspect"}),
+              Entries(*tin, HxToolsTINLayerDlg::IDC_VECTOR_ANGLE));
+    EXPECT_EQ(1, Selection(*tin, HxToolsTINLayerDlg::IDC_TRIANGLE_FIELD));
+    EXPECT_EQ(-1, Selection(*tin, HxToolsTINLayerDlg::IDC_VECTOR_LENGTH)) << "exact match only";
+
+    screen.Click(*tin, HxToolsTINLayerDlg::IDC_AS_TRIANGLES);
+    EXPECT_EQ("true", layer->GetSetting("showastriangle"));
+    Check(*tin, HxToolsTINLayerDlg::IDC_BORDERS, false);
+    screen.Click(*tin, HxToolsTINLayerDlg::IDC_BORDERS);
+    EXPECT_EQ("false", layer->GetSetting("drawtriangleborders"));
+
+    std::vector<std::string> signals;
+    layer->SignalTriangleMasterFieldChosen().connect([&signals](HxTINLayer*, std::string f)
+                                                     { signals.push_back("t " + f); });
+    layer->SignalVectorColorFieldChosen().connect([&signals](HxTINLayer*, std::string f)
+                                                  { signals.push_back("c " + f); });
+    const struct
+    {
+        int id;
+        const char* key;
+    } fields[] = {{HxToolsTINLayerDlg::IDC_TRIANGLE_FIELD, "trianglemasterfield"},
+                  {HxToolsTINLayerDlg::IDC_VECTOR_COLOUR, "vectorcolorfield"},
+                  {HxToolsTINLayerDlg::IDC_VECTOR_ANGLE, "vectoranglefield"},
+                  {HxToolsTINLayerDlg::IDC_VECTOR_LENGTH, "vectorlengthfield"}};
+    for (const auto& field : fields)
+    {
+        Choose(*tin, field.id, 2);
+        EXPECT_EQ("aspect", layer->GetSetting(field.key)) << field.key;
+    }
+    EXPECT_EQ((std::vector<std::string>{"t aspect", "c aspect"}), signals);
+
+    int changes = 0;
+    layer->SignalLayerChanged().connect([&changes](HxLayer*) { ++changes; });
+    Choose(*tin, HxToolsTINLayerDlg::IDC_CHOICE, 0);
+    EXPECT_EQ("2020", layer->data.current);
+    EXPECT_EQ(1, changes);
+
+    // The display switches reach a layer of another kind too.
+    auto* other = new HxTestLayer();
+    screen.window->AddLayer(other, false);
+    other->Release();
+    screen.Click(*tin, HxToolsTINLayerDlg::IDC_NOT_AS_TRIANGLES);
+    EXPECT_EQ("false", other->GetSetting("showastriangle"));
 }
