@@ -19,7 +19,10 @@
 #include "LandweaveLib/HxNetwork2.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxRollupCtrl.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
 
@@ -683,4 +686,48 @@ TEST(HxToolPanelsGui, TINPanelWritesTheDisplaySettingsAndTheChoice)
     other->Release();
     screen.Click(*tin, HxToolsTINLayerDlg::IDC_NOT_AS_TRIANGLES);
     EXPECT_EQ("false", other->GetSetting("showastriangle"));
+}
+
+TEST(HxToolPanelsGui, AClickInTheMapListActivatesTheNetworkAndOffersItsTools)
+{
+    PanelsWindow screen;
+    std::vector<double> values(100, 0);
+    auto map = RasterTest::MakeMap<int>(RasterTest::EInMemory, 10, 10, values);
+    HxRasterMapLayer* raster = RasterLayer(map, "true");
+    raster->GetLegend().CreateLegend({"only"}, {0x000000FFu});
+    raster->GetLegend().HasChanged();
+    raster->SetMapListItemDrawer(new HxMapListItemDrawerNameOnly(raster));
+    HxNetwork2 network;
+    NetworkTest::LayerFixture fixture(network);
+    fixture.layer->SetSetting("mapname", "roads");
+    fixture.layer->SetMapListItemDrawer(new HxMapListItemDrawerNameOnly(fixture.layer.get()));
+    screen.window->AddLayer(fixture.layer.get(), false);
+    screen.window->AddLayer(raster, true);
+    raster->Release();
+    Settle();
+    ASSERT_EQ(raster, screen.window->GetActiveLayer());
+    HxLegendBar& legend = *screen.window->GetLegendBar();
+    ASSERT_EQ(1u, legend.GetShownLegends().size());
+    EXPECT_EQ(&raster->GetLegend(), legend.GetShownLegends()[0].legend);
+
+    HxMapListBox& list = *screen.window->GetMapListBar()->GetListBox();
+    const int h = list.GetItemHeight();
+    list.OnPress(HxMouseLeftButton, 40, h / 2);
+    list.OnRelease(0, 40, h / 2);
+    EXPECT_EQ(fixture.layer.get(), screen.window->GetActiveLayer());
+    const auto& model = screen.Tools().GetRollupCtrl().GetModel();
+    const int networkPage = screen.Tools().GetSections().GetSection(2).pageIndex;
+    const int gridPage = screen.Tools().GetSections().GetSection(1).pageIndex;
+    ASSERT_NE(nullptr, model.GetPage(networkPage));
+    EXPECT_TRUE(model.GetPage(networkPage)->enabled);
+    EXPECT_FALSE(model.GetPage(gridPage)->enabled);
+
+    // Dragging the network below the raster map reorders and redraws the view.
+    int redraws = 0;
+    screen.window->GetView()->GetPresenter().SetOverviewRedraw([&redraws] { ++redraws; });
+    list.OnPress(HxMouseLeftButton, 40, h / 2);
+    list.OnMove(40, h + h * 3 / 4);
+    list.OnRelease(0, 40, h + h * 3 / 4);
+    EXPECT_EQ(raster, screen.window->GetLayerCollection().GetLayer(0));
+    EXPECT_EQ(1, redraws);
 }
