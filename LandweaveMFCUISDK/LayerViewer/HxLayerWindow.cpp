@@ -133,6 +133,8 @@ bool HxLayerWindow::Create(wxMDIParentFrame* parent, wxWindowID id, const wxPoin
 
 HxLayerWindow::~HxLayerWindow()
 {
+    if (m_OverViewBar != nullptr)
+        m_OverViewBar->GetOverViewCtrl()->LeaveWindow();
     m_Core->ReleaseLayers();
     m_SignalDestroyed.emit(this);
     // The view and the bars go before the core that they point into.

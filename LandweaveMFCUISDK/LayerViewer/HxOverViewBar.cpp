@@ -171,6 +171,15 @@ void HxOverViewCtrl::SetLayerWindow(HxLayerWindow* window)
     }
 }
 
+void HxOverViewCtrl::LeaveWindow()
+{
+    if (m_Window == nullptr)
+        return;
+    if (LandweaveLib::Thread::HxSingleProcessorQueue* queue = m_Window->GetDrawingQueue())
+        m_Buffer->CancelQueued(*queue);
+    m_Window = nullptr;
+}
+
 HxLayerView* HxOverViewCtrl::GetView() const
 {
     return m_Window != nullptr ? m_Window->GetView() : nullptr;

@@ -78,6 +78,10 @@ public:
 
     /// Shows the view of `window` (null: none).
     void SetLayerWindow(HxLayerWindow* window);
+    /// Removes the control's waiting drawings from the window's queue and lets the window go; the
+    /// window calls it before it gives its layers back, so that no drawing of the control starts on
+    /// layers whose data the window's owners free with it.
+    void LeaveWindow();
     /// Fits the conversion to the client area and queues a drawing when it changed; false without
     /// a view, with an empty client area or an empty full extent.
     bool UpdateImage();
