@@ -1,6 +1,8 @@
 // What the user-interface library does when it is loaded, and its resources by number.
 
 #include "HxLibraryResources.h"
+#include "LandweaveMFCUISDK/LayerViewer/CLayerManagerDlg.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
 #include "LandweaveLib/HxBuildFlags.h"
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -24,6 +26,12 @@ const HxDialogResource SubScenarioSaveDialog = {&LandweaveMFCUISDK::Resources::B
 const HxDialogResource GraphOptionsDialog = {&LandweaveMFCUISDK::Resources::BuildGraphOptionsDialog};
 const HxDialogResource GraphValueDialog = {&LandweaveMFCUISDK::Resources::BuildGraphValueDialog};
 const HxDialogResource GraphHostDialog = {&LandweaveMFCUISDK::Resources::BuildGraphHostDialog};
+const HxDialogResource LayerManagerDialog = {&LandweaveMFCUISDK::Resources::BuildLayerManagerDialog};
+const HxDialogResource ZoomToolsPanel = {&LandweaveMFCUISDK::Resources::BuildZoomToolsPanel};
+const HxDialogResource GridToolsPanel = {&LandweaveMFCUISDK::Resources::BuildGridToolsPanel};
+const HxDialogResource NetworkToolsPanel = {&LandweaveMFCUISDK::Resources::BuildNetworkToolsPanel};
+const HxDialogResource PolygonToolsPanel = {&LandweaveMFCUISDK::Resources::BuildPolygonToolsPanel};
+const HxDialogResource TINToolsPanel = {&LandweaveMFCUISDK::Resources::BuildTINToolsPanel};
 const HxDialogResource SubScenarioStrip = {&LandweaveMFCUISDK::Resources::BuildSubScenarioStrip};
 const HxDialogResource ContingencyTableView = {&LandweaveMFCUISDK::Resources::BuildContingencyTableViewDialog};
 const HxDialogResource ContingencyTableManager = {
@@ -66,6 +74,18 @@ extern "C" __attribute__((visibility("default"))) const void* LandweaveFindResou
         return &ColorsDialog;
     if (kind == HxResourceDialog && id == 218)
         return &LegendEditorDialog;
+    if (kind == HxResourceDialog && id == 214)
+        return &ZoomToolsPanel;
+    if (kind == HxResourceDialog && id == 215)
+        return &GridToolsPanel;
+    if (kind == HxResourceDialog && id == 217)
+        return &NetworkToolsPanel;
+    if (kind == HxResourceDialog && id == 246)
+        return &TINToolsPanel;
+    if (kind == HxResourceDialog && id == 247)
+        return &PolygonToolsPanel;
+    if (kind == HxResourceDialog && id == 249)
+        return &LayerManagerDialog;
     if (kind == HxResourceDialog && id == 245)
         return &LineWidthDialog;
     if (kind == HxResourceDialog && id == 8005)

@@ -176,6 +176,16 @@ void HxLayerViewPresenter::ZoomToWorldRect(const HxWorldRect& rect)
         RequestFullRedraw();
 }
 
+void HxLayerViewPresenter::SetWorldRect(const HxWorldRect& rect)
+{
+    HxPixel2WorldCoorConv conversion = m_Geometry.GetConversion();
+    if (!conversion.IsInitialized() || !(rect.left < rect.right) || !(rect.bottom < rect.top))
+        return;
+    conversion.SetWorldRect(rect);
+    m_Geometry.SetConversion(conversion);
+    RequestFullRedraw();
+}
+
 HxWorldRect HxLayerViewPresenter::GetVisibleWorldRect() const
 {
     return Intersect(m_Geometry.GetClientWorldRect(), m_Window.GetFullExtent());

@@ -7,6 +7,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxOverViewBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
 
 /// The window's bars as its core sees them.
 class HxLayerWindow::BarsLink : public HxLayerWindowCore::Bars
@@ -29,10 +30,22 @@ public:
         if (m_Window.m_OverViewBar != nullptr)
             m_Window.m_OverViewBar->UpdateState();
     }
+    void SelectMapListItem(std::size_t index) override
+    {
+        if (m_Window.m_MapListBar != nullptr)
+            m_Window.m_MapListBar->SetCurSel(static_cast<int>(index));
+    }
     void UpdateTools() override
     {
         if (m_Window.m_ToolBar != nullptr)
             m_Window.m_ToolBar->UpdateState();
+    }
+    void RefreshNodeLinkChecks() override
+    {
+        if (m_Window.m_ToolBar == nullptr)
+            return;
+        if (auto* panel = dynamic_cast<HxToolsNetworkLayerDlg*>(m_Window.m_ToolBar->GetNetworkTools()))
+            panel->RefreshNodeLinkChecks();
     }
     void ExpandToolsForLayerType(const std::string& typeName) override
     {
@@ -80,7 +93,7 @@ bool HxLayerWindow::Create(wxMDIParentFrame* parent, wxWindowID id, const wxPoin
     m_OverViewBar = new HxOverViewBar(this, BarId);
     m_LegendBar = new HxLegendBar(this, BarId);
     m_MapListBar = new HxMapListBar(this, BarId);
-    m_ToolBar = new HxToolBar(this);
+    m_ToolBar = new HxToolBar(this, &HxMakeLayerToolPanel);
     for (HxBarBase* bar :
          std::initializer_list<HxBarBase*>{m_OverViewBar, m_LegendBar, m_MapListBar, m_ToolBar})
         bar->SetLayerWindow(this);
@@ -120,6 +133,8 @@ bool HxLayerWindow::Create(wxMDIParentFrame* parent, wxWindowID id, const wxPoin
 
 HxLayerWindow::~HxLayerWindow()
 {
+    if (m_OverViewBar != nullptr)
+        m_OverViewBar->GetOverViewCtrl()->LeaveWindow();
     m_Core->ReleaseLayers();
     m_SignalDestroyed.emit(this);
     // The view and the bars go before the core that they point into.

@@ -151,6 +151,20 @@ void HxLayerWindowCore::ReleaseLayers()
     const std::vector<HxLayer*> layers = m_Collection.GetLayers();
     for (auto it = layers.rbegin(); it != layers.rend(); ++it)
         (*it)->Release();
+    // The pool's references go after the window's, so a layer both hold dies once, here.
+    const std::vector<HxLayer*> pool = std::move(m_Pool);
+    m_Pool.clear();
+    for (HxLayer* layer : pool)
+        layer->Release();
+}
+
+void HxLayerWindowCore::AddPoolLayer(HxLayer* layer)
+{
+    m_HasPool = true;
+    if (layer == nullptr)
+        return;
+    layer->AddRef();
+    m_Pool.push_back(layer);
 }
 
 void HxLayerWindowCore::SetView(HxLayerViewPresenter* view)

@@ -63,6 +63,11 @@ void HxToolBar::FitPaneToPages(const wxSize& pages)
 
 HxToolBar::~HxToolBar() = default;
 
+HxToolsDlgBase* HxToolBar::MakeEmptyPanel(wxWindow* parent)
+{
+    return new HxEmptyToolsPanel(parent);
+}
+
 void HxToolBar::UpdateState()
 {
     m_Sections->UpdatePanels();

@@ -152,6 +152,9 @@ public:
     void Zoom(int mode, int x, int y);
     void ZoomToPixelRect(int left, int top, int right, int bottom);
     void ZoomToWorldRect(const HxWorldRect& rect);
+    /// Shows `rect` at the present scale (the conversion takes it as its world rectangle, as the
+    /// overview's drag asks) and redraws in full; a rectangle the conversion refuses changes nothing.
+    void SetWorldRect(const HxWorldRect& rect);
     void SetZoomStep(float step) { m_Geometry.SetZoomStep(step); }
     /// Fixed zoom bounds; without them (or with bounds that are not both positive) the bounds
     /// follow the window's map.

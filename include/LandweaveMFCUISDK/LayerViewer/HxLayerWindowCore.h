@@ -145,8 +145,15 @@ public:
     void ShowToolsForActiveLayer();
 
     /// Releases the window's reference of each layer, from the last to the first; a layer whose
-    /// count reaches 0 dies now and leaves the collection. The window's destruction does this.
+    /// count reaches 0 dies now and leaves the collection. Then the pool's references go, first to
+    /// last. The window's destruction does this.
     void ReleaseLayers();
+
+    /// The pool of layers that the layer manager offers for this window; null while the window has
+    /// none. The pool holds one reference of each entry until `ReleaseLayers`.
+    const std::vector<HxLayer*>* GetLayerPool() const { return m_HasPool ? &m_Pool : nullptr; }
+    /// Appends the layer to the pool (making the pool when there is none) and takes a reference.
+    void AddPoolLayer(HxLayer* layer);
 
     HxLayerCollection& GetCollection() { return m_Collection; }
     const HxLayerCollection& GetCollection() const { return m_Collection; }
@@ -244,6 +251,8 @@ private:
     HxWorldRect m_FullExtent;
     HxStateFunctionTable m_StateFunctions;
     HxLayerViewPresenter* m_View = nullptr;
+    std::vector<HxLayer*> m_Pool;
+    bool m_HasPool = false;
     bool m_Updating = false;
     bool m_Released = false;
     HistoryRelay m_HistoryRelay{*this};

@@ -53,6 +53,12 @@ public:
 
     /// The panel of a section; null while it has none.
     HxToolsDlgBase* GetSectionPanel(int section) const;
+    /// The zoom panel (section 0) and the network panel (section 2); null while they are missing.
+    HxToolsDlgBase* GetZoomTools() const { return GetSectionPanel(Sections::ZoomSection); }
+    HxToolsDlgBase* GetNetworkTools() const { return GetSectionPanel(Sections::NetworkLayerSection); }
+
+    /// A panel without controls, for the sections whose tools a window does not offer.
+    static HxToolsDlgBase* MakeEmptyPanel(wxWindow* parent);
     const Sections& GetSections() const { return *m_Sections; }
     HxRollupCtrl& GetRollupCtrl() const { return *m_Rollup; }
 
