@@ -194,29 +194,47 @@ std::vector<std::string> HxToolsFileExplorerModel::ListFiles(const std::string& 
                                                              const std::vector<std::string>& extensions)
 {
     namespace fs = std::filesystem;
-    std::vector<fs::path> paths;
+    struct Match
+    {
+        std::size_t extension;
+        // The path with its separators made the lowest character, so that the text order is the
+        // order of paths element by element.
+        std::string key;
+        std::string name;
+    };
+    std::vector<std::string> suffixes;
+    for (const std::string& extension : extensions)
+        suffixes.push_back("." + extension);
+
+    std::vector<Match> matches;
     std::error_code error;
     for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error),
          end;
          !error && entry != end; entry.increment(error))
     {
         std::error_code typeError;
-        if (entry->is_regular_file(typeError))
-            paths.push_back(entry->path());
-    }
-    std::sort(paths.begin(), paths.end());
-
-    std::vector<std::string> files;
-    for (const std::string& extension : extensions)
-    {
-        const std::string suffix = "." + extension;
-        for (const fs::path& path : paths)
+        if (!entry->is_regular_file(typeError))
+            continue;
+        const std::string& path = entry->path().native();
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        for (std::size_t i = 0; i < suffixes.size(); ++i)
         {
-            const std::string name = path.filename().string();
-            if (name.size() >= suffix.size() && boost::algorithm::iends_with(name, suffix))
-                files.push_back(name);
+            if (name.size() < suffixes[i].size() || !boost::algorithm::iends_with(name, suffixes[i]))
+                continue;
+            std::string key = path;
+            std::replace(key.begin(), key.end(), '/', '\x01');
+            matches.push_back(Match{i, std::move(key), name});
         }
     }
+    std::sort(matches.begin(), matches.end(),
+              [](const Match& a, const Match& b)
+              { return a.extension != b.extension ? a.extension < b.extension : a.key < b.key; });
+
+    std::vector<std::string> files;
+    files.reserve(matches.size());
+    for (Match& match : matches)
+        files.push_back(std::move(match.name));
     return files;
 }
 

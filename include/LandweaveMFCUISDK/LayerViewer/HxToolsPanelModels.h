@@ -31,7 +31,12 @@ public:
         bool stop;        // 1058
     };
 
-    explicit HxToolsCommandsModel(HxCommandHistory& history) : m_History(history) {}
+    /// Over `history`, with group `selection` selected (-1 for none), as a panel that keeps the
+    /// selection in its group list makes it for each handler.
+    explicit HxToolsCommandsModel(HxCommandHistory& history, int selection = -1)
+        : m_History(history), m_Selection(selection)
+    {
+    }
 
     /// The stored groups' names, in order.
     std::vector<std::string> GetGroupNames() const;
