@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolsPanels.h"
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMap.h"
@@ -166,6 +167,8 @@ HxToolsDlgBase* HxMakeLayerToolPanel(int section, wxWindow* parent, std::uint32_
     case 4:
         return new HxToolsPolygonLayerDlg(parent, dialogTemplate);
     default:
+        if (HxToolsDlgBase* common = CreateCommonToolsPanel(section, parent))
+            return common;
         return HxToolBar::MakeEmptyPanel(parent);
     }
 }

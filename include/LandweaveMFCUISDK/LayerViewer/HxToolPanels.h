@@ -27,8 +27,9 @@ std::string HxSavePathWithExtension(const std::string& path, const std::string& 
 /// false when the layer has no data or the write fails.
 bool HxStoreGridLayer(HxGridLayer& layer, const std::string& path);
 
-/// The layer window's panel factory: the zoom, grid-layer, network-layer and polygon-layer panels
-/// for sections 0, 1, 2 and 4, an empty panel for the others.
+/// The layer window's panel factory: the zoom, grid-layer, network-layer, triangulated-layer and
+/// polygon-layer panels for sections 0 to 4, the common panels of sections 5 to 8, an empty panel
+/// for any other.
 HxToolsDlgBase* HxMakeLayerToolPanel(int section, wxWindow* parent, std::uint32_t dialogTemplate);
 
 /// What every layer tool panel does first: finds its layer window through its bar.

@@ -8,6 +8,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayerCommands.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolBar.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
 
 #include "../HxDialogGuiSupport.h"
 #include "LandweaveTestSupport.h"
@@ -63,8 +64,8 @@ struct PanelsOnScreen
 
         frame = new wxFrame(nullptr, wxID_ANY, "Tools", wxPoint(720, 0), wxSize(300, 900));
         manager.SetManagedWindow(frame);
-        toolBar = new HxToolBar(frame, [](int section, wxWindow* parentWindow, std::uint32_t)
-                                { return CreateCommonToolsPanel(section, parentWindow); });
+        // The layer window's own panel factory, in a frame of its own so that the panels show whole.
+        toolBar = new HxToolBar(frame, &HxMakeLayerToolPanel);
         toolBar->SetLayerWindow(window);
         manager.AddPane(toolBar, wxAuiPaneInfo().CenterPane());
         manager.Update();
@@ -124,6 +125,23 @@ struct PanelsOnScreen
 };
 
 } // namespace
+
+// The layer window's own tool bar holds the four common panels in their sections.
+TEST(HxToolsPanelsGui, TheLayerWindowsToolBarShowsTheCommonPanels)
+{
+    PanelsOnScreen screen;
+    HxToolBar& own = *screen.window->GetLayerToolBar();
+    for (int section : {Sections::CommandsSection, Sections::FileExplorerSection, Sections::PrintSection,
+                        Sections::AnimationSection})
+        own.SetSectionState(section, Sections::ShownExpanded);
+    LandweaveDialogTest::Settle();
+    LandweaveDialogTest::ScreenshotSettled(*screen.parent, "layer-window-common-panels");
+    EXPECT_NE(nullptr, dynamic_cast<HxToolsCommandsDlg*>(own.GetSectionPanel(Sections::CommandsSection)));
+    EXPECT_NE(nullptr,
+              dynamic_cast<HxToolsFileExplorerDlg*>(own.GetSectionPanel(Sections::FileExplorerSection)));
+    EXPECT_NE(nullptr, dynamic_cast<HxToolsPrintDlg*>(own.GetSectionPanel(Sections::PrintSection)));
+    EXPECT_NE(nullptr, dynamic_cast<HxToolsAnimationDlg*>(own.GetSectionPanel(Sections::AnimationSection)));
+}
 
 TEST(HxToolsPanelsGui, TheCommandsPanelRecordsStopsAppliesAndLoadsGroups)
 {
