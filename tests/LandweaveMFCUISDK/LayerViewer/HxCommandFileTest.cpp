@@ -284,7 +284,8 @@ TEST(HxCommandFile, APenToolNeedsAGridLayer)
 {
     CommandFileFixture f;
     const auto map = RasterTest::MakeMap<int>(LandweaveLib::MapData::EInMemory, 2, 3, {0, 1, 2, 3, 4, 5});
-    boost::intrusive_ptr<HxRasterMapLayer> raster(new HxRasterMapLayer(static_cast<const HxMap*>(map.get())));
+    boost::intrusive_ptr<HxRasterMapLayer> raster(new HxRasterMapLayer(static_cast<const HxMap*>(map.get())),
+                                                  false);
     const std::string path = f.Write(Document(PenElement("0", "0", "1", "1")));
     for (HxLayer* layer : {static_cast<HxLayer*>(raster.get()), static_cast<HxLayer*>(nullptr)})
     {
