@@ -113,8 +113,8 @@ bool FileStamp(const std::string& path, uintmax_t& size, int64_t& modified)
 }
 } // namespace
 
-bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image, const std::vector<GifColour>& palette,
-                 bool replaceLast, FileCache* cache)
+bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
+                 const std::vector<GifColour>& palette, bool replaceLast, FileCache* cache)
 {
     std::vector<GifColour> colours;
     std::vector<uint8_t> indices;
@@ -134,8 +134,9 @@ bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image, const 
     GifAnimation& animation = cache != nullptr ? cache->entries[path].animation : fresh;
     uintmax_t size = 0;
     int64_t modified = 0;
-    const bool cached = cache != nullptr && FileStamp(path, size, modified) && cache->entries[path].size == size &&
-                        cache->entries[path].modified == modified && !animation.frames.empty();
+    const bool cached = cache != nullptr && FileStamp(path, size, modified) &&
+                        cache->entries[path].size == size && cache->entries[path].modified == modified &&
+                        !animation.frames.empty();
     // Frames stay compressed: only the structure of the old file is checked, never decoded again.
     if (!cached && !AnimGif::ReadGifFile(path, animation, AnimGif::GifCheck::Structure))
         animation = GifAnimation();
@@ -175,7 +176,8 @@ bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image, const 
     {
         // A very long animation is read again on each pass rather than held in memory twice.
         FileCache::Entry& entry = cache->entries[path];
-        if (!written || bytes.size() > FileCache::MaxEntryBytes || !FileStamp(path, entry.size, entry.modified))
+        if (!written || bytes.size() > FileCache::MaxEntryBytes ||
+            !FileStamp(path, entry.size, entry.modified))
             cache->entries.erase(path);
     }
     return written;
@@ -343,33 +345,27 @@ void HxAnimateMapVisitor::AnimateMaps(boost::posix_time::ptime time,
     m_Progress = nullptr;
 }
 
-void HxAnimateMapVisitor::Visit(HxNetworkMapElement& element)
+HxOutputPortBase* HxAnimateMapVisitor::ChosenOutputPort(HxMapElement& element, std::string& blockId) const
 {
     HxElementaryModelBlock* block = element.GetModelBlock();
     if (block == nullptr || m_PassController == nullptr)
-        return;
-    const std::string& blockId = block->GetXmlID();
+        return nullptr;
+    blockId = block->GetXmlID();
     const auto chosen = m_ActiveSettings.maps.find(blockId);
     if (chosen == m_ActiveSettings.maps.end() || chosen->second.count(element.GetID()) == 0)
-        return;
-    HxOutputPortBase* port = m_PassController->FindOutputPort(element.GetID().name, blockId);
+        return nullptr;
+    return m_PassController->FindOutputPort(element.GetID().name, blockId);
+}
+
+void HxAnimateMapVisitor::Visit(HxNetworkMapElement& element)
+{
+    std::string blockId;
+    HxOutputPortBase* port = ChosenOutputPort(element, blockId);
     if (port == nullptr)
         return;
 
     HxCreateNetworkLayerFromOutputPort factory(element.GetDisplayName(), port, element.GetID().index);
-    std::string legends[4];
-    std::string fields[4];
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        if (i < element.GetLegendFiles().size())
-            legends[i] = element.GetLegendFiles()[i];
-        if (i < element.GetMasterFields().size())
-            fields[i] = element.GetMasterFields()[i];
-    }
-    factory.SetLegends(legends[0], legends[1], legends[2], legends[3]);
-    factory.SetMasterField(fields[0], fields[1], fields[2], fields[3]);
-    factory.SetShowNodes(element.ShowNodes());
-    factory.SetShowLinks(element.ShowLinks());
+    factory.ApplyElementSettings(element);
     boost::intrusive_ptr<HxLayer> layer;
     try
     {
@@ -405,14 +401,8 @@ std::string HxAnimateMapVisitor::GetFileName(const std::string& folder, const st
 
 void HxAnimateMapVisitor::Visit(HxRasterMapElement& element)
 {
-    HxElementaryModelBlock* block = element.GetModelBlock();
-    if (block == nullptr || m_PassController == nullptr)
-        return;
-    const std::string& blockId = block->GetXmlID();
-    const auto chosen = m_ActiveSettings.maps.find(blockId);
-    if (chosen == m_ActiveSettings.maps.end() || chosen->second.count(element.GetID()) == 0)
-        return;
-    HxOutputPortBase* port = m_PassController->FindOutputPort(element.GetID().name, blockId);
+    std::string blockId;
+    HxOutputPortBase* port = ChosenOutputPort(element, blockId);
     if (port == nullptr)
         return;
 

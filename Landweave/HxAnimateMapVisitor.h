@@ -20,6 +20,7 @@
 #include <vector>
 
 class HxLayer;
+class HxOutputPortBase;
 
 namespace LandweaveSDK
 {
@@ -73,7 +74,8 @@ struct FileCache
 /// newest 200; the file loops forever. The file is replaced through a temporary file, so a failed
 /// write keeps the old one. False when it could not be written.
 bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
-                 const std::vector<AnimGif::GifColour>& palette, bool replaceLast, FileCache* cache = nullptr);
+                 const std::vector<AnimGif::GifColour>& palette, bool replaceLast,
+                 FileCache* cache = nullptr);
 } // namespace HxAnimationFrames
 
 /// Records chosen output maps as animated GIF files while a simulation runs: after every pass each
@@ -147,6 +149,9 @@ private:
         HxAnimateMapVisitor* target = nullptr;
     };
 
+    /// The output port of a map element chosen for animation, with its block's id; null when the
+    /// element is not chosen or has no block or port.
+    HxOutputPortBase* ChosenOutputPort(HxMapElement& element, std::string& blockId) const;
     /// Draws `layer` into a frame of the element's file with `palette`.
     void AddFrame(const HxMapElement& element, const std::string& blockId, HxLayer& layer,
                   const std::vector<AnimGif::GifColour>& palette);

@@ -9,6 +9,7 @@
 #include "LandweaveLib/HxNetwork2.h"
 #include "LandweaveLib/HxNetworkIO.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
+#include "LandweaveSDK/HxNetworkMapElement.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveSDK/HxParamInterfacePort.h"
 
@@ -149,6 +150,25 @@ void HxCreateNetworkLayer::SetMasterField(const std::string& colour, const std::
     for (std::size_t i = 0; i < 4; ++i)
         if (!given[i]->empty())
             m_MasterFields[i] = *given[i];
+}
+
+void HxCreateNetworkLayer::ApplyElementSettings(const HxNetworkMapElement& element)
+{
+    std::string legends[4];
+    std::string fields[4];
+    const std::vector<std::string>& elementLegends = element.GetLegendFiles();
+    const std::vector<std::string>& elementFields = element.GetMasterFields();
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        if (i < elementLegends.size())
+            legends[i] = elementLegends[i];
+        if (i < elementFields.size())
+            fields[i] = elementFields[i];
+    }
+    SetLegends(legends[0], legends[1], legends[2], legends[3]);
+    SetMasterField(fields[0], fields[1], fields[2], fields[3]);
+    SetShowNodes(element.ShowNodes());
+    SetShowLinks(element.ShowLinks());
 }
 
 void HxCreateNetworkLayer::SetDefaults()

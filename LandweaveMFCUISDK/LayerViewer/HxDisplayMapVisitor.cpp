@@ -26,8 +26,9 @@ using LandweaveLib::MapData::HxRasterMap;
 HxLayerWindow* HxDisplayMapVisitor::DisplayMap(const std::string& blockId, const HxMapElement::MapID& mapId)
 {
     HxModelController* controller = m_Manager->GetModelController();
-    auto* block = controller != nullptr ? dynamic_cast<HxElementaryModelBlock*>(controller->FindModelBlock(blockId))
-                                        : nullptr;
+    auto* block = controller != nullptr
+                      ? dynamic_cast<HxElementaryModelBlock*>(controller->FindModelBlock(blockId))
+                      : nullptr;
     if (block == nullptr)
         return nullptr;
     for (HxMapElement* element : block->GetMaps())
@@ -75,7 +76,8 @@ void HxDisplayMapVisitor::Visit(HxNetworkMapElement& element)
             return;
         factory = GetLayerWindowFactory(name, element.GetDisplayName());
         if (!factory->IsWindowCreated())
-            network = std::make_unique<HxCreateNetworkLayerFromOutputPort>(element.GetDisplayName(), port, id.index);
+            network = std::make_unique<HxCreateNetworkLayerFromOutputPort>(element.GetDisplayName(), port,
+                                                                           id.index);
     }
     else
     {
@@ -89,23 +91,7 @@ void HxDisplayMapVisitor::Visit(HxNetworkMapElement& element)
     }
     if (network)
     {
-        // An element with fewer than four legend files or master fields keeps the factory's
-        // defaults for the others.
-        std::string legends[4];
-        std::string fields[4];
-        const std::vector<std::string>& elementLegends = element.GetLegendFiles();
-        const std::vector<std::string>& elementFields = element.GetMasterFields();
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            if (i < elementLegends.size())
-                legends[i] = elementLegends[i];
-            if (i < elementFields.size())
-                fields[i] = elementFields[i];
-        }
-        network->SetLegends(legends[0], legends[1], legends[2], legends[3]);
-        network->SetMasterField(fields[0], fields[1], fields[2], fields[3]);
-        network->SetShowNodes(element.ShowNodes());
-        network->SetShowLinks(element.ShowLinks());
+        network->ApplyElementSettings(element);
         factory->AddLayer(network.release());
         factory->SetStandardLayersGroup(element.GetStandardLayersGroup());
     }
@@ -154,9 +140,11 @@ void HxDisplayMapVisitor::Visit(HxRasterMapElement& element)
     m_Window = dynamic_cast<HxLayerWindow*>(m_Manager->ShowLayerWindow(name));
 }
 
-std::string HxDisplayMapVisitor::GetLayerWindowName(const std::string& blockId, const HxMapElement::MapID& mapId)
+std::string HxDisplayMapVisitor::GetLayerWindowName(const std::string& blockId,
+                                                    const HxMapElement::MapID& mapId)
 {
-    return blockId + "_" + mapId.name + std::to_string(mapId.index) + boost::posix_time::to_simple_string(mapId.time);
+    return blockId + "_" + mapId.name + std::to_string(mapId.index) +
+           boost::posix_time::to_simple_string(mapId.time);
 }
 
 HxCreateLayerWindow* HxDisplayMapVisitor::GetLayerWindowFactory(const std::string& name,
@@ -179,15 +167,16 @@ HxMapDisplayer::HxMapDisplayer(HxUIManager* manager, const std::string& windowId
 {
 }
 
-HxMapDisplayer::HxMapDisplayer(HxUIManager& manager, const std::string& blockId, const HxMapElement::MapID& mapId)
+HxMapDisplayer::HxMapDisplayer(HxUIManager& manager, const std::string& blockId,
+                               const HxMapElement::MapID& mapId)
     : m_Manager(&manager), m_BlockId(blockId), m_MapId(mapId), m_Holder(std::make_unique<Holder>())
 {
 }
 
 HxMapDisplayer::HxMapDisplayer(const HxMapDisplayer& other)
-    : m_Manager(other.m_Manager), m_WindowId(other.m_WindowId), m_BlockId(other.m_BlockId), m_MapId(other.m_MapId),
-      m_MapFile(other.m_MapFile), m_MapTitle(other.m_MapTitle), m_LegendFile(other.m_LegendFile),
-      m_Holder(std::make_unique<Holder>())
+    : m_Manager(other.m_Manager), m_WindowId(other.m_WindowId), m_BlockId(other.m_BlockId),
+      m_MapId(other.m_MapId), m_MapFile(other.m_MapFile), m_MapTitle(other.m_MapTitle),
+      m_LegendFile(other.m_LegendFile), m_Holder(std::make_unique<Holder>())
 {
     m_Holder->windowFactory = other.m_Holder->windowFactory;
     m_Holder->map = other.m_Holder->map;
@@ -246,7 +235,8 @@ bool HxMapDisplayer::Show()
     if (m_Holder->map == nullptr)
     {
         // Throws the raster map's load failure when the file cannot be read; nothing has changed then.
-        loaded = std::make_unique<HxRasterMap<float>>(m_MapFile, false, LandweaveLib::MapData::g_RasterMapDefaultType);
+        loaded = std::make_unique<HxRasterMap<float>>(m_MapFile, false,
+                                                      LandweaveLib::MapData::g_RasterMapDefaultType);
         if (!loaded->Load(false))
             return true;
         grid = std::make_unique<HxCreateGridLayer>(*loaded);

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <string>
 
+class HxNetworkMapElement;
+
 class HxInterfacePortBase;
 class HxNetwork2;
 class HxNetworkLayer;
@@ -60,6 +62,9 @@ public:
                         const std::string& nodeRadius);
     void SetShowNodes(bool show) { m_ShowNodes = show; }
     void SetShowLinks(bool show) { m_ShowLinks = show; }
+    /// The map element's legend files, master fields and what it shows; an element with fewer than
+    /// four legend files or master fields keeps the stored ones for the others.
+    void ApplyElementSettings(const HxNetworkMapElement& element);
 
     /// Link colour, link width, node colour, node width.
     const std::string& GetLegend(int which) const { return m_Legends[static_cast<std::size_t>(which)]; }
