@@ -1,6 +1,7 @@
 #include "ScenarioTestTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -25,8 +26,13 @@ TEST(HxInterfacePortThreads, AListenerCutWhileASimulationThreadFiresThePortIsNev
                 ++fired;
             }
         });
+    // On a busy machine the simulation thread may start late: the rounds begin once it fires, and go
+    // on (for at most 30 s) until a listener has heard it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fired == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
     long heard = 0;
-    for (int round = 0; round < 2000; ++round)
+    for (int round = 0; (round < 2000 || heard == 0) && std::chrono::steady_clock::now() < until; ++round)
     {
         auto listener = std::make_unique<long>(0);
         sigc::connection connection =
