@@ -184,17 +184,13 @@ bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
 }
 } // namespace HxAnimationFrames
 
-HxAnimateMapVisitor::HxAnimateMapVisitor() : m_Relay(std::make_shared<Relay>())
-{
-    m_Relay->target = this;
-}
+HxAnimateMapVisitor::HxAnimateMapVisitor() = default;
 
 HxAnimateMapVisitor::~HxAnimateMapVisitor()
 {
     // The connections stay with their signals; the relay turns them into no-ops, after any pass
     // that runs now has ended.
-    std::lock_guard<std::mutex> lock(m_Relay->mutex);
-    m_Relay->target = nullptr;
+    m_Relay.Cut();
 }
 
 HxAnimateMapVisitor::Settings HxAnimateMapVisitor::GetSettings() const
@@ -214,7 +210,7 @@ bool HxAnimateMapVisitor::Connect(HxModelController& controller)
     Disconnect();
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Controller = &controller;
-    m_Active = ConnectionOf(controller).connected();
+    m_Active = m_Relay.ConnectionOf(controller).connected();
     if (std::make_pair(m_Settings.width, m_Settings.height) != m_ActiveSize)
     {
         m_LastTime = boost::posix_time::ptime();
@@ -226,29 +222,7 @@ bool HxAnimateMapVisitor::Connect(HxModelController& controller)
 void HxAnimateMapVisitor::Attach(HxModelController& controller)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    ConnectionOf(controller);
-}
-
-sigc::connection& HxAnimateMapVisitor::ConnectionOf(HxModelController& controller)
-{
-    sigc::connection& connection = m_Connections[&controller];
-    // A connection left by an earlier controller at the same address was cut with its signal.
-    if (!connection.connected())
-    {
-        std::weak_ptr<Relay> weak = m_Relay;
-        HxModelController* source = &controller;
-        connection = controller.m_StepDone.connect(
-            [weak, source](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
-            {
-                if (auto relay = weak.lock())
-                {
-                    std::lock_guard<std::mutex> relayLock(relay->mutex);
-                    if (relay->target != nullptr)
-                        relay->target->OnStepDone(source, time, phase);
-                }
-            });
-    }
-    return connection;
+    m_Relay.ConnectionOf(controller);
 }
 
 void HxAnimateMapVisitor::Disconnect()
@@ -256,8 +230,7 @@ void HxAnimateMapVisitor::Disconnect()
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Active = false;
     m_Controller = nullptr;
-    for (auto it = m_Connections.begin(); it != m_Connections.end();)
-        it = it->second.connected() ? std::next(it) : m_Connections.erase(it);
+    m_Relay.ForgetCutConnections();
 }
 
 void HxAnimateMapVisitor::Clear()

@@ -2,6 +2,7 @@
 
 #include "Anim/GifCodec.h"
 
+#include "HxStepDoneRelay.h"
 #include "LandweaveLib/HxGeometry.h"
 #include "LandweaveSDK/HxMapElement.h"
 #include "LandweaveSDK/HxMapVisitor.h"
@@ -141,14 +142,6 @@ public:
                                    const std::string& displayName);
 
 private:
-    /// The liveness token of the worker's slot: the slot reaches the visitor only while `target` is
-    /// set, and a pass holds `mutex` so that the visitor is never destroyed under it.
-    struct Relay
-    {
-        std::mutex mutex;
-        HxAnimateMapVisitor* target = nullptr;
-    };
-
     /// The output port of a map element chosen for animation, with its block's id; null when the
     /// element is not chosen or has no block or port.
     HxOutputPortBase* ChosenOutputPort(HxMapElement& element, std::string& blockId) const;
@@ -156,20 +149,18 @@ private:
     void AddFrame(const HxMapElement& element, const std::string& blockId, HxLayer& layer,
                   const std::vector<AnimGif::GifColour>& palette);
 
+    friend class HxStepDoneRelay<HxAnimateMapVisitor>;
     void OnStepDone(HxModelController* controller, boost::posix_time::ptime time,
                     HxModelController::ComputationPhase phase);
-    /// The connection of `controller`, made when missing; under `m_Mutex`.
-    sigc::connection& ConnectionOf(HxModelController& controller);
 
-    /// Guards `m_Settings`, `m_ActiveSize`, `m_Controller`, `m_Active`, `m_Connections`, `m_LastTime`
-    /// and `m_SizeChanged`.
+    /// Guards `m_Settings`, `m_ActiveSize`, `m_Controller`, `m_Active`, the relay's connections,
+    /// `m_LastTime` and `m_SizeChanged`.
     mutable std::mutex m_Mutex;
     Settings m_Settings;
     /// The frame size of the last pass's settings.
     std::pair<int, int> m_ActiveSize{800, 600};
     HxModelController* m_Controller = nullptr;
     bool m_Active = false;
-    std::map<HxModelController*, sigc::connection> m_Connections;
     boost::posix_time::ptime m_LastTime;
     /// Set by `Connect` when the frame size changed since the last pass.
     bool m_SizeChanged = false;
@@ -185,5 +176,6 @@ private:
     LandweaveSDK::HxSimulationProgress* m_Progress = nullptr;
     HxAnimationFrames::FileCache m_Files;
 
-    std::shared_ptr<Relay> m_Relay;
+    /// Its connections are guarded by `m_Mutex`.
+    HxStepDoneRelay<HxAnimateMapVisitor> m_Relay{this};
 };

@@ -85,15 +85,13 @@ bool ExportMap(const HxMap& map, const LandweaveLib::File::HxFileName& target)
 }
 } // namespace
 
-HxXvcLogMapVisitor::HxXvcLogMapVisitor() : m_Relay(std::make_shared<Relay>())
-{
-    m_Relay->target = this;
-}
+HxXvcLogMapVisitor::HxXvcLogMapVisitor() = default;
 
 HxXvcLogMapVisitor::~HxXvcLogMapVisitor()
 {
-    std::lock_guard<std::mutex> lock(m_Relay->mutex);
-    m_Relay->target = nullptr;
+    // The connections stay with their signals; the relay turns them into no-ops, after any pass
+    // that runs now has ended.
+    m_Relay.Cut();
 }
 
 HxXvcLogMapVisitor::Settings HxXvcLogMapVisitor::GetSettings() const
@@ -129,36 +127,14 @@ bool HxXvcLogMapVisitor::Connect(HxModelController& controller)
     boost::system::error_code error;
     m_MaskDue = !m_Settings.logFile.empty() &&
                 (!fs::is_regular_file(mask, error) || m_Settings.logFile != m_PassLogFile);
-    m_Active = ConnectionOf(controller).connected();
+    m_Active = m_Relay.ConnectionOf(controller).connected();
     return m_Active;
 }
 
 void HxXvcLogMapVisitor::Attach(HxModelController& controller)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    ConnectionOf(controller);
-}
-
-sigc::connection& HxXvcLogMapVisitor::ConnectionOf(HxModelController& controller)
-{
-    sigc::connection& connection = m_Connections[&controller];
-    // A connection left by an earlier controller at the same address was cut with its signal.
-    if (!connection.connected())
-    {
-        std::weak_ptr<Relay> weak = m_Relay;
-        HxModelController* source = &controller;
-        connection = controller.m_StepDone.connect(
-            [weak, source](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
-            {
-                if (auto relay = weak.lock())
-                {
-                    std::lock_guard<std::mutex> relayLock(relay->mutex);
-                    if (relay->target != nullptr)
-                        relay->target->OnStepDone(source, time, phase);
-                }
-            });
-    }
-    return connection;
+    m_Relay.ConnectionOf(controller);
 }
 
 void HxXvcLogMapVisitor::Disconnect()
@@ -166,8 +142,7 @@ void HxXvcLogMapVisitor::Disconnect()
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Active = false;
     m_Controller = nullptr;
-    for (auto it = m_Connections.begin(); it != m_Connections.end();)
-        it = it->second.connected() ? std::next(it) : m_Connections.erase(it);
+    m_Relay.ForgetCutConnections();
 }
 
 void HxXvcLogMapVisitor::Clear()

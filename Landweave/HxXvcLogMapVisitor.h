@@ -2,6 +2,7 @@
 
 #include "HxXvcLogFile.h"
 
+#include "HxStepDoneRelay.h"
 #include "LandweaveSDK/HxMapElement.h"
 #include "LandweaveSDK/HxMapVisitor.h"
 #include "LandweaveSDK/HxModelController.h"
@@ -82,28 +83,20 @@ public:
     static std::string TimeText(boost::posix_time::ptime time, int timeFormat);
 
 private:
-    struct Relay
-    {
-        std::mutex mutex;
-        HxXvcLogMapVisitor* target = nullptr;
-    };
-
+    friend class HxStepDoneRelay<HxXvcLogMapVisitor>;
     void OnStepDone(HxModelController* controller, boost::posix_time::ptime time,
                     HxModelController::ComputationPhase phase);
     /// Stores the element's map when chosen; answers the stored file's name, empty when none.
     std::string LogMap(const HxMapElement& element, const std::string& extension);
     static void WriteMaskCollectionFile(HxModelController* controller, const std::string& logFile);
-    /// The connection of `controller`, made when missing; under `m_Mutex`.
-    sigc::connection& ConnectionOf(HxModelController& controller);
 
-    /// Guards `m_Settings`, `m_LegendsFolder`, `m_Controller`, `m_Active`, `m_Connections`,
+    /// Guards `m_Settings`, `m_LegendsFolder`, `m_Controller`, `m_Active`, the relay's connections,
     /// `m_MaskDue` and `m_PassLogFile`.
     mutable std::mutex m_Mutex;
     Settings m_Settings;
     std::string m_LegendsFolder;
     HxModelController* m_Controller = nullptr;
     bool m_Active = false;
-    std::map<HxModelController*, sigc::connection> m_Connections;
     /// The next pass writes the mask collection file first.
     bool m_MaskDue = false;
     /// The log file of the last pass.
@@ -116,5 +109,6 @@ private:
     HxXvcLogFile::Entries m_Entries;
     LandweaveSDK::HxSimulationProgress* m_Progress = nullptr;
 
-    std::shared_ptr<Relay> m_Relay;
+    /// Its connections are guarded by `m_Mutex`.
+    HxStepDoneRelay<HxXvcLogMapVisitor> m_Relay{this};
 };
