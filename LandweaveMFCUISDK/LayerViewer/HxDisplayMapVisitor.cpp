@@ -58,86 +58,75 @@ void HxDisplayMapVisitor::CloseMapWindow(const std::string& blockId, const HxMap
     factory->SetSaveChanges(true);
 }
 
-void HxDisplayMapVisitor::Visit(HxNetworkMapElement& element)
+void HxDisplayMapVisitor::ShowElement(HxMapElement& element, const LayerFactoryMaker& make)
 {
     HxModelController* controller = m_Manager->GetModelController();
     if (controller == nullptr || element.GetModelBlock() == nullptr)
         return;
     const std::string blockId = element.GetModelBlock()->GetXmlID();
     const HxMapElement::MapID& id = element.GetID();
-    const std::string name = GetLayerWindowName(blockId, id);
-
-    std::unique_ptr<HxCreateNetworkLayer> network;
-    HxCreateLayerWindow* factory = nullptr;
+    HxOutputPortBase* output = nullptr;
+    HxInterfacePortBase* input = nullptr;
     if (element.IsCalculated())
-    {
-        HxOutputPortBase* port = controller->FindOutputPort(id.name, blockId);
-        if (port == nullptr)
-            return;
-        factory = GetLayerWindowFactory(name, element.GetDisplayName());
-        if (!factory->IsWindowCreated())
-            network = std::make_unique<HxCreateNetworkLayerFromOutputPort>(element.GetDisplayName(), port,
-                                                                           id.index);
-    }
+        output = controller->FindOutputPort(id.name, blockId);
     else
+        input = controller->FindInterfacePort(id.name, blockId);
+    if (output == nullptr && input == nullptr)
+        return;
+
+    const std::string name = GetLayerWindowName(blockId, id);
+    HxCreateLayerWindow* factory = GetLayerWindowFactory(name, element.GetDisplayName());
+    if (!factory->IsWindowCreated())
     {
-        HxInterfacePortBase* port = controller->FindInterfacePort(id.name, blockId);
-        if (port == nullptr)
-            return;
-        factory = GetLayerWindowFactory(name, element.GetDisplayName());
-        if (!factory->IsWindowCreated())
-            network = std::make_unique<HxCreateNetworkLayerFromInterfacePort>(element.GetDisplayName(), port,
-                                                                              id.index, id.time);
-    }
-    if (network)
-    {
-        network->ApplyElementSettings(element);
-        factory->AddLayer(network.release());
-        factory->SetStandardLayersGroup(element.GetStandardLayersGroup());
+        if (std::unique_ptr<HxCreateLayerBase> layer = make(output, input))
+        {
+            factory->AddLayer(layer.release());
+            factory->SetStandardLayersGroup(element.GetStandardLayersGroup());
+        }
     }
     m_Window = dynamic_cast<HxLayerWindow*>(m_Manager->ShowLayerWindow(name));
 }
 
+void HxDisplayMapVisitor::Visit(HxNetworkMapElement& element)
+{
+    const HxMapElement::MapID& id = element.GetID();
+    ShowElement(
+        element,
+        [&](HxOutputPortBase* output, HxInterfacePortBase* input) -> std::unique_ptr<HxCreateLayerBase>
+        {
+            std::unique_ptr<HxCreateNetworkLayer> network;
+            if (output != nullptr)
+                network = std::make_unique<HxCreateNetworkLayerFromOutputPort>(element.GetDisplayName(),
+                                                                               output, id.index);
+            else
+                network = std::make_unique<HxCreateNetworkLayerFromInterfacePort>(element.GetDisplayName(),
+                                                                                  input, id.index, id.time);
+            network->ApplyElementSettings(element);
+            return network;
+        });
+}
+
 void HxDisplayMapVisitor::Visit(HxRasterMapElement& element)
 {
-    HxModelController* controller = m_Manager->GetModelController();
-    if (controller == nullptr || element.GetModelBlock() == nullptr)
-        return;
-    const std::string blockId = element.GetModelBlock()->GetXmlID();
     const HxMapElement::MapID& id = element.GetID();
-    const std::string name = GetLayerWindowName(blockId, id);
-
-    std::unique_ptr<HxCreateGridLayer> grid;
-    HxCreateLayerWindow* factory = nullptr;
-    if (element.IsCalculated())
-    {
-        HxOutputPortBase* port = controller->FindOutputPort(id.name, blockId);
-        if (port == nullptr)
-            return;
-        factory = GetLayerWindowFactory(name, element.GetDisplayName());
-        if (!factory->IsWindowCreated())
-            grid = std::make_unique<HxCreateGridLayer>(port, id.index);
-    }
-    else
-    {
-        HxInterfacePortBase* port = controller->FindInterfacePort(id.name, blockId);
-        if (port == nullptr)
-            return;
-        factory = GetLayerWindowFactory(name, element.GetDisplayName());
-        if (!factory->IsWindowCreated())
+    ShowElement(
+        element,
+        [&](HxOutputPortBase* output, HxInterfacePortBase* input) -> std::unique_ptr<HxCreateLayerBase>
         {
-            grid = std::make_unique<HxCreateGridLayer>(port, id.index, id.time);
-            grid->SetEditable(element.IsEditable());
-        }
-    }
-    if (grid)
-    {
-        grid->SetLegendFileName(element.GetLegendFile());
-        grid->SetDisplayName(element.GetDisplayName());
-        factory->AddLayer(grid.release());
-        factory->SetStandardLayersGroup(element.GetStandardLayersGroup());
-    }
-    m_Window = dynamic_cast<HxLayerWindow*>(m_Manager->ShowLayerWindow(name));
+            std::unique_ptr<HxCreateGridLayer> grid;
+            if (output != nullptr)
+            {
+                grid = std::make_unique<HxCreateGridLayer>(output, id.index);
+            }
+            else
+            {
+                grid = std::make_unique<HxCreateGridLayer>(input, id.index, id.time);
+                grid->SetEditable(element.IsEditable());
+            }
+            grid->SetLegendFileName(element.GetLegendFile());
+            grid->SetDisplayName(element.GetDisplayName());
+            return grid;
+        });
 }
 
 std::string HxDisplayMapVisitor::GetLayerWindowName(const std::string& blockId,

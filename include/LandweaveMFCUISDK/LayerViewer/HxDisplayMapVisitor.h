@@ -7,11 +7,15 @@
 
 #include <sigc++/trackable.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+class HxCreateLayerBase;
 class HxCreateLayerWindow;
+class HxInterfacePortBase;
 class HxLayerWindow;
+class HxOutputPortBase;
 class HxMap;
 class HxUIManager;
 
@@ -44,6 +48,15 @@ protected:
     HxCreateLayerWindow* GetLayerWindowFactory(const std::string& name, const std::string& displayName) const;
 
 private:
+    /// Makes the layer factory of an element from its output port (calculated) or its interface
+    /// port (an input); the other port is null.
+    using LayerFactoryMaker = std::function<std::unique_ptr<HxCreateLayerBase>(HxOutputPortBase* output,
+                                                                               HxInterfacePortBase* input)>;
+
+    /// Shows the element's window; a window not open yet gets the layer that `make` builds for the
+    /// element's port. Nothing without a controller, a block or the port.
+    void ShowElement(HxMapElement& element, const LayerFactoryMaker& make);
+
     HxUIManager* m_Manager;
     HxLayerWindow* m_Window = nullptr;
 };
