@@ -8,11 +8,9 @@
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 HxHostParts SystemHostParts()
 {
@@ -29,22 +27,11 @@ HxHostParts SystemHostParts()
     };
     parts.initialiseXml = [](std::string& error)
     {
-        try
-        {
-            xercesc::XMLPlatformUtils::Initialize();
-            return true;
-        }
-        catch (const xercesc::XMLException& e)
-        {
-            char* text = xercesc::XMLString::transcode(e.getMessage());
-            error = text != nullptr ? text : "";
-            xercesc::XMLString::release(&text);
-            return false;
-        }
+        return LandweaveLib::IO::HxXmlFile::Initialize(error);
     };
     parts.terminateXml = []
     {
-        xercesc::XMLPlatformUtils::Terminate();
+        LandweaveLib::IO::HxXmlFile::Shutdown();
     };
     parts.initialiseDrivers = []
     {

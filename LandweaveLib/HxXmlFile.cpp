@@ -29,6 +29,7 @@
 #include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLMsgLoader.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
@@ -266,13 +267,22 @@ HxXmlFile::~HxXmlFile()
 
 bool HxXmlFile::Initialize()
 {
+    std::string error;
+    return Initialize(error);
+}
+
+bool HxXmlFile::Initialize(std::string& error)
+{
     try
     {
         XMLPlatformUtils::Initialize();
         return true;
     }
-    catch (const XMLException&)
+    catch (const XMLException& e)
     {
+        char* text = XMLString::transcode(e.getMessage());
+        error = text != nullptr ? text : "";
+        XMLString::release(&text);
         return false;
     }
 }

@@ -68,6 +68,8 @@ public:
 
     /// Starts and ends the XML platform for callers that do not do it themselves.
     static bool Initialize();
+    /// As `Initialize`, with the platform's message in `error` when it fails.
+    static bool Initialize(std::string& error);
     static bool Shutdown();
 
     /// The file named by the document's URI; the no-file value when the URI is empty.

@@ -2,11 +2,9 @@
 
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveMFCUISDK/HxBrowsePresenter.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 namespace Gridsift
 {
@@ -16,22 +14,11 @@ HxGridsiftParts SystemGridsiftParts()
     HxGridsiftParts parts;
     parts.initialiseXml = [](std::string& error)
     {
-        try
-        {
-            xercesc::XMLPlatformUtils::Initialize();
-            return true;
-        }
-        catch (const xercesc::XMLException& e)
-        {
-            char* text = xercesc::XMLString::transcode(e.getMessage());
-            error = text != nullptr ? text : "";
-            xercesc::XMLString::release(&text);
-            return false;
-        }
+        return LandweaveLib::IO::HxXmlFile::Initialize(error);
     };
     parts.terminateXml = []
     {
-        xercesc::XMLPlatformUtils::Terminate();
+        LandweaveLib::IO::HxXmlFile::Shutdown();
     };
     parts.initialiseDrivers = []
     {
