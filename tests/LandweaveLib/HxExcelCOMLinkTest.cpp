@@ -1,10 +1,10 @@
 #include "LandweaveLib/HxExcelCOMLink.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveTestSupport.h"
+#include "XlsxReadBack.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <sys/fsuid.h>
 #include <sys/resource.h>
@@ -91,62 +91,6 @@ HxWorkbook Snapshot(HxExcelCOMLink& link)
     HxWorkbook workbook;
     EXPECT_TRUE(link.GetWorkbook(workbook));
     return workbook;
-}
-
-/// The entries of a zip archive, inflated with zlib; empty when it cannot be read.
-std::map<std::string, std::string> ReadZip(const std::string& path)
-{
-    std::map<std::string, std::string> entries;
-    const std::string data = LandweaveTest::ReadTextFile(path);
-    const auto u16 = [&](std::size_t at)
-    {
-        return std::uint32_t(std::uint8_t(data[at]) | std::uint8_t(data[at + 1]) << 8);
-    };
-    const auto u32 = [&](std::size_t at)
-    {
-        return u16(at) | u16(at + 2) << 16;
-    };
-    if (data.size() < 22)
-        return entries;
-    std::size_t end = data.size() - 22;
-    while (end > 0 && u32(end) != 0x06054b50)
-        --end;
-    if (u32(end) != 0x06054b50)
-        return entries;
-    const std::uint32_t count = u16(end + 10);
-    std::size_t at = u32(end + 16);
-    for (std::uint32_t i = 0; i < count && at + 46 <= data.size() && u32(at) == 0x02014b50; ++i)
-    {
-        const std::uint32_t method = u16(at + 10);
-        const std::uint32_t packed = u32(at + 20);
-        const std::uint32_t size = u32(at + 24);
-        const std::uint32_t nameLength = u16(at + 28);
-        const std::size_t next = at + 46 + nameLength + u16(at + 30) + u16(at + 32);
-        const std::string name = data.substr(at + 46, nameLength);
-        const std::size_t local = u32(at + 42);
-        const std::size_t start = local + 30 + u16(local + 26) + u16(local + 28);
-        std::string content(size, '\0');
-        if (method == 0)
-        {
-            content = data.substr(start, size);
-        }
-        else
-        {
-            z_stream stream{};
-            inflateInit2(&stream, -MAX_WBITS);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + start));
-            stream.avail_in = packed;
-            stream.next_out = reinterpret_cast<Bytef*>(&content[0]);
-            stream.avail_out = size;
-            const int result = inflate(&stream, Z_FINISH);
-            inflateEnd(&stream);
-            if (result != Z_STREAM_END)
-                content = "<inflate failed>";
-        }
-        entries[name] = content;
-        at = next;
-    }
-    return entries;
 }
 
 /// The texts of the shared-string table, by index.
@@ -527,7 +471,7 @@ TEST(HxExcelCOMLink, ASavedWorkbookReadsBackWithItsSheetsAndCells)
         boxes.ChooseFile(dir.File("model output.xlsx"));
         ASSERT_TRUE(link.SaveAs());
     }
-    const std::map<std::string, std::string> parts = ReadZip(dir.File("model output.xlsx"));
+    const std::map<std::string, std::string> parts = LandweaveTest::XlsxParts(dir.File("model output.xlsx"));
     ASSERT_EQ(1u, parts.count("xl/workbook.xml"));
     const std::string& book = parts.at("xl/workbook.xml");
     const std::size_t b = book.find("<sheet name=\"b\"");
@@ -583,7 +527,7 @@ TEST(HxExcelCOMLink, DisplayExcelSavesAndOpensTheWorkbookInTheDesktopViewer)
     for (int i = 0; i < 500 && !boost::filesystem::exists(dir.File("shown.xlsx")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::map<std::string, std::string> parts = ReadZip(dir.File("shown.xlsx"));
+    const std::map<std::string, std::string> parts = LandweaveTest::XlsxParts(dir.File("shown.xlsx"));
     ASSERT_EQ(1u, parts.count("xl/workbook.xml"));
     EXPECT_NE(std::string::npos, parts.at("xl/workbook.xml").find("<sheet name=\"shown\""));
 }
@@ -669,7 +613,7 @@ TEST(HxExcelCOMLink, NumbersWithoutAValueAreSavedAsTexts)
         boxes.ChooseFile(dir.File("values.xlsx"));
         ASSERT_TRUE(link.SaveAs());
     }
-    const std::map<std::string, std::string> parts = ReadZip(dir.File("values.xlsx"));
+    const std::map<std::string, std::string> parts = LandweaveTest::XlsxParts(dir.File("values.xlsx"));
     ASSERT_EQ(1u, parts.count("xl/worksheets/sheet1.xml"));
     const std::string& sheet = parts.at("xl/worksheets/sheet1.xml");
     const std::vector<std::string> strings = parts.count("xl/sharedStrings.xml")
@@ -725,7 +669,7 @@ TEST(HxExcelCOMLink, TextsBeyondTheCellLimitAreCutAtACharacterAndReportedOnce)
     TempDir dir;
     LandweaveTest::DebugOutputCapture debug;
     ASSERT_TRUE(WorkbookFiles::SaveFile(workbook, dir.File("long.xlsx")));
-    const std::map<std::string, std::string> parts = ReadZip(dir.File("long.xlsx"));
+    const std::map<std::string, std::string> parts = LandweaveTest::XlsxParts(dir.File("long.xlsx"));
     ASSERT_EQ(1u, parts.count("xl/sharedStrings.xml"));
     const std::string& sheet = parts.at("xl/worksheets/sheet1.xml");
     const std::vector<std::string> strings = SharedStrings(parts.at("xl/sharedStrings.xml"));

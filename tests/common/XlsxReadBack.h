@@ -32,6 +32,8 @@ inline std::map<std::string, std::string> XlsxParts(const std::string& path)
     std::size_t end = data.size() - 22;
     while (end > 0 && u32(end) != 0x06054b50)
         --end;
+    if (u32(end) != 0x06054b50)
+        return entries;
     const std::uint32_t count = u16(end + 10);
     std::size_t at = u32(end + 16);
     for (std::uint32_t i = 0; i < count && at + 46 <= data.size() && u32(at) == 0x02014b50; ++i)
@@ -54,9 +56,10 @@ inline std::map<std::string, std::string> XlsxParts(const std::string& path)
             stream.avail_in = packed;
             stream.next_out = reinterpret_cast<Bytef*>(&content[0]);
             stream.avail_out = size;
-            if (inflate(&stream, Z_FINISH) != Z_STREAM_END)
-                content = "<inflate failed>";
+            const int result = inflate(&stream, Z_FINISH);
             inflateEnd(&stream);
+            if (result != Z_STREAM_END)
+                content = "<inflate failed>";
         }
         entries[name] = content;
         at += 46 + nameLength + u16(at + 30) + u16(at + 32);
