@@ -299,12 +299,18 @@ int main()
     std::printf("links %u, nodes %u; OGR features %zu\n", network->GetNetwork()->GetLinkCount(),
                 network->GetNetwork()->GetNodeCount(), features.size());
 
+    // The saves, in alternating rounds too.
     bool savedAll = true;
-    const double saveSeconds = BestSeconds(
-        kRepeats, [&] { RemoveShapeFiles(saved); },
-        [&] { savedAll = factory->SaveChanges(layer) && savedAll; });
-    const double ogrWriteSeconds = BestSeconds(
-        kRepeats, [&] { RemoveShapeFiles(ogrSaved); }, [&] { WriteWithOgr(ogrSaved, features); });
+    double saveSeconds = 1e300;
+    double ogrWriteSeconds = 1e300;
+    for (int round = 0; round < kRepeats; ++round)
+    {
+        keepBest(
+            saveSeconds, [&] { RemoveShapeFiles(saved); },
+            [&] { savedAll = factory->SaveChanges(layer) && savedAll; });
+        keepBest(
+            ogrWriteSeconds, [&] { RemoveShapeFiles(ogrSaved); }, [&] { WriteWithOgr(ogrSaved, features); });
+    }
     LandweaveLib::UI::SetMessageBoxHandler(previous);
     if (!savedAll)
         std::fprintf(stderr, "a save failed\n");
