@@ -36,8 +36,7 @@ namespace
 
 constexpr int kRows = 100;
 constexpr int kColumns = 1000;
-constexpr int kRepeats = 3;
-constexpr int kReadRounds = 5;
+constexpr int kRounds = 5;
 
 class BenchBlock : public HxElementaryModelBlock
 {
@@ -267,7 +266,7 @@ int main()
     double openSeconds = 1e300;
     double readerSeconds = 1e300;
     double ogrReadSeconds = 1e300;
-    for (int round = 0; round < kReadRounds; ++round)
+    for (int round = 0; round < kRounds; ++round)
     {
         keepBest(
             openSeconds,
@@ -303,7 +302,7 @@ int main()
     bool savedAll = true;
     double saveSeconds = 1e300;
     double ogrWriteSeconds = 1e300;
-    for (int round = 0; round < kRepeats; ++round)
+    for (int round = 0; round < kRounds; ++round)
     {
         keepBest(
             saveSeconds, [&] { RemoveShapeFiles(saved); },
