@@ -22,7 +22,9 @@
 #include <boost/filesystem.hpp>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ namespace
 
 constexpr int kRows = 100;
 constexpr int kColumns = 1000;
-constexpr int kRepeats = 3;
+constexpr int kRounds = 5;
 
 class BenchBlock : public HxElementaryModelBlock
 {
@@ -213,6 +215,7 @@ int main()
     const std::string roads = (folder / "roads.shp").string();
     const std::string saved = (folder / "saved.shp").string();
     const std::string ogrSaved = (folder / "ogr.shp").string();
+    const std::string table = (folder / "roads.dbf").string();
     {
         HxNetwork2 network;
         MakeNetwork(network);
@@ -228,44 +231,85 @@ int main()
     BenchBlock block;
     HxFileName value(roads);
     HxParamInterfacePort<HxFileName> port(block, "Roads", new NoMementos, &value);
-    HxCreateNetworkLayerFromInterfacePort factory("Roads", &port, -1, boost::posix_time::ptime());
     const std::string legends = folder.string() + "/";
-    factory.SetLegends(legends + "LinkColour.txt", legends + "LinkWidth.txt", legends + "NodeColour.txt",
-                       legends + "NodeWidth.txt");
-    factory.SetEditable(true);
+    const auto makeFactory = [&]
+    {
+        auto made = std::make_unique<HxCreateNetworkLayerFromInterfacePort>("Roads", &port, -1,
+                                                                            boost::posix_time::ptime());
+        made->SetLegends(legends + "LinkColour.txt", legends + "LinkWidth.txt", legends + "NodeColour.txt",
+                         legends + "NodeWidth.txt");
+        made->SetEditable(true);
+        return made;
+    };
 
+    // The three reads run in alternating rounds, so that a change of load on the machine meets all
+    // alike, each from the same start: every result of the round before released before the clock
+    // starts. A result still held (the factory keeps the network of its last layer) leaves the
+    // allocator the freed pieces between its elements to search, which slowed the read after it, and
+    // releasing it inside the clock would charge one read with the freeing of another's result.
+    std::unique_ptr<HxCreateNetworkLayerFromInterfacePort> factory;
     boost::intrusive_ptr<HxLayer> layer;
-    const double openSeconds = BestSeconds(
-        kRepeats, [&] { layer.reset(); }, [&] { layer = factory.CreateLayer([] {}); });
+    std::unique_ptr<HxNetwork2> plain;
+    std::vector<OgrFeature> features;
+    const auto releaseAll = [&]
+    {
+        layer.reset();
+        factory.reset();
+        plain.reset();
+        features = std::vector<OgrFeature>();
+    };
+    const auto keepBest =
+        [](double& best, const std::function<void()>& prepare, const std::function<void()>& work)
+    {
+        best = std::min(best, BestSeconds(1, prepare, work));
+    };
+    double openSeconds = 1e300;
+    double readerSeconds = 1e300;
+    double ogrReadSeconds = 1e300;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        keepBest(
+            openSeconds,
+            [&]
+            {
+                releaseAll();
+                factory = makeFactory();
+            },
+            [&] { layer = factory->CreateLayer([] {}); });
+        keepBest(readerSeconds, releaseAll,
+                 [&]
+                 {
+                     plain = std::make_unique<HxNetwork2>();
+                     ReadShapeFile(*plain, roads.c_str(), table.c_str(), false);
+                 });
+        keepBest(ogrReadSeconds, releaseAll, [&] { ReadWithOgr(roads, features); });
+    }
+    // The layer and the features that the saves write.
+    releaseAll();
+    factory = makeFactory();
+    layer = factory->CreateLayer([] {});
+    ReadWithOgr(roads, features);
     auto* network = dynamic_cast<HxNetworkLayer*>(layer.get());
     if (network == nullptr || network->GetNetwork() == nullptr)
     {
         std::fprintf(stderr, "no layer\n");
         return 1;
     }
-    // The share of the shape-file reader in opening. Like the layer above, each reader's previous
-    // result is released before the clock starts, so that no figure carries the freeing of the last.
-    std::unique_ptr<HxNetwork2> plain;
-    const double readerSeconds = BestSeconds(
-        kRepeats, [&] { plain.reset(); },
-        [&]
-        {
-            plain = std::make_unique<HxNetwork2>();
-            ReadShapeFile(*plain, roads.c_str(), (folder / "roads.dbf").string().c_str(), false);
-        });
-    plain.reset();
-    std::vector<OgrFeature> features;
-    const double ogrReadSeconds = BestSeconds(
-        kRepeats, [&] { features.clear(); }, [&] { ReadWithOgr(roads, features); });
     std::printf("links %u, nodes %u; OGR features %zu\n", network->GetNetwork()->GetLinkCount(),
                 network->GetNetwork()->GetNodeCount(), features.size());
 
+    // The saves, in alternating rounds too.
     bool savedAll = true;
-    const double saveSeconds = BestSeconds(
-        kRepeats, [&] { RemoveShapeFiles(saved); },
-        [&] { savedAll = factory.SaveChanges(layer) && savedAll; });
-    const double ogrWriteSeconds = BestSeconds(
-        kRepeats, [&] { RemoveShapeFiles(ogrSaved); }, [&] { WriteWithOgr(ogrSaved, features); });
+    double saveSeconds = 1e300;
+    double ogrWriteSeconds = 1e300;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        keepBest(
+            saveSeconds, [&] { RemoveShapeFiles(saved); },
+            [&] { savedAll = factory->SaveChanges(layer) && savedAll; });
+        keepBest(
+            ogrWriteSeconds, [&] { RemoveShapeFiles(ogrSaved); }, [&] { WriteWithOgr(ogrSaved, features); });
+    }
     LandweaveLib::UI::SetMessageBoxHandler(previous);
     if (!savedAll)
         std::fprintf(stderr, "a save failed\n");

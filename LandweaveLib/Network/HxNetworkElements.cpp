@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <sstream>
+#include <utility>
 
 // Under the address sanitizer every link has an allocation of its own, so that a use after deletion
 // is caught.
@@ -393,7 +394,12 @@ void Link::ConnectNode2(HxNetworkNode* node)
 
 void Link::SetWayPoints(const std::vector<HxWorldPoint>& wayPoints)
 {
-    std::vector<HxWorldPoint> old(wayPoints);
+    SetWayPoints(std::vector<HxWorldPoint>(wayPoints));
+}
+
+void Link::SetWayPoints(std::vector<HxWorldPoint>&& wayPoints)
+{
+    std::vector<HxWorldPoint> old(std::move(wayPoints));
     m_WayPoints.swap(old);
     if (m_Network != nullptr)
     {

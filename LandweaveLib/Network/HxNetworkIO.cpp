@@ -22,7 +22,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -310,16 +309,69 @@ CoordinateKey KeyOf(double x, double y)
     return key;
 }
 
-struct CoordinateKeyHash
+std::size_t HashOf(const CoordinateKey& key)
 {
-    std::size_t operator()(const CoordinateKey& key) const
+    std::uint64_t h = key.first * 0x9E3779B97F4A7C15ULL;
+    h ^= key.second + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+/// The nodes of a read by their exact coordinates, in one array probed in a row: a map with a heap
+/// node per entry costs an allocation per end point, and freeing them leaves as many holes between
+/// the network's elements for the allocator to search through later.
+class NodesByCoordinates
+{
+public:
+    explicit NodesByCoordinates(std::size_t expected)
     {
-        std::uint64_t h = key.first * 0x9E3779B97F4A7C15ULL;
-        h ^= key.second + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        return static_cast<std::size_t>(h ^ (h >> 32));
+        std::size_t capacity = 16;
+        while (capacity < expected)
+            capacity *= 2;
+        m_Slots.resize(capacity);
     }
+
+    /// The node stored at the key, or a null entry claimed for it that the caller fills.
+    Node*& operator[](const CoordinateKey& key)
+    {
+        if (4 * (m_Count + 1) > 3 * m_Slots.size())
+            Grow();
+        Slot& slot = Probe(m_Slots, key);
+        if (slot.node == nullptr)
+        {
+            slot.key = key;
+            ++m_Count;
+        }
+        return slot.node;
+    }
+
+private:
+    struct Slot
+    {
+        CoordinateKey key;
+        Node* node = nullptr;
+    };
+
+    static Slot& Probe(std::vector<Slot>& slots, const CoordinateKey& key)
+    {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = HashOf(key) & mask;; i = (i + 1) & mask)
+            if (slots[i].node == nullptr || slots[i].key == key)
+                return slots[i];
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> larger(2 * m_Slots.size());
+        for (const Slot& slot : m_Slots)
+            if (slot.node != nullptr)
+                Probe(larger, slot.key) = slot;
+        m_Slots.swap(larger);
+    }
+
+    std::vector<Slot> m_Slots;
+    std::size_t m_Count = 0;
 };
 
 bool ReadPoints(HxNetwork2& network, SHPHandle file, int count, const AttributeReader& attributes)
@@ -340,8 +392,7 @@ bool ReadPoints(HxNetwork2& network, SHPHandle file, int count, const AttributeR
 bool ReadArcs(HxNetwork2& network, SHPHandle file, int count, const AttributeReader& attributes)
 {
     // Hashed: a tree over hundreds of thousands of end points costs a cache miss per level.
-    std::unordered_map<CoordinateKey, Node*, CoordinateKeyHash> nodesAt;
-    nodesAt.reserve(network.GetNodeCount() + 2 * static_cast<std::size_t>(std::max(count, 0)));
+    NodesByCoordinates nodesAt(network.GetNodeCount() + 2 * static_cast<std::size_t>(std::max(count, 0)));
     for (Node* node : network.nodes)
         nodesAt[KeyOf(node->GetX(), node->GetY())] = node;
     const auto nodeAt = [&](double x, double y)
@@ -362,12 +413,15 @@ bool ReadArcs(HxNetwork2& network, SHPHandle file, int count, const AttributeRea
             const auto [first, last] = PartRange(*shape, part);
             Node* start = nodeAt(shape->padfX[first], shape->padfY[first]);
             Node* end = nodeAt(shape->padfX[last], shape->padfY[last]);
-            std::vector<HxWorldPoint> wayPoints;
-            for (int v = first + 1; v < last; ++v)
-                wayPoints.emplace_back(shape->padfX[v], shape->padfY[v]);
             Link* link = new Link(start, end, network);
-            if (!wayPoints.empty())
-                link->SetWayPoints(wayPoints);
+            if (last - first > 1)
+            {
+                std::vector<HxWorldPoint> wayPoints;
+                wayPoints.reserve(static_cast<std::size_t>(last - first - 1));
+                for (int v = first + 1; v < last; ++v)
+                    wayPoints.emplace_back(shape->padfX[v], shape->padfY[v]);
+                link->SetWayPoints(std::move(wayPoints));
+            }
             if (!attributes.Read(link, i))
                 return false;
         }

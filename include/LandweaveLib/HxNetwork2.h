@@ -246,6 +246,7 @@ public:
         const std::vector<HxWorldPoint>& GetWayPoints() const { return m_WayPoints; }
         /// Replaces the way points; in a network the extent follows.
         void SetWayPoints(const std::vector<HxWorldPoint>& wayPoints);
+        void SetWayPoints(std::vector<HxWorldPoint>&& wayPoints);
         /// Removes the way points; in a network the extent follows.
         void ClearWayPoints();
 

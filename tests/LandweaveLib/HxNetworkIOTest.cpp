@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -195,6 +196,62 @@ TEST(HxNetworkIO, OnlyBitIdenticalEndsShareANode)
     EXPECT_EQ(network.GetLink(0)->GetNode1(), network.GetLink(0)->GetNode2());
     EXPECT_EQ(2u, network.GetLink(0)->GetWayPoints().size());
     EXPECT_EQ(2u, network.GetNodeCount());
+}
+
+// Thousands of links on a grid, most ends apart and every tenth start on the link before's end, read
+// into a network that has nodes already: each end joins the first node at its exact coordinates (an old one
+// or one made earlier in the read, 0 and -0 apart), and new nodes follow in the order their ends come.
+TEST(HxNetworkIO, EndsOfAManyLinkReadJoinTheFirstNodeAtTheirCoordinates)
+{
+    TempDir dir;
+    const int links = 2000;
+    std::vector<std::vector<Part>> shapes;
+    for (int i = 0; i < links; ++i)
+    {
+        // On a grid: many points share an x or a y.
+        const double x = i % 40;
+        const double y = i / 40;
+        const HxWorldPoint start = i % 10 == 0 && i > 0 ? shapes.back()[0].back() : HxWorldPoint(x, y + 0.5);
+        const HxWorldPoint end(x + 0.25, i % 7 == 0 ? -y : y);
+        shapes.push_back({{start, {x + 0.125, y}, end}});
+    }
+    shapes.push_back({{{7.0, 8.0}, {0.25, 0.0}}}); // from an old node to link 0's end but for its -0
+    WriteShapes(dir.File("many.shp"), SHPT_ARC, shapes);
+
+    HxNetwork2 network;
+    new Node(7.0, 8.0, network);
+    new Node(1.25, 0.0, network); // at link 1's end
+    ASSERT_TRUE(ReadShapeFile(network, dir.File("many.shp").c_str(), true));
+
+    // The same joining done with a plain ordered map over the coordinates' bits.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, unsigned> indexOf;
+    const auto bits = [](const HxWorldPoint& point)
+    {
+        std::pair<std::uint64_t, std::uint64_t> key;
+        std::memcpy(&key.first, &point.x, sizeof point.x);
+        std::memcpy(&key.second, &point.y, sizeof point.y);
+        return key;
+    };
+    indexOf.emplace(bits({7.0, 8.0}), 0u);
+    indexOf.emplace(bits({1.25, 0.0}), 1u);
+    const auto nodeOf = [&](const HxWorldPoint& point)
+    {
+        return indexOf.emplace(bits(point), static_cast<unsigned>(indexOf.size())).first->second;
+    };
+    ASSERT_EQ(shapes.size(), network.GetLinkCount());
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+    {
+        const Part& part = shapes[i][0];
+        const unsigned first = nodeOf(part.front());
+        const unsigned second = nodeOf(part.back());
+        const Link* link = network.GetLink(static_cast<unsigned>(i));
+        ASSERT_EQ(network.GetNode(first), link->GetNode1()) << "link " << i;
+        ASSERT_EQ(network.GetNode(second), link->GetNode2()) << "link " << i;
+        EXPECT_EQ(part.size() - 2, link->GetWayPoints().size());
+    }
+    EXPECT_EQ(indexOf.size(), network.GetNodeCount());
+    for (const auto& [key, index] : indexOf)
+        EXPECT_EQ(key, bits({network.GetNode(index)->GetX(), network.GetNode(index)->GetY()}));
 }
 
 TEST(HxNetworkIO, IncrementalReadsCheckTheTableAgainstTheSchema)
