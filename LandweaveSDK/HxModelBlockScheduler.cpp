@@ -86,8 +86,9 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks,
                                              std::size_t expectedRelations)
     : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
-      m_NodeCount(3 * m_BlockCount), m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64),
-      m_Label(m_NodeCount), m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
+      m_NodeCount(3 * m_BlockCount), m_BlockIndex(modelBlocks.size()),
+      m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64), m_Label(m_NodeCount),
+      m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
       m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
       m_FirstBefore(m_NodeCount, -1), m_LastBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1),
       m_LastAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0), m_AdjacencyDirty(true),
@@ -100,12 +101,28 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
         m_Previous[node] = node - 1;
         m_Next[node] = node + 1 < m_NodeCount ? node + 1 : -1;
     }
-    m_BlockIndex.reserve(static_cast<std::size_t>(m_BlockCount));
-    m_BlockIndexById.reserve(static_cast<std::size_t>(m_BlockCount));
+    std::size_t slots = 1;
+    while (slots < 2 * static_cast<std::size_t>(m_BlockCount))
+        slots *= 2;
+    m_IdMask = slots - 1;
+    m_IdSlots.assign(slots, IdSlot{0, -1});
+    m_FirstWithId.resize(static_cast<std::size_t>(m_BlockCount));
+    const std::hash<std::string> hashId;
     for (int i = 0; i < m_BlockCount; ++i)
     {
-        m_BlockIndex.emplace(m_ModelBlocks[i], i);
-        m_BlockIndexById.emplace(m_ModelBlocks[i]->GetXmlID(), i);
+        // A block listed twice keeps its first index, an id its first block.
+        m_BlockIndex.Insert(static_cast<const HxModelBlock*>(m_ModelBlocks[i]), i);
+        const std::string& id = m_ModelBlocks[i]->GetXmlID();
+        const std::size_t hash = hashId(id);
+        const int first = FindById(id, hash);
+        m_FirstWithId[i] = first >= 0 ? first : i;
+        if (first < 0)
+        {
+            std::size_t slot = IdSlotOf(hash);
+            while (m_IdSlots[slot].index >= 0)
+                slot = (slot + 1) & m_IdMask;
+            m_IdSlots[slot] = IdSlot{hash, i};
+        }
     }
     m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
     m_Direct.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
@@ -122,10 +139,38 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
 
 HxModelBlockScheduler::~HxModelBlockScheduler() = default;
 
+std::size_t HxModelBlockScheduler::IdSlotOf(std::size_t hash) const
+{
+    return hash & m_IdMask;
+}
+
+int HxModelBlockScheduler::FindById(const std::string& xmlId, std::size_t hash) const
+{
+    for (std::size_t slot = IdSlotOf(hash); m_IdSlots[slot].index >= 0; slot = (slot + 1) & m_IdMask)
+    {
+        const IdSlot& entry = m_IdSlots[slot];
+        if (entry.hash == hash && m_ModelBlocks[entry.index]->GetXmlID() == xmlId)
+            return entry.index;
+    }
+    return -1;
+}
+
 int HxModelBlockScheduler::GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const
 {
-    const auto found = m_BlockIndex.find(modelBlock);
-    return found == m_BlockIndex.end() ? -1 : found->second;
+    const std::int32_t* found = m_BlockIndex.Find(static_cast<const HxModelBlock*>(modelBlock));
+    return found == nullptr ? -1 : *found;
+}
+
+int HxModelBlockScheduler::ProducerBlockIndex(const HxPort& port) const
+{
+    // Relations name their producer by the id of the port's block. Mostly that block is one of the
+    // scheduler's, and its address finds the answer without hashing the id.
+    const HxModelBlock* owner = &port.GetModelBlock();
+    const std::int32_t* found = m_BlockIndex.Find(owner);
+    if (found != nullptr)
+        return m_FirstWithId[*found];
+    const std::string& id = owner->GetXmlID();
+    return FindById(id, std::hash<std::string>()(id));
 }
 
 int HxModelBlockScheduler::NodeIndex(int blockIndex, HxVarType type) const
@@ -183,9 +228,7 @@ void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
 
     const int consumer =
         NodeIndex(GetModelBlockIndex(relation.GetModelBlock()), relation.GetVariable()->GetVarType());
-    const auto producerBlock = m_BlockIndexById.find(port->GetModelBlockName());
-    const int producer =
-        producerBlock == m_BlockIndexById.end() ? -1 : NodeIndex(producerBlock->second, port->GetVarType());
+    const int producer = NodeIndex(ProducerBlockIndex(*port), port->GetVarType());
     if (consumer < 0 || producer < 0)
         return;
     if (consumer == producer)
@@ -345,8 +388,10 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
     const std::uint64_t upper = m_Label[from];
     const std::uint32_t forward = NextStamp();
     const std::uint32_t backward = NextStamp();
-    std::vector<std::int32_t> after(1, to);
-    std::vector<std::int32_t> before(1, from);
+    std::vector<std::int32_t>& after = m_After;
+    std::vector<std::int32_t>& before = m_Before;
+    after.assign(1, to);
+    before.assign(1, from);
     m_Visited[to] = forward;
     m_Visited[from] = backward;
     std::size_t nextAfter = 0;

@@ -212,12 +212,16 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     SetModelBlocks(std::vector<HxElementaryModelBlock*>(m_ModelBlocks));
 
     const FeedingConnections feeding = IndexFeedingConnections(controller.GetModelConnections());
+    // Kept from block to block, so that a block's relations allocate nothing once the lists have
+    // grown to the largest block's.
+    std::vector<HxInternalDependency> dependencies;
+    std::vector<HxVariableRelation> relations;
+    std::vector<std::string> unconnected;
     for (const HxModelBlock* topLevel : controller.GetChildModelBlocks())
     {
-        std::vector<HxInternalDependency> dependencies;
-        std::vector<HxVariableRelation> relations;
+        dependencies.clear();
+        relations.clear();
         topLevel->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
-        std::vector<std::string> unconnected;
         if (!ResolveDependencies(feeding, dependencies, relations, unconnected))
         {
             std::string text = "Error in model block coupling.\nNot all inputs of model block '" +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LandweaveSDK/HxAddressMap.h"
 #include "LandweaveSDK/HxVarType.h"
 #include "LandweaveSDK/HxVariableRelation.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 class HxElementaryModelBlock;
+class HxModelBlock;
+class HxPort;
 
 /// The order of the update phases of a model's elementary blocks within one pass of the engine.
 ///
@@ -182,8 +185,23 @@ private:
     std::vector<HxElementaryModelBlock*> m_ModelBlocks;
     int m_BlockCount;
     int m_NodeCount;
-    std::unordered_map<const HxElementaryModelBlock*, int> m_BlockIndex;
-    std::unordered_map<std::string, int> m_BlockIndexById;
+    // The first index of each block by its address, and the first block of each XML id by the id's
+    // hash in open addressing with linear probing over a power of two of slots, at least twice the
+    // blocks, where -1 marks a free slot.
+    HxAddressMap<std::int32_t> m_BlockIndex;
+    struct IdSlot
+    {
+        std::size_t hash;
+        std::int32_t index;
+    };
+    std::size_t m_IdMask;
+    std::vector<IdSlot> m_IdSlots;
+    // Per block, the first block with the same XML id: the block a relation's producer names.
+    std::vector<std::int32_t> m_FirstWithId;
+    std::size_t IdSlotOf(std::size_t hash) const;
+    int FindById(const std::string& xmlId, std::size_t hash) const;
+    /// The first block with the XML id of the block that owns `port`; -1 when there is none.
+    int ProducerBlockIndex(const HxPort& port) const;
     // Words of the bit row of ready nodes.
     std::size_t m_Words;
     // The nodes in a list in which each comes after its direct predecessors, linked both ways,
@@ -229,6 +247,9 @@ private:
     mutable std::vector<std::uint32_t> m_Visited;
     mutable std::uint32_t m_Stamp;
     mutable std::vector<std::int32_t> m_Pending;
+    // The two searches of `OrderAgainstList`, kept so that ordering a relation allocates nothing.
+    std::vector<std::int32_t> m_After;
+    std::vector<std::int32_t> m_Before;
 
     // Derived from the direct orderings so that a pass costs what its nodes and orderings cost, not
     // the size of the matrix: successors and predecessors per node, rebuilt after orderings changed.
