@@ -86,7 +86,7 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks,
                                              std::size_t expectedRelations)
     : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
-      m_NodeCount(3 * m_BlockCount), m_BlockIndex(modelBlocks.size()),
+      m_NodeCount(3 * m_BlockCount), m_SlotMask(0),
       m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64), m_Label(m_NodeCount),
       m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
       m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
@@ -104,24 +104,32 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
     std::size_t slots = 1;
     while (slots < 2 * static_cast<std::size_t>(m_BlockCount))
         slots *= 2;
-    m_IdMask = slots - 1;
+    m_SlotMask = slots - 1;
+    m_AddressSlots.assign(slots, -1);
     m_IdSlots.assign(slots, IdSlot{0, -1});
     m_FirstWithId.resize(static_cast<std::size_t>(m_BlockCount));
     const std::hash<std::string> hashId;
     for (int i = 0; i < m_BlockCount; ++i)
     {
         // A block listed twice keeps its first index, an id its first block.
-        m_BlockIndex.Insert(static_cast<const HxModelBlock*>(m_ModelBlocks[i]), i);
-        const std::string& id = m_ModelBlocks[i]->GetXmlID();
+        const HxModelBlock* block = m_ModelBlocks[i];
+        if (FindByAddress(block) < 0)
+        {
+            std::size_t slot = AddressSlotOf(block);
+            while (m_AddressSlots[slot] >= 0)
+                slot = (slot + 1) & m_SlotMask;
+            m_AddressSlots[slot] = i;
+        }
+        const std::string& id = block->GetXmlID();
         const std::size_t hash = hashId(id);
         const int first = FindById(id, hash);
         m_FirstWithId[i] = first >= 0 ? first : i;
         if (first < 0)
         {
-            std::size_t slot = IdSlotOf(hash);
+            std::size_t slot = hash & m_SlotMask;
             while (m_IdSlots[slot].index >= 0)
-                slot = (slot + 1) & m_IdMask;
-            m_IdSlots[slot] = IdSlot{hash, i};
+                slot = (slot + 1) & m_SlotMask;
+            m_IdSlots[slot] = IdSlot{static_cast<std::uint32_t>(hash >> 32), i};
         }
     }
     m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
@@ -139,17 +147,32 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
 
 HxModelBlockScheduler::~HxModelBlockScheduler() = default;
 
-std::size_t HxModelBlockScheduler::IdSlotOf(std::size_t hash) const
+std::size_t HxModelBlockScheduler::AddressSlotOf(const HxModelBlock* block) const
 {
-    return hash & m_IdMask;
+    // Objects lie a multiple of their alignment apart: the top bits of a multiplicative hash spread
+    // them over the slots.
+    const std::uint64_t hash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(hash >> 32) & m_SlotMask;
+}
+
+int HxModelBlockScheduler::FindByAddress(const HxModelBlock* block) const
+{
+    for (std::size_t slot = AddressSlotOf(block); m_AddressSlots[slot] >= 0; slot = (slot + 1) & m_SlotMask)
+    {
+        const std::int32_t index = m_AddressSlots[slot];
+        if (m_ModelBlocks[index] == block)
+            return index;
+    }
+    return -1;
 }
 
 int HxModelBlockScheduler::FindById(const std::string& xmlId, std::size_t hash) const
 {
-    for (std::size_t slot = IdSlotOf(hash); m_IdSlots[slot].index >= 0; slot = (slot + 1) & m_IdMask)
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t slot = hash & m_SlotMask; m_IdSlots[slot].index >= 0; slot = (slot + 1) & m_SlotMask)
     {
         const IdSlot& entry = m_IdSlots[slot];
-        if (entry.hash == hash && m_ModelBlocks[entry.index]->GetXmlID() == xmlId)
+        if (entry.tag == tag && m_ModelBlocks[entry.index]->GetXmlID() == xmlId)
             return entry.index;
     }
     return -1;
@@ -157,8 +180,7 @@ int HxModelBlockScheduler::FindById(const std::string& xmlId, std::size_t hash) 
 
 int HxModelBlockScheduler::GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const
 {
-    const std::int32_t* found = m_BlockIndex.Find(static_cast<const HxModelBlock*>(modelBlock));
-    return found == nullptr ? -1 : *found;
+    return FindByAddress(modelBlock);
 }
 
 int HxModelBlockScheduler::ProducerBlockIndex(const HxPort& port) const
@@ -166,9 +188,9 @@ int HxModelBlockScheduler::ProducerBlockIndex(const HxPort& port) const
     // Relations name their producer by the id of the port's block. Mostly that block is one of the
     // scheduler's, and its address finds the answer without hashing the id.
     const HxModelBlock* owner = &port.GetModelBlock();
-    const std::int32_t* found = m_BlockIndex.Find(owner);
-    if (found != nullptr)
-        return m_FirstWithId[*found];
+    const int index = FindByAddress(owner);
+    if (index >= 0)
+        return m_FirstWithId[index];
     const std::string& id = owner->GetXmlID();
     return FindById(id, std::hash<std::string>()(id));
 }

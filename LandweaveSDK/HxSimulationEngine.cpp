@@ -167,7 +167,9 @@ bool HxSimulationEngine::WriteSimulationTime(xercesc::DOMElement* modelSettings)
 void HxSimulationEngine::OnModelConnected(const HxModelController& controller)
 {
     DeriveModelBlockOrder(controller);
-    SetModelBlocks(controller.GetElementaryModelBlocks());
+    // The scheduler was just built over the controller's elementary blocks: its list saves
+    // collecting them again.
+    SetModelBlocks(m_Scheduler->GetModelBlocks());
     std::lock_guard<std::mutex> lock(m_Lock);
     for (auto marked = m_ModelBlocksNeedingUpdate.begin(); marked != m_ModelBlocksNeedingUpdate.end();)
     {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "LandweaveSDK/HxAddressMap.h"
 #include "LandweaveSDK/HxVarType.h"
 #include "LandweaveSDK/HxVariableRelation.h"
 
@@ -186,19 +185,21 @@ private:
     int m_BlockCount;
     int m_NodeCount;
     // The first index of each block by its address, and the first block of each XML id by the id's
-    // hash in open addressing with linear probing over a power of two of slots, at least twice the
-    // blocks, where -1 marks a free slot.
-    HxAddressMap<std::int32_t> m_BlockIndex;
+    // hash: open addressing with linear probing over a power of two of slots, at least twice the
+    // blocks, each slot a block index (-1 free), the id slots with bits of the id's hash that spare
+    // most comparisons of ids. Small, so that the look-ups of a large model stay in the cache.
     struct IdSlot
     {
-        std::size_t hash;
+        std::uint32_t tag;
         std::int32_t index;
     };
-    std::size_t m_IdMask;
+    std::size_t m_SlotMask;
+    std::vector<std::int32_t> m_AddressSlots;
     std::vector<IdSlot> m_IdSlots;
     // Per block, the first block with the same XML id: the block a relation's producer names.
     std::vector<std::int32_t> m_FirstWithId;
-    std::size_t IdSlotOf(std::size_t hash) const;
+    std::size_t AddressSlotOf(const HxModelBlock* block) const;
+    int FindByAddress(const HxModelBlock* block) const;
     int FindById(const std::string& xmlId, std::size_t hash) const;
     /// The first block with the XML id of the block that owns `port`; -1 when there is none.
     int ProducerBlockIndex(const HxPort& port) const;
