@@ -90,8 +90,7 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
       m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64), m_Label(m_NodeCount),
       m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
       m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
-      m_FirstBefore(m_NodeCount, -1), m_LastBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1),
-      m_LastAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0), m_AdjacencyDirty(true),
+      m_FirstBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0), m_AdjacencyDirty(true),
       m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
 {
     const std::uint64_t spacing = (std::uint64_t(1) << 62) / (static_cast<std::uint64_t>(m_NodeCount) + 1);
@@ -495,17 +494,9 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
     }
     const bool implied = !against && Reaches(from, to);
     const auto e = static_cast<std::int32_t>(m_Direct.size());
-    m_Direct.push_back(Direct{from, to, -1, -1, implied});
-    if (m_LastBefore[to] >= 0)
-        m_Direct[m_LastBefore[to]].nextBefore = e;
-    else
-        m_FirstBefore[to] = e;
-    m_LastBefore[to] = e;
-    if (m_LastAfter[from] >= 0)
-        m_Direct[m_LastAfter[from]].nextAfter = e;
-    else
-        m_FirstAfter[from] = e;
-    m_LastAfter[from] = e;
+    m_Direct.push_back(Direct{from, to, m_FirstBefore[to], m_FirstAfter[from], implied});
+    m_FirstBefore[to] = e;
+    m_FirstAfter[from] = e;
     return true;
 }
 

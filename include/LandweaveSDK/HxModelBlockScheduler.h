@@ -227,10 +227,10 @@ private:
     std::vector<HxVariableRelation> m_Relations;
     bool m_ReasonsCleared;
     std::unique_ptr<Entry> m_Rejected;
-    // The direct orderings, each entered once, in two linked lists per node in the order entered:
-    // its direct predecessors, each with whether the ordering was already implied when it was
-    // entered, and its direct successors. Kept flat, so that entering one allocates nothing per
-    // node. -1 ends a list.
+    // The direct orderings, each entered once, in two linked lists per node, the latest first: its
+    // direct predecessors, each with whether the ordering was already implied when it was entered,
+    // and its direct successors. Kept flat, so that entering one allocates nothing per node. -1
+    // ends a list.
     struct Direct
     {
         std::int32_t from;
@@ -241,9 +241,7 @@ private:
     };
     std::vector<Direct> m_Direct;
     std::vector<std::int32_t> m_FirstBefore;
-    std::vector<std::int32_t> m_LastBefore;
     std::vector<std::int32_t> m_FirstAfter;
-    std::vector<std::int32_t> m_LastAfter;
     // The marks and work list of the walks over the direct orderings.
     mutable std::vector<std::uint32_t> m_Visited;
     mutable std::uint32_t m_Stamp;
