@@ -90,8 +90,8 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
       m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64), m_Label(m_NodeCount),
       m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
       m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
-      m_FirstBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0), m_AdjacencyDirty(true),
-      m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
+      m_FirstBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0),
+      m_AdjacencyDirty(true), m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
 {
     const std::uint64_t spacing = (std::uint64_t(1) << 62) / (static_cast<std::uint64_t>(m_NodeCount) + 1);
     for (int node = 0; node < m_NodeCount; ++node)
@@ -148,9 +148,10 @@ HxModelBlockScheduler::~HxModelBlockScheduler() = default;
 
 std::size_t HxModelBlockScheduler::AddressSlotOf(const HxModelBlock* block) const
 {
-    // Objects lie a multiple of their alignment apart: the top bits of a multiplicative hash spread
-    // them over the slots.
-    const std::uint64_t hash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block)) * 0x9E3779B97F4A7C15ull;
+    // Objects lie a multiple of their alignment apart: bits from the upper half of a multiplicative
+    // hash spread them over the slots.
+    const std::uint64_t hash =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block)) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::size_t>(hash >> 32) & m_SlotMask;
 }
 
