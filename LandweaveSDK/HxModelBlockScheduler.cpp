@@ -110,7 +110,10 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
     const std::hash<std::string> hashId;
     for (int i = 0; i < m_BlockCount; ++i)
     {
-        // A block listed twice keeps its first index, an id its first block.
+        // A block listed twice keeps its first index, an id its first block. The blocks of a large
+        // model lie out of the cache: a later one is fetched while this one's id is hashed.
+        if (i + 8 < m_BlockCount)
+            __builtin_prefetch(m_ModelBlocks[i + 8]);
         const HxModelBlock* block = m_ModelBlocks[i];
         if (FindByAddress(block) < 0)
         {
