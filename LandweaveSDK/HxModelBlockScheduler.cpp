@@ -137,13 +137,22 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
     m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
     m_Direct.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
     m_Relations.reserve(expectedRelations);
-    const HxVariableRelation none;
+    // The rules are entered as `AddOrdering` would enter them, without its checks: each joins two
+    // nodes of one block that nothing joined before, and agrees with the node order.
     for (int i = 0; i < m_BlockCount; ++i)
     {
         const int rules[3][2] = {
             {i, m_BlockCount + i}, {i, 2 * m_BlockCount + i}, {m_BlockCount + i, 2 * m_BlockCount + i}};
         for (int rule = 0; rule < 3; ++rule)
-            AddOrdering(Entry{rules[rule][0], rules[rule][1], none, m_ModelBlocks[i], rule});
+        {
+            const std::int32_t from = rules[rule][0];
+            const std::int32_t to = rules[rule][1];
+            const auto e = static_cast<std::int32_t>(m_Direct.size());
+            m_Direct.push_back(Direct{from, to, m_FirstBefore[to], m_FirstAfter[from], false});
+            m_FirstBefore[to] = e;
+            m_FirstAfter[from] = e;
+            m_Entries.push_back({from, to, -1 - rule});
+        }
     }
 }
 
