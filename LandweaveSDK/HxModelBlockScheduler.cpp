@@ -86,12 +86,12 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks,
                                              std::size_t expectedRelations)
     : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
-      m_NodeCount(3 * m_BlockCount), m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64),
-      m_Label(m_NodeCount), m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
+      m_NodeCount(3 * m_BlockCount), m_SlotMask(0),
+      m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64), m_Label(m_NodeCount),
+      m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
       m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
-      m_FirstBefore(m_NodeCount, -1), m_LastBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1),
-      m_LastAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0), m_AdjacencyDirty(true),
-      m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
+      m_FirstBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0),
+      m_AdjacencyDirty(true), m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
 {
     const std::uint64_t spacing = (std::uint64_t(1) << 62) / (static_cast<std::uint64_t>(m_NodeCount) + 1);
     for (int node = 0; node < m_NodeCount; ++node)
@@ -100,32 +100,111 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
         m_Previous[node] = node - 1;
         m_Next[node] = node + 1 < m_NodeCount ? node + 1 : -1;
     }
-    m_BlockIndex.reserve(static_cast<std::size_t>(m_BlockCount));
-    m_BlockIndexById.reserve(static_cast<std::size_t>(m_BlockCount));
+    std::size_t slots = 1;
+    while (slots < 2 * static_cast<std::size_t>(m_BlockCount))
+        slots *= 2;
+    m_SlotMask = slots - 1;
+    m_AddressSlots.assign(slots, -1);
+    m_IdSlots.assign(slots, IdSlot{0, -1});
+    m_FirstWithId.resize(static_cast<std::size_t>(m_BlockCount));
+    const std::hash<std::string> hashId;
     for (int i = 0; i < m_BlockCount; ++i)
     {
-        m_BlockIndex.emplace(m_ModelBlocks[i], i);
-        m_BlockIndexById.emplace(m_ModelBlocks[i]->GetXmlID(), i);
+        // A block listed twice keeps its first index, an id its first block. The blocks of a large
+        // model lie out of the cache: a later one is fetched while this one's id is hashed.
+        if (i + 8 < m_BlockCount)
+            __builtin_prefetch(m_ModelBlocks[i + 8]);
+        const HxModelBlock* block = m_ModelBlocks[i];
+        if (FindByAddress(block) < 0)
+        {
+            std::size_t slot = AddressSlotOf(block);
+            while (m_AddressSlots[slot] >= 0)
+                slot = (slot + 1) & m_SlotMask;
+            m_AddressSlots[slot] = i;
+        }
+        const std::string& id = block->GetXmlID();
+        const std::size_t hash = hashId(id);
+        const int first = FindById(id, hash);
+        m_FirstWithId[i] = first >= 0 ? first : i;
+        if (first < 0)
+        {
+            std::size_t slot = hash & m_SlotMask;
+            while (m_IdSlots[slot].index >= 0)
+                slot = (slot + 1) & m_SlotMask;
+            m_IdSlots[slot] = IdSlot{static_cast<std::uint32_t>(hash >> 32), i};
+        }
     }
     m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
     m_Direct.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
     m_Relations.reserve(expectedRelations);
-    const HxVariableRelation none;
+    // The rules are entered as `AddOrdering` would enter them, without its checks: each joins two
+    // nodes of one block that nothing joined before, and agrees with the node order.
     for (int i = 0; i < m_BlockCount; ++i)
     {
         const int rules[3][2] = {
             {i, m_BlockCount + i}, {i, 2 * m_BlockCount + i}, {m_BlockCount + i, 2 * m_BlockCount + i}};
         for (int rule = 0; rule < 3; ++rule)
-            AddOrdering(Entry{rules[rule][0], rules[rule][1], none, m_ModelBlocks[i], rule});
+        {
+            const std::int32_t from = rules[rule][0];
+            const std::int32_t to = rules[rule][1];
+            const auto e = static_cast<std::int32_t>(m_Direct.size());
+            m_Direct.push_back(Direct{from, to, m_FirstBefore[to], m_FirstAfter[from], false});
+            m_FirstBefore[to] = e;
+            m_FirstAfter[from] = e;
+            m_Entries.push_back({from, to, -1 - rule});
+        }
     }
 }
 
 HxModelBlockScheduler::~HxModelBlockScheduler() = default;
 
+std::size_t HxModelBlockScheduler::AddressSlotOf(const HxModelBlock* block) const
+{
+    // Objects lie a multiple of their alignment apart: bits from the upper half of a multiplicative
+    // hash spread them over the slots.
+    const std::uint64_t hash =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(hash >> 32) & m_SlotMask;
+}
+
+int HxModelBlockScheduler::FindByAddress(const HxModelBlock* block) const
+{
+    for (std::size_t slot = AddressSlotOf(block); m_AddressSlots[slot] >= 0; slot = (slot + 1) & m_SlotMask)
+    {
+        const std::int32_t index = m_AddressSlots[slot];
+        if (m_ModelBlocks[index] == block)
+            return index;
+    }
+    return -1;
+}
+
+int HxModelBlockScheduler::FindById(const std::string& xmlId, std::size_t hash) const
+{
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t slot = hash & m_SlotMask; m_IdSlots[slot].index >= 0; slot = (slot + 1) & m_SlotMask)
+    {
+        const IdSlot& entry = m_IdSlots[slot];
+        if (entry.tag == tag && m_ModelBlocks[entry.index]->GetXmlID() == xmlId)
+            return entry.index;
+    }
+    return -1;
+}
+
 int HxModelBlockScheduler::GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const
 {
-    const auto found = m_BlockIndex.find(modelBlock);
-    return found == m_BlockIndex.end() ? -1 : found->second;
+    return FindByAddress(modelBlock);
+}
+
+int HxModelBlockScheduler::ProducerBlockIndex(const HxPort& port) const
+{
+    // Relations name their producer by the id of the port's block. Mostly that block is one of the
+    // scheduler's, and its address finds the answer without hashing the id.
+    const HxModelBlock* owner = &port.GetModelBlock();
+    const int index = FindByAddress(owner);
+    if (index >= 0)
+        return m_FirstWithId[index];
+    const std::string& id = owner->GetXmlID();
+    return FindById(id, std::hash<std::string>()(id));
 }
 
 int HxModelBlockScheduler::NodeIndex(int blockIndex, HxVarType type) const
@@ -183,9 +262,7 @@ void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
 
     const int consumer =
         NodeIndex(GetModelBlockIndex(relation.GetModelBlock()), relation.GetVariable()->GetVarType());
-    const auto producerBlock = m_BlockIndexById.find(port->GetModelBlockName());
-    const int producer =
-        producerBlock == m_BlockIndexById.end() ? -1 : NodeIndex(producerBlock->second, port->GetVarType());
+    const int producer = NodeIndex(ProducerBlockIndex(*port), port->GetVarType());
     if (consumer < 0 || producer < 0)
         return;
     if (consumer == producer)
@@ -345,8 +422,10 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
     const std::uint64_t upper = m_Label[from];
     const std::uint32_t forward = NextStamp();
     const std::uint32_t backward = NextStamp();
-    std::vector<std::int32_t> after(1, to);
-    std::vector<std::int32_t> before(1, from);
+    std::vector<std::int32_t>& after = m_After;
+    std::vector<std::int32_t>& before = m_Before;
+    after.assign(1, to);
+    before.assign(1, from);
     m_Visited[to] = forward;
     m_Visited[from] = backward;
     std::size_t nextAfter = 0;
@@ -428,17 +507,9 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
     }
     const bool implied = !against && Reaches(from, to);
     const auto e = static_cast<std::int32_t>(m_Direct.size());
-    m_Direct.push_back(Direct{from, to, -1, -1, implied});
-    if (m_LastBefore[to] >= 0)
-        m_Direct[m_LastBefore[to]].nextBefore = e;
-    else
-        m_FirstBefore[to] = e;
-    m_LastBefore[to] = e;
-    if (m_LastAfter[from] >= 0)
-        m_Direct[m_LastAfter[from]].nextAfter = e;
-    else
-        m_FirstAfter[from] = e;
-    m_LastAfter[from] = e;
+    m_Direct.push_back(Direct{from, to, m_FirstBefore[to], m_FirstAfter[from], implied});
+    m_FirstBefore[to] = e;
+    m_FirstAfter[from] = e;
     return true;
 }
 

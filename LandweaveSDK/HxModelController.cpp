@@ -12,6 +12,7 @@
 
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 using boost::posix_time::ptime;
 using LandweaveLib::File::HxFileNameCollection;
@@ -73,7 +74,8 @@ template <class Action> void ForBlock(const char* activity, const std::string& x
 /// coupling stored twice feeds the port one value and is accepted.
 void RequireOneOutputPerInput(const std::vector<HxModelConnection>& connections)
 {
-    std::map<const HxInputPortBase*, const HxModelConnection*> feeding;
+    std::unordered_map<const HxInputPortBase*, const HxModelConnection*> feeding;
+    feeding.reserve(connections.size());
     for (const HxModelConnection& connection : connections)
     {
         const HxInputPortBase* input = GetInnermostInputPort(connection.GetInputPort());

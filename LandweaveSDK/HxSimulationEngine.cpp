@@ -17,6 +17,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -65,6 +66,15 @@ xercesc::DOMElement* AppendChild(xercesc::DOMElement* parent, const char* name)
         parent->getOwnerDocument()->createElement(LandweaveLib::XML::HxXMLString(name).GetUnicodeForm());
     parent->appendChild(child);
     return child;
+}
+
+/// Asks for the first `lines` cache lines of `object` ahead of their use. A prefetch never faults,
+/// so the lines may reach past the object.
+void PrefetchLines(const void* object, int lines)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    for (int line = 0; line < lines; ++line)
+        __builtin_prefetch(reinterpret_cast<const void*>(address + 64 * static_cast<std::uintptr_t>(line)));
 }
 } // namespace
 
@@ -167,7 +177,9 @@ bool HxSimulationEngine::WriteSimulationTime(xercesc::DOMElement* modelSettings)
 void HxSimulationEngine::OnModelConnected(const HxModelController& controller)
 {
     DeriveModelBlockOrder(controller);
-    SetModelBlocks(controller.GetElementaryModelBlocks());
+    // The scheduler was just built over the controller's elementary blocks: its list saves
+    // collecting them again.
+    SetModelBlocks(m_Scheduler->GetModelBlocks());
     std::lock_guard<std::mutex> lock(m_Lock);
     for (auto marked = m_ModelBlocksNeedingUpdate.begin(); marked != m_ModelBlocksNeedingUpdate.end();)
     {
@@ -212,12 +224,23 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     SetModelBlocks(std::vector<HxElementaryModelBlock*>(m_ModelBlocks));
 
     const FeedingConnections feeding = IndexFeedingConnections(controller.GetModelConnections());
-    for (const HxModelBlock* topLevel : controller.GetChildModelBlocks())
+    // Kept from block to block, so that a block's relations allocate nothing once the lists have
+    // grown to the largest block's.
+    std::vector<HxInternalDependency> dependencies;
+    std::vector<HxVariableRelation> relations;
+    std::vector<std::string> unconnected;
+    const std::vector<HxModelBlock*>& topLevels = controller.GetChildModelBlocks();
+    for (std::size_t k = 0; k < topLevels.size(); ++k)
     {
-        std::vector<HxInternalDependency> dependencies;
-        std::vector<HxVariableRelation> relations;
+        // The blocks of a large model lie out of the cache by now, and ordering one waits for its
+        // lists of variables and dependencies: a block a few places on is fetched meanwhile, its
+        // first lines, where an elementary block keeps those lists and its first variables.
+        if (k + 4 < topLevels.size())
+            PrefetchLines(topLevels[k + 4], 8);
+        const HxModelBlock* topLevel = topLevels[k];
+        dependencies.clear();
+        relations.clear();
         topLevel->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
-        std::vector<std::string> unconnected;
         if (!ResolveDependencies(feeding, dependencies, relations, unconnected))
         {
             std::string text = "Error in model block coupling.\nNot all inputs of model block '" +

@@ -15,6 +15,8 @@
 #include <vector>
 
 class HxElementaryModelBlock;
+class HxModelBlock;
+class HxPort;
 
 /// The order of the update phases of a model's elementary blocks within one pass of the engine.
 ///
@@ -182,8 +184,25 @@ private:
     std::vector<HxElementaryModelBlock*> m_ModelBlocks;
     int m_BlockCount;
     int m_NodeCount;
-    std::unordered_map<const HxElementaryModelBlock*, int> m_BlockIndex;
-    std::unordered_map<std::string, int> m_BlockIndexById;
+    // The first index of each block by its address, and the first block of each XML id by the id's
+    // hash: open addressing with linear probing over a power of two of slots, at least twice the
+    // blocks, each slot a block index (-1 free), the id slots with bits of the id's hash that spare
+    // most comparisons of ids. Small, so that the look-ups of a large model stay in the cache.
+    struct IdSlot
+    {
+        std::uint32_t tag;
+        std::int32_t index;
+    };
+    std::size_t m_SlotMask;
+    std::vector<std::int32_t> m_AddressSlots;
+    std::vector<IdSlot> m_IdSlots;
+    // Per block, the first block with the same XML id: the block a relation's producer names.
+    std::vector<std::int32_t> m_FirstWithId;
+    std::size_t AddressSlotOf(const HxModelBlock* block) const;
+    int FindByAddress(const HxModelBlock* block) const;
+    int FindById(const std::string& xmlId, std::size_t hash) const;
+    /// The first block with the XML id of the block that owns `port`; -1 when there is none.
+    int ProducerBlockIndex(const HxPort& port) const;
     // Words of the bit row of ready nodes.
     std::size_t m_Words;
     // The nodes in a list in which each comes after its direct predecessors, linked both ways,
@@ -208,10 +227,10 @@ private:
     std::vector<HxVariableRelation> m_Relations;
     bool m_ReasonsCleared;
     std::unique_ptr<Entry> m_Rejected;
-    // The direct orderings, each entered once, in two linked lists per node in the order entered:
-    // its direct predecessors, each with whether the ordering was already implied when it was
-    // entered, and its direct successors. Kept flat, so that entering one allocates nothing per
-    // node. -1 ends a list.
+    // The direct orderings, each entered once, in two linked lists per node, the latest first: its
+    // direct predecessors, each with whether the ordering was already implied when it was entered,
+    // and its direct successors. Kept flat, so that entering one allocates nothing per node. -1
+    // ends a list.
     struct Direct
     {
         std::int32_t from;
@@ -222,13 +241,14 @@ private:
     };
     std::vector<Direct> m_Direct;
     std::vector<std::int32_t> m_FirstBefore;
-    std::vector<std::int32_t> m_LastBefore;
     std::vector<std::int32_t> m_FirstAfter;
-    std::vector<std::int32_t> m_LastAfter;
     // The marks and work list of the walks over the direct orderings.
     mutable std::vector<std::uint32_t> m_Visited;
     mutable std::uint32_t m_Stamp;
     mutable std::vector<std::int32_t> m_Pending;
+    // The two searches of `OrderAgainstList`, kept so that ordering a relation allocates nothing.
+    std::vector<std::int32_t> m_After;
+    std::vector<std::int32_t> m_Before;
 
     // Derived from the direct orderings so that a pass costs what its nodes and orderings cost, not
     // the size of the matrix: successors and predecessors per node, rebuilt after orderings changed.

@@ -464,6 +464,18 @@ TEST(HxModelBlockScheduler, RelationsFindTheProducerByXmlIdAndTheConsumerByIdent
     model.scheduler->AddRelation(Reads(stranger, stranger.t, model[1], "t"));
     model.scheduler->AddRelation(Reads(model[1], model[1].t, stranger, "t"));
     EXPECT_EQ(before, model.Matrix());
+
+    // Of blocks that share an id the first stands for all; a block listed twice is found at its
+    // first place.
+    PhaseBlock a("A"), b("B"), otherB("B");
+    HxModelBlockScheduler shared({&a, &b, &otherB, &a});
+    EXPECT_EQ(0, shared.GetModelBlockIndex(&a));
+    EXPECT_EQ(2, shared.GetModelBlockIndex(&otherB));
+    shared.AddRelation(Reads(a, a.t, otherB, "t"));
+    EXPECT_EQ(1, shared.GetOrdering(2 * 4 + 1, 2 * 4 + 0));
+    EXPECT_EQ(0, shared.GetOrdering(2 * 4 + 2, 2 * 4 + 0));
+    shared.AddRelation(Reads(otherB, otherB.t, a, "a"));
+    EXPECT_EQ(1, shared.GetOrdering(4 + 0, 2 * 4 + 2));
 }
 
 TEST(HxModelBlockScheduler, StepPassCoversTheGivenBlocksOnly)
