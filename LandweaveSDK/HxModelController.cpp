@@ -10,9 +10,9 @@
 
 #include <sigc++/functors/mem_fun.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 using boost::posix_time::ptime;
 using LandweaveLib::File::HxFileNameCollection;
@@ -74,13 +74,39 @@ template <class Action> void ForBlock(const char* activity, const std::string& x
 /// coupling stored twice feeds the port one value and is accepted.
 void RequireOneOutputPerInput(const std::vector<HxModelConnection>& connections)
 {
-    std::unordered_map<const HxInputPortBase*, const HxModelConnection*> feeding;
-    feeding.reserve(connections.size());
+    // An open-addressing table from an input port to its first connection. It is kept per thread, so
+    // that coupling a large model again reuses its pages instead of mapping and clearing fresh ones.
+    struct Slot
+    {
+        const HxInputPortBase* input;
+        const HxModelConnection* connection;
+    };
+    thread_local std::vector<Slot> slots;
+    std::size_t size = 1;
+    int bits = 0;
+    while (size < 2 * connections.size())
+    {
+        size *= 2;
+        ++bits;
+    }
+    slots.assign(size, Slot{nullptr, nullptr});
     for (const HxModelConnection& connection : connections)
     {
         const HxInputPortBase* input = GetInnermostInputPort(connection.GetInputPort());
-        const auto first = feeding.emplace(input, &connection).first->second;
-        if (first == &connection || *first == connection)
+        // Ports lie a multiple of their alignment apart: the upper bits of a multiplicative hash
+        // spread them over the slots.
+        const std::uint64_t hash =
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(input)) * 0x9E3779B97F4A7C15ull;
+        std::size_t slot = bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits));
+        while (slots[slot].input != nullptr && slots[slot].input != input)
+            slot = (slot + 1) & (size - 1);
+        if (slots[slot].input == nullptr)
+        {
+            slots[slot] = Slot{input, &connection};
+            continue;
+        }
+        const HxModelConnection* first = slots[slot].connection;
+        if (*first == connection)
             continue;
         throw HxLandweaveSDKException(
             SourceFile, __LINE__, 1002,

@@ -308,6 +308,56 @@ TEST_F(HxModelControllerReading, AnInputFedFromTwoOutputsIsRefusedBeforeAnyPortI
     }
 }
 
+TEST(HxModelController, TwoFeedsAreFoundAmongManyConnectionsOfLargeAndSmallModels)
+{
+    // A ring of blocks, each fed by the next one's output, plus one more connection into the middle
+    // block: a copy of its coupling is accepted, one from another output refused. A large model
+    // before a small one checks that nothing of the large model's check is left over.
+    const struct
+    {
+        int blocks;
+        bool copy;
+    } cases[] = {{300, false}, {300, true}, {5, true}, {5, false}, {2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.blocks) + (c.copy ? " copy" : " second output"));
+        Log log;
+        HxModelController controller;
+        std::vector<LoggingBlock*> blocks;
+        for (int i = 0; i < c.blocks; ++i)
+        {
+            blocks.push_back(new LoggingBlock("B" + std::to_string(i), log));
+            controller.AddModelBlock(*blocks.back());
+        }
+        for (int i = 0; i < c.blocks; ++i)
+        {
+            controller.AddModelConnection(
+                HxModelConnection(&blocks[i]->X(), blocks[(i + 1) % c.blocks]->GetOutputPort("y")));
+        }
+        const int middle = c.blocks / 2;
+        const int next = (middle + 1) % c.blocks;
+        controller.AddModelConnection(HxModelConnection(
+            &blocks[middle]->X(), blocks[c.copy ? next : 0]->GetOutputPort(c.copy ? "y" : "p")));
+        const std::string error = ErrorOf([&] { controller.ConnectModel(); });
+        if (c.copy)
+        {
+            EXPECT_EQ("none", error);
+            EXPECT_EQ(blocks[next]->GetOutputPort("y"), blocks[middle]->X().OutputPort());
+        }
+        else
+        {
+            EXPECT_EQ("1002: Error in model coupling, input port connected to more than one output port:\n"
+                      "Input port name: x\nInput port model block name: B" +
+                          std::to_string(middle) +
+                          "\nFirst output port name: y\nFirst output port model block name: B" +
+                          std::to_string(next) +
+                          "\nSecond output port name: p\nSecond output port model block name: B0",
+                      error);
+            EXPECT_EQ(nullptr, blocks[middle]->X().OutputPort());
+        }
+    }
+}
+
 TEST(HxModelController, CouplingStopsAtTheFirstRefusedConnection)
 {
     Log log;
