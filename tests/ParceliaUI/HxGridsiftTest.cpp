@@ -367,6 +367,9 @@ TEST(HxGridsiftTest, FixedMapsAndSettingsGiveThePinnedTables)
     const auto common = Sample(sampler, maps);
     ASSERT_EQ(common.size(), 5u);
     EXPECT_EQ(common[4], common[0]);
+    // The classes of an unbalanced sample share its one table rather than each holding a copy.
+    for (const auto& table : common)
+        EXPECT_EQ(&table.front(), &common[0].front());
     sampler.m_CommonSample = false;
     const auto balanced = Sample(sampler, maps);
     ASSERT_EQ(balanced.size(), 5u);

@@ -89,7 +89,7 @@ public:
             visit(*cell);
     }
     double LandUse(Cell cell) { return m_Cells.front()[Offset(cell)]; }
-    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    void ReadAll(const std::vector<Cell>& cells, HxSampleTable::Columns& table)
     {
         for (std::size_t map = 0; map < m_Cells.size(); ++map)
         {
@@ -135,7 +135,7 @@ public:
     double LandUse(Cell cell) { return m_LandUse.At(cell); }
     // The cells are visited row by row, so that each cursor walks its tiles once, and the values go
     // to the cells' places in the table.
-    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    void ReadAll(const std::vector<Cell>& cells, HxSampleTable::Columns& table)
     {
         const uint32_t nRows = m_Data.front()->NRows();
         std::vector<std::size_t> rowStart(static_cast<std::size_t>(nRows) + 1, 0);
@@ -195,7 +195,7 @@ public:
                 visit(map(row, col));
     }
     double LandUse(Cell cell) { return (*m_Maps.front())(cell.row, cell.col); }
-    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    void ReadAll(const std::vector<Cell>& cells, HxSampleTable::Columns& table)
     {
         for (std::size_t map = 0; map < m_Maps.size(); ++map)
         {
@@ -241,7 +241,7 @@ uint64_t Target(uint64_t validCells, double fraction)
 template <class Cells, class Index>
 void Draw(Cells& cells, const DrawSettings& settings, const Candidates& candidates, bool balanced,
           uint32_t present, HxSampleRandom& random, std::vector<Index>& order, std::vector<Cell>& taken,
-          HxGridsift::SampleTable& table)
+          HxSampleTable::Columns& table)
 {
     table.assign(settings.mapCount, {});
     if (settings.target == 0 || candidates.cells.empty())
@@ -295,24 +295,18 @@ bool DrawAll(HxGridsift& sampler, Cells& cells, const DrawSettings& settings, co
     std::vector<Cell> taken;
     if (sampler.m_CommonSample)
     {
-        Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, taken, samples.front());
-        for (std::size_t k = 1; k < samples.size(); ++k)
-        {
-            samples[k].resize(samples.front().size());
-            for (std::size_t map = 0; map < samples.front().size(); ++map)
-            {
-                const std::vector<double>& source = samples.front()[map];
-                ReserveColumn(samples[k][map], source.size());
-                samples[k][map].assign(source.begin(), source.end());
-            }
-        }
+        HxSampleTable::Columns columns;
+        Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, taken, columns);
+        samples.assign(samples.size(), HxSampleTable(std::move(columns)));
         return !sampler.ShouldStop();
     }
     for (std::size_t k = 0; k < samples.size(); ++k)
     {
         if (sampler.ShouldStop())
             return false;
-        Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, taken, samples[k]);
+        HxSampleTable::Columns columns;
+        Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, taken, columns);
+        samples[k] = HxSampleTable(std::move(columns));
     }
     return !sampler.ShouldStop();
 }
@@ -385,6 +379,12 @@ bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
 }
 
 } // namespace
+
+const HxSampleTable::Columns& HxSampleTable::NoColumns()
+{
+    static const Columns none;
+    return none;
+}
 
 HxGridsift::HxGridsift() = default;
 
