@@ -44,21 +44,21 @@ uint32_t HxSampleRandom::Uniform(uint32_t range)
 namespace
 {
 
-// Makes `column` empty with room for `size` values. A sample column runs to tens of megabytes of
-// new memory, which would otherwise be faulted in page by page; on Linux it asks for huge pages,
-// which only changes how the memory is mapped.
-void ReserveColumn(std::vector<double>& column, std::size_t size)
+// Makes `items` empty with room for `size` items. Sample columns and the lists of lattice cells run
+// to tens of megabytes of new memory, which would otherwise be faulted in page by page; on Linux it
+// asks for huge pages, which only changes how the memory is mapped.
+template <class Item> void ReserveLarge(std::vector<Item>& items, std::size_t size)
 {
-    column.clear();
-    column.reserve(size);
+    items.clear();
+    items.reserve(size);
 #ifdef __linux__
     constexpr std::size_t HugePage = std::size_t(2) << 20;
-    const std::size_t bytes = size * sizeof(double);
+    const std::size_t bytes = size * sizeof(Item);
     if (bytes < 2 * HugePage)
         return;
     const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(column.data()) + pageSize - 1) / pageSize * pageSize;
-    const auto end = (reinterpret_cast<std::uintptr_t>(column.data()) + bytes) / pageSize * pageSize;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(items.data()) + pageSize - 1) / pageSize * pageSize;
+    const auto end = (reinterpret_cast<std::uintptr_t>(items.data()) + bytes) / pageSize * pageSize;
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
@@ -95,7 +95,7 @@ public:
         {
             const double* const data = m_Cells[map];
             std::vector<double>& column = table[map];
-            ReserveColumn(column, cells.size());
+            ReserveLarge(column, cells.size());
             for (Cell cell : cells)
                 column.push_back(data[Offset(cell)]);
         }
@@ -150,7 +150,7 @@ public:
         {
             Cursor cursor(*m_Data[map]);
             std::vector<double>& column = table[map];
-            ReserveColumn(column, cells.size());
+            ReserveLarge(column, cells.size());
             column.resize(cells.size());
             for (std::size_t k : byRow)
                 column[k] = cursor.At(cells[k]);
@@ -246,16 +246,20 @@ void Draw(Cells& cells, const DrawSettings& settings, const Candidates& candidat
     table.assign(settings.mapCount, {});
     if (settings.target == 0 || candidates.cells.empty())
         return;
+    if (order.capacity() < candidates.cells.size())
+        ReserveLarge(order, candidates.cells.size());
     order.resize(candidates.cells.size());
     std::iota(order.begin(), order.end(), Index(0));
     ShuffleSample(order, random);
 
+    // Either kind of draw takes at most the target and at most every candidate.
+    const std::size_t most = static_cast<std::size_t>(std::min<uint64_t>(settings.target, order.size()));
+    if (taken.capacity() < most)
+        ReserveLarge(taken, most);
     taken.clear();
     if (!balanced)
     {
-        const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(settings.target, order.size()));
-        taken.reserve(count);
-        for (std::size_t k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < most; ++k)
             taken.push_back(candidates.cells[order[k]]);
     }
     else
@@ -355,7 +359,13 @@ bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
     // A step below 1 would never leave its first row.
     const uint64_t step =
         static_cast<uint64_t>(std::max<int64_t>(1, static_cast<int64_t>(sampler.m_MinimumDistance) + 1));
+    // Every lattice cell may become a candidate, but no more cells than have a value other than the
+    // no-data value when those are left out.
+    const uint64_t latticeCells = ((nRows + step - 1) / step) * ((nCols + step - 1) / step);
+    const auto mostCandidates = static_cast<std::size_t>(std::min(latticeCells, validCells));
     Candidates candidates;
+    ReserveLarge(candidates.cells, mostCandidates);
+    ReserveLarge(candidates.classes, mostCandidates);
     for (uint64_t row = 0; row < nRows; row += step)
         for (uint64_t col = 0; col < nCols; col += step)
         {
