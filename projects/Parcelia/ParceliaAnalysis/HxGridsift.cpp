@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxFileName.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -68,6 +69,51 @@ struct Cell
 {
     uint32_t row;
     uint32_t col;
+};
+
+// The distinct values of a land-use map in the order first seen, of which the first of values that
+// compare equal (0 and -0) stays. Small whole numbers, the classes of most land-use maps, are
+// looked up in a table; a short list serves a few other values, a hash set many.
+class DistinctValues
+{
+public:
+    void Insert(double value)
+    {
+        if (value >= 0 && value < double(Direct) && static_cast<double>(static_cast<int>(value)) == value)
+        {
+            const auto index = static_cast<std::size_t>(value);
+            if (!m_Direct[index])
+            {
+                m_Direct[index] = true;
+                m_Values.push_back(value);
+            }
+            return;
+        }
+        if (m_Set.empty())
+        {
+            for (double known : m_Others)
+                if (known == value)
+                    return;
+            if (m_Others.size() < ShortList)
+            {
+                m_Others.push_back(value);
+                m_Values.push_back(value);
+                return;
+            }
+            m_Set.insert(m_Others.begin(), m_Others.end());
+        }
+        if (m_Set.insert(value).second)
+            m_Values.push_back(value);
+    }
+    const std::vector<double>& Values() const { return m_Values; }
+
+private:
+    static constexpr std::size_t Direct = 256;
+    static constexpr std::size_t ShortList = 16;
+    std::array<bool, Direct> m_Direct{};
+    std::vector<double> m_Values;
+    std::vector<double> m_Others;
+    std::unordered_set<double> m_Set;
 };
 
 // Cells of maps that all keep one contiguous array: a cell is the same offset in every map.
@@ -330,7 +376,7 @@ bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
     const bool excludeNoData = sampler.m_ExcludeNoData && hasNoData;
 
     // A NaN never becomes a class: each would be a class of its own and none would sort.
-    std::unordered_set<double> values;
+    DistinctValues values;
     uint64_t validCells = 0;
     bool haveLast = false;
     double last = 0;
@@ -343,11 +389,11 @@ bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
                                  return;
                              last = value;
                              haveLast = true;
-                             values.insert(value);
+                             values.Insert(value);
                          });
     if (!excludeNoData)
         validCells = static_cast<uint64_t>(nRows) * nCols;
-    std::vector<double> classes(values.begin(), values.end());
+    std::vector<double> classes = values.Values();
     std::sort(classes.begin(), classes.end());
     if (hasNoData)
         classes.erase(std::remove(classes.begin(), classes.end(), noData), classes.end());
