@@ -100,13 +100,14 @@ Tables PlainSample(const std::vector<std::vector<double>>& cells)
                                             : other < target / 2 && ++other)
                 taken.push_back(cell);
         }
-        tables[k].resize(cells.size());
+        Parcelia::HxSampleTable::Columns columns(cells.size());
         for (std::size_t m = 0; m < cells.size(); ++m)
         {
-            tables[k][m].reserve(taken.size());
+            columns[m].reserve(taken.size());
             for (uint32_t cell : taken)
-                tables[k][m].push_back(cells[m][cell]);
+                columns[m].push_back(cells[m][cell]);
         }
+        tables[k] = std::move(columns);
     }
     return tables;
 }

@@ -50,12 +50,14 @@ protected:
             entries.push_back(dialog->m_MapList->GetString(k).utf8_string());
         return entries;
     }
-    /// Presses "Calculate" and waits for the run's end.
+    /// Presses "Calculate" and waits for the end of the run it starts, however quickly it ends.
     void CalculateAndWait()
     {
+        const unsigned finished = dialog->RunsFinished();
         LandweaveDialogTest::QueueButton(*dialog, wxID_OK);
-        ASSERT_TRUE(PumpUntil([this] { return dialog->m_CalculateButton->GetLabel() == "Calculating..."; }));
-        ASSERT_TRUE(PumpUntil([this] { return !dialog->IsRunning(); }));
+        ASSERT_TRUE(PumpUntil([&] { return dialog->RunsFinished() == finished + 1; }));
+        EXPECT_FALSE(dialog->IsRunning());
+        EXPECT_EQ(dialog->m_CalculateButton->GetLabel(), "Calculate");
         Settle();
     }
     std::string Grid(const std::string& name, uint32_t rows, uint32_t cols)
@@ -274,6 +276,7 @@ TEST_F(GridsiftDlgTest, BadInputGivesItsMessageAndNoRun)
     }
     Settle();
     EXPECT_FALSE(dialog->m_SaveButton->IsEnabled());
+    EXPECT_EQ(dialog->RunsFinished(), 0u);
 
     // A land-use map without a class: the run ends with nothing to save.
     boxes.boxes.clear();

@@ -170,12 +170,13 @@ TEST(HxSampleFilesTest, LinesAreFullPrecisionInTheCLocaleWithLineFeeds)
         std::snprintf(buffer, sizeof buffer, "%.*g,%.*g\n", 17, value, 17, -value);
         expected += buffer;
     }
-    HxGridsift::SampleTable table(2);
+    HxGridsift::SampleTable::Columns columns(2);
     for (double value : values)
     {
-        table[0].push_back(value);
-        table[1].push_back(-value);
+        columns[0].push_back(value);
+        columns[1].push_back(-value);
     }
+    const HxGridsift::SampleTable table(std::move(columns));
     {
         LandweaveTest::LocaleGuard comma;
         EXPECT_EQ(Gridsift::FormatSampleLines(table), expected);

@@ -13,7 +13,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -126,6 +128,50 @@ void ExpectLoadFails(const HxFileName& file, const std::string& message)
     }
     EXPECT_EQ(nullptr, std::unique_ptr<HxMap>(LoadRasterMap(file, false, EInMemory)));
 }
+
+#ifdef __linux__
+// The flags ("VmFlags") of the mapping that holds `address`, from /proc/self/smaps; empty when none does.
+std::string MappingFlags(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);)
+    {
+        unsigned long begin = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2 && line.find('-') < line.find(' '))
+            inside = begin <= at && at < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line + " ";
+    }
+    return std::string();
+}
+#endif
+
+} // namespace
+
+#ifdef __linux__
+// A large map's cells ask for huge pages before the read fills them: filling new memory one small
+// page at a time costs more than reading the file.
+TEST_F(RasterFileTest, LargeLoadedCellsAskForHugePages)
+{
+    if (!boost::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "the system has no transparent huge pages";
+    BandSpec fixture;
+    fixture.type = GDT_Byte;
+    fixture.rows = 1024;
+    fixture.cols = 1024;
+    for (int k = 0; k < fixture.rows * fixture.cols; ++k)
+        fixture.values.push_back(k % 251);
+    const HxInMemoryRasterMapData<double> large(HxFileName(MakeGeoTiff(dir.File("large.tif"), fixture)));
+    const double* middle = large.begin().GetCell() + fixture.values.size() / 2;
+    EXPECT_EQ(*middle, fixture.values.size() / 2 % 251);
+    EXPECT_NE(MappingFlags(middle).find(" hg "), std::string::npos) << MappingFlags(middle);
+}
+#endif
+
+namespace
+{
 
 template <class T> class HxRasterFileReadTyped : public RasterFileTest
 {

@@ -194,6 +194,36 @@ TEST(HxGridsiftTest, ClassesAreTheSortedValuesWithoutTheDeclaredNoDataValueAndNa
     }
 }
 
+// Small whole numbers, other numbers and many distinct numbers are all classes once each, sorted; 0
+// and -0 are one class.
+TEST(HxGridsiftTest, EveryKindOfValueIsOneClassInOrder)
+{
+    std::vector<double> values = {3, 0, -0.0, 255, 256, -1, 2.5, 1e9, -7.25, 3, 255, -1, 2.5};
+    for (int k = 0; k < 40; ++k)
+        values.push_back(1000 + k / 8.0);
+    values.insert(values.end(), {2.5, 256, -7.25, 0, 1000});
+    const uint32_t cols = 11;
+    const auto rows = static_cast<uint32_t>((values.size() + cols - 1) / cols);
+    MapList maps;
+    maps.push_back(MakeMap(rows, cols,
+                           [&](uint32_t r, uint32_t c)
+                           {
+                               const std::size_t k = r * cols + c;
+                               return values[k < values.size() ? k : 0];
+                           }));
+    HxGridsift sampler;
+    sampler.m_Fraction = 1.0;
+    const auto samples = Sample(sampler, maps);
+    const std::set<double> classes(values.begin(), values.end());
+    ASSERT_EQ(samples.size(), classes.size());
+    std::size_t k = 0;
+    for (double value : classes)
+    {
+        EXPECT_GT(std::count(samples[k][0].begin(), samples[k][0].end(), value), 0) << value;
+        ++k;
+    }
+}
+
 // A map without a declared no-data value has no no-data cells, even with exclusion on: class 0 keeps
 // its cells, which a comparison with the reported value 0 would drop.
 TEST(HxGridsiftTest, ExclusionNeedsADeclaredNoDataValue)
@@ -367,6 +397,9 @@ TEST(HxGridsiftTest, FixedMapsAndSettingsGiveThePinnedTables)
     const auto common = Sample(sampler, maps);
     ASSERT_EQ(common.size(), 5u);
     EXPECT_EQ(common[4], common[0]);
+    // The classes of an unbalanced sample share its one table rather than each holding a copy.
+    for (const auto& table : common)
+        EXPECT_EQ(&table.front(), &common[0].front());
     sampler.m_CommonSample = false;
     const auto balanced = Sample(sampler, maps);
     ASSERT_EQ(balanced.size(), 5u);

@@ -252,6 +252,7 @@ void HxGridsiftDlg::OnDone()
     m_CloseButton->SetLabel("Close");
     m_SaveButton->Enable();
     Layout();
+    ++m_RunsFinished;
 }
 
 std::intptr_t HxGridsiftDlg::HandleMessage(LandweaveLib::HxWindowMessage& message)

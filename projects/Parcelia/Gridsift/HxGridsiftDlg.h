@@ -70,6 +70,9 @@ public:
 
     /// Whether a run is going on.
     bool IsRunning() const { return m_Running; }
+    /// How many runs have ended since the dialog was made, counted when the dialog is back in its
+    /// ready state; a run that starts and ends between two looks at the dialog still counts.
+    unsigned RunsFinished() const { return m_RunsFinished; }
     /// The fields as the controls hold them.
     HxGridsiftFields GetFields() const;
 
@@ -102,6 +105,7 @@ private:
     wxGauge* m_Progress = nullptr;
     wxTimer m_PulseTimer;
     bool m_Running = false;
+    unsigned m_RunsFinished = 0;
 };
 
 } // namespace Gridsift

@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxFileName.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -44,21 +45,21 @@ uint32_t HxSampleRandom::Uniform(uint32_t range)
 namespace
 {
 
-// Makes `column` empty with room for `size` values. A sample column runs to tens of megabytes of
-// new memory, which would otherwise be faulted in page by page; on Linux it asks for huge pages,
-// which only changes how the memory is mapped.
-void ReserveColumn(std::vector<double>& column, std::size_t size)
+// Makes `items` empty with room for `size` items. Sample columns and the lists of lattice cells run
+// to tens of megabytes of new memory, which would otherwise be faulted in page by page; on Linux it
+// asks for huge pages, which only changes how the memory is mapped.
+template <class Item> void ReserveLarge(std::vector<Item>& items, std::size_t size)
 {
-    column.clear();
-    column.reserve(size);
+    items.clear();
+    items.reserve(size);
 #ifdef __linux__
     constexpr std::size_t HugePage = std::size_t(2) << 20;
-    const std::size_t bytes = size * sizeof(double);
+    const std::size_t bytes = size * sizeof(Item);
     if (bytes < 2 * HugePage)
         return;
     const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(column.data()) + pageSize - 1) / pageSize * pageSize;
-    const auto end = (reinterpret_cast<std::uintptr_t>(column.data()) + bytes) / pageSize * pageSize;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(items.data()) + pageSize - 1) / pageSize * pageSize;
+    const auto end = (reinterpret_cast<std::uintptr_t>(items.data()) + bytes) / pageSize * pageSize;
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
@@ -68,6 +69,51 @@ struct Cell
 {
     uint32_t row;
     uint32_t col;
+};
+
+// The distinct values of a land-use map in the order first seen, of which the first of values that
+// compare equal (0 and -0) stays. Small whole numbers, the classes of most land-use maps, are
+// looked up in a table; a short list serves a few other values, a hash set many.
+class DistinctValues
+{
+public:
+    void Insert(double value)
+    {
+        if (value >= 0 && value < double(Direct) && static_cast<double>(static_cast<int>(value)) == value)
+        {
+            const auto index = static_cast<std::size_t>(value);
+            if (!m_Direct[index])
+            {
+                m_Direct[index] = true;
+                m_Values.push_back(value);
+            }
+            return;
+        }
+        if (m_Set.empty())
+        {
+            for (double known : m_Others)
+                if (known == value)
+                    return;
+            if (m_Others.size() < ShortList)
+            {
+                m_Others.push_back(value);
+                m_Values.push_back(value);
+                return;
+            }
+            m_Set.insert(m_Others.begin(), m_Others.end());
+        }
+        if (m_Set.insert(value).second)
+            m_Values.push_back(value);
+    }
+    const std::vector<double>& Values() const { return m_Values; }
+
+private:
+    static constexpr std::size_t Direct = 256;
+    static constexpr std::size_t ShortList = 16;
+    std::array<bool, Direct> m_Direct{};
+    std::vector<double> m_Values;
+    std::vector<double> m_Others;
+    std::unordered_set<double> m_Set;
 };
 
 // Cells of maps that all keep one contiguous array: a cell is the same offset in every map.
@@ -89,13 +135,13 @@ public:
             visit(*cell);
     }
     double LandUse(Cell cell) { return m_Cells.front()[Offset(cell)]; }
-    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    void ReadAll(const std::vector<Cell>& cells, HxSampleTable::Columns& table)
     {
         for (std::size_t map = 0; map < m_Cells.size(); ++map)
         {
             const double* const data = m_Cells[map];
             std::vector<double>& column = table[map];
-            ReserveColumn(column, cells.size());
+            ReserveLarge(column, cells.size());
             for (Cell cell : cells)
                 column.push_back(data[Offset(cell)]);
         }
@@ -135,7 +181,7 @@ public:
     double LandUse(Cell cell) { return m_LandUse.At(cell); }
     // The cells are visited row by row, so that each cursor walks its tiles once, and the values go
     // to the cells' places in the table.
-    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    void ReadAll(const std::vector<Cell>& cells, HxSampleTable::Columns& table)
     {
         const uint32_t nRows = m_Data.front()->NRows();
         std::vector<std::size_t> rowStart(static_cast<std::size_t>(nRows) + 1, 0);
@@ -150,7 +196,7 @@ public:
         {
             Cursor cursor(*m_Data[map]);
             std::vector<double>& column = table[map];
-            ReserveColumn(column, cells.size());
+            ReserveLarge(column, cells.size());
             column.resize(cells.size());
             for (std::size_t k : byRow)
                 column[k] = cursor.At(cells[k]);
@@ -195,7 +241,7 @@ public:
                 visit(map(row, col));
     }
     double LandUse(Cell cell) { return (*m_Maps.front())(cell.row, cell.col); }
-    void ReadAll(const std::vector<Cell>& cells, HxGridsift::SampleTable& table)
+    void ReadAll(const std::vector<Cell>& cells, HxSampleTable::Columns& table)
     {
         for (std::size_t map = 0; map < m_Maps.size(); ++map)
         {
@@ -241,21 +287,25 @@ uint64_t Target(uint64_t validCells, double fraction)
 template <class Cells, class Index>
 void Draw(Cells& cells, const DrawSettings& settings, const Candidates& candidates, bool balanced,
           uint32_t present, HxSampleRandom& random, std::vector<Index>& order, std::vector<Cell>& taken,
-          HxGridsift::SampleTable& table)
+          HxSampleTable::Columns& table)
 {
     table.assign(settings.mapCount, {});
     if (settings.target == 0 || candidates.cells.empty())
         return;
+    if (order.capacity() < candidates.cells.size())
+        ReserveLarge(order, candidates.cells.size());
     order.resize(candidates.cells.size());
     std::iota(order.begin(), order.end(), Index(0));
     ShuffleSample(order, random);
 
+    // Either kind of draw takes at most the target and at most every candidate.
+    const std::size_t most = static_cast<std::size_t>(std::min<uint64_t>(settings.target, order.size()));
+    if (taken.capacity() < most)
+        ReserveLarge(taken, most);
     taken.clear();
     if (!balanced)
     {
-        const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(settings.target, order.size()));
-        taken.reserve(count);
-        for (std::size_t k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < most; ++k)
             taken.push_back(candidates.cells[order[k]]);
     }
     else
@@ -295,24 +345,18 @@ bool DrawAll(HxGridsift& sampler, Cells& cells, const DrawSettings& settings, co
     std::vector<Cell> taken;
     if (sampler.m_CommonSample)
     {
-        Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, taken, samples.front());
-        for (std::size_t k = 1; k < samples.size(); ++k)
-        {
-            samples[k].resize(samples.front().size());
-            for (std::size_t map = 0; map < samples.front().size(); ++map)
-            {
-                const std::vector<double>& source = samples.front()[map];
-                ReserveColumn(samples[k][map], source.size());
-                samples[k][map].assign(source.begin(), source.end());
-            }
-        }
+        HxSampleTable::Columns columns;
+        Draw(cells, settings, candidates, false, Candidates::NoClass, random, order, taken, columns);
+        samples.assign(samples.size(), HxSampleTable(std::move(columns)));
         return !sampler.ShouldStop();
     }
     for (std::size_t k = 0; k < samples.size(); ++k)
     {
         if (sampler.ShouldStop())
             return false;
-        Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, taken, samples[k]);
+        HxSampleTable::Columns columns;
+        Draw(cells, settings, candidates, true, static_cast<uint32_t>(k), random, order, taken, columns);
+        samples[k] = HxSampleTable(std::move(columns));
     }
     return !sampler.ShouldStop();
 }
@@ -332,7 +376,7 @@ bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
     const bool excludeNoData = sampler.m_ExcludeNoData && hasNoData;
 
     // A NaN never becomes a class: each would be a class of its own and none would sort.
-    std::unordered_set<double> values;
+    DistinctValues values;
     uint64_t validCells = 0;
     bool haveLast = false;
     double last = 0;
@@ -345,11 +389,11 @@ bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
                                  return;
                              last = value;
                              haveLast = true;
-                             values.insert(value);
+                             values.Insert(value);
                          });
     if (!excludeNoData)
         validCells = static_cast<uint64_t>(nRows) * nCols;
-    std::vector<double> classes(values.begin(), values.end());
+    std::vector<double> classes = values.Values();
     std::sort(classes.begin(), classes.end());
     if (hasNoData)
         classes.erase(std::remove(classes.begin(), classes.end(), noData), classes.end());
@@ -361,7 +405,13 @@ bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
     // A step below 1 would never leave its first row.
     const uint64_t step =
         static_cast<uint64_t>(std::max<int64_t>(1, static_cast<int64_t>(sampler.m_MinimumDistance) + 1));
+    // Every lattice cell may become a candidate, but no more cells than have a value other than the
+    // no-data value when those are left out.
+    const uint64_t latticeCells = ((nRows + step - 1) / step) * ((nCols + step - 1) / step);
+    const auto mostCandidates = static_cast<std::size_t>(std::min(latticeCells, validCells));
     Candidates candidates;
+    ReserveLarge(candidates.cells, mostCandidates);
+    ReserveLarge(candidates.classes, mostCandidates);
     for (uint64_t row = 0; row < nRows; row += step)
         for (uint64_t col = 0; col < nCols; col += step)
         {
@@ -385,6 +435,12 @@ bool Sample(HxGridsift& sampler, const Maps& maps, std::vector<HxGridsift::Sampl
 }
 
 } // namespace
+
+const HxSampleTable::Columns& HxSampleTable::NoColumns()
+{
+    static const Columns none;
+    return none;
+}
 
 HxGridsift::HxGridsift() = default;
 

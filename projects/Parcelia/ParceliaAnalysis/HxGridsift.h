@@ -4,6 +4,8 @@
 #include "LandweaveLib/HxThread.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,46 @@ template <class Item> void ShuffleSample(std::vector<Item>& items, HxSampleRando
     }
 }
 
+/// One sample table, read-only: one column per map, one entry per drawn cell. Copies share the
+/// columns, which never change once made, so that one unbalanced sample given to every class is held
+/// once. It reads as the columns themselves (`std::vector<std::vector<double>>`), which a caller
+/// copies where it wants a table of its own.
+class HxSampleTable
+{
+public:
+    using Columns = std::vector<std::vector<double>>;
+    using value_type = Columns::value_type;
+    using size_type = Columns::size_type;
+    using const_iterator = Columns::const_iterator;
+    using iterator = const_iterator;
+
+    HxSampleTable() = default;
+    HxSampleTable(Columns columns) : m_Columns(std::make_shared<const Columns>(std::move(columns))) {}
+    HxSampleTable(std::initializer_list<std::vector<double>> columns) : HxSampleTable(Columns(columns)) {}
+
+    const Columns& GetColumns() const { return m_Columns ? *m_Columns : NoColumns(); }
+    operator const Columns&() const { return GetColumns(); }
+
+    size_type size() const { return GetColumns().size(); }
+    bool empty() const { return GetColumns().empty(); }
+    const std::vector<double>& operator[](size_type column) const { return GetColumns()[column]; }
+    const std::vector<double>& front() const { return GetColumns().front(); }
+    const std::vector<double>& back() const { return GetColumns().back(); }
+    const_iterator begin() const { return GetColumns().begin(); }
+    const_iterator end() const { return GetColumns().end(); }
+
+    friend bool operator==(const HxSampleTable& a, const HxSampleTable& b)
+    {
+        return a.m_Columns == b.m_Columns || a.GetColumns() == b.GetColumns();
+    }
+    friend bool operator!=(const HxSampleTable& a, const HxSampleTable& b) { return !(a == b); }
+
+private:
+    static const Columns& NoColumns();
+
+    std::shared_ptr<const Columns> m_Columns;
+};
+
 /// The map sampler: draws cells of a land-use map and further maps on a regular lattice, per
 /// land-use class (balanced: at most half the target of the class, at most half of other classes)
 /// or once for all classes, and keeps the maps' values at the drawn cells.
@@ -62,7 +104,7 @@ class HxGridsift : public CThreadImpl<HxGridsift>
 {
 public:
     /// One sample table: one column per map in the order of `m_MapFiles`, one entry per drawn cell.
-    using SampleTable = std::vector<std::vector<double>>;
+    using SampleTable = HxSampleTable;
 
     HxGridsift();
     ~HxGridsift() override;
@@ -92,7 +134,8 @@ public:
     /// Receives the completion message; set by the working box.
     LandweaveLib::HxHostWindow* m_NotifyWindow = nullptr;
 
-    /// One table per land-use class, in ascending order of the class values.
+    /// One table per land-use class, in ascending order of the class values. The classes of an
+    /// unbalanced sample share its one table.
     std::vector<SampleTable> m_Samples;
 };
 

@@ -170,7 +170,7 @@ bool HxSampling::TakeSample(const HxSampleControls& controls)
     sampler.m_MapFiles.insert(sampler.m_MapFiles.end(), files.begin(), files.end());
     if (!m_RunWorker || !m_RunWorker(sampler, "Taking samples..."))
         return false;
-    m_Sample = sampler.m_Samples;
+    m_Sample.assign(sampler.m_Samples.begin(), sampler.m_Samples.end());
     if (m_ProcessUIChanges)
         m_ProcessUIChanges();
     m_SampleChanged();
