@@ -243,7 +243,7 @@ void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
     // Four registers of each, named so that they stay in registers.
     Vector low0 = lows, low1 = lows, low2 = lows, low3 = lows;
     Vector high0 = highs, high1 = highs, high2 = highs, high3 = highs;
-    const auto take = [&skipped](const T* from, Vector& lowest, Vector& highest)
+    const auto take = [&](const T* from, Vector& lowest, Vector& highest)
     {
         Vector values;
         std::memcpy(&values, from, kBytes);

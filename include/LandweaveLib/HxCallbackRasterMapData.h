@@ -54,6 +54,12 @@ private:
 
 namespace detail
 {
+// gcc follows a copy of a disengaged optional proxy in the generic iterator into these members and
+// takes them for uninitialised, depending on how much it inlines; they are always set.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 /// One handle of a callback: acquired when made, announced on every copy, released at the end.
 template <class T> class HxCallbackHandle
 {
@@ -118,6 +124,9 @@ private:
     uint32_t m_Col;
     HxCallbackHandle<T> m_Handle;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 /// Cell iterator over callback data: a row and a column with one handle for the whole walk. A step
 /// is an integer increment; reading calls `GetCellValue` with the handle, and the writable form's
