@@ -4,17 +4,12 @@
 #include "MapData/HxGdalDataset.h"
 #include "MapData/HxGdalErrors.h"
 #include "MapData/HxRasterFileRead.h"
+#include "LandweaveLib/HxHugePages.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace LandweaveLib::MapData
 {
@@ -32,26 +27,6 @@ template <class T> std::size_t CellCount(uint32_t nRows, uint32_t nCols)
     return static_cast<std::size_t>(count);
 }
 
-// Asks for huge pages under cells of a few megabytes or more that nothing has touched yet. Filling
-// new memory otherwise takes one page fault per small page, which is most of a large map's load
-// time; the advice only changes how the memory is mapped.
-void AdviseHugePages(const void* cells, std::size_t bytes)
-{
-#ifdef __linux__
-    constexpr std::size_t HugePage = std::size_t(2) << 20;
-    if (bytes < 2 * HugePage)
-        return;
-    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto first = reinterpret_cast<std::uintptr_t>(cells);
-    const std::uintptr_t begin = (first + pageSize - 1) / pageSize * pageSize;
-    const std::uintptr_t end = (first + bytes) / pageSize * pageSize;
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)cells;
-    (void)bytes;
-#endif
-}
 } // namespace
 
 template <class T>
@@ -80,7 +55,9 @@ template <class T> HxInMemoryRasterMapData<T>::HxInMemoryRasterMapData(const Fil
     if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
         throw std::runtime_error("Cannot read data from file '" + fileName.GetDisplayName() + "'.");
     m_Cells.resize(CellCount<T>(this->NRows(), this->NCols()));
-    AdviseHugePages(m_Cells.data(), m_Cells.size() * sizeof(T));
+    // The read fills the new cells at once: without huge pages a large map takes a page fault per
+    // small page.
+    LandweaveLib::IO::AdviseHugePages(m_Cells.data(), m_Cells.size() * sizeof(T));
     BuildRowTable();
 
     GDALRasterBand& band = *dataset->GetRasterBand(1);

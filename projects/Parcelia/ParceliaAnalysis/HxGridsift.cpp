@@ -4,6 +4,7 @@
 
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxHugePages.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +15,6 @@
 #include <unordered_set>
 
 #ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace Parcelia
@@ -46,23 +45,12 @@ namespace
 {
 
 // Makes `items` empty with room for `size` items. Sample columns and the lists of lattice cells run
-// to tens of megabytes of new memory, which would otherwise be faulted in page by page; on Linux it
-// asks for huge pages, which only changes how the memory is mapped.
+// to tens of megabytes of new memory, which would otherwise be faulted in page by page.
 template <class Item> void ReserveLarge(std::vector<Item>& items, std::size_t size)
 {
     items.clear();
     items.reserve(size);
-#ifdef __linux__
-    constexpr std::size_t HugePage = std::size_t(2) << 20;
-    const std::size_t bytes = size * sizeof(Item);
-    if (bytes < 2 * HugePage)
-        return;
-    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(items.data()) + pageSize - 1) / pageSize * pageSize;
-    const auto end = (reinterpret_cast<std::uintptr_t>(items.data()) + bytes) / pageSize * pageSize;
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+    LandweaveLib::IO::AdviseHugePages(items.data(), size * sizeof(Item));
 }
 
 struct Cell
