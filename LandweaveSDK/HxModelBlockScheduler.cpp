@@ -145,13 +145,8 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
             {i, m_BlockCount + i}, {i, 2 * m_BlockCount + i}, {m_BlockCount + i, 2 * m_BlockCount + i}};
         for (int rule = 0; rule < 3; ++rule)
         {
-            const std::int32_t from = rules[rule][0];
-            const std::int32_t to = rules[rule][1];
-            const auto e = static_cast<std::int32_t>(m_Direct.size());
-            m_Direct.push_back(Direct{from, to, m_FirstBefore[to], m_FirstAfter[from], false});
-            m_FirstBefore[to] = e;
-            m_FirstAfter[from] = e;
-            m_Entries.push_back({from, to, -1 - rule});
+            EnterDirect(rules[rule][0], rules[rule][1], false);
+            m_Entries.push_back({rules[rule][0], rules[rule][1], -1 - rule});
         }
     }
 }
@@ -505,12 +500,16 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
             m_Relations.push_back(entry.relation);
         }
     }
-    const bool implied = !against && Reaches(from, to);
+    EnterDirect(from, to, !against && Reaches(from, to));
+    return true;
+}
+
+void HxModelBlockScheduler::EnterDirect(std::int32_t from, std::int32_t to, bool implied)
+{
     const auto e = static_cast<std::int32_t>(m_Direct.size());
     m_Direct.push_back(Direct{from, to, m_FirstBefore[to], m_FirstAfter[from], implied});
     m_FirstBefore[to] = e;
     m_FirstAfter[from] = e;
-    return true;
 }
 
 std::string HxModelBlockScheduler::DescribeIncompatibility() const

@@ -242,6 +242,8 @@ private:
     std::vector<Direct> m_Direct;
     std::vector<std::int32_t> m_FirstBefore;
     std::vector<std::int32_t> m_FirstAfter;
+    // Puts the ordering at the head of `to`'s predecessors and `from`'s successors.
+    void EnterDirect(std::int32_t from, std::int32_t to, bool implied);
     // The marks and work list of the walks over the direct orderings.
     mutable std::vector<std::uint32_t> m_Visited;
     mutable std::uint32_t m_Stamp;
