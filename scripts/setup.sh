@@ -70,8 +70,11 @@ landweave_test_locale() {
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
+# LANDWEAVE_CI=1 (set by .ci/run) builds as CI does: see the option LANDWEAVE_CI. It is passed on
+# every configure, so that a later build without it is an ordinary one again.
 landweave_build() {
-  local preset=$1
-  cmake --preset "$preset" >/dev/null &&
+  local preset=$1 ci=OFF
+  [ "${LANDWEAVE_CI:-0}" = 1 ] && ci=ON
+  cmake --preset "$preset" -DLANDWEAVE_CI=$ci >/dev/null &&
   cmake --build --preset "$preset" -j "$(nproc)"
 }
