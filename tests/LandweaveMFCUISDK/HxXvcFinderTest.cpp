@@ -42,10 +42,16 @@ protected:
     /// Whether the program at `path` ran (it runs detached: wait for it a little).
     static bool Started(const std::string& path)
     {
+        // The started program writes its marker after creating it: wait for the whole line, not
+        // only for the file, or a slow machine reads it empty.
         const std::string marker = boost::filesystem::path(path).parent_path().string() + "/started";
-        for (int i = 0; i < 200 && !boost::filesystem::exists(marker); ++i)
+        for (int i = 0; i < 200; ++i)
+        {
+            if (boost::filesystem::exists(marker) && ReadTextFile(marker) == path + "\n")
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return boost::filesystem::exists(marker) && ReadTextFile(marker) == path + "\n";
+        }
+        return false;
     }
     static bool NotStarted(const std::string& path)
     {
