@@ -4,12 +4,9 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateGridLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateNetworkLayer.h"
-#include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
-#include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 
 #include "LandweaveLib/HxRasterMap.h"
-#include "LandweaveLib/HxSingleProcessorQueue.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxNetworkMapElement.h"
@@ -18,8 +15,7 @@
 #include <boost/date_time/posix_time/posix_time_io.hpp>
 #include <boost/date_time/posix_time/time_formatters.hpp>
 
-#include <chrono>
-#include <thread>
+#include <memory>
 
 using LandweaveLib::MapData::HxRasterMap;
 
@@ -182,9 +178,7 @@ HxMapDisplayer& HxMapDisplayer::operator=(const HxMapDisplayer& other)
     m_MapFile = other.m_MapFile;
     m_MapTitle = other.m_MapTitle;
     m_LegendFile = other.m_LegendFile;
-    Holder* previous = m_Holder.get();
-    if (previous->ownsMap)
-        delete previous->map;
+    ReleaseHolder();
     m_Holder = std::make_unique<Holder>();
     m_Holder->windowFactory = other.m_Holder->windowFactory;
     m_Holder->map = other.m_Holder->map;
@@ -194,8 +188,27 @@ HxMapDisplayer& HxMapDisplayer::operator=(const HxMapDisplayer& other)
 HxMapDisplayer::~HxMapDisplayer()
 {
     CloseMapWindow();
-    if (m_Holder->ownsMap)
-        delete m_Holder->map;
+    ReleaseHolder();
+}
+
+void HxMapDisplayer::ReleaseHolder()
+{
+    std::unique_ptr<Holder> holder = std::move(m_Holder);
+    if (!holder->ownsMap)
+        return;
+    HxLayerWindow* window = holder->windowFactory != nullptr ? holder->windowFactory->GetLayerWindow() : nullptr;
+    if (window == nullptr)
+    {
+        delete holder->map;
+        return;
+    }
+    // The window outlives the displayer here (a displayer given new settings does not close it)
+    // and draws the map's layers until it goes: the map and its layer factory go with it. The
+    // holder's earlier connections end here, so that only this one reaches it.
+    holder->notify_callbacks();
+    window->SignalDestroyed().connect(
+        [kept = std::shared_ptr<Holder>(std::move(holder))](HxLayerWindow* destroyed)
+        { kept->OnWindowDestroyed(destroyed); });
 }
 
 void HxMapDisplayer::SetMapId(const std::string& blockId, const HxMapElement::MapID& mapId)
@@ -276,17 +289,10 @@ void HxMapDisplayer::CloseMapWindow() const
 
 void HxMapDisplayer::Holder::OnWindowDestroyed(HxLayerWindow* window)
 {
-    // The window's drawings hold its layers, which read the map: the waiting ones are dropped and
-    // a running one is waited for before the map goes.
+    // The window's drawings hold its layers, which read the map. The window waited for them as it
+    // began to go, but a question asked since (save the changes?) may have painted it again.
     if (window != nullptr)
-        if (HxLayerViewPresenter* view = window->GetCore().GetView())
-            if (const std::shared_ptr<HxDrawingBuffer>& buffer = view->GetBuffer())
-            {
-                auto& queue = HxCreateLayerWindow::GetDrawingQueue();
-                buffer->CancelQueued(queue);
-                while (buffer->IsBusy() && queue.IsRunning())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+        window->WaitForDrawings();
     if (windowFactory != nullptr)
         while (windowFactory->GetLayerCount() > 0)
             windowFactory->RemoveLayer(0);

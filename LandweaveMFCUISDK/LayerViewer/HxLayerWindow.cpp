@@ -9,6 +9,15 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxToolBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
 
+#include "LandweaveLib/HxSingleProcessorQueue.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
 /// The window's bars as its core sees them.
 class HxLayerWindow::BarsLink : public HxLayerWindowCore::Bars
 {
@@ -133,6 +142,7 @@ bool HxLayerWindow::Create(wxMDIParentFrame* parent, wxWindowID id, const wxPoin
 
 HxLayerWindow::~HxLayerWindow()
 {
+    WaitForDrawings();
     if (m_OverViewBar != nullptr)
         m_OverViewBar->GetOverViewCtrl()->LeaveWindow();
     m_Core->ReleaseLayers();
@@ -147,6 +157,27 @@ HxLayerWindow::~HxLayerWindow()
     m_MapListBar = nullptr;
     m_ToolBar = nullptr;
     m_Core.reset();
+}
+
+void HxLayerWindow::WaitForDrawings()
+{
+    LandweaveLib::Thread::HxSingleProcessorQueue* queue = m_Core ? GetDrawingQueue() : nullptr;
+    if (queue == nullptr)
+        return;
+    std::vector<std::shared_ptr<HxDrawingBuffer>> buffers;
+    if (HxLayerViewPresenter* view = m_Core->GetView())
+        if (view->GetBuffer())
+            buffers.push_back(view->GetBuffer());
+    if (m_OverViewBar != nullptr)
+        if (HxOverViewCtrl* overview = m_OverViewBar->GetOverViewCtrl())
+            if (overview->GetBuffer())
+                buffers.push_back(overview->GetBuffer());
+    for (const std::shared_ptr<HxDrawingBuffer>& buffer : buffers)
+        buffer->CancelQueued(*queue);
+    // A running drawing never waits for this thread: it only posts its result.
+    for (const std::shared_ptr<HxDrawingBuffer>& buffer : buffers)
+        while (buffer->IsBusy() && queue->IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HxLayerViewBase* HxLayerWindow::GetLayerView() const

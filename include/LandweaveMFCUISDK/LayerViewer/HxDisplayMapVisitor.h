@@ -104,6 +104,9 @@ private:
         void OnWindowDestroyed(HxLayerWindow* window);
     };
 
+    /// Lets go of the holder: a loaded map is freed now, or with its window while that is open.
+    void ReleaseHolder();
+
     HxUIManager* m_Manager = nullptr;
     std::string m_WindowId;
     std::string m_BlockId;

@@ -41,8 +41,8 @@ public:
     HxLayerWindow();
     HxLayerWindow(wxMDIParentFrame* parent, wxWindowID id = wxID_ANY,
                   const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
-    /// Gives the layers back (last to first), emits the destroyed signal, then lets the view and
-    /// the bars go.
+    /// Waits for the drawings under way (`WaitForDrawings`), gives the layers back (last to
+    /// first), emits the destroyed signal, then lets the view and the bars go.
     ~HxLayerWindow() override;
 
     /// Creates the frame with its view and bars; the tool panels of sections 7, 6 and 8 are hidden.
@@ -79,6 +79,9 @@ public:
     {
         return m_Core->GetDrawingQueue();
     }
+    /// Drops the view's and the overview's drawings that wait in the drawing queue and waits for
+    /// the one that runs, so that whoever frees what the layers read can do so afterwards.
+    void WaitForDrawings();
     int GetMouseTool() const { return m_Core->GetMouseTool(); }
     void SetMouseTool(int tool) { m_Core->SetMouseTool(tool); }
     /// The title that wins over the active layer's names; the layer-window factory sets it.

@@ -5,6 +5,7 @@
 #include "../HxTestLayer.h"
 
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxSingleProcessorQueue.h"
 #include "LandweaveMFCUISDK/LayerViewer/CLayerManagerDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
@@ -27,8 +28,12 @@
 #include <wx/mdi.h>
 #include <wx/notebook.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace LandweaveDialogTest;
@@ -71,7 +76,8 @@ struct BarsWindow
     }
     ~BarsWindow()
     {
-        window->Destroy();
+        if (window != nullptr)
+            window->Destroy();
         parent->Hide();
         parent->Destroy();
         for (int i = 0; i < 5; ++i)
@@ -318,6 +324,36 @@ public:
     std::map<int, int> draws;
 };
 
+/// Where the drawings of a `GatedLayer` are: the test holds them at the gate and lets them go.
+struct DrawingGate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int running = 0;
+    int entered = 0;
+};
+
+/// A layer whose drawings wait while the gate is shut.
+class GatedLayer : public HxTestLayer
+{
+public:
+    explicit GatedLayer(std::shared_ptr<DrawingGate> gate) : m_Gate(std::move(gate)) {}
+    void Draw(HxDrawingSurface&, const HxPixel2WorldCoorConv&) override
+    {
+        std::unique_lock<std::mutex> lock(m_Gate->mutex);
+        ++m_Gate->running;
+        ++m_Gate->entered;
+        m_Gate->changed.notify_all();
+        m_Gate->changed.wait(lock, [this] { return m_Gate->open; });
+        --m_Gate->running;
+    }
+    HxWorldRect GetExtent() const override { return HxWorldRect(0, 100, 100, 0); }
+
+private:
+    std::shared_ptr<DrawingGate> m_Gate;
+};
+
 /// What the overview paints now, as a surface of its client size.
 std::unique_ptr<HxDrawingSurface> PaintedOverview(HxOverViewCtrl& control)
 {
@@ -490,4 +526,50 @@ TEST(HxLayerManagerGui, ClosingTheWindowFreesEveryPoolLayerOnce)
         EXPECT_EQ(1u, screen.window->GetLayerCollection().GetLayerCount());
     }
     EXPECT_EQ(2, deletions);
+}
+
+TEST(HxOverViewBarGui, AClosingWindowWaitsForTheOverviewsRunningDrawing)
+{
+    // Whoever frees what a window's layers read does so when the window has gone: no drawing of
+    // the window, the overview's included, may still be running then.
+    LandweaveLib::Thread::HxSingleProcessorQueue queue(LandweaveLib::Thread::HxSingleProcessorQueue::EStartThread);
+    BarsWindow screen;
+    screen.window->SetDrawingQueue(&queue);
+    auto gate = std::make_shared<DrawingGate>();
+    auto* layer = new GatedLayer(gate);
+    layer->SetSetting("visible", "true");
+    screen.Add(layer);
+    Settle();
+
+    HxOverViewCtrl& control = *screen.window->GetOverViewBar()->GetOverViewCtrl();
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->open = false;
+        gate->entered = 0;
+    }
+    control.RedrawImage();
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->entered > 0; }));
+    }
+    std::thread opener(
+        [gate]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+            gate->changed.notify_all();
+        });
+    int runningWhenGone = -1;
+    screen.window->SignalDestroyed().connect(
+        [&](HxLayerWindow*)
+        {
+            const std::lock_guard<std::mutex> lock(gate->mutex);
+            runningWhenGone = gate->running;
+        });
+    screen.window->Destroy();
+    screen.window = nullptr;
+    Settle();
+    opener.join();
+    EXPECT_EQ(0, runningWhenGone);
 }

@@ -55,13 +55,9 @@ void FlushDestroyed()
     }
 }
 
-/// Waits for the window's drawing and saves what the frame shows as
-/// `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when that variable is set, for people to look at.
-void Screenshot(wxWindow& frame, HxLayerWindow& window, const std::string& name)
+/// Waits until the window's view has an image and draws nothing more.
+void WaitForDrawing(HxLayerWindow& window)
 {
-    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
-    if (folder == nullptr)
-        return;
     const std::shared_ptr<HxDrawingBuffer> buffer = window.GetCore().GetView()->GetBuffer();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((buffer->GetImage() == nullptr || buffer->IsBusy()) && std::chrono::steady_clock::now() < until)
@@ -69,6 +65,16 @@ void Screenshot(wxWindow& frame, HxLayerWindow& window, const std::string& name)
         wxTheApp->Yield(true);
         wxMilliSleep(5);
     }
+}
+
+/// Waits for the window's drawing and saves what the frame shows as
+/// `<LANDWEAVE_SCREENSHOT_DIR>/<name>.png` when that variable is set, for people to look at.
+void Screenshot(wxWindow& frame, HxLayerWindow& window, const std::string& name)
+{
+    const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    WaitForDrawing(window);
     window.Refresh();
     FlushDestroyed();
     const wxRect rect = frame.GetScreenRect();
@@ -217,6 +223,32 @@ TEST(HxMapDisplayGui, AMapButtonShowsItsFileAndDropsTheMapWithItsWindow)
         FlushDestroyed();
         EXPECT_EQ(nullptr, project.manager.GetWindow("LayerWindowLandUseFile"));
         EXPECT_FALSE(factory->IsWindowCreated());
+
+        // A displayer given another one's settings while its window is open leaves the map to the
+        // window, which goes on reading and drawing it until it closes.
+        HxMapDisplayer assigned(&project.manager, "Assigned");
+        assigned.SetMapFile(HxFileName(dir.File("landuse.tif")));
+        EXPECT_TRUE(assigned.Show());
+        HxCreateLayerWindow* assignedFactory = project.manager.GetLayerWindow("Assigned");
+        ASSERT_NE(nullptr, assignedFactory);
+        HxLayerWindow* open = assignedFactory->GetLayerWindow();
+        ASSERT_NE(nullptr, open);
+        assigned = HxMapDisplayer(&project.manager, "Other");
+        ASSERT_EQ(open, assignedFactory->GetLayerWindow());
+        auto* layer = dynamic_cast<HxRasterMapLayer*>(open->GetLayerCollection().GetLayers().at(0));
+        ASSERT_NE(nullptr, layer);
+        for (uint32_t cell = 0; cell < 4; ++cell)
+        {
+            double value = 0.0;
+            EXPECT_TRUE(layer->GetImpl().GetValue(value, cell / 2, cell % 2));
+            EXPECT_EQ(cell + 1.0, value) << cell;
+        }
+        open->GetCore().GetView()->RequestFullRedraw();
+        WaitForDrawing(*open);
+        EXPECT_EQ(1, assignedFactory->GetLayerCount());
+        assignedFactory->CloseWindow();
+        FlushDestroyed();
+        EXPECT_EQ(0, assignedFactory->GetLayerCount());
 
         // A file that cannot be read is told by the click handler and goes no further.
         ScriptedMessageBoxes boxes;
