@@ -169,26 +169,31 @@ void HxMapListBox::Observe(HxLayer& layer)
     const auto& observers = drawer->GetObservers();
     if (std::find(observers.begin(), observers.end(), this) == observers.end())
         drawer->AddObserver(this);
-    if (std::find(m_Observed.begin(), m_Observed.end(), &layer) == m_Observed.end())
-    {
-        m_Observed.push_back(&layer);
-        layer.SignalDestroyed().connect(
-            [this](HxLayer* gone)
-            { m_Observed.erase(std::remove(m_Observed.begin(), m_Observed.end(), gone), m_Observed.end()); });
-    }
+    const auto same = [&layer](const Observed& observed) { return observed.layer == &layer; };
+    if (std::none_of(m_Observed.begin(), m_Observed.end(), same))
+        m_Observed.push_back(Observed{&layer, layer.SignalDestroyed().connect(
+                                                  [this](HxLayer* gone)
+                                                  {
+                                                      m_Observed.erase(
+                                                          std::remove_if(m_Observed.begin(), m_Observed.end(),
+                                                                         [gone](const Observed& observed)
+                                                                         { return observed.layer == gone; }),
+                                                          m_Observed.end());
+                                                  })});
 }
 
 void HxMapListBox::LeaveDrawers(const std::vector<HxLayer*>& keep)
 {
     for (auto it = m_Observed.begin(); it != m_Observed.end();)
     {
-        if (std::find(keep.begin(), keep.end(), *it) != keep.end())
+        if (std::find(keep.begin(), keep.end(), it->layer) != keep.end())
         {
             ++it;
             continue;
         }
-        if (HxLayer::HxMapListItemDrawer* drawer = (*it)->GetMapListItemDrawer())
+        if (HxLayer::HxMapListItemDrawer* drawer = it->layer->GetMapListItemDrawer())
             drawer->RemoveObserver(this);
+        it->destroyed.disconnect();
         it = m_Observed.erase(it);
     }
 }

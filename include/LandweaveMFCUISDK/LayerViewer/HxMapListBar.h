@@ -3,6 +3,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxBarBase.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
@@ -122,9 +123,16 @@ private:
     std::function<void(unsigned)> m_Notify;
     int m_TextHeight;
     HxMapListDrag m_Drag;
+    /// A layer whose drawer the list observes, with the connection to its destroyed signal.
+    struct Observed
+    {
+        HxLayer* layer;
+        sigc::connection destroyed;
+    };
     /// The layers whose drawers the list observes; a layer that dies leaves the list by its
-    /// destroyed signal, so the list never reaches a drawer that has gone.
-    std::vector<HxLayer*> m_Observed;
+    /// destroyed signal, so the list never reaches a drawer that has gone. A layer that the list
+    /// leaves (or that outlives it) is disconnected, so it never reaches the list either.
+    std::vector<Observed> m_Observed;
 };
 
 /// The docking bar of a layer window that lists the window's layers: the map list and the

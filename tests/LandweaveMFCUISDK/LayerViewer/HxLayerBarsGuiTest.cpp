@@ -293,6 +293,25 @@ TEST(HxMapListBarGui, AnUnselectableLayerIsNeitherSelectedNorDraggedButItsDrawer
     EXPECT_EQ((std::vector<std::string>{"locked", "other"}), LayerNames(*screen.window));
 }
 
+TEST(HxMapListBarGui, ALayerThatOutlivesTheWindowNoLongerReachesItsList)
+{
+    // Layers kept elsewhere (a group's standard layers, a factory's) outlive the windows that showed
+    // them: when such a layer dies later, nothing of the gone list may be called.
+    boost::intrusive_ptr<HxLayer> kept;
+    {
+        BarsWindow screen;
+        kept = NamedLayer("kept");
+        kept->Release(); // the intrusive pointer holds the one reference
+        screen.window->AddLayer(kept.get(), false);
+        screen.Add(NamedLayer("other"));
+        Settle();
+        ASSERT_EQ(2u, screen.window->GetMapListBar()->GetListBox()->GetItemCount());
+        EXPECT_FALSE(kept->SignalDestroyed().empty());
+    }
+    EXPECT_TRUE(kept->SignalDestroyed().empty());
+    kept.reset();
+}
+
 TEST(HxMapListBarGui, ADropWhoseLayerLeftTheCollectionMovesNothing)
 {
     BarsWindow screen;
