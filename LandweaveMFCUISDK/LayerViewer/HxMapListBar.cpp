@@ -169,17 +169,16 @@ void HxMapListBox::Observe(HxLayer& layer)
     const auto& observers = drawer->GetObservers();
     if (std::find(observers.begin(), observers.end(), this) == observers.end())
         drawer->AddObserver(this);
-    const auto same = [&layer](const Observed& observed) { return observed.layer == &layer; };
-    if (std::none_of(m_Observed.begin(), m_Observed.end(), same))
-        m_Observed.push_back(Observed{&layer, layer.SignalDestroyed().connect(
-                                                  [this](HxLayer* gone)
-                                                  {
-                                                      m_Observed.erase(
-                                                          std::remove_if(m_Observed.begin(), m_Observed.end(),
-                                                                         [gone](const Observed& observed)
-                                                                         { return observed.layer == gone; }),
-                                                          m_Observed.end());
-                                                  })});
+    if (std::any_of(m_Observed.begin(), m_Observed.end(),
+                    [&layer](const Observed& observed) { return observed.layer == &layer; }))
+        return;
+    const auto forget = [this](HxLayer* gone)
+    {
+        m_Observed.erase(std::remove_if(m_Observed.begin(), m_Observed.end(),
+                                        [gone](const Observed& observed) { return observed.layer == gone; }),
+                         m_Observed.end());
+    };
+    m_Observed.push_back(Observed{&layer, layer.SignalDestroyed().connect(forget)});
 }
 
 void HxMapListBox::LeaveDrawers(const std::vector<HxLayer*>& keep)

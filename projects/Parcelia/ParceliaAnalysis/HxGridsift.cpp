@@ -14,9 +14,6 @@
 #include <numeric>
 #include <unordered_set>
 
-#ifdef __linux__
-#endif
-
 namespace Parcelia
 {
 

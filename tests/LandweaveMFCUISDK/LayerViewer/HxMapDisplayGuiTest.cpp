@@ -1,6 +1,7 @@
 // Map display with real windows: a block's output map through the visitor, and a map file
 // through a map button, each in its registered layer window.
 
+#include "../HxDialogGuiSupport.h"
 #include "HxLegendsHost.h"
 
 #include "LandweaveMFCUISDK/HxUIManager.h"
@@ -55,16 +56,11 @@ void FlushDestroyed()
     }
 }
 
-/// Waits until the window's view has an image and draws nothing more.
-void WaitForDrawing(HxLayerWindow& window)
+/// Whether the window's view has an image and draws nothing more.
+bool Drawn(HxLayerWindow& window)
 {
     const std::shared_ptr<HxDrawingBuffer> buffer = window.GetCore().GetView()->GetBuffer();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((buffer->GetImage() == nullptr || buffer->IsBusy()) && std::chrono::steady_clock::now() < until)
-    {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
+    return buffer->GetImage() != nullptr && !buffer->IsBusy();
 }
 
 /// Waits for the window's drawing and saves what the frame shows as
@@ -74,7 +70,7 @@ void Screenshot(wxWindow& frame, HxLayerWindow& window, const std::string& name)
     const char* folder = std::getenv("LANDWEAVE_SCREENSHOT_DIR");
     if (folder == nullptr)
         return;
-    WaitForDrawing(window);
+    LandweaveDialogTest::PumpUntil([&] { return Drawn(window); });
     window.Refresh();
     FlushDestroyed();
     const wxRect rect = frame.GetScreenRect();
@@ -244,7 +240,7 @@ TEST(HxMapDisplayGui, AMapButtonShowsItsFileAndDropsTheMapWithItsWindow)
             EXPECT_EQ(cell + 1.0, value) << cell;
         }
         open->GetCore().GetView()->RequestFullRedraw();
-        WaitForDrawing(*open);
+        ASSERT_TRUE(LandweaveDialogTest::PumpUntil([&] { return Drawn(*open); }));
         EXPECT_EQ(1, assignedFactory->GetLayerCount());
         assignedFactory->CloseWindow();
         FlushDestroyed();
