@@ -566,13 +566,20 @@ namespace LandweaveLib::IO
 {
 void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target)
 {
-    const auto fail = [&](int line) {
+    const auto fail = [&](int line, const std::string& reason) {
         throw HxLandweaveLibException(SourceFile, line, FileUtilErrorCode,
-                                      "Failed copying " + source.string() + " to " + target.string());
+                                      "Failed copying " + source.string() + " to " + target.string() + ": " +
+                                          reason + ".");
     };
     // Only a regular file is data to copy: opening a FIFO or a device would wait for ever.
     if (!LandweaveLib::port::IsRegularFile(source.string()))
-        fail(__LINE__);
+    {
+        boost::system::error_code error;
+        const bool exists = fs::exists(source, error);
+        fail(__LINE__, exists ? "'" + source.string() + "' is not a regular file"
+                              : HxFileFailure{"read file", source.string(), error ? error.value() : ENOENT}
+                                    .Describe());
+    }
     boost::system::error_code error;
     if (fs::equivalent(source, target, error) && !error)
         return;
@@ -582,27 +589,13 @@ void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::
     {
         fs::create_directories(folder, error);
         if (error)
-            fail(__LINE__);
+            fail(__LINE__, HxFileFailure{"create directory", folder.string(), error.value()}.Describe());
     }
     // The copy replaces the target only once it is complete, through a link into the file it names;
     // a target that may not be written stays as it is.
-    const std::optional<std::string> replaced = ReplacementTarget(target.string());
-    if (!replaced)
-        fail(__LINE__);
-    const fs::path temporary = TemporarySiblingName(*replaced);
-    fs::copy_file(source, temporary, error);
-    bool copied = !error && KeepPermissions(temporary.string(), *replaced);
-    if (copied)
-    {
-        fs::rename(temporary, *replaced, error);
-        copied = !error;
-    }
-    if (!copied)
-    {
-        boost::system::error_code ignored;
-        fs::remove(temporary, ignored);
-        fail(__LINE__);
-    }
+    HxFileFailure failure;
+    if (!CopyFileAtomically(source.string(), target.string(), &failure))
+        fail(__LINE__, failure.Describe());
 }
 } // namespace LandweaveLib::IO
 

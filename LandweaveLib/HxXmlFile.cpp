@@ -152,6 +152,32 @@ public:
         DOMLSParserImpl::entityDecl(decl, isPEDecl, isIgnored);
     }
 
+    /// Whether the document was refused for nesting elements deeper than `kMaximumXmlDepth`.
+    bool TooDeep() const { return m_TooDeep; }
+
+    void startElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const XMLCh* const elemPrefix,
+                      const RefVectorOf<XMLAttr>& attrList, const XMLSize_t attrCount, const bool isEmpty,
+                      const bool isRoot) override
+    {
+        // Refused while the element is read, before the parser spends time on a deeper level or the
+        // document reaches any walk that recurses once per level.
+        if (m_Depth >= kMaximumXmlDepth)
+        {
+            m_TooDeep = true;
+            throw HxTooDeep();
+        }
+        DOMLSParserImpl::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+        if (!isEmpty)
+            ++m_Depth;
+    }
+
+    void endElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
+                    const XMLCh* const elemPrefix) override
+    {
+        --m_Depth;
+        DOMLSParserImpl::endElement(elemDecl, urlId, isRoot, elemPrefix);
+    }
+
     void error(const unsigned int code, const XMLCh* const domain, const XMLErrorReporter::ErrTypes type,
                const XMLCh* const text, const XMLCh* const systemId, const XMLCh* const publicId,
                const XMLFileLoc line, const XMLFileLoc column) override
@@ -162,6 +188,11 @@ public:
     }
 
 private:
+    /// Ends the parse of a document that is nested too deeply.
+    struct HxTooDeep
+    {
+    };
+
     void Refuse(const std::string& reason)
     {
         if (m_Refusal.empty())
@@ -169,6 +200,8 @@ private:
     }
 
     std::string m_Refusal;
+    int m_Depth = 0;
+    bool m_TooDeep = false;
 };
 
 template <typename Config, typename Value> void SetIfPossible(Config* config, const XMLCh* name, Value value)
@@ -362,6 +395,9 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
     CloseFile();
     const std::string cannotRead = name != nullptr ? "Cannot read XML file '" + name->GetDisplayName() + "'."
                                                    : std::string("Cannot read XML stream.");
+    const std::string tooDeep =
+        (name != nullptr ? "The XML file '" + name->GetDisplayName() + "'" : std::string("The XML stream")) +
+        " nests elements deeper than " + std::to_string(kMaximumXmlDepth) + " levels.";
     // The document's path: a name is opened as the local file it names, never as a URL, and keeps
     // its text as given ('%', '#' and blanks included); a "file:" URL is taken as its path.
     std::string path;
@@ -452,7 +488,9 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
     catch (...)
     {
         if (error != nullptr)
-            *error = parser != nullptr && !parser->GetRefusal().empty() ? parser->GetRefusal() : cannotRead;
+            *error = parser != nullptr && parser->TooDeep()               ? tooDeep
+                     : parser != nullptr && !parser->GetRefusal().empty() ? parser->GetRefusal()
+                                                                          : cannotRead;
         CloseFile();
         return false;
     }
@@ -464,23 +502,30 @@ void HxXmlFile::ConvertTabsToSpaces(DOMElement* element)
         element = GetRoot();
     if (element == nullptr)
         return;
-    for (DOMNode* child = element->getLastChild(); child != nullptr; child = child->getPreviousSibling())
+    // Every node below `element` in document order, without a call per level: a document built in
+    // memory is not bound by the parser's limit on nesting.
+    DOMNode* node = element->getFirstChild();
+    while (node != nullptr)
     {
-        if (child->getNodeType() == DOMNode::TEXT_NODE)
+        if (node->getNodeType() == DOMNode::TEXT_NODE)
         {
-            const std::string text = HxLocalString(child->getNodeValue()).GetLocalFormAsStlString();
+            const std::string text = HxLocalString(node->getNodeValue()).GetLocalFormAsStlString();
             if (IsBlank(text) && text.find('\t') != std::string::npos)
             {
                 std::string converted;
                 for (char c : text)
                     converted += (c == '\t') ? std::string("  ") : std::string(1, c);
-                child->setNodeValue(HxXMLString(converted).GetUnicodeForm());
+                node->setNodeValue(HxXMLString(converted).GetUnicodeForm());
             }
         }
-        else if (child->getNodeType() == DOMNode::ELEMENT_NODE)
+        if (node->getNodeType() == DOMNode::ELEMENT_NODE && node->getFirstChild() != nullptr)
         {
-            ConvertTabsToSpaces(static_cast<DOMElement*>(child));
+            node = node->getFirstChild();
+            continue;
         }
+        while (node != element && node->getNextSibling() == nullptr)
+            node = node->getParentNode();
+        node = node == element ? nullptr : node->getNextSibling();
     }
 }
 
@@ -512,9 +557,10 @@ bool HxXmlFile::SaveFile(const HxFileName& name)
         m_SaveError = HxException::BuildMessage(4, name.GetDisplayName());
         return false;
     }
-    if (!WriteFileAtomically(name.GetNative(), target->getRawBuffer(), target->getLen()))
+    HxFileFailure failure;
+    if (!WriteFileAtomically(name.GetNative(), target->getRawBuffer(), target->getLen(), &failure))
     {
-        m_SaveError = HxException::BuildMessage(3, name.GetDisplayName());
+        m_SaveError = "Cannot create file '" + failure.file + "': " + failure.Reason() + ".";
         return false;
     }
     return true;

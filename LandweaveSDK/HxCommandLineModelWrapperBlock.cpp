@@ -39,10 +39,16 @@ void HxCommandLineModelWrapperBlockBase::CopyDataFile(const fs::path& source, co
     {
         LandweaveLib::IO::HxCopyFile(source, destination);
     }
-    catch (const std::exception&)
+    catch (const HxException& error)
+    {
+        // The copy's text names both files and says why.
+        throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode, error.what());
+    }
+    catch (const std::exception& error)
     {
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
-                                      "Failed copying " + source.string() + " to " + destination.string());
+                                      "Failed copying " + source.string() + " to " + destination.string() +
+                                          ": " + error.what());
     }
 }
 

@@ -15,6 +15,7 @@
 #include <sigc++/functors/mem_fun.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -42,14 +43,17 @@ const char* const SourceFile = "LandweaveProject";
 
 /// Whether a new file can be made beside `path`, or beside the file that it names when it is a link:
 /// makes a temporary file there and removes it again, so that neither the target nor the folder
-/// changes.
-bool CanCreateFileBeside(const std::string& path)
+/// changes. When it cannot, `failure` names the file that could not be made and the reason.
+bool CanCreateFileBeside(const std::string& path, LandweaveLib::IO::HxFileFailure& failure)
 {
     const std::string probe =
         LandweaveLib::IO::TemporarySiblingName(LandweaveLib::IO::ReplacementTarget(path).value_or(path));
     std::FILE* file = std::fopen(probe.c_str(), "wx");
     if (file == nullptr)
+    {
+        failure = LandweaveLib::IO::HxFileFailure{"create file", probe, errno};
         return false;
+    }
     std::fclose(file);
     std::remove(probe.c_str());
     return true;
@@ -211,8 +215,15 @@ void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, con
 void HxLandweaveProject::SaveFile(const HxFileName& file)
 {
     HxSimulationEngine& engine = RequireEngine();
-    if (file.IsNoFile() || !CanCreateFileBeside(file.GetNative()))
+    if (file.IsNoFile())
         Fail(__LINE__, 3, file.GetDisplayName());
+    LandweaveLib::IO::HxFileFailure failure;
+    if (!CanCreateFileBeside(file.GetNative(), failure))
+    {
+        HxLandweaveLibException error(SourceFile, __LINE__, 3, failure.file);
+        error.m_Message = "Cannot create file '" + failure.file + "': " + failure.Reason() + ".";
+        throw error;
+    }
 
     HxXmlFile xml;
     xml.NewFile(file, "LandweaveSimulation", "");
@@ -237,7 +248,7 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
 
     // Written beside the target and renamed over it: a failure leaves the old file as it was.
     if (!xml.SaveFile(file))
-        Fail(__LINE__, 1008, "Cannot write XML file.");
+        Fail(__LINE__, 1008, "Cannot write XML file. " + xml.GetSaveError());
 
     m_FileName = file;
     m_Modified = false;

@@ -1,8 +1,11 @@
 #include "LandweaveLib/HxAtomicFile.h"
 
+#include "port/HxSystemError.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -28,17 +31,90 @@ std::string RandomSuffix()
     return suffix;
 }
 
-/// Opens a new file beside `path`; the process's umask applies to its permissions.
-int CreateSibling(const std::string& path, std::string& temp)
+/// Opens a new file beside `path` with the permissions `mode`, less the process's umask.
+int CreateSibling(const std::string& path, std::string& temp, mode_t mode = 0666)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         temp = TemporarySiblingName(path);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+/// Records in `failure`, when given, that `action` on `file` failed for the reason in errno;
+/// answers false for the caller to pass on.
+bool Failed(HxFileFailure* failure, const char* action, const std::string& file)
+{
+    const int error = errno;
+    if (failure != nullptr)
+        *failure = HxFileFailure{action, file, error};
+    errno = error;
+    return false;
+}
+
+/// Writes `size` bytes at `data` to `fd`; false with errno set when they cannot all be written.
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        // A write that takes nothing and reports nothing would repeat for ever.
+        if (n == 0)
+        {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+enum class CopyStep
+{
+    Done,
+    ReadFailed,
+    WriteFailed
+};
+
+/// Copies what is left of `from` to `to` from their current offsets. The kernel copies within one
+/// file system (sharing blocks where the file system can); between two, and wherever the kernel
+/// declines, the bytes go through a buffer. A failed call of the kernel's copy has copied nothing,
+/// so the buffer goes on from where it stopped and tells whether reading or writing failed.
+CopyStep CopyContents(int from, int to)
+{
+    for (;;)
+    {
+        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t(1) << 30, 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    // The kernel's copy ends early at a file that reports no size (of a pseudo file system); the
+    // buffer takes what is left in any case.
+    constexpr std::size_t kBufferSize = 1 << 20;
+    const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+    for (;;)
+    {
+        const ssize_t n = ::read(from, buffer.get(), kBufferSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return CopyStep::ReadFailed;
+        if (n == 0)
+            return CopyStep::Done;
+        if (!WriteAll(to, buffer.get(), static_cast<std::size_t>(n)))
+            return CopyStep::WriteFailed;
+    }
 }
 
 // The text of the symbolic link `path`; nothing when it cannot be read.
@@ -81,7 +157,10 @@ constexpr int kMaxLinks = 40;
 std::optional<std::string> ReplacementTarget(const std::string& path)
 {
     if (path.empty())
+    {
+        errno = ENOENT;
         return std::nullopt;
+    }
     std::string current = path;
     for (int links = 0; links <= kMaxLinks; ++links)
     {
@@ -98,18 +177,31 @@ std::optional<std::string> ReplacementTarget(const std::string& path)
         {
             const std::optional<std::string> text = ReadLink(current);
             if (!text || text->empty())
+            {
+                if (text)
+                    errno = ENOENT;
                 return std::nullopt;
+            }
             // A relative link is relative to the folder that holds it; the name is not normalised,
             // so ".." goes where the kernel takes it.
             current = (*text)[0] == '/' ? *text : FolderOf(current) + *text;
             continue;
         }
         if (S_ISDIR(status.st_mode))
+        {
+            errno = EISDIR;
             return std::nullopt;
-        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(current.c_str(), W_OK) != 0)
+        }
+        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        {
+            errno = EACCES;
+            return std::nullopt;
+        }
+        if (::access(current.c_str(), W_OK) != 0)
             return std::nullopt;
         return current;
     }
+    errno = ELOOP;
     return std::nullopt;
 }
 
@@ -127,34 +219,83 @@ std::string TemporarySiblingName(const std::string& path)
     return folder + "." + path.substr(folder.size()) + "." + RandomSuffix() + ".tmp";
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
+std::string HxFileFailure::Reason() const
+{
+    const std::string text = LandweaveLib::Port::SystemErrorText(error);
+    return text.empty() ? "error " + std::to_string(error) : text;
+}
+
+std::string HxFileFailure::Describe() const
+{
+    return "cannot " + action + " '" + file + "': " + Reason();
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, HxFileFailure* failure)
 {
     const std::optional<std::string> target = ReplacementTarget(path);
     if (!target)
-        return false;
+        return Failed(failure, "replace file", path);
     std::string temp;
     const int fd = CreateSibling(*target, temp);
     if (fd < 0)
-        return false;
-    bool ok = true;
-    const char* bytes = static_cast<const char*>(data);
-    std::size_t written = 0;
-    while (ok && written < size)
-    {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<std::size_t>(n);
-    }
+        return Failed(failure, "create file", temp);
+    bool ok = WriteAll(fd, static_cast<const char*>(data), size);
     struct stat existing;
     if (ok && ::stat(target->c_str(), &existing) == 0)
         ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), target->c_str()) == 0;
+    if (!ok)
+        Failed(failure, "create file", temp);
+    // A file system may report a failed write only when the file is closed.
+    if (::close(fd) != 0 && ok)
+        ok = Failed(failure, "create file", temp);
+    if (ok && std::rename(temp.c_str(), target->c_str()) != 0)
+        ok = Failed(failure, "replace file", *target);
+    if (!ok)
+    {
+        const int error = errno;
+        std::remove(temp.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
+bool CopyFileAtomically(const std::string& source, const std::string& target, HxFileFailure* failure)
+{
+    const std::optional<std::string> replaced = ReplacementTarget(target);
+    if (!replaced)
+        return Failed(failure, "replace file", target);
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        return Failed(failure, "read file", source);
+    struct stat status;
+    if (::fstat(from, &status) != 0)
+    {
+        Failed(failure, "read file", source);
+        ::close(from);
+        return false;
+    }
+    std::string temp;
+    const int to = CreateSibling(*replaced, temp, status.st_mode & 0777);
+    if (to < 0)
+    {
+        Failed(failure, "create file", temp);
+        ::close(from);
+        return false;
+    }
+    const CopyStep step = CopyContents(from, to);
+    bool ok = step == CopyStep::Done;
+    if (step == CopyStep::ReadFailed)
+        Failed(failure, "read file", source);
+    else if (step == CopyStep::WriteFailed)
+        Failed(failure, "create file", temp);
+    ::close(from);
+    if (::close(to) != 0 && ok)
+        ok = Failed(failure, "create file", temp);
+    if (ok && !KeepPermissions(temp, *replaced))
+        ok = Failed(failure, "create file", temp);
+    if (ok && std::rename(temp.c_str(), replaced->c_str()) != 0)
+        ok = Failed(failure, "replace file", *replaced);
     if (!ok)
         std::remove(temp.c_str());
     return ok;

@@ -15,24 +15,52 @@ namespace LandweaveLib::IO
 /// - a folder is never replaced, nor is an existing file that may not be written: one that
 ///   `access` denies writing, or one without any write permission bit, so that a file made
 ///   read-only on purpose stays protected from root as well.
-/// Nothing when `path` may not be replaced (also for an empty name or a loop of links); otherwise the
-/// name to write beside and rename over, which need not exist yet.
-std::optional<std::string> ReplacementTarget(const std::string& path);
+/// Nothing when `path` may not be replaced (also for an empty name or a loop of links), with errno
+/// saying why (EISDIR for a folder, EACCES or EROFS for a file that may not be written, ELOOP,
+/// ENOENT for an empty name, or the system's own answer); otherwise the name to write beside and
+/// rename over, which need not exist yet.
+[[nodiscard]] std::optional<std::string> ReplacementTarget(const std::string& path);
 
 /// Gives the new file `temporary` the permission bits of `target` when `target` exists; a new
 /// target keeps those that `temporary` was created with. Answers false when they cannot be set.
-bool KeepPermissions(const std::string& temporary, const std::string& target);
+[[nodiscard]] bool KeepPermissions(const std::string& temporary, const std::string& target);
+
+/// Why a write through a temporary file failed: what could not be done ("create file", "read file"),
+/// the file it was done to (the temporary file, the target or a source) and the system's reason.
+struct HxFileFailure
+{
+    std::string action;
+    std::string file;
+    /// An errno value.
+    int error = 0;
+
+    /// The system's text for the reason, "No space left on device".
+    std::string Reason() const;
+    /// "cannot create file '/data/.a.txt.k3f8a0b1.tmp': No space left on device".
+    std::string Describe() const;
+};
 
 /// Replaces the contents of the file `path` by `size` bytes at `data`, so that a failure loses
 /// nothing: the bytes go to a new file beside the file that `ReplacementTarget` names, which is
 /// renamed over it only when everything was written. An existing file keeps its permissions; a new
 /// one gets the usual ones. Answers false, with `path` untouched, when anything fails or `path` may
-/// not be replaced. Missing folders are not created.
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
-inline bool WriteFileAtomically(const std::string& path, const std::string& contents)
+/// not be replaced, and then, when `failure` is given, says why there. Missing folders are not
+/// created.
+[[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                       HxFileFailure* failure = nullptr);
+[[nodiscard]] inline bool WriteFileAtomically(const std::string& path, const std::string& contents,
+                                              HxFileFailure* failure = nullptr)
 {
-    return WriteFileAtomically(path, contents.data(), contents.size());
+    return WriteFileAtomically(path, contents.data(), contents.size(), failure);
 }
+
+/// Copies the regular file `source` over `target` as `WriteFileAtomically` writes: into a new file
+/// beside the file that `ReplacementTarget` names, which replaces it once complete. Works between
+/// any two file systems. A new target gets the permissions of `source` (less the umask), an
+/// existing one keeps its own. Answers false, leaving `target` as it was, when anything fails, and
+/// then, when `failure` is given, says why there. Missing folders are not created.
+[[nodiscard]] bool CopyFileAtomically(const std::string& source, const std::string& target,
+                                      HxFileFailure* failure = nullptr);
 
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
 /// must create the file themselves (raster drivers) before it is renamed over `path`.

@@ -122,10 +122,13 @@ bool CreateDirectory(const boost::filesystem::path& path, bool raise);
 
 namespace LandweaveLib::IO
 {
-/// Copies the file `source` to `target`, creating the target's missing folders. The copy goes to a
-/// new file beside the target, which then replaces the target, so that a failed copy leaves an
-/// existing target as it was. Copying a file onto itself (the same file by any name) does nothing.
-/// Any failure raises `HxLandweaveLibException` with code 6 and "Failed copying <source> to <target>".
+/// Copies the file `source` to `target`, creating the target's missing folders; the two may lie on
+/// any two file systems. The copy goes to a new file beside the target, which then replaces the
+/// target, so that a failed copy leaves an existing target as it was. Copying a file onto itself
+/// (the same file by any name) does nothing. Any failure raises `HxLandweaveLibException` with code
+/// 6 and "Failed copying <source> to <target>: " followed by what could not be done to which file
+/// and the system's reason: "Failed copying /maps/a.asc to /work/a.asc: cannot create file
+/// '/work/.a.asc.k3f8a0b1.tmp': No space left on device.".
 void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target);
 } // namespace LandweaveLib::IO
 

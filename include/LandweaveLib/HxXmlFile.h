@@ -18,6 +18,11 @@ namespace LandweaveLib::IO
 /// The URI given to documents parsed from memory; such documents have no folder.
 extern const char* const kXmlMemoryDocumentUri;
 
+/// The deepest nesting of elements that a parsed document may have: the root element is level 1.
+/// The system's own files are a few levels deep; a deeper document is refused while it is parsed,
+/// so that no walk over a document's elements can exhaust a thread's stack.
+constexpr int kMaximumXmlDepth = 256;
+
 /// An XML document bound to a file, with the system's parser and writer settings.
 ///
 /// Holds at most one document: every open and `NewFile` first closes what is open. Elements taken
@@ -42,12 +47,14 @@ public:
     /// '<name>'." for a document that declares an external entity or has an external DTD,
     /// "Parameter entities are not allowed: '<name>'.", "Undeclared entities are not allowed:
     /// '<name>'." for a reference to an entity that is neither predefined nor declared in the
-    /// document, or "Cannot read XML file '…'.". Internal entities expand in place into the text
+    /// document, "The XML file '<name>' nests elements deeper than 256 levels." for a document
+    /// nested deeper than `kMaximumXmlDepth`, or "Cannot read XML file '…'.". Internal entities
+    /// expand in place into the text
     /// around them. The document's path (`GetFileName`, and the folder names in it are read
     /// against) is the name as given, made absolute against the current folder.
     virtual bool OpenFile(const LandweaveLib::File::HxFileName& name, std::string* error);
     /// Parses `length` bytes; the buffer is neither copied nor kept. The reason of a failure is as for
-    /// `OpenFile`, with "Cannot read XML stream." for the last.
+    /// `OpenFile`, with "The XML stream nests …" and "Cannot read XML stream." for the last two.
     virtual bool OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error);
     /// Writes the document to `name`, pretty printed (one element per line, indented by the writer;
     /// white space that only indented elements in the document is left out), in the encoding it was read in
@@ -60,9 +67,12 @@ public:
     /// Writes the document to the file named by its URI; a document from memory has none and is not
     /// written (false, "Cannot create file '-'.").
     virtual bool SaveFile();
-    /// Why the last `SaveFile` failed, in the text of the error kinds: "Cannot create file '…'." when
-    /// there is no file to write or it cannot be written, "Cannot save file '…'." when the document
-    /// cannot be serialised; empty after a success and when there was no document.
+    /// Why the last `SaveFile` failed, in the text of the error kinds: "Cannot create file '-'." when
+    /// there is no file to write; "Cannot create file '<file>': <reason>." when it cannot be written,
+    /// naming the file that could not be made (the temporary file beside the target, or the target
+    /// when it may not be replaced) and the system's reason ("No space left on device"); "Cannot save
+    /// file '…'." when the document cannot be serialised. Empty after a success and when there was
+    /// no document.
     const std::string& GetSaveError() const { return m_SaveError; }
     virtual void CloseFile();
 

@@ -34,7 +34,8 @@ public:
     /// Copies the file `source` to `destination`, replacing a file there and creating the missing
     /// folders above it. A folder at the destination is never removed: the copy fails instead. Copying
     /// a file onto itself changes nothing. Any failure raises `HxLandweaveLibException` code 6 with
-    /// "Failed copying <source> to <destination>"; an existing destination is then left as it was.
+    /// "Failed copying <source> to <destination>: " and the reason (`LandweaveLib::IO::HxCopyFile`);
+    /// an existing destination is then left as it was.
     static void CopyDataFile(const boost::filesystem::path& source,
                              const boost::filesystem::path& destination);
 

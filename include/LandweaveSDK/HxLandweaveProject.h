@@ -56,9 +56,10 @@ public:
     /// that does not read. Only a full success sets the file name and clears the modified flag.
     void OpenFile(const LandweaveLib::File::HxFileName& file);
     /// Writes the whole document to `file`. The old file (or no file) stays as it was when anything
-    /// fails: kind 3 when no file can be made in the target folder, 1007 when the XML cannot be
-    /// built, 1008 when it cannot be written; errors of the model and of the user interface pass
-    /// through. Only a success sets the file name and clears the modified flag.
+    /// fails: kind 3 when no file can be made in the target folder ("Cannot create file '<the
+    /// temporary file>': <the system's reason>."), 1007 when the XML cannot be built, 1008 when it
+    /// cannot be written ("Cannot write XML file. " and the reason of `HxXmlFile::GetSaveError`);
+    /// errors of the model and of the user interface pass through. Only a success sets the file name and clears the modified flag.
     void SaveFile(const LandweaveLib::File::HxFileName& file);
     /// Puts the active sub-scenario of `parameterGroup` into the stored project file, leaving the
     /// rest of that file as it is on disk. False, without throwing, when any step fails.

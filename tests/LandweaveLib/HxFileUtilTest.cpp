@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveFileSystemFixtures.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -9,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = boost::filesystem;
@@ -460,21 +463,141 @@ TEST(HxFileUtil, AFailedCopyRaisesAndKeepsTheOldTarget)
     TempDir dir;
     WriteTextFile(dir.File("target.txt"), "old");
     fs::create_directory(dir.Path() / "folder");
-    for (const fs::path& source : {dir.Path() / "missing.txt", dir.Path() / "folder"})
+    const struct
+    {
+        fs::path source;
+        std::string reason;
+    } cases[] = {
+        {dir.Path() / "missing.txt", "cannot read file '" + dir.File("missing.txt") + "': No such file or directory."},
+        {dir.Path() / "folder", "'" + dir.File("folder") + "' is not a regular file."},
+    };
+    for (const auto& c : cases)
     {
         try
         {
-            LandweaveLib::IO::HxCopyFile(source, dir.Path() / "target.txt");
-            FAIL() << "no exception for " << source;
+            LandweaveLib::IO::HxCopyFile(c.source, dir.Path() / "target.txt");
+            FAIL() << "no exception for " << c.source;
         }
         catch (const HxLandweaveLibException& e)
         {
-            EXPECT_EQ("Failed copying " + source.string() + " to " + dir.File("target.txt"), e.what());
+            EXPECT_EQ("Failed copying " + c.source.string() + " to " + dir.File("target.txt") + ": " + c.reason,
+                      e.what());
             EXPECT_EQ(6, e.m_Code);
             EXPECT_EQ("FileUtil", e.m_SourceFile);
         }
         EXPECT_EQ("old", ReadTextFile(dir.File("target.txt")));
         EXPECT_EQ((std::vector<std::string>{"folder", "target.txt"}), FolderEntries(dir.Path()));
+    }
+}
+
+// A work folder on another disk than the maps: the kernel copies nothing between two file systems,
+// so the bytes go through the process, still into a temporary file that replaces the target.
+TEST(HxFileUtil, CopiesBetweenTwoFileSystemsBothWays)
+{
+    const fs::path memory = fs::path("/dev/shm") / fs::unique_path("landweave-copy-%%%%-%%%%");
+    const fs::path build = fs::current_path() / fs::unique_path("landweave-copy-%%%%-%%%%");
+    boost::system::error_code error;
+    if (!fs::create_directories(memory, error))
+        GTEST_SKIP() << "no folder can be made in /dev/shm: " << error.message();
+    if (!fs::create_directories(build, error))
+    {
+        fs::remove_all(memory, error);
+        GTEST_SKIP() << "no folder can be made in the build folder " << build.parent_path() << ": "
+                     << error.message();
+    }
+    struct stat memoryStatus;
+    struct stat buildStatus;
+    ASSERT_EQ(0, ::stat(memory.c_str(), &memoryStatus));
+    ASSERT_EQ(0, ::stat(build.c_str(), &buildStatus));
+    const auto cleanUp = std::shared_ptr<void>(nullptr, [&](void*) {
+        fs::remove_all(memory, error);
+        fs::remove_all(build, error);
+    });
+    if (memoryStatus.st_dev == buildStatus.st_dev)
+        GTEST_SKIP() << "/dev/shm and the build folder " << build << " are on the same file system";
+
+    // Larger than one buffer of the copy, and not a whole number of them.
+    std::string contents(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        contents[i] = static_cast<char>((i * 7919) % 251);
+    WriteTextFile((memory / "map.asc").string(), contents);
+    fs::permissions(memory / "map.asc", fs::owner_read | fs::owner_write | fs::group_read);
+    WriteTextFile((build / "old.asc").string(), "old contents");
+    fs::permissions(build / "old.asc", fs::owner_all);
+
+    LandweaveLib::IO::HxCopyFile(memory / "map.asc", build / "work" / "map.asc");
+    LandweaveLib::IO::HxCopyFile(memory / "map.asc", build / "old.asc");
+    LandweaveLib::IO::HxCopyFile(build / "work" / "map.asc", memory / "back" / "map.asc");
+    EXPECT_EQ(contents, ReadTextFile((build / "work" / "map.asc").string()));
+    EXPECT_EQ(contents, ReadTextFile((build / "old.asc").string()));
+    EXPECT_EQ(contents, ReadTextFile((memory / "back" / "map.asc").string()));
+    EXPECT_EQ(fs::owner_read | fs::owner_write | fs::group_read, fs::status(build / "work" / "map.asc").permissions())
+        << "a new target takes the source's permissions";
+    EXPECT_EQ(fs::owner_all, fs::status(build / "old.asc").permissions()) << "a replaced one keeps its own";
+    EXPECT_EQ((std::vector<std::string>{"old.asc", "work"}), FolderEntries(build));
+    EXPECT_EQ((std::vector<std::string>{"map.asc"}), FolderEntries(build / "work"));
+    EXPECT_EQ((std::vector<std::string>{"map.asc"}), FolderEntries(memory / "back"));
+}
+
+// A copy that cannot be made says which file could not be made and why, and leaves the old target
+// and no temporary file behind.
+TEST(HxFileUtil, AFailedCopyNamesWhatCouldNotBeMadeAndTheSystemsReason)
+{
+    TempDir dir;
+    WriteTextFile(dir.File("source.asc"), "the new contents of the map, longer than a few bytes");
+    const auto copyFailure = [&](const fs::path& target) {
+        try
+        {
+            LandweaveLib::IO::HxCopyFile(dir.Path() / "source.asc", target);
+        }
+        catch (const HxLandweaveLibException& e)
+        {
+            EXPECT_EQ(6, e.m_Code);
+            return std::string(e.what());
+        }
+        return std::string("copied");
+    };
+    const std::string start = "Failed copying " + dir.File("source.asc") + " to ";
+    // The temporary file's name is random: the text names it by its folder and the target's name.
+    const auto expectTemporary = [&](const std::string& text, const fs::path& target, const std::string& reason) {
+        const std::string made = ": cannot create file '" + (target.parent_path() / ("." + target.filename().string())).string();
+        EXPECT_EQ(0u, text.rfind(start + target.string() + made, 0)) << text;
+        EXPECT_EQ(".tmp': " + reason + ".", text.substr(text.size() - std::min(text.size(), reason.size() + 8)))
+            << text;
+    };
+
+    {
+        SCOPED_TRACE("full file system");
+        LandweaveTest::FullFolder full(dir.Path());
+        ASSERT_TRUE(full.Usable());
+        const fs::path target = full.Path() / "map.asc";
+        const std::string text = copyFailure(target);
+        expectTemporary(text, target, full.Reason());
+        EXPECT_FALSE(fs::exists(target));
+        for (fs::directory_iterator it(full.Path()), end; it != end; ++it)
+            EXPECT_EQ("filler", it->path().filename().string()) << "no temporary file is left";
+    }
+    {
+        SCOPED_TRACE("read-only folder");
+        LandweaveTest::ReadOnlyFolder readOnly(dir.Path());
+        WriteTextFile(readOnly.File("map.asc"), "old");
+        const int error = readOnly.Seal();
+        if (error == 0)
+            GTEST_SKIP() << "no read-only folder can be arranged: root without the right to mount";
+        const fs::path target = readOnly.Path() / "map.asc";
+        const std::string text = copyFailure(target);
+        if (error == EROFS)
+            EXPECT_EQ(start + target.string() + ": cannot replace file '" + target.string() + "': " +
+                          std::strerror(EROFS) + ".",
+                      text);
+        else
+            expectTemporary(text, target, std::strerror(error));
+        EXPECT_EQ("old", ReadTextFile(target.string()));
+        EXPECT_EQ((std::vector<std::string>{"map.asc"}), FolderEntries(readOnly.Path()));
+        const std::string folderText = copyFailure(readOnly.Path() / "sub" / "map.asc");
+        EXPECT_EQ(start + (readOnly.Path() / "sub" / "map.asc").string() + ": cannot create directory '" +
+                      (readOnly.Path() / "sub").string() + "': " + std::strerror(error) + ".",
+                  folderText);
     }
 }
 

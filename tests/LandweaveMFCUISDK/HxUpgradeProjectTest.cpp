@@ -542,7 +542,7 @@ TEST_F(HxUpgradeProjectTest, AFailedSaveLeavesTheOldFile)
     EXPECT_FALSE(upgrade.Upgrade(m_Project));
     EXPECT_EQ((std::vector<std::string>{"1.5", "2.0"}), upgrade.ran);
     ASSERT_EQ(2u, boxes.boxes.size());
-    EXPECT_EQ("Cannot create file '" + m_Project + "'.", boxes.boxes[1].text);
+    EXPECT_EQ("Cannot create file '" + m_Project + "': Permission denied.", boxes.boxes[1].text);
     fs::permissions(m_Project, fs::owner_read | fs::owner_write);
     EXPECT_EQ(original, ReadTextFile(m_Project));
 }

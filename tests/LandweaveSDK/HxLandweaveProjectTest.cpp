@@ -14,6 +14,7 @@
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxUserInterface.h"
+#include "LandweaveFileSystemFixtures.h"
 #include "LandweaveTestSupport.h"
 #include "SdkTestXml.h"
 
@@ -24,6 +25,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -325,6 +327,30 @@ void ExpectError(const std::function<void()>& action, int code, const std::strin
         EXPECT_EQ(code, e.m_Code) << message;
         EXPECT_EQ(message, e.what());
         EXPECT_EQ("LandweaveLib", e.m_SourceLibrary);
+        EXPECT_EQ("LandweaveProject", e.m_SourceFile);
+    }
+}
+
+// As `ExpectError`, for a message that names a temporary file beside `target`, whose name has a
+// random part: `before` the file, the file up to that part, then `after` (the reason).
+void ExpectErrorNamingTemporary(const std::function<void()>& action, int code, const std::string& before,
+                                const std::string& target, const std::string& after)
+{
+    try
+    {
+        action();
+        ADD_FAILURE() << "no error; expected " << code << " " << before << "…" << after;
+    }
+    catch (const HxLandweaveLibException& e)
+    {
+        const std::string text = e.what();
+        const fs::path path(target);
+        const std::string start = before + (path.parent_path() / ("." + path.filename().string() + ".")).string();
+        const std::string end = ".tmp'" + after;
+        EXPECT_EQ(code, e.m_Code) << text;
+        EXPECT_EQ(0u, text.rfind(start, 0)) << text;
+        EXPECT_TRUE(text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+            << text;
         EXPECT_EQ("LandweaveProject", e.m_SourceFile);
     }
 }
@@ -795,7 +821,9 @@ TEST_F(HxLandweaveProjectTest, SavingIntoAFolderThatCannotBeWrittenFailsBeforeAn
     project.SetModified();
 
     const std::string target = m_Dir.File("missing/project.weaveproj");
-    ExpectError([&] { project.SaveFile(HxFileName(target)); }, 3, "Cannot create file '" + target + "'.");
+    // The temporary file that could not be made is named, with the reason.
+    ExpectErrorNamingTemporary([&] { project.SaveFile(HxFileName(target)); }, 3, "Cannot create file '", target,
+                               ": No such file or directory.");
     EXPECT_FALSE(fs::exists(m_Dir.Path() / "missing"));
     EXPECT_TRUE(calls->empty()) << "nothing else happened";
     EXPECT_EQ(HxFileName(m_Dir.File("project.weaveproj")), project.GetFileName());
@@ -808,10 +836,41 @@ TEST_F(HxLandweaveProjectTest, SavingIntoAFolderThatCannotBeWrittenFailsBeforeAn
         const fs::path locked = m_Dir.Path() / "locked";
         fs::create_directories(locked);
         fs::permissions(locked, fs::owner_read | fs::owner_exe);
-        ExpectError([&] { project.SaveFile(HxFileName((locked / "p.weaveproj").string())); }, 3,
-                    "Cannot create file '" + (locked / "p.weaveproj").string() + "'.");
+        ExpectErrorNamingTemporary([&] { project.SaveFile(HxFileName((locked / "p.weaveproj").string())); }, 3,
+                                   "Cannot create file '", (locked / "p.weaveproj").string(),
+                                   ": Permission denied.");
         fs::permissions(locked, fs::owner_all);
     }
+
+    // A project file that exists and may be written, in a folder where no new file can be made.
+    LandweaveTest::ReadOnlyFolder readOnly(m_Dir.Path());
+    const std::string stored = readOnly.File("p.weaveproj");
+    LandweaveTest::WriteTextFile(stored, "<old/>");
+    const int error = readOnly.Seal();
+    if (error == 0)
+        GTEST_SKIP() << "no read-only folder can be arranged: root without the right to mount";
+    ExpectErrorNamingTemporary([&] { project.SaveFile(HxFileName(stored)); }, 3, "Cannot create file '", stored,
+                               ": " + std::string(std::strerror(error)) + ".");
+    EXPECT_EQ("<old/>", LandweaveTest::ReadTextFile(stored));
+    EXPECT_TRUE(calls->empty()) << "nothing else happened";
+}
+
+// A full disk is found only when the project is written: the save fails with the reason and the
+// file that could not be made, and leaves no file.
+TEST_F(HxLandweaveProjectTest, SavingOntoAFullDiskSaysSo)
+{
+    auto calls = std::make_shared<Calls>();
+    HxLandweaveProject project(new RecordingEngine(), new RecordingUI(calls));
+    project.OpenFile(HxFileName(Write(kMinimal)));
+    project.SetModified();
+    LandweaveTest::FullFolder full(m_Dir.Path());
+    ASSERT_TRUE(full.Usable());
+    const std::string target = full.File("p.weaveproj");
+    ExpectErrorNamingTemporary([&] { project.SaveFile(HxFileName(target)); }, 1008,
+                               "Cannot write XML file. Cannot create file '", target, ": " + full.Reason() + ".");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(HxFileName(m_Dir.File("project.weaveproj")), project.GetFileName());
+    EXPECT_TRUE(project.IsModified());
 }
 
 TEST_F(HxLandweaveProjectTest, FailedSaveLeavesTheOldFileOrNoFileAndNoTemporaryFile)
@@ -836,7 +895,8 @@ TEST_F(HxLandweaveProjectTest, FailedSaveLeavesTheOldFileOrNoFileAndNoTemporaryF
     // 1008: the document cannot be written over the target (here a folder).
     fs::create_directories(m_Dir.Path() / "folder.weaveproj");
     ExpectError([&] { project.SaveFile(HxFileName(m_Dir.File("folder.weaveproj"))); }, 1008,
-                "Cannot write XML file.");
+                "Cannot write XML file. Cannot create file '" + m_Dir.File("folder.weaveproj") +
+                    "': Is a directory.");
     EXPECT_TRUE(fs::is_directory(m_Dir.Path() / "folder.weaveproj"));
     fs::remove(m_Dir.Path() / "folder.weaveproj");
     EXPECT_EQ(before, FilesIn(m_Dir.Path()));

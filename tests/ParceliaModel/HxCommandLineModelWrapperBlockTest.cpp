@@ -598,8 +598,12 @@ TEST(CopyDataFile, FailuresRaiseCodeSixAndLeaveTheDestination)
         catch (const HxException& error)
         {
             ExpectCode(error, 6);
-            EXPECT_EQ("Failed copying " + c.source.string() + " to " + c.destination.string(),
-                      std::string(error.what()));
+            // The copy's reason follows the names.
+            const std::string text = error.what();
+            EXPECT_EQ(0u, text.rfind("Failed copying " + c.source.string() + " to " + c.destination.string() + ": ",
+                                     0))
+                << text;
+            EXPECT_EQ('.', text.back()) << text;
         }
     }
     EXPECT_EQ("a result", ReadTextFile((dir.Path() / "results" / "map.asc").string()));

@@ -396,6 +396,7 @@ TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeI
         std::function<void(HxParceliaInputValues&)> change;
         std::string source, destination;
         std::vector<std::string> written, notWritten;
+        std::string reason;
     };
     const fs::path missing = maps.Path() / "missing.asc";
     const Case cases[] = {
@@ -404,13 +405,15 @@ TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeI
          missing.string(),
          "sc1gr1.fil.asc",
          {"allow.txt", "main.1", "demand.in1", "neighmat.txt", "alloc1.reg", "alloc2.reg", "sc1gr0.fil.asc"},
-         {"arearestr0.fil.asc", "lusmatrix.txt", "region.asc", "cov_all.0.asc"}},
+         {"arearestr0.fil.asc", "lusmatrix.txt", "region.asc", "cov_all.0.asc"},
+         ": cannot read file '" + missing.string() + "': No such file or directory."},
         {"initial map without file",
          [](HxParceliaInputValues& v) { v.InitialLandSystemMap = HxFileName(); },
          "no_file",
          "cov_all.0.asc",
          {"lusmatrix.txt", "lusconv.txt", "region.asc"},
-         {"cov_all.0.asc"}},
+         {"cov_all.0.asc"},
+         ""},
     };
     for (const Case& c : cases)
     {
@@ -425,7 +428,7 @@ TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeI
         catch (const HxLandweaveLibException& error)
         {
             EXPECT_EQ(6, error.m_Code) << c.what;
-            EXPECT_EQ("Failed copying " + c.source + " to " + (folder.Path() / c.destination).string(),
+            EXPECT_EQ("Failed copying " + c.source + " to " + (folder.Path() / c.destination).string() + c.reason,
                       std::string(error.what()))
                 << c.what;
         }
