@@ -110,15 +110,25 @@ void HxCommandHistory::AddObserver(HxCommandHistoryObserver* observer)
 
 namespace
 {
-// Every element named `name` from `element` down, in document order.
+// Every element named `name` from `element` down, in document order; the walk takes no call per
+// level of nesting, however deep the document.
 void CollectElements(const xercesc::DOMElement* element, const XMLCh* name,
                      std::vector<const xercesc::DOMElement*>& found)
 {
-    if (xercesc::XMLString::equals(element->getTagName(), name))
-        found.push_back(element);
-    for (const xercesc::DOMElement* child = element->getFirstElementChild(); child != nullptr;
-         child = child->getNextElementSibling())
-        CollectElements(child, name, found);
+    const xercesc::DOMElement* node = element;
+    while (node != nullptr)
+    {
+        if (xercesc::XMLString::equals(node->getTagName(), name))
+            found.push_back(node);
+        if (const xercesc::DOMElement* child = node->getFirstElementChild())
+        {
+            node = child;
+            continue;
+        }
+        while (node != element && node->getNextElementSibling() == nullptr)
+            node = static_cast<const xercesc::DOMElement*>(node->getParentNode());
+        node = node == element ? nullptr : node->getNextElementSibling();
+    }
 }
 } // namespace
 

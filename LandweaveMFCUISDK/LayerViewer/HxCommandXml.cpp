@@ -51,30 +51,36 @@ std::int32_t ParseInteger(const std::string& text)
 
 namespace
 {
+// The element after `element` in document order among `root` and its descendants; null after the
+// last. A walk by this takes no call per level of nesting, however deep the document.
+const xercesc::DOMElement* NextInDocumentOrder(const xercesc::DOMElement* element, const xercesc::DOMElement* root)
+{
+    if (const xercesc::DOMElement* child = element->getFirstElementChild())
+        return child;
+    for (; element != root; element = static_cast<const xercesc::DOMElement*>(element->getParentNode()))
+        if (const xercesc::DOMElement* sibling = element->getNextElementSibling())
+            return sibling;
+    return nullptr;
+}
+
 // Depth first in document order, without the node lists that the document would keep for each
 // search.
 const xercesc::DOMElement* FindDescendant(const xercesc::DOMElement* element, const XMLCh* name)
 {
-    for (const xercesc::DOMElement* child = element->getFirstElementChild(); child != nullptr;
-         child = child->getNextElementSibling())
-    {
-        if (xercesc::XMLString::equals(child->getTagName(), name))
-            return child;
-        if (const xercesc::DOMElement* found = FindDescendant(child, name))
-            return found;
-    }
+    for (const xercesc::DOMElement* node = NextInDocumentOrder(element, element); node != nullptr;
+         node = NextInDocumentOrder(node, element))
+        if (xercesc::XMLString::equals(node->getTagName(), name))
+            return node;
     return nullptr;
 }
+
 void CollectDescendants(const xercesc::DOMElement* element, const XMLCh* name,
                         std::vector<const xercesc::DOMElement*>& found)
 {
-    for (const xercesc::DOMElement* child = element->getFirstElementChild(); child != nullptr;
-         child = child->getNextElementSibling())
-    {
-        if (xercesc::XMLString::equals(child->getTagName(), name))
-            found.push_back(child);
-        CollectDescendants(child, name, found);
-    }
+    for (const xercesc::DOMElement* node = NextInDocumentOrder(element, element); node != nullptr;
+         node = NextInDocumentOrder(node, element))
+        if (xercesc::XMLString::equals(node->getTagName(), name))
+            found.push_back(node);
 }
 } // namespace
 

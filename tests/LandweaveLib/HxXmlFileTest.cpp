@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveFileSystemFixtures.h"
 #include "LandweaveTestSupport.h"
 #include "LoopbackListener.h"
 
@@ -11,6 +12,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -148,7 +151,9 @@ TEST_F(HxXmlFileTest, NothingIsWrittenForADocumentWithoutAFile)
     ASSERT_TRUE(unnamed.SaveFile(HxFileName(dir.File("named.xml"))));
     EXPECT_EQ("", unnamed.GetSaveError());
     EXPECT_FALSE(unnamed.SaveFile(HxFileName(dir.File("missing/named.xml"))));
-    EXPECT_EQ("Cannot create file '" + dir.File("missing/named.xml") + "'.", unnamed.GetSaveError());
+    const std::string saveError = unnamed.GetSaveError();
+    EXPECT_EQ(0u, saveError.rfind("Cannot create file '" + dir.File("missing/.named.xml."), 0)) << saveError;
+    EXPECT_EQ(".tmp': No such file or directory.", saveError.substr(saveError.size() - 33)) << saveError;
 }
 
 TEST_F(HxXmlFileTest, NamesWithPercentHashAndBlanksOpenAndSaveWhereTheyAre)
@@ -373,6 +378,123 @@ TEST_F(HxXmlFileTest, FailedSaveLeavesTheOldFileAndNoLeftovers)
     ASSERT_TRUE(file.SaveFile(HxFileName(old)));
     EXPECT_NE(std::string::npos, ReadTextFile(old).find("<root/>"));
     EXPECT_EQ(fs::owner_read | fs::owner_write | fs::group_read, fs::status(old).permissions());
+}
+
+// A save that fails for the file system says which file could not be made and the system's reason,
+// and leaves the old file and no temporary file.
+TEST_F(HxXmlFileTest, AFailedSaveNamesTheFileThatCouldNotBeMadeAndTheReason)
+{
+    HxXmlFile file;
+    ASSERT_TRUE(file.NewFile(HxFileName(dir.File("a.xml")), "root", ""));
+    // Starts with the file's name ('<folder>/.<name>.'), then a random part, then this.
+    const auto expectTemporary = [](const std::string& error, const std::string& target, const std::string& reason) {
+        const fs::path path(target);
+        const std::string start =
+            "Cannot create file '" + (path.parent_path() / ("." + path.filename().string() + ".")).string();
+        const std::string end = ".tmp': " + reason + ".";
+        EXPECT_EQ(0u, error.rfind(start, 0)) << error;
+        EXPECT_TRUE(error.size() > end.size() && error.compare(error.size() - end.size(), end.size(), end) == 0)
+            << error;
+    };
+    {
+        SCOPED_TRACE("full file system");
+        LandweaveTest::FullFolder full(dir.Path());
+        ASSERT_TRUE(full.Usable());
+        EXPECT_FALSE(file.SaveFile(HxFileName(full.File("a.xml"))));
+        expectTemporary(file.GetSaveError(), full.File("a.xml"), full.Reason());
+        EXPECT_FALSE(fs::exists(full.File("a.xml")));
+    }
+    {
+        SCOPED_TRACE("read-only folder");
+        LandweaveTest::ReadOnlyFolder readOnly(dir.Path());
+        WriteTextFile(readOnly.File("old.xml"), "<old/>");
+        const int error = readOnly.Seal();
+        if (error == 0)
+            GTEST_SKIP() << "no read-only folder can be arranged: root without the right to mount";
+        EXPECT_FALSE(file.SaveFile(HxFileName(readOnly.File("new.xml"))));
+        expectTemporary(file.GetSaveError(), readOnly.File("new.xml"), std::strerror(error));
+        EXPECT_FALSE(file.SaveFile(HxFileName(readOnly.File("old.xml"))));
+        if (error == EROFS)
+            EXPECT_EQ("Cannot create file '" + readOnly.File("old.xml") + "': " + std::strerror(EROFS) + ".",
+                      file.GetSaveError());
+        else
+            expectTemporary(file.GetSaveError(), readOnly.File("old.xml"), std::strerror(error));
+        EXPECT_EQ("<old/>", ReadTextFile(readOnly.File("old.xml")));
+        EXPECT_EQ(1u, FilesIn(readOnly.Path()));
+    }
+}
+
+namespace
+{
+// `depth` elements, each inside the one before.
+std::string Nested(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<e>";
+    text += "\t";
+    for (int i = 0; i < depth; ++i)
+        text += "</e>";
+    return text;
+}
+} // namespace
+
+// The parser refuses a document nested deeper than the limit as it reads it, quickly and with a
+// reason that names the file; one at the limit opens, and its walks reach the innermost element.
+TEST_F(HxXmlFileTest, ADocumentNestedDeeperThanTheLimitIsRefusedNamingTheFile)
+{
+    const int limit = LandweaveLib::IO::kMaximumXmlDepth;
+    const std::string atLimit = dir.File("at limit.xml");
+    WriteTextFile(atLimit, Nested(limit));
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(file.OpenFile(HxFileName(atLimit), &error)) << error;
+    int depth = 0;
+    const DOMElement* innermost = nullptr;
+    for (const DOMElement* e = file.GetRoot(); e != nullptr; e = e->getFirstElementChild())
+    {
+        ++depth;
+        innermost = e;
+    }
+    EXPECT_EQ(limit, depth);
+    EXPECT_EQ("  ", XmlDocument::Text(innermost)) << "the tab of the innermost element became spaces";
+    EXPECT_EQ(static_cast<XMLSize_t>(limit),
+              LandweaveLib::XML::SelectDOMElements({file.GetRoot()}, "e",
+                                                  LandweaveLib::XML::HxDOMSelectorPredicateEmpty())
+                      .size() +
+                  1);
+
+    // An empty element counts at its own level only; a level is counted again below a later sibling.
+    const std::string beside = Nested(limit - 1).insert((limit - 1) * 3, "<a/><b></b><c/>");
+    ASSERT_TRUE(OpenText(file, beside, &error)) << error;
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } tooDeep[] = {
+        {"one level more", Nested(limit + 1)},
+        {"an empty element one level more", Nested(limit).insert(limit * 3, "<x/>")},
+        {"below a later sibling", Nested(limit - 1).insert((limit - 1) * 3, "<a/><b></b><c><d/></c>")},
+        // Enough to crash a walk by recursion, or to keep the parser busy for minutes.
+        {"150,000 levels", Nested(150000)},
+    };
+    for (const auto& c : tooDeep)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("deep.xml");
+        WriteTextFile(path, c.text);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ("The XML file '" + path + "' nests elements deeper than " + std::to_string(limit) + " levels.",
+                  error);
+        EXPECT_EQ(nullptr, file.GetRoot());
+        EXPECT_FALSE(OpenText(file, c.text, &error));
+        EXPECT_EQ("The XML stream nests elements deeper than " + std::to_string(limit) + " levels.", error);
+    }
+
+    // The refusal leaves the parser sound for the next document.
+    ASSERT_TRUE(file.OpenFile(HxFileName(atLimit), &error)) << error;
 }
 
 TEST_F(HxXmlFileTest, SelectDomElementsFindsNestedMatchesInDocumentOrder)

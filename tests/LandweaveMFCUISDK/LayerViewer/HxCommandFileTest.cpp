@@ -243,6 +243,47 @@ TEST(HxCommandFile, RefusedFilesStoreNoGroupAndChangeNothing)
     }
 }
 
+// A command as deep as a file may nest loads; a file nested deeper is refused as it is read, with a
+// reason that names it, however deep it goes.
+TEST(HxCommandFile, ACommandAtTheDeepestLevelLoadsAndDeeperFilesAreRefused)
+{
+    CommandFileFixture f;
+    const auto nested = [](int levels, const std::string& inside) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "<a>";
+        text += inside;
+        for (int i = 0; i < levels; ++i)
+            text += "</a>";
+        return text;
+    };
+    // The root, the folders, the command and, deepest, its parts.
+    const int limit = LandweaveLib::IO::kMaximumXmlDepth;
+    ASSERT_TRUE(f.History().LoadCommandGroup(
+        f.layer.get(), f.Write(Document(nested(limit - 3, PenElement("1", "2", "5", "1"))))));
+    ASSERT_EQ(1u, f.History().GetCommandGroups().size());
+    ASSERT_EQ(1u, f.History().GetCommandGroups().front().GetCommands().size());
+    EXPECT_EQ(2, Pen(f.History().GetCommandGroups().front(), 0).GetCell().col);
+
+    for (const int levels : {limit - 2, 50000})
+    {
+        SCOPED_TRACE(levels);
+        const std::string path = f.Write(Document(nested(levels, PenElement("1", "2", "5", "1"))));
+        try
+        {
+            f.History().LoadCommandGroup(f.layer.get(), path);
+            ADD_FAILURE() << "loaded";
+        }
+        catch (const HxTextException& e)
+        {
+            EXPECT_EQ("Cannot load command file '" + path + "': The XML file '" + path +
+                          "' nests elements deeper than " + std::to_string(limit) + " levels.",
+                      std::string(e.what()));
+        }
+        EXPECT_EQ(1u, f.History().GetCommandGroups().size());
+    }
+}
+
 TEST(HxCommandFile, FilesThatDoNotParseOrReachOutsideAreRefusedWhole)
 {
     CommandFileFixture f;
