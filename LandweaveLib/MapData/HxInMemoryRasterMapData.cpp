@@ -62,10 +62,11 @@ template <class T> HxInMemoryRasterMapData<T>::HxInMemoryRasterMapData(const Fil
 
     GDALRasterBand& band = *dataset->GetRasterBand(1);
     // Without a scale or an offset GDAL answers 0 and 1, which select the plain copy.
-    const detail::HxScaleOffset scaleOffset{band.GetOffset(), band.GetScale()};
-    const bool scaled = scaleOffset.m_Offset != 0.0 || scaleOffset.m_Scale != 1.0;
+    const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
+    const bool scaled = detail::IsScaled(scaleOffset);
+    // A file's statistics are those of its raw values: scaled cells take their range from the cells.
     std::optional<detail::HxMinMaxTracker<T>> tracker;
-    if (!minMaxKnown)
+    if (!minMaxKnown || scaled)
         tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
 
     if (detail::ReadRasterBand(this->NRows(), this->NCols(), m_Cells.data(), band, tracker ? &*tracker : nullptr,

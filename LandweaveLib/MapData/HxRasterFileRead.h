@@ -71,12 +71,42 @@ template <class T> struct HxMinMaxTracker
     T m_MaxValue;
 };
 
-/// A band's linear transformation: a raw value v is stored as v × scale + offset, in double.
+/// A band's linear transformation: a raw value v is stored as v × scale + offset, in double. A raw
+/// value equal to the band's no-data value (`m_HasNoData`, `m_NoData`, as the file gives it) is no
+/// value to transform: it is stored as the no-data value, converted into the cell type as the
+/// map's own no-data value is.
 struct HxScaleOffset
 {
     double m_Offset = 0.0;
     double m_Scale = 1.0;
+    bool m_HasNoData = false;
+    double m_NoData = 0.0;
 };
+
+/// The band's offset and scale (GDAL answers 0 and 1 when the file has none) and its no-data value.
+inline HxScaleOffset BandScaleOffset(GDALRasterBand& band)
+{
+    HxScaleOffset scaleOffset;
+    scaleOffset.m_Offset = band.GetOffset();
+    scaleOffset.m_Scale = band.GetScale();
+    int hasNoData = 0;
+    scaleOffset.m_NoData = band.GetNoDataValue(&hasNoData);
+    scaleOffset.m_HasNoData = hasNoData != 0;
+    return scaleOffset;
+}
+
+/// Whether the band's values are transformed at all: exact comparisons with 0 and 1.
+inline bool IsScaled(const HxScaleOffset& scaleOffset)
+{
+    return scaleOffset.m_Offset != 0.0 || scaleOffset.m_Scale != 1.0;
+}
+
+/// Whether the raw band value `value` is the band's no-data value `noData`: equal as doubles, or
+/// both NaN.
+inline bool IsRawNoData(double value, double noData)
+{
+    return value == noData || (value != value && noData != noData);
+}
 
 /// The cells of in-memory data as a destination: blocks of consecutive rows of the contiguous
 /// row-major array, each about `kBlockBytes` long and a whole number of `rowMultiple` rows where
@@ -345,12 +375,21 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, const Hx
     }
     else
     {
-        for (std::size_t i = 0; i < count; ++i)
+        if constexpr (Scaled)
         {
-            if constexpr (Scaled)
-                cells[i] = ConvertCellValue<T>(static_cast<double>(values[i]) * scaleOffset.m_Scale +
-                                               scaleOffset.m_Offset);
-            else
+            const T noData = ConvertCellValue<T>(scaleOffset.m_NoData);
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const double raw = static_cast<double>(values[i]);
+                cells[i] = scaleOffset.m_HasNoData && IsRawNoData(raw, scaleOffset.m_NoData)
+                               ? noData
+                               : ConvertCellValue<T>(raw * scaleOffset.m_Scale + scaleOffset.m_Offset);
+            }
+        }
+        else
+        {
+            (void)scaleOffset;
+            for (std::size_t i = 0; i < count; ++i)
                 cells[i] = ConvertCellValue<T>(values[i]);
         }
         if constexpr (Tracked)

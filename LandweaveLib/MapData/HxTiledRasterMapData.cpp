@@ -73,13 +73,14 @@ void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
                                         const File::HxFileName& fileName)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
-    const detail::HxScaleOffset scaleOffset{band.GetOffset(), band.GetScale()};
-    const bool scaled = scaleOffset.m_Offset != 0.0 || scaleOffset.m_Scale != 1.0;
+    const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
+    const bool scaled = detail::IsScaled(scaleOffset);
     // A band of the cell type itself goes straight into the tiles, without a buffer; its range is
     // still taken from the cells as they arrive, so that a map has the same range in every storage.
     const bool direct = !scaled && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
+    // A file's statistics are those of its raw values: scaled cells take their range from the cells.
     std::optional<detail::HxMinMaxTracker<T>> tracker;
-    if (!minMaxKnown)
+    if (!minMaxKnown || scaled)
         tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
     // No tile is mapped yet: the cells go to the file through a buffer, so the read pays for no
     // view, no first-write fault in one and no unmapping when the map goes.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -574,17 +575,67 @@ TEST_F(RasterFileTest, ScaleAndOffsetApplyToCellsOnly)
     fixture.statistics = std::make_pair(20.0, 100.0);
     HxRasterMap<float> stats(HxFileName(MakeGeoTiff(dir.File("stats.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(10.0f, stats(0, 0));
-    EXPECT_EQ(20.0f, stats.GetMinValue()) << "statistics are not scaled";
-    EXPECT_EQ(100.0f, stats.GetMaxValue());
+    EXPECT_EQ(static_cast<float>(20 * 0.1), stats.GetMinValue())
+        << "the file's statistics are of its raw values: the range is taken over the scaled cells";
+    EXPECT_EQ(10.0f, stats.GetMaxValue());
 
     fixture.statistics.reset();
     fixture.noData = -9999;
     fixture.values = {-9999, 20, 30, 40, 50, 60};
     HxRasterMap<float> noData(HxFileName(MakeGeoTiff(dir.File("nodata.tif"), fixture)), false, EInMemory);
     EXPECT_EQ(-9999.0f, noData.GetNoDataValue()) << "the no-data value is not scaled";
-    EXPECT_EQ(static_cast<float>(-9999 * 0.1), noData(0, 0)) << "its cells are";
-    EXPECT_EQ(static_cast<float>(-9999 * 0.1), noData.GetMinValue());
+    EXPECT_EQ(-9999.0f, noData(0, 0)) << "nor are its cells";
+    EXPECT_EQ(static_cast<float>(20 * 0.1), noData.GetMinValue());
     EXPECT_EQ(6.0f, noData.GetMaxValue());
+}
+
+// A band with a scale and an offset, and cells holding its no-data value, as GDAL's own tool makes it
+// (satellite products carry such bands with fill values): in every storage and cell type a cell that
+// held the no-data value still holds it, the others are scaled, and the range is that of the scaled
+// cells, also where the file carries statistics of its raw values.
+TEST_F(RasterFileTest, NoDataCellsOfAScaledBandStayNoData)
+{
+    if (std::system("gdal_translate --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gdal_translate is not installed";
+    BandSpec fixture;
+    fixture.type = GDT_Int16;
+    fixture.values = {-32768, 10, -20, 30, -32768, 40};
+    fixture.noData = -32768;
+    const std::string raw = MakeGeoTiff(dir.File("raw.tif"), fixture);
+    const struct
+    {
+        const char* what;
+        std::string options;
+    } files[] = {{"without statistics", ""}, {"with statistics of the raw values", "-stats "}};
+    for (const auto& file : files)
+    {
+        const std::string scaled = dir.File("scaled.tif");
+        const std::string command = "gdal_translate -q " + file.options + "-a_scale 0.5 -a_offset 100 '" + raw +
+                                    "' '" + scaled + "'";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        for (const auto type : {EInMemory, LandweaveLib::MapData::ETiled})
+        {
+            SCOPED_TRACE(std::string(file.what) + (type == EInMemory ? ", in memory" : ", tiled"));
+            HxRasterMap<short> shorts(HxFileName(scaled), true, type);
+            ASSERT_TRUE(shorts.HasNoDataValue());
+            EXPECT_EQ(-32768, shorts.GetNoDataValue());
+            const std::vector<short> expected = {-32768, 105, 90, 115, -32768, 120};
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(expected[i], shorts(i / 3, i % 3)) << i;
+            EXPECT_EQ(90, shorts.GetMinValue());
+            EXPECT_EQ(120, shorts.GetMaxValue());
+
+            HxRasterMap<double> doubles(HxFileName(scaled), true, type);
+            EXPECT_EQ(-32768.0, doubles.GetNoDataValue());
+            EXPECT_EQ(-32768.0, doubles(0, 0));
+            EXPECT_EQ(105.0, doubles(0, 1));
+            EXPECT_EQ(-32768.0, doubles(1, 1));
+            EXPECT_EQ(90.0, doubles.GetMinValue());
+            EXPECT_EQ(120.0, doubles.GetMaxValue());
+        }
+        boost::filesystem::remove(scaled);
+        boost::filesystem::remove(scaled + ".aux.xml");
+    }
 }
 
 TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
