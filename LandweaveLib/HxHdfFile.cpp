@@ -7,8 +7,11 @@
 #include "LandweaveLib/HxCsvFile.h"
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "port/HxChildStream.h"
 #include "port/HxFileAccess.h"
+#include "port/HxProcessPaths.h"
+#include "port/HxSystemError.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast.hpp>
@@ -20,6 +23,8 @@
 #include <cstring>
 #include <mutex>
 #include <type_traits>
+
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -54,10 +59,32 @@ HdfReader::HxSettings g_ReaderSettings;
 HdfReader::HxSettings ReaderSettings()
 {
     std::lock_guard<std::mutex> lock(g_ReaderMutex);
-    HdfReader::HxSettings settings = g_ReaderSettings;
-    if (settings.program.empty())
-        settings.program = (fs::path(StdAppExecutableDir()) / Stream::ProgramName).string();
-    return settings;
+    return g_ReaderSettings;
+}
+
+/// The reader program of an installation: beside the library's own file, which a program that
+/// links the library from anywhere finds, then beside the running executable. Empty, with the
+/// places looked at in `places`, when neither holds it.
+std::string FindReaderProgram(std::string& places)
+{
+    std::vector<fs::path> folders;
+    for (const std::string& file : {Port::LibraryPath(), Port::ExecutablePath()})
+        if (!file.empty())
+        {
+            const fs::path folder = fs::path(file).parent_path();
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(folder);
+        }
+    places.clear();
+    for (const fs::path& folder : folders)
+    {
+        const fs::path program = folder / Stream::ProgramName;
+        boost::system::error_code error;
+        if (fs::is_regular_file(program, error) && ::access(program.c_str(), X_OK) == 0)
+            return program.string();
+        places += (places.empty() ? "'" : " or '") + folder.string() + "'";
+    }
+    return std::string();
 }
 
 // The reader program's answer for `file`, read by `read` from its output. A reader that cannot be
@@ -73,8 +100,21 @@ public:
 
     template <class F> bool Run(const std::vector<std::string>& arguments, F read)
     {
-        if (!m_Child.Start(m_Settings.program, arguments))
-            return Fail("its reader " + m_Settings.program + " cannot be started");
+        std::string program = m_Settings.program;
+        if (program.empty())
+        {
+            std::string places;
+            program = FindReaderProgram(places);
+            if (program.empty())
+                return FailToStart("its reader " + std::string(Stream::ProgramName) + " is not in " +
+                                   (places.empty() ? std::string("the program's folder") : places));
+        }
+        if (!m_Child.Start(program, arguments))
+        {
+            const std::string reason = Port::SystemErrorText(errno);
+            return FailToStart("its reader " + program + " cannot be started" +
+                               (reason.empty() ? std::string() : ": " + reason));
+        }
         // A well-formed answer is followed by the end of the output and a clean exit.
         const bool answered = read(m_Child) && m_Child.AtEnd();
         const std::string ending = m_Child.Finish();
@@ -92,6 +132,16 @@ private:
     bool Fail(const std::string& reason)
     {
         OutputDebugText("Cannot read the HDF5 file " + m_File + ": " + reason);
+        return false;
+    }
+
+    /// A reader that is missing or cannot run fails every load alike: an installation to repair,
+    /// which the user is told of.
+    bool FailToStart(const std::string& reason)
+    {
+        Fail(reason);
+        UI::ShowMessageBox("Cannot read the HDF5 file '" + m_File + "': " + reason + ".", std::string(),
+                           UI::MB_OK | UI::MB_ICONERROR);
         return false;
     }
 

@@ -7,10 +7,11 @@ namespace LandweaveLib::IO::HdfReader
 {
 
 /// How the array classes read HDF5 files: through the program (landweave-hdf-read) found beside the
-/// running executable, which must write something within the silence limit.
+/// library's own file or else beside the running executable, which must write something within the
+/// silence limit.
 struct HxSettings
 {
-    /// Empty: the program beside the running executable.
+    /// Empty: the program beside the library's file, or else beside the running executable.
     std::string program;
     std::chrono::milliseconds silenceLimit{std::chrono::minutes(2)};
 };

@@ -39,7 +39,10 @@ HxChildStream::~HxChildStream()
 bool HxChildStream::Start(const std::string& program, const std::vector<std::string>& arguments)
 {
     if (!m_Reaped || m_Output >= 0)
+    {
+        errno = EBUSY;
         return false;
+    }
     int output[2] = {-1, -1};
     if (::pipe2(output, O_CLOEXEC) != 0)
         return false;
@@ -48,12 +51,14 @@ bool HxChildStream::Start(const std::string& program, const std::vector<std::str
     if (input >= 0)
         processId = PrepAndLaunchRedirectedChild(program, arguments, boost::filesystem::path(), output[1],
                                                  input, STDERR_FILENO);
+    const int error = errno;
     CloseDescriptor(input);
     // With the child's copy the only write end left, the output ends when the child has gone.
     CloseDescriptor(output[1]);
     if (processId <= 0)
     {
         CloseDescriptor(output[0]);
+        errno = error;
         return false;
     }
     m_Output = output[0];

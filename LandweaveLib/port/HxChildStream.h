@@ -23,8 +23,9 @@ public:
     explicit HxChildStream(std::chrono::milliseconds silenceLimit);
     ~HxChildStream() override;
 
-    /// Starts `program` (a path) with `arguments`; false when it cannot be started.
-    bool Start(const std::string& program, const std::vector<std::string>& arguments);
+    /// Starts `program` (a path) with `arguments`; false, with errno saying why, when it cannot be
+    /// started.
+    [[nodiscard]] bool Start(const std::string& program, const std::vector<std::string>& arguments);
     /// Reads exactly `size` bytes; false when the output ends before, the child stays silent for the
     /// limit (it is killed then) or the pipe fails.
     bool Read(void* buffer, std::size_t size);

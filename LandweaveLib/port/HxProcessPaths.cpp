@@ -1,5 +1,8 @@
 #include "HxProcessPaths.h"
 
+#include <boost/filesystem/operations.hpp>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +24,16 @@ std::string ExecutablePath()
             return std::string(buffer.data(), static_cast<std::size_t>(n));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string LibraryPath()
+{
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void*>(&LibraryPath), &info) == 0 || info.dli_fname == nullptr ||
+        *info.dli_fname == '\0')
+        return std::string();
+    // The loader keeps the name it was given, which is relative only when it was so given.
+    return boost::filesystem::absolute(info.dli_fname).string();
 }
 
 bool IsPrivateRegularFile(const std::string& path)

@@ -36,11 +36,16 @@ using HdfSize = unsigned long long;
 /// it). An object belongs to one thread.
 ///
 /// Loads and the static `GetNDimensions` read the file in a process of their own, the program
-/// landweave-hdf-read beside the running executable, since the HDF5 library can crash on a damaged
-/// file. A reader that cannot be started, ends by a signal or with another exit code than 0, writes
-/// nothing for two minutes or answers malformed makes the read fail as a damaged file does, and a
-/// line of debugger output (LandweaveLib/HxDebugOutput.h) names the file and the reason. Stores, and
-/// the metadata operations on identifiers the caller opened, use the library in this process.
+/// landweave-hdf-read, since the HDF5 library can crash on a damaged file. The program is looked for
+/// beside the file that holds this library's code, then beside the running executable, so that any
+/// program linking the library finds the reader installed with it. A reader that cannot be started,
+/// ends by a signal or with another exit code than 0, writes nothing for two minutes or answers
+/// malformed makes the read fail as a damaged file does, and a line of debugger output
+/// (LandweaveLib/HxDebugOutput.h) names the file and the reason; a reader that cannot be found or
+/// started is also shown to the user (LandweaveLib/HxMessageBox.h): "Cannot read the HDF5 file
+/// '<file>': its reader landweave-hdf-read is not in '<folder>' or '<folder>'." or "… its reader
+/// <path> cannot be started: <the system's reason>.". Stores, and the metadata operations on
+/// identifiers the caller opened, use the library in this process.
 class HxHdfFileBase
 {
 public:

@@ -132,7 +132,9 @@ TEST(HxHdfReader, AReaderThatFailsOrAnswersMalformedFailsTheLoadKeepingTheArray)
     }
 }
 
-TEST(HxHdfReader, AReaderThatCannotBeStartedFailsTheLoadNamingTheFile)
+// A reader that cannot run fails every load alike: the user is told, with the reader's name and
+// the system's reason.
+TEST(HxHdfReader, AReaderThatCannotBeStartedFailsTheLoadNamingTheFileAndTheReader)
 {
     TempDir dir;
     const std::string file = dir.File("a.h5");
@@ -140,14 +142,34 @@ TEST(HxHdfReader, AReaderThatCannotBeStartedFailsTheLoadNamingTheFile)
     array.SetFileName(HxFileName(file));
     ASSERT_TRUE(array.Store());
 
-    const std::string missing = dir.File("no-such-reader");
-    ReaderSettings settings({missing, std::chrono::seconds(10)});
-    DebugOutputCapture capture;
-    array.Get().clear();
-    EXPECT_FALSE(array.Load("data"));
-    EXPECT_TRUE(array.Get().empty());
-    EXPECT_EQ(-1, HxHdfFileBase::GetNDimensions(fs::path(file)));
-    EXPECT_EQ(2u, Reports(capture.Lines(), file, "its reader " + missing + " cannot be started"));
+    const std::string notExecutable = dir.File("not-executable");
+    LandweaveTest::WriteTextFile(notExecutable, "#!/bin/sh\n");
+    fs::permissions(notExecutable, fs::owner_read | fs::owner_write);
+    const struct
+    {
+        std::string reader;
+        std::string reason;
+    } cases[] = {
+        {dir.File("no-such-reader"), "No such file or directory"},
+        // Root may run any file with an execute bit, but not one without.
+        {notExecutable, "Permission denied"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reader);
+        ReaderSettings settings({c.reader, std::chrono::seconds(10)});
+        DebugOutputCapture capture;
+        LandweaveTest::ScriptedMessageBoxes boxes;
+        array.Get().clear();
+        EXPECT_FALSE(array.Load("data"));
+        EXPECT_TRUE(array.Get().empty());
+        EXPECT_EQ(-1, HxHdfFileBase::GetNDimensions(fs::path(file)));
+        const std::string reason = "its reader " + c.reader + " cannot be started: " + c.reason;
+        EXPECT_EQ(2u, Reports(capture.Lines(), file, reason));
+        ASSERT_EQ(2u, boxes.boxes.size());
+        for (const auto& box : boxes.boxes)
+            EXPECT_EQ("Cannot read the HDF5 file '" + file + "': " + reason + ".", box.text);
+    }
 }
 
 TEST(HxHdfReader, ThreadsLoadAtTheSameTime)
