@@ -1,6 +1,7 @@
 #include "port/HxThreadPort.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -18,9 +19,28 @@ long CurrentThreadId()
     return static_cast<long>(gettid());
 }
 
+namespace
+{
+/// The nice value the process was started with, read once as the library is loaded: the
+/// priorities of its threads are steps from it, whatever one thread's priority is later.
+int ReadProcessNice()
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    return errno == 0 ? nice : 0;
+}
+
+const int g_ProcessNice = ReadProcessNice();
+} // namespace
+
+int ProcessNice()
+{
+    return g_ProcessNice;
+}
+
 int NiceForPriority(int priority)
 {
-    return std::clamp(-5 * priority, -20, 19);
+    return std::clamp(g_ProcessNice - 5 * priority, -20, 19);
 }
 
 bool SetThreadPriority(long tid, int priority)

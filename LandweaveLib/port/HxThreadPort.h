@@ -11,8 +11,13 @@ namespace LandweaveLib::Thread::Port
 /// The calling thread's kernel id.
 long CurrentThreadId();
 
+/// The nice value of the process: that of its first thread when the library was loaded.
+int ProcessNice();
+
 /// The nice value that stands for a thread priority of the Windows scale (-15 idle … 15 time
-/// critical; 0 normal): five nice steps per priority step, clamped to the nice range.
+/// critical; 0 normal): five nice steps per priority step from the process's own nice value
+/// (`ProcessNice`), so that "normal" is the process's value under `nice` too, clamped to the nice
+/// range.
 int NiceForPriority(int priority);
 
 /// Sets the nice value for `priority` on the thread `tid`; false when the system refuses (raising
