@@ -47,6 +47,7 @@ bool HxCsvFile::Load()
         return false;
     }
     m_Mode = Mode::Reading;
+    SkipByteOrderMark();
     if (m_HasHeader)
     {
         std::string header;
@@ -66,6 +67,30 @@ bool HxCsvFile::CanRead()
     {
         // The file buffer reports a failed read by an exception.
         return false;
+    }
+}
+
+void HxCsvFile::SkipByteOrderMark()
+{
+    // Spreadsheet programs start the UTF-8 files they save with the mark EF BB BF, which is no part
+    // of the first field. Anything else at the start is put back.
+    static const char mark[] = "\xEF\xBB\xBF";
+    std::streambuf* buffer = m_Stream.rdbuf();
+    try
+    {
+        std::size_t matched = 0;
+        while (matched < 3 && buffer->sgetc() == static_cast<unsigned char>(mark[matched]))
+        {
+            buffer->sbumpc();
+            ++matched;
+        }
+        if (matched > 0 && matched < 3 && buffer->pubseekpos(0, std::ios::in) != std::streampos(0))
+            m_Stream.setstate(std::ios_base::badbit);
+    }
+    catch (const std::exception&)
+    {
+        // A read error ends the data, as in `ReadLine`.
+        m_Stream.setstate(std::ios_base::badbit);
     }
 }
 

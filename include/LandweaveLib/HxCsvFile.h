@@ -39,8 +39,8 @@ public:
     void SetTrimFields(bool trimFields) { m_TrimFields = trimFields; }
     bool GetTrimFields() const { return m_TrimFields; }
 
-    /// Opens the file for reading and skips the header; false when it cannot be opened or read (a
-    /// folder). Files that may only be read load as well. A read error later on ends the data like
+    /// Opens the file for reading and skips a UTF-8 byte-order mark at its start and the header;
+    /// false when it cannot be opened or read (a folder). Files that may only be read load as well. A read error later on ends the data like
     /// the end of the file: no reading function throws.
     bool Load();
     /// Reads the next line into the current record and answers it: no value at the end of the data or
@@ -71,6 +71,8 @@ private:
     };
 
     bool CanRead();
+    /// Skips a UTF-8 byte-order mark at the start of the file.
+    void SkipByteOrderMark();
     bool ReadLine(std::string& line);
 
     std::fstream m_Stream;

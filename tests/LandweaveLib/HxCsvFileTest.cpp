@@ -49,6 +49,12 @@ TEST(HxCsvFile, SplitsLinesIntoFields)
         {"CR line ends", "a,b\rc\r", ",", false, {{"a", "b"}, {"c"}}},
         {"tab separated", "1\t2\t3\n", "\t", false, {{"1", "2", "3"}}},
         {"empty file", "", ",", false, {}},
+        // Spreadsheet programs start UTF-8 files with a byte-order mark, which is no part of a field.
+        {"byte-order mark", "\xEF\xBB\xBF" "1.5,2\n3,4\n", ",", false, {{"1.5", "2"}, {"3", "4"}}},
+        {"byte-order mark alone", "\xEF\xBB\xBF", ",", false, {}},
+        {"byte-order mark before a line end", "\xEF\xBB\xBF\r\nx", ",", false, {{""}, {"x"}}},
+        {"start of a mark only", "\xEF\xBB" "1,2\n", ",", false, {{"\xEF\xBB" "1", "2"}}},
+        {"mark after the start", "a\n\xEF\xBB\xBF" "b\n", ",", false, {{"a"}, {"\xEF\xBB\xBF" "b"}}},
     };
     TempDir dir;
     for (const auto& c : cases)
@@ -85,6 +91,16 @@ TEST(HxCsvFile, HeaderIsSkippedByLoadResetAndCount)
 
     csv.SetHasHeader(false);
     EXPECT_EQ(3u, csv.GetRecordCount());
+
+    // A byte-order mark before the header goes with it.
+    WriteTextFile(dir.File("h.csv"), "\xEF\xBB\xBFname,value\nx,1\n");
+    csv.SetHasHeader(false);
+    ASSERT_TRUE(csv.Load());
+    EXPECT_EQ((Rows{{"name", "value"}, {"x", "1"}}), ReadAll(csv));
+    csv.SetHasHeader(true);
+    csv.Reset();
+    EXPECT_EQ((Rows{{"x", "1"}}), ReadAll(csv));
+    EXPECT_EQ(1u, csv.GetRecordCount());
 }
 
 TEST(HxCsvFile, FileThatCannotBeOpenedReadsNothing)
