@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -353,10 +354,12 @@ TEST(HxSingleProcessorQueue, PriorityIsBestEffortAndOnlyForARunningWorker)
     queue.Stop(true);
     queue.Start();
     queue.SetPriority(HxSingleProcessorQueue::EBelowNormal);
-    EXPECT_EQ(own + 5, workerNice(queue));
+    // Five steps below the process's own value, as far as the nice range reaches.
+    const int below = std::min(own + 5, 19);
+    EXPECT_EQ(below, workerNice(queue));
     queue.SetPriority(7);
     const int normal = workerNice(queue);
-    EXPECT_TRUE(normal == own || normal == own + 5) << normal;
+    EXPECT_TRUE(normal == own || normal == below) << normal;
 
     // A new worker starts at the priority of the thread that starts it.
     queue.Stop(true);
