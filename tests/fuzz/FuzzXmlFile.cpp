@@ -12,15 +12,16 @@ using LandweaveLib::IO::HxXmlFile;
 
 namespace
 {
-void Walk(const xercesc::DOMNode* node, int depth)
+// Every node below `node`, by recursion as the system's readers walk: the parser's limit on nesting
+// is the walk's only bound.
+void Walk(const xercesc::DOMNode* node)
 {
-    for (const xercesc::DOMNode* child = node->getFirstChild(); child != nullptr && depth < 200;
-         child = child->getNextSibling())
+    for (const xercesc::DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
     {
         HxLocalString(child->getNodeName()).GetLocalFormAsStlString();
         if (child->getNodeValue() != nullptr)
             HxLocalString(child->getNodeValue()).GetLocalFormAsStlString();
-        Walk(child, depth + 1);
+        Walk(child);
     }
 }
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.GetFileName();
     if (xercesc::DOMElement* root = file.GetRoot())
     {
-        Walk(root, 0);
+        Walk(root);
         LandweaveLib::XML::SelectDOMElements({root}, "elem", Any());
         LandweaveLib::File::GetDocumentFolder(root);
     }
