@@ -287,9 +287,11 @@ std::vector<uint8_t> WriteGif(const GifAnimation& animation)
     return out;
 }
 
-void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out)
+void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out, std::vector<size_t>* frameStarts)
 {
     out.clear();
+    if (frameStarts != nullptr)
+        frameStarts->clear();
     size_t bytes = 1024;
     for (const GifFrame& frame : animation.frames)
         bytes += frame.data.size() + frame.localColours.size() * 3 + 32;
@@ -329,31 +331,37 @@ void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out)
 
     for (const GifFrame& frame : animation.frames)
     {
-        if (frame.hasControl)
-        {
-            out.push_back(0x21);
-            out.push_back(0xF9);
-            out.push_back(4);
-            out.push_back(
-                static_cast<uint8_t>(((frame.disposal & 7) << 2) | (frame.transparent >= 0 ? 1 : 0)));
-            PutWord(out, frame.delay);
-            out.push_back(static_cast<uint8_t>(frame.transparent >= 0 ? frame.transparent : 0));
-            out.push_back(0);
-        }
-        out.push_back(0x2C);
-        PutWord(out, frame.left);
-        PutWord(out, frame.top);
-        PutWord(out, frame.width);
-        PutWord(out, frame.height);
-        size_t localPadded = 0;
-        uint8_t flags = frame.interlaced ? 0x40 : 0;
-        if (!frame.localColours.empty())
-            flags |= 0x80 | TableSizeField(frame.localColours.size(), localPadded);
-        out.push_back(flags);
-        PutColours(out, frame.localColours, localPadded);
-        out.insert(out.end(), frame.data.begin(), frame.data.end());
+        if (frameStarts != nullptr)
+            frameStarts->push_back(out.size());
+        AppendGifFrame(frame, out);
     }
-    out.push_back(0x3B);
+    out.push_back(kGifTrailer);
+}
+
+void AppendGifFrame(const GifFrame& frame, std::vector<uint8_t>& out)
+{
+    if (frame.hasControl)
+    {
+        out.push_back(0x21);
+        out.push_back(0xF9);
+        out.push_back(4);
+        out.push_back(static_cast<uint8_t>(((frame.disposal & 7) << 2) | (frame.transparent >= 0 ? 1 : 0)));
+        PutWord(out, frame.delay);
+        out.push_back(static_cast<uint8_t>(frame.transparent >= 0 ? frame.transparent : 0));
+        out.push_back(0);
+    }
+    out.push_back(0x2C);
+    PutWord(out, frame.left);
+    PutWord(out, frame.top);
+    PutWord(out, frame.width);
+    PutWord(out, frame.height);
+    size_t localPadded = 0;
+    uint8_t flags = frame.interlaced ? 0x40 : 0;
+    if (!frame.localColours.empty())
+        flags |= 0x80 | TableSizeField(frame.localColours.size(), localPadded);
+    out.push_back(flags);
+    PutColours(out, frame.localColours, localPadded);
+    out.insert(out.end(), frame.data.begin(), frame.data.end());
 }
 
 GifFrame EncodeFrame(const std::vector<uint8_t>& indices, int width, int height, size_t colourCount)
