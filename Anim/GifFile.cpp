@@ -1,7 +1,11 @@
 #include "Anim/GifCodec.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AnimGif
 {
@@ -267,17 +271,30 @@ bool ReadGif(const uint8_t* data, size_t size, GifAnimation& animation, GifCheck
 bool ReadGifFile(const std::string& path, GifAnimation& animation, GifCheck check)
 {
     animation = GifAnimation();
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    // Only a regular file: a folder opens as a stream whose size reads as the largest offset.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-        return false;
-    return ReadGif(bytes.data(), bytes.size(), animation, check);
+    struct stat status;
+    std::vector<uint8_t> bytes;
+    bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (read)
+    {
+        bytes.resize(static_cast<size_t>(status.st_size));
+        size_t done = 0;
+        while (read && done < bytes.size())
+        {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                read = false;
+            else
+                done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return read && ReadGif(bytes.data(), bytes.size(), animation, check);
 }
 
 std::vector<uint8_t> WriteGif(const GifAnimation& animation)
