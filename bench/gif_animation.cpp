@@ -213,6 +213,9 @@ int main(int argc, char** argv)
                 giflibSize, sizeRatio, sizeRatio <= 1.02 ? "met" : "MISSED");
     std::printf("append frame     1st  %8.3f ms  60th   %8.3f ms  ratio %5.2f (goal <= 1.2: %s)\n",
                 firstAppend * 1e3, lastAppend * 1e3, appendRatio, appendRatio <= 1.2 ? "met" : "MISSED");
+    std::printf("append times     1st to 3rd %.3f %.3f %.3f ms, 58th to 60th %.3f %.3f %.3f ms\n", appends[0] * 1e3,
+                appends[1] * 1e3, appends[2] * 1e3, appends[kFrames - 3] * 1e3, appends[kFrames - 2] * 1e3,
+                appends[kFrames - 1] * 1e3);
     std::printf("giflib reads our file: %d frames, delays and disposal %s\n", frames,
                 readBack && frames == kFrames ? "as written" : "WRONG");
     const long gifsicle =
