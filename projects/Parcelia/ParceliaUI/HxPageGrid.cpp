@@ -43,6 +43,7 @@ void FillPageGrid(HxBCGPGridCtrl& grid, const HxPageTable& table, HxUIManager* m
     {
         grid.SetColLabelValue(static_cast<int>(c), wxString::FromUTF8(table.columns[c].header));
         grid.SetColSize(static_cast<int>(c), table.columns[c].width);
+        grid.SetColumnRange(static_cast<int>(c), table.columns[c].range);
     }
     grid.AppendRows(static_cast<int>(table.rows.size()));
     const wxColour highlight = ToWxColour(GetHighlightColour(manager));

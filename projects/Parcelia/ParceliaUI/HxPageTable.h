@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Parcelia
@@ -71,8 +72,15 @@ struct HxPageCell
 
 struct HxPageColumn
 {
+    HxPageColumn(std::string text = std::string(), int pixels = 100, HxGridRange numbers = HxGridRange())
+        : header(std::move(text)), width(pixels), range(numbers)
+    {
+    }
+
     std::string header;
-    int width = 100;
+    int width;
+    /// The numbers its editable cells take.
+    HxGridRange range;
 };
 
 /// A page's grid as its presenter builds it without windows: columns, rows of cells (one per column,
