@@ -26,6 +26,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -101,6 +102,20 @@ struct SamplingProject
     HxSamplingDialog* page = nullptr;
 };
 
+/// Clicks the middle of cell (`row`, `col`) of `grid` with the mouse, as the user does.
+void ClickCell(wxFrame& frame, wxGrid& grid, int row, int col)
+{
+    frame.Raise();
+    grid.MakeCellVisible(row, col);
+    Settle();
+    const wxRect cell = grid.CellToRect(row, col);
+    const wxPoint middle = grid.CalcScrolledPosition(cell.GetPosition() + cell.GetSize() / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(grid.GetGridWindow()->ClientToScreen(middle));
+    mouse.MouseClick();
+    Settle();
+}
+
 } // namespace
 
 TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
@@ -120,6 +135,26 @@ TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
     EXPECT_EQ(project.Status().GetLabel(), "No sample taken yet");
     EXPECT_EQ(project.Status().GetForegroundColour(), wxColour(255, 128, 128));
     EXPECT_FALSE(page.FindWindow(HxSamplingDialog::IDC_SAVE_SAMPLE)->IsEnabled());
+
+    // One click on a box turns it over, and the layer's choice with it, also on a row that is not
+    // the current one.
+    struct Click
+    {
+        int row;
+        bool first, second;
+    };
+    for (const Click& click : {Click{1, false, true}, Click{0, true, true}, Click{1, true, false},
+                               Click{1, true, true}, Click{0, false, true}})
+    {
+        ClickCell(*project.frame, grid, click.row, 0);
+        EXPECT_EQ(grid.GetItemValue(0, 0), Parcelia::HxGridValue(click.first)) << click.row;
+        EXPECT_EQ(grid.GetItemValue(1, 0), Parcelia::HxGridValue(click.second)) << click.row;
+        EXPECT_EQ(page.GetSampling().IsLayerChecked(0), click.first) << click.row;
+        EXPECT_EQ(page.GetSampling().IsLayerChecked(1), click.second) << click.row;
+    }
+    ClickCell(*project.frame, grid, 0, 1); // a name: nothing to turn over
+    EXPECT_FALSE(page.GetSampling().IsLayerChecked(0));
+    EXPECT_TRUE(page.GetSampling().IsLayerChecked(1));
 
     // Checking both layers in the grid chooses them for the sample.
     for (int row = 0; row < 2; ++row)
