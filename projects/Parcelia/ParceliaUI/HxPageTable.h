@@ -88,7 +88,8 @@ struct HxPageColumn
 struct HxPageTable
 {
     std::vector<HxPageColumn> columns;
-    /// Row headers are shown, `rowHeaderWidth` wide, with `rowHeaderTexts`.
+    /// Row headers are shown with `rowHeaderTexts`, `rowHeaderWidth` wide or wider where a text needs
+    /// it (`FillPageGrid`).
     bool rowHeaders = false;
     int rowHeaderWidth = 150;
     std::vector<std::string> rowHeaderTexts;
