@@ -173,6 +173,12 @@ TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
     EXPECT_EQ(project.Status().GetForegroundColour(), wxColour(76, 216, 76));
     EXPECT_TRUE(page.FindWindow(HxSamplingDialog::IDC_SAVE_SAMPLE)->IsEnabled());
 
+    // The files read back as the maps hold their cells: the land use as it is, the layers (single
+    // precision reals in their files) as such.
+    using Parcelia::HxSampleValueType;
+    EXPECT_EQ(project.manager.m_CurrentSampleTypes,
+              (std::vector<HxSampleValueType>{HxSampleValueType::Double, HxSampleValueType::Float,
+                                              HxSampleValueType::Float}));
     boxes.ChooseFile(project.folder.File("saved.csv"));
     project.Press(HxSamplingDialog::IDC_SAVE_SAMPLE);
     for (int k = 0; k < 3; ++k)
@@ -182,8 +188,11 @@ TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
         const auto& set = project.manager.m_CurrentSample[k];
         ASSERT_EQ(rows.size(), set[0].size()) << k;
         for (std::size_t r = 0; r < rows.size(); ++r)
-            for (std::size_t c = 0; c < 3; ++c)
-                EXPECT_EQ(rows[r][c], set[c][r]) << k;
+        {
+            EXPECT_EQ(rows[r][0], set[0][r]) << k;
+            for (std::size_t c = 1; c < 3; ++c)
+                EXPECT_EQ(double(float(rows[r][c])), set[c][r]) << k;
+        }
     }
 
     project.Press(HxSamplingDialog::IDC_UPDATE_CORRELATION);

@@ -45,7 +45,9 @@ std::optional<int> IntegerOf(wxString text)
 
 HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const wxString& name)
     : wxPanel(parent, DialogId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
-      LandweaveMFCUISDK::HxWxHostWindow(this), m_Sampling(*this, HxParceliaUIManager::CurrentSampleOf(manager), HxWorkingDialog::Run)
+      LandweaveMFCUISDK::HxWxHostWindow(this),
+      m_Sampling(*this, HxParceliaUIManager::CurrentSampleOf(manager), HxWorkingDialog::Run,
+                 &HxParceliaUIManager::CurrentSampleTypesOf(manager))
 {
     auto* layersBox = new wxStaticBoxSizer(
         new wxStaticBox(this, IDC_LAYERS_GROUP, "Suitability layers to sample"), wxVERTICAL);
@@ -101,6 +103,10 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
     m_Sampling.Bind(manager != nullptr ? manager->GetModelController() : nullptr);
     m_Sampling.m_ProcessUIChanges =
         PushUIChangesOfHostEngine(manager != nullptr ? manager->GetModelController() : nullptr);
+    m_Sampling.m_ProjectFolder = [manager]
+    {
+        return HxParceliaUIManager::ProjectFolderOf(manager);
+    };
     m_Sampling.m_LayersChanged.connect(sigc::mem_fun(*this, &HxSamplingDialog::RebuildGrid));
     m_Sampling.m_SampleChanged.connect(sigc::mem_fun(*this, &HxSamplingDialog::UpdateSampleStatus));
     ShowSettings();
