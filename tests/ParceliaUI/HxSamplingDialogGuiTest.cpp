@@ -195,6 +195,18 @@ TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
         }
     }
 
+    // A sample that cannot be written is told, each file with its reason, in one box.
+    boxes.ChooseFile(project.folder.File("gone/saved.csv"));
+    project.Press(HxSamplingDialog::IDC_SAVE_SAMPLE);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(boxes.boxes[0].text.find("The sample file \"" +
+                                           project.folder.File("gone/saved_" + std::to_string(k) + ".csv") +
+                                           "\" cannot be written: No such file or directory."),
+                  std::string::npos)
+            << boxes.boxes[0].text;
+    boxes.boxes.clear();
+
     project.Press(HxSamplingDialog::IDC_UPDATE_CORRELATION);
     const auto& r = page.GetSampling().GetCorrelations();
     ASSERT_EQ(r.size(), 2u);
