@@ -51,16 +51,18 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
 {
     auto* layersBox = new wxStaticBoxSizer(
         new wxStaticBox(this, IDC_LAYERS_GROUP, "Suitability layers to sample"), wxVERTICAL);
-    // The grid fills the box's width; as the box's child it would make the box's own best size
-    // follow the grid's, so the page could never get narrower than it once was.
-    m_Grid = new HxBCGPGridCtrl(this);
+    // The box's controls are its children, as the toolkit places them below its label. The grid fills
+    // the box's width and height; a fixed least size keeps its best size, which follows its columns,
+    // from making the page wider than its window.
+    wxWindow* layers = layersBox->GetStaticBox();
+    m_Grid = new HxBCGPGridCtrl(layers);
     m_Grid->SetRowLabelSize(0);
-    auto* update = new wxButton(this, IDC_UPDATE_CORRELATION, "Update correlation matrix");
+    m_Grid->SetMinSize(wxSize(100, 80));
+    auto* update = new wxButton(layers, IDC_UPDATE_CORRELATION, "Update correlation matrix");
     layersBox->Add(m_Grid, 1, wxEXPAND | wxALL, 4);
     auto* updateRow = new wxBoxSizer(wxHORIZONTAL);
     updateRow->Add(update, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    updateRow->Add(MakePageHelpButton(layersBox->GetStaticBox(), PageName, IDC_UPDATE_CORRELATION), 0,
-                   wxALIGN_CENTER_VERTICAL);
+    updateRow->Add(MakePageHelpButton(layers, PageName, IDC_UPDATE_CORRELATION), 0, wxALIGN_CENTER_VERTICAL);
     layersBox->Add(updateRow, 0, wxALL, 4);
 
     auto* settingsBox =
