@@ -41,6 +41,22 @@ std::optional<int> IntegerOf(wxString text)
     return static_cast<int>(value);
 }
 
+/// A group box whose own best size is its title's: the controls inside it are its children, and its
+/// sizer sizes them; the toolkit's box would take their current extent as its best size, so a page
+/// once widened by its window could never become narrower again.
+class HxGroupBox : public wxStaticBox
+{
+public:
+    HxGroupBox(wxWindow* parent, wxWindowID id, const wxString& label) : wxStaticBox(parent, id, label) {}
+
+protected:
+    wxSize DoGetBestSize() const override
+    {
+        const wxSize title = GetTextExtent(GetLabel());
+        return wxSize(title.x + 2 * title.y, 2 * title.y);
+    }
+};
+
 } // namespace
 
 HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const wxString& name)
@@ -50,8 +66,8 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
                  &HxParceliaUIManager::CurrentSampleTypesOf(manager))
 {
     auto* layersBox = new wxStaticBoxSizer(
-        new wxStaticBox(this, IDC_LAYERS_GROUP, "Suitability layers to sample"), wxVERTICAL);
-    // The box's controls are its children, as the toolkit places them below its label. The grid fills
+        new HxGroupBox(this, IDC_LAYERS_GROUP, "Suitability layers to sample"), wxVERTICAL);
+    // The box's controls are its children, as the toolkit places them below its title. The grid fills
     // the box's width and height; a fixed least size keeps its best size, which follows its columns,
     // from making the page wider than its window.
     wxWindow* layers = layersBox->GetStaticBox();
