@@ -4,6 +4,7 @@
 #include "../HxDialogGuiSupport.h"
 #include "../HxTestLayer.h"
 #include "HxFakeLegendEditor.h"
+#include "HxReadOnlyFolder.h"
 
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
@@ -13,6 +14,8 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPercentageCtrl.h"
 
 #include "LandweaveTestSupport.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,46 @@ TEST_F(LegendListTest, EditingWritesTheLegendAndTellsItsObserversAfterTheEditor)
     m_List->SetLegend(&m_Legend, nullptr, 0);
     m_List->EditLegend();
     EXPECT_EQ(m_Listener.calls, 2);
+}
+
+TEST_F(LegendListTest, AnEditThatCannotBeWrittenIsToldAndLeavesLegendAndFileAsTheyWere)
+{
+    boost::filesystem::create_directory(m_Dir.File("legends"));
+    const std::string file = m_Dir.File("legends/landuse.txt");
+    LandweaveTest::WriteTextFile(file, LandweaveTest::ReadTextFile(m_Dir.File("landuse.txt")));
+    HxMapLegend legend;
+    ASSERT_TRUE(legend.Read(file.c_str()));
+    Listener listener;
+    legend.AddObserver(&listener);
+    ProvidingLayer layer;
+    m_List->SetLegend(&legend, &layer, 0);
+    m_List->FillFromLegend();
+    FakeEditor editor;
+    EditorGuard guard(
+        [&](wxWindow* parent, HxMapLegend& edited, std::unique_ptr<HxLegendDataProvider> provider)
+        { return editor(parent, edited, std::move(provider)); });
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    const std::string before = LandweaveTest::ReadTextFile(file);
+    {
+        LegendEditorTest::ReadOnlyFolder readOnly(m_Dir.File("legends"));
+        m_List->EditLegend();
+    }
+    EXPECT_EQ(legend.GetNClasses(), 6) << "the layer keeps its legend";
+    EXPECT_EQ(listener.calls, 0);
+    EXPECT_EQ(m_List->GetItemCount(), 6u);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), before);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Cannot write legend file '" + file + "': Permission denied.");
+
+    // Writable again, the same edit is kept.
+    m_List->EditLegend();
+    EXPECT_EQ(legend.GetNClasses(), 3);
+    EXPECT_EQ(listener.calls, 1);
+    HxMapLegend reread;
+    ASSERT_TRUE(reread.Read(file.c_str()));
+    EXPECT_EQ(reread.GetNClasses(), 3);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    m_List->SetLegend(nullptr, nullptr, 0);
 }
 
 TEST_F(LegendListTest, ADoubleClickOpensTheLegendEditorOfTheLibrary)
