@@ -127,9 +127,14 @@ void LandweaveMFCUISDK::Resources::BuildClassBoundsDialog(void* window)
                           wxSize(160, -1)));
     AddRow(dialog, grid, "Upper bound:", new wxTextCtrl(dialog, HxGenerateClassBoundsDlg::IDC_UPPER));
     auto* method = new wxBoxSizer(wxHORIZONTAL);
-    method->Add(
-        new wxChoice(dialog, HxGenerateClassBoundsDlg::IDC_METHOD, wxDefaultPosition, wxSize(220, -1)), 1,
-        wxALIGN_CENTER_VERTICAL);
+    // Made with every item, so that the box is wide enough for the longest; the dialog fills it
+    // again when it opens.
+    wxArrayString methods;
+    for (const std::string& name : HxGenerateClassBoundsModel::MethodNames())
+        methods.Add(wxString::FromUTF8(name));
+    method->Add(new wxChoice(dialog, HxGenerateClassBoundsDlg::IDC_METHOD, wxDefaultPosition, wxDefaultSize,
+                             methods),
+                1, wxALIGN_CENTER_VERTICAL);
     method->Add(new wxButton(dialog, HxGenerateClassBoundsDlg::IDC_BEST, "Best fit"), 0, wxLEFT, 6);
     grid->Add(new wxStaticText(dialog, wxID_ANY, "Method:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(method, 1, wxEXPAND);
@@ -145,8 +150,12 @@ void LandweaveMFCUISDK::Resources::BuildLabelsDialog(void* window)
     dialog->SetTitle("Generate labels");
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
+    // Made with its items, so that the box is wide enough for the longest.
+    wxArrayString patterns;
+    for (const char* name : HxGenerateLabelsModel::PatternNames)
+        patterns.Add(name);
     AddRow(dialog, grid, "Pattern:",
-           new wxChoice(dialog, HxGenerateLabelsDlg::IDC_PATTERN, wxDefaultPosition, wxSize(260, -1)));
+           new wxChoice(dialog, HxGenerateLabelsDlg::IDC_PATTERN, wxDefaultPosition, wxDefaultSize, patterns));
     AddRow(dialog, grid, "Decimals:", new wxTextCtrl(dialog, HxGenerateLabelsDlg::IDC_DECIMALS));
     grid->AddSpacer(0);
     grid->Add(new wxCheckBox(dialog, HxGenerateLabelsDlg::IDC_SHOW_UNIT, "Append a unit"));

@@ -65,6 +65,7 @@ TEST(HxGenerateClassBoundsDlg, RunsTheMethodsOverTheDataAndReturnsTheIntervals)
               ASSERT_TRUE(method != nullptr && order != nullptr && range != nullptr && fit != nullptr);
               EXPECT_EQ(9u, method->GetCount());
               EXPECT_EQ(wxString("Fifth-order polynomial"), method->GetString(8));
+              EXPECT_GE(method->GetSize().x, method->GetBestSize().x) << "the longest method shows whole";
               EXPECT_EQ(2u, order->GetCount());
               EXPECT_TRUE(range->IsEnabled());
               EXPECT_EQ(wxString("0 %"), fit->GetValue()) << "linear over [0, 1] holds only the value 1";
@@ -202,6 +203,8 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
               ASSERT_TRUE(pattern != nullptr && unit != nullptr && show != nullptr);
               EXPECT_EQ(wxString("<upper bound> or lower"), pattern->GetString(2));
               EXPECT_FALSE(unit->IsEnabled());
+              EXPECT_GE(pattern->GetSize().x, pattern->GetBestSize().x) << "the longest pattern shows whole";
+              ScreenshotSettled(dialog, "labels-dialog-start");
               show->SetValue(true);
               wxCommandEvent click(wxEVT_CHECKBOX, HxGenerateLabelsDlg::IDC_SHOW_UNIT);
               show->GetEventHandler()->ProcessEvent(click);
