@@ -7,6 +7,7 @@
 #include "HxReadOnlyFolder.h"
 
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditorDlg.h"
@@ -256,6 +257,47 @@ TEST_F(LegendListTest, ADoubleClickOpensTheLegendEditorOfTheLibrary)
     EXPECT_EQ(reread.GetNameItems()[3], "Class 3");
     EXPECT_EQ(layer.providerDeletions, 1) << "a provider without values is deleted unused";
     m_List->SetLegend(nullptr, nullptr, 0);
+}
+
+TEST_F(LegendListTest, LabelsAndOkInTheEditorLeaveTheElevationLegendsFileAsItWas)
+{
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    const std::string original = LandweaveTest::ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                                                             "/../../samples/land-systems/Legends/Elevation.txt");
+    const std::string file = m_Dir.File("Elevation.txt");
+    LandweaveTest::WriteTextFile(file, original);
+    HxMapLegend legend;
+    ASSERT_TRUE(legend.Read(file.c_str()));
+    ProvidingLayer layer;
+    m_List->SetLegend(&legend, &layer, 0);
+    m_List->FillFromLegend();
+    std::string unitShown;
+    bool labelsSeen = false;
+    Later(300,
+          [&]
+          {
+              auto* editor = dynamic_cast<HxLegendEditorDlg*>(wxWindow::FindWindowById(HxLegendEditorDlg::IDD));
+              ASSERT_NE(editor, nullptr);
+              QueueButton(*editor, HxLegendEditorDlg::IDC_LABELS);
+              Later(300,
+                    [&, editor]
+                    {
+                        auto* labels = dynamic_cast<wxDialog*>(wxWindow::FindWindowById(HxGenerateLabelsDlg::IDD));
+                        ASSERT_NE(labels, nullptr);
+                        labelsSeen = true;
+                        if (auto* unit = wxDynamicCast(labels->FindWindow(HxGenerateLabelsDlg::IDC_UNIT), wxTextCtrl))
+                            unitShown = unit->GetValue().utf8_string();
+                        QueueButton(*labels, wxID_OK);
+                        Later(300, [editor] { QueueButton(*editor, wxID_OK); });
+                    });
+          });
+    m_List->EditLegend();
+    EXPECT_TRUE(labelsSeen);
+    EXPECT_EQ(unitShown, "m") << "the label dialog starts from the legend's unit";
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), original);
+    EXPECT_EQ(legend.GetNameItems()[0], "0 ... 167 [m]");
+    m_List->SetLegend(nullptr, nullptr, 0);
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
 }
 
 TEST_F(LegendListTest, ThePictureHasRoomForButtonsSwatchesAndLabels)
