@@ -33,8 +33,14 @@ std::string LegendPath(const std::string& fileName)
 std::string ReasonWithoutErrno(const std::string& path)
 {
     boost::system::error_code error;
-    if (boost::filesystem::exists(path, error) && !boost::filesystem::is_regular_file(path, error))
+    const boost::filesystem::file_status status = boost::filesystem::status(path, error);
+    if (boost::filesystem::exists(status) && !boost::filesystem::is_regular_file(status))
         return "it is not a regular file";
+    // A file without any write permission is kept from everyone, the system's administrator too.
+    if (boost::filesystem::exists(status) &&
+        (status.permissions() & (boost::filesystem::owner_write | boost::filesystem::group_write |
+                                 boost::filesystem::others_write)) == 0)
+        return "the file is read-only";
     return "the file cannot be replaced";
 }
 } // namespace

@@ -4,10 +4,14 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsModel.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGradient.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataAnalyser.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditorModel.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -522,4 +526,46 @@ TEST(HxLineWidthChooser, StepsBetweenOneAndTwenty)
     EXPECT_EQ(20, StepLineWidth(20, -1));
     EXPECT_EQ(2, StepLineWidth(3, 1));
     EXPECT_EQ(1, StepLineWidth(1, 1));
+}
+
+TEST(HxLegendEditing, AnEditThatCannotBeWrittenSaysWhichFileAndWhy)
+{
+    LandweaveTest::TempDir dir;
+    HxMapLegend legend = Categoric(3);
+    const std::string locked = dir.File("locked.txt");
+    LandweaveTest::WriteTextFile(locked, "kept");
+    boost::filesystem::permissions(locked, boost::filesystem::owner_read);
+    boost::filesystem::create_directory(dir.File("folder.txt"));
+    struct Case
+    {
+        std::string file;
+        std::vector<std::string> reasons;
+    };
+    const Case cases[] = {
+        // Root may write the file, but a file without write permission is kept from everyone.
+        {locked, {"Permission denied", "the file is read-only"}},
+        {dir.File("folder.txt"), {"it is not a regular file"}},
+        {dir.File("missing/deeper/a.txt"), {}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.file);
+        LandweaveTest::ScriptedMessageBoxes boxes;
+        const bool written = HxLegendEditing::WriteEdited(legend, test.file);
+        if (test.reasons.empty())
+        {
+            EXPECT_TRUE(written) << "missing folders are made";
+            EXPECT_TRUE(boxes.boxes.empty());
+            continue;
+        }
+        EXPECT_FALSE(written);
+        ASSERT_EQ(1u, boxes.boxes.size());
+        const std::string start = "Cannot write legend file '" + test.file + "': ";
+        EXPECT_EQ(start, boxes.boxes[0].text.substr(0, start.size()));
+        const std::string reason = boxes.boxes[0].text.substr(start.size());
+        EXPECT_NE(test.reasons.end(), std::find(test.reasons.begin(), test.reasons.end(),
+                                                reason.substr(0, reason.size() - 1)))
+            << reason;
+    }
+    EXPECT_EQ("kept", LandweaveTest::ReadTextFile(locked));
 }
