@@ -39,7 +39,7 @@ protected:
         fs::create_directories(dir.File("project/Legends"));
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-        legend.Write(dir.File("project/Legends/landuse.txt").c_str());
+        EXPECT_TRUE(legend.Write(dir.File("project/Legends/landuse.txt").c_str()));
         block = new MapBlock(dir.File("project/Legends/landuse.txt"), "Land_use_model");
         controller.AddModelBlock(*block);
         settings.maps["Land_use_model"] = {MapID("LandUse")};

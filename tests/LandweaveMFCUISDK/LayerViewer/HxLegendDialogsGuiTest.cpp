@@ -33,12 +33,14 @@ template <class T> T* FindById(int id)
     return dynamic_cast<T*>(wxWindow::FindWindowById(id));
 }
 
+/// `classes` equal classes over [0, 1], the lowest first.
 HxMapLegend Numeric(int classes)
 {
     HxMapLegend legend;
     legend.SetNClasses(classes);
+    legend.SetStateMinValueUp(true);
     for (int i = 0; i < classes; ++i)
-        legend.SetInterval(i, i, i + 1);
+        legend.SetInterval(i, static_cast<double>(i) / classes, static_cast<double>(i + 1) / classes);
     return legend;
 }
 } // namespace
@@ -63,9 +65,13 @@ TEST(HxGenerateClassBoundsDlg, RunsTheMethodsOverTheDataAndReturnsTheIntervals)
               ASSERT_TRUE(method != nullptr && order != nullptr && range != nullptr && fit != nullptr);
               EXPECT_EQ(9u, method->GetCount());
               EXPECT_EQ(wxString("Fifth-order polynomial"), method->GetString(8));
+              EXPECT_GE(method->GetSize().x, method->GetBestSize().x) << "the longest method shows whole";
               EXPECT_EQ(2u, order->GetCount());
               EXPECT_TRUE(range->IsEnabled());
               EXPECT_EQ(wxString("0 %"), fit->GetValue()) << "linear over [0, 1] holds only the value 1";
+              EXPECT_EQ(wxString("0"), FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_LOWER)->GetValue())
+                  << "the legend's range";
+              EXPECT_EQ(wxString("1"), FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_UPPER)->GetValue());
 
               range->SetValue(true);
               wxCommandEvent click(wxEVT_CHECKBOX, HxGenerateClassBoundsDlg::IDC_USE_DATA_RANGE);
@@ -130,6 +136,58 @@ TEST(HxGenerateClassBoundsDlg, ABoundThatDoesNotReadIsRefusedAndChangesNothing)
     Settle();
 }
 
+TEST(HxGenerateClassBoundsDlg, ShowsTheDataRangeInItsShortestFormAndKeepsItsExactValues)
+{
+    HxGenerateClassBoundsModel::Remembered() = HxGenerateClassBoundsModel::Settings();
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    // Values of a single-precision map, as its provider hands them out.
+    const double lowest = static_cast<float>(12.3);
+    const double highest = static_cast<float>(1157.7);
+    ListProvider provider({lowest, static_cast<float>(640.1), highest});
+    HxLegendDataAnalyser analyser(&provider);
+    HxMapLegend given;
+    given.SetNClasses(3);
+    given.SetStateMinValueUp(true);
+    given.SetDisplayMin(0);
+    given.SetDisplayMax(1000);
+    HxGenerateClassBoundsDlg dialog(nullptr);
+    dialog.SetLegend(given);
+    dialog.SetAnalyser(&analyser);
+    std::vector<std::string> shown;
+    Later(200,
+          [&]
+          {
+              auto* lower = FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_LOWER);
+              auto* upper = FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_UPPER);
+              shown.push_back(lower->GetValue().utf8_string());
+              shown.push_back(upper->GetValue().utf8_string());
+              auto* range = FindById<wxCheckBox>(HxGenerateClassBoundsDlg::IDC_USE_DATA_RANGE);
+              range->SetValue(true);
+              wxCommandEvent click(wxEVT_CHECKBOX, HxGenerateClassBoundsDlg::IDC_USE_DATA_RANGE);
+              click.SetInt(1);
+              range->GetEventHandler()->ProcessEvent(click);
+              shown.push_back(lower->GetValue().utf8_string());
+              shown.push_back(upper->GetValue().utf8_string());
+              // Another method reads the fields again: the texts left as shown keep their values.
+              auto* method = FindById<wxChoice>(HxGenerateClassBoundsDlg::IDC_METHOD);
+              method->SetSelection(1);
+              wxCommandEvent pick(wxEVT_CHOICE, HxGenerateClassBoundsDlg::IDC_METHOD);
+              pick.SetInt(1);
+              method->GetEventHandler()->ProcessEvent(pick);
+              ScreenshotSettled(dialog, "class-bounds-data-range");
+              QueueButton(dialog, wxID_OK);
+          });
+    ASSERT_EQ(wxID_OK, dialog.ShowModal());
+    EXPECT_EQ((std::vector<std::string>{"0", "1000", "12.3", "1157.7"}), shown);
+    EXPECT_TRUE(boxes.boxes.empty());
+    const HxMapLegend& legend = dialog.GetLegend();
+    EXPECT_EQ(lowest, legend.GetLo(0)) << "the lowest cell lies in the first class";
+    EXPECT_EQ(highest, legend.GetHi(2)) << "the highest cell lies in the last class";
+    EXPECT_EQ(highest, HxGenerateClassBoundsModel::Remembered().upper);
+    HxGenerateClassBoundsModel::Remembered() = HxGenerateClassBoundsModel::Settings();
+    Settle();
+}
+
 TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
 {
     HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
@@ -145,6 +203,8 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
               ASSERT_TRUE(pattern != nullptr && unit != nullptr && show != nullptr);
               EXPECT_EQ(wxString("<upper bound> or lower"), pattern->GetString(2));
               EXPECT_FALSE(unit->IsEnabled());
+              EXPECT_GE(pattern->GetSize().x, pattern->GetBestSize().x) << "the longest pattern shows whole";
+              ScreenshotSettled(dialog, "labels-dialog-start");
               show->SetValue(true);
               wxCommandEvent click(wxEVT_CHECKBOX, HxGenerateLabelsDlg::IDC_SHOW_UNIT);
               show->GetEventHandler()->ProcessEvent(click);
