@@ -1,6 +1,7 @@
-// The plug-in's grid control on the display: row headers, five decimals, the clipboard keys and the
-// radio cells.
+// The plug-in's grid control on the display: row headers, column headers, five decimals, the
+// clipboard keys and the radio cells.
 
+#include "GridHeaderChecks.h"
 #include "HxBCGPGridCtrl.h"
 #include "HxBCGPGridItems.h"
 
@@ -139,6 +140,44 @@ TEST(HxBCGPGridGui, RowsShowTheirHeaderTextsAndRealsWithFiveDecimals)
         columns += page.grid->GetColSize(col);
     EXPECT_EQ(page.grid->GetClientSize().x - page.grid->GetRowLabelSize(), columns);
     LandweaveDialogTest::ScreenshotSettled(*page.frame, "parcelia-grid");
+}
+
+// A header too long for its column's share is given its line where the others can spare it, and is
+// broken onto more lines, in a taller header row, where they cannot; widened again, the grid shows the
+// columns as before, its header row one line high.
+TEST(HxBCGPGridGui, ColumnHeadersBreakOntoLinesWhereTheGridIsNarrowAndTheColumnsKeepTheirShares)
+{
+    GridPage page;
+    page.grid->SetColLabelValue(1, "Livestock units per hectare");
+    page.grid->SetColSize(0, 100);
+    page.grid->SetColSize(1, 100);
+    page.grid->SetColSize(2, 200);
+    page.grid->FitColumnsToWidth();
+    const auto sizes = [&page]
+    {
+        std::vector<int> widths;
+        for (int col = 0; col < page.grid->GetNumberCols(); ++col)
+            widths.push_back(page.grid->GetColSize(col));
+        return widths;
+    };
+    const std::vector<int> wide = sizes();
+    EXPECT_EQ(ParceliaUITest::ExpectWholeColumnHeaders(*page.grid, "wide"), 1u);
+    EXPECT_EQ(page.grid->GetColLabelSize(), page.grid->GetDefaultRowHeight());
+    EXPECT_GT(wide[1], wide[0]);
+    EXPECT_NEAR(wide[2], 2 * wide[0], 1) << "the others share the rest 1 : 2";
+
+    for (const int width : {300, 200})
+    {
+        page.frame->SetSize(width, 260);
+        Settle();
+        const std::string where = std::to_string(width) + " wide";
+        EXPECT_GE(ParceliaUITest::ExpectWholeColumnHeaders(*page.grid, where), 2u) << where;
+        EXPECT_GT(page.grid->GetColLabelSize(), page.grid->GetDefaultRowHeight()) << where;
+    }
+    page.frame->SetSize(520, 260);
+    Settle();
+    EXPECT_EQ(sizes(), wide);
+    EXPECT_EQ(page.grid->GetColLabelSize(), page.grid->GetDefaultRowHeight());
 }
 
 TEST(HxBCGPGridGui, ClipboardKeysCopyCutPasteAndSelectAll)

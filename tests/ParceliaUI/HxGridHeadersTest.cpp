@@ -72,6 +72,12 @@ TEST(HxGridHeaders, ColumnsShareTheWidthInProportionButNeverNarrowerThanTheirHea
         // the other two share what is left.
         {"the long headers on one line", {100, 100, 100, 100}, matrix, 584, {144, 145, 150, 145}},
         {"too narrow for one line: the widest words", {200, 100, 100, 100}, matrix, 400, {130, 90, 90, 90}},
+        // One line for "Distance to roads" would leave the check boxes and the names 16 pixels.
+        {"one line would squeeze the others",
+         {25, 100, 100, 100},
+         {{0, 0}, {0, 0}, {50, 50}, {150, 70}},
+         216,
+         {16, 64, 66, 70}},
     };
     for (const Case& c : cases)
     {
@@ -84,5 +90,8 @@ TEST(HxGridHeaders, ColumnsShareTheWidthInProportionButNeverNarrowerThanTheirHea
     // grid, which then scrolls sideways.
     const std::vector<int> widths = FitColumnWidths({100, 100, 100, 100}, matrix, 300);
     EXPECT_EQ(widths, (std::vector<int>{75, 90, 90, 90}));
+    // A single word wider than the others could spare: it is given, and the others keep their shares.
+    EXPECT_EQ(FitColumnWidths({100, 100, 100}, {{0, 0}, {0, 0}, {250, 250}}, 300),
+              (std::vector<int>{100, 100, 250}));
     EXPECT_TRUE(FitColumnWidths({}, {}, 300).empty());
 }

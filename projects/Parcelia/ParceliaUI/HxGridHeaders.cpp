@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <sstream>
 
 namespace Parcelia
@@ -48,36 +49,19 @@ int WidestHeaderWord(const std::string& text, const HxTextMeasure& measure)
     return widest;
 }
 
-std::vector<int> FitColumnWidths(const std::vector<int>& weights, const std::vector<HxHeaderNeed>& needs,
-                                 int available)
+namespace
 {
-    const std::size_t count = weights.size();
-    std::vector<int> widths(count, 0);
-    if (count == 0)
-        return widths;
-    std::vector<double> shares(count);
-    for (std::size_t c = 0; c < count; ++c)
-        shares[c] = std::max(weights[c], 1);
-    std::vector<int> minimums(count, 0);
-    long long lines = 0;
-    long long words = 0;
-    for (std::size_t c = 0; c < count && c < needs.size(); ++c)
-    {
-        lines += needs[c].line;
-        words += needs[c].word;
-    }
-    const bool oneLine = lines <= available;
-    for (std::size_t c = 0; c < count && c < needs.size(); ++c)
-        minimums[c] = oneLine ? needs[c].line : needs[c].word;
 
-    if (!oneLine && words > available)
-    {
-        const double total = std::accumulate(shares.begin(), shares.end(), 0.0);
-        for (std::size_t c = 0; c < count; ++c)
-            widths[c] = std::max({minimums[c], static_cast<int>(shares[c] * available / total), 1});
-        return widths;
-    }
-
+/// The widths of columns that share `available` pixels in proportion to `shares`, each at least its
+/// minimum; none where the minimums do not fit, or where the columns that share would keep less than
+/// half of their proportional widths.
+std::optional<std::vector<int>> ShareWidth(const std::vector<double>& shares, const std::vector<int>& minimums,
+                                           int available)
+{
+    const std::size_t count = shares.size();
+    if (std::accumulate(minimums.begin(), minimums.end(), 0LL) > available)
+        return std::nullopt;
+    const double total = std::accumulate(shares.begin(), shares.end(), 0.0);
     // A column given its minimum leaves less to share, so that the others' shares only shrink: every
     // column whose share falls below its minimum can be fixed at once.
     std::vector<bool> fixed(count, false);
@@ -102,6 +86,9 @@ std::vector<int> FitColumnWidths(const std::vector<int>& weights, const std::vec
         if (!changed)
             break;
     }
+    if (freeWeight > 0 && static_cast<double>(left) / freeWeight < 0.5 * available / total)
+        return std::nullopt;
+    std::vector<int> widths(count, 0);
     int used = 0;
     std::size_t last = count - 1;
     for (std::size_t c = 0; c < count; ++c)
@@ -116,6 +103,35 @@ std::vector<int> FitColumnWidths(const std::vector<int>& weights, const std::vec
     widths[last] += std::max(available - used, 0);
     for (int& width : widths)
         width = std::max(width, 1);
+    return widths;
+}
+
+} // namespace
+
+std::vector<int> FitColumnWidths(const std::vector<int>& weights, const std::vector<HxHeaderNeed>& needs,
+                                 int available)
+{
+    const std::size_t count = weights.size();
+    if (count == 0)
+        return {};
+    std::vector<double> shares(count);
+    for (std::size_t c = 0; c < count; ++c)
+        shares[c] = std::max(weights[c], 1);
+    std::vector<int> lines(count, 0);
+    std::vector<int> words(count, 0);
+    for (std::size_t c = 0; c < count && c < needs.size(); ++c)
+    {
+        lines[c] = needs[c].line;
+        words[c] = needs[c].word;
+    }
+    if (std::optional<std::vector<int>> widths = ShareWidth(shares, lines, available))
+        return *widths;
+    if (std::optional<std::vector<int>> widths = ShareWidth(shares, words, available))
+        return *widths;
+    const double total = std::accumulate(shares.begin(), shares.end(), 0.0);
+    std::vector<int> widths(count, 0);
+    for (std::size_t c = 0; c < count; ++c)
+        widths[c] = std::max({words[c], static_cast<int>(shares[c] * available / total), 1});
     return widths;
 }
 

@@ -28,9 +28,11 @@ struct HxHeaderNeed
 /// The widths of columns that share `available` pixels in proportion to `weights` (each above 0),
 /// where each column is at least as wide as its header needs: on one line where every header fits so,
 /// otherwise as wide as the widest word of its header. A column that its share would make narrower is
-/// given what its header needs and the others share what is left, still in proportion. Where not even
-/// the widest words fit, each column takes its share or its widest word, whichever is wider, and the
-/// columns together are wider than `available`. The widths add up to `available` otherwise.
+/// given what its header needs and the others share what is left, still in proportion, as long as
+/// they keep at least half of their shares; where they would not, the headers break onto lines
+/// instead, and where even that leaves too little, each column takes its share or its widest word,
+/// whichever is wider, and the columns together are wider than `available` (the grid scrolls
+/// sideways). The widths add up to `available` otherwise.
 std::vector<int> FitColumnWidths(const std::vector<int>& weights, const std::vector<HxHeaderNeed>& needs,
                                  int available);
 
