@@ -72,8 +72,8 @@ inline std::size_t ExpectWholeColumnHeaders(Parcelia::HxBCGPGridCtrl& grid, cons
         if (!label.empty())
             most = std::max(most, lines.size());
     }
-    EXPECT_GE(grid.GetColLabelSize() - 4, static_cast<int>(most) * lineHeight) << where << ": " << most
-                                                                                 << " lines";
+    EXPECT_GE(grid.GetColLabelSize() - 4, static_cast<int>(most) * lineHeight)
+        << where << ": " << most << " lines";
     return most;
 }
 

@@ -290,7 +290,10 @@ struct PageMaker
 
 template <class Page> PageMaker MakerOf(const char* name)
 {
-    return {name, [](wxWindow* parent, Parcelia::HxParceliaUIManager* manager) { return new Page(parent, manager); }};
+    return {name, [](wxWindow* parent, Parcelia::HxParceliaUIManager* manager)
+            {
+                return new Page(parent, manager);
+            }};
 }
 
 } // namespace

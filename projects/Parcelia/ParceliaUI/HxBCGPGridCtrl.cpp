@@ -554,7 +554,10 @@ int HxBCGPGridCtrl::MeasureLabel(const std::string& text) const
 HxHeaderNeed HxBCGPGridCtrl::GetColumnHeaderNeed(int col) const
 {
     const std::string text = m_Table->GetColLabelValue(col).utf8_string();
-    const auto measure = [this](const std::string& part) { return MeasureLabel(part); };
+    const auto measure = [this](const std::string& part)
+    {
+        return MeasureLabel(part);
+    };
     HxHeaderNeed need;
     need.word = WidestHeaderWord(text, measure);
     if (need.word == 0)
@@ -634,7 +637,8 @@ void HxBCGPGridCtrl::FitColumnsToWidth()
     const int count = GetNumberCols();
     // New columns, or columns whose width the page or the user has set since the last fitting, take
     // their width as their share.
-    if (m_FittedGeneration != m_Table->GetColumnGeneration() || static_cast<int>(m_ColumnWeights.size()) != count)
+    if (m_FittedGeneration != m_Table->GetColumnGeneration() ||
+        static_cast<int>(m_ColumnWeights.size()) != count)
     {
         m_ColumnWeights.assign(static_cast<std::size_t>(count), 0);
         m_FittedWidths.assign(static_cast<std::size_t>(count), -1);

@@ -81,7 +81,8 @@ private:
 ///
 /// Column headers show their texts whole: a header too long for its column is broken at its spaces
 /// onto more lines and the header row grows to hold them; shared columns are never narrower than their
-/// headers' widest words (`FitColumnWidths`). Window thread only.
+/// headers' widest words, and the grid scrolls sideways where those need more than its width
+/// (`FitColumnWidths`). Window thread only.
 class HxBCGPGridCtrl : public wxGrid, public HxGridCells
 {
 public:

@@ -55,8 +55,8 @@ namespace
 /// The widths of columns that share `available` pixels in proportion to `shares`, each at least its
 /// minimum; none where the minimums do not fit, or where the columns that share would keep less than
 /// half of their proportional widths.
-std::optional<std::vector<int>> ShareWidth(const std::vector<double>& shares, const std::vector<int>& minimums,
-                                           int available)
+std::optional<std::vector<int>> ShareWidth(const std::vector<double>& shares,
+                                           const std::vector<int>& minimums, int available)
 {
     const std::size_t count = shares.size();
     if (std::accumulate(minimums.begin(), minimums.end(), 0LL) > available)
@@ -93,8 +93,9 @@ std::optional<std::vector<int>> ShareWidth(const std::vector<double>& shares, co
     std::size_t last = count - 1;
     for (std::size_t c = 0; c < count; ++c)
     {
-        widths[c] = fixed[c] ? minimums[c]
-                             : static_cast<int>(std::floor(shares[c] * static_cast<double>(left) / freeWeight));
+        widths[c] = fixed[c]
+                        ? minimums[c]
+                        : static_cast<int>(std::floor(shares[c] * static_cast<double>(left) / freeWeight));
         used += widths[c];
         if (!fixed[c])
             last = c;
