@@ -23,6 +23,7 @@ using LandweaveDialogTest::Later;
 using LandweaveDialogTest::QueueButton;
 using LandweaveDialogTest::ScreenshotSettled;
 using LandweaveDialogTest::Settle;
+using LandweaveDialogTest::WhenReady;
 using LegendTest::ListProvider;
 using LegendTest::Range;
 
@@ -116,14 +117,14 @@ TEST(HxGenerateClassBoundsDlg, ABoundThatDoesNotReadIsRefusedAndChangesNothing)
                         FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_FIT)->GetValue());
               FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_UPPER)->ChangeValue("ten");
               QueueButton(dialog, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ("Please enter a number.", boxes.boxes[0].text);
-                        EXPECT_TRUE(dialog.IsShown());
-                        QueueButton(dialog, wxID_CANCEL);
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ("Please enter a number.", boxes.boxes[0].text);
+                            EXPECT_TRUE(dialog.IsShown());
+                            QueueButton(dialog, wxID_CANCEL);
+                        });
           });
     EXPECT_EQ(wxID_CANCEL, dialog.ShowModal());
     EXPECT_EQ(1.0, HxGenerateClassBoundsModel::Remembered().upper) << "Cancel keeps the remembered settings";
@@ -154,14 +155,14 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
               FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("16");
               ScreenshotSettled(dialog, "labels-dialog");
               QueueButton(dialog, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ("Please enter an integer between 0 and 15.", boxes.boxes[0].text);
-                        FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("1");
-                        QueueButton(dialog, wxID_OK);
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ("Please enter an integer between 0 and 15.", boxes.boxes[0].text);
+                            FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("1");
+                            QueueButton(dialog, wxID_OK);
+                        });
           });
     ASSERT_EQ(wxID_OK, dialog.ShowModal());
     HxMapLegend expected = Numeric(2);
