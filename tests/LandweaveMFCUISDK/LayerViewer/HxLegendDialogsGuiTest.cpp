@@ -441,32 +441,32 @@ TEST(HxLegendEditorDlg, CellsEditColoursAndBoundsAndInvalidRowsKeepTheDialogOpen
               grid.SetCellValue(0, 2, "7");
               EXPECT_TRUE(editor.GetModel().IsRowInvalid(0));
               QueueButton(editor, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes[0].text);
-                        EXPECT_TRUE(editor.IsShown());
-                        ScreenshotSettled(editor, "legend-editor-invalid");
-                        // OK while a cell is edited commits the edit and stays.
-                        grid.SetGridCursor(0, 3);
-                        grid.EnableCellEditControl();
-                        ASSERT_TRUE(grid.IsCellEditControlShown());
-                        wxGridCellEditor* cellEditor = grid.GetCellEditor(0, 3);
-                        if (auto* text = wxDynamicCast(cellEditor->GetControl(), wxTextCtrl))
-                            text->SetValue("9");
-                        cellEditor->DecRef();
-                        QueueButton(editor, wxID_OK);
-                        Later(200,
-                              [&]
-                              {
-                                  EXPECT_FALSE(grid.IsCellEditControlShown());
-                                  EXPECT_TRUE(editor.IsShown());
-                                  EXPECT_EQ(9, editor.GetModel().upperBounds[0]);
-                                  EXPECT_FALSE(editor.GetModel().IsRowInvalid(0));
-                                  QueueButton(editor, wxID_CANCEL);
-                              });
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes[0].text);
+                            EXPECT_TRUE(editor.IsShown());
+                            ScreenshotSettled(editor, "legend-editor-invalid");
+                            // OK while a cell is edited commits the edit and stays.
+                            grid.SetGridCursor(0, 3);
+                            grid.EnableCellEditControl();
+                            ASSERT_TRUE(grid.IsCellEditControlShown());
+                            wxGridCellEditor* cellEditor = grid.GetCellEditor(0, 3);
+                            if (auto* text = wxDynamicCast(cellEditor->GetControl(), wxTextCtrl))
+                                text->SetValue("9");
+                            cellEditor->DecRef();
+                            QueueButton(editor, wxID_OK);
+                            Later(200,
+                                  [&]
+                                  {
+                                      EXPECT_FALSE(grid.IsCellEditControlShown());
+                                      EXPECT_TRUE(editor.IsShown());
+                                      EXPECT_EQ(9, editor.GetModel().upperBounds[0]);
+                                      EXPECT_FALSE(editor.GetModel().IsRowInvalid(0));
+                                      QueueButton(editor, wxID_CANCEL);
+                                  });
+                        });
           });
     EXPECT_EQ(wxID_CANCEL, editor.ShowModal());
     EXPECT_EQ(1, editor.GetLegend().GetHi(0)) << "Cancel leaves the legend as given";
