@@ -565,13 +565,15 @@ void HxMainFrame::OnUpdatePreferences(wxUpdateUIEvent& event)
 
 void HxMainFrame::OnCheckForUpdates(wxCommandEvent&)
 {
+    // The product library is told of the wait box: the check closes it when it has ended, and
+    // closing it first ends the check.
     HxCheckForUpdatesDlg dialog(this);
     dialog.m_SignalInitialised.connect(
-        [this](wxWindow*)
+        [this](wxWindow* box)
         {
             const HxProjectInfoLibrary* library = m_Host.GetProjectInfo();
             if (library != nullptr && library->HasDoOnlineVersionCheck())
-                library->DoOnlineVersionCheck(this, &m_Host.GetSettings(), false);
+                library->DoOnlineVersionCheck(box, &m_Host.GetSettings(), false);
         });
     HxHostDialogs::ShowModal(dialog);
 }
