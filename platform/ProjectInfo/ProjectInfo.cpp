@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -54,7 +55,8 @@ PROJECTINFO_EXPORT bool UpgradeProject(const LandweaveLib::File::HxFileName*)
 /// LANDWEAVE_NO_ONLINE_VERSION_CHECK, when set and not empty, turns the check at start-up and its
 /// question off (programs that start the desktop unattended, such as its tests, set it); the command
 /// of the menu, which a person gives, checks all the same. LANDWEAVE_VERSION_SERVICE_URL names
-/// another version service.
+/// another version service, LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS another time limit of its answer in
+/// milliseconds.
 PROJECTINFO_EXPORT void DoOnlineVersionCheck(wxWindow* window, HxSettings* settings, bool atStartup)
 {
     if (wxAppConsole::GetInstance() == nullptr)
@@ -86,6 +88,9 @@ PROJECTINFO_EXPORT void DoOnlineVersionCheck(wxWindow* window, HxSettings* setti
     auto* checker = new HxCheckVersionOnline;
     checker->SetUrl(url);
     checker->SetApplicationVersion(LANDWEAVE_PRODUCT_VERSION);
+    const long timeout = std::strtol(Environment("LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS").c_str(), nullptr, 10);
+    if (timeout > 0)
+        checker->SetTimeouts(std::min(timeout, HxCheckVersionOnline::kDefaultConnectTimeoutMs), timeout);
     checker->SetWindowToNotify(creator);
     // The creator deletes the checker with itself, after the result, when the wait box closes or at
     // the host's shut-down.
