@@ -42,6 +42,7 @@
 #include <wx/utils.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace
 {
@@ -351,8 +352,26 @@ bool HxMainFrame::RemoveCommand(int popup, int commandId)
 
 void HxMainFrame::ShowMaximised()
 {
+    // The toolkit may put off the frame's first showing until the window manager has told the size
+    // of its decorations. A box shown meanwhile would reach the window manager first and end up
+    // under the frame: start-up goes on once the frame is on its way to the screen (at most 2 s).
+    bool shown = false;
+    auto onShow = [&shown](wxShowEvent& event)
+    {
+        shown = shown || event.IsShown();
+        event.Skip();
+    };
+    Bind(wxEVT_SHOW, onShow);
     Maximize(true);
     Show(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!shown && std::chrono::steady_clock::now() < until)
+    {
+        wxTheApp->Yield(true);
+        if (!shown)
+            wxMilliSleep(5);
+    }
+    Unbind(wxEVT_SHOW, onShow);
     Update();
 }
 

@@ -7,6 +7,7 @@
 #include "HxRunProgress.h"
 #include "HxSimulationControl.h"
 
+#include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
 #include <wx/mdi.h>
@@ -247,4 +248,6 @@ private:
     wxMenu* m_MapPopup = nullptr;
     HxMenuModel m_MapMenuModel;
     std::unique_ptr<HxHelpViewer> m_HelpViewer;
+    /// Every dialog comes to the front when it is shown, while the frame lives.
+    LandweaveMFCUISDK::HxDialogsInFront m_DialogsInFront;
 };
