@@ -603,7 +603,9 @@ void HxMainFrame::OnHelpCommand(wxCommandEvent& event)
         m_HelpViewer = MakeHtmlHelpViewer();
     // The toolkit's ids of the commands are their numbers moved down; the help commands' own are
     // above 0x7FFF.
-    HxHelp::Run(event.GetId() + 0x7FFF, GetAppHelpFilePath(), *m_HelpViewer);
+    const std::string problem = HxHelp::Run(event.GetId() + 0x7FFF, GetAppHelpFilePath(), *m_HelpViewer);
+    if (!problem.empty())
+        LandweaveLib::UI::ShowMessageBox(problem, "", LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
 }
 
 void HxMainFrame::SetHelpViewer(std::unique_ptr<HxHelpViewer> viewer)
