@@ -11,6 +11,7 @@
 #include "HxHostStrings.h"
 #include "HxLandweaveHost.h"
 #include "HxMainStatusBar.h"
+#include "HxMainStatusBarPanes.h"
 #include "HxMainToolbar.h"
 #include "HxMapMenuView.h"
 #include "HxPreferences.h"
@@ -36,6 +37,7 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -362,6 +364,7 @@ void HxMainFrame::ShowMaximised()
         event.Skip();
     };
     Bind(wxEVT_SHOW, onShow);
+    SetClientSize(GetClientSize());
     Maximize(true);
     Show(true);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -791,22 +794,33 @@ void HxMainFrame::HideProgressBox()
 
 void HxMainFrame::ShowProgressBoxCentred()
 {
-    // Centred on the frame's client area on the screen; the box keeps its size.
+    // Centred on the frame's client area on the screen; the box keeps its size. It is placed before
+    // it is shown, so that it never shows elsewhere first.
     const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
     m_ProgressBox->SetStoppable(IsRunStoppable());
+    const wxSize box = m_ProgressBox->GetShownSize();
+    m_ProgressBox->Move(OnScreen(wxPoint(client.x + (client.width - box.x) / 2, client.y + (client.height - box.y) / 2), box));
     m_ProgressBox->Show(true);
-    const wxSize box = m_ProgressBox->GetSize();
-    m_ProgressBox->Move(client.x + (client.width - box.x) / 2, client.y + (client.height - box.y) / 2);
 }
 
 void HxMainFrame::ShowProgressBoxAtStatusBar()
 {
-    m_ProgressBox->Show(true);
-    const wxSize box = m_ProgressBox->GetSize();
+    const wxSize box = m_ProgressBox->GetShownSize();
     wxPoint corner = ClientToScreen(wxPoint(GetClientSize().x, GetClientSize().y));
     if (wxStatusBar* bar = GetStatusBar())
         corner = bar->ClientToScreen(wxPoint(bar->GetClientSize().x, 0));
-    m_ProgressBox->Move(corner.x - box.x, corner.y - box.y);
+    m_ProgressBox->Move(OnScreen(wxPoint(corner.x - box.x, corner.y - box.y), box));
+    m_ProgressBox->Show(true);
+}
+
+wxPoint HxMainFrame::OnScreen(wxPoint corner, const wxSize& size) const
+{
+    // The whole box stays inside the work area of the frame's display.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    corner.x = std::max(area.GetLeft(), std::min(corner.x, area.GetRight() + 1 - size.x));
+    corner.y = std::max(area.GetTop(), std::min(corner.y, area.GetBottom() + 1 - size.y));
+    return corner;
 }
 
 void HxMainFrame::ShowClockTime(const boost::posix_time::ptime& time)
@@ -875,6 +889,18 @@ void HxMainFrame::RunInWaitBox(const std::string& title, const std::string& text
 
 // Tool bar, status bar and map menu.
 
+void HxMainFrame::FollowActiveChild()
+{
+    // The information pane tells about the child window the user works in (the cell under the
+    // pointer in a map): its text goes when another child comes to the front or the child goes,
+    // whichever way, even when the pointer never left the map.
+    const wxWindow* active = GetActiveChild();
+    if (active == m_FollowedChild)
+        return;
+    m_FollowedChild = active;
+    SetStatusText(std::string(), HxMainStatusBarPanes::InformationPane);
+}
+
 void HxMainFrame::CreateChrome()
 {
     m_MainStatusBar = new HxMainStatusBar(this);
@@ -891,6 +917,7 @@ void HxMainFrame::CreateChrome()
          [this](wxIdleEvent& event)
          {
              UpdateToolbarProject();
+             FollowActiveChild();
              event.Skip();
          });
     for (int command : {IdToolbarOpen, IdToolbarSave})
