@@ -88,7 +88,9 @@ std::string Run(int command, const std::string& book, HxHelpViewer& viewer)
     if (book.empty())
         return "The program has no help file.";
     const std::string cannotOpen = "The help file '" + book + "' cannot be opened: ";
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(book.c_str(), &status) != 0)
         return cannotOpen + std::strerror(errno) + ".";
     if (S_ISDIR(status.st_mode))

@@ -354,9 +354,12 @@ bool HxMainFrame::RemoveCommand(int popup, int commandId)
 
 void HxMainFrame::ShowMaximised()
 {
-    // The toolkit may put off the frame's first showing until the window manager has told the size
-    // of its decorations. A box shown meanwhile would reach the window manager first and end up
-    // under the frame: start-up goes on once the frame is on its way to the screen (at most 2 s).
+    // The toolkit puts off the first showing of a window made before any other was shown until the
+    // window manager has told the size of its decorations. Meanwhile it lays the frame out at 2 x 1
+    // pixels (the toolkit's complaints about a negative allocation and invalid rectangles on the
+    // error output), and a box shown next reaches the window manager first and ends up under the
+    // frame. Giving the frame its client size shows it at once; start-up goes on once the frame is
+    // on its way to the screen (at most 2 s, should the toolkit wait all the same).
     bool shown = false;
     auto onShow = [&shown](wxShowEvent& event)
     {
@@ -608,7 +611,8 @@ void HxMainFrame::OnHelpCommand(wxCommandEvent& event)
     // above 0x7FFF.
     const std::string problem = HxHelp::Run(event.GetId() + 0x7FFF, GetAppHelpFilePath(), *m_HelpViewer);
     if (!problem.empty())
-        LandweaveLib::UI::ShowMessageBox(problem, "", LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+        LandweaveLib::UI::ShowMessageBox(problem, "",
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
 }
 
 void HxMainFrame::SetHelpViewer(std::unique_ptr<HxHelpViewer> viewer)
@@ -762,7 +766,8 @@ void HxMainFrame::RunFromStart(HxLandweaveProject& project, const boost::posix_t
     if (!m_SimulationThread)
         return;
     StartRunProgress(project, time, project.GetSimulationEngine().GetSimulationStartTime());
-    m_SimulationThread->RunFromStart(project.GetModelController(), project.GetSimulationEngine(), time, {}, {});
+    m_SimulationThread->RunFromStart(project.GetModelController(), project.GetSimulationEngine(), time, {},
+                                     {});
 }
 
 bool HxMainFrame::IsRunStoppable() const
@@ -799,7 +804,8 @@ void HxMainFrame::ShowProgressBoxCentred()
     const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
     m_ProgressBox->SetStoppable(IsRunStoppable());
     const wxSize box = m_ProgressBox->GetShownSize();
-    m_ProgressBox->Move(OnScreen(wxPoint(client.x + (client.width - box.x) / 2, client.y + (client.height - box.y) / 2), box));
+    m_ProgressBox->Move(OnScreen(
+        wxPoint(client.x + (client.width - box.x) / 2, client.y + (client.height - box.y) / 2), box));
     m_ProgressBox->Show(true);
 }
 
@@ -817,7 +823,8 @@ wxPoint HxMainFrame::OnScreen(wxPoint corner, const wxSize& size) const
 {
     // The whole box stays inside the work area of the frame's display.
     const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    const wxRect area =
+        wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
     corner.x = std::max(area.GetLeft(), std::min(corner.x, area.GetRight() + 1 - size.x));
     corner.y = std::max(area.GetTop(), std::min(corner.y, area.GetBottom() + 1 - size.y));
     return corner;

@@ -108,9 +108,10 @@ unsigned long HxCheckVersionOnline::Run()
     else
     {
         info.m_VersionsEqual = info.m_LatestVersion == info.m_CurrentVersion;
-        info.m_Report = std::string(info.m_VersionsEqual ? "Versions are equal.\n" : "Versions are different.\n") +
-                        "Version of application: " + info.m_CurrentVersion.AsFull() + "\n" +
-                        "Most recent version: " + info.m_LatestVersion.AsFull() + "\n";
+        info.m_Report =
+            std::string(info.m_VersionsEqual ? "Versions are equal.\n" : "Versions are different.\n") +
+            "Version of application: " + info.m_CurrentVersion.AsFull() + "\n" +
+            "Most recent version: " + info.m_LatestVersion.AsFull() + "\n";
     }
     PostResult();
     return 0;

@@ -1,7 +1,7 @@
 #include "LandweaveMFCUISDK/HxVersionCheckDialogs.h"
 
-#include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxDialogParent.h"
 

@@ -88,7 +88,8 @@ PROJECTINFO_EXPORT void DoOnlineVersionCheck(wxWindow* window, HxSettings* setti
     auto* checker = new HxCheckVersionOnline;
     checker->SetUrl(url);
     checker->SetApplicationVersion(LANDWEAVE_PRODUCT_VERSION);
-    const long timeout = std::strtol(Environment("LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS").c_str(), nullptr, 10);
+    const long timeout =
+        std::strtol(Environment("LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS").c_str(), nullptr, 10);
     if (timeout > 0)
         checker->SetTimeouts(std::min(timeout, HxCheckVersionOnline::kDefaultConnectTimeoutMs), timeout);
     checker->SetWindowToNotify(creator);

@@ -98,21 +98,22 @@ private:
     void Poll()
     {
         std::shared_ptr<bool> stop = m_Stop;
-        LandweaveDialogTest::Later(20,
-                                   [this, stop]
-                                   {
-                                       if (*stop)
-                                           return;
-                                       wxDialog* dialog = TopModalDialog();
-                                       if (dialog != nullptr && dialog != m_Last && dialog->GetId() != WaitBoxId)
-                                       {
-                                           m_Last = dialog;
-                                           ids.push_back(dialog->GetId());
-                                           waitBoxShownWithAnother = waitBoxShownWithAnother || WaitBoxShown();
-                                           m_Answer(*dialog);
-                                       }
-                                       Poll();
-                                   });
+        LandweaveDialogTest::Later(
+            20,
+            [this, stop]
+            {
+                if (*stop)
+                    return;
+                wxDialog* dialog = TopModalDialog();
+                if (dialog != nullptr && dialog != m_Last && dialog->GetId() != WaitBoxId)
+                {
+                    m_Last = dialog;
+                    ids.push_back(dialog->GetId());
+                    waitBoxShownWithAnother = waitBoxShownWithAnother || WaitBoxShown();
+                    m_Answer(*dialog);
+                }
+                Poll();
+            });
     }
 
     static bool WaitBoxShown()
@@ -193,14 +194,28 @@ TEST_F(CheckForUpdatesTest, TheWaitBoxClosesWhenTheCheckEndsAndOneAnswerFollows)
         /// The start of the one message box; empty for none.
         std::string message;
     };
-    const std::string failed = std::string(HxNewVersionDialogCreator::FailedMessage) + "\nThe version service ";
+    const std::string failed =
+        std::string(HxNewVersionDialogCreator::FailedMessage) + "\nThe version service ";
     const std::string notVersion =
         std::string(HxNewVersionDialogCreator::FailedMessage) + "\nThe answer of the version service ";
     const Case cases[] = {
-        {"a newer version", LoopbackServer::Mode::Answer, "99.0.0\n", true, {WaitBoxId, NewVersionDialogId}, ""},
-        {"the same version", LoopbackServer::Mode::Answer, LANDWEAVE_PRODUCT_VERSION, true, {WaitBoxId},
+        {"a newer version",
+         LoopbackServer::Mode::Answer,
+         "99.0.0\n",
+         true,
+         {WaitBoxId, NewVersionDialogId},
+         ""},
+        {"the same version",
+         LoopbackServer::Mode::Answer,
+         LANDWEAVE_PRODUCT_VERSION,
+         true,
+         {WaitBoxId},
          "No newer version available"},
-        {"an answer that is not a version", LoopbackServer::Mode::Answer, "<html>moved</html>", true, {WaitBoxId},
+        {"an answer that is not a version",
+         LoopbackServer::Mode::Answer,
+         "<html>moved</html>",
+         true,
+         {WaitBoxId},
          notVersion},
         {"no server", LoopbackServer::Mode::Answer, "", false, {WaitBoxId}, failed},
         {"a server that never answers", LoopbackServer::Mode::Silent, "", true, {WaitBoxId}, failed},

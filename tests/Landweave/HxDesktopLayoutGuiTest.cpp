@@ -208,8 +208,8 @@ TEST(DesktopErrorOutput, OpeningAProjectWritesNoToolkitComplaints)
 
     // The project is open once its name is in the frame's title; the toolkit has laid the pages out.
     WindowManagerTest::XDisplay display;
-    const bool opened = WindowManagerTest::WaitFor(
-        [&] { return display.Find("Landweave - land-systems") != 0; }, 60);
+    const bool opened =
+        WindowManagerTest::WaitFor([&] { return display.Find("Landweave - land-systems") != 0; }, 60);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ::kill(pid, SIGTERM);
     int status = 0;

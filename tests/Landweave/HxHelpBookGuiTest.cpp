@@ -96,8 +96,8 @@ TEST(HxHelpBook, HasAContentsPageAndATopicPerPageWithItsHelpTexts)
     for (std::size_t i = 0; i < items.size(); ++i)
     {
         const wxHtmlHelpDataItem& item = items[i];
-        contents.push_back(std::string(static_cast<std::size_t>(item.level), ' ') + item.name.utf8_string() + " | " +
-                           item.page.utf8_string());
+        contents.push_back(std::string(static_cast<std::size_t>(item.level), ' ') + item.name.utf8_string() +
+                           " | " + item.page.utf8_string());
     }
     const std::vector<std::string> expected = {
         " Application characteristics | ",

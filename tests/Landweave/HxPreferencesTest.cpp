@@ -175,11 +175,12 @@ TEST(HxHelp, OpensABookThatCanBeReadAndNamesTheFileOtherwise)
     std::vector<Case> cases = {
         {HxHelp::Help, "", "The program has no help file."},
         {HxHelp::Help, book, "The help file '" + book + "' cannot be opened: No such file or directory."},
-        {HxHelp::ContextHelp, directory, "The help file '" + directory + "' cannot be opened: Is a directory."},
+        {HxHelp::ContextHelp, directory,
+         "The help file '" + directory + "' cannot be opened: Is a directory."},
     };
     if (!readsAll)
-        cases.push_back(
-            {HxHelp::Index, unreadable, "The help file '" + unreadable + "' cannot be opened: Permission denied."});
+        cases.push_back({HxHelp::Index, unreadable,
+                         "The help file '" + unreadable + "' cannot be opened: Permission denied."});
     for (const Case& c : cases)
     {
         Recorder viewer;

@@ -16,7 +16,8 @@ using namespace HostTest;
 
 namespace
 {
-const char* const Complete = "Model run complete; model results are stored in the project's working directory.";
+const char* const Complete =
+    "Model run complete; model results are stored in the project's working directory.";
 
 class RunCompleteMessageTest : public DesktopSampleTest
 {
@@ -44,7 +45,10 @@ protected:
         return texts;
     }
 
-    static boost::posix_time::ptime Year(int year) { return boost::posix_time::ptime(boost::gregorian::date(year, 1, 1)); }
+    static boost::posix_time::ptime Year(int year)
+    {
+        return boost::posix_time::ptime(boost::gregorian::date(year, 1, 1));
+    }
 };
 } // namespace
 
@@ -55,7 +59,8 @@ TEST_F(RunCompleteMessageTest, OnlyARunThatReachesTheEndTimeSaysTheRunIsComplete
     host = std::make_unique<HxLandweaveHost>(Parts(SampleCopy("run-complete")));
     ASSERT_TRUE(host->InitInstance());
     ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
+        << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
     ASSERT_EQ(Year(2010), Engine().GetSimulationTime());
     ASSERT_EQ(Year(2020), Engine().GetSimulationEndTime());

@@ -71,9 +71,9 @@ BoxSeen ClickOnTop(wxDialog& dialog, int button)
     seen.title = dialog.GetTitle().utf8_string();
     XDisplay display;
     WaitFor(
-        [&]
-        {
-            return display.Title(display.Top()) == seen.title && display.Title(display.Active()) == seen.title;
+        [&] {
+            return display.Title(display.Top()) == seen.title &&
+                   display.Title(display.Active()) == seen.title;
         },
         5, Pump);
     // The window manager may still place it: a moment more for the box to settle where it is.
@@ -245,11 +245,12 @@ TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
                      "CheckVersionOnline=NoCheck\n");
         LandweaveTest::LoopbackServer server(LandweaveTest::LoopbackServer::Mode::Silent);
         const std::string url =
-            c.serverThere ? server.Url()
-                          : "http://127.0.0.1:" + std::to_string(LandweaveTest::LoopbackServer::ClosedPort()) +
-                                "/version";
-        Program program(LANDWEAVE_PROGRAM,
-                        {"LANDWEAVE_VERSION_SERVICE_URL=" + url, "LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS=20000"});
+            c.serverThere
+                ? server.Url()
+                : "http://127.0.0.1:" + std::to_string(LandweaveTest::LoopbackServer::ClosedPort()) +
+                      "/version";
+        Program program(LANDWEAVE_PROGRAM, {"LANDWEAVE_VERSION_SERVICE_URL=" + url,
+                                            "LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS=20000"});
         ASSERT_TRUE(program.Started());
         XDisplay display;
         Window frame = 0;
@@ -285,10 +286,11 @@ TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
         EXPECT_TRUE(ended) << "the program kept running after File > Exit; windows: " << display.Describe();
         if (ended)
         {
-            EXPECT_TRUE(WIFEXITED(program.WaitStatus()) && WEXITSTATUS(program.WaitStatus()) == 0) << program.WaitStatus();
+            EXPECT_TRUE(WIFEXITED(program.WaitStatus()) && WEXITSTATUS(program.WaitStatus()) == 0)
+                << program.WaitStatus();
             // The profile is written as the program ends.
-            EXPECT_NE(std::string::npos,
-                      LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave")).find("RasterMapCacheDirectory="));
+            EXPECT_NE(std::string::npos, LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave"))
+                                             .find("RasterMapCacheDirectory="));
         }
     }
 }

@@ -62,8 +62,8 @@ public:
     {
         if (m_Display == nullptr)
             return;
-        for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST",
-                                     "_NET_ACTIVE_WINDOW"})
+        for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING",
+                                     "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW"})
             XDeleteProperty(m_Display, Root(), XInternAtom(m_Display, property, False));
         XSync(m_Display, False);
     }
@@ -142,7 +142,8 @@ private:
 
 /// Waits up to `seconds` for `done`, looking every 20 ms and running `between` meanwhile (the
 /// test's own window thread, when it has windows); answers `done()`.
-inline bool WaitFor(const std::function<bool()>& done, double seconds, const std::function<void()>& between = {})
+inline bool WaitFor(const std::function<bool()>& done, double seconds,
+                    const std::function<void()>& between = {})
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done() && std::chrono::steady_clock::now() < until)

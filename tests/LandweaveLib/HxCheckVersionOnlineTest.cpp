@@ -137,7 +137,8 @@ TEST(HxCheckVersionOnline, AFailedCheckPostsItsReasonOnceAndEndsTheThread)
         std::string reason;
     };
     for (const Case& c : std::vector<Case>{
-             {"no version", LoopbackServer::Mode::Answer, "1.2\n", "1.2.3", false, "is not a version: \"1.2\""},
+             {"no version", LoopbackServer::Mode::Answer, "1.2\n", "1.2.3", false,
+              "is not a version: \"1.2\""},
              {"html", LoopbackServer::Mode::Answer, "<html>1.2.3</html>", "1.2.3", false,
               "is not a version: \"<html>1.2.3</html>\""},
              {"empty", LoopbackServer::Mode::Answer, "", "1.2.3", false, "is not a version: \"\""},
@@ -167,7 +168,8 @@ TEST(HxCheckVersionOnline, AFailedCheckPostsItsReasonOnceAndEndsTheThread)
         EXPECT_NE(std::string::npos, info.m_Error.find(c.reason)) << c.name << ": " << info.m_Error;
         if (c.application != "dev")
         {
-            EXPECT_NE(std::string::npos, info.m_Error.find(url)) << c.name << ": the reason names the service";
+            EXPECT_NE(std::string::npos, info.m_Error.find(url))
+                << c.name << ": the reason names the service";
         }
         EXPECT_FALSE(info.m_LatestVersion.IsValid() && info.m_CurrentVersion.IsValid()) << c.name;
         EXPECT_EQ("", info.m_Report) << c.name;

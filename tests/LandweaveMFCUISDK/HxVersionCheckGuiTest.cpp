@@ -221,9 +221,10 @@ TEST(HxNewVersionDialogCreator, AFailedCheckIsToldWithItsReasonOnlyWhenTheUserAs
         if (asked)
         {
             ASSERT_EQ(1u, boxes.boxes.size());
-            EXPECT_EQ("Checking for updates failed.\nThe version service http://h/v gave no answer: Timeout was "
-                      "reached.",
-                      boxes.boxes[0].text);
+            EXPECT_EQ(
+                "Checking for updates failed.\nThe version service http://h/v gave no answer: Timeout was "
+                "reached.",
+                boxes.boxes[0].text);
         }
         else
         {

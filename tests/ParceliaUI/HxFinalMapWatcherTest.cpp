@@ -153,7 +153,10 @@ TEST(HxFinalMapWatcher, OnlyARunThatReachesTheEndTimeTellsTheUser)
 {
     using boost::posix_time::ptime;
     using Phase = HxModelController::ComputationPhase;
-    const auto year = [](int y) { return ptime(boost::gregorian::date(y, 1, 1)); };
+    const auto year = [](int y)
+    {
+        return ptime(boost::gregorian::date(y, 1, 1));
+    };
     struct Case
     {
         const char* what;
@@ -165,12 +168,19 @@ TEST(HxFinalMapWatcher, OnlyARunThatReachesTheEndTimeTellsTheUser)
         {"reset at the start", {{2010, HxModelController::EReset}}, true, false},
         {"run to a pause", {{2011, HxModelController::EStep}, {2012, HxModelController::EStep}}, true, false},
         {"run stopped by the user", {{2011, HxModelController::EStep}}, false, false},
-        {"run that failed at its last pass", {{2019, HxModelController::EStep}, {2020, HxModelController::EStep}},
-         false, false},
-        {"run on to the end", {{2013, HxModelController::EStep}, {2020, HxModelController::EStep}}, true, true},
+        {"run that failed at its last pass",
+         {{2019, HxModelController::EStep}, {2020, HxModelController::EStep}},
+         false,
+         false},
+        {"run on to the end",
+         {{2013, HxModelController::EStep}, {2020, HxModelController::EStep}},
+         true,
+         true},
         {"reset after the run", {{2010, HxModelController::EReset}}, true, false},
         {"run from the start to the end",
-         {{2010, HxModelController::EReset}, {2011, HxModelController::EStep}, {2020, HxModelController::EStep}},
+         {{2010, HxModelController::EReset},
+          {2011, HxModelController::EStep},
+          {2020, HxModelController::EStep}},
          true,
          true},
         {"update at the end", {{2020, HxModelController::EUpdate}}, true, false},
@@ -189,7 +199,8 @@ TEST(HxFinalMapWatcher, OnlyARunThatReachesTheEndTimeTellsTheUser)
         for (const auto& [y, phase] : c.passes)
             project.controller.m_UIStepDone.emit(year(y), phase);
         project.controller.m_UIRunDone.emit(year(c.passes.back().first), c.reached);
-        EXPECT_EQ(c.told ? std::vector<std::string>{HxFinalMapWatcher::CompleteMessage} : std::vector<std::string>{},
+        EXPECT_EQ(c.told ? std::vector<std::string>{HxFinalMapWatcher::CompleteMessage}
+                         : std::vector<std::string>{},
                   project.Texts());
     }
 }

@@ -62,14 +62,17 @@ std::string Html(const std::string& text)
 
 std::string Page(const std::string& title, const std::string& body)
 {
-    return "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n<title>" +
-           Html(title) + "</title>\n</head>\n<body>\n<h2>" + Html(title) + "</h2>\n" + body + "</body>\n</html>\n";
+    return "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+           "charset=utf-8\">\n<title>" +
+           Html(title) + "</title>\n</head>\n<body>\n<h2>" + Html(title) + "</h2>\n" + body +
+           "</body>\n</html>\n";
 }
 
 /// One entry of a contents or index file.
 std::string SitemapEntry(const std::string& name, const std::string& file)
 {
-    std::string entry = "<li><object type=\"text/sitemap\">\n<param name=\"Name\" value=\"" + Html(name) + "\">\n";
+    std::string entry =
+        "<li><object type=\"text/sitemap\">\n<param name=\"Name\" value=\"" + Html(name) + "\">\n";
     if (!file.empty())
         entry += "<param name=\"Local\" value=\"" + file + "\">\n";
     return entry + "</object>\n";
@@ -115,7 +118,8 @@ std::vector<Group> Topics(const std::map<std::string, std::string>& texts)
             if (body.empty())
                 body = "<p>This page has no help text of its own.</p>\n";
             body += "<p>Part of the group <a href=\"index.html\">" + Html(entry.caption) + "</a>.</p>\n";
-            entry.topics.push_back({page->caption, std::string(page->name) + ".html", Page(page->caption, body)});
+            entry.topics.push_back(
+                {page->caption, std::string(page->name) + ".html", Page(page->caption, body)});
         }
         groups.push_back(std::move(entry));
     }
@@ -166,7 +170,8 @@ std::vector<std::pair<std::string, std::string>> BookFiles(const std::vector<Gro
     return files;
 }
 
-[[nodiscard]] bool WriteBook(const std::string& book, const std::vector<std::pair<std::string, std::string>>& files)
+[[nodiscard]] bool WriteBook(const std::string& book,
+                             const std::vector<std::pair<std::string, std::string>>& files)
 {
     const std::string temporary = book + ".new";
     {
