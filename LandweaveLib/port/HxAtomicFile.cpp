@@ -76,6 +76,75 @@ std::string WithoutExtension(const std::string& name)
 
 // As many links as the kernel follows in one name before it reports a loop.
 constexpr int kMaxLinks = 40;
+
+// Copies everything from the current offset of `in` to `out`, in the kernel where the file systems
+// allow it.
+bool CopyContents(int in, int out)
+{
+    bool inKernel = true;
+    for (;;)
+    {
+        if (inKernel)
+        {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            // Not offered between these files (another file system, an old kernel): copy through
+            // memory. Nothing has been copied by the failed call.
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return false;
+            inKernel = false;
+        }
+        char buffer[1 << 16];
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (ssize_t done = 0; done < n;)
+        {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
+// Ends the writing of `temp`, open as `fd`: syncs it when asked, closes it and renames it over
+// `target` when everything so far went well (`ok`); removes it otherwise. Keeps the first failure's
+// errno.
+bool Finish(int fd, const std::string& temp, const std::string& target, bool ok, Durability durability)
+{
+    int error = ok ? 0 : errno;
+    if (ok && durability == Durability::Synced && ::fsync(fd) != 0)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+    {
+        std::remove(temp.c_str());
+        errno = error;
+    }
+    return ok;
+}
 } // namespace
 
 std::optional<std::string> ReplacementTarget(const std::string& path)
@@ -127,7 +196,7 @@ std::string TemporarySiblingName(const std::string& path)
     return folder + "." + path.substr(folder.size()) + "." + RandomSuffix() + ".tmp";
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, Durability durability)
 {
     const std::optional<std::string> target = ReplacementTarget(path);
     if (!target)
@@ -152,12 +221,52 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
     struct stat existing;
     if (ok && ::stat(target->c_str(), &existing) == 0)
         ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), target->c_str()) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    return Finish(fd, temp, *target, ok, durability);
+}
+
+bool CopyFileAtomically(const std::string& source, const std::string& path, Durability durability)
+{
+    // Opened without waiting, so that a FIFO or a device is refused below instead of blocking here.
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return false;
+    struct stat sourceStatus;
+    if (::fstat(in, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode))
+    {
+        ::close(in);
+        errno = EINVAL;
+        return false;
+    }
+    const std::optional<std::string> target = ReplacementTarget(path);
+    if (!target)
+    {
+        ::close(in);
+        errno = EACCES;
+        return false;
+    }
+    struct stat targetStatus;
+    const bool targetExists = ::stat(target->c_str(), &targetStatus) == 0;
+    if (targetExists && targetStatus.st_dev == sourceStatus.st_dev && targetStatus.st_ino == sourceStatus.st_ino)
+    {
+        ::close(in);
+        return true;
+    }
+    std::string temp;
+    const int fd = CreateSibling(*target, temp);
+    if (fd < 0)
+    {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    bool ok = CopyContents(in, fd);
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    if (ok)
+        ok = ::fchmod(fd, (targetExists ? targetStatus.st_mode : sourceStatus.st_mode) & 07777) == 0;
+    return Finish(fd, temp, *target, ok, durability);
 }
 
 HxFileSetReplacement::HxFileSetReplacement(const std::string& target, std::vector<std::string> extensions)

@@ -23,16 +23,39 @@ std::optional<std::string> ReplacementTarget(const std::string& path);
 /// target keeps those that `temporary` was created with. Answers false when they cannot be set.
 bool KeepPermissions(const std::string& temporary, const std::string& target);
 
+/// What a replacement through a temporary file promises beyond "no reader ever sees half a file".
+enum class Durability
+{
+    /// The new contents are on the disk before they take the file's name, so that after a crash of
+    /// the machine the file holds either its old or its new contents.
+    Synced,
+    /// The contents are left to the system's write-back: after a crash of the machine the file may
+    /// be short or empty. For scratch files that are written anew before every use, where waiting
+    /// for the disk buys nothing.
+    Scratch
+};
+
 /// Replaces the contents of the file `path` by `size` bytes at `data`, so that a failure loses
 /// nothing: the bytes go to a new file beside the file that `ReplacementTarget` names, which is
 /// renamed over it only when everything was written. An existing file keeps its permissions; a new
 /// one gets the usual ones. Answers false, with `path` untouched, when anything fails or `path` may
 /// not be replaced. Missing folders are not created.
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
-inline bool WriteFileAtomically(const std::string& path, const std::string& contents)
+[[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                       Durability durability = Durability::Synced);
+[[nodiscard]] inline bool WriteFileAtomically(const std::string& path, const std::string& contents,
+                                              Durability durability = Durability::Synced)
 {
-    return WriteFileAtomically(path, contents.data(), contents.size());
+    return WriteFileAtomically(path, contents.data(), contents.size(), durability);
 }
+
+/// Replaces the contents of the file `path` by those of the regular file `source` in the same way:
+/// through a new file beside the file that `ReplacementTarget` names, renamed over it once the copy
+/// is complete. An existing file keeps its permissions; a new one gets those of `source`. Copying a
+/// file onto itself (also through a link) changes nothing and succeeds. Answers false, with `path`
+/// untouched, when `source` is not a regular file that can be read, `path` may not be replaced, or
+/// anything else fails; `errno` then tells why. Missing folders are not created.
+[[nodiscard]] bool CopyFileAtomically(const std::string& source, const std::string& path,
+                                      Durability durability = Durability::Synced);
 
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
 /// must create the file themselves (raster drivers) before it is renamed over `path`.
