@@ -256,6 +256,8 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
     : m_Model(std::move(model)), m_Rows(rows), m_Cols(cols), m_Suitability(std::move(suitability)),
       m_Lambda(static_cast<std::size_t>(m_Model.services), 0.0)
 {
+    const std::size_t fixed = static_cast<std::size_t>(std::count(movable.begin(), movable.end(), 0));
+    m_MovableCells.reserve(movable.size() - fixed);
     for (std::size_t c = 0; c < movable.size(); ++c)
         if (movable[c])
             m_MovableCells.push_back(c);
