@@ -146,7 +146,8 @@ void Report(const char* title, const ChildRun& run, double peer, double goal, co
                 cellYears / run.seconds, run.peakKilobytes / 1024.0);
     std::printf("  peer (read the input grids, write %d maps): %.3f s\n", size.years, peer);
     const double ratio = run.seconds / peer;
-    std::printf("  ratio Parcelia / peer: %.2f  (goal <= %.1f: %s)\n", ratio, goal, ratio <= goal ? "met" : "MISSED");
+    std::printf("  ratio Parcelia / peer: %.2f  (goal <= %.1f: %s)\n", ratio, goal,
+                ratio <= goal ? "met" : "MISSED");
     std::printf("  last progress lines:\n%s", LastLines(folder / "stdout.txt", 3).c_str());
 }
 

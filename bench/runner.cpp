@@ -89,7 +89,8 @@ int ProgramCalls(const std::string& log)
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
         if (line.find("Parcelia: ") != std::string::npos &&
-            (line.find(" (1 of ") != std::string::npos || line.find("Nothing to allocate") != std::string::npos))
+            (line.find(" (1 of ") != std::string::npos ||
+             line.find("Nothing to allocate") != std::string::npos))
             ++calls;
     return calls;
 }
@@ -135,9 +136,10 @@ int main(int argc, char** argv)
 
     std::printf("landweave-run on the land-system sample: %d x %d cells, %d years; best of %d runs each\n",
                 rows, cols, years, repeats);
-    const Run made = Spawn({(bin / "make-land-systems-sample").string(), "--rows", std::to_string(rows), "--cols",
-                            std::to_string(cols), "--years", std::to_string(years), sample.string()},
-                           folder, "make.out", "make.err");
+    const Run made =
+        Spawn({(bin / "make-land-systems-sample").string(), "--rows", std::to_string(rows), "--cols",
+               std::to_string(cols), "--years", std::to_string(years), sample.string()},
+              folder, "make.out", "make.err");
     const std::vector<std::string> runner{(bin / "landweave-run").string(), project.string(), "--reset"};
     // An untimed first run: it makes the work folder the peer copies and warms the file cache for both.
     const Run first = made.exitCode == 0 ? Spawn(runner, folder, "runner.out", "runner.err") : Run();
@@ -177,7 +179,8 @@ int main(int argc, char** argv)
         std::printf("  a run failed; see %s\n", folder.c_str());
         return 1;
     }
-    const bool same = ReadFile(work / finalMap) == ReadFile(peer / finalMap) && !ReadFile(work / finalMap).empty();
+    const bool same =
+        ReadFile(work / finalMap) == ReadFile(peer / finalMap) && !ReadFile(work / finalMap).empty();
     const double best = *std::min_element(runnerSeconds.begin(), runnerSeconds.end());
     const double peerBest = *std::min_element(peerSeconds.begin(), peerSeconds.end());
     const double ratio = best / peerBest;

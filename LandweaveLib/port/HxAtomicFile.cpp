@@ -246,7 +246,8 @@ bool CopyFileAtomically(const std::string& source, const std::string& path, Dura
     }
     struct stat targetStatus;
     const bool targetExists = ::stat(target->c_str(), &targetStatus) == 0;
-    if (targetExists && targetStatus.st_dev == sourceStatus.st_dev && targetStatus.st_ino == sourceStatus.st_ino)
+    if (targetExists && targetStatus.st_dev == sourceStatus.st_dev &&
+        targetStatus.st_ino == sourceStatus.st_ino)
     {
         ::close(in);
         return true;

@@ -120,7 +120,8 @@ inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n)
     {
         const Float4 value = Load4(block + k * Lanes) + terms[k];
         const Int4 better = value > best;
-        best = reinterpret_cast<Float4>(Select(better, reinterpret_cast<Int4>(value), reinterpret_cast<Int4>(best)));
+        best = reinterpret_cast<Float4>(
+            Select(better, reinterpret_cast<Int4>(value), reinterpret_cast<Int4>(best)));
         choice = Select(better, Splat(k), choice);
     }
     return choice;

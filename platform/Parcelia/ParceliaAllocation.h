@@ -100,7 +100,8 @@ private:
     /// Fills `m_NeighbourhoodTerms` from the map at the start of the year.
     void NeighbourhoodTerms(const std::vector<std::int32_t>& map);
     /// target := the kernel-weighted sums of `source` around each cell.
-    void ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source, Buffer<float>& target) const;
+    void ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source,
+                     Buffer<float>& target) const;
     /// The kernel-weighted sums of the cells with data (`m_Valid`) for the neighbourhood's kernel.
     const Buffer<float>& Denominator(const Neighbourhood& neighbourhood);
     void DemandTerms(const std::vector<double>& lambda, std::vector<float>& terms) const;

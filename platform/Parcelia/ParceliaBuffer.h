@@ -45,7 +45,7 @@ public:
     template <class U, class... Arguments> void construct(U* place, Arguments&&... arguments)
     {
         std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this), place,
-                                                             std::forward<Arguments>(arguments)...);
+                                                            std::forward<Arguments>(arguments)...);
     }
 };
 

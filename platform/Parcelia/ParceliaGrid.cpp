@@ -325,8 +325,7 @@ void ParseGrid(std::string_view text, const std::string& name, Grid& grid)
     }
     if (grid.values.size() < cells)
         Malformed(name, "the file ends after " + std::to_string(grid.values.size()) + " of the " +
-                            std::to_string(cells) +
-                            " values (" + std::to_string(header.rows) + " rows of " +
+                            std::to_string(cells) + " values (" + std::to_string(header.rows) + " rows of " +
                             std::to_string(header.cols) + ") its header announces.");
 }
 

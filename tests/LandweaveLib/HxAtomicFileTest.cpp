@@ -90,7 +90,8 @@ TEST(HxAtomicFile, CopiesRegularFilesOnlyAndACopyOntoItselfChangesNothing)
     // A new file gets the source's permissions.
     ASSERT_TRUE(CopyFileAtomically(source, dir.File("copy.asc")));
     EXPECT_EQ(contents, LandweaveTest::ReadTextFile(dir.File("copy.asc")));
-    EXPECT_EQ(fs::owner_read | fs::owner_write | fs::group_read, fs::status(dir.File("copy.asc")).permissions());
+    EXPECT_EQ(fs::owner_read | fs::owner_write | fs::group_read,
+              fs::status(dir.File("copy.asc")).permissions());
     LandweaveTest::WriteTextFile(dir.File("empty"), "");
     ASSERT_TRUE(CopyFileAtomically(dir.File("empty"), dir.File("copy.asc")));
     EXPECT_EQ("", LandweaveTest::ReadTextFile(dir.File("copy.asc")));
@@ -114,8 +115,8 @@ TEST(HxAtomicFile, CopiesRegularFilesOnlyAndACopyOntoItselfChangesNothing)
         EXPECT_NE(0, errno);
         EXPECT_EQ("old\n", LandweaveTest::ReadTextFile(dir.File("target.asc")));
     }
-    const std::vector<std::string> expected{"copy.asc", "empty", "fifo", "folder", "link.asc", "source.asc",
-                                            "target.asc"};
+    const std::vector<std::string> expected{"copy.asc", "empty",      "fifo",      "folder",
+                                            "link.asc", "source.asc", "target.asc"};
     EXPECT_EQ(expected, LandweaveTest::FolderNames(dir.Path().string())) << "no temporary files are left";
 }
 
@@ -228,7 +229,8 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
         {"CopyFileAtomically of a scratch file", "target.txt",
          [&](const std::string& path)
          {
-             return LandweaveLib::IO::CopyFileAtomically(sourceFile, path, LandweaveLib::IO::Durability::Scratch);
+             return LandweaveLib::IO::CopyFileAtomically(sourceFile, path,
+                                                         LandweaveLib::IO::Durability::Scratch);
          },
          [](const std::string& path)
          {

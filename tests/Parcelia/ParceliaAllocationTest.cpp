@@ -485,8 +485,8 @@ TEST(ParceliaAllocation, ReportedSupplyIsWhatTheYearsMapSupplies)
         int landSystems;
         int rows, cols;
         bool neighbourhoods;
-    } cases[] = {{2, 9, 7, false}, {5, 20, 20, false}, {5, 11, 13, true}, {9, 10, 9, false},
-                 {10, 5, 7, true}, {3, 1, 3, false}};
+    } cases[] = {{2, 9, 7, false},  {5, 20, 20, false}, {5, 11, 13, true},
+                 {9, 10, 9, false}, {10, 5, 7, true},   {3, 1, 3, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.landSystems) + " land systems, " + std::to_string(c.rows) + " x " +

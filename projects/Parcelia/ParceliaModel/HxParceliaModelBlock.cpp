@@ -158,7 +158,7 @@ void HxParceliaModelBlock::CopyScratchFile(const fs::path& source, const fs::pat
         ready = !error;
     }
     if (!ready || !LandweaveLib::IO::CopyFileAtomically(source.string(), destination.string(),
-                                                       LandweaveLib::IO::Durability::Scratch))
+                                                        LandweaveLib::IO::Durability::Scratch))
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
                                       "Failed copying " + source.string() + " to " + destination.string());
 }
