@@ -326,8 +326,10 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
 void HxParceliaInputFiles::WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const
 {
     // A template that is missing or cannot be expanded leaves only its own file out: the program
-    // reports the missing file when it runs.
-    dictionary.ApplyTemplate(m_TemplateFolder / (fileName + ".tpl"), m_WorkingFolder / fileName, false);
+    // reports the missing file when it runs. The files are written anew before every run of the
+    // program, so they need not reach the disk before it reads them.
+    dictionary.ApplyTemplate(m_TemplateFolder / (fileName + ".tpl"), m_WorkingFolder / fileName, false,
+                             LandweaveLib::IO::Durability::Scratch);
 }
 
 void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fileName) const
