@@ -325,7 +325,6 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, Hx
         ok = Failed(failure, "create file", temp);
     return Finish(to, temp, *replaced, ok, durability, failure);
 }
-}
 
 HxFileSetReplacement::HxFileSetReplacement(const std::string& target, std::vector<std::string> extensions)
     : m_Extensions(std::move(extensions))
