@@ -23,6 +23,7 @@ using LandweaveDialogTest::Later;
 using LandweaveDialogTest::QueueButton;
 using LandweaveDialogTest::ScreenshotSettled;
 using LandweaveDialogTest::Settle;
+using LandweaveDialogTest::WhenReady;
 using LegendTest::ListProvider;
 using LegendTest::Range;
 
@@ -122,14 +123,14 @@ TEST(HxGenerateClassBoundsDlg, ABoundThatDoesNotReadIsRefusedAndChangesNothing)
                         FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_FIT)->GetValue());
               FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_UPPER)->ChangeValue("ten");
               QueueButton(dialog, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ("Please enter a number.", boxes.boxes[0].text);
-                        EXPECT_TRUE(dialog.IsShown());
-                        QueueButton(dialog, wxID_CANCEL);
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ("Please enter a number.", boxes.boxes[0].text);
+                            EXPECT_TRUE(dialog.IsShown());
+                            QueueButton(dialog, wxID_CANCEL);
+                        });
           });
     EXPECT_EQ(wxID_CANCEL, dialog.ShowModal());
     EXPECT_EQ(1.0, HxGenerateClassBoundsModel::Remembered().upper) << "Cancel keeps the remembered settings";
@@ -214,14 +215,14 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
               FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("16");
               ScreenshotSettled(dialog, "labels-dialog");
               QueueButton(dialog, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ("Please enter an integer between 0 and 15.", boxes.boxes[0].text);
-                        FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("1");
-                        QueueButton(dialog, wxID_OK);
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ("Please enter an integer between 0 and 15.", boxes.boxes[0].text);
+                            FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("1");
+                            QueueButton(dialog, wxID_OK);
+                        });
           });
     ASSERT_EQ(wxID_OK, dialog.ShowModal());
     HxMapLegend expected = Numeric(2);
@@ -500,32 +501,32 @@ TEST(HxLegendEditorDlg, CellsEditColoursAndBoundsAndInvalidRowsKeepTheDialogOpen
               grid.SetCellValue(0, 2, "7");
               EXPECT_TRUE(editor.GetModel().IsRowInvalid(0));
               QueueButton(editor, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes[0].text);
-                        EXPECT_TRUE(editor.IsShown());
-                        ScreenshotSettled(editor, "legend-editor-invalid");
-                        // OK while a cell is edited commits the edit and stays.
-                        grid.SetGridCursor(0, 3);
-                        grid.EnableCellEditControl();
-                        ASSERT_TRUE(grid.IsCellEditControlShown());
-                        wxGridCellEditor* cellEditor = grid.GetCellEditor(0, 3);
-                        if (auto* text = wxDynamicCast(cellEditor->GetControl(), wxTextCtrl))
-                            text->SetValue("9");
-                        cellEditor->DecRef();
-                        QueueButton(editor, wxID_OK);
-                        Later(200,
-                              [&]
-                              {
-                                  EXPECT_FALSE(grid.IsCellEditControlShown());
-                                  EXPECT_TRUE(editor.IsShown());
-                                  EXPECT_EQ(9, editor.GetModel().upperBounds[0]);
-                                  EXPECT_FALSE(editor.GetModel().IsRowInvalid(0));
-                                  QueueButton(editor, wxID_CANCEL);
-                              });
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes[0].text);
+                            EXPECT_TRUE(editor.IsShown());
+                            ScreenshotSettled(editor, "legend-editor-invalid");
+                            // OK while a cell is edited commits the edit and stays.
+                            grid.SetGridCursor(0, 3);
+                            grid.EnableCellEditControl();
+                            ASSERT_TRUE(grid.IsCellEditControlShown());
+                            wxGridCellEditor* cellEditor = grid.GetCellEditor(0, 3);
+                            if (auto* text = wxDynamicCast(cellEditor->GetControl(), wxTextCtrl))
+                                text->SetValue("9");
+                            cellEditor->DecRef();
+                            QueueButton(editor, wxID_OK);
+                            Later(200,
+                                  [&]
+                                  {
+                                      EXPECT_FALSE(grid.IsCellEditControlShown());
+                                      EXPECT_TRUE(editor.IsShown());
+                                      EXPECT_EQ(9, editor.GetModel().upperBounds[0]);
+                                      EXPECT_FALSE(editor.GetModel().IsRowInvalid(0));
+                                      QueueButton(editor, wxID_CANCEL);
+                                  });
+                        });
           });
     EXPECT_EQ(wxID_CANCEL, editor.ShowModal());
     EXPECT_EQ(1, editor.GetLegend().GetHi(0)) << "Cancel leaves the legend as given";
