@@ -17,6 +17,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -178,6 +179,49 @@ TEST(HxBCGPGridGui, ColumnHeadersBreakOntoLinesWhereTheGridIsNarrowAndTheColumns
     Settle();
     EXPECT_EQ(sizes(), wide);
     EXPECT_EQ(page.grid->GetColLabelSize(), page.grid->GetDefaultRowHeight());
+}
+
+// The user drags a column's right border far to the left: the column stops at its header's widest
+// word, and the header shows its text whole, broken onto lines in a taller header row.
+TEST(HxBCGPGridGui, AColumnDraggedNarrowStopsAtItsHeadersWidestWord)
+{
+    GridPage page;
+    page.grid->SetColLabelValue(1, "Livestock units per hectare");
+    page.grid->FitColumnsToWidth();
+    Settle();
+    const wxFont font = page.grid->GetLabelFont();
+    int word = 0;
+    for (const char* text : {"Livestock", "units", "per", "hectare"})
+    {
+        int width = 0;
+        int height = 0;
+        page.grid->GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+        word = std::max(word, width);
+    }
+
+    wxWindow* header = page.grid->GetGridColLabelWindow();
+    const wxRect column = page.grid->CellToRect(0, 1);
+    const int left = page.grid->CalcScrolledPosition(column.GetTopLeft()).x;
+    const int border = left + page.grid->GetColSize(1) - 1;
+    const int middle = page.grid->GetColLabelSize() / 2;
+    const auto send = [header](wxEventType type, int x, int y, bool down)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        event.SetLeftDown(down);
+        event.SetEventObject(header);
+        header->GetEventHandler()->ProcessEvent(event);
+        Settle();
+    };
+    send(wxEVT_MOTION, border, middle, false);
+    send(wxEVT_LEFT_DOWN, border, middle, true);
+    for (int x = border - 10; x >= left + 5; x -= 10)
+        send(wxEVT_MOTION, x, middle, true);
+    send(wxEVT_LEFT_UP, left + 5, middle, false);
+
+    EXPECT_LT(page.grid->GetColSize(1), page.grid->GetColSize(2)) << "the drag took";
+    EXPECT_GE(page.grid->GetColSize(1), word + 4);
+    EXPECT_GE(ParceliaUITest::ExpectWholeColumnHeaders(*page.grid, "dragged"), 2u);
 }
 
 TEST(HxBCGPGridGui, ClipboardKeysCopyCutPasteAndSelectAll)

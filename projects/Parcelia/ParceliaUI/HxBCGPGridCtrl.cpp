@@ -625,10 +625,19 @@ void HxBCGPGridCtrl::FitColumnHeaderHeight()
         SetColLabelSize(height);
 }
 
+void HxBCGPGridCtrl::LimitColumnDrags()
+{
+    // wxGrid keeps a minimum only above its acceptable width: one pixel above it stands for none.
+    const int none = GetColMinimalAcceptableWidth() + 1;
+    for (int col = 0; col < GetNumberCols(); ++col)
+        SetColMinimalWidth(col, std::max(GetColLabelSize() > 0 ? GetColumnHeaderNeed(col).word : 0, none));
+}
+
 void HxBCGPGridCtrl::FitColumnsToWidth()
 {
     if (m_Fitting)
         return;
+    LimitColumnDrags();
     if (!m_AutoSizeColumns)
     {
         FitColumnHeaderHeight();

@@ -82,7 +82,8 @@ private:
 /// Column headers show their texts whole: a header too long for its column is broken at its spaces
 /// onto more lines and the header row grows to hold them; shared columns are never narrower than their
 /// headers' widest words, and the grid scrolls sideways where those need more than its width
-/// (`FitColumnWidths`). Window thread only.
+/// (`FitColumnWidths`); no column can be dragged narrower than its header's widest word. Window thread
+/// only.
 class HxBCGPGridCtrl : public wxGrid, public HxGridCells
 {
 public:
@@ -134,6 +135,7 @@ public:
     /// With shared columns, spreads the client width beside the row headers over the shown columns
     /// in proportion to the widths the page or the user last gave them, each at least as wide as its
     /// header needs (`FitColumnWidths`); then makes the header row as high as its most lines need.
+    /// With any columns, keeps the user from dragging a column narrower than its header's widest word.
     /// Pages call it when they have set their columns; a resize does it too.
     void FitColumnsToWidth();
     /// The lines that the header of `col` shows at the column's width.
@@ -173,6 +175,8 @@ private:
     HxHeaderNeed GetColumnHeaderNeed(int col) const;
     /// Makes a shown header row as high as the most lines of a header need.
     void FitColumnHeaderHeight();
+    /// Keeps the user from dragging a column narrower than its header's widest word.
+    void LimitColumnDrags();
 
     HxGridTable* m_Table;
     bool m_Fitting = false;
