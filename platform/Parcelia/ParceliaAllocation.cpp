@@ -525,30 +525,42 @@ std::vector<double> LandSystemAllocation::Supply(const std::vector<std::int32_t>
 void LandSystemAllocation::ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source,
                                        Buffer<float>& target) const
 {
-    std::fill(target.begin(), target.end(), 0.0f);
-    // The kernel is applied one offset at a time over whole rows, so the inner loop is a plain
-    // multiply-add over contiguous cells.
+    // The kernel is applied one offset at a time over a whole row, so the inner loop is a plain
+    // multiply-add over contiguous cells; a row takes every offset while it is in the cache. Each
+    // cell adds its neighbours in the kernel's order.
+    struct Offset
+    {
+        int dy, dx;
+        float weight;
+    };
     const int r = neighbourhood.radius;
     const int side = 2 * r + 1;
+    std::vector<Offset> offsets;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
         {
             const float weight =
                 static_cast<float>(neighbourhood.kernel[static_cast<std::size_t>((dy + r) * side + dx + r)]);
-            if (weight == 0.0f)
+            if (weight != 0.0f)
+                offsets.push_back({dy, dx, weight});
+        }
+    for (int row = 0; row < m_Rows; ++row)
+    {
+        float* out = target.data() + static_cast<std::size_t>(row) * m_Cols;
+        std::fill(out, out + m_Cols, 0.0f);
+        for (const Offset& offset : offsets)
+        {
+            if (row + offset.dy < 0 || row + offset.dy >= m_Rows)
                 continue;
-            const int rowBegin = std::max(0, -dy), rowEnd = std::min(m_Rows, m_Rows - dy);
-            const int colBegin = std::max(0, -dx), colEnd = std::min(m_Cols, m_Cols - dx);
+            const int colBegin = std::max(0, -offset.dx), colEnd = std::min(m_Cols, m_Cols - offset.dx);
             if (colEnd <= colBegin)
                 continue;
-            for (int row = rowBegin; row < rowEnd; ++row)
-            {
-                const std::size_t first = static_cast<std::size_t>(row) * m_Cols + colBegin;
-                const std::size_t from = static_cast<std::size_t>(row + dy) * m_Cols + dx + colBegin;
-                AddScaled(target.data() + first, source.data() + from, weight,
-                          static_cast<std::size_t>(colEnd - colBegin));
-            }
+            const std::size_t from =
+                static_cast<std::size_t>(row + offset.dy) * m_Cols + offset.dx + colBegin;
+            AddScaled(out + colBegin, source.data() + from, offset.weight,
+                      static_cast<std::size_t>(colEnd - colBegin));
         }
+    }
 }
 
 const Buffer<float>& LandSystemAllocation::Denominator(const Neighbourhood& neighbourhood)
@@ -608,26 +620,32 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
             continue;
         const Neighbourhood& neighbourhood = settings.neighbourhoods[m];
         const Buffer<float>& denominator = Denominator(neighbourhood);
-        std::vector<std::uint8_t> counts(n, 0);
+        std::vector<float> contributes(n, 0.0f);
         for (int code : neighbourhood.contributing)
-            counts[static_cast<std::size_t>(code)] = 1;
+            contributes[static_cast<std::size_t>(code)] = 1.0f;
+        const std::int32_t* codes = map.data();
+        float* indicators = indicator.data();
+        // Codes outside 0 to N-1 (no data among them) turn into large unsigned numbers.
         for (std::size_t c = 0; c < cells; ++c)
         {
-            const std::int32_t code = map[c];
-            indicator[c] =
-                code >= 0 && static_cast<std::size_t>(code) < n && counts[static_cast<std::size_t>(code)]
-                    ? 1.0f
-                    : 0.0f;
+            const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
+            indicators[c] = code < n ? contributes[code] : 0.0f;
         }
         ApplyKernel(neighbourhood, indicator, numerator);
+        const float* numerators = numerator.data();
+        const float* denominators = denominator.data();
+        const std::size_t* movableCells = m_MovableCells.data();
+        float* cellTerms = terms.data();
         for (std::size_t i = 0; i < movable; ++i)
         {
-            const std::size_t c = m_MovableCells[i];
-            if (denominator[c] == 0.0f)
+            const std::size_t c = movableCells[i];
+            const float share = denominators[c];
+            if (share == 0.0f)
                 continue;
+            const float within = numerators[c];
+            float* term = cellTerms + ScoreOffset(i, n);
             for (const auto& factor : factors)
-                terms[ScoreOffset(i, n) + factor.first * Lanes] +=
-                    factor.second * numerator[c] / denominator[c];
+                term[factor.first * Lanes] += factor.second * within / share;
         }
     }
     for (std::size_t k = 0; k < n; ++k)
