@@ -36,21 +36,54 @@ constexpr double FirstStep = 0.05;
 /// What the generator adds to its state for each draw.
 constexpr std::uint64_t RandomIncrement = 0x9E3779B97F4A7C15ull;
 
-/// The generator's next `count` draws as tie-breaking additions: each the top 24 bits of a draw as a
-/// fraction of 1, times `TieBreak`. The draws do not depend on one another, so that they are made side
-/// by side.
-void DrawTies(std::uint64_t& state, float* ties, std::size_t count)
+/// The draw of the generator `steps` draws after `start` as a tie-breaking addition: its top 24
+/// bits as a fraction of 1, times `TieBreak`.
+inline float Tie(std::uint64_t start, std::uint64_t steps)
 {
-    const std::uint64_t start = state;
-    for (std::size_t j = 0; j < count; ++j)
+    std::uint64_t z = start + steps * RandomIncrement;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    // 24 bits: exact as an int32 and as a float.
+    return TieBreak * (static_cast<float>(static_cast<std::int32_t>(z >> 40)) * (1.0f / 16777216.0f));
+}
+
+using Word8 = std::uint64_t __attribute__((vector_size(64)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+using Float8 = float __attribute__((vector_size(32)));
+
+/// `DrawTies` eight draws at a time, for processors that multiply 64-bit words side by side.
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void DrawTiesWide(std::uint64_t start, float* ties,
+                                                                       std::size_t count)
+{
+    const Word8 steps = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8)
     {
-        std::uint64_t z = start + (j + 1) * RandomIncrement;
+        Word8 z = start + (j + steps) * RandomIncrement;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        // 24 bits: exact as an int32 and as a float.
-        ties[j] = TieBreak * (static_cast<float>(static_cast<std::int32_t>(z >> 40)) * (1.0f / 16777216.0f));
+        // The last step of `Tie`, z ^= z >> 31, leaves the top 24 bits as they are.
+        const Float8 top = __builtin_convertvector(__builtin_convertvector(z >> 40, Int8), Float8);
+        const Float8 drawn = TieBreak * (top * (1.0f / 16777216.0f));
+        std::memcpy(ties + j, &drawn, sizeof drawn);
     }
+    for (; j < count; ++j)
+        ties[j] = Tie(start, j + 1);
+}
+
+/// The generator's next `count` draws as tie-breaking additions (`Tie`). The draws do not depend on
+/// one another, so that they are made side by side.
+void DrawTies(std::uint64_t& state, float* ties, std::size_t count)
+{
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                             __builtin_cpu_supports("avx512vl");
+    const std::uint64_t start = state;
+    if (wide)
+        DrawTiesWide(start, ties, count);
+    else
+        for (std::size_t j = 0; j < count; ++j)
+            ties[j] = Tie(start, j + 1);
     state = start + count * RandomIncrement;
 }
 
