@@ -615,13 +615,16 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = map.size();
     const std::size_t movable = m_MovableCells.size();
-    // Every term is written below, those of the lanes past the last movable cell included.
+    // Only the movable cells' terms are read. They add up from 0; the other buffers are written
+    // whole before they are read.
     Buffer<float>& terms = m_NeighbourhoodTerms;
-    const std::size_t padded = (movable + Lanes - 1) / Lanes * Lanes;
-    terms.resize(padded * n);
+    terms.resize((movable + Lanes - 1) / Lanes * Lanes * n);
+    std::fill(terms.begin(), terms.end(), 0.0f);
     const NeighbourhoodSettings& settings = m_Neighbourhoods.settings;
     Buffer<float>& indicator = m_Indicator;
+    Buffer<float>& numerator = m_Numerator;
     indicator.resize(cells);
+    numerator.resize(cells);
 
     // The kernel sums of the cells with data depend on the cells without data only, which the
     // allocation never changes: they are kept from year to year while those cells stay the same.
@@ -636,28 +639,20 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
     if (!sameCellsWithData)
         m_Denominators.clear();
 
-    // The kernel sums of each neighbourhood that a regression uses, so that the terms are then added
-    // up in one pass over the movable cells.
-    struct Shares
-    {
-        std::size_t neighbourhood;
-        const float* numerator;
-        const float* denominator;
-        /// The regression terms of this neighbourhood, land system by land system in the order read.
-        std::vector<std::pair<std::size_t, float>> factors;
-    };
-    std::vector<Shares> shares;
+    std::vector<std::pair<std::size_t, float>> factors;
     for (std::size_t m = 0; m < settings.neighbourhoods.size(); ++m)
     {
+        // The regression terms of this neighbourhood, land system by land system in the order read.
         const float neighbourhoodWeight = static_cast<float>(settings.weights[m]);
-        Shares share{m, nullptr, nullptr, {}};
+        factors.clear();
         for (std::size_t k = 0; k < n; ++k)
             for (const auto& term : m_Neighbourhoods.regressions[k].terms)
                 if (term.first == static_cast<int>(m))
-                    share.factors.emplace_back(k, static_cast<float>(term.second) * neighbourhoodWeight);
-        if (share.factors.empty())
+                    factors.emplace_back(k, static_cast<float>(term.second) * neighbourhoodWeight);
+        if (factors.empty())
             continue;
         const Neighbourhood& neighbourhood = settings.neighbourhoods[m];
+        const Buffer<float>& denominator = Denominator(neighbourhood);
         std::vector<float> contributes(n, 0.0f);
         for (int code : neighbourhood.contributing)
             contributes[static_cast<std::size_t>(code)] = 1.0f;
@@ -669,46 +664,30 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
             const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
             indicators[c] = code < n ? contributes[code] : 0.0f;
         }
-        if (m_Numerators.size() <= shares.size())
-            m_Numerators.emplace_back();
-        Buffer<float>& numerator = m_Numerators[shares.size()];
-        numerator.resize(cells);
         ApplyKernel(neighbourhood, indicator, numerator);
-        share.numerator = numerator.data();
-        shares.push_back(std::move(share));
-    }
-    // Taken once every kernel sum is there: summing one may move those before it.
-    for (Shares& share : shares)
-        share.denominator = Denominator(settings.neighbourhoods[share.neighbourhood]).data();
-    std::vector<float> constants(n);
-    for (std::size_t k = 0; k < n; ++k)
-        constants[k] = static_cast<float>(m_Neighbourhoods.regressions[k].constant);
-
-    // Each term adds up from 0, neighbourhood by neighbourhood, then its constant.
-    const std::size_t* movableCells = m_MovableCells.data();
-    float* cellTerms = terms.data();
-    for (std::size_t i = 0; i < movable; ++i)
-    {
-        const std::size_t c = movableCells[i];
-        float* term = cellTerms + ScoreOffset(i, n);
-        for (std::size_t k = 0; k < n; ++k)
-            term[k * Lanes] = 0.0f;
-        for (const Shares& share : shares)
+        const float* numerators = numerator.data();
+        const float* denominators = denominator.data();
+        const std::size_t* movableCells = m_MovableCells.data();
+        float* cellTerms = terms.data();
+        for (std::size_t i = 0; i < movable; ++i)
         {
-            const float total = share.denominator[c];
-            if (total == 0.0f)
+            const std::size_t c = movableCells[i];
+            const float share = denominators[c];
+            if (share == 0.0f)
                 continue;
-            const float within = share.numerator[c];
-            for (const auto& factor : share.factors)
-                term[factor.first * Lanes] += factor.second * within / total;
+            const float within = numerators[c];
+            float* term = cellTerms + ScoreOffset(i, n);
+            for (const auto& factor : factors)
+                term[factor.first * Lanes] += factor.second * within / share;
         }
-        for (std::size_t k = 0; k < n; ++k)
-            if (constants[k] != 0.0f)
-                term[k * Lanes] += constants[k];
     }
-    for (std::size_t i = movable; i < padded; ++i)
-        for (std::size_t k = 0; k < n; ++k)
-            cellTerms[ScoreOffset(i, n) + k * Lanes] = 0.0f;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const float constant = static_cast<float>(m_Neighbourhoods.regressions[k].constant);
+        if (constant != 0.0f)
+            for (std::size_t i = 0; i < movable; ++i)
+                terms[ScoreOffset(i, n) + k * Lanes] += constant;
+    }
 }
 
 void LandSystemAllocation::ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,

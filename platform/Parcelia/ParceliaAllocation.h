@@ -149,9 +149,9 @@ private:
     Buffer<float> m_Scores;
     std::vector<double> m_Lambda;
     // The neighbourhood term's work, sized at the first year and reused by every later one.
-    Buffer<float> m_NeighbourhoodTerms;      ///< in blocks as `m_Scores`
-    Buffer<float> m_Indicator;               ///< 1 where a cell's land system contributes, else 0
-    std::vector<Buffer<float>> m_Numerators; ///< the kernel sums of `m_Indicator`, one per neighbourhood used
+    Buffer<float> m_NeighbourhoodTerms; ///< in blocks as `m_Scores`
+    Buffer<float> m_Indicator;          ///< 1 where a cell's land system contributes, else 0
+    Buffer<float> m_Numerator;
     Buffer<float> m_Valid; ///< 1 where a cell has data, else 0, as when `m_Denominators` were summed
     /// The kernel sums of `m_Valid`, one per distinct kernel.
     struct KernelSum
