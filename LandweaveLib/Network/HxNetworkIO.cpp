@@ -69,9 +69,14 @@ bool CannotReadFile(const std::string& name)
 
 // The files are read through buffered hooks: the library seeks before every record it reads, and
 // each read walks every shape and record twice (a check before the network changes, then the read).
+// The shapes are read one at a time, each released before the next, so the library may hand out
+// every shape in storage of its own instead of allocating the arrays of each.
 SHPHandle OpenShapesToRead(const char* file)
 {
-    return SHPOpenLL(file, "rb", LandweaveLib::port::ShapeReadHooks());
+    SHPHandle handle = SHPOpenLL(file, "rb", LandweaveLib::port::ShapeReadHooks());
+    if (handle != nullptr)
+        SHPSetFastModeReadObject(handle, 1);
+    return handle;
 }
 
 DBFHandle OpenTableToRead(const char* file)
