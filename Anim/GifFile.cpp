@@ -162,6 +162,8 @@ bool ReadGif(const uint8_t* data, size_t size, GifAnimation& animation, GifCheck
 
     bool commentSeen = false;
     GifFrame pending;
+    // The frames' pixels when they are decoded, one frame after another in the same storage.
+    std::vector<uint8_t> pixels;
     while (true)
     {
         const uint8_t introducer = reader.Byte();
@@ -251,7 +253,6 @@ bool ReadGif(const uint8_t* data, size_t size, GifAnimation& animation, GifCheck
             return false;
         if (check == GifCheck::Decode)
         {
-            std::vector<uint8_t> pixels;
             size_t consumed = 0;
             if (!LzwDecompress(data + start, size - start, size_t{frame.width} * frame.height, pixels,
                                consumed))
@@ -393,16 +394,13 @@ GifFrame EncodeFrame(const std::vector<uint8_t>& indices, int width, int height,
 bool DecodeFrame(const GifFrame& frame, std::vector<uint8_t>& indices)
 {
     size_t consumed = 0;
-    std::vector<uint8_t> pixels;
     const size_t count = size_t{frame.width} * frame.height;
+    if (!frame.interlaced)
+        return LzwDecompress(frame.data.data(), frame.data.size(), count, indices, consumed);
+    std::vector<uint8_t> pixels;
     if (!LzwDecompress(frame.data.data(), frame.data.size(), count, pixels, consumed))
         return false;
-    if (!frame.interlaced)
-    {
-        indices = std::move(pixels);
-        return true;
-    }
-    indices.assign(count, 0);
+    indices.resize(count);
     static const int starts[] = {0, 4, 2, 1};
     static const int steps[] = {8, 8, 4, 2};
     size_t source = 0;

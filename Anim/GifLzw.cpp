@@ -239,32 +239,54 @@ int16_t LzwCompress(int16_t minCodeSize, PixelSource source, ByteSink sink, void
     return static_cast<int16_t>(run.Compress(pixels));
 }
 
+namespace
+{
+/// The pixels beyond a string's end that the decoder may overwrite when it copies a short string.
+constexpr size_t kCopySlack = 16;
+/// The most pixels a decoded image may have: more than any GIF image holds (65535 × 65535), few
+/// enough that a place in the image fits 32 bits.
+constexpr size_t kMaxPixels = 0xFFFFFFFFu;
+} // namespace
+
 bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vector<uint8_t>& pixels,
                    size_t& consumed)
 {
-    pixels.clear();
     if (size < 1)
         return false;
     const int minCodeSize = data[0];
-    if (minCodeSize < 2 || minCodeSize > 8)
+    if (minCodeSize < 2 || minCodeSize > 8 || pixelCount > kMaxPixels)
         return false;
-    pixels.reserve(pixelCount);
+    // The storage of `pixels` is reused: a buffer kept from the frame before holds the frame without
+    // growing, and only what is written is written. It grows with what the data gives, not by the
+    // count asked for, so that a damaged count costs no more than the data behind it.
+    pixels.reserve(pixelCount + kCopySlack);
 
+    // Every string of the table is a run of pixels written before: a code's string is the string of
+    // the code before it followed by the first pixel of its own, which is where the output stands
+    // then. A string is kept as where that run starts and how long it is, and decoding a code copies
+    // the run.
     const unsigned clearCode = 1u << minCodeSize;
     const unsigned endCode = clearCode + 1;
-    std::array<uint16_t, kMaxCodes> prefixes;
-    std::array<uint8_t, kMaxCodes> suffixes;
-    std::array<uint8_t, kMaxCodes> firsts;
+    std::array<uint32_t, kMaxCodes> starts;
     std::array<uint16_t, kMaxCodes> lengths;
-    for (unsigned code = 0; code < clearCode; ++code)
-    {
-        suffixes[code] = firsts[code] = static_cast<uint8_t>(code);
-        lengths[code] = 1;
-    }
     unsigned nextCode = clearCode + 2;
     int width = minCodeSize + 1;
-    int previous = -1;
     bool ended = false;
+    bool havePrevious = false;
+    size_t previousStart = 0;
+    size_t previousLength = 0;
+    size_t written = 0;
+    uint8_t* out = pixels.data();
+    // Makes room for `length` pixels and the slack that a short copy may overwrite.
+    const auto room = [&](size_t length)
+    {
+        if (written + length + kCopySlack > pixels.size())
+        {
+            const size_t wanted = written + length > 2 * pixels.size() ? written + length : 2 * pixels.size();
+            pixels.resize((wanted < pixelCount ? wanted : pixelCount) + kCopySlack);
+            out = pixels.data();
+        }
+    };
 
     size_t pos = 1;
     size_t blockLeft = 0;
@@ -285,14 +307,14 @@ bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vec
         // Bytes after the end code up to the terminator are padding that encoders may leave.
         if (ended)
         {
-            ++pos;
-            --blockLeft;
+            pos += blockLeft;
+            blockLeft = 0;
             continue;
         }
         bits |= static_cast<uint32_t>(data[pos++]) << bitCount;
         bitCount += 8;
         --blockLeft;
-        while (!ended && bitCount >= width)
+        while (bitCount >= width)
         {
             const unsigned code = bits & ((1u << width) - 1);
             bits >>= width;
@@ -301,7 +323,7 @@ bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vec
             {
                 nextCode = clearCode + 2;
                 width = minCodeSize + 1;
-                previous = -1;
+                havePrevious = false;
                 continue;
             }
             if (code == endCode)
@@ -309,46 +331,70 @@ bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vec
                 ended = true;
                 break;
             }
-            if (previous < 0)
+            if (code < clearCode)
             {
-                if (code >= clearCode)
+                if (written >= pixelCount)
                     return false;
-                if (pixels.size() >= pixelCount)
-                    return false;
-                pixels.push_back(static_cast<uint8_t>(code));
-                previous = static_cast<int>(code);
+                room(1);
+                out[written] = static_cast<uint8_t>(code);
+                if (havePrevious && nextCode < kMaxCodes)
+                {
+                    starts[nextCode] = static_cast<uint32_t>(previousStart);
+                    lengths[nextCode] = static_cast<uint16_t>(previousLength + 1);
+                    ++nextCode;
+                    if (nextCode == (1u << width) && width < kMaxWidth)
+                        ++width;
+                }
+                previousStart = written;
+                previousLength = 1;
+                havePrevious = true;
+                ++written;
                 continue;
             }
-            if (code > nextCode || (code == nextCode && nextCode >= kMaxCodes))
+            if (!havePrevious || code > nextCode || (code == nextCode && nextCode >= kMaxCodes))
                 return false;
+            // The code's string, and the new string: the previous one and the first pixel of this
+            // one, which lies right after the previous one in the output.
             const bool known = code < nextCode;
-            const uint8_t first = known ? firsts[code] : firsts[previous];
+            const size_t length = known ? lengths[code] : previousLength + 1;
+            const size_t from = known ? starts[code] : previousStart;
+            if (pixelCount - written < length)
+                return false;
+            room(length);
             if (nextCode < kMaxCodes)
             {
-                prefixes[nextCode] = static_cast<uint16_t>(previous);
-                suffixes[nextCode] = first;
-                firsts[nextCode] = firsts[previous];
-                lengths[nextCode] = static_cast<uint16_t>(lengths[previous] + 1);
+                starts[nextCode] = static_cast<uint32_t>(previousStart);
+                lengths[nextCode] = static_cast<uint16_t>(previousLength + 1);
                 ++nextCode;
                 if (nextCode == (1u << width) && width < kMaxWidth)
                     ++width;
             }
-            const size_t length = lengths[code];
-            if (pixelCount - pixels.size() < length)
-                return false;
-            const size_t start = pixels.size();
-            pixels.resize(start + length);
-            unsigned walk = code;
-            for (size_t i = length; i-- > 0;)
+            uint8_t* target = out + written;
+            const uint8_t* source = out + from;
+            if (!known)
             {
-                pixels[start + i] = suffixes[walk];
-                walk = prefixes[walk];
+                // The string ends with its own first pixel, which the copy has not written yet.
+                std::memcpy(target, source, length - 1);
+                target[length - 1] = source[0];
             }
-            previous = static_cast<int>(code);
+            else if (length <= kCopySlack)
+            {
+                // A short string is copied in one piece of fixed size: what lands beyond its end is
+                // written over by the strings after it, and the buffer holds that slack.
+                uint8_t piece[kCopySlack];
+                std::memcpy(piece, source, kCopySlack);
+                std::memcpy(target, piece, kCopySlack);
+            }
+            else
+                std::memcpy(target, source, length);
+            previousStart = written;
+            previousLength = length;
+            written += length;
         }
     }
-    if (!ended || pixels.size() != pixelCount)
+    if (!ended || written != pixelCount)
         return false;
+    pixels.resize(written);
     consumed = pos;
     return true;
 }

@@ -314,9 +314,10 @@ int main()
     if (!savedAll)
         std::fprintf(stderr, "a save failed\n");
 
-    PrintRatio("open (CreateLayer) / OGR read", openSeconds, ogrReadSeconds, 1.3);
-    PrintRatio("(of it ReadShapeFile alone) / OGR read", readerSeconds, ogrReadSeconds, 1.3);
-    PrintRatio("save (SaveChanges) / OGR write", saveSeconds, ogrWriteSeconds, 1.5);
+    // Goals: at most 1.2 at the median of runs, 1.3 at their maximum.
+    PrintRatio("open (CreateLayer) / OGR read", openSeconds, ogrReadSeconds, 1.2);
+    PrintRatio("(of it ReadShapeFile alone) / OGR read", readerSeconds, ogrReadSeconds, 1.2);
+    PrintRatio("save (SaveChanges) / OGR write", saveSeconds, ogrWriteSeconds, 1.2);
     layer.reset();
     boost::system::error_code error;
     boost::filesystem::remove_all(folder, error);

@@ -223,8 +223,19 @@ enum class HxRasterWrite
 /// to write and answers whether the dataset was written completely. Answers false, creating
 /// nothing, without a driver for the extension or when that driver cannot create datasets and
 /// `kind` asks it to.
+///
+/// `source` is the dataset that `write` hands to the driver's `CreateCopy`, when it does. A driver
+/// that writes such a dataset as one file and nothing beside it (`WritesOneFile`) writes a
+/// temporary file beside the target instead of a folder, which then replaces the target as the
+/// folder's files would: making and removing a folder costs more than writing a small map.
 bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
-                     const std::function<bool(GDALDriver& driver, const std::string& name)>& write);
+                     const std::function<bool(GDALDriver& driver, const std::string& name)>& write,
+                     const GDALDataset* source = nullptr);
+
+/// Whether the driver's `CreateCopy` of `source`, without options and auxiliary files, writes the one
+/// file it is given and no other: a GeoTIFF holds everything in its file, and an Arc/Info ASCII grid
+/// writes its projection beside it only when the source has a spatial reference.
+bool WritesOneFile(GDALDriver& driver, const GDALDataset& source);
 
 /// Hands a dataset to the driver's `CreateCopy` (strict off, no options, no progress) and closes
 /// the result; answers whether the dataset was written and closed without a GDAL failure. The copy
@@ -250,15 +261,17 @@ bool StoreRasterMapData(const HxRasterMapData<T>& data, const File::HxFileName& 
     // loaded back.
     if (data.NRows() > INT_MAX || data.NCols() > INT_MAX || !HasFiniteExtent(data.GetExtentInfo()))
         return false;
-    return WriteRasterFile(fileName, HxRasterWrite::CreateDataset,
-                           [&](GDALDriver& driver, const std::string& name)
-                           {
-                               HxDatasetAdapter<T, Policy> adapter(data, type, blockRows);
-                               const bool written = CreateCopyAndClose(driver, name, adapter);
-                               if (std::exception_ptr failure = adapter.Band().TakeException())
-                                   std::rethrow_exception(failure);
-                               return written;
-                           });
+    HxDatasetAdapter<T, Policy> adapter(data, type, blockRows);
+    return WriteRasterFile(
+        fileName, HxRasterWrite::CreateDataset,
+        [&](GDALDriver& driver, const std::string& name)
+        {
+            const bool written = CreateCopyAndClose(driver, name, adapter);
+            if (std::exception_ptr failure = adapter.Band().TakeException())
+                std::rethrow_exception(failure);
+            return written;
+        },
+        &adapter);
 }
 
 } // namespace LandweaveLib::MapData::detail

@@ -232,16 +232,23 @@ public:
         return Block{firstTile, m_Data.RowsPerTile(), nRows,
                      static_cast<std::size_t>(m_Data.TileStride() / sizeof(T)), m_Buffer.data()};
     }
-    /// Writes the block's tiles to the file; throws "Cannot write to temporary file." when that fails.
+    /// Writes the block's tiles to the file, each to the end of its stride, so that the read writes
+    /// every page of the file; throws "Cannot write to temporary file." when that fails.
     void Finish(const Block& block)
     {
         const uint32_t rowsPerTile = m_Data.RowsPerTile();
-        const uint32_t lastRows = block.NRows() - (block.NRows() - 1) / rowsPerTile * rowsPerTile;
-        const std::size_t bytes =
-            static_cast<std::size_t>((block.NRows() - 1) / rowsPerTile) * m_Data.TileStride() +
-            static_cast<std::size_t>(lastRows) * m_Data.NCols() * sizeof(T);
-        m_Data.m_File->Write(static_cast<int64_t>(block.m_FirstTile * m_Data.TileStride()), m_Buffer.data(),
-                             bytes);
+        const uint32_t tiles = (block.NRows() - 1) / rowsPerTile + 1;
+        const uint32_t lastRows = block.NRows() - (tiles - 1) * rowsPerTile;
+        // A last tile of fewer rows leaves cells of the block before in the buffer after its own:
+        // the file holds zeros there, as everywhere outside the cells.
+        const std::size_t stride = static_cast<std::size_t>(m_Data.TileStride());
+        const std::size_t end =
+            (tiles - 1) * stride + static_cast<std::size_t>(lastRows) * m_Data.NCols() * sizeof(T);
+        char* bytes = reinterpret_cast<char*>(m_Buffer.data());
+        if (lastRows < rowsPerTile)
+            std::memset(bytes + end, 0, tiles * stride - end);
+        m_Data.m_File->Write(static_cast<int64_t>(block.m_FirstTile * m_Data.TileStride()), bytes,
+                             tiles * stride);
     }
 
 private:
@@ -399,9 +406,11 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, const Hx
 
 /// Reads `nRows` rows of the band from `firstRow` on, in its own type `Source`, into `values`, each
 /// row `lineValues` values after the one before. The band's own blocks that span its width and lie
-/// wholly inside the rows are read with `ReadBlock` straight into place, without passing through
-/// GDAL's block cache and its copy; the rows before and after them with `RasterIO`. Answers the
-/// first failure.
+/// wholly inside the rows are read with `ReadBlock`, without passing through GDAL's block cache:
+/// straight into place when their rows lie there one after another, else into one block's room that
+/// each block reuses, from which the rows are copied to their places. The cache would allocate every
+/// block anew and keep it until the dataset closes. The rows before and after those blocks are read
+/// with `RasterIO`. Answers the first failure.
 template <class Source>
 CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uint32_t nCols, Source* values,
                     std::size_t lineValues)
@@ -420,18 +429,30 @@ CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uin
     int blockCols = 0;
     int blockRows = 0;
     band.GetBlockSize(&blockCols, &blockRows);
-    // A block's rows are contiguous, so blocks of several rows go into place only where the rows are.
-    if (blockCols <= 0 || blockRows <= 0 || static_cast<uint32_t>(blockCols) != nCols ||
-        (blockRows > 1 && lineValues != nCols))
+    if (blockCols <= 0 || blockRows <= 0 || static_cast<uint32_t>(blockCols) != nCols)
         return rasterIO(firstRow, end);
     const uint32_t height = static_cast<uint32_t>(blockRows);
     const uint32_t firstBlock = (firstRow + height - 1) / height;
     const uint32_t endBlock = end / height;
     if (firstBlock >= endBlock)
         return rasterIO(firstRow, end);
+    // A block's rows are contiguous: blocks of several rows go into place only where the rows are.
+    const bool inPlace = height == 1 || lineValues == nCols;
+    std::vector<Source> room(inPlace ? 0 : static_cast<std::size_t>(nCols) * height);
     CPLErr result = rasterIO(firstRow, firstBlock * height);
     for (uint32_t b = firstBlock; b < endBlock && result == CE_None; ++b)
-        result = band.ReadBlock(0, static_cast<int>(b), values + (b * height - firstRow) * lineValues);
+    {
+        Source* target = values + (b * height - firstRow) * lineValues;
+        if (inPlace)
+        {
+            result = band.ReadBlock(0, static_cast<int>(b), target);
+            continue;
+        }
+        result = band.ReadBlock(0, static_cast<int>(b), room.data());
+        for (uint32_t r = 0; r < height && result == CE_None; ++r)
+            std::memcpy(target + r * lineValues, room.data() + static_cast<std::size_t>(r) * nCols,
+                        nCols * sizeof(Source));
+    }
     if (result == CE_None)
         result = rasterIO(endBlock * height, end);
     return result;

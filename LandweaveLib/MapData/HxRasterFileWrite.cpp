@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <climits>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,53 @@ std::vector<fs::path> FormerDatasetFiles(const fs::path& target)
     return files;
 }
 
+// Removes the temporary file of one write unless it was moved onto its target.
+class HxStagingFile
+{
+public:
+    explicit HxStagingFile(std::string path) : m_Path(std::move(path)) {}
+    ~HxStagingFile()
+    {
+        if (!m_Path.empty())
+            std::remove(m_Path.c_str());
+    }
+    HxStagingFile(const HxStagingFile&) = delete;
+    HxStagingFile& operator=(const HxStagingFile&) = delete;
+
+    const std::string& Path() const { return m_Path; }
+    void Moved() { m_Path.clear(); }
+
+private:
+    std::string m_Path;
+};
+
+// Removes the files of the former dataset that the written files did not replace, as they would go
+// if the driver wrote over the dataset directly.
+void RemoveFormerFiles(const std::vector<fs::path>& former, const std::set<fs::path>& written)
+{
+    boost::system::error_code ec;
+    for (const fs::path& file : former)
+    {
+        if (written.count(fs::absolute(file).lexically_normal()) == 0 && fs::is_regular_file(file, ec))
+            fs::remove(file, ec);
+    }
+}
+
+// Moves the one file written as `staged` onto the target, as `CommitStagedFiles` moves a folder's.
+bool CommitStagedFile(HxStagingFile& staged, const fs::path& target)
+{
+    const std::vector<fs::path> former = FormerDatasetFiles(target);
+    if (!IO::KeepPermissions(staged.Path(), target.string()))
+        return false;
+    boost::system::error_code ec;
+    fs::rename(staged.Path(), target, ec);
+    if (ec)
+        return false;
+    staged.Moved();
+    RemoveFormerFiles(former, {fs::absolute(target).lexically_normal()});
+    return true;
+}
+
 // Moves every file written into `staging` into the target's folder, the file named like the target
 // last, so that the target only changes once its companions are in place. Each file replaces its
 // namesake as every write through a temporary file does (through a link, keeping its permissions),
@@ -98,11 +146,7 @@ bool CommitStagedFiles(const fs::path& staging, const fs::path& target)
         if (ec)
             return false;
     }
-    for (const fs::path& file : former)
-    {
-        if (written.count(fs::absolute(file).lexically_normal()) == 0 && fs::is_regular_file(file, ec))
-            fs::remove(file, ec);
-    }
+    RemoveFormerFiles(former, written);
     return true;
 }
 // Read-only formats (Arc/Info binary grids) are known by their extension but cannot be written.
@@ -116,8 +160,15 @@ bool CanCreateDatasets(GDALDriver& driver)
 namespace detail
 {
 
+bool WritesOneFile(GDALDriver& driver, const GDALDataset& source)
+{
+    const std::string name = driver.GetDescription();
+    return name == "GTiff" || (name == "AAIGrid" && source.GetSpatialRef() == nullptr);
+}
+
 bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
-                     const std::function<bool(GDALDriver& driver, const std::string& name)>& write)
+                     const std::function<bool(GDALDriver& driver, const std::string& name)>& write,
+                     const GDALDataset* source)
 {
     // Names that come from project files are local files: GDAL's virtual file systems would write
     // into memory, archives or over the network, and the staging folder would be made on disk.
@@ -142,6 +193,12 @@ bool WriteRasterFile(const File::HxFileName& fileName, HxRasterWrite kind,
     if (!replaced)
         return false;
     const fs::path target(*replaced);
+
+    if (kind == HxRasterWrite::CreateDataset && source != nullptr && WritesOneFile(*driver, *source))
+    {
+        HxStagingFile staged(IO::TemporarySiblingName(target.string()));
+        return write(*driver, staged.Path()) && CommitStagedFile(staged, target);
+    }
 
     const fs::path staging(IO::TemporarySiblingName(target.string()));
     if (!fs::create_directory(staging, ec) || ec)

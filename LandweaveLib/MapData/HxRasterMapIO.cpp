@@ -131,9 +131,11 @@ bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& targe
                                        [&](GDALDriver& writer, const std::string& name)
                                        { return CopyDatasetFiles(writer, sourceName, name, folders); });
     }
-    return detail::WriteRasterFile(target, detail::HxRasterWrite::CreateDataset,
-                                   [&dataset](GDALDriver& writer, const std::string& name)
-                                   { return detail::CreateCopyAndClose(writer, name, *dataset); });
+    return detail::WriteRasterFile(
+        target, detail::HxRasterWrite::CreateDataset,
+        [&dataset](GDALDriver& writer, const std::string& name)
+        { return detail::CreateCopyAndClose(writer, name, *dataset); },
+        dataset.get());
 }
 
 } // namespace LandweaveLib::MapData

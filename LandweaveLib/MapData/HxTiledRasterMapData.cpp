@@ -27,11 +27,15 @@ HxTiledRasterMapData<T>::HxTiledRasterMapData(uint32_t nRows, uint32_t nCols, co
 {
     this->SetNoDataValue(hasNoData, value);
     this->SetMinMaxValue(value, value);
-    m_File = std::make_unique<HxMemoryMappedTemporaryFile>(InitTileSize(nRows, nCols));
-    // A new file reads zero everywhere, so a value of zero bytes needs no writing.
+    // A new file reads zero everywhere, so a value of zero bytes needs no writing; a value that is
+    // written over the whole file claims the file's room as it goes.
     unsigned char pattern[sizeof(T)];
     std::memcpy(pattern, &value, sizeof(T));
-    if (std::any_of(pattern, pattern + sizeof(T), [](unsigned char b) { return b != 0; }))
+    const bool fill = std::any_of(pattern, pattern + sizeof(T), [](unsigned char b) { return b != 0; });
+    m_File = std::make_unique<HxMemoryMappedTemporaryFile>(
+        InitTileSize(nRows, nCols), fill ? HxMemoryMappedTemporaryFile::Blocks::WrittenFirst
+                                         : HxMemoryMappedTemporaryFile::Blocks::Reserved);
+    if (fill)
         m_File->Fill(pattern, sizeof(T));
     HxMemoryMappedTemporaryFile::Register(*this);
 }
@@ -48,8 +52,10 @@ template <class T> HxTiledRasterMapData<T>::HxTiledRasterMapData(const File::HxF
     if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
         throw std::runtime_error("Cannot read from dataset '" + fileName.GetDisplayName() + "'.");
     GDALRasterBand& band = *dataset->GetRasterBand(1);
+    // The read writes every page of the file before any tile is mapped.
     m_File = std::make_unique<HxMemoryMappedTemporaryFile>(
-        InitTileSize(static_cast<uint32_t>(band.GetYSize()), static_cast<uint32_t>(band.GetXSize())));
+        InitTileSize(static_cast<uint32_t>(band.GetYSize()), static_cast<uint32_t>(band.GetXSize())),
+        HxMemoryMappedTemporaryFile::Blocks::WrittenFirst);
     // Registered while the cells are read, so that tiles already read can be given back when
     // address space runs short.
     HxMemoryMappedTemporaryFile::Register(*this);

@@ -9,10 +9,12 @@
 #include "LandweaveLib/HxStringUtil.h"
 #include "port/HxFileAccess.h"
 #include "port/HxShapeReadHooks.h"
+#include "port/HxShapeWriteHooks.h"
 
 #include <shapefil.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -67,9 +69,14 @@ bool CannotReadFile(const std::string& name)
 
 // The files are read through buffered hooks: the library seeks before every record it reads, and
 // each read walks every shape and record twice (a check before the network changes, then the read).
+// The shapes are read one at a time, each released before the next, so the library may hand out
+// every shape in storage of its own instead of allocating the arrays of each.
 SHPHandle OpenShapesToRead(const char* file)
 {
-    return SHPOpenLL(file, "rb", LandweaveLib::port::ShapeReadHooks());
+    SHPHandle handle = SHPOpenLL(file, "rb", LandweaveLib::port::ShapeReadHooks());
+    if (handle != nullptr)
+        SHPSetFastModeReadObject(handle, 1);
+    return handle;
 }
 
 DBFHandle OpenTableToRead(const char* file)
@@ -518,6 +525,16 @@ bool CannotWriteValue(const std::string& file, const std::string& field, int rec
     return false;
 }
 
+/// Whether the files of `session` were written and closed without a failure; shows the reason of
+/// the first one, and fails, when not.
+bool Written(const LandweaveLib::port::ShapeWriteSession& session, const std::string& file)
+{
+    if (session.Error() == 0)
+        return true;
+    errno = session.Error();
+    return CannotCreateFile(file);
+}
+
 /// What a cell of a column receives from a value.
 struct Cell
 {
@@ -659,9 +676,14 @@ template <class Range>
 bool WriteTableFile(const HxNetwork2& network, const Range& elements, std::size_t count, bool nodes,
                     const std::string& name, const std::string& file)
 {
-    // The texts of the program are UTF-8, and a ".cpg" file beside the table says so.
-    const DbfFile table(DBFCreateEx(name.c_str(), "UTF-8"));
-    return table != nullptr && WriteTable(network, elements, count, nodes, table.get(), file);
+    LandweaveLib::port::ShapeWriteSession session;
+    bool written = false;
+    {
+        // The texts of the program are UTF-8, and a ".cpg" file beside the table says so.
+        const DbfFile table(DBFCreateLL(name.c_str(), "UTF-8", session.Hooks()));
+        written = table != nullptr && WriteTable(network, elements, count, nodes, table.get(), file);
+    }
+    return Written(session, file) && written;
 }
 
 bool WriteDbf(const HxNetwork2& network, const char* file, bool nodes)
@@ -677,6 +699,48 @@ bool WriteDbf(const HxNetwork2& network, const char* file, bool nodes)
     return written && files.Commit();
 }
 
+/// Appends the nodes as points, or the links as arcs through their way points, to `shp`.
+bool WriteShapeRecords(const HxNetwork2& network, SHPHandle shp, bool nodes)
+{
+    if (nodes)
+    {
+        for (const Node* node : network.nodes)
+        {
+            double x = node->GetX();
+            double y = node->GetY();
+            const ShapeObject shape(SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr));
+            if (shape == nullptr || SHPWriteObject(shp, -1, shape.get()) < 0)
+                return false;
+        }
+        return true;
+    }
+    std::vector<double> xs;
+    std::vector<double> ys;
+    const auto add = [&](double x, double y)
+    {
+        xs.push_back(x);
+        ys.push_back(y);
+    };
+    for (const Link* link : network.links)
+    {
+        xs.clear();
+        ys.clear();
+        if (link->GetNode1() != nullptr)
+            add(link->GetNode1()->GetX(), link->GetNode1()->GetY());
+        for (const HxWorldPoint& p : link->GetWayPoints())
+            add(p.x, p.y);
+        if (link->GetNode2() != nullptr)
+            add(link->GetNode2()->GetX(), link->GetNode2()->GetY());
+        // A link without any vertex keeps its record as a null shape.
+        const ShapeObject shape(SHPCreateSimpleObject(xs.empty() ? SHPT_NULL : SHPT_ARC,
+                                                      static_cast<int>(xs.size()), xs.data(), ys.data(),
+                                                      nullptr));
+        if (shape == nullptr || SHPWriteObject(shp, -1, shape.get()) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool WriteShapes(const HxNetwork2& network, const char* file, bool nodes)
 {
     if (file == nullptr)
@@ -685,45 +749,15 @@ bool WriteShapes(const HxNetwork2& network, const char* file, bool nodes)
     if (!files.Usable())
         return false;
     {
-        const ShpFile shp(SHPCreate(files.TempName().c_str(), nodes ? SHPT_POINT : SHPT_ARC));
-        if (shp == nullptr)
+        LandweaveLib::port::ShapeWriteSession session;
+        bool written = false;
+        {
+            const ShpFile shp(SHPCreateLL(files.TempName().c_str(), nodes ? SHPT_POINT : SHPT_ARC,
+                                          session.Hooks()));
+            written = shp != nullptr && WriteShapeRecords(network, shp.get(), nodes);
+        }
+        if (!Written(session, file) || !written)
             return false;
-        if (nodes)
-        {
-            for (const Node* node : network.nodes)
-            {
-                double x = node->GetX();
-                double y = node->GetY();
-                const ShapeObject shape(SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr));
-                if (shape == nullptr || SHPWriteObject(shp.get(), -1, shape.get()) < 0)
-                    return false;
-            }
-        }
-        else
-        {
-            for (const Link* link : network.links)
-            {
-                std::vector<double> xs;
-                std::vector<double> ys;
-                const auto add = [&](double x, double y)
-                {
-                    xs.push_back(x);
-                    ys.push_back(y);
-                };
-                if (link->GetNode1() != nullptr)
-                    add(link->GetNode1()->GetX(), link->GetNode1()->GetY());
-                for (const HxWorldPoint& p : link->GetWayPoints())
-                    add(p.x, p.y);
-                if (link->GetNode2() != nullptr)
-                    add(link->GetNode2()->GetX(), link->GetNode2()->GetY());
-                // A link without any vertex keeps its record as a null shape.
-                const ShapeObject shape(SHPCreateSimpleObject(xs.empty() ? SHPT_NULL : SHPT_ARC,
-                                                              static_cast<int>(xs.size()), xs.data(),
-                                                              ys.data(), nullptr));
-                if (shape == nullptr || SHPWriteObject(shp.get(), -1, shape.get()) < 0)
-                    return false;
-            }
-        }
     }
     const bool written =
         nodes ? WriteTableFile(network, network.nodes, network.GetNodeCount(), true, files.TempName(), file)

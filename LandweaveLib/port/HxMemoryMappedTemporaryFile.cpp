@@ -101,15 +101,15 @@ constexpr uint32_t kPagesPerTransfer = 16;
 
 HxMemoryMappedFileUser::~HxMemoryMappedFileUser() = default;
 
-HxMemoryMappedTemporaryFile::HxMemoryMappedTemporaryFile(int64_t size)
+HxMemoryMappedTemporaryFile::HxMemoryMappedTemporaryFile(int64_t size, Blocks blocks)
 {
     const int64_t page = GetPageSize();
-    Init(size <= 0 ? 0 : (size + page - 1) / page * page);
+    Init(size <= 0 ? 0 : (size + page - 1) / page * page, blocks);
 }
 
 HxMemoryMappedTemporaryFile::HxMemoryMappedTemporaryFile(const HxMemoryMappedTemporaryFile& other)
 {
-    Init(other.m_Size);
+    Init(other.m_Size, Blocks::WrittenFirst);
     try
     {
         const std::size_t chunk = static_cast<std::size_t>(GetPageSize()) * kPagesPerTransfer;
@@ -165,7 +165,7 @@ void HxMemoryMappedTemporaryFile::swap(HxMemoryMappedTemporaryFile& other) noexc
     m_Views.swap(other.m_Views);
 }
 
-void HxMemoryMappedTemporaryFile::Init(int64_t size)
+void HxMemoryMappedTemporaryFile::Init(int64_t size, Blocks blocks)
 {
     {
         std::lock_guard<std::mutex> lock(NameMutex());
@@ -192,9 +192,13 @@ void HxMemoryMappedTemporaryFile::Init(int64_t size)
     ++g_LiveFiles;
 
     // Reserving the blocks now makes a full disk an error here; a sparse file would fault (SIGBUS)
-    // at a later write through a view instead.
-    if (size > 0 && (ftruncate(m_File, static_cast<off_t>(size)) != 0 ||
-                     posix_fallocate(m_File, 0, static_cast<off_t>(size)) != 0))
+    // at a later write through a view instead. A file whose every page is written before any view
+    // needs no reservation: the writes claim the room and fail on a full disk. Blocks reserved at
+    // creation are given to the file on the disk at once, and releasing them makes closing a file
+    // of a few megabytes cost milliseconds; written pages that never reach the disk cost nothing.
+    if (size > 0 &&
+        (ftruncate(m_File, static_cast<off_t>(size)) != 0 ||
+         (blocks == Blocks::Reserved && posix_fallocate(m_File, 0, static_cast<off_t>(size)) != 0)))
     {
         Close();
         throw std::runtime_error("Cannot resize temporary file.");

@@ -34,16 +34,6 @@ void HxDrawingSurface::EndPixelAccess()
     cairo_surface_mark_dirty(m_Surface);
 }
 
-uint32_t* HxDrawingSurface::Row(int y)
-{
-    return reinterpret_cast<uint32_t*>(m_Data + static_cast<std::ptrdiff_t>(y) * m_Stride);
-}
-
-const uint32_t* HxDrawingSurface::Row(int y) const
-{
-    return reinterpret_cast<const uint32_t*>(m_Data + static_cast<std::ptrdiff_t>(y) * m_Stride);
-}
-
 void HxDrawingSurface::Fill(uint32_t colour)
 {
     BeginPixelAccess();

@@ -15,11 +15,14 @@
 #include <boost/random/uniform_real_distribution.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 #include <unordered_map>
 
 using LandweaveMFCUISDK::LayerViewer::HxCommand;
@@ -66,12 +69,13 @@ public:
             return WhiteColour;
         if (m_HasLast && value == m_LastValue)
             return m_LastColour;
-        uint32_t colour = 0;
-        if (!Find(value, colour))
-        {
-            colour = m_Legend->GetColor(value);
-            Remember(value, colour);
-        }
+        // Values met before are found by their bits in a table of one place each: a search through
+        // the short list costs a branch that the processor cannot foresee for every value. A value
+        // keeps the colour that the list gave it the first time, as the list would again.
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        Slot& slot = m_Slots[(bits * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits)];
+        const uint32_t colour = slot.filled && slot.bits == bits ? slot.colour : Look(value, bits, slot);
         m_HasLast = !std::isnan(value);
         m_LastValue = value;
         m_LastColour = colour;
@@ -79,6 +83,30 @@ public:
     }
 
 private:
+    struct Slot
+    {
+        uint64_t bits = 0;
+        uint32_t colour = 0;
+        bool filled = false;
+    };
+    static constexpr int SlotBits = 8;
+
+    // The colour of a value not in the table, which then holds it. Kept out of line, so that the
+    // look-up in the table is inlined where cells are drawn.
+    [[gnu::noinline]] uint32_t Look(double value, uint64_t bits, Slot& slot)
+    {
+        uint32_t colour = 0;
+        if (!Find(value, colour))
+        {
+            colour = m_Legend->GetColor(value);
+            Remember(value, colour);
+        }
+        // Not-a-number is never remembered: it equals no value, itself included.
+        if (value == value)
+            slot = Slot{bits, colour, true};
+        return colour;
+    }
+
     // A few values are searched in a short list before the table: a legend of classes seldom
     // shows more.
     bool Find(double value, uint32_t& colour) const
@@ -120,6 +148,7 @@ private:
     uint32_t m_FewColours[FewValues] = {};
     std::size_t m_FewCount = 0;
     std::unordered_map<double, uint32_t> m_Cache;
+    std::array<Slot, std::size_t{1} << SlotBits> m_Slots{};
 };
 
 // World units per pixel across and down; false for a view without size.
@@ -144,7 +173,8 @@ int PixelEdge(double world, double origin, double pixelsPerUnit, int pixelOrigin
 bool DrawsTransparently(const HxLayer& layer)
 {
     const auto* grid = dynamic_cast<const HxGridLayer*>(&layer);
-    return grid != nullptr && dynamic_cast<const HxGridLayerDrawerTransparancy24Bit*>(&grid->GetDrawer()) != nullptr;
+    return grid != nullptr &&
+           dynamic_cast<const HxGridLayerDrawerTransparancy24Bit*>(&grid->GetDrawer()) != nullptr;
 }
 
 } // namespace
@@ -161,9 +191,16 @@ void HxGridLayerDrawerSolidRect::FillRun(HxDrawingSurface& surface, const HxPixe
     const int right = std::min(rect.right, surface.GetWidth());
     const int top = std::max(rect.top, 0);
     const int bottom = std::min(rect.bottom, surface.GetHeight());
+    if (left >= right)
+        return;
     const uint32_t pixel = HxColourToPixel(colour);
     for (int y = top; y < bottom; ++y)
-        std::fill(surface.Row(y) + left, surface.Row(y) + std::max(left, right), pixel);
+    {
+        // Runs of a cell or two are the common case at one cell a pixel: stored one by one.
+        uint32_t* row = surface.Row(y);
+        for (int x = left; x < right; ++x)
+            row[x] = pixel;
+    }
 }
 
 void HxGridLayerDrawerSolidRect::Draw(HxDrawingSurface& surface, HxGridLayer& layer,
@@ -211,12 +248,44 @@ void HxGridLayerDrawerSolidRect::Draw(HxDrawingSurface& surface, HxGridLayer& la
         for (int c = firstCol; c <= lastCol; ++c)
             edges[static_cast<std::size_t>(c - firstCol)] =
                 PixelEdge(xll + c * cellSize, world.left, 1.0 / unitsX, pixels.left, width);
+        // The drawers of this library fill runs as `FillRun` of this class does: they write each
+        // row of cells straight into the first pixel row it covers and copy that to the others,
+        // which gives the same pixels without a call per run (at one cell a pixel a run is mostly
+        // one cell). A derived drawer's own `FillRun` is called for every run.
+        const bool ownRuns = typeid(*this) == typeid(HxGridLayerDrawerSolidRect) ||
+                             typeid(*this) == typeid(HxGridLayerDrawerTransparancy24Bit);
+        const int spanLeft = std::max(edges.front(), 0);
+        const int spanRight = std::min(edges.back(), width);
         for (int r = firstRow; r < lastRow; ++r)
         {
             const int y0 = PixelEdge(top - r * cellSize, world.top, -1.0 / unitsY, pixels.top, height);
             const int y1 = PixelEdge(top - (r + 1) * cellSize, world.top, -1.0 / unitsY, pixels.top, height);
             if (y1 <= y0)
                 continue;
+            if (ownRuns)
+            {
+                const int firstY = std::max(y0, 0);
+                const int endY = std::min(y1, height);
+                if (firstY >= endY || spanLeft >= spanRight)
+                    continue;
+                uint32_t* line = surface.Row(firstY);
+                for (int c = firstCol; c < lastCol; ++c)
+                {
+                    const int left = std::max(edges[static_cast<std::size_t>(c - firstCol)], 0);
+                    const int right = std::min(edges[static_cast<std::size_t>(c - firstCol) + 1], width);
+                    if (left >= right)
+                        continue;
+                    const uint32_t pixel = HxColourToPixel(colourOf(data->GetValue(r, c)));
+                    if (right - left == 1)
+                        line[left] = pixel;
+                    else
+                        std::fill(line + left, line + right, pixel);
+                }
+                for (int y = firstY + 1; y < endY; ++y)
+                    std::memcpy(surface.Row(y) + spanLeft, line + spanLeft,
+                                static_cast<std::size_t>(spanRight - spanLeft) * sizeof(uint32_t));
+                continue;
+            }
             int runStart = firstCol;
             uint32_t runColour = colourOf(data->GetValue(r, firstCol));
             for (int c = firstCol + 1; c <= lastCol; ++c)

@@ -54,9 +54,11 @@ constexpr int16_t kLzwBadCodeSize = -3;
 int16_t LzwCompress(int16_t minCodeSize, PixelSource source, ByteSink sink, void* context);
 
 /// Decodes table-based image data (minimum code size byte, sub-blocks, terminator) from
-/// `data[0…size)` into exactly `pixelCount` pixels. Strict: a code beyond the table, a stream that
-/// ends before the end code or the terminator, or one that gives another number of pixels fails.
-/// On success `consumed` is the number of bytes read, the terminator included.
+/// `data[0…size)` into exactly `pixelCount` pixels (at most 2^32 - 1). Strict: a code beyond the
+/// table, a stream that ends before the end code or the terminator, or one that gives another number
+/// of pixels fails. On success `pixels` holds the pixels and `consumed` is the number of bytes read,
+/// the terminator included; on failure `pixels` holds no defined values. The storage of `pixels` is
+/// reused: decoding frames one after another into one vector allocates nothing after the first.
 bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vector<uint8_t>& pixels,
                    size_t& consumed);
 
@@ -132,7 +134,8 @@ constexpr size_t kFrameDelayOffset = 4;
 /// suits a table of `colourCount` entries.
 GifFrame EncodeFrame(const std::vector<uint8_t>& indices, int width, int height, size_t colourCount);
 /// The colour indices of `frame` (rows from the top; an interlaced frame is put in row order); false
-/// when its data does not decode.
+/// when its data does not decode (`indices` then holds no defined values). The storage of `indices`
+/// is reused, as `LzwDecompress` does.
 bool DecodeFrame(const GifFrame& frame, std::vector<uint8_t>& indices);
 
 /// The minimum code size for a table of `colourCount` entries (2 for up to 4 colours, at most 8).

@@ -36,8 +36,9 @@ struct HxMemoryMappedFileUser
 /// A temporary file of fixed size, read and written through views mapped into memory on demand.
 /// The file is created with a fresh name "Hx%04x.tmp" in `g_RasterMapCacheDirectory` and removed
 /// from the folder at once, so it is known only through its handle and never outlives the process;
-/// its blocks are reserved at creation, so a full disk shows when the file is made and never as a
-/// fault at a later write through a view. Every size is a whole number of pages and every view
+/// its blocks take their room on the disk before any view is mapped (reserved at creation, or
+/// written first by the caller), so a full disk shows when the file is made or written and never as
+/// a fault at a later write through a view. Every size is a whole number of pages and every view
 /// starts at a page boundary (`GetPageSize`).
 ///
 /// Copies are deep: a copy is a new file holding the other's bytes, including those written
@@ -46,13 +47,25 @@ struct HxMemoryMappedFileUser
 class HxMemoryMappedTemporaryFile
 {
 public:
+    /// How the blocks of a new file take their room on the disk.
+    enum class Blocks
+    {
+        /// Reserved at creation.
+        Reserved,
+        /// Written first: the caller writes every page (`Write`, `Fill`) before it maps a view, and
+        /// those writes claim the room, so a full disk fails one of them. The file then costs
+        /// neither a reservation of its blocks nor the release of blocks given to it on the disk.
+        WrittenFirst
+    };
+
     /// A file of `size` bytes rounded up to whole pages, every byte zero. Throws
     /// `std::runtime_error`: "Cannot create temporary file." when none of 1000 names could be
     /// created, "Cannot resize temporary file." when the size cannot be set or reserved (disk
     /// full), "Cannot create memory mapped file mapping." for a size of 0.
-    explicit HxMemoryMappedTemporaryFile(int64_t size);
-    /// A new file of the other's size holding its bytes; "Cannot read from temporary file." or
-    /// "Cannot write to temporary file." when the copy fails, besides the errors of creation.
+    explicit HxMemoryMappedTemporaryFile(int64_t size, Blocks blocks = Blocks::Reserved);
+    /// A new file of the other's size holding its bytes, which it writes first; "Cannot read from
+    /// temporary file." or "Cannot write to temporary file." when the copy fails, besides the errors
+    /// of creation.
     HxMemoryMappedTemporaryFile(const HxMemoryMappedTemporaryFile& other);
     /// Copy and swap: when the copy fails, this object is unchanged. Views of the former file must
     /// have been released.
@@ -100,8 +113,9 @@ public:
     static uint64_t GetMappedViewCountForTesting();
 
 protected:
-    /// Creates the file of `size` bytes and reserves its blocks; the constructors call it.
-    void Init(int64_t size);
+    /// Creates the file of `size` bytes, reserving its blocks as `blocks` says; the constructors
+    /// call it.
+    void Init(int64_t size, Blocks blocks);
 
 private:
     void Close() noexcept;

@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
 #include <sys/stat.h>
 
@@ -154,6 +155,35 @@ TEST_F(RasterFileTest, CopyBetweenFormatsConvertsTheCells)
         LandweaveTest::MakeArcInfoGrid(dir.File("cover"), 2, 2, 0.0, 0.0, 1.0, {1.5, 2, 3, 4}, true);
     ASSERT_TRUE(CopyRasterMap(HxFileName(grid), HxFileName(dir.File("out/grid.asc"))));
     EXPECT_EQ((std::vector<double>{1.5, 2, 3, 4}), ReadBand(dir.File("out/grid.asc")).values);
+}
+
+TEST_F(RasterFileTest, CopiesWriteTheCompanionsTheirSourceCallsForAndNoTemporaryFiles)
+{
+    // A GeoTIFF with a spatial reference: as an ASCII grid its projection goes beside it, named
+    // like the grid; a GeoTIFF holds it inside. Over a link, the file it names is replaced.
+    BandSpec fixture;
+    fixture.values = {1, 2, 3, 4, 5, 6};
+    const std::string source = MakeGeoTiff(dir.File("utm.tif"), fixture);
+    {
+        GDALDataset* dataset = GDALDataset::FromHandle(GDALOpen(source.c_str(), GA_Update));
+        ASSERT_NE(nullptr, dataset);
+        OGRSpatialReference utm;
+        utm.importFromEPSG(32632);
+        dataset->SetSpatialRef(&utm);
+        GDALClose(GDALDataset::ToHandle(dataset));
+    }
+    fs::create_directories(dir.File("out"));
+    WriteTextFile(dir.File("out/real.tif"), "the former map");
+    fs::create_symlink(dir.File("out/real.tif"), dir.File("out/link.tif"));
+    ASSERT_TRUE(CopyRasterMap(HxFileName(source), HxFileName(dir.File("out/utm.asc"))));
+    ASSERT_TRUE(CopyRasterMap(HxFileName(source), HxFileName(dir.File("out/link.tif"))));
+    ASSERT_TRUE(CopyRasterMap(HxFileName(dir.File("out/utm.asc")), HxFileName(dir.File("out/plain.tif"))));
+    EXPECT_EQ((std::vector<std::string>{"link.tif", "plain.tif", "real.tif", "utm.asc", "utm.prj"}),
+              FolderNames(dir.File("out")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("out/link.tif")));
+    EXPECT_NE(std::string::npos, ReadTextFile(dir.File("out/utm.prj")).find("UTM"));
+    for (const char* copy : {"out/utm.asc", "out/real.tif", "out/plain.tif"})
+        EXPECT_EQ(fixture.values, ReadBand(dir.File(copy)).values) << copy;
 }
 
 TEST_F(RasterFileTest, CopyRefusesWhatItCannotDoAndCreatesNothing)

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using LandweaveLib::File::HxFileName;
@@ -369,4 +373,65 @@ TEST_F(TiledFileTest, MapsWithAShortLastTileStoreCompletely)
         }
     }
     LandweaveLib::IO::HxMemoryMappedTemporaryFile::SetPageSizeForTesting(0);
+}
+
+namespace
+{
+/// The temporary files of tiled maps that the process holds open (removed from their folder at
+/// once): for each, its size and where its first hole lies (the size when it has none).
+std::vector<std::pair<off_t, off_t>> OpenTemporaryFiles()
+{
+    std::vector<std::pair<off_t, off_t>> files;
+    for (const auto& entry : boost::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        boost::system::error_code error;
+        const std::string target = boost::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.find("/cache/Hx") == std::string::npos)
+            continue;
+        const int file = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        files.emplace_back(lseek(file, 0, SEEK_END), lseek(file, 0, SEEK_HOLE));
+        close(file);
+    }
+    return files;
+}
+} // namespace
+
+TEST_F(TiledFileTest, ALoadWritesEveryPageOfItsTemporaryFile)
+{
+    // The load claims the file's room on the disk by writing it, instead of reserving it: a page it
+    // left out would be a hole, and a write through a view into a hole on a full disk would fault.
+    // Maps whose last tile is short, with tiles of one row and of many rows in pages of 64 KiB.
+    const struct
+    {
+        int rows;
+        int cols;
+        uint32_t page;
+    } cases[] = {{150, 1000, 0}, {150, 1000, 65536}, {7, 3, 65536}, {40, 5000, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols) + ", page " +
+                     std::to_string(c.page));
+        std::vector<double> values;
+        for (int i = 0; i < c.rows * c.cols; ++i)
+            values.push_back(i % 91);
+        const std::string path =
+            MakeTiffInBlocks(dir.File("holes.tif"), c.rows, c.cols, values, {"BLOCKYSIZE=3"});
+        LandweaveLib::IO::HxMemoryMappedTemporaryFile::SetPageSizeForTesting(c.page);
+        {
+            const HxRasterMap<float> floats(HxFileName(path), true, ETiled);
+            const HxRasterMap<double> doubles(HxFileName(path), true, ETiled);
+            const auto files = OpenTemporaryFiles();
+            ASSERT_EQ(2u, files.size());
+            for (const auto& [size, hole] : files)
+            {
+                EXPECT_GT(size, 0);
+                EXPECT_EQ(size, hole);
+            }
+            EXPECT_EQ(values, Cells(floats));
+            EXPECT_EQ(values, Cells(doubles));
+        }
+        LandweaveLib::IO::HxMemoryMappedTemporaryFile::SetPageSizeForTesting(0);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxGeometry.h"
 
+#include <cstddef>
 #include <cstdint>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -50,8 +51,14 @@ public:
     void EndPixelAccess();
 
     /// The first pixel of row `y` (0 ≤ y < height); the row holds `GetWidth` pixels.
-    uint32_t* Row(int y);
-    const uint32_t* Row(int y) const;
+    uint32_t* Row(int y)
+    {
+        return reinterpret_cast<uint32_t*>(m_Data + static_cast<std::ptrdiff_t>(y) * m_Stride);
+    }
+    const uint32_t* Row(int y) const
+    {
+        return reinterpret_cast<const uint32_t*>(m_Data + static_cast<std::ptrdiff_t>(y) * m_Stride);
+    }
     /// The pixel at (x, y) as 0x00RRGGBB; requires a pixel inside the surface.
     uint32_t GetPixel(int x, int y) const { return Row(y)[x] & 0x00FFFFFFu; }
     /// The pixel at (x, y) as a system colour (0x00BBGGRR).

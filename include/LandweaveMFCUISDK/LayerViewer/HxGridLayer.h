@@ -86,7 +86,8 @@ public:
 /// Fills cells with their colours through the view's converter: where cells are at least a pixel
 /// wide each run of equal colour in a row becomes one rectangle (`FillRun`); where they are smaller,
 /// each pixel takes the colour of the cell under its centre. Only cells inside the surface's world
-/// rectangle are visited.
+/// rectangle are visited. This class and `HxGridLayerDrawerTransparancy24Bit` write the pixels of
+/// their runs themselves, as their `FillRun` would; a derived drawer's own `FillRun` gets every run.
 class HxGridLayerDrawerSolidRect : public HxGridLayerDrawer
 {
 public:

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -160,6 +161,66 @@ TEST(HxGridLayer, RunsOfEqualColourBecomeOneRectangleEach)
     EXPECT_EQ(runs[1].colour, Blue);
     EXPECT_EQ(surface.GetColour(19, 5), Green);
     EXPECT_EQ(surface.GetColour(20, 5), Blue);
+}
+
+TEST(HxGridLayer, TheDrawersOwnRunsGiveThePixelsOfFillRunAtEveryScale)
+{
+    // Classes in runs of several lengths, no-data cells, not-a-number, -0 beside 0, a value outside
+    // the legend and more distinct values than the colour table has places.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TestGrid grid(23, 31, 0.0, -9.0);
+    for (int r = 0; r < grid.NRows(); ++r)
+    {
+        std::vector<double> row;
+        for (int c = 0; c < grid.NCols(); ++c)
+        {
+            const int k = (r * 7 + c / (1 + r % 4)) % 11;
+            row.push_back(k == 4   ? -9.0
+                          : k == 5 ? nan
+                          : k == 6 ? -0.0
+                          : k == 7 ? 12.5
+                          : k == 8 ? 1000.0 + r * 31 + c
+                                   : k % 4);
+        }
+        grid.SetRow(r, row);
+    }
+    Fixture f(grid);
+    // Whole cells of one and more pixels, fractions of pixels, views that show part of the grid
+    // and reach past it, a view shifted inside the surface.
+    const struct
+    {
+        HxPixelRect pixels;
+        HxWorldRect world;
+        int width;
+        int height;
+    } views[] = {
+        {{0, 0, 31, 23}, HxWorldRect(0, 23, 31, 0), 31, 23},
+        {{0, 0, 62, 46}, HxWorldRect(0, 23, 31, 0), 62, 46},
+        {{0, 0, 40, 30}, HxWorldRect(0, 23, 31, 0), 40, 30},
+        {{0, 0, 97, 71}, HxWorldRect(-0.3, 23.4, 31.2, -0.2), 97, 71},
+        {{3, 2, 53, 42}, HxWorldRect(5.5, 20.25, 17.75, 8.5), 60, 45},
+        {{0, 0, 80, 60}, HxWorldRect(-10, 30, 20, 5), 80, 60},
+    };
+    for (const auto& v : views)
+    {
+        HxPixel2WorldCoorConv view;
+        view.SetPixel2WorldConv(v.pixels, v.world);
+        HxDrawingSurface own(v.width, v.height);
+        HxDrawingSurface perRun(v.width, v.height);
+        f.layer->SetDrawer(std::make_unique<HxGridLayerDrawerSolidRect>());
+        f.layer->Draw(own, view);
+        auto drawer = std::make_unique<RecordingDrawer>();
+        std::vector<RecordingDrawer::Run> runs;
+        drawer->runs = &runs;
+        f.layer->SetDrawer(std::move(drawer));
+        f.layer->Draw(perRun, view);
+        EXPECT_FALSE(runs.empty());
+        int differing = 0;
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x)
+                differing += own.GetPixel(x, y) != perRun.GetPixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << v.width << " x " << v.height;
+    }
 }
 
 TEST(HxGridLayer, DrawsThroughTheViewAndVisitsOnlyTheCellsItShows)
