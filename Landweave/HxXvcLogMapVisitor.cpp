@@ -241,7 +241,8 @@ void HxXvcLogMapVisitor::WriteLog(boost::posix_time::ptime time, HxModelControll
         m_Reported.clear();
     m_Failures.clear();
     if (maskDue && controller != nullptr)
-        WriteMaskCollectionFile(controller, m_ActiveSettings.logFile);
+        for (const std::string& failure : WriteMaskCollectionFile(controller, m_ActiveSettings.logFile))
+            Tell(failure, failure);
     const std::vector<boost::posix_time::ptime>& moments = m_ActiveSettings.moments;
     if (controller != nullptr && std::find(moments.begin(), moments.end(), time) != moments.end() &&
         !m_ActiveSettings.logFile.empty() && IsPathPart(m_ActiveSettings.simulationName))
@@ -280,14 +281,15 @@ void HxXvcLogMapVisitor::WriteLog(boost::posix_time::ptime time, HxModelControll
                 if (!legendsFolder.empty() && !fs::exists(copy, error) &&
                     fs::is_regular_file(original, error))
                 {
+                    // A legend that cannot be copied leaves the map without colours in the
+                    // comparison program; the log stays useful, and the user is told.
                     try
                     {
                         LandweaveLib::IO::HxCopyFile(original, copy);
                     }
-                    catch (const std::exception&)
+                    catch (const std::exception& failure)
                     {
-                        // A legend that cannot be copied leaves the map without colours in the
-                        // comparison program; the log stays useful.
+                        Tell(copy.string(), "The legend '" + copy.string() + "': " + failure.what());
                     }
                 }
             }
@@ -380,7 +382,7 @@ void HxXvcLogMapVisitor::Tell(const std::string& key, const std::string& line)
         m_Failures.push_back(line);
 }
 
-void HxXvcLogMapVisitor::WriteMaskCollectionFile()
+std::vector<std::string> HxXvcLogMapVisitor::WriteMaskCollectionFile()
 {
     HxModelController* controller = nullptr;
     std::string logFile;
@@ -389,12 +391,15 @@ void HxXvcLogMapVisitor::WriteMaskCollectionFile()
         controller = m_Controller;
         logFile = m_Settings.logFile;
     }
-    if (!logFile.empty())
-        WriteMaskCollectionFile(controller, logFile);
+    if (logFile.empty())
+        return {};
+    return WriteMaskCollectionFile(controller, logFile);
 }
 
-void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, const std::string& logFile)
+std::vector<std::string> HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller,
+                                                                     const std::string& logFile)
 {
+    std::vector<std::string> failures;
     const fs::path folder = fs::path(logFile).parent_path();
     const fs::path file = folder / HxXvcLogFile::MaskCollectionFileName;
     boost::system::error_code error;
@@ -403,11 +408,14 @@ void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, 
 
     LandweaveLib::IO::HxXmlFile xml;
     if (!xml.NewFile(LandweaveLib::File::HxFileName(file), "maskcollection", "") || xml.GetRoot() == nullptr)
-        return;
+    {
+        failures.push_back("The mask file '" + file.string() + "': it cannot be made.");
+        return failures;
+    }
     xercesc::DOMElement* root = xml.GetRoot();
     SetAttribute(root, "version", "0");
     if (controller == nullptr)
-        return;
+        return failures;
 
     bool anyMask = false;
     for (HxElementaryModelBlock* block : controller->GetElementaryModelBlocks())
@@ -427,7 +435,11 @@ void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, 
         // A region map that already lies in the log's folder is its own copy.
         const bool same = fs::exists(target, error) && fs::equivalent(source, target, error);
         if (!same && !regions.GetMap().Export(LandweaveLib::File::HxFileName(target)))
+        {
+            failures.push_back("The region map of '" + block->GetXmlID() + "': '" + target.string() +
+                               "': " + WriteFailureReason(target));
             continue;
+        }
 
         std::string displayName = block->GetXmlID();
         std::replace(displayName.begin(), displayName.end(), '_', ' ');
@@ -440,6 +452,7 @@ void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, 
             SetAttribute(AppendElement(selected, "value"), "value", std::to_string(value));
         anyMask = true;
     }
-    if (anyMask)
-        xml.SaveFile();
+    if (anyMask && !xml.SaveFile())
+        failures.push_back("The mask file '" + file.string() + "': " + xml.GetSaveError());
+    return failures;
 }

@@ -79,7 +79,9 @@ public:
     /// Replaces "regions.msk" in the log file's folder by one mask per region block of the connected
     /// model, whose region map is stored beside it; no file when no region map could be stored. Reads
     /// model maps: call it where a pass may run (the worker's step signal, or the engine held idle).
-    void WriteMaskCollectionFile();
+    /// Answers what could not be written (a region map or the mask file) with the reason, one line
+    /// each; empty when everything was written.
+    [[nodiscard]] std::vector<std::string> WriteMaskCollectionFile();
 
     /// The time text of `time` in file names: format 0 the year, 1 the date, otherwise the date and
     /// time, each ':' turned into '_'.
@@ -93,7 +95,8 @@ private:
     std::string LogMap(const HxMapElement& element, const std::string& extension);
     /// Adds `line` to the pass's failures unless `key` was told this run.
     void Tell(const std::string& key, const std::string& line);
-    static void WriteMaskCollectionFile(HxModelController* controller, const std::string& logFile);
+    [[nodiscard]] static std::vector<std::string> WriteMaskCollectionFile(HxModelController* controller,
+                                                                          const std::string& logFile);
 
     /// Guards `m_Settings`, `m_LegendsFolder`, `m_Controller`, `m_Active`, the relay's connections,
     /// `m_MaskDue`, `m_PassLogFile` and `m_Reconnected`.

@@ -211,7 +211,11 @@ void MapLog(const fs::path& folder)
     fs::create_directories(legends);
     HxMapLegend legend;
     legend.CreateLegend({"low", "middle", "high"}, {0x000000C8u, 0x0000A000u, 0x00F00000u});
-    legend.Write((legends / "suitability.txt").string().c_str());
+    if (!legend.Write((legends / "suitability.txt").string().c_str()))
+    {
+        std::printf("cannot write the legend into %s: no map log measured\n", legends.string().c_str());
+        return;
+    }
     HxModelController controller;
     auto* block = new FloatMapsBlock((legends / "suitability.txt").string());
     controller.AddModelBlock(*block);

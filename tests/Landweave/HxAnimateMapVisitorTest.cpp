@@ -54,7 +54,7 @@ protected:
         LandweaveLib::MapData::HxSupportedDrivers::Init();
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, kColours);
-        legend.Write(dir.File("landuse.txt").c_str());
+        EXPECT_TRUE(legend.Write(dir.File("landuse.txt").c_str()));
         block = new MapBlock(dir.File("landuse.txt"));
         controller.AddModelBlock(*block);
         HxAnimateMapVisitor::Settings settings;

@@ -756,7 +756,7 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
     OpenProject();
     HxMapLegend legend;
     legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-    legend.Write((folders.Scratch() + "/landuse.txt").c_str());
+    EXPECT_TRUE(legend.Write((folders.Scratch() + "/landuse.txt").c_str()));
     Controller().AddModelBlock(*new AnimationTest::MapBlock(folders.Scratch() + "/landuse.txt"));
     const std::string movies = folders.Scratch() + "/movies";
     const std::string file = movies + "/Land_use/Land use.gif";
@@ -850,7 +850,7 @@ TEST_F(SimulationControlTest, LogMapsTurnsLoggingOnWithOnePassWhileItHoldsTheEng
     OpenProject();
     HxMapLegend legend;
     legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-    legend.Write((folders.Scratch() + "/Legends/landuse.txt").c_str());
+    EXPECT_TRUE(legend.Write((folders.Scratch() + "/Legends/landuse.txt").c_str()));
     Controller().AddModelBlock(*new AnimationTest::MapBlock(folders.Scratch() + "/Legends/landuse.txt"));
     const std::string logs = folders.Scratch() + "/logs";
     auto mapFile = [&](int year)

@@ -39,7 +39,7 @@ protected:
         fs::create_directories(dir.File("project/Legends"));
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-        legend.Write(dir.File("project/Legends/landuse.txt").c_str());
+        EXPECT_TRUE(legend.Write(dir.File("project/Legends/landuse.txt").c_str()));
         block = new MapBlock(dir.File("project/Legends/landuse.txt"), "Land_use_model");
         controller.AddModelBlock(*block);
         settings.maps["Land_use_model"] = {MapID("LandUse")};
@@ -317,4 +317,40 @@ TEST_F(XvcLogMapVisitorTest, TheMaskCollectionFileListsEveryRegionOfEachRegionBl
     Step(Year(2011)); // not a moment: the mask is written all the same
     EXPECT_TRUE(fs::is_regular_file(dir.File("other/sub/regions.msk")));
     EXPECT_TRUE(fs::is_regular_file(dir.File("other/sub/zones.rst")));
+}
+
+TEST_F(XvcLogMapVisitorTest, ARegionMapOrMaskFileThatCannotBeWrittenIsNamedOnceWithItsReason)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    settings.timeFormat = 0;
+    visitor.SetSettings(settings);
+    const fs::path zones = dir.File("project/zones.rst");
+    HxRasterMap<short> map(2, 3, HxExtentInfo(0.0, 0.0, 2u, 3u, 50.0), 1, LandweaveLib::MapData::EInMemory);
+    ASSERT_TRUE(map.Export(LandweaveLib::File::HxFileName(zones)));
+    controller.AddModelBlock(*new LogRegionBlock("Region_map", zones));
+
+    // Folders with content stand where the region map's copy and the mask file go.
+    fs::create_directories(dir.File("log/zones.rst/kept"));
+    fs::create_directories(dir.File("log/regions.msk/kept"));
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string& text = boxes.boxes[0].text;
+    EXPECT_NE(text.find("The region map of 'Region_map': '" + dir.File("log/zones.rst") + "'"), std::string::npos)
+        << text;
+    // No region map was stored, so no mask file is due; the map of the model is logged all the same.
+    EXPECT_EQ(text.find("regions.msk"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_directory(dir.File("log/regions.msk/kept")));
+    EXPECT_NE(Log().find("Land use_2010.rst"), std::string::npos);
+
+    // With the region map's place free, the mask file that cannot replace its folder is named.
+    fs::remove_all(dir.File("log/zones.rst"));
+    settings.logFile = dir.File("log/maps.log");
+    visitor.SetSettings(settings);
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2011));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_NE(boxes.boxes[1].text.find("The mask file '" + dir.File("log/regions.msk") + "': "), std::string::npos)
+        << boxes.boxes[1].text;
+    EXPECT_TRUE(fs::is_directory(dir.File("log/regions.msk/kept")));
 }
