@@ -90,20 +90,9 @@ private:
     int32_t m_LastClass = -1;
 };
 
-template <class Data> struct IsCallbackData : std::false_type
-{
-};
-template <class T> struct IsCallbackData<HxCallbackRasterMapData<T>> : std::true_type
-{
-};
-
 /// Whether the mask is the calculation's all-accepting one: callback cells whose getter is
 /// `AcceptAllCells`. Such a mask is read as 1 at every cell without calling the getter.
 bool AcceptsEveryCell(const HxCallbackRasterMapData<short>& mask);
-template <class MaskData> bool AcceptsEveryCell(const MaskData& /*mask*/)
-{
-    return false;
-}
 
 /// Moves an iterator along its row by `n` cells.
 template <class It> void Skip(It& it, uint32_t n)
@@ -253,94 +242,134 @@ void CountRowByCell(int64_t* counts, std::size_t nClasses2, const T1* a, const T
     }
 }
 
-/// Walks rows × cols cells in row-major order and counts into `counts` (nClasses2 per row).
-/// The iterators stand at the first cell; they are stepped over every cell and take their row step
-/// after every row, also a row of no columns, so tiles change exactly where a cell walk changes
-/// them. Maps whose cells lie in memory or in tiles are counted a row at a time from the cells
-/// themselves, with a mask of the same kinds or the all-accepting one; a callback map is read cell
-/// by cell, each read only where the contract makes it.
-template <class Data1, class Data2, class MaskData, class T1, class T2, class It1, class It2, class ItM>
-void Walk(int64_t* counts, std::size_t nClasses1, std::size_t nClasses2, uint32_t rows, uint32_t cols,
-          It1& it1, It2& it2, ItM& itm, bool acceptAll, HxCellClassifier<T1>& classify1,
-          HxCellClassifier<T2>& classify2)
+/// The cells of one input of a count, of any storage kind. Cells in memory and in tiles are read a
+/// row at a time from the row's array of cells (the kind is asked once a row); callback cells are
+/// read one at a time through one handle for the whole walk. The tiled iterator takes its row step
+/// after every row, also a row of no columns, so tiles change exactly where a cell walk changes them.
+/// One reader for every kind keeps the walks to one instance per pair of cell types: a walk that
+/// reads callback cells spends its time in the callback, not in the test of the kind.
+template <class T> class HxCells
 {
-    constexpr bool cellRows = !IsCallbackData<Data1>::value && !IsCallbackData<Data2>::value;
-    constexpr bool maskRows = !IsCallbackData<MaskData>::value;
-    if constexpr (cellRows)
+public:
+    HxCells(const HxRasterMapData<T>& data, HxRasterMapType kind)
+        : m_Kind(kind == ETiled || kind == ECallback ? kind : EInMemory),
+          m_Tiled(m_Kind == ETiled ? static_cast<const HxTiledRasterMapData<T>&>(data).begin()
+                                   : typename HxTiledRasterMapData<T>::ConstCellIterator()),
+          m_Callback(m_Kind == ECallback ? static_cast<const HxCallbackRasterMapData<T>&>(data).begin()
+                                         : typename HxCallbackRasterMapData<T>::ConstCellIterator()),
+          m_Row(m_Kind == ETiled      ? m_Tiled.GetCell()
+                : m_Kind == ECallback ? nullptr
+                                      : static_cast<const HxInMemoryRasterMapData<T>&>(data).begin().GetCell())
     {
-        if (maskRows || acceptAll)
+    }
+    HxCells(const HxCells&) = delete;
+    HxCells& operator=(const HxCells&) = delete;
+
+    /// Whether the cells come as rows of cells (in memory or in tiles).
+    bool InRows() const { return m_Kind != ECallback; }
+    /// The current row's cells; null for callback cells.
+    const T* Row() const { return m_Row; }
+    /// The cell at `col` of the current row; for callback cells the column the walk stands at.
+    T At(uint32_t col) const { return m_Kind == ECallback ? *m_Callback : m_Row[col]; }
+    /// One cell on in a walk cell by cell.
+    void Step()
+    {
+        if (m_Kind == ECallback)
+            ++m_Callback;
+    }
+    /// To the next row, from anywhere in the current one (a walk by rows) or from its end.
+    void EndRow(uint32_t cols)
+    {
+        switch (m_Kind)
         {
-            const auto walkRows = [&](auto&& countRow)
-            {
-                for (uint32_t r = 0; r < rows; ++r)
-                {
-                    const short* mask = nullptr;
-                    if constexpr (maskRows)
-                        mask = itm.GetCell();
-                    countRow(it1.GetCell(), it2.GetCell(), mask);
-                    Skip(it1, cols);
-                    Skip(it2, cols);
-                    if constexpr (maskRows)
-                        Skip(itm, cols);
-                    it1.NextRow();
-                    it2.NextRow();
-                    itm.NextRow();
-                }
-            };
-            bool counted = false;
-            if constexpr (HxCellClassifier<T1>::Tabled && HxCellClassifier<T2>::Tabled)
-            {
-                if (classify1.Table() && classify2.Table() &&
-                    HxTabledRowCounter<T1, T2>::Fits(nClasses1, nClasses2))
-                {
-                    HxTabledRowCounter<T1, T2> counter(classify1.Table(), classify2.Table(), nClasses1,
-                                                       nClasses2);
-                    walkRows([&](const T1* a, const T2* b, const short* mask)
-                             { counter.CountRow(a, b, mask, cols); });
-                    counter.AddTo(counts);
-                    counted = true;
-                }
-            }
-            if (!counted)
-                walkRows([&](const T1* a, const T2* b, const short* mask)
-                         { CountRowByCell(counts, nClasses2, a, b, mask, cols, classify1, classify2); });
-            return;
+        case ETiled:
+            Skip(m_Tiled, cols);
+            m_Tiled.NextRow();
+            m_Row = m_Tiled.GetCell();
+            break;
+        case ECallback:
+            m_Callback.NextRow();
+            break;
+        default:
+            m_Row += cols;
         }
+    }
+
+private:
+    const HxRasterMapType m_Kind;
+    typename HxTiledRasterMapData<T>::ConstCellIterator m_Tiled;
+    typename HxCallbackRasterMapData<T>::ConstCellIterator m_Callback;
+    const T* m_Row;
+};
+
+/// Walks rows × cols cells in row-major order and counts into `counts` (nClasses2 per row).
+/// Maps whose cells lie in memory or in tiles are counted a row at a time from the cells
+/// themselves, with a mask of the same kinds or the all-accepting one; a callback input is read
+/// cell by cell, each read only where the contract makes it.
+template <class T1, class T2>
+void Walk(int64_t* counts, std::size_t nClasses1, std::size_t nClasses2, uint32_t rows, uint32_t cols,
+          HxCells<T1>& cells1, HxCells<T2>& cells2, HxCells<short>& cellsM, bool acceptAll,
+          HxCellClassifier<T1>& classify1, HxCellClassifier<T2>& classify2)
+{
+    if (cells1.InRows() && cells2.InRows() && (cellsM.InRows() || acceptAll))
+    {
+        const auto walkRows = [&](auto&& countRow)
+        {
+            for (uint32_t r = 0; r < rows; ++r)
+            {
+                countRow(cells1.Row(), cells2.Row(), cellsM.Row());
+                cells1.EndRow(cols);
+                cells2.EndRow(cols);
+                cellsM.EndRow(cols);
+            }
+        };
+        if constexpr (HxCellClassifier<T1>::Tabled && HxCellClassifier<T2>::Tabled)
+        {
+            if (classify1.Table() && classify2.Table() && HxTabledRowCounter<T1, T2>::Fits(nClasses1, nClasses2))
+            {
+                HxTabledRowCounter<T1, T2> counter(classify1.Table(), classify2.Table(), nClasses1, nClasses2);
+                walkRows([&](const T1* a, const T2* b, const short* mask) { counter.CountRow(a, b, mask, cols); });
+                counter.AddTo(counts);
+                return;
+            }
+        }
+        walkRows([&](const T1* a, const T2* b, const short* mask)
+                 { CountRowByCell(counts, nClasses2, a, b, mask, cols, classify1, classify2); });
+        return;
     }
     for (uint32_t r = 0; r < rows; ++r)
     {
         for (uint32_t c = 0; c < cols; ++c)
         {
-            const short inside = acceptAll ? short(1) : short(*itm);
+            const short inside = acceptAll ? short(1) : cellsM.At(c);
             if (inside > 0)
             {
-                const int32_t i = classify1(*it1);
+                const int32_t i = classify1(cells1.At(c));
                 if (i >= 0)
                 {
-                    const int32_t j = classify2(*it2);
+                    const int32_t j = classify2(cells2.At(c));
                     if (j >= 0)
                         ++counts[static_cast<std::size_t>(i) * nClasses2 + static_cast<std::size_t>(j)];
                 }
             }
-            ++it1;
-            ++it2;
-            ++itm;
+            cells1.Step();
+            cells2.Step();
+            cellsM.Step();
         }
-        it1.NextRow();
-        it2.NextRow();
-        itm.NextRow();
+        cells1.EndRow(cols);
+        cells2.EndRow(cols);
+        cellsM.EndRow(cols);
     }
 }
 
-template <class Data> using CellType = std::decay_t<decltype(*std::declval<const Data&>().begin())>;
-
-/// One count over cell data of fixed storage classes.
-template <class Data1, class Data2, class MaskData>
-HxContingencyCountMatrix CountData(const HxMapLegend& legend1, const HxMapLegend& legend2, const Data1& map1,
-                                   const Data2& map2, const MaskData& mask)
+/// One count over the cell data of the two maps and the mask, of the storage kinds given. Readers
+/// are made for map 1, map 2 and the mask in this order and destroyed in the reverse order.
+template <class T1, class T2>
+HxContingencyCountMatrix CountInputs(const HxMapLegend& legend1, const HxMapLegend& legend2,
+                                    const HxRasterMapData<T1>& map1, HxRasterMapType kind1,
+                                    const HxRasterMapData<T2>& map2, HxRasterMapType kind2,
+                                    const HxRasterMapData<short>& mask, HxRasterMapType kindM)
 {
-    using T1 = CellType<Data1>;
-    using T2 = CellType<Data2>;
     const int n2 = legend2.GetNClasses();
     const int n1 = legend1.GetNClasses();
     HxContingencyCountMatrix result(static_cast<std::size_t>(std::max(n1, 0)),
@@ -348,77 +377,67 @@ HxContingencyCountMatrix CountData(const HxMapLegend& legend1, const HxMapLegend
     const std::size_t nClasses2 = static_cast<std::size_t>(std::max(n2, 0));
     std::vector<int64_t> counts(result.size() * nClasses2);
 
-    auto it1 = map1.begin();
-    auto it2 = map2.begin();
+    HxCells<T1> cells1(map1, kind1);
+    HxCells<T2> cells2(map2, kind2);
     const uint32_t rows = map1.NRows();
     const uint32_t cols = map1.NCols();
     const uint64_t cells = uint64_t(rows) * cols;
     HxCellClassifier<T1> classify1(legend1, map1.HasNoDataValue(), map1.GetNoDataValue(), cells);
     HxCellClassifier<T2> classify2(legend2, map2.HasNoDataValue(), map2.GetNoDataValue(), cells);
     {
-        auto itm = mask.begin();
-        Walk<Data1, Data2, MaskData>(counts.data(), result.size(), nClasses2, rows, cols, it1, it2, itm,
-                                     AcceptsEveryCell(mask), classify1, classify2);
+        HxCells<short> cellsM(mask, kindM);
+        const bool acceptAll =
+            kindM == ECallback && AcceptsEveryCell(static_cast<const HxCallbackRasterMapData<short>&>(mask));
+        Walk(counts.data(), result.size(), nClasses2, rows, cols, cells1, cells2, cellsM, acceptAll, classify1,
+             classify2);
     }
     for (std::size_t i = 0; i < result.size(); ++i)
         std::copy_n(counts.begin() + i * nClasses2, nClasses2, result[i].begin());
     return result;
 }
 
-/// Calls `f` with the map's cell data as the class of its storage kind. The map holds cells.
-template <class T, class F> decltype(auto) WithStorage(const HxRasterMap<T>& map, F&& f)
+/// The storage kind that a class of cell data, or a whole map, stands for.
+template <class T> HxRasterMapType KindOf(const HxInMemoryRasterMapData<T>& /*data*/)
 {
-    const HxRasterMapData<T>& data = *map.GetData();
-    switch (map.GetType())
-    {
-    case ETiled:
-        return f(static_cast<const HxTiledRasterMapData<T>&>(data));
-    case ECallback:
-        return f(static_cast<const HxCallbackRasterMapData<T>&>(data));
-    default:
-        return f(static_cast<const HxInMemoryRasterMapData<T>&>(data));
-    }
+    return EInMemory;
+}
+template <class T> HxRasterMapType KindOf(const HxTiledRasterMapData<T>& /*data*/)
+{
+    return ETiled;
+}
+template <class T> HxRasterMapType KindOf(const HxCallbackRasterMapData<T>& /*data*/)
+{
+    return ECallback;
+}
+template <class T> HxRasterMapType KindOf(const HxRasterMap<T>& map)
+{
+    return map.GetType();
 }
 
-template <class T> struct IsRasterMap : std::false_type
+/// The cell data of a class of cell data, or of a whole map, which holds cells.
+template <class Data> const Data& CellsOf(const Data& data)
 {
-};
-template <class T> struct IsRasterMap<HxRasterMap<T>> : std::true_type
+    return data;
+}
+template <class T> const HxRasterMapData<T>& CellsOf(const HxRasterMap<T>& map)
 {
-};
+    return *map.GetData();
+}
+
 } // namespace HxContingency
 
 template <class Map1, class Map2, class Mask>
 HxContingencyCountMatrix HxContingencyTableCounter::CountCells(const Map1& map1, const Map2& map2,
                                                                const Mask& mask) const
 {
+    // The storage kind of each input is chosen once here, not at every cell.
     using namespace HxContingency;
-    if constexpr (IsRasterMap<Map1>::value)
-    {
-        // The storage kind of each map is chosen once here, not at every cell.
-        return WithStorage(map1,
-                           [&](const auto& data1)
-                           {
-                               return WithStorage(map2,
-                                                  [&](const auto& data2)
-                                                  {
-                                                      return WithStorage(mask,
-                                                                         [&](const auto& maskData) {
-                                                                             return CountData(
-                                                                                 *m_Legend1, *m_Legend2,
-                                                                                 data1, data2, maskData);
-                                                                         });
-                                                  });
-                           });
-    }
-    else
-    {
-        return CountData(*m_Legend1, *m_Legend2, map1, map2, mask);
-    }
+    return CountInputs(*m_Legend1, *m_Legend2, CellsOf(map1), KindOf(map1), CellsOf(map2), KindOf(map2),
+                       CellsOf(mask), KindOf(mask));
 }
 
 /// The explicit instances of one cell type of map 1 over every cell type of map 2: the whole maps and
-/// the twelve storage combinations with kernels of their own.
+/// the twelve storage combinations that callers name; all of them share the one walk of the pair.
 #define HX_CONTINGENCY_INSTANCES_PAIR(T1, T2)                                                                \
     template HxContingencyCountMatrix HxContingencyTableCounter::CountCells(                                 \
         const HxRasterMap<T1>&, const HxRasterMap<T2>&, const HxRasterMap<short>&) const;                    \

@@ -4,14 +4,16 @@
 
 // The build flags of the translation unit that includes this header, as the load line of every
 // library of the system lists them. Each library computes its own, so that a caller built with
-// other flags than a library can tell.
+// other flags than a library can tell: the helpers are local to each translation unit, since the
+// loader would otherwise bind a library's call to the first module's copy (a program's, built with
+// its own flags) wherever the compiler did not inline it.
 
 #define HX_STRINGIFY_FLAG(name) #name " "
 
 namespace LandweaveLib
 {
 
-inline std::string CompiledPreprocessorFlags()
+static inline std::string CompiledPreprocessorFlags()
 {
     return std::string()
 #ifdef NDEBUG
@@ -43,7 +45,7 @@ inline std::string CompiledPreprocessorFlags()
 
 /// The line a library writes to the debugger output when it is loaded: its file name, an optional
 /// extra text, " was compiled with the preprocessor definitions (flags): ", the flags and a line end.
-inline std::string BuildFlagsLine(const std::string& fileName, const std::string& extra = std::string())
+static inline std::string BuildFlagsLine(const std::string& fileName, const std::string& extra = std::string())
 {
     return fileName + extra + " was compiled with the preprocessor definitions (flags): " +
            CompiledPreprocessorFlags() + "\n";
