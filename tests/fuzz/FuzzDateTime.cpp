@@ -55,7 +55,9 @@ xercesc::DOMElement* AddElement(xercesc::DOMElement* parent, const char* tag, co
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    // Nothing can be parsed without the XML platform.
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+        std::abort();
     g_Document = new LandweaveLib::IO::HxXmlFile();
     return 0;
 }

@@ -34,7 +34,9 @@ void Check(bool condition, const char* what, const std::string& name, const std:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    // Nothing can be parsed without the XML platform.
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+        std::abort();
     g_Document = new LandweaveLib::IO::HxXmlFile();
     return 0;
 }

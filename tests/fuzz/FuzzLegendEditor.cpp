@@ -253,7 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     boxes.importFile = parts.size() > 2 ? LandweaveFuzz::WriteInputFile("import.txt", parts[2]) : std::string();
 
     HxMapLegend given;
-    given.Read(file.c_str());
+    // The file was just written; whatever it holds, the legend is complete after the read.
+    static_cast<void>(given.Read(file.c_str()));
     if (given.GetNClasses() > MaxClasses)
         return 0;
     given.SetFileName(file);
