@@ -33,18 +33,62 @@ constexpr double StepShrink = 0.5;
 /// The first step of a service's demand term moves the score of its largest supplier by this much.
 constexpr double FirstStep = 0.05;
 
-std::uint64_t SplitMix64(std::uint64_t& state)
+/// What the generator adds to its state for each draw.
+constexpr std::uint64_t RandomIncrement = 0x9E3779B97F4A7C15ull;
+
+/// The draw of the generator `steps` draws after `start` as a tie-breaking addition: its top 24
+/// bits as a fraction of 1, times `TieBreak`.
+inline float Tie(std::uint64_t start, std::uint64_t steps)
 {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    std::uint64_t z = start + steps * RandomIncrement;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    z ^= z >> 31;
+    // 24 bits: exact as an int32 and as a float.
+    return TieBreak * (static_cast<float>(static_cast<std::int32_t>(z >> 40)) * (1.0f / 16777216.0f));
 }
 
-float UnitRandom(std::uint64_t& state)
+using Word8 = std::uint64_t __attribute__((vector_size(64)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+using Float8 = float __attribute__((vector_size(32)));
+
+/// `DrawTies` eight draws at a time, for processors that multiply 64-bit words side by side.
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void DrawTiesWide(std::uint64_t start, float* ties,
+                                                                       std::size_t count)
 {
-    return static_cast<float>(SplitMix64(state) >> 40) * (1.0f / 16777216.0f);
+    const Word8 steps = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8)
+    {
+        Word8 z = start + (j + steps) * RandomIncrement;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        // The last step of `Tie`, z ^= z >> 31, leaves the top 24 bits as they are.
+        const Float8 top = __builtin_convertvector(__builtin_convertvector(z >> 40, Int8), Float8);
+        const Float8 drawn = TieBreak * (top * (1.0f / 16777216.0f));
+        std::memcpy(ties + j, &drawn, sizeof drawn);
+    }
+    for (; j < count; ++j)
+        ties[j] = Tie(start, j + 1);
 }
+
+/// The generator's next `count` draws as tie-breaking additions (`Tie`). The draws do not depend on
+/// one another, so that they are made side by side.
+void DrawTies(std::uint64_t& state, float* ties, std::size_t count)
+{
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                             __builtin_cpu_supports("avx512vl");
+    const std::uint64_t start = state;
+    if (wide)
+        DrawTiesWide(start, ties, count);
+    else
+        for (std::size_t j = 0; j < count; ++j)
+            ties[j] = Tie(start, j + 1);
+    state = start + count * RandomIncrement;
+}
+
+/// Tie-breaking draws made at once for a run of cells.
+constexpr std::size_t TieRun = 1024;
 
 /// The land system with the highest score plus demand term; the lowest code wins an exact tie. The
 /// scores of land system k lie `stride` floats after those of k - 1.
@@ -111,11 +155,12 @@ inline Int4 Splat(std::size_t k)
     return Int4{value, value, value, value};
 }
 
-/// `Choose` for the `Lanes` cells of one block of scores.
-inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n)
+/// `Choose` for the `Lanes` cells of one block of scores; `best` gets the chosen values.
+inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n, Float4& best)
 {
-    Float4 best = Load4(block) + terms[0];
+    best = Load4(block) + terms[0];
     Int4 choice = Splat(0);
+#pragma GCC unroll 8
     for (std::size_t k = 1; k < n; ++k)
     {
         const Float4 value = Load4(block + k * Lanes) + terms[k];
@@ -127,72 +172,255 @@ inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n)
     return choice;
 }
 
-// A lane counts at most one cell per block; the lanes are added up before a count could outgrow its
-// 32 bits.
-constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
-
-inline void FlushLanes(Int4* lanes, std::size_t n, std::int64_t* counts)
+inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n)
 {
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        for (std::size_t lane = 0; lane < Lanes; ++lane)
-            counts[k] += lanes[k][lane];
-        lanes[k] = Splat(0);
-    }
+    Float4 best;
+    return ChooseBlock(block, terms, n, best);
 }
 
-/// Adds the choices of the cells of `blocks` whole blocks to `counts`, for `N` land systems: known
-/// when compiling, so that the loops unroll and the lane counts stay in registers.
-template <std::size_t N>
-void CountBlocksOf(const float* scores, std::size_t blocks, const float* terms, std::int64_t* counts)
-{
-    Int4 lanes[N];
-    for (Int4& lane : lanes)
-        lane = Splat(0);
-    for (std::size_t b = 0; b < blocks; ++b)
-    {
-        const Int4 choice = ChooseBlock(scores + b * Lanes * N, terms, N);
-        for (std::size_t k = 0; k < N; ++k)
-            lanes[k] -= choice == Splat(k);
-        if ((b + 1) % FlushBlocks == 0)
-            FlushLanes(lanes, N, counts);
-    }
-    FlushLanes(lanes, N, counts);
-}
-
-/// The same for any number `n` of land systems.
-void CountBlocks(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
-                 std::int64_t* counts)
+/// Calls `pass` with the number of land systems `n` as a compile-time constant when it is a small one,
+/// so that the loops over land systems unroll and the lane counts stay in registers, and with 0 for
+/// any other number, which the pass then takes from `n`.
+template <class Pass> void WithLandSystems(std::size_t n, Pass&& pass)
 {
     switch (n)
     {
     case 2:
-        return CountBlocksOf<2>(scores, blocks, terms, counts);
+        return pass(std::integral_constant<std::size_t, 2>());
     case 3:
-        return CountBlocksOf<3>(scores, blocks, terms, counts);
+        return pass(std::integral_constant<std::size_t, 3>());
     case 4:
-        return CountBlocksOf<4>(scores, blocks, terms, counts);
+        return pass(std::integral_constant<std::size_t, 4>());
     case 5:
-        return CountBlocksOf<5>(scores, blocks, terms, counts);
+        return pass(std::integral_constant<std::size_t, 5>());
     case 6:
-        return CountBlocksOf<6>(scores, blocks, terms, counts);
+        return pass(std::integral_constant<std::size_t, 6>());
     case 7:
-        return CountBlocksOf<7>(scores, blocks, terms, counts);
+        return pass(std::integral_constant<std::size_t, 7>());
     case 8:
-        return CountBlocksOf<8>(scores, blocks, terms, counts);
+        return pass(std::integral_constant<std::size_t, 8>());
     default:
-        break;
+        return pass(std::integral_constant<std::size_t, 0>());
     }
-    std::vector<Int4> lanes(n, Splat(0));
-    for (std::size_t b = 0; b < blocks; ++b)
+}
+
+/// Per land system, a count in each lane. A lane changes by at most one per block; the lanes are
+/// added up before a count could outgrow its 32 bits.
+template <std::size_t N> class LaneCounts
+{
+public:
+    explicit LaneCounts(std::size_t n) : m_Count(N != 0 ? N : n), m_Any(N != 0 ? 0 : n, Splat(0))
     {
-        const Int4 choice = ChooseBlock(scores + b * Lanes * n, terms, n);
-        for (std::size_t k = 0; k < n; ++k)
-            lanes[k] -= choice == Splat(k);
-        if ((b + 1) % FlushBlocks == 0)
-            FlushLanes(lanes.data(), n, counts);
+        for (Int4& lane : m_Fixed)
+            lane = Splat(0);
     }
-    FlushLanes(lanes.data(), n, counts);
+
+    Int4& operator[](std::size_t k) { return N != 0 ? m_Fixed[k] : m_Any[k]; }
+
+    /// Call after each block.
+    void Next(std::size_t block, std::int64_t* counts)
+    {
+        if ((block + 1) % FlushBlocks == 0)
+            Flush(counts);
+    }
+
+    void Flush(std::int64_t* counts)
+    {
+        for (std::size_t k = 0; k < m_Count; ++k)
+        {
+            Int4& lanes = (*this)[k];
+            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                counts[k] += lanes[lane];
+            lanes = Splat(0);
+        }
+    }
+
+private:
+    static constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
+    std::size_t m_Count;
+    Int4 m_Fixed[N != 0 ? N : 1];
+    std::vector<Int4> m_Any;
+};
+
+/// Adds the choices of the cells of `blocks` whole blocks to `counts`.
+void CountBlocks(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
+                 std::int64_t* counts)
+{
+    WithLandSystems(n,
+                    [&](auto landSystems)
+                    {
+                        constexpr std::size_t N = decltype(landSystems)::value;
+                        const std::size_t count = N != 0 ? N : n;
+                        LaneCounts<N> lanes(count);
+                        for (std::size_t b = 0; b < blocks; ++b)
+                        {
+                            const Int4 choice = ChooseBlock(scores + b * Lanes * count, terms, count);
+#pragma GCC unroll 8
+                            for (std::size_t k = 0; k < count; ++k)
+                                lanes[k] -= choice == Splat(k);
+                            lanes.Next(b, counts);
+                        }
+                        lanes.Flush(counts);
+                    });
+}
+
+/// Margin classes. Class 0 holds the cells whose choice is taken anew at every iteration: a margin of
+/// 0 or less, or values that are not all finite or minus infinity. Classes 1 to `HighestClass` order
+/// positive margins by the exponent and the three leading bits of their float, eight classes an
+/// octave from 2^-24 up; `NeverClass` holds the cells whose other land systems are all excluded.
+constexpr int HighestClass = 254;
+constexpr std::uint8_t NeverClass = 255;
+constexpr std::int32_t LowestMarginBits = 0x33800000 >> 20; // the leading bits of 2^-24
+
+/// The class of a margin; a larger margin never has a lower class.
+inline std::uint8_t MarginClass(float margin)
+{
+    if (!(margin > 0.0f))
+        return 0;
+    if (margin == std::numeric_limits<float>::infinity())
+        return NeverClass;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &margin, sizeof bits);
+    const std::int32_t margins = 1 + static_cast<std::int32_t>(bits >> 20) - LowestMarginBits;
+    return static_cast<std::uint8_t>(std::clamp(margins, 1, HighestClass));
+}
+
+inline Float4 SplatFloat(float value)
+{
+    return Float4{value, value, value, value};
+}
+
+/// `MarginClass` of each lane.
+inline Int4 MarginClasses(Float4 margin)
+{
+    Int4 classes =
+        (reinterpret_cast<Int4>(margin) >> 20) - Splat(static_cast<std::size_t>(LowestMarginBits - 1));
+    classes = Select(classes < Splat(1), Splat(1), classes);
+    classes = Select(classes > Splat(HighestClass), Splat(HighestClass), classes);
+    classes = Select(margin > SplatFloat(0.0f), classes, Splat(0));
+    return Select(margin == SplatFloat(std::numeric_limits<float>::infinity()), Splat(NeverClass), classes);
+}
+
+/// The most that `Settle` keeps candidates of: a larger spread of the terms costs a pass over every
+/// cell anyway.
+constexpr std::size_t CandidateShare = 4; // one cell in four
+
+/// Scores and terms whose magnitudes add up to more than this are left to the pass over every cell,
+/// so that no sum can overflow.
+constexpr double LargestSettledMagnitude = 1e30;
+
+/// `Choose`, and the cell's margin at `terms`: the least difference, in floats, between the chosen
+/// land system's value and any other's. 0 when that value is not finite or a difference is NaN.
+inline std::size_t SettleCell(const float* score, std::size_t stride, const float* terms, std::size_t n,
+                              float& margin)
+{
+    const std::size_t best = Choose(score, stride, terms, n);
+    const float bestValue = score[best * stride] + terms[best];
+    bool trusted = std::isfinite(bestValue);
+    float smallest = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        if (k == best)
+            continue;
+        const float difference = bestValue - (score[k * stride] + terms[k]);
+        if (difference != difference)
+            trusted = false;
+        else if (difference < smallest)
+            smallest = difference;
+    }
+    margin = trusted ? smallest : 0.0f;
+    return best;
+}
+
+/// `SettleCell` for the `Lanes` cells of one block of scores.
+inline Int4 SettleBlock(const float* block, const float* terms, std::size_t n, Float4& margin)
+{
+    Float4 best;
+    const Int4 choice = ChooseBlock(block, terms, n, best);
+    // Finite values, and only those, give 0 when subtracted from themselves.
+    Int4 untrusted = ~((best - best) == SplatFloat(0.0f));
+    Float4 smallest = SplatFloat(std::numeric_limits<float>::infinity());
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const Float4 difference = best - (Load4(block + k * Lanes) + terms[k]);
+        const Int4 other = ~(choice == Splat(k));
+        untrusted |= other & (difference != difference);
+        const Int4 smaller = other & (difference < smallest);
+        smallest = reinterpret_cast<Float4>(
+            Select(smaller, reinterpret_cast<Int4>(difference), reinterpret_cast<Int4>(smallest)));
+    }
+    margin = reinterpret_cast<Float4>(Select(untrusted, Splat(0), reinterpret_cast<Int4>(smallest)));
+    return choice;
+}
+
+using Byte4 = std::uint8_t __attribute__((vector_size(4)));
+
+inline void StoreBytes(std::uint8_t* bytes, Int4 values)
+{
+    const Byte4 narrow = __builtin_convertvector(values, Byte4);
+    std::memcpy(bytes, &narrow, sizeof narrow);
+}
+
+inline Int4 LoadBytes(const std::uint8_t* bytes)
+{
+    Byte4 narrow;
+    std::memcpy(&narrow, bytes, sizeof narrow);
+    return __builtin_convertvector(narrow, Int4);
+}
+
+/// `SettleCell` for every cell of `blocks` whole blocks: their choices and margin classes, the
+/// number of cells in each class added to `classSizes` and those of each choice to `counts`. A margin
+/// of 0 or less counts as none (class 0).
+void SettleBlocks(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
+                  std::uint8_t* choices, std::uint8_t* classes, std::size_t* classSizes, std::int64_t* counts)
+{
+    WithLandSystems(n,
+                    [&](auto landSystems)
+                    {
+                        constexpr std::size_t N = decltype(landSystems)::value;
+                        const std::size_t count = N != 0 ? N : n;
+                        LaneCounts<N> lanes(count);
+                        for (std::size_t b = 0; b < blocks; ++b)
+                        {
+                            Float4 margin;
+                            const Int4 choice = SettleBlock(scores + b * Lanes * count, terms, count, margin);
+                            const Int4 margins = MarginClasses(margin);
+                            StoreBytes(choices + b * Lanes, choice);
+                            StoreBytes(classes + b * Lanes, margins);
+                            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                                ++classSizes[margins[lane]];
+#pragma GCC unroll 8
+                            for (std::size_t k = 0; k < count; ++k)
+                                lanes[k] -= choice == Splat(k);
+                            lanes.Next(b, counts);
+                        }
+                        lanes.Flush(counts);
+                    });
+}
+
+/// Adds to `counts` how the choices of the candidates of `blocks` whole blocks at `terms` differ from
+/// `before`.
+void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t blocks, std::size_t n,
+                   const float* terms, std::int64_t* counts)
+{
+    WithLandSystems(n,
+                    [&](auto landSystems)
+                    {
+                        constexpr std::size_t N = decltype(landSystems)::value;
+                        const std::size_t count = N != 0 ? N : n;
+                        LaneCounts<N> lanes(count);
+                        for (std::size_t b = 0; b < blocks; ++b)
+                        {
+                            const Int4 choice = ChooseBlock(scores + b * Lanes * count, terms, count);
+                            const Int4 was = LoadBytes(before + b * Lanes);
+#pragma GCC unroll 8
+                            for (std::size_t k = 0; k < count; ++k)
+                                lanes[k] += (was == Splat(k)) - (choice == Splat(k));
+                            lanes.Next(b, counts);
+                        }
+                        lanes.Flush(counts);
+                    });
 }
 
 } // namespace
@@ -263,6 +491,46 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
         if (movable[c])
             m_MovableCells.push_back(c);
     m_Random = static_cast<std::uint64_t>(m_Model.seed) ^ 0x5DEECE66Dull;
+
+    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
+    m_Elasticities.resize(n);
+    m_Draws.assign(n, 0);
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        m_Elasticities[k] = static_cast<float>(m_Model.elasticities[k]);
+        m_ElasticityMagnitude =
+            std::max(m_ElasticityMagnitude, static_cast<double>(std::fabs(m_Elasticities[k])));
+        if (!std::isfinite(m_Elasticities[k]))
+            m_ElasticityMagnitude = std::numeric_limits<double>::infinity();
+        for (std::size_t to = 0; to < n; ++to)
+            m_Draws[k] += to == k || m_Model.allowed[k * n + to];
+    }
+    // The suitabilities of the movable cells, in blocks as the scores, moved within their own memory: a
+    // block's values come from cells at or after its own place, so that nothing is overwritten before
+    // it is read.
+    const std::size_t cells = m_MovableCells.size();
+    const std::size_t blocks = (cells + Lanes - 1) / Lanes;
+    if (m_Suitability.size() < blocks * Lanes * n)
+        m_Suitability.resize(blocks * Lanes * n);
+    std::vector<float> block(Lanes * n);
+    float largest = 0;
+    bool finite = true;
+    for (std::size_t b = 0; b < blocks; ++b)
+    {
+        std::fill(block.begin(), block.end(), 0.0f);
+        for (std::size_t i = b * Lanes; i < std::min(cells, (b + 1) * Lanes); ++i)
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                const float value = m_Suitability[m_MovableCells[i] * n + k];
+                block[k * Lanes + i % Lanes] = value;
+                largest = std::max(largest, std::fabs(value));
+                finite = finite && std::isfinite(value);
+            }
+        std::copy(block.begin(), block.end(),
+                  m_Suitability.begin() + static_cast<std::ptrdiff_t>(b * Lanes * n));
+    }
+    m_Suitability.resize(blocks * Lanes * n);
+    m_SuitabilityMagnitude = finite ? largest : std::numeric_limits<double>::infinity();
 }
 
 void LandSystemAllocation::SetNeighbourhoods(NeighbourhoodModel neighbourhoods)
@@ -290,30 +558,42 @@ std::vector<double> LandSystemAllocation::Supply(const std::vector<std::int32_t>
 void LandSystemAllocation::ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source,
                                        Buffer<float>& target) const
 {
-    std::fill(target.begin(), target.end(), 0.0f);
-    // The kernel is applied one offset at a time over whole rows, so the inner loop is a plain
-    // multiply-add over contiguous cells.
+    // The kernel is applied one offset at a time over a whole row, so the inner loop is a plain
+    // multiply-add over contiguous cells; a row takes every offset while it is in the cache. Each
+    // cell adds its neighbours in the kernel's order.
+    struct Offset
+    {
+        int dy, dx;
+        float weight;
+    };
     const int r = neighbourhood.radius;
     const int side = 2 * r + 1;
+    std::vector<Offset> offsets;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
         {
             const float weight =
                 static_cast<float>(neighbourhood.kernel[static_cast<std::size_t>((dy + r) * side + dx + r)]);
-            if (weight == 0.0f)
+            if (weight != 0.0f)
+                offsets.push_back({dy, dx, weight});
+        }
+    for (int row = 0; row < m_Rows; ++row)
+    {
+        float* out = target.data() + static_cast<std::size_t>(row) * m_Cols;
+        std::fill(out, out + m_Cols, 0.0f);
+        for (const Offset& offset : offsets)
+        {
+            if (row + offset.dy < 0 || row + offset.dy >= m_Rows)
                 continue;
-            const int rowBegin = std::max(0, -dy), rowEnd = std::min(m_Rows, m_Rows - dy);
-            const int colBegin = std::max(0, -dx), colEnd = std::min(m_Cols, m_Cols - dx);
+            const int colBegin = std::max(0, -offset.dx), colEnd = std::min(m_Cols, m_Cols - offset.dx);
             if (colEnd <= colBegin)
                 continue;
-            for (int row = rowBegin; row < rowEnd; ++row)
-            {
-                const std::size_t first = static_cast<std::size_t>(row) * m_Cols + colBegin;
-                const std::size_t from = static_cast<std::size_t>(row + dy) * m_Cols + dx + colBegin;
-                AddScaled(target.data() + first, source.data() + from, weight,
-                          static_cast<std::size_t>(colEnd - colBegin));
-            }
+            const std::size_t from =
+                static_cast<std::size_t>(row + offset.dy) * m_Cols + offset.dx + colBegin;
+            AddScaled(out + colBegin, source.data() + from, offset.weight,
+                      static_cast<std::size_t>(colEnd - colBegin));
         }
+    }
 }
 
 const Buffer<float>& LandSystemAllocation::Denominator(const Neighbourhood& neighbourhood)
@@ -338,7 +618,7 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
     // Only the movable cells' terms are read. They add up from 0; the other buffers are written
     // whole before they are read.
     Buffer<float>& terms = m_NeighbourhoodTerms;
-    terms.resize(movable * n);
+    terms.resize((movable + Lanes - 1) / Lanes * Lanes * n);
     std::fill(terms.begin(), terms.end(), 0.0f);
     const NeighbourhoodSettings& settings = m_Neighbourhoods.settings;
     Buffer<float>& indicator = m_Indicator;
@@ -373,25 +653,32 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
             continue;
         const Neighbourhood& neighbourhood = settings.neighbourhoods[m];
         const Buffer<float>& denominator = Denominator(neighbourhood);
-        std::vector<std::uint8_t> counts(n, 0);
+        std::vector<float> contributes(n, 0.0f);
         for (int code : neighbourhood.contributing)
-            counts[static_cast<std::size_t>(code)] = 1;
+            contributes[static_cast<std::size_t>(code)] = 1.0f;
+        const std::int32_t* codes = map.data();
+        float* indicators = indicator.data();
+        // Codes outside 0 to N-1 (no data among them) turn into large unsigned numbers.
         for (std::size_t c = 0; c < cells; ++c)
         {
-            const std::int32_t code = map[c];
-            indicator[c] =
-                code >= 0 && static_cast<std::size_t>(code) < n && counts[static_cast<std::size_t>(code)]
-                    ? 1.0f
-                    : 0.0f;
+            const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
+            indicators[c] = code < n ? contributes[code] : 0.0f;
         }
         ApplyKernel(neighbourhood, indicator, numerator);
+        const float* numerators = numerator.data();
+        const float* denominators = denominator.data();
+        const std::size_t* movableCells = m_MovableCells.data();
+        float* cellTerms = terms.data();
         for (std::size_t i = 0; i < movable; ++i)
         {
-            const std::size_t c = m_MovableCells[i];
-            if (denominator[c] == 0.0f)
+            const std::size_t c = movableCells[i];
+            const float share = denominators[c];
+            if (share == 0.0f)
                 continue;
+            const float within = numerators[c];
+            float* term = cellTerms + ScoreOffset(i, n);
             for (const auto& factor : factors)
-                terms[i * n + factor.first] += factor.second * numerator[c] / denominator[c];
+                term[factor.first * Lanes] += factor.second * within / share;
         }
     }
     for (std::size_t k = 0; k < n; ++k)
@@ -399,41 +686,80 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
         const float constant = static_cast<float>(m_Neighbourhoods.regressions[k].constant);
         if (constant != 0.0f)
             for (std::size_t i = 0; i < movable; ++i)
-                terms[i * n + k] += constant;
+                terms[ScoreOffset(i, n) + k * Lanes] += constant;
     }
 }
 
-void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map)
+void LandSystemAllocation::ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,
+                                     std::size_t stride) const
+{
+    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
+    const std::uint8_t* allowed = &m_Model.allowed[current * n];
+    const float* suitability = &m_Suitability[ScoreOffset(i, n)];
+    const float* neighbourhood = m_HasNeighbourhoods ? &m_NeighbourhoodTerms[ScoreOffset(i, n)] : nullptr;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        // Staying is always possible; a cell never has to leave its land system.
+        if (k != current && !allowed[k])
+        {
+            score[k * stride] = -std::numeric_limits<float>::infinity();
+            continue;
+        }
+        float value = suitability[k * Lanes] + *ties++;
+        if (k == current)
+            value += m_Elasticities[k];
+        if (neighbourhood != nullptr)
+            value += neighbourhood[k * Lanes];
+        score[k * stride] = value;
+    }
+}
+
+void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
+                                       std::vector<std::int64_t>& movableCounts)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     if (m_HasNeighbourhoods)
         NeighbourhoodTerms(map);
-    const float* neighbourhood = m_HasNeighbourhoods ? m_NeighbourhoodTerms.data() : nullptr;
+    m_Settled.valid = false;
     // Every score is written below: the buffer keeps its memory from year to year.
     const std::size_t cells = m_MovableCells.size();
     m_Scores.resize((cells + Lanes - 1) / Lanes * Lanes * n);
-    const float excluded = -std::numeric_limits<float>::infinity();
-    for (std::size_t i = 0; i < m_MovableCells.size(); ++i)
+    std::fill(movableCounts.begin(), movableCounts.end(), 0);
+
+    // The largest magnitude of what adds up to a score, and whether all of it is finite.
+    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
+    if (m_HasNeighbourhoods)
     {
-        const std::size_t c = m_MovableCells[i];
-        const std::size_t current = static_cast<std::size_t>(map[c]);
-        float* score = &m_Scores[ScoreOffset(i, n)];
-        const float* suitability = &m_Suitability[c * n];
-        for (std::size_t k = 0; k < n; ++k)
+        float largest = 0;
+        bool finite = true;
+        for (const float term : m_NeighbourhoodTerms)
         {
-            // Staying is always possible; a cell never has to leave its land system.
-            if (k != current && !m_Model.allowed[current * n + k])
-            {
-                score[k * Lanes] = excluded;
-                continue;
-            }
-            float value = suitability[k] + TieBreak * UnitRandom(m_Random);
-            if (k == current)
-                value += static_cast<float>(m_Model.elasticities[k]);
-            if (neighbourhood != nullptr)
-                value += neighbourhood[i * n + k];
-            score[k * Lanes] = value;
+            largest = std::max(largest, std::fabs(term));
+            finite = finite && std::isfinite(term);
         }
+        magnitude += finite ? largest : std::numeric_limits<double>::infinity();
+    }
+    m_ScoreMagnitude = magnitude;
+    // Every score with its tie-breaking draws, each cell's draws taken in turn.
+    Buffer<float>& ties = m_Ties;
+    for (std::size_t first = 0; first < cells;)
+    {
+        // The draws of a run of cells are made at once, in the order in which the cells take them.
+        std::size_t last = first, runDraws = 0;
+        do
+            runDraws += m_Draws[static_cast<std::size_t>(map[m_MovableCells[last++]])];
+        while (last < cells && runDraws < TieRun);
+        ties.resize(runDraws);
+        DrawTies(m_Random, ties.data(), runDraws);
+        const float* tie = ties.data();
+        for (std::size_t i = first; i < last; ++i)
+        {
+            const std::size_t current = static_cast<std::size_t>(map[m_MovableCells[i]]);
+            ++movableCounts[current];
+            ScoreCell(i, current, tie, &m_Scores[ScoreOffset(i, n)], Lanes);
+            tie += m_Draws[current];
+        }
+        first = last;
     }
 }
 
@@ -461,6 +787,151 @@ void LandSystemAllocation::CountChoices(const std::vector<float>& terms,
     CountBlocks(scores, blocks, n, terms.data(), counts.data());
     for (std::size_t i = blocks * Lanes; i < cells; ++i)
         ++counts[Choose(scores + ScoreOffset(i, n), Lanes, terms.data(), n)];
+}
+
+bool LandSystemAllocation::MaySettle() const
+{
+    return !m_Model.recountEveryCell && m_Model.landSystems <= 256 &&
+           m_MovableCells.size() <= std::numeric_limits<std::uint32_t>::max();
+}
+
+double LandSystemAllocation::RoundingReach(double termsMagnitude) const
+{
+    // A float sum is off by at most 2^-24 of its magnitude; a choice compares sums of sums. Sixteen
+    // times that of the largest possible value covers every rounding with room to spare, and 2^-100
+    // those of values too small for full precision.
+    const double magnitude = m_ScoreMagnitude + termsMagnitude;
+    const double reach = 16 * std::ldexp(magnitude, -24) + std::ldexp(1.0, -100);
+    return magnitude <= LargestSettledMagnitude ? reach : std::numeric_limits<double>::infinity();
+}
+
+void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<std::int64_t>& counts)
+{
+    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
+    const std::size_t cells = m_MovableCells.size();
+    SettledChoices& settled = m_Settled;
+    settled.terms = terms;
+    settled.termsMagnitude = 0;
+    for (const float term : terms)
+        settled.termsMagnitude = std::isfinite(term)
+                                     ? std::max(settled.termsMagnitude, static_cast<double>(std::fabs(term)))
+                                     : std::numeric_limits<double>::infinity();
+    const double reach = RoundingReach(settled.termsMagnitude);
+    settled.choices.resize(cells);
+    settled.classes.resize(cells);
+    settled.classSizes.assign(256, 0);
+    std::fill(counts.begin(), counts.end(), 0);
+    const float* scores = m_Scores.data();
+    const std::size_t blocks = cells / Lanes;
+    SettleBlocks(scores, blocks, n, terms.data(), settled.choices.data(), settled.classes.data(),
+                 settled.classSizes.data(), counts.data());
+    for (std::size_t i = blocks * Lanes; i < cells; ++i)
+    {
+        float margin = 0;
+        const std::size_t chosen = SettleCell(scores + ScoreOffset(i, n), Lanes, terms.data(), n, margin);
+        settled.choices[i] = static_cast<std::uint8_t>(chosen);
+        ++counts[chosen];
+        const std::uint8_t margins = MarginClass(margin);
+        settled.classes[i] = margins;
+        ++settled.classSizes[margins];
+    }
+    settled.counts = counts;
+    settled.valid = reach < std::numeric_limits<double>::infinity();
+    if (settled.valid)
+        CollectCandidates();
+}
+
+void LandSystemAllocation::CollectCandidates()
+{
+    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
+    const std::size_t cells = m_MovableCells.size();
+    SettledChoices& settled = m_Settled;
+    // Class 0 always; then whole classes while they fit within the share.
+    std::size_t total = settled.classSizes[0];
+    int last = 0;
+    while (last < HighestClass &&
+           total + settled.classSizes[static_cast<std::size_t>(last) + 1] <= cells / CandidateShare)
+        total += settled.classSizes[static_cast<std::size_t>(++last)];
+    settled.lastClass = last;
+    settled.classEnds.resize(static_cast<std::size_t>(last) + 1);
+    std::vector<std::size_t> next(static_cast<std::size_t>(last) + 1);
+    std::size_t end = 0;
+    for (std::size_t c = 0; c <= static_cast<std::size_t>(last); ++c)
+    {
+        next[c] = end;
+        end += settled.classSizes[c];
+        settled.classEnds[c] = end;
+    }
+    settled.candidates.resize(total);
+    settled.candidateChoices.resize(total);
+    settled.candidateScores.resize((total + Lanes - 1) / Lanes * Lanes * n);
+    for (std::size_t i = 0; i < cells; ++i)
+    {
+        const std::uint8_t margins = settled.classes[i];
+        if (margins > last)
+            continue;
+        const std::size_t at = next[margins]++;
+        settled.candidates[at] = static_cast<std::uint32_t>(i);
+        settled.candidateChoices[at] = settled.choices[i];
+        const float* score = &m_Scores[ScoreOffset(i, n)];
+        float* copy = &settled.candidateScores[ScoreOffset(at, n)];
+        for (std::size_t k = 0; k < n; ++k)
+            copy[k * Lanes] = score[k * Lanes];
+    }
+}
+
+std::size_t LandSystemAllocation::Unsettled(const std::vector<float>& terms)
+{
+    SettledChoices& settled = m_Settled;
+    if (!settled.valid)
+        return NotSettled;
+    // With real numbers, a choice stands while the terms spread apart by less than its margin: a
+    // change that adds the same to every term changes no choice. The rounding of floats adds at most
+    // `RoundingReach`.
+    double lowest = 0, highest = 0, magnitude = settled.termsMagnitude;
+    for (std::size_t k = 0; k < terms.size(); ++k)
+    {
+        if (!std::isfinite(terms[k]))
+            return NotSettled;
+        const double change = static_cast<double>(terms[k]) - static_cast<double>(settled.terms[k]);
+        lowest = std::min(lowest, change);
+        highest = std::max(highest, change);
+        magnitude = std::max(magnitude, static_cast<double>(std::fabs(terms[k])));
+    }
+    const double reach = (highest - lowest) * (1 + std::ldexp(1.0, -40)) + RoundingReach(magnitude);
+    if (!(reach < std::numeric_limits<float>::max()))
+        return NotSettled;
+    float bound = static_cast<float>(reach);
+    if (static_cast<double>(bound) < reach)
+        bound = std::nextafter(bound, std::numeric_limits<float>::infinity());
+    const int reached = MarginClass(bound);
+    if (reached > settled.lastClass)
+        return NotSettled;
+    return settled.classEnds[static_cast<std::size_t>(reached)];
+}
+
+bool LandSystemAllocation::CountSettled(const std::vector<float>& terms, std::vector<std::int64_t>& counts)
+{
+    const std::size_t unsettled = Unsettled(terms);
+    if (unsettled == NotSettled)
+        return false;
+    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
+    const SettledChoices& settled = m_Settled;
+    counts = settled.counts;
+    const float* scores = settled.candidateScores.data();
+    const std::size_t blocks = unsettled / Lanes;
+    RecountBlocks(scores, settled.candidateChoices.data(), blocks, n, terms.data(), counts.data());
+    for (std::size_t at = blocks * Lanes; at < unsettled; ++at)
+    {
+        const std::size_t chosen = Choose(scores + ScoreOffset(at, n), Lanes, terms.data(), n);
+        const std::size_t before = settled.candidateChoices[at];
+        if (chosen != before)
+        {
+            ++counts[chosen];
+            --counts[before];
+        }
+    }
+    return true;
 }
 
 void LandSystemAllocation::Deviations(const std::vector<double>& supply, const std::vector<double>& demand,
@@ -491,7 +962,8 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     if (demand.size() != s)
         throw ParceliaError(InternalError, "A demand of " + std::to_string(demand.size()) + " services for " +
                                                std::to_string(s) + " services.");
-    BuildScores(map);
+    std::vector<std::int64_t> movableCounts(n, 0);
+    BuildScores(map, movableCounts);
 
     // What the cells that do not change supply: the land systems of the whole map, less those of the
     // cells that may change (whose codes are all 0 to N-1).
@@ -499,8 +971,8 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     for (std::int32_t code : map)
         if (code >= 0 && static_cast<std::size_t>(code) < n)
             ++fixedCounts[static_cast<std::size_t>(code)];
-    for (std::size_t c : m_MovableCells)
-        --fixedCounts[static_cast<std::size_t>(map[c])];
+    for (std::size_t k = 0; k < n; ++k)
+        fixedCounts[k] -= movableCounts[k];
     std::vector<double> fixedSupply(s, 0.0);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t j = 0; j < s; ++j)
@@ -528,10 +1000,37 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     int unchanged = 0;
     int lastImprovement = 0;
     const int maxIterations = std::max(1, m_Model.maxIterations);
+    // The choices are taken from those settled at the year's first terms while the terms stay
+    // close to them, and settled anew when they do not; when settling anew does not pay (the terms
+    // run away), a pass counts every cell, and settling is tried again after twice as many passes
+    // as the last time.
+    const bool maySettle = MaySettle();
+    std::vector<float> previousTerms;
+    int servedBySettled = 0, passesSinceSettled = 0, passesBeforeSettling = 1;
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
     {
         DemandTerms(lambda, terms);
-        CountChoices(terms, counts);
+        if (!maySettle)
+            CountChoices(terms, counts);
+        else if (iteration > 1 && terms == previousTerms)
+        {
+            // The same terms make the same choices: the counts stand.
+        }
+        else if (iteration > 1 && CountSettled(terms, counts))
+            ++servedBySettled;
+        else if (iteration == 1 || servedBySettled > 0 || passesSinceSettled >= passesBeforeSettling)
+        {
+            passesBeforeSettling = iteration == 1 || servedBySettled > 0 ? 1 : 2 * passesBeforeSettling;
+            Settle(terms, counts);
+            servedBySettled = 0;
+            passesSinceSettled = 0;
+        }
+        else
+        {
+            CountChoices(terms, counts);
+            ++passesSinceSettled;
+        }
+        previousTerms = terms;
         for (std::size_t j = 0; j < s; ++j)
         {
             supply[j] = fixedSupply[j];
@@ -583,9 +1082,19 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
 
     DemandTerms(bestLambda, terms);
     const std::size_t cells = m_MovableCells.size();
+    const std::size_t unsettled = maySettle ? Unsettled(terms) : NotSettled;
+    if (unsettled == NotSettled)
+    {
+        for (std::size_t i = 0; i < cells; ++i)
+            map[m_MovableCells[i]] = static_cast<std::int32_t>(
+                Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
+        return result;
+    }
     for (std::size_t i = 0; i < cells; ++i)
-        map[m_MovableCells[i]] =
-            static_cast<std::int32_t>(Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
+        map[m_MovableCells[i]] = m_Settled.choices[i];
+    for (std::size_t at = 0; at < unsettled; ++at)
+        map[m_MovableCells[m_Settled.candidates[at]]] = static_cast<std::int32_t>(
+            Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
     return result;
 }
 

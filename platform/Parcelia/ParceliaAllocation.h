@@ -23,6 +23,9 @@ struct AllocationModel
     double maxIndividualDeviation = 0;
     int maxIterations = 1000;
     std::uint64_t seed = 0;
+    /// Every iteration takes every movable cell's choice anew instead of only the choices that the
+    /// change of the demand terms may have turned: the same result, for checking that it is.
+    bool recountEveryCell = false;
 };
 
 /// The optional neighbourhood term: for land system k, the regression k over the shares of
@@ -96,7 +99,12 @@ public:
     std::size_t MovableCells() const { return m_MovableCells.size(); }
 
 private:
-    void BuildScores(const std::vector<std::int32_t>& map);
+    /// The year's scores, with their tie-breaking draws. `movableCounts` gets the movable cells of
+    /// each land system.
+    void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts);
+    /// The scores of movable cell `i` whose land system is `current`, with its draws `ties`.
+    void ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,
+                   std::size_t stride) const;
     /// Fills `m_NeighbourhoodTerms` from the map at the start of the year.
     void NeighbourhoodTerms(const std::vector<std::int32_t>& map);
     /// target := the kernel-weighted sums of `source` around each cell.
@@ -105,7 +113,25 @@ private:
     /// The kernel-weighted sums of the cells with data (`m_Valid`) for the neighbourhood's kernel.
     const Buffer<float>& Denominator(const Neighbourhood& neighbourhood);
     void DemandTerms(const std::vector<double>& lambda, std::vector<float>& terms) const;
+    /// `counts` := the choices of every movable cell at `terms`.
     void CountChoices(const std::vector<float>& terms, std::vector<std::int64_t>& counts) const;
+    /// Whether the iteration may take its counts from `m_Settled` instead of a pass over every cell.
+    bool MaySettle() const;
+    /// How much the rounding of floats may add to or take from a difference of two land systems'
+    /// values when the terms are at most `termsMagnitude` in size; infinity when that is not known.
+    double RoundingReach(double termsMagnitude) const;
+    /// `counts` := the choices of every movable cell at `terms`, which become those of `m_Settled`
+    /// with their candidates.
+    void Settle(const std::vector<float>& terms, std::vector<std::int64_t>& counts);
+    /// Gathers the cells of `m_Settled` that are closest to changing their choice.
+    void CollectCandidates();
+    static constexpr std::size_t NotSettled = static_cast<std::size_t>(-1);
+    /// How many of `m_Settled`'s candidates may choose otherwise at `terms` than at its terms; every
+    /// other movable cell makes the same choice. `NotSettled` when that is not known.
+    std::size_t Unsettled(const std::vector<float>& terms);
+    /// `counts` := the choices of every movable cell at `terms`, from `m_Settled`; false, leaving
+    /// `counts` as it was, when they cannot be taken from there.
+    bool CountSettled(const std::vector<float>& terms, std::vector<std::int64_t>& counts);
     void Deviations(const std::vector<double>& supply, const std::vector<double>& demand, double& average,
                     double& largest) const;
 
@@ -113,6 +139,7 @@ private:
     int m_Rows;
     int m_Cols;
     std::vector<std::size_t> m_MovableCells;
+    /// The movable cells' suitabilities, in blocks as `m_Scores`.
     std::vector<float> m_Suitability;
     NeighbourhoodModel m_Neighbourhoods;
     bool m_HasNeighbourhoods = false;
@@ -122,7 +149,7 @@ private:
     Buffer<float> m_Scores;
     std::vector<double> m_Lambda;
     // The neighbourhood term's work, sized at the first year and reused by every later one.
-    Buffer<float> m_NeighbourhoodTerms; ///< [movable index * N + k]
+    Buffer<float> m_NeighbourhoodTerms; ///< in blocks as `m_Scores`
     Buffer<float> m_Indicator;          ///< 1 where a cell's land system contributes, else 0
     Buffer<float> m_Numerator;
     Buffer<float> m_Valid; ///< 1 where a cell has data, else 0, as when `m_Denominators` were summed
@@ -135,6 +162,38 @@ private:
     };
     std::vector<KernelSum> m_Denominators;
     std::uint64_t m_Random;
+    Buffer<float> m_Ties; ///< tie-breaking draws of a run of cells
+    std::vector<float> m_Elasticities;
+    /// How many tie-breaking draws a cell of each land system takes: one for each land system it may
+    /// turn into, its own included.
+    std::vector<std::size_t> m_Draws;
+    double m_SuitabilityMagnitude = 0; ///< the largest of the movable cells; NaN or infinity when not finite
+    double m_ElasticityMagnitude = 0;
+    /// The largest magnitude that a score of the year or a part of it can have; NaN or infinity when
+    /// one is not finite.
+    double m_ScoreMagnitude = 0;
+    /// Every movable cell's choice at one set of demand terms, and how far its chosen land system's
+    /// value stands above the others' there (its margin, by class): as long as the terms spread
+    /// apart by less than a cell's margin, less a bound of the rounding, its choice stands. The
+    /// cells of the lowest classes are kept as candidates, their scores copied side by side and
+    /// ordered by class, so that an iteration takes anew only the choices of the candidates whose
+    /// class the terms' spread reaches.
+    struct SettledChoices
+    {
+        bool valid = false;
+        std::vector<float> terms;
+        double termsMagnitude = 0; ///< the largest magnitude of `terms`
+        std::vector<std::int64_t> counts;
+        Buffer<std::uint8_t> choices; ///< per movable cell
+        Buffer<std::uint8_t> classes; ///< per movable cell, of its margin
+        std::vector<std::size_t> classSizes;
+        int lastClass = -1;                    ///< the candidates are the cells of classes up to this
+        std::vector<std::size_t> classEnds;    ///< per class up to `lastClass`: its candidates end here
+        Buffer<std::uint32_t> candidates;      ///< movable cells, by class
+        Buffer<std::uint8_t> candidateChoices; ///< their choices at `terms`
+        Buffer<float> candidateScores;         ///< their scores, N each, in blocks as `m_Scores`
+    };
+    SettledChoices m_Settled;
 };
 
 } // namespace ParceliaProgram

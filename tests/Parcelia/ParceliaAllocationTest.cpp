@@ -556,3 +556,96 @@ TEST(ParceliaAllocation, NeighbourhoodSharesFollowCellsThatGainOrLoseData)
     allocation.AllocateYear(map, {});
     EXPECT_EQ(map[1], 0);
 }
+
+TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEveryCell)
+{
+    // Between iterations most cells keep their choice, and the iteration takes many of them from
+    // the iteration before; the maps, iterations and supplies must be those of counting every cell
+    // every time. Suitabilities of a few levels make many scores equal, so that the tie-breaking
+    // draws decide; wide demands move the terms far, narrow ones only a little.
+    const struct
+    {
+        const char* name;
+        int landSystems;
+        int rows, cols;
+        int levels; ///< distinct suitabilities, 0 for any
+        bool neighbourhoods;
+        bool rules;
+        double elasticity;
+    } cases[] = {
+        {"ties", 4, 40, 41, 3, false, false, 0.0},   {"ties, rules", 5, 33, 30, 4, false, true, 0.0},
+        {"smooth", 5, 50, 50, 0, false, false, 0.2}, {"neighbourhoods", 6, 37, 29, 5, true, false, 0.1},
+        {"two", 2, 31, 17, 2, false, false, 0.0},    {"many", 40, 15, 19, 0, true, true, 0.3},
+        {"eleven", 11, 23, 26, 6, true, false, 0.05}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = static_cast<std::size_t>(c.landSystems);
+        const std::size_t cells = static_cast<std::size_t>(c.rows * c.cols);
+        std::vector<float> suitability = RandomSuitability(cells, c.landSystems, 17);
+        if (c.levels > 0)
+            for (float& value : suitability)
+                value = std::floor(value * static_cast<float>(c.levels)) / static_cast<float>(c.levels);
+        std::vector<double> supply;
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t j = 0; j < 2; ++j)
+                supply.push_back(k % 2 == j ? 1.0 + 0.25 * static_cast<double>(k) : 0.1);
+        std::vector<std::uint8_t> movable(cells, 1);
+        for (std::size_t cell = 0; cell < cells; cell += 7)
+            movable[cell] = 0;
+
+        auto run = [&](bool recountEveryCell)
+        {
+            AllocationModel model = OpenModel(c.landSystems, 2, supply);
+            model.recountEveryCell = recountEveryCell;
+            model.iterationMode = 0;
+            model.maxAverageDeviation = 0.05;
+            model.maxIndividualDeviation = 0.1;
+            model.maxIterations = 150;
+            model.elasticities.assign(n, c.elasticity);
+            if (c.rules)
+                for (std::size_t from = 0; from < n; ++from)
+                    for (std::size_t to = 0; to < n; ++to)
+                        if (from != to && (from + to) % 3 == 0)
+                            model.allowed[from * n + to] = 0;
+            LandSystemAllocation allocation(model, c.rows, c.cols, movable, suitability);
+            if (c.neighbourhoods)
+            {
+                NeighbourhoodModel neighbourhoods;
+                Neighbourhood neighbourhood;
+                neighbourhood.contributing = {0, 1};
+                neighbourhood.radius = 1;
+                neighbourhood.kernel.assign(9, 0.5);
+                neighbourhoods.settings.neighbourhoods.push_back(neighbourhood);
+                neighbourhoods.settings.weights.push_back(1.0);
+                neighbourhoods.regressions.resize(n);
+                neighbourhoods.regressions[0].terms = {{0, 0.25}};
+                neighbourhoods.regressions[1].terms = {{0, -0.125}};
+                allocation.SetNeighbourhoods(neighbourhoods);
+            }
+            std::vector<std::int32_t> map = RandomMap(cells, c.landSystems, 23);
+            const std::vector<double> start = allocation.Supply(map);
+            std::vector<std::string> years;
+            for (const double change : {0.0, 0.01, -0.04, 0.3, 0.002, -0.25})
+            {
+                const YearResult result =
+                    allocation.AllocateYear(map, {start[0] * (1 + change), start[1] * (1 - change / 2)});
+                std::ostringstream year;
+                year.precision(17);
+                year << result.iterations << " " << result.converged << " " << result.averageDeviation << " "
+                     << result.largestDeviation;
+                for (const double value : result.supply)
+                    year << " " << value;
+                for (const std::int32_t code : map)
+                    year << " " << code;
+                years.push_back(year.str());
+            }
+            return years;
+        };
+        const std::vector<std::string> everyCell = run(true);
+        const std::vector<std::string> kept = run(false);
+        ASSERT_EQ(kept.size(), everyCell.size());
+        for (std::size_t year = 0; year < kept.size(); ++year)
+            EXPECT_EQ(kept[year], everyCell[year]) << "year " << year + 1;
+    }
+}

@@ -1,6 +1,7 @@
-// The plug-in's grid control on the display: row headers, five decimals, the clipboard keys and the
-// radio cells.
+// The plug-in's grid control on the display: row headers, column headers, five decimals, the
+// clipboard keys and the radio cells.
 
+#include "GridHeaderChecks.h"
 #include "HxBCGPGridCtrl.h"
 #include "HxBCGPGridItems.h"
 
@@ -16,6 +17,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -139,6 +141,87 @@ TEST(HxBCGPGridGui, RowsShowTheirHeaderTextsAndRealsWithFiveDecimals)
         columns += page.grid->GetColSize(col);
     EXPECT_EQ(page.grid->GetClientSize().x - page.grid->GetRowLabelSize(), columns);
     LandweaveDialogTest::ScreenshotSettled(*page.frame, "parcelia-grid");
+}
+
+// A header too long for its column's share is given its line where the others can spare it, and is
+// broken onto more lines, in a taller header row, where they cannot; widened again, the grid shows the
+// columns as before, its header row one line high.
+TEST(HxBCGPGridGui, ColumnHeadersBreakOntoLinesWhereTheGridIsNarrowAndTheColumnsKeepTheirShares)
+{
+    GridPage page;
+    page.grid->SetColLabelValue(1, "Livestock units per hectare");
+    page.grid->SetColSize(0, 100);
+    page.grid->SetColSize(1, 100);
+    page.grid->SetColSize(2, 200);
+    page.grid->FitColumnsToWidth();
+    const auto sizes = [&page]
+    {
+        std::vector<int> widths;
+        for (int col = 0; col < page.grid->GetNumberCols(); ++col)
+            widths.push_back(page.grid->GetColSize(col));
+        return widths;
+    };
+    const std::vector<int> wide = sizes();
+    EXPECT_EQ(ParceliaUITest::ExpectWholeColumnHeaders(*page.grid, "wide"), 1u);
+    EXPECT_EQ(page.grid->GetColLabelSize(), page.grid->GetDefaultRowHeight());
+    EXPECT_GT(wide[1], wide[0]);
+    EXPECT_NEAR(wide[2], 2 * wide[0], 1) << "the others share the rest 1 : 2";
+
+    for (const int width : {300, 200})
+    {
+        page.frame->SetSize(width, 260);
+        Settle();
+        const std::string where = std::to_string(width) + " wide";
+        EXPECT_GE(ParceliaUITest::ExpectWholeColumnHeaders(*page.grid, where), 2u) << where;
+        EXPECT_GT(page.grid->GetColLabelSize(), page.grid->GetDefaultRowHeight()) << where;
+    }
+    page.frame->SetSize(520, 260);
+    Settle();
+    EXPECT_EQ(sizes(), wide);
+    EXPECT_EQ(page.grid->GetColLabelSize(), page.grid->GetDefaultRowHeight());
+}
+
+// The user drags a column's right border far to the left: the column stops at its header's widest
+// word, and the header shows its text whole, broken onto lines in a taller header row.
+TEST(HxBCGPGridGui, AColumnDraggedNarrowStopsAtItsHeadersWidestWord)
+{
+    GridPage page;
+    page.grid->SetColLabelValue(1, "Livestock units per hectare");
+    page.grid->FitColumnsToWidth();
+    Settle();
+    const wxFont font = page.grid->GetLabelFont();
+    int word = 0;
+    for (const char* text : {"Livestock", "units", "per", "hectare"})
+    {
+        int width = 0;
+        int height = 0;
+        page.grid->GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+        word = std::max(word, width);
+    }
+
+    wxWindow* header = page.grid->GetGridColLabelWindow();
+    const wxRect column = page.grid->CellToRect(0, 1);
+    const int left = page.grid->CalcScrolledPosition(column.GetTopLeft()).x;
+    const int border = left + page.grid->GetColSize(1) - 1;
+    const int middle = page.grid->GetColLabelSize() / 2;
+    const auto send = [header](wxEventType type, int x, int y, bool down)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        event.SetLeftDown(down);
+        event.SetEventObject(header);
+        header->GetEventHandler()->ProcessEvent(event);
+        Settle();
+    };
+    send(wxEVT_MOTION, border, middle, false);
+    send(wxEVT_LEFT_DOWN, border, middle, true);
+    for (int x = border - 10; x >= left + 5; x -= 10)
+        send(wxEVT_MOTION, x, middle, true);
+    send(wxEVT_LEFT_UP, left + 5, middle, false);
+
+    EXPECT_LT(page.grid->GetColSize(1), page.grid->GetColSize(2)) << "the drag took";
+    EXPECT_GE(page.grid->GetColSize(1), word + 4);
+    EXPECT_GE(ParceliaUITest::ExpectWholeColumnHeaders(*page.grid, "dragged"), 2u);
 }
 
 TEST(HxBCGPGridGui, ClipboardKeysCopyCutPasteAndSelectAll)

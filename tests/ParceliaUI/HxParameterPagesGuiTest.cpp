@@ -2,6 +2,7 @@
 // parameters, the neighbourhoods and the scenario parameters, each over a block with every port of
 // the land-system block.
 
+#include "GridHeaderChecks.h"
 #include "HxBCGPGridCtrl.h"
 #include "HxBCGPGridItems.h"
 #include "HxLandSystemTableDialog.h"
@@ -30,6 +31,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <thread>
 
 using LandweaveDialogTest::Settle;
@@ -241,12 +243,119 @@ TEST(HxParameterPagesGuiTest, RowHeadersShowTheLandSystemNamesWhole)
     ExpectWholeRowHeaders(regression->GetGrid(), names);
     ExpectWholeRowHeaders(neighborhoods->GetContributingGrid(), names);
     EXPECT_LT(matrix->GetGrid().GetRowLabelSize(), 300);
+    ParceliaUITest::ExpectWholeColumnHeaders(matrix->GetGrid(), "conversion matrix");
+    ParceliaUITest::ExpectWholeColumnHeaders(neighborhoods->GetContributingGrid(), "neighborhoods");
 
     project.block->landSystems.GetValue()[0] = std::string(200, 'W');
     regression->FillGrid();
     EXPECT_EQ(regression->GetGrid().GetRowLabelSize(), 300);
     frame->Destroy();
     Settle();
+    manager.SetModelController(nullptr);
+}
+
+namespace
+{
+
+/// The land systems, services and layers of the sample valley, with every table sized to them.
+void FillAsTheSample(ParceliaUITest::PagesProject& project)
+{
+    project.block->landSystems.GetValue() = {"Forest", "Grassland mosaic", "Extensive cropland",
+                                             "Intensive cropland"};
+    project.block->services.GetValue() = {Parcelia::HxLandSystemService("Crop production"),
+                                          Parcelia::HxLandSystemService("Livestock"),
+                                          Parcelia::HxLandSystemService("Timber")};
+    std::vector<Parcelia::HxSuitabilityLayer> layers(2);
+    layers[0].Name = "Elevation";
+    layers[0].Filename = HxFileName("/maps/elevation.asc");
+    layers[1].Name = "Distance to road";
+    layers[1].Filename = HxFileName("/maps/road_distance.asc");
+    project.Interface<std::vector<Parcelia::HxSuitabilityLayer>>("SuitabilityLayers").SetValue(layers);
+    project.Interface<Rows>("LUSOrder").SetValue(Rows(4, std::vector<double>(3, 1.0)));
+    project.Interface<IntRows>("LUSConversion").SetValue(IntRows(4, std::vector<int>(3, 0)));
+    project.Interface<std::vector<double>>("ElasticityParameters").SetValue({0.6, 0.3, 0.4, 0.8});
+    project.Interface<IntRows>("ConversionMatrix").SetValue(IntRows(4, std::vector<int>(4, 1)));
+    project.Interface<std::vector<double>>("NeighborhoodWeights").SetValue({0.3, 0.3, 0.3, 0.3});
+    project.Interface<IntRows>("ContributingLUs").SetValue({{0}, {1}, {2}, {3}});
+    project.Interface<Rows>("Neighborhoods").SetValue(Rows(4, std::vector<double>{0.6, 0.3}));
+    project.Interface<Rows>("SuitabilityRegressionParameters").SetValue(Rows(4, std::vector<double>(3, 0.5)));
+    project.Interface<Rows>("Demand").SetValue(Rows(3, std::vector<double>(3, 30000.0)));
+}
+
+struct PageMaker
+{
+    const char* name;
+    std::function<wxWindow*(wxWindow*, Parcelia::HxParceliaUIManager*)> make;
+};
+
+template <class Page> PageMaker MakerOf(const char* name)
+{
+    return {name, [](wxWindow* parent, Parcelia::HxParceliaUIManager* manager)
+            {
+                return new Page(parent, manager);
+            }};
+}
+
+} // namespace
+
+// Every header of every grid of the pages shows its text whole, on one line in the page area of a
+// 1024 × 768 and of a 1600 × 1000 screen, broken at its spaces onto more lines where the page is
+// narrower, and with every word whole where the columns then need more than the page's width.
+TEST(HxParameterPagesGuiTest, ColumnHeadersShowTheirTextsWholeAtEveryWidth)
+{
+    ParceliaUITest::PagesProject project({Parcelia::HxLandSystemService("Crop production")});
+    FillAsTheSample(project);
+    auto& manager = Parcelia::HxParceliaUIManager::Instance();
+    manager.SetModelController(&project.controller);
+    const PageMaker pages[] = {
+        MakerOf<Parcelia::HxSuitabilityLayersDialog>("suitability layers"),
+        MakerOf<Parcelia::HxExclusionLayersDialog>("exclusion layers"),
+        MakerOf<Parcelia::HxAreaRestrictionsLayersDialog>("area restriction layers"),
+        MakerOf<Parcelia::HxLandSystemServicesDialog>("land use services"),
+        MakerOf<Parcelia::HxLandSystemOrderDialog>("conversion order"),
+        MakerOf<Parcelia::HxElasticityParametersDialog>("conversion resistance"),
+        MakerOf<Parcelia::HxConversionMatrixDialog>("conversion matrix"),
+        MakerOf<Parcelia::HxRegressionParametersDialog>("regression parameters"),
+        MakerOf<Parcelia::HxNeighborhoodsDialog>("neighborhoods"),
+        MakerOf<Parcelia::HxScenarioParametersDialog>("scenario parameters"),
+    };
+    // The page area of the desktop on the two screens, then narrower pages.
+    const int widths[] = {758, 1335, 520, 300};
+    for (const int width : widths)
+        for (const PageMaker& maker : pages)
+        {
+            const std::string where = std::string(maker.name) + " " + std::to_string(width) + " wide";
+            auto* frame = new wxFrame(nullptr, wxID_ANY, "Page", wxPoint(0, 0), wxSize(width, 560));
+            wxWindow* page = maker.make(frame, &manager);
+            frame->Show();
+            Settle();
+            const std::vector<Parcelia::HxBCGPGridCtrl*> grids = ParceliaUITest::GridsOf(*page);
+            ASSERT_FALSE(grids.empty()) << where;
+            for (Parcelia::HxBCGPGridCtrl* grid : grids)
+            {
+                const std::size_t lines = ParceliaUITest::ExpectWholeColumnHeaders(*grid, where);
+                if (width >= 758)
+                {
+                    EXPECT_LE(lines, 1u) << where;
+                }
+                const std::string name = maker.name;
+                const bool landSystemColumns = grid->GetNumberCols() == 4 && grid->GetRowLabelSize() > 0 &&
+                                               (name == "conversion matrix" || name == "neighborhoods");
+                if (width != 520 || !landSystemColumns)
+                    continue;
+                // The land systems' names take two lines, and the columns still share the grid's
+                // width without scrolling.
+                EXPECT_EQ(lines, 2u) << where;
+                int columns = 0;
+                for (int col = 0; col < grid->GetNumberCols(); ++col)
+                    columns += grid->GetColSize(col);
+                EXPECT_EQ(columns, grid->GetClientSize().x - grid->GetRowLabelSize()) << where;
+            }
+            if (width == 520 && std::string(maker.name) == "conversion matrix")
+                LandweaveDialogTest::ScreenshotSettled(*frame, "conversion_matrix_narrow");
+            frame->Destroy();
+            Settle();
+        }
     manager.SetModelController(nullptr);
 }
 

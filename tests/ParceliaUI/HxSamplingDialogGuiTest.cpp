@@ -2,6 +2,7 @@
 // colour, saving the sample and the correlation grid.
 
 #include "AnalysisTestSupport.h"
+#include "GridHeaderChecks.h"
 #include "HxBCGPGridCtrl.h"
 #include "HxGridCells.h"
 #include "HxLogisticRegression.h"
@@ -344,6 +345,31 @@ TEST(HxSamplingDialogGuiTest, TheRegressionPagesExplainTheirFieldsThroughHelpBut
                 << "on its field's row";
         }
     }
+    frame->Destroy();
+    Settle();
+}
+
+// The correlation grid's layer names and the parameter selection's headers show whole, broken onto
+// lines where the pages are narrow.
+TEST(HxSamplingDialogGuiTest, TheRegressionPagesShowTheirColumnHeadersWhole)
+{
+    SamplingProject project;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Parameter selection", wxPoint(600, 0), wxSize(480, 320));
+    auto* selection = new Parcelia::HxParameterSelectionDialog(frame, &project.manager);
+    frame->Show();
+    Settle();
+    for (const int width : {560, 240})
+    {
+        project.frame->SetSize(width, 480);
+        frame->SetSize(width, 320);
+        Settle();
+        const std::string where = std::to_string(width) + " wide";
+        const std::size_t correlation =
+            ParceliaUITest::ExpectWholeColumnHeaders(project.page->GetGrid(), "correlations " + where);
+        EXPECT_EQ(correlation, width == 560 ? 1u : 2u) << "\"Distance to roads\" " << where;
+        ParceliaUITest::ExpectWholeColumnHeaders(selection->GetGrid(), "parameter selection " + where);
+    }
+    LandweaveDialogTest::ScreenshotSettled(*project.frame, "correlation_grid_narrow");
     frame->Destroy();
     Settle();
 }

@@ -645,7 +645,7 @@ double RocArea(const std::vector<double>& probabilities, const std::vector<bool>
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) > key(b); });
 
     double area = 0;
-    double truePositives = 0, falsePositives = 0;
+    double truePositives = 0;
     for (std::size_t g = 0; g < count;)
     {
         double groupPresent = 0, groupAbsent = 0;
@@ -655,7 +655,6 @@ double RocArea(const std::vector<double>& probabilities, const std::vector<bool>
         // A group of equal probabilities is one step of the curve: its trapezoid counts ties one half.
         area += groupAbsent * (truePositives + groupPresent / 2);
         truePositives += groupPresent;
-        falsePositives += groupAbsent;
         g = end;
     }
     return area / (static_cast<double>(present) * static_cast<double>(absent));

@@ -35,8 +35,6 @@ const char* const TemplateFolderName = "templates";
 
 const char* const LandSystemsWord = "land systems";
 
-// The code of a map that cannot be copied, as the framework's copies raise it.
-const int CopyErrorCode = 6;
 } // namespace
 
 HxParceliaModelBlock::HxParceliaModelBlock(const std::string& xmlId)

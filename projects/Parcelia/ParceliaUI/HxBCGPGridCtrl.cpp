@@ -10,6 +10,7 @@
 #include <wx/dc.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace Parcelia
 {
@@ -186,6 +187,7 @@ bool HxGridTable::InsertCols(size_t pos, size_t numCols)
     m_ColumnRanges.resize(static_cast<std::size_t>(m_Columns));
     m_ColumnRanges.insert(m_ColumnRanges.begin() + static_cast<std::ptrdiff_t>(pos), numCols, HxGridRange());
     m_Columns += static_cast<int>(numCols);
+    ++m_ColumnGeneration;
     Notify(wxGRIDTABLE_NOTIFY_COLS_INSERTED, static_cast<int>(pos), static_cast<int>(numCols));
     return true;
 }
@@ -197,6 +199,7 @@ bool HxGridTable::AppendCols(size_t numCols)
         row.resize(static_cast<std::size_t>(m_Columns));
     m_ColumnLabels.resize(static_cast<std::size_t>(m_Columns));
     m_ColumnRanges.resize(static_cast<std::size_t>(m_Columns));
+    ++m_ColumnGeneration;
     Notify(wxGRIDTABLE_NOTIFY_COLS_APPENDED, static_cast<int>(numCols), 0);
     return true;
 }
@@ -215,6 +218,7 @@ bool HxGridTable::DeleteCols(size_t pos, size_t numCols)
     m_ColumnRanges.resize(static_cast<std::size_t>(m_Columns));
     m_ColumnRanges.erase(m_ColumnRanges.begin() + first, m_ColumnRanges.begin() + last);
     m_Columns -= static_cast<int>(numCols);
+    ++m_ColumnGeneration;
     Notify(wxGRIDTABLE_NOTIFY_COLS_DELETED, static_cast<int>(pos), static_cast<int>(numCols));
     return true;
 }
@@ -274,6 +278,7 @@ HxBCGPGridCtrl::HxBCGPGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& p
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, &HxBCGPGridCtrl::OnCellLeftClick, this);
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &HxBCGPGridCtrl::OnCellLeftDoubleClick, this);
     Bind(wxEVT_SIZE, &HxBCGPGridCtrl::OnSize, this);
+    Bind(wxEVT_GRID_COL_SIZE, &HxBCGPGridCtrl::OnColumnSize, this);
 }
 
 HxGridEntry HxBCGPGridCtrl::CheckCellText(int row, int col, const std::string& text) const
@@ -531,36 +536,148 @@ void HxBCGPGridCtrl::OnSize(wxSizeEvent& event)
     FitColumnsToWidth();
 }
 
-void HxBCGPGridCtrl::FitColumnsToWidth()
+void HxBCGPGridCtrl::OnColumnSize(wxGridSizeEvent& event)
 {
-    if (m_Fitting || !m_AutoSizeColumns)
+    event.Skip();
+    FitColumnHeaderHeight();
+}
+
+int HxBCGPGridCtrl::MeasureLabel(const std::string& text) const
+{
+    const wxFont font = GetLabelFont();
+    int width = 0;
+    int height = 0;
+    GetTextExtent(wxString::FromUTF8(text), &width, &height, nullptr, nullptr, &font);
+    return width;
+}
+
+HxHeaderNeed HxBCGPGridCtrl::GetColumnHeaderNeed(int col) const
+{
+    const std::string text = m_Table->GetColLabelValue(col).utf8_string();
+    const auto measure = [this](const std::string& part)
+    {
+        return MeasureLabel(part);
+    };
+    HxHeaderNeed need;
+    need.word = WidestHeaderWord(text, measure);
+    if (need.word == 0)
+        return need;
+    const std::vector<std::string> line = WrapHeaderText(text, std::numeric_limits<int>::max(), measure);
+    need.line = MeasureLabel(line.front()) + ColumnHeaderMargins;
+    need.word += ColumnHeaderMargins;
+    return need;
+}
+
+std::vector<std::string> HxBCGPGridCtrl::GetColumnHeaderLines(int col) const
+{
+    return WrapHeaderText(m_Table->GetColLabelValue(col).utf8_string(), GetColSize(col) - ColumnHeaderMargins,
+                          [this](const std::string& part) { return MeasureLabel(part); });
+}
+
+void HxBCGPGridCtrl::DrawColLabel(wxDC& dc, int col)
+{
+    if (GetColSize(col) <= 0 || GetColLabelSize() <= 0)
         return;
-    const int available = GetClientSize().x - GetRowLabelSize();
-    int total = 0;
-    int shown = 0;
+    wxGridCellAttrProvider* provider = m_Table->GetAttrProvider();
+    if (provider == nullptr)
+    {
+        wxGrid::DrawColLabel(dc, col);
+        return;
+    }
+    const wxGridColumnHeaderRenderer& renderer = provider->GetColumnHeaderRenderer(col);
+    wxRect rect(GetColLeft(col), 0, GetColSize(col), GetColLabelSize());
+    {
+        wxDCBrushChanger brush(dc, GetGridColLabelWindow()->GetBackgroundColour());
+        wxDCPenChanger pen(dc, *wxTRANSPARENT_PEN);
+        dc.DrawRectangle(rect);
+    }
+    renderer.DrawBorder(*this, dc, rect);
+    rect.Deflate(2, 0);
+    dc.SetFont(GetLabelFont());
+    wxString text;
+    for (const std::string& line : GetColumnHeaderLines(col))
+    {
+        if (!text.empty())
+            text += '\n';
+        text += wxControl::Ellipsize(wxString::FromUTF8(line), dc, wxELLIPSIZE_END, std::max(rect.width, 0));
+    }
+    int horizontal = wxALIGN_CENTRE;
+    int vertical = wxALIGN_CENTRE;
+    GetColLabelAlignment(&horizontal, &vertical);
+    renderer.DrawLabel(*this, dc, text, rect, horizontal, vertical, GetColLabelTextOrientation());
+}
+
+void HxBCGPGridCtrl::FitColumnHeaderHeight()
+{
+    // A hidden header row stays hidden.
+    if (GetColLabelSize() <= 0)
+        return;
+    std::size_t lines = 1;
     for (int col = 0; col < GetNumberCols(); ++col)
         if (GetColSize(col) > 0)
-        {
-            total += GetColSize(col);
-            ++shown;
-        }
-    if (shown == 0 || available <= shown || total <= 0)
-        return;
-    m_Fitting = true;
-    int used = 0;
-    int left = shown;
+            lines = std::max(lines, GetColumnHeaderLines(col).size());
+    const wxFont font = GetLabelFont();
+    int width = 0;
+    int lineHeight = 0;
+    GetTextExtent(wxS("Hg"), &width, &lineHeight, nullptr, nullptr, &font);
+    const int height = GetDefaultRowHeight() + static_cast<int>(lines - 1) * lineHeight;
+    if (height != GetColLabelSize())
+        SetColLabelSize(height);
+}
+
+void HxBCGPGridCtrl::LimitColumnDrags()
+{
+    // wxGrid keeps a minimum only above its acceptable width: one pixel above it stands for none.
+    const int none = GetColMinimalAcceptableWidth() + 1;
     for (int col = 0; col < GetNumberCols(); ++col)
+        SetColMinimalWidth(col, std::max(GetColLabelSize() > 0 ? GetColumnHeaderNeed(col).word : 0, none));
+}
+
+void HxBCGPGridCtrl::FitColumnsToWidth()
+{
+    if (m_Fitting)
+        return;
+    LimitColumnDrags();
+    if (!m_AutoSizeColumns)
+    {
+        FitColumnHeaderHeight();
+        return;
+    }
+    const int count = GetNumberCols();
+    // New columns, or columns whose width the page or the user has set since the last fitting, take
+    // their width as their share.
+    if (m_FittedGeneration != m_Table->GetColumnGeneration() ||
+        static_cast<int>(m_ColumnWeights.size()) != count)
+    {
+        m_ColumnWeights.assign(static_cast<std::size_t>(count), 0);
+        m_FittedWidths.assign(static_cast<std::size_t>(count), -1);
+        m_FittedGeneration = m_Table->GetColumnGeneration();
+    }
+    std::vector<int> shown;
+    std::vector<int> weights;
+    std::vector<HxHeaderNeed> needs;
+    for (int col = 0; col < count; ++col)
     {
         const int width = GetColSize(col);
+        if (width != m_FittedWidths[col])
+            m_ColumnWeights[col] = width;
         if (width <= 0)
             continue;
-        --left;
-        const int fitted =
-            left == 0 ? std::max(1, available - used)
-                      : std::max(1, static_cast<int>(static_cast<long long>(width) * available / total));
-        SetColSize(col, fitted);
-        used += fitted;
+        shown.push_back(col);
+        weights.push_back(m_ColumnWeights[col]);
+        needs.push_back(GetColLabelSize() > 0 ? GetColumnHeaderNeed(col) : HxHeaderNeed());
     }
+    const int available = GetClientSize().x - GetRowLabelSize();
+    if (shown.empty() || available <= static_cast<int>(shown.size()))
+        return;
+    m_Fitting = true;
+    const std::vector<int> widths = FitColumnWidths(weights, needs, available);
+    for (std::size_t s = 0; s < shown.size(); ++s)
+    {
+        SetColSize(shown[s], widths[s]);
+        m_FittedWidths[shown[s]] = GetColSize(shown[s]);
+    }
+    FitColumnHeaderHeight();
     m_Fitting = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HxGridCells.h"
+#include "HxGridHeaders.h"
 
 #include <wx/grid.h>
 
@@ -51,6 +52,8 @@ public:
     void SetCell(int row, int col, const HxGridValue& value);
     HxGridRange GetColumnRange(int col) const;
     void SetColumnRange(int col, const HxGridRange& range);
+    /// Changes whenever columns are inserted, appended or deleted.
+    unsigned GetColumnGeneration() const { return m_ColumnGeneration; }
 
 private:
     bool Contains(int row, int col) const;
@@ -61,6 +64,7 @@ private:
     std::vector<std::string> m_ColumnLabels;
     std::vector<HxGridRange> m_ColumnRanges;
     int m_Columns = 0;
+    unsigned m_ColumnGeneration = 0;
 };
 
 /// The grid of the plug-in's pages: a `wxGrid` over an `HxGridTable`, rows one text line plus 2 ×
@@ -73,7 +77,13 @@ private:
 /// told why, with the texts of the pages' number fields. A cell the page changes through a paste or a
 /// cut is reported as `wxEVT_GRID_CELL_CHANGED`, as an edit is. A click on an editable check box
 /// turns it over at once. Radio and map cells (`HxBCGPGridRadioItem`, `HxMapGridCell`) take their
-/// clicks before the grid and are neither pasted into nor cleared. Window thread only.
+/// clicks before the grid and are neither pasted into nor cleared.
+///
+/// Column headers show their texts whole: a header too long for its column is broken at its spaces
+/// onto more lines and the header row grows to hold them; shared columns are never narrower than their
+/// headers' widest words, and the grid scrolls sideways where those need more than its width
+/// (`FitColumnWidths`); no column can be dragged narrower than its header's widest word. Window thread
+/// only.
 class HxBCGPGridCtrl : public wxGrid, public HxGridCells
 {
 public:
@@ -119,6 +129,18 @@ public:
     void SetColumnAutoSize(bool on) { m_AutoSizeColumns = on; }
     bool GetColumnAutoSize() const { return m_AutoSizeColumns; }
 
+    /// What a column header needs beside its text: the header's border of 2 pixels and a gap of 2 at
+    /// each side.
+    static constexpr int ColumnHeaderMargins = 8;
+    /// With shared columns, spreads the client width beside the row headers over the shown columns
+    /// in proportion to the widths the page or the user last gave them, each at least as wide as its
+    /// header needs (`FitColumnWidths`); then makes the header row as high as its most lines need.
+    /// With any columns, keeps the user from dragging a column narrower than its header's widest word.
+    /// Pages call it when they have set their columns; a resize does it too.
+    void FitColumnsToWidth();
+    /// The lines that the header of `col` shows at the column's width.
+    std::vector<std::string> GetColumnHeaderLines(int col) const;
+
     /// The top-left cell and bottom-right cell of the selection, or of the cursor's cell when nothing
     /// is selected; false when there is neither.
     bool GetSelectionBounds(int& top, int& left, int& bottom, int& right) const;
@@ -135,6 +157,8 @@ public:
 protected:
     /// The header text, shrunk by 3 pixels at each side, centred and cut with an ellipsis.
     void DrawRowLabel(wxDC& dc, int row) override;
+    /// The header's lines (`GetColumnHeaderLines`), a word wider than the column cut with an ellipsis.
+    void DrawColLabel(wxDC& dc, int col) override;
 
 private:
     /// Gives a click on (`row`, `col`) to the cell's item, if it has one; answers whether it took it.
@@ -145,12 +169,23 @@ private:
     void OnCellLeftClick(wxGridEvent& event);
     void OnCellLeftDoubleClick(wxGridEvent& event);
     void OnSize(wxSizeEvent& event);
-    /// Spreads the client width over the shown columns in proportion to their widths.
-    void FitColumnsToWidth();
+    void OnColumnSize(wxGridSizeEvent& event);
+    /// The width a text takes in the headers' font.
+    int MeasureLabel(const std::string& text) const;
+    HxHeaderNeed GetColumnHeaderNeed(int col) const;
+    /// Makes a shown header row as high as the most lines of a header need.
+    void FitColumnHeaderHeight();
+    /// Keeps the user from dragging a column narrower than its header's widest word.
+    void LimitColumnDrags();
 
     HxGridTable* m_Table;
     bool m_Fitting = false;
     bool m_AutoSizeColumns = true;
+    /// The widths the columns share the grid's width by: each column's width as the page or the user
+    /// last set it, not as the last fitting left it.
+    std::vector<int> m_ColumnWeights;
+    std::vector<int> m_FittedWidths;
+    unsigned m_FittedGeneration = 0;
 };
 
 } // namespace Parcelia

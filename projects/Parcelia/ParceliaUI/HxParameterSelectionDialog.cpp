@@ -135,6 +135,7 @@ void HxParameterSelectionDialog::RebuildGrid()
             m_Grid->SetReadOnly(row, col);
     }
     m_Auc->SetLabel(m_Selection.GetAucText());
+    m_Grid->FitColumnsToWidth();
     m_Grid->ForceRefresh();
     Layout();
 }

@@ -266,6 +266,7 @@ void HxSamplingDialog::RebuildGrid()
             m_Grid->SetItemValue(i, 2 + j, squared ? HxGridValue(*squared) : HxGridValue(std::string("N/A")));
         }
     }
+    m_Grid->FitColumnsToWidth();
     m_Grid->ForceRefresh();
     Layout();
 }
