@@ -221,7 +221,8 @@ void Edit(HxLegendEditorModel& model, const std::string& line)
         break;
     }
     case 'i':
-        model.Import();
+        // A refused import leaves the editor as it was, which the checks below take as well.
+        static_cast<void>(model.Import());
         break;
     case 'a':
     {
