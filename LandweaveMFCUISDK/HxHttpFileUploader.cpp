@@ -295,10 +295,9 @@ void HxHttpFileUploader::StartUpload(const std::string& fileName, const std::str
         {
             const std::uint64_t size = GetFileSize(m_FileName);
             const std::string md5 = GetMD5OfFile(m_FileName);
-            // The first part the server does not take ends the upload with its message.
+            // A part the server does not take is reported by SendPiece; the others are still sent.
             for (const HxUploadPiece& piece : response.pieces)
-                if (!SendPiece(md5, piece, size))
-                    break;
+                static_cast<void>(SendPiece(md5, piece, size));
             break;
         }
         }
