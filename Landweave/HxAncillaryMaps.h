@@ -42,7 +42,7 @@ public:
                     std::vector<std::unique_ptr<HxModelBlock>>& retired);
 
     /// Reads the list. False, after a message, when a block "Ancillary_maps" is not composite.
-    bool Open();
+    [[nodiscard]] bool Open();
     /// Shown name (block id with blanks for '_') → display form of the map file, in name order.
     const std::map<std::string, std::string>& GetRows() const { return m_Rows; }
 

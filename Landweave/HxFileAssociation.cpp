@@ -66,11 +66,22 @@ bool FindValue(const std::vector<std::string>& lines, const std::string& group, 
     return false;
 }
 
-bool WriteFile(const std::string& file, const std::string& contents)
+bool WriteFile(const std::string& file, const std::string& contents, std::string* reason)
 {
     boost::system::error_code error;
-    boost::filesystem::create_directories(boost::filesystem::path(file).parent_path(), error);
-    return LandweaveLib::IO::WriteFileAtomically(file, contents);
+    const boost::filesystem::path folder = boost::filesystem::path(file).parent_path();
+    if (!folder.empty() && !boost::filesystem::create_directories(folder, error) && error)
+    {
+        if (reason != nullptr)
+            *reason = "cannot create folder '" + folder.string() + "': " + error.message();
+        return false;
+    }
+    LandweaveLib::IO::HxFileFailure failure;
+    if (LandweaveLib::IO::WriteFileAtomically(file, contents, &failure))
+        return true;
+    if (reason != nullptr)
+        *reason = failure.Describe();
+    return false;
 }
 
 /// `lines` with `key` of `group` set to `value`; the group is appended when missing.
@@ -227,7 +238,7 @@ bool IsAssociated(const Locations& locations, const std::string& executable)
     return FirstExecArgument(exec) == executable;
 }
 
-bool Register(const Locations& locations, const std::string& executable)
+bool Register(const Locations& locations, const std::string& executable, std::string* reason)
 {
     const std::string package =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -239,7 +250,7 @@ bool Register(const Locations& locations, const std::string& executable)
         "    <glob pattern=\"*.weaveproj\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
-    if (!WriteFile(locations.MimePackageFile(), package))
+    if (!WriteFile(locations.MimePackageFile(), package, reason))
         return false;
     const std::string entry = "[Desktop Entry]\n"
                               "Type=Application\n"
@@ -255,11 +266,12 @@ bool Register(const Locations& locations, const std::string& executable)
                               ";\n"
                               "NoDisplay=true\n"
                               "Terminal=false\n";
-    if (!WriteFile(locations.DesktopEntryFile(), entry))
+    if (!WriteFile(locations.DesktopEntryFile(), entry, reason))
         return false;
     std::vector<std::string> mimeApps;
     ReadLines(locations.MimeAppsFile(), mimeApps);
     return WriteFile(locations.MimeAppsFile(), SetValue(mimeApps, "Default Applications", MimeType,
-                                                        std::string(ProgramIdentifier) + ".desktop;"));
+                                                        std::string(ProgramIdentifier) + ".desktop;"),
+                     reason);
 }
 } // namespace HxFileAssociation

@@ -32,8 +32,10 @@ struct Locations
 bool IsAssociated(const Locations& locations, const std::string& executable);
 
 /// Writes the MIME package, the desktop entry and the default application, in this order; stops at
-/// the first that fails, keeping those written. False when one failed.
-bool Register(const Locations& locations, const std::string& executable);
+/// the first that fails, keeping those written. False when one failed, with the file and the
+/// system's reason in `reason` when given.
+[[nodiscard]] bool Register(const Locations& locations, const std::string& executable,
+                            std::string* reason = nullptr);
 
 /// `path` as one argument of a desktop entry's "Exec" key: double-quoted with '"', '`', '$' and '\'
 /// escaped and '%' doubled, then escaped as a string value of the entry ('\' doubled).

@@ -4,6 +4,7 @@
 #include "HxCommandLine.h"
 #include "HxFileAssociation.h"
 #include "HxLandweaveProjectValidationCLI.h"
+#include "HxPreferences.h"
 #include "HxProjectInfoLibrary.h"
 #include "HxUserInterfaceDll.h"
 
@@ -111,7 +112,10 @@ void HxLandweaveHost::TakeDown(bool saveSettings)
     if (saveSettings && m_Profile)
     {
         Report("save settings");
-        m_Settings.Save(*m_Profile);
+        std::string reason;
+        if (!m_Settings.Save(*m_Profile, &reason) && !m_ProfileFailureTold)
+            ShowMessage("Cannot save the settings: " + reason + ".",
+                        LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
     }
     if (m_Project)
     {
@@ -350,8 +354,11 @@ bool HxLandweaveHost::ShowFrame()
 bool HxLandweaveHost::CheckAssociation()
 {
     const std::string executable = GetExecutablePath();
-    if (!CheckFileAssociation(executable, m_Title))
-        RegisterFileAssociation(executable);
+    std::string reason;
+    // Starting goes on without the association.
+    if (!CheckFileAssociation(executable, m_Title) && !RegisterFileAssociation(executable, &reason))
+        ShowMessage(std::string(HxPreferencesStore::RegistrationFailedText) + "\n" + reason + ".",
+                    LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
     return true;
 }
 
@@ -413,9 +420,9 @@ bool HxLandweaveHost::CheckFileAssociation(const std::string& executable, const 
     return !answer.associate;
 }
 
-bool HxLandweaveHost::RegisterFileAssociation(const std::string& executable)
+bool HxLandweaveHost::RegisterFileAssociation(const std::string& executable, std::string* reason)
 {
-    return HxFileAssociation::Register(HxFileAssociation::Locations::FromEnvironment(), executable);
+    return HxFileAssociation::Register(HxFileAssociation::Locations::FromEnvironment(), executable, reason);
 }
 
 bool HxLandweaveHost::AssociateThisProgram()
@@ -533,7 +540,7 @@ void HxLandweaveHost::AddToRecentFiles(const std::string& file)
     files.resize(std::min<std::size_t>(files.size(), RecentFileCount));
     for (std::size_t i = 0; i < files.size(); ++i)
         m_Profile->WriteString(RecentFileSection, "File" + std::to_string(i + 1), files[i]);
-    m_Profile->Flush();
+    FlushProfile();
 }
 
 std::string HxLandweaveHost::GetExecutablePath() const
@@ -584,7 +591,18 @@ void HxLandweaveHost::StoreInt(const std::string& name, int value)
     if (!m_Profile)
         return;
     m_Profile->WriteInt(SettingsSection, name, value);
-    m_Profile->Flush();
+    FlushProfile();
+}
+
+void HxLandweaveHost::FlushProfile()
+{
+    std::string reason;
+    if (m_Profile->Flush(&reason) || m_ProfileFailureTold)
+        return;
+    // Every later value would fail alike: one box a session is enough.
+    m_ProfileFailureTold = true;
+    ShowMessage("Cannot save the settings: " + reason + ".",
+                LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
 }
 
 void HxLandweaveHost::StoreString(const std::string& name, const std::string& value)
@@ -592,5 +610,5 @@ void HxLandweaveHost::StoreString(const std::string& name, const std::string& va
     if (!m_Profile)
         return;
     m_Profile->WriteString(SettingsSection, name, value);
-    m_Profile->Flush();
+    FlushProfile();
 }

@@ -106,7 +106,7 @@ public:
     /// with `executable`, or the user said No.
     bool CheckFileAssociation(const std::string& executable, const std::string& title);
     /// Writes the association for `executable`; false when a file could not be written.
-    bool RegisterFileAssociation(const std::string& executable);
+    [[nodiscard]] bool RegisterFileAssociation(const std::string& executable, std::string* reason = nullptr);
     bool AssociateThisProgram();
     int GetAssociationChoice() const;
     /// Stores the association choice: 0 do nothing, 1 associate without asking, 2 ask.
@@ -149,15 +149,15 @@ private:
         bool (HxLandweaveHost::*run)();
     };
 
-    bool WriteBuildLine();
+    [[nodiscard]] bool WriteBuildLine();
     bool SetLibraryFolder();
-    bool LoadLanguageResources();
+    [[nodiscard]] bool LoadLanguageResources();
     bool InitialiseXml();
     bool InitialiseDrivers();
-    bool LoadProductLibrary();
-    bool OpenProfile();
+    [[nodiscard]] bool LoadProductLibrary();
+    [[nodiscard]] bool OpenProfile();
     bool SetHelpFile();
-    bool LoadSettings();
+    [[nodiscard]] bool LoadSettings();
     bool SetCacheFolder();
     bool CreateProject();
     bool SwitchOnValidation();
@@ -173,7 +173,7 @@ private:
     bool CheckAssociation();
     bool ShowAboutBoxAtStartup();
     bool ChooseLastFile();
-    bool OpenStartFile();
+    [[nodiscard]] bool OpenStartFile();
 
     void Report(const std::string& step);
     void Debug(const std::string& line);
@@ -182,6 +182,8 @@ private:
     std::string GetString(const std::string& name, const std::string& fallback) const;
     void StoreInt(const std::string& name, int value);
     void StoreString(const std::string& name, const std::string& value);
+    /// Writes the profile's file; the first failure of a session is told with its reason.
+    void FlushProfile();
     std::string ProgramFolder() const;
     void TakeDown(bool saveSettings);
 
@@ -196,4 +198,5 @@ private:
     bool m_XmlStarted;
     bool m_DriversStarted;
     bool m_Started;
+    bool m_ProfileFailureTold = false;
 };

@@ -319,7 +319,9 @@ void HxLinkToExcel::StopWriting(bool save)
     if (m_Link->IsWorkbookActive() && save)
     {
         WriteStopTime();
-        m_Link->SaveAs();
+        // SaveAs tells every failed save itself and asks again; false means the user chose to let
+        // the workbook go.
+        static_cast<void>(m_Link->SaveAs());
     }
     Deactivate();
     m_Layouts.clear();

@@ -51,10 +51,10 @@ public:
     /// Stops an earlier writing with saving, looks the logged blocks up in the project's model and
     /// makes the workbook; from then on the passes of `signal` write. False when a block is missing
     /// or the workbook cannot be made (nothing writes then).
-    bool StartWriting(HxModelController& controller, HxModelController::StepSignal& signal);
+    [[nodiscard]] bool StartWriting(HxModelController& controller, HxModelController::StepSignal& signal);
     /// Makes the workbook of the logged blocks found; false (and the workbook closed) when there is
     /// no block, no workbook or a sheet the workbook would refuse.
-    bool InitialiseWorkbook();
+    [[nodiscard]] bool InitialiseWorkbook();
     /// Ends the passes' writing; an open workbook gets its stop time and, when `save`, is saved
     /// through the file prompt; then it is closed.
     void StopWriting(bool save);

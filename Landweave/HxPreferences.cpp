@@ -27,8 +27,10 @@ void Store(HxLandweaveHost& host, const HxPreferences& preferences,
     host.EnableProjectValidation(preferences.validate);
     HxSettings& settings = host.GetSettings();
     settings.CheckVersionOnline = preferences.checkVersion ? HxSettings::DoCheck : HxSettings::NoCheck;
+    std::string reason;
     if (LandweaveMFCUISDK::HxProfile* profile = host.GetProfile())
-        settings.Save(*profile);
+        if (!settings.Save(*profile, &reason) && showMessage)
+            showMessage("Cannot save the settings: " + reason + ".");
     host.SetRasterMapCacheDirectory(preferences.cacheFolder);
 }
 } // namespace HxPreferencesStore

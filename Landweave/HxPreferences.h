@@ -30,7 +30,8 @@ HxPreferences Read(HxLandweaveHost& host);
 /// Stores confirmed preferences: the association choice (choice 1 registers the association at
 /// once; `showMessage` is called once with `RegistrationFailedText` when that fails), project
 /// validation (which may switch itself off with a message), the version-check choice into the
-/// settings, which are saved to the profile, and the raster cache folder.
+/// settings, which are saved to the profile (a profile that cannot be written is told through
+/// `showMessage` with its reason), and the raster cache folder.
 void Store(HxLandweaveHost& host, const HxPreferences& preferences,
            const std::function<void(const std::string&)>& showMessage);
 } // namespace HxPreferencesStore

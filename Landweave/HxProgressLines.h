@@ -60,7 +60,7 @@ class HxProgressValue
 {
 public:
     /// Stores the values; true when none was pending before, so that the caller posts.
-    bool Store(std::int32_t step, std::int32_t count);
+    [[nodiscard]] bool Store(std::int32_t step, std::int32_t count);
     /// The latest values; clears the pending mark.
     std::pair<std::int32_t, std::int32_t> Take();
     bool IsPending() const;

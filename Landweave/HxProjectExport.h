@@ -29,7 +29,7 @@ std::string FileExistsText(const LandweaveLib::File::HxFileName& target);
 /// missing parents). An existing target is asked about (unless an earlier answer was for all):
 /// skip, overwrite or abort. False on abort and, after "Error: " + text was shown, on a failed
 /// copy.
-bool CopyLegendFiles(const boost::filesystem::path& oldFolder, const boost::filesystem::path& newFolder,
+[[nodiscard]] bool CopyLegendFiles(const boost::filesystem::path& oldFolder, const boost::filesystem::path& newFolder,
                      const AskFileExists& ask);
 } // namespace HxProjectExport
 

@@ -444,8 +444,9 @@ void HxProjectLifeCycle::OnSaveProject()
         OnSaveProjectAs();
         return;
     }
+    // A save that fails has told the user why; the project stays open and modified.
     if (SaveScenariosForSave())
-        SaveProjectToFile(file);
+        static_cast<void>(SaveProjectToFile(file));
 }
 
 void HxProjectLifeCycle::OnSaveProjectAs()
@@ -453,8 +454,9 @@ void HxProjectLifeCycle::OnSaveProjectAs()
     if (!CanSave())
         return;
     HxFileName file;
+    // A save that fails has told the user why.
     if (AskSaveFileName(file) && SaveScenariosForSave())
-        SaveProjectToFile(file);
+        static_cast<void>(SaveProjectToFile(file));
 }
 
 // Closing.

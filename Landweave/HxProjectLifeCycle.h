@@ -103,8 +103,8 @@ public:
     /// Window destruction: takes the plug-in's user interface down when a project is open.
     void OnDestroy();
 
-    bool SaveProjectToFile(const LandweaveLib::File::HxFileName& file);
-    bool SaveScenariosForSave();
+    [[nodiscard]] bool SaveProjectToFile(const LandweaveLib::File::HxFileName& file);
+    [[nodiscard]] bool SaveScenariosForSave();
     bool CheckForGuiModifications();
     /// The save dialog, starting from the project's file name or the last file; false on cancel.
     bool AskSaveFileName(LandweaveLib::File::HxFileName& file);
@@ -139,9 +139,9 @@ public:
 
 private:
     bool IsIdle() const;
-    bool LoadMasterScenario(int index);
+    [[nodiscard]] bool LoadMasterScenario(int index);
     bool AskSaveScenarioChanges();
-    bool SaveProjectAfterQuestion();
+    [[nodiscard]] bool SaveProjectAfterQuestion();
     void Status(const std::string& text) { m_Frame.SetStatusText(text, 0); }
     void ClearProject();
 

@@ -23,14 +23,7 @@
 #include <cpl_error.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 using LandweaveLib::File::ReplaceInvalidFileSystemCharacters;
 namespace TimeUtil = LandweaveLib::TimeUtil;
@@ -94,36 +87,9 @@ bool ExportMap(const HxMap& map, const LandweaveLib::File::HxFileName& target)
     }
     return map.Export(target);
 }
-std::string ErrorText(int error)
-{
-    return std::system_category().message(error);
-}
-
-/// Why `path` could not be written, in a folder that exists: what the file system answers for the
-/// file in the way or for a new file beside it, else the raster library's last error, else a full
-/// device.
 std::string WriteFailureReason(const fs::path& path)
 {
-    struct stat status;
-    if (::stat(path.c_str(), &status) == 0)
-    {
-        if (S_ISDIR(status.st_mode))
-            return ErrorText(EISDIR);
-        if (::access(path.c_str(), W_OK) != 0)
-            return ErrorText(errno);
-    }
-    const std::string probe = LandweaveLib::IO::TemporarySiblingName(path.string());
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return ErrorText(errno);
-    ::close(fd);
-    ::unlink(probe.c_str());
-    if (CPLGetLastErrorType() != CE_None && *CPLGetLastErrorMsg() != '\0')
-        return CPLGetLastErrorMsg();
-    struct statvfs space;
-    if (::statvfs(path.parent_path().c_str(), &space) == 0 && space.f_bavail == 0)
-        return ErrorText(ENOSPC);
-    return "the file could not be written";
+    return LandweaveLib::IO::WriteFailureReason(path.string());
 }
 } // namespace
 

@@ -153,9 +153,9 @@ const HxCsvFile::Record& HxCsvFile::ReadRecord()
     return m_CurrentRecord;
 }
 
-void HxCsvFile::Reset()
+bool HxCsvFile::Reset()
 {
-    Load();
+    return Load();
 }
 
 unsigned int HxCsvFile::GetRecordCount()

@@ -662,10 +662,10 @@ unsigned HxHdfFile5D::GetDimensionSize(int dimension) const
 bool HxCsvToHdf::ImportCsv(HxHdfFile4D& array, HxCsvFile& csv,
                            boost::array<boost::optional<unsigned>, 4> fixed)
 {
-    csv.Reset();
     std::vector<std::vector<std::string>> table;
     table.reserve(csv.GetRecordCount());
-    csv.Reset();
+    if (!csv.Reset())
+        return false;
     for (;;)
     {
         const HxCsvFile::Record& record = csv.ReadRecord();

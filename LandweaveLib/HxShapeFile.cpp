@@ -174,8 +174,9 @@ bool HxShapeFile::HasAttributeTable() const
 
 HxDBFFile& HxShapeFile::GetAttributeTable()
 {
+    // A table that cannot be opened is returned closed: callers ask it whether it is open.
     if (!m_Table.IsOpen())
-        m_Table.Open(GetAttributeTablePath(), "rb");
+        static_cast<void>(m_Table.Open(GetAttributeTablePath(), "rb"));
     return m_Table;
 }
 

@@ -4,7 +4,8 @@
 
 HxUrl::HxUrl(std::string url)
 {
-    Parse(url);
+    // This constructor's contract keeps no answer: callers that need it use ParseUrl.
+    static_cast<void>(Parse(url));
 }
 
 bool HxUrl::ParseUrl(std::string url)

@@ -169,7 +169,8 @@ void HxHttpFileUploader::ParseResponse(const std::string& body, HxUploadResponse
     response.kind = HxUploadResponse::ParseError;
     if (body.empty())
         return;
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+        return;
     LandweaveLib::IO::HxXmlFile document;
     if (!document.OpenFileFromMemory(reinterpret_cast<const unsigned char*>(body.data()),
                                      static_cast<unsigned int>(body.size()), nullptr) ||
@@ -294,8 +295,9 @@ void HxHttpFileUploader::StartUpload(const std::string& fileName, const std::str
         {
             const std::uint64_t size = GetFileSize(m_FileName);
             const std::string md5 = GetMD5OfFile(m_FileName);
+            // A part the server does not take is reported by SendPiece; the others are still sent.
             for (const HxUploadPiece& piece : response.pieces)
-                SendPiece(md5, piece, size);
+                static_cast<void>(SendPiece(md5, piece, size));
             break;
         }
         }

@@ -107,14 +107,29 @@ void HxProfile::DeleteEntry(const std::string& section, const std::string& name)
     m_Store->config->DeleteEntry(Key(section, name), false);
 }
 
-bool HxProfile::Flush()
+bool HxProfile::Flush(std::string* reason)
 {
     wxStringOutputStream output(nullptr, wxConvUTF8);
     if (!m_Store->config->Save(output, wxConvUTF8))
+    {
+        if (reason != nullptr)
+            *reason = "cannot write file '" + m_Path + "': the settings could not be put into text";
         return false;
+    }
     boost::system::error_code error;
-    boost::filesystem::create_directories(boost::filesystem::path(m_Path).parent_path(), error);
-    return LandweaveLib::IO::WriteFileAtomically(m_Path, output.GetString().utf8_string());
+    const boost::filesystem::path folder = boost::filesystem::path(m_Path).parent_path();
+    if (!folder.empty() && !boost::filesystem::create_directories(folder, error) && error)
+    {
+        if (reason != nullptr)
+            *reason = "cannot create folder '" + folder.string() + "': " + error.message();
+        return false;
+    }
+    LandweaveLib::IO::HxFileFailure failure;
+    if (LandweaveLib::IO::WriteFileAtomically(m_Path, output.GetString().utf8_string(), &failure))
+        return true;
+    if (reason != nullptr)
+        *reason = failure.Describe();
+    return false;
 }
 
 } // namespace LandweaveMFCUISDK

@@ -51,7 +51,7 @@ void HxSettings::Load(const LandweaveMFCUISDK::HxProfile& profile)
         CheckVersionOnline = AlwaysAsk;
 }
 
-bool HxSettings::Save(LandweaveMFCUISDK::HxProfile& profile) const
+bool HxSettings::Save(LandweaveMFCUISDK::HxProfile& profile, std::string* reason) const
 {
     profile.WriteString(Section, "DataServer.Url", m_DataServer.GetUrl());
     profile.WriteString(Section, "DataServer.Username", m_DataServer.GetUsername());
@@ -60,5 +60,5 @@ bool HxSettings::Save(LandweaveMFCUISDK::HxProfile& profile) const
     profile.WriteString(Section, "ProgramsDirectory", ProgramsDirectory);
     profile.WriteString(Section, "XvcDownloadUrl", XvcDownloadUrl);
     profile.WriteString(Section, "CheckVersionOnline", CheckOnlineText(CheckVersionOnline));
-    return profile.Flush();
+    return profile.Flush(reason);
 }

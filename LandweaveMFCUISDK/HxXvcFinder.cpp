@@ -131,12 +131,19 @@ std::vector<HxXvcFinder::Value> HxXvcFinder::WriteStartFile()
         write(RecentFileKey, "File1", startFile);
     if (m_Registry.HasSection(ProgramSettingsKey))
         write(ProgramSettingsKey, "DefaultDataDir", DataFolderOf(startFile));
-    if (!former.empty())
-        m_Registry.Flush();
+    std::string reason;
+    if (!former.empty() && !m_Registry.Flush(&reason))
+    {
+        // The program then starts without the start file; the settings stay as they were.
+        PutBack(former);
+        UI::ShowMessageBox("Cannot hand the start file to the Vergleon: " + reason + ".", "",
+                           UI::MB_OK | UI::MB_ICONEXCLAMATION);
+        return {};
+    }
     return former;
 }
 
-void HxXvcFinder::Restore(const std::vector<Value>& former)
+void HxXvcFinder::PutBack(const std::vector<Value>& former)
 {
     for (const Value& value : former)
     {
@@ -145,7 +152,15 @@ void HxXvcFinder::Restore(const std::vector<Value>& former)
         else
             m_Registry.DeleteEntry(value.section, value.name);
     }
-    m_Registry.Flush();
+}
+
+void HxXvcFinder::Restore(const std::vector<Value>& former)
+{
+    PutBack(former);
+    std::string reason;
+    if (!m_Registry.Flush(&reason))
+        UI::ShowMessageBox("Cannot put back the Vergleon's settings: " + reason + ".", "",
+                           UI::MB_OK | UI::MB_ICONERROR);
 }
 
 } // namespace LandweaveMFCUISDK

@@ -1,8 +1,10 @@
 #include "LandweaveSDK/HxLogTextOutput.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxCsvFile.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxTemplate.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
@@ -134,6 +136,7 @@ bool HxLogTextOutputCsv::StartLogging(const HxModelController& controller,
 {
     if (!HxLogTextOutputBase::StartLogging(controller, signal))
         return false;
+    m_Reported.clear();
     for (const auto& entry : GetSettings().m_ModelBlocks)
     {
         std::ofstream truncated(GetPathForBlock(entry.second).string(), std::ios::out | std::ios::trunc);
@@ -161,6 +164,14 @@ bool HxLogTextOutputCsv::LogModelBlockData(std::string outputName, boost::posix_
         fields.push_back(HxTemplate::ToText(value));
     LandweaveLib::IO::HxCsvFile file(false, ",");
     file.SetFileName(LandweaveLib::File::HxFileName(GetPathForBlock(outputName)));
-    file.AppendRecord(LandweaveLib::IO::HxCsvFile::Record(fields), false);
-    return true;
+    if (file.AppendRecord(LandweaveLib::IO::HxCsvFile::Record(fields), false))
+        return true;
+    const std::string path = file.GetFileName().GetNative();
+    if (m_Reported.insert(path).second)
+        LandweaveLib::UI::ShowMessageBox("The text output could not be written to '" + path + "': " +
+                                             LandweaveLib::IO::WriteFailureReason(path) +
+                                             "\nThe run goes on; the lines written before stay.",
+                                         std::string(),
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    return false;
 }

@@ -295,7 +295,10 @@ void HxScenarioManager::OnWrite(DOMElement* scenarios)
     WriteMasterScenarios(Append(scenarios, "MasterScenarios"));
     std::vector<Delta> collected;
     WriteParameterGroups(Append(scenarios, "ParameterGroups"), collected);
-    WriteDeltas(Append(scenarios, "Deltas"), collected);
+    // A value that cannot be written would leave its sub-scenarios pointing at no delta: the save
+    // fails as it does for a block's variable.
+    if (!WriteDeltas(Append(scenarios, "Deltas"), collected))
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1007, "Cannot write XML for the scenario deltas.");
 }
 
 DOMElement* HxScenarioManager::CreateMasterScenarioElement(xercesc::DOMDocument& document,

@@ -149,7 +149,11 @@ int main(int argc, char** argv)
 {
     const int commands = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int files = argc > 2 ? std::atoi(argv[2]) : 100000;
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+    {
+        std::fputs("cannot start the XML platform\n", stderr);
+        return 1;
+    }
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bench_command_file_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -174,9 +178,8 @@ int main(int argc, char** argv)
         kRepeats, [&] { history = std::make_unique<HxCommandHistory>(); },
         [&]
         {
-            history->LoadCommandGroup(layer.get(), path);
-            if (history->GetCommandGroups().front().GetCommands().size() !=
-                static_cast<std::size_t>(commands))
+            if (!history->LoadCommandGroup(layer.get(), path) ||
+                history->GetCommandGroups().front().GetCommands().size() != static_cast<std::size_t>(commands))
                 std::exit(1);
         });
     history.reset();

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -280,7 +281,11 @@ int main()
                  [&]
                  {
                      plain = std::make_unique<HxNetwork2>();
-                     ReadShapeFile(*plain, roads.c_str(), table.c_str(), false);
+                     if (!ReadShapeFile(*plain, roads.c_str(), table.c_str(), false))
+                     {
+                         std::fprintf(stderr, "cannot read %s\n", roads.c_str());
+                         std::exit(1);
+                     }
                  });
         keepBest(ogrReadSeconds, releaseAll, [&] { ReadWithOgr(roads, features); });
     }

@@ -392,7 +392,11 @@ int main(int argc, char** argv)
         argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / fs::unique_path("output-writers-%%%%%%%%");
     fs::create_directories(folder);
     LandweaveLib::MapData::HxSupportedDrivers::Init();
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+    {
+        std::fputs("cannot start the XML platform\n", stderr);
+        return 1;
+    }
     const std::string part = argc > 2 ? argv[2] : std::string();
     if (part.empty() || part == "maplog")
         MapLog(folder);

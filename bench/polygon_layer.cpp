@@ -309,7 +309,11 @@ int main(int argc, char** argv)
                                           [&]
                                           {
                                               read.Clear();
-                                              ReadPolygonShapeFile(read, file);
+                                              if (!ReadPolygonShapeFile(read, file))
+                                              {
+                                                  std::fprintf(stderr, "cannot read %s\n", file.c_str());
+                                                  std::exit(1);
+                                              }
                                           });
     if (read.GetPolygonCount() != static_cast<std::size_t>(count) ||
         features.size() != read.GetPolygonCount())

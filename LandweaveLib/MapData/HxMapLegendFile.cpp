@@ -358,7 +358,7 @@ bool HxMapLegend::Read(const char* name)
         // Only regular files are opened: a folder opens as a stream here but holds no legend, and
         // opening a named pipe or a device could wait for ever.
         if (IsRegularFile(path))
-            FileOpenWithRetry(false, false, raw, path, "r");
+            raw = FileOpenWithRetry(false, false, raw, path, "r");
         const std::unique_ptr<FILE, FileCloser> file(raw);
         if (file)
         {

@@ -222,7 +222,12 @@ bool HxMakeRegionMap::operator()()
     if (m_SaveOutputMap)
     {
         m_ResultMap.SetFileName(File::HxFileName(m_OutputMapPath));
-        m_ResultMap.Store();
+        if (!m_ResultMap.Store())
+        {
+            m_MessageSignal.emit(4, "Could not save output map to file " + m_OutputMapPath.string() + ": " +
+                                        IO::WriteFailureReason(m_OutputMapPath.string()));
+            return false;
+        }
     }
     SaveCorrespondenceTable(correspondence);
     SaveCentroids(correspondence);

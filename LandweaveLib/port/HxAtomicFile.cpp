@@ -2,6 +2,8 @@
 
 #include "port/HxSystemError.h"
 
+#include <cpl_error.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace LandweaveLib::IO
@@ -239,6 +242,36 @@ std::string TemporarySiblingName(const std::string& path)
 {
     const std::string folder = FolderOf(path);
     return folder + "." + path.substr(folder.size()) + "." + RandomSuffix() + ".tmp";
+}
+
+std::string WriteFailureReason(const std::string& path)
+{
+    const auto text = [](int error) {
+        const std::string reason = LandweaveLib::Port::SystemErrorText(error);
+        return reason.empty() ? "error " + std::to_string(error) : reason;
+    };
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0)
+    {
+        if (S_ISDIR(status.st_mode))
+            return text(EISDIR);
+        if (::access(path.c_str(), W_OK) != 0)
+            return text(errno);
+    }
+    const std::string probe = TemporarySiblingName(path);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return text(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (CPLGetLastErrorType() != CE_None && *CPLGetLastErrorMsg() != '\0')
+        return CPLGetLastErrorMsg();
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct statvfs space;
+    if (::statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0)
+        return text(ENOSPC);
+    return "the file could not be written";
 }
 
 std::string HxFileFailure::Reason() const

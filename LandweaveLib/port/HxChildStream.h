@@ -28,7 +28,7 @@ public:
     [[nodiscard]] bool Start(const std::string& program, const std::vector<std::string>& arguments);
     /// Reads exactly `size` bytes; false when the output ends before, the child stays silent for the
     /// limit (it is killed then) or the pipe fails.
-    bool Read(void* buffer, std::size_t size);
+    [[nodiscard]] bool Read(void* buffer, std::size_t size);
     /// Whether the output has ended here, the child having written nothing more.
     bool AtEnd();
     /// Stops reading, waits (within the silence limit) for the child to end and answers an empty text

@@ -9,6 +9,6 @@ namespace LandweaveLib::Port
 /// started detached, in a session of its own, so that it outlives the caller and the program; no
 /// child is left for the program to reap. Answers false when there is no xdg-open or it could not
 /// be started; the viewer's own success is not known.
-bool OpenInDesktopViewer(const std::string& file);
+[[nodiscard]] bool OpenInDesktopViewer(const std::string& file);
 
 } // namespace LandweaveLib::Port

@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayerCommands.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendItemPainter.h"
 
 #include "LandweaveLib/HxResourceManager.h"
@@ -731,7 +732,7 @@ bool HxGridLayer::ApplySettings()
     // Without a file name the legend stays as its creator made it.
     const std::string legendFile = GetSetting("legendfilename");
     if (!legendFile.empty())
-        m_Legend->Read(legendFile.c_str());
+        HxLegendEditing::ReadForLayer(*m_Legend, legendFile);
     m_Legend->SetSelectedIndex(GetSetting("editable") == "true" ? 0 : -1);
     PublishLegend();
     return true;

@@ -7,6 +7,7 @@
 #include <boost/filesystem.hpp>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace
@@ -74,4 +75,35 @@ bool HxLegendEditing::WriteEdited(HxMapLegend& legend, const std::string& fileNa
                                      std::string(),
                                      LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
     return false;
+}
+
+void HxLegendEditing::ReadForLayer(HxMapLegend& legend, const std::string& fileName)
+{
+    if (legend.Read(fileName.c_str()) || fileName.empty())
+        return;
+    const std::string path = LegendPath(fileName);
+    boost::system::error_code error;
+    const boost::filesystem::file_status status = boost::filesystem::status(path, error);
+    // Nothing there (a legend that could not be created either) leaves nothing to lose or tell.
+    if (!boost::filesystem::exists(status))
+        return;
+    std::string reason;
+    if (!boost::filesystem::is_regular_file(status))
+        reason = "it is not a regular file";
+    else
+    {
+        errno = 0;
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (file != nullptr)
+        {
+            // Readable now: the legend was missing and has just been written with the defaults.
+            std::fclose(file);
+            return;
+        }
+        reason = errno != 0 ? std::generic_category().message(errno) : "it cannot be opened";
+    }
+    LandweaveLib::UI::ShowMessageBox("Cannot read legend file '" + path + "': " + reason +
+                                         ".\nThe map is shown with the default legend.",
+                                     std::string(),
+                                     LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
 }

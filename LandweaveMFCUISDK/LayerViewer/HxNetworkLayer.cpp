@@ -6,6 +6,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxDataReader.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxNetwork2Commands.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlgBase.h"
 
@@ -591,7 +592,7 @@ bool HxNetworkLayer::ApplySettings()
         {
             try
             {
-                m_OwnLegends[type]->Read();
+                HxLegendEditing::ReadForLayer(*m_OwnLegends[type], file);
             }
             catch (const HxTextException&)
             {
@@ -600,7 +601,7 @@ bool HxNetworkLayer::ApplySettings()
             }
         }
         else
-            m_OwnLegends[type]->Read();
+            HxLegendEditing::ReadForLayer(*m_OwnLegends[type], file);
     }
     const bool editable = GetSetting("editable") == "true";
     for (std::size_t type : {std::size_t(0), std::size_t(2)})
@@ -622,9 +623,11 @@ bool HxNetworkLayer::ApplySettings()
         m_Dragging = false;
         m_NetworkToken.reset();
         HxNetwork2* network = nullptr;
-        m_DataReader->Read(network, 0);
+        // As for a polygon layer, a network that cannot be read fails the settings; what was read stays.
+        const bool read = m_DataReader->Read(network, 0);
         m_Network = network;
         m_NetworkToken = std::make_shared<const int>(0);
+        return read;
     }
     return true;
 }

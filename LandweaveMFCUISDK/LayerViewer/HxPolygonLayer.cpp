@@ -4,6 +4,7 @@
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlgBase.h"
 
@@ -351,10 +352,10 @@ bool HxPolygonLayer::ApplySettings()
 {
     const std::string lineFile = GetSetting("linelegendfilename");
     if (!lineFile.empty())
-        m_LineLegend->Read(lineFile.c_str());
+        HxLegendEditing::ReadForLayer(*m_LineLegend, lineFile);
     const std::string fillFile = GetSetting("filllegendfilename");
     if (!fillFile.empty())
-        m_FillLegend->Read(fillFile.c_str());
+        HxLegendEditing::ReadForLayer(*m_FillLegend, fillFile);
     PublishLegends();
     if (!m_Reader)
         return false;

@@ -2,6 +2,7 @@
 
 #include "HxNearestPixels.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxExtentInfo.h"
@@ -148,7 +149,7 @@ void HxRasterMapLayer::DrawRect(HxDrawingSurface& surface, const HxWorldRect& re
 bool HxRasterMapLayer::ApplySettings()
 {
     const std::string legendFile = GetSetting("legendfilename");
-    m_Legend->Read(legendFile.c_str());
+    HxLegendEditing::ReadForLayer(*m_Legend, legendFile);
     m_Legend->SetName(GetSetting("mapname"));
     const bool editable = GetSetting("editable") == "true";
     m_Legend->SetSelectedIndex(editable ? 0 : -1);

@@ -12,6 +12,7 @@
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxNetworkIO.h"
 #include "LandweaveLib/HxXMLString.h"
 
@@ -25,7 +26,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <initializer_list>
+#include <system_error>
 
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::HxFileNameCollection;
@@ -402,8 +405,22 @@ boost::intrusive_ptr<HxLayer> HxStandardLayerManager::CreateLayer(const HxStanda
     {
         const std::string styles =
             (shapeFile.parent_path() / (shapeFile.stem().string() + "_styles.dbf")).string();
-        const HxNetwork2::Lock lock(pointLayer->GetNetwork());
-        HxDataReaderNetwork2AttributesFromDBF(styles).ReadInto(pointLayer->GetNetwork(), 0);
+        // The label styles are optional: only a table that is there and cannot be read is told.
+        boost::system::error_code missing;
+        if (boost::filesystem::exists(styles, missing))
+        {
+            const HxNetwork2::Lock lock(pointLayer->GetNetwork());
+            errno = 0;
+            if (!HxDataReaderNetwork2AttributesFromDBF(styles).ReadInto(pointLayer->GetNetwork(), 0))
+            {
+                const std::string reason =
+                    errno != 0 ? std::generic_category().message(errno) : "it is no dBASE table";
+                LandweaveLib::UI::ShowMessageBox("Cannot read label styles file '" + styles + "': " + reason +
+                                                     ".\nThe points are shown without labels.",
+                                                 std::string(),
+                                                 LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+            }
+        }
     }
 
     const std::vector<HxMapLegend*> legends = layer->GetLegends();

@@ -99,8 +99,8 @@ void HxToolsCommandsModel::LoadGroup(HxLayer* activeLayer, const std::string& fi
     if (m_History.GetRecordingState() == Recording)
         return;
     const int before = static_cast<int>(m_History.GetCommandGroups().size());
-    m_History.LoadCommandGroup(activeLayer, fileName);
-    m_Selection = before;
+    if (m_History.LoadCommandGroup(activeLayer, fileName))
+        m_Selection = before;
 }
 
 void HxToolsCommandsModel::ApplySelectedGroup()

@@ -103,11 +103,11 @@ public:
     /// Writes the animation with the delay and loop flag in force now; the object stays as it is.
     /// The file is replaced only once it is complete. E_INVALIDARG for a null or empty name,
     /// E_FAIL when the file cannot be written.
-    virtual HRESULT WriteFile(const char* fileName) noexcept = 0;
+    [[nodiscard]] virtual HRESULT WriteFile(const char* fileName) noexcept = 0;
     /// Reads and encodes an 8-bit bitmap file as the next frame; the screen grows to the largest
     /// width and height added. E_INVALIDARG for a null or empty name, E_FAIL (nothing changed)
     /// for a file that cannot be read or is not an 8-bit bitmap.
-    virtual HRESULT AddBitmap(const char* fileName) noexcept = 0;
+    [[nodiscard]] virtual HRESULT AddBitmap(const char* fileName) noexcept = 0;
     /// Removes every frame and sets the screen to 0 × 0; delay and loop stay.
     virtual HRESULT ClearImages() noexcept = 0;
     /// The frame delay in milliseconds (0…9990, in steps of 10); initially 250.

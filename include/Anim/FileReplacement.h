@@ -13,5 +13,5 @@ namespace AnimGif
 {
 /// Writes `path` through `write`, which gets the temporary file open for writing bytes and answers
 /// whether it wrote everything. True when the file was replaced; false with the target unchanged.
-bool ReplaceFile(const std::string& path, const std::function<bool(std::FILE*)>& write);
+[[nodiscard]] bool ReplaceFile(const std::string& path, const std::function<bool(std::FILE*)>& write);
 } // namespace AnimGif

@@ -111,9 +111,9 @@ public:
     /// Reads the 8-bit bitmap file `fileName` and encodes it. True when the frame holds the complete
     /// picture; false for a file that cannot be opened or read, a depth other than 8, compression,
     /// a width or height of 0 or above 65535, or no memory, with the frame as it was.
-    bool ReadBitmap(const std::string& fileName);
+    [[nodiscard]] bool ReadBitmap(const std::string& fileName);
     /// The same from an open stream.
-    bool ReadBitmap(std::FILE* file);
+    [[nodiscard]] bool ReadBitmap(std::FILE* file);
 
 private:
     void CopyPalette(const std::vector<uint8_t>& colourTable, const BitmapInfoHeader& info);
@@ -155,16 +155,16 @@ public:
 
     /// Writes the whole animation to `file`, open for writing bytes; the caller closes it. True when
     /// every byte was written and flushed. Changes nothing: the animation can be written again.
-    bool WriteAnimation(std::FILE* file) const;
+    [[nodiscard]] bool WriteAnimation(std::FILE* file) const;
     /// The application extension that makes viewers repeat the animation without end.
-    static bool WriteLoopExtension(std::FILE* file);
+    [[nodiscard]] static bool WriteLoopExtension(std::FILE* file);
     /// Image descriptor, local table, minimum code size, sub-blocks, terminator.
-    static bool WriteFrame(const GifFrame& frame, std::FILE* file);
+    [[nodiscard]] static bool WriteFrame(const GifFrame& frame, std::FILE* file);
 };
 
 /// Low byte, then high byte.
-bool WriteWord(uint16_t value, std::FILE* file);
-bool WriteBytes(const void* bytes, size_t count, std::FILE* file);
+[[nodiscard]] bool WriteWord(uint16_t value, std::FILE* file);
+[[nodiscard]] bool WriteBytes(const void* bytes, size_t count, std::FILE* file);
 /// One byte holding `count`, then the `count` bytes.
-bool WriteCountedBytes(uint8_t count, const void* bytes, std::FILE* file);
+[[nodiscard]] bool WriteCountedBytes(uint8_t count, const void* bytes, std::FILE* file);
 } // namespace AnimGif::Server

@@ -79,6 +79,12 @@ enum class Durability
                                       HxFileFailure* failure = nullptr,
                                       Durability durability = Durability::Synced);
 
+/// Why `path` could not be written, asked after a writer that keeps no reason (a raster driver, a
+/// shape library) failed: what the file system answers for the file in the way or for a new file
+/// beside it, else the raster library's last error, else a full device, else "the file could not be
+/// written".
+std::string WriteFailureReason(const std::string& path);
+
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
 /// must create the file themselves (raster drivers) before it is renamed over `path`.
 std::string TemporarySiblingName(const std::string& path);
@@ -103,7 +109,7 @@ public:
     std::string TempName() const { return m_TempBase + ".tmp"; }
     /// Renames every temporary file over its target, keeping the targets' permissions; false at the
     /// first that fails.
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
 private:
     std::vector<std::string> m_Extensions;

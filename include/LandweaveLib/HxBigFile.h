@@ -40,23 +40,23 @@ public:
 
     /// Makes the new file `fileName` (UTF-8) and opens it for the access asked; fails when the file
     /// exists. A `temporary` file has no name from the start and is gone when it is closed.
-    bool Create(const std::string& fileName, bool read, bool write, bool temporary);
+    [[nodiscard]] bool Create(const std::string& fileName, bool read, bool write, bool temporary);
     /// Opens the existing file `fileName` (UTF-8) for the access asked; fails when it does not exist.
     /// No other opener of this kind may have the file open meanwhile.
-    bool Open(const std::string& fileName, bool read, bool write);
+    [[nodiscard]] bool Open(const std::string& fileName, bool read, bool write);
     /// Closes an open file (a failing close keeps its error code) and leaves the object closed.
     void Close();
 
     /// The file's size; 0 when the file is closed or its size cannot be read.
     std::int64_t GetFileSize() const;
     /// Sets the file's size to `size` rounded up to whole sectors.
-    bool ResizeFile(std::int64_t size);
+    [[nodiscard]] bool ResizeFile(std::int64_t size);
     /// Copies `length` bytes from `position` on into `destination`. False for a negative length or
     /// position and when the file ends before `position + length`.
-    bool ReadData(void* destination, std::int64_t position, int length) const;
+    [[nodiscard]] bool ReadData(void* destination, std::int64_t position, int length) const;
     /// Writes `length` bytes of `source` at `position`; every other byte of the file keeps its value.
     /// Bytes of a partly covered sector beyond the end of the file are written as zeros.
-    bool WriteData(const void* source, std::int64_t position, int length);
+    [[nodiscard]] bool WriteData(const void* source, std::int64_t position, int length);
 
     bool IsOpen() const { return m_File >= 0; }
     /// Whether the open file bypasses the system's file cache.
@@ -75,12 +75,12 @@ protected:
     bool GetSectorSize(const std::string& fileName);
 
 private:
-    bool OpenFile(const std::string& fileName, bool read, bool write, bool create, bool temporary);
+    [[nodiscard]] bool OpenFile(const std::string& fileName, bool read, bool write, bool create, bool temporary);
     /// Reads `length` bytes (whole sectors) at `position`; answers the bytes read, fewer at the end
     /// of the file, or -1 on failure with its code stored.
     std::int64_t ReadSectors(void* buffer, std::int64_t position, std::int64_t length) const;
     /// Writes `length` bytes (whole sectors) at `position`.
-    bool WriteSectors(const void* buffer, std::int64_t position, std::int64_t length);
+    [[nodiscard]] bool WriteSectors(const void* buffer, std::int64_t position, std::int64_t length);
 
     int m_File = -1;
     std::uint32_t m_SectorSize = 0;

@@ -261,7 +261,7 @@ public:
     void MakeReadOnly() { m_ReadOnly = true; }
     const boost::shared_ptr<Callback>& GetCallback() const { return m_Callback; }
 
-    bool Store(const File::HxFileName& fileName, GDALDataType type) const override;
+    [[nodiscard]] bool Store(const File::HxFileName& fileName, GDALDataType type) const override;
 
     CellIterator begin() { return beginRow(0); }
     ConstCellIterator begin() const { return beginRow(0); }

@@ -34,11 +34,11 @@ void SunShine(uint32_t& colour, double factor);
 /// Reads an Idrisi palette file: the entries between the first and the last index of its header.
 /// A file that cannot be opened (after the retry dialog) answers false with `palette` untouched; a
 /// file that is not a palette file is reported in a message box and answers false.
-bool ReadIdrisiPalette(const char* file, std::vector<uint32_t>& palette);
+[[nodiscard]] bool ReadIdrisiPalette(const char* file, std::vector<uint32_t>& palette);
 /// Writes `palette` (1 to 256 colours) as an Idrisi palette file, replacing an existing file only
 /// after a complete write. An empty palette or one of more than 256 colours answers false and
 /// writes nothing; a failed write is reported in a message box and answers false.
-bool WriteIdrisiPalette(const char* file, std::vector<uint32_t>& palette);
+[[nodiscard]] bool WriteIdrisiPalette(const char* file, std::vector<uint32_t>& palette);
 
 /// One RGB colour value.
 class HxColourRef

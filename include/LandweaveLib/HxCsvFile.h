@@ -42,14 +42,14 @@ public:
     /// Opens the file for reading and skips a UTF-8 byte-order mark at its start and the header;
     /// false when it cannot be opened or read (a folder). Files that may only be read load as well. A read error later on ends the data like
     /// the end of the file: no reading function throws.
-    bool Load();
+    [[nodiscard]] bool Load();
     /// Reads the next line into the current record and answers it: no value at the end of the data or
     /// when the file is not open for reading. An empty line gives one empty field. The record stays
     /// valid until the next `ReadRecord`, `Reset` or destruction.
     const Record& ReadRecord();
     const Record& GetCurrentRecord() const { return m_CurrentRecord; }
-    /// Opens the file again at its first record.
-    void Reset();
+    /// Opens the file again at its first record; false, as `Load`, when it cannot be opened.
+    [[nodiscard]] bool Reset();
     /// The number of lines after the header, empty lines and a last line without line end included;
     /// 0 when the file cannot be opened. The file is left open at the end of the data: `Reset` before
     /// reading.
@@ -58,7 +58,7 @@ public:
     /// Appends `record` as one line: its fields with the separator string between them and a line end.
     /// The file is created when missing. With `keepOpen` the file stays open for further appends;
     /// otherwise it is closed. False when `record` holds no value or the line cannot be written.
-    bool AppendRecord(const Record& record, bool keepOpen);
+    [[nodiscard]] bool AppendRecord(const Record& record, bool keepOpen);
     /// Closes the file; the current record stays.
     void Close();
 

@@ -69,11 +69,11 @@ public:
     /// Closes an open table first, then opens the file with the library's access string ("rb" to
     /// read, "rb+" to update). True when the library opened it and `OnOpen` agreed; when `OnOpen`
     /// refuses, the answer is false and the table stays open.
-    bool Open(const boost::filesystem::path& path, const char* access);
+    [[nodiscard]] bool Open(const boost::filesystem::path& path, const char* access);
     /// Closes an open table first, then creates an empty table (the library puts ".dbf" in place of
     /// the extension, and ".cpg" for the file that names the character set, UTF-8). True when created
     /// and `OnCreate` agreed; a refusal leaves the table open.
-    bool Create(const boost::filesystem::path& path);
+    [[nodiscard]] bool Create(const boost::filesystem::path& path);
     /// When open: `OnClose`, then this object's share of the handle is given up.
     void Close();
     bool IsOpen() const { return m_Handle != nullptr; }
@@ -88,7 +88,7 @@ public:
     /// table. `GetFieldNames` answers the names in UTF-8.
     DBFFieldType GetFieldInfo(int field, char* name, int* width, int* decimals) const;
     /// The index of the new column, or -1 (the library adds columns only before the first record).
-    int AddField(const char* name, DBFFieldType type, int width, int decimals);
+    [[nodiscard]] int AddField(const char* name, DBFFieldType type, int width, int decimals);
 
     /// Whether the cell holds no value: blank, or for a number filled with '*'. An empty cell reads as
     /// 0 through `ReadDoubleAttribute` and `ReadIntegerAttribute`; a record that cannot be read counts
@@ -103,11 +103,11 @@ public:
     /// `record` equal to the record count appends a record. False when the value did not fit the
     /// column and was cut, or could not be written; a text also when it has no form in the table's
     /// character set.
-    bool WriteDoubleAttribute(int record, int field, double value);
-    bool WriteIntegerAttribute(int record, int field, int value);
-    bool WriteStringAttribute(int record, int field, const char* value);
+    [[nodiscard]] bool WriteDoubleAttribute(int record, int field, double value);
+    [[nodiscard]] bool WriteIntegerAttribute(int record, int field, int value);
+    [[nodiscard]] bool WriteStringAttribute(int record, int field, const char* value);
     /// Empties the cell.
-    bool WriteNullAttribute(int record, int field);
+    [[nodiscard]] bool WriteNullAttribute(int record, int field);
 
     /// The shapelib handle, null while closed; shared with the copies of this object.
     DBFHandle GetHandle() const { return m_Handle.get(); }

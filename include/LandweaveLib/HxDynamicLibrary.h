@@ -42,13 +42,13 @@ public:
     /// that cannot be loaded ("Cannot load library file <path>'" and the loader's reason on the next
     /// line) or when `LinkFunctions` fails; then the library stays loaded and the caller decides
     /// whether to unload it. Never throws for these.
-    bool LoadDll(boost::filesystem::path file, std::string& errorText);
+    [[nodiscard]] bool LoadDll(boost::filesystem::path file, std::string& errorText);
 
     /// As `LoadDll` for a library name from an outside source: the bare file name `name` in the
     /// program's folder (`m_BasePath`, or the executable's folder while that is empty). A name with a
     /// folder part, a drive, a root or ".." is refused with the load error; the library held is
     /// unloaded all the same.
-    bool LoadNamedDll(const std::string& name, std::string& errorText);
+    [[nodiscard]] bool LoadNamedDll(const std::string& name, std::string& errorText);
 
     /// `UnlinkFunctions`, then frees the library; nothing when none is loaded.
     void UnloadDll();
@@ -69,7 +69,7 @@ protected:
     void* GetFunctionPtr(const char* name) const;
 
 private:
-    bool LoadResolved(const std::string& path, std::string& errorText);
+    [[nodiscard]] bool LoadResolved(const std::string& path, std::string& errorText);
 
     void* m_hModule;
     boost::filesystem::path m_FileName;
@@ -78,4 +78,4 @@ private:
 /// Registration of in-process COM servers. This system has no COM registry: its in-process servers
 /// are created through a factory exported by their library, so there is nothing to register. Answers
 /// false without loading `dllFile` (and writes a line to the debugger output).
-bool CallDllRegisterServer(std::string dllFile);
+[[nodiscard]] bool CallDllRegisterServer(std::string dllFile);

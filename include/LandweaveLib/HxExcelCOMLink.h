@@ -199,11 +199,11 @@ protected:
     static LandweaveLib::Thread::HxSingleProcessorQueue& GetQueue();
 
     /// A new workbook of one sheet.
-    static bool NewFile(HxWorkbook& workbook);
+    [[nodiscard]] static bool NewFile(HxWorkbook& workbook);
     /// Reading workbooks is not supported: answers false.
-    static bool OpenFile(HxWorkbook& workbook, const std::string& fileName, bool readOnly,
+    [[nodiscard]] static bool OpenFile(HxWorkbook& workbook, const std::string& fileName, bool readOnly,
                          const std::string& password);
-    static bool OpenFile(HxWorkbook& workbook, const std::string& fileName, bool readOnly);
+    [[nodiscard]] static bool OpenFile(HxWorkbook& workbook, const std::string& fileName, bool readOnly);
     /// Drops the workbook's content without saving; a new workbook of one sheet remains.
     static bool CloseFile(HxWorkbook& workbook);
     /// Writes `workbook` to `fileName` as .xlsx, its sheets in order and the active sheet active.
@@ -215,9 +215,9 @@ protected:
     /// past the limit, and the cuts of one save are reported in one line of debug output.
     /// A password is refused with false: the file format library cannot protect a file, and saving
     /// it unprotected would not be what the caller asked for.
-    static bool SaveFile(const HxWorkbook& workbook, const std::string& fileName,
+    [[nodiscard]] static bool SaveFile(const HxWorkbook& workbook, const std::string& fileName,
                          const std::string& password);
-    static bool SaveFile(const HxWorkbook& workbook, const std::string& fileName);
+    [[nodiscard]] static bool SaveFile(const HxWorkbook& workbook, const std::string& fileName);
 };
 
 /// Writes model output into a workbook while a simulation runs. Operations that answer something wait
@@ -235,7 +235,7 @@ public:
     ~HxExcelCOMLink() override;
 
     /// Opens a new workbook of one sheet; the caller-side count becomes 1.
-    bool NewWorkbook();
+    [[nodiscard]] bool NewWorkbook();
     /// Queues a new sheet before the active one, named `name`, which becomes sheet 1.
     void AddSheet(const std::string& name);
     /// False for an index outside 1 to the caller-side count, without queuing anything.
@@ -250,7 +250,7 @@ public:
     void Deactivate();
     /// Asks for a file name and saves, asking again after a failed save; cancelling asks whether
     /// the data may be lost. False when the user gives up, at once when nobody can answer.
-    bool SaveAs();
+    [[nodiscard]] bool SaveAs();
 
     void WriteData(const std::string& sheet, int row, int column, const std::string& text);
     void WriteRow(const std::string& sheet, int row, const std::vector<std::string>& texts, int firstColumn);

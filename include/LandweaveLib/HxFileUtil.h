@@ -162,16 +162,17 @@ bool BrowseForFolder(std::string& folder, const std::string& title, unsigned fla
 // the file while it is open.
 
 /// Opens with the C open mode `mode`; answers the file (also stored in `file`), or null.
-FILE* FileOpenWithRetry(bool showBox, bool raise, FILE*& file, const std::string& fileName, const char* mode);
+[[nodiscard]] FILE* FileOpenWithRetry(bool showBox, bool raise, FILE*& file, const std::string& fileName,
+                                     const char* mode);
 /// Opens for input; `mode` adds flags such as `std::ios::binary`.
-bool FileOpenWithRetry(bool showBox, bool raise, std::ifstream& stream, const std::string& fileName,
+[[nodiscard]] bool FileOpenWithRetry(bool showBox, bool raise, std::ifstream& stream, const std::string& fileName,
                        int mode = 0);
 /// Opens for output; `mode` adds flags such as `std::ios::app`.
-bool FileOpenWithRetry(bool showBox, bool raise, std::ofstream& stream, const std::string& fileName,
+[[nodiscard]] bool FileOpenWithRetry(bool showBox, bool raise, std::ofstream& stream, const std::string& fileName,
                        int mode = 0);
 /// Opens with exactly the flags `mode` (input, output or both); it pauses after the third failed
 /// attempt too.
-bool FileOpenWithRetry(bool showBox, bool raise, std::fstream& stream, const std::string& fileName, int mode);
+[[nodiscard]] bool FileOpenWithRetry(bool showBox, bool raise, std::fstream& stream, const std::string& fileName, int mode);
 
 /// Restores the process's current folder when it goes out of scope.
 ///

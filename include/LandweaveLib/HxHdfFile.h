@@ -74,9 +74,9 @@ public:
 
     virtual int GetNDimensions() const = 0;
     /// Replaces the array by the dataset `datasetName` of the own file; see the derived classes.
-    virtual bool Load(std::string datasetName) = 0;
+    [[nodiscard]] virtual bool Load(std::string datasetName) = 0;
     /// Writes the array as the dataset "data" of a new own file; see the derived classes.
-    virtual bool Store() const = 0;
+    [[nodiscard]] virtual bool Store() const = 0;
     /// The extent of dimension `dimension` as the first element at each level gives it; 0 for a
     /// dimension the array does not have and below an empty level.
     virtual unsigned GetDimensionSize(int dimension) const = 0;
@@ -105,19 +105,19 @@ protected:
     std::shared_ptr<Hdf5Ids> LoadHdf5Dataset(std::string datasetName) const;
     /// Reads "dimension_names" below `location` into the dimension names (element names stay empty)
     /// and marks the dimensions known; false, changing nothing, when it cannot be read.
-    bool LoadMetadata(HdfId location);
+    [[nodiscard]] bool LoadMetadata(HdfId location);
     /// Writes the dimension names as "dimension_names" below `location`; whether the write succeeded.
-    bool StoreMetadata(HdfId location) const;
+    [[nodiscard]] bool StoreMetadata(HdfId location) const;
 
     /// Reads, through the reader program, the rank-`rank` dataset `datasetName` of the own file into
     /// `values` (row-major) and its extents into `extents`; false when the rank differs, the extents' product reaches 2^29, the
     /// dataset is stored without filters in less room than its values take (damaged extents, found
     /// before the values are allocated) or anything cannot be read.
-    bool ReadDataset(const std::string& datasetName, int rank, std::vector<HdfSize>& extents,
+    [[nodiscard]] bool ReadDataset(const std::string& datasetName, int rank, std::vector<HdfSize>& extents,
                      std::vector<double>& values) const;
     /// Writes `values` (row-major, their count the product of `extents`) as the dataset "data" of a new
     /// file that replaces the own file once it is complete.
-    bool WriteDataset(const std::vector<HdfSize>& extents, const std::vector<double>& values) const;
+    [[nodiscard]] bool WriteDataset(const std::vector<HdfSize>& extents, const std::vector<double>& values) const;
     /// `Load` and `Store` of the nested arrays of rank `rank`: a failed load keeps `array`, and a
     /// non-rectangular array stores nothing.
     template <class A> bool LoadArray(A& array, const std::string& datasetName, int rank) const;
@@ -183,10 +183,10 @@ public:
     /// Replaces the array by the rank-4 dataset `datasetName` of the own file; false, keeping the old
     /// array, when the file or dataset cannot be read, the rank is not 4 or it holds 2^29 values or
     /// more.
-    bool Load(std::string datasetName) override;
+    [[nodiscard]] bool Load(std::string datasetName) override;
     /// Writes the array as "data" to a new file that replaces the own one once it is complete; false,
     /// leaving a former file as it was, when the array is not rectangular or the write fails.
-    bool Store() const override;
+    [[nodiscard]] bool Store() const override;
     unsigned GetDimensionSize(int dimension) const override;
 
     Element& operator[](unsigned index) { return m_Array[index]; }
@@ -227,9 +227,9 @@ public:
     using HxHdfFileBase::GetNDimensions;
     int GetNDimensions() const override { return 5; }
     /// As `HxHdfFile4D::Load`, for rank 5.
-    bool Load(std::string datasetName) override;
+    [[nodiscard]] bool Load(std::string datasetName) override;
     /// As `HxHdfFile4D::Store`, for rank 5.
-    bool Store() const override;
+    [[nodiscard]] bool Store() const override;
     unsigned GetDimensionSize(int dimension) const override;
 
     Element& operator[](unsigned index) { return m_Array[index]; }
@@ -267,9 +267,9 @@ public:
     /// no number throws `boost::bad_lexical_cast`, leaving the elements written before). The array
     /// keeps its extents. False, writing nothing, unless exactly two dimensions are free, and when the
     /// table has fewer records or a used record fewer fields than the free extents need.
-    bool ImportCsv(HxHdfFile4D& array, HxCsvFile& csv, boost::array<boost::optional<unsigned>, 4> fixed);
+    [[nodiscard]] bool ImportCsv(HxHdfFile4D& array, HxCsvFile& csv, boost::array<boost::optional<unsigned>, 4> fixed);
     /// Maps nothing: answers true and leaves the array unchanged.
-    bool ImportCsv(HxHdfFile5D& array, HxCsvFile& csv, unsigned a, unsigned b, unsigned c);
+    [[nodiscard]] bool ImportCsv(HxHdfFile5D& array, HxCsvFile& csv, unsigned a, unsigned b, unsigned c);
     /// Filters are not defined; both do nothing.
     void SetRowFilter() {}
     void SetColumnFilter() {}

@@ -33,11 +33,11 @@ public:
     /// "legend cats" line or a category line is too short, or when the category count is larger
     /// than the file could hold; fields read before stay changed. A negative category count raises
     /// `std::invalid_argument`.
-    virtual bool ReadFile(const std::string& path);
+    [[nodiscard]] virtual bool ReadFile(const std::string& path);
     /// Replaces the file with the fields' text; the old file stays as it was when that fails (false).
     /// In the full format the display minimum and maximum are first set to the minimum and maximum
     /// value.
-    virtual bool WriteFile(const std::string& path);
+    [[nodiscard]] virtual bool WriteFile(const std::string& path);
 
     std::string FileFormat() const { return m_FileFormat; }
     void FileFormat(const std::string& value) { m_FileFormat = value; }

@@ -147,7 +147,7 @@ public:
     T& operator()(uint32_t row, uint32_t col) { return m_Rows[row][col]; }
     T operator()(uint32_t row, uint32_t col) const { return m_Rows[row][col]; }
 
-    bool Store(const File::HxFileName& fileName, GDALDataType type) const override;
+    [[nodiscard]] bool Store(const File::HxFileName& fileName, GDALDataType type) const override;
 
     CellIterator begin() { return CellIterator(m_Cells.data(), this); }
     ConstCellIterator begin() const { return ConstCellIterator(m_Cells.data(), this); }

@@ -57,10 +57,10 @@ public:
     void SetSupportTextLogging(bool support) { m_SupportTextLogging = support; }
 
 protected:
-    bool GenerateModelDll();
-    bool GenerateUIDll();
-    bool GenerateProjectInfo();
-    bool GenerateModelBlock();
+    [[nodiscard]] bool GenerateModelDll();
+    [[nodiscard]] bool GenerateUIDll();
+    [[nodiscard]] bool GenerateProjectInfo();
+    [[nodiscard]] bool GenerateModelBlock();
 
 private:
     /// Checks the template folder and makes the output folder and its subfolders; false with a level-4

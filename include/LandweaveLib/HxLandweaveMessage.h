@@ -94,9 +94,9 @@ public:
 
     static bool IsSimulationCalculating();
     static void SetModified();
-    static bool LoadMasterScenario(int index);
-    static bool SaveMasterScenario(int index);
-    static bool SaveActiveSubScenario(int index);
+    [[nodiscard]] static bool LoadMasterScenario(int index);
+    [[nodiscard]] static bool SaveMasterScenario(int index);
+    [[nodiscard]] static bool SaveActiveSubScenario(int index);
 
 private:
     static LandweaveLib::HxHostWindow* GetMainWnd();

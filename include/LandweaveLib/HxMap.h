@@ -18,14 +18,14 @@ public:
     const LandweaveLib::File::HxFileName& GetFileName() const { return m_FileName; }
 
     /// Reads the map from its file; answers false on failure and shows nothing.
-    virtual bool Load(bool readOnly) = 0;
+    [[nodiscard]] virtual bool Load(bool readOnly) = 0;
     /// Writes the map to its own file; answers false on failure and shows nothing.
-    virtual bool Store() const = 0;
+    [[nodiscard]] virtual bool Store() const = 0;
     /// Writes the map to `fileName` as `Store` writes it to the map's own file. A raster map hands the
     /// name to its cell data and never changes its own name, so other threads may read the name while
     /// it is exported. Any other map is stored through `Store` with its name replaced for the duration
     /// of the call and restored afterwards, also when `Store` fails or throws.
-    virtual bool Export(const LandweaveLib::File::HxFileName& fileName) const;
+    [[nodiscard]] virtual bool Export(const LandweaveLib::File::HxFileName& fileName) const;
     virtual bool IsLoaded() const = 0;
     virtual bool IsReadOnly() const = 0;
     /// Whether the map belongs to a file; whether that file exists is not tested.

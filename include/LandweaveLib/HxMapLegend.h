@@ -169,9 +169,9 @@ public:
     /// overwritten. False only when a non-empty name could not be opened. Throws `HxTextException`
     /// "Action cancelled by the user" when a bare name needs the legends folder and nobody chooses
     /// one; the legend then stays as it was.
-    bool Read(const char* name);
+    [[nodiscard]] bool Read(const char* name);
     /// `Read` of the legend's own file name.
-    bool Read();
+    [[nodiscard]] bool Read();
     /// Writes the legend in the version-2 form, replacing the file only after a complete write and
     /// creating the missing folders above it. False when nothing was written, also when something
     /// other than a regular file has that name. Throws as `Read` for a bare name without legends

@@ -30,26 +30,26 @@
 
 /// Nodes from point shapes (types 1, 11, 21), links from arc and polygon shapes (3, 5, 13, 15, 23, 25).
 /// Record i of the table `tableFile` (may be null: no attributes) carries the attributes of shape i.
-bool ReadShapeFile(HxNetwork2& network, const char* shapeFile, const char* tableFile, bool incremental);
+[[nodiscard]] bool ReadShapeFile(HxNetwork2& network, const char* shapeFile, const char* tableFile, bool incremental);
 /// `ReadShapeFile` without a table.
-bool ReadShapeFile(HxNetwork2& network, const char* shapeFile, bool incremental);
+[[nodiscard]] bool ReadShapeFile(HxNetwork2& network, const char* shapeFile, bool incremental);
 
 /// Adds the fields of the table to the node (link) schema, nothing cleared; a null name does nothing.
-bool ReadNodePropertyFields(HxNetwork2& network, const char* tableFile);
-bool ReadLinkPropertyFields(HxNetwork2& network, const char* tableFile);
+[[nodiscard]] bool ReadNodePropertyFields(HxNetwork2& network, const char* tableFile);
+[[nodiscard]] bool ReadLinkPropertyFields(HxNetwork2& network, const char* tableFile);
 
 /// Links from the vectors of an Arc/Info generate file; each link gets `accType` in "AccType" and
 /// the vector's id in "LinkId". A syntax error keeps what was read before it and answers false.
-bool ReadArcInfoAsciiVectorFile(HxNetwork2& network, const char* file, int accType, bool incremental);
+[[nodiscard]] bool ReadArcInfoAsciiVectorFile(HxNetwork2& network, const char* file, int accType, bool incremental);
 
 /// The nodes as points (type 1) or the links as single-part arcs (type 3), with their table beside
 /// them (the ".shp", ".shx" and ".dbf" files of the name).
-bool WriteNodesShapeFile(const HxNetwork2& network, const char* file);
-bool WriteLinksShapeFile(const HxNetwork2& network, const char* file);
+[[nodiscard]] bool WriteNodesShapeFile(const HxNetwork2& network, const char* file);
+[[nodiscard]] bool WriteLinksShapeFile(const HxNetwork2& network, const char* file);
 
 /// One record per element and one column per stored field (the name's ".dbf" file).
-bool WriteNodesDbfFile(const HxNetwork2& network, const char* file);
-bool WriteLinksDbfFile(const HxNetwork2& network, const char* file);
+[[nodiscard]] bool WriteNodesDbfFile(const HxNetwork2& network, const char* file);
+[[nodiscard]] bool WriteLinksDbfFile(const HxNetwork2& network, const char* file);
 
 /// The links whose "AccType" (-1 without the field) is `accType`, as an Arc/Info generate file.
-bool WriteArcInfoAsciiVectorFile(const HxNetwork2& network, const char* file, int accType);
+[[nodiscard]] bool WriteArcInfoAsciiVectorFile(const HxNetwork2& network, const char* file, int accType);

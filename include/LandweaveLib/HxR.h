@@ -75,7 +75,7 @@ public:
     /// Loads "libR.so" from `folder` and binds every function and data symbol. True when it is loaded
     /// and bound, also at once when an earlier call succeeded. False, with the reason in `errorText`,
     /// when the file cannot be loaded or lacks one of the names; the library is then released again.
-    static bool Init(const std::string& folder, std::string& errorText);
+    [[nodiscard]] static bool Init(const std::string& folder, std::string& errorText);
     static bool IsLoaded();
 
 #define HX_R_DECLARE_FORWARDER(name) static decltype(&::name) name;

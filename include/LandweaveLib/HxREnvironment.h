@@ -27,7 +27,7 @@ public:
     /// `R RHOME` prints (R found through PATH). When the environment has no R_HOME, it is set to the
     /// home found (the parent of a given folder). False, with nothing changed, when no library can be
     /// loaded there; also after `Unload`. `GetErrorMessage` then tells why.
-    bool Load(const boost::filesystem::path& folder);
+    [[nodiscard]] bool Load(const boost::filesystem::path& folder);
     /// Ends R (running `.Last` and R's exit finalizers, removing its temporary folder); true. The
     /// library stays loaded, and R cannot start again in this process.
     bool Unload();
@@ -35,7 +35,7 @@ public:
 
     /// Runs `script` with R's `source` (a relative path against the current folder); true when it
     /// ran without an R error.
-    bool LoadScript(const boost::filesystem::path& script);
+    [[nodiscard]] bool LoadScript(const boost::filesystem::path& script);
     /// Calls the R function `name` without arguments; true when it ran without an R error.
     bool CallFunction0(const std::string& name);
     /// The value of `name` as seen from R's global environment; an empty value when it is unbound.

@@ -385,9 +385,9 @@ public:
 
     /// Replaces the cells by those of the map's file, in the map's storage kind, and sets the
     /// read-only flag. On failure answers false, keeps the former cells and flag and shows nothing.
-    bool Load(bool readOnly) override;
+    [[nodiscard]] bool Load(bool readOnly) override;
     /// Writes the cells to the map's own file as the GDAL type of T; false without cells.
-    bool Store() const override;
+    [[nodiscard]] bool Store() const override;
     bool IsLoaded() const override { return m_Data != nullptr; }
     bool IsReadOnly() const override { return m_ReadOnly; }
     /// Destroys the cells; file name, storage kind and read-only flag stay.

@@ -67,7 +67,7 @@ public:
     /// a failed write leaves a former file as it was and no partial one. Answers false, showing
     /// nothing, when the extension has no writable format or the write fails; an exception of the
     /// storage passes on.
-    virtual bool Store(const File::HxFileName& fileName, GDALDataType type) const = 0;
+    [[nodiscard]] virtual bool Store(const File::HxFileName& fileName, GDALDataType type) const = 0;
 
 protected:
     /// An empty header (counts 0, extent zero, no no-data value), for constructors from a file.

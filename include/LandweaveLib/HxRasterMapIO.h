@@ -22,7 +22,7 @@ HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMa
 /// when the target's extension has no format, the source is the no-file value or cannot be opened,
 /// or the copy fails; the source is never changed and a failed copy leaves a former target as it
 /// was. Copying a file onto itself changes nothing and answers true. Shows nothing.
-bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target);
+[[nodiscard]] bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target);
 
 // The XML form of a raster-map value. These live in the map's namespace, so that argument-dependent
 // lookup finds them from the value templates of the framework whatever the order of the includes.

@@ -50,7 +50,7 @@ public:
     /// against the caller's current folder. A child of an earlier start is terminated first. Answers 1
     /// when the child runs; 0 when it could not be started, in which case "Unable to start " followed by
     /// the program and its arguments joined by blanks and a line feed goes to `OnChildStdOutWrite`.
-    int StartChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+    [[nodiscard]] int StartChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                           const boost::filesystem::path& workingFolder = boost::filesystem::path());
 
     /// 1 from a successful start until the child has ended, its output and exit code are final and

@@ -37,11 +37,11 @@ public:
 
     /// Closes an open file first, then opens ("rb" or "rb+"). True when the library opened it and
     /// `OnOpen` agreed, and only then is the path kept; a refusal leaves the file open.
-    bool Open(const boost::filesystem::path& path, const char* access);
+    [[nodiscard]] bool Open(const boost::filesystem::path& path, const char* access);
     /// False at once, with an open file left open, for a type other than 1, 3, 5 and 8. Else closes an
     /// open file and creates the shape and index files; true when created and `OnCreate` agreed, and
     /// only then is the path kept; a refusal leaves the new file open.
-    bool Create(const boost::filesystem::path& path, int shapeType);
+    [[nodiscard]] bool Create(const boost::filesystem::path& path, int shapeType);
     /// When open: `OnClose`, then the shares of the file and of the attribute table are given up.
     void Close();
     bool IsOpen() const { return m_Handle != nullptr; }
@@ -58,7 +58,7 @@ public:
 
     /// Appends one single-part shape of `shapeType` through the points (x and y only). True when the
     /// library wrote it; false when it did not or no file is open.
-    bool CreateSimpleObject(int shapeType, const std::vector<HxWorldPoint>& points);
+    [[nodiscard]] bool CreateSimpleObject(int shapeType, const std::vector<HxWorldPoint>& points);
 
     /// True when the attribute table is open or can be opened to read.
     bool HasAttributeTable() const;

@@ -51,7 +51,7 @@ public:
     /// Starts `procedure(param)` on a new thread and stores it in `handle`; `priority` is set and
     /// `handle` written before the procedure runs, so the procedure may use its owner's handle.
     /// Answers false, leaving `handle` null, when no thread could be made.
-    static bool Create(HxThreadProcedure procedure, void* param, int priority,
+    [[nodiscard]] static bool Create(HxThreadProcedure procedure, void* param, int priority,
                        std::shared_ptr<HxThreadObject>& handle);
 
     HxThreadObject(const HxThreadObject&) = delete;
@@ -125,7 +125,7 @@ public:
 
     /// Starts `proc(param)` on a new thread, giving it `priority` before it runs. 0 when no thread
     /// could be made.
-    int Create(LandweaveLib::Thread::HxThreadProcedure proc, void* param,
+    [[nodiscard]] int Create(LandweaveLib::Thread::HxThreadProcedure proc, void* param,
                int priority = LandweaveLib::Thread::THREAD_PRIORITY_NORMAL)
     {
         m_bSuspended = false;
@@ -206,7 +206,7 @@ public:
 
     /// Starts `ThreadProc(this)` on a new thread after clearing the stop request; 0 when no thread
     /// could be made and while the previous thread is still running.
-    virtual int Start()
+    [[nodiscard]] virtual int Start()
     {
         if (IsRunning())
             return 0;

@@ -297,7 +297,7 @@ public:
         return (*tile)[tile->GetIndex(row, col)];
     }
 
-    bool Store(const File::HxFileName& fileName, GDALDataType type) const override;
+    [[nodiscard]] bool Store(const File::HxFileName& fileName, GDALDataType type) const override;
     /// Unmaps every tile that only the table holds; true when it unmapped any. While another thread
     /// holds the data's lock (loading or releasing tiles) it releases nothing and answers false, so
     /// that two threads short of address space never wait for each other's lock.

@@ -69,7 +69,7 @@ public:
 
     using HxXmlFile::OpenFile;
     /// Parses the file (no error text is kept) and reads its root element with `OnRead`.
-    bool OpenFile(const LandweaveLib::File::HxFileName& name);
+    [[nodiscard]] bool OpenFile(const LandweaveLib::File::HxFileName& name);
 
     /// Reads the description below `root`. False when the root has a "ModelerUI" child (modeller
     /// descriptions are not supported), has no "UIManager" child, or has a "PolicyUI" child without

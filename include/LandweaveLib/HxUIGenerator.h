@@ -58,7 +58,7 @@ protected:
 
 private:
     /// `HxTemplate::ApplyTemplate`, with a level-4 message and false when the output cannot be written.
-    bool Write(const HxTemplate& values, const boost::filesystem::path& templateFile,
+    [[nodiscard]] bool Write(const HxTemplate& values, const boost::filesystem::path& templateFile,
                const boost::filesystem::path& outputFile);
 
     boost::filesystem::path m_DescriptionFile;

@@ -19,7 +19,7 @@ public:
 
     /// Parses "http://host[:port][/path]" or the same with "sftp:". False for any other scheme and
     /// for a port that is not a decimal number; what was not parsed keeps its value.
-    bool ParseUrl(std::string url);
+    [[nodiscard]] bool ParseUrl(std::string url);
 
     EScheme GetScheme() const { return m_Scheme; }
     std::string GetHost() const { return m_Host; }
@@ -36,7 +36,7 @@ public:
     static std::string UrlEncode(std::string text);
 
 protected:
-    bool Parse(const std::string& url);
+    [[nodiscard]] bool Parse(const std::string& url);
     bool ParseHttpHierPart(const std::string& hierPart);
     bool ParseSftpHierPart(const std::string& hierPart);
     bool ParseRFC2396HierPart(const std::string& hierPart);

@@ -25,7 +25,7 @@ struct HxVersion
     /// Reads "1.2.3", "1.2.3.4", "1.2.3-beta", "1.2.3.4 rc" and the like (numbers separated by "."
     /// or "-", leading white space skipped). False, leaving the version unchanged, for a text with
     /// fewer than three numbers or a number too large for a part.
-    bool ParseString(const std::string& text);
+    [[nodiscard]] bool ParseString(const std::string& text);
 
     bool IsValid() const;
     /// "major.minor.build", or "Unknown" for a version that is not valid.

@@ -77,9 +77,9 @@ public:
     virtual void CloseFile();
 
     /// Starts and ends the XML platform for callers that do not do it themselves.
-    static bool Initialize();
+    [[nodiscard]] static bool Initialize();
     /// As `Initialize`, with the platform's message in `error` when it fails.
-    static bool Initialize(std::string& error);
+    [[nodiscard]] static bool Initialize(std::string& error);
     static bool Shutdown();
 
     /// The file named by the document's URI; the no-file value when the URI is empty.
@@ -105,7 +105,7 @@ private:
 
     /// The document written in `encoding`; null when it cannot be written so.
     std::unique_ptr<xercesc::MemBufFormatTarget> Serialise(const XMLCh* encoding) const;
-    bool Parse(const LandweaveLib::File::HxFileName* name, const unsigned char* bytes, unsigned int length,
+    [[nodiscard]] bool Parse(const LandweaveLib::File::HxFileName* name, const unsigned char* bytes, unsigned int length,
                std::string* error);
 };
 

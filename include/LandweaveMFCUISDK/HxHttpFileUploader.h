@@ -96,7 +96,7 @@ protected:
     virtual std::string SendData(EUploadTarget target, const void* data, long size, const std::string& name);
     HxUploadResponse SendUploadRequest();
     /// True when the server took the part; a failure sets the error message.
-    bool SendPiece(const std::string& fileMd5, const HxUploadPiece& piece, std::uint64_t fileSize);
+    [[nodiscard]] bool SendPiece(const std::string& fileMd5, const HxUploadPiece& piece, std::uint64_t fileSize);
     void SendUploadDone();
 
     /// The request body of an upload request; texts are XML-escaped.

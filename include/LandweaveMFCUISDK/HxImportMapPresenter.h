@@ -97,7 +97,7 @@ public:
     /// The file of the existing legend `entry`.
     std::string ExistingLegendPath(const std::string& entry) const;
     /// Reads the existing legend `entry`; false when there is no such file or it cannot be read.
-    bool ReadExistingLegend(const std::string& entry, HxMapLegend& legend) const;
+    [[nodiscard]] bool ReadExistingLegend(const std::string& entry, HxMapLegend& legend) const;
 
 private:
     std::string m_LegendsFolder;

@@ -41,8 +41,9 @@ public:
     void DeleteEntry(const std::string& section, const std::string& name);
 
     /// Writes the whole profile to its file, replacing the old file at once so that a failure keeps
-    /// it; creates the folder when missing. False when the file could not be written.
-    bool Flush();
+    /// it; creates the folder when missing. False when the file could not be written, and then, when
+    /// `reason` is given, the file and the system's reason there.
+    [[nodiscard]] bool Flush(std::string* reason = nullptr);
 
 private:
     struct Store;

@@ -53,8 +53,8 @@ public:
     /// Reads section "Settings" of `profile`, the process's one profile object.
     void Load(const LandweaveMFCUISDK::HxProfile& profile);
     /// Writes section "Settings" into `profile` and writes the profile's file; false when the file
-    /// could not be written (the old file is then kept).
-    bool Save(LandweaveMFCUISDK::HxProfile& profile) const;
+    /// could not be written (the old file is then kept), with the reason in `reason` when given.
+    [[nodiscard]] bool Save(LandweaveMFCUISDK::HxProfile& profile, std::string* reason = nullptr) const;
 
     DataServer m_DataServer;
     /// A file for the map-comparison program to open; not stored.

@@ -37,7 +37,7 @@ public:
     /// Opens the file and upgrades it when it is out of date: true when it was up to date or has been
     /// upgraded and saved; false when it cannot be opened, is refused, the user declines, or a step,
     /// the structure or the save fails (each shown to the user, except a failing step).
-    bool Upgrade(const LandweaveLib::File::HxFileName& file);
+    [[nodiscard]] bool Upgrade(const LandweaveLib::File::HxFileName& file);
 
 protected:
     /// Registers `firstVersion` as the oldest version, without a step. `applicationName` names the
@@ -53,7 +53,7 @@ protected:
 
     /// Opens the file and reads its version; false, after telling the user, when it cannot be
     /// parsed, has no `applicationSettings`, or has a version that is not registered.
-    bool OpenFile(const LandweaveLib::File::HxFileName& file);
+    [[nodiscard]] bool OpenFile(const LandweaveLib::File::HxFileName& file);
     /// Upgrades the open file in memory: asks, backs the file up, reads the structure, runs the steps
     /// after the file's version, writes the structure back and stamps the newest version.
     UpgradeResult DoUpgrade();
@@ -63,7 +63,7 @@ protected:
     const std::string& GetFileVersion() const { return m_FileVersion; }
 
 private:
-    bool MakeBackup() const;
+    [[nodiscard]] bool MakeBackup() const;
     void ShowMessage(const std::string& text) const;
     bool AskYesNo(const std::string& text) const;
 

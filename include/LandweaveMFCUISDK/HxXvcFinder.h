@@ -61,7 +61,12 @@ private:
     /// gives up; empty then.
     std::string SearchManually();
     /// Writes the start file into the program's sections that exist; answers the values replaced.
+    /// When the settings file cannot be written the user is told why, the values stay as they were
+    /// and the answer is empty.
     std::vector<Value> WriteStartFile();
+    /// Puts the replaced values back in memory.
+    void PutBack(const std::vector<Value>& former);
+    /// Puts them back and writes the settings file, telling the user when it cannot be written.
     void Restore(const std::vector<Value>& former);
 
     HxSettings& m_Settings;

@@ -63,10 +63,10 @@ public:
     void SaveFile(const LandweaveLib::File::HxFileName& file);
     /// Puts the active sub-scenario of `parameterGroup` into the stored project file, leaving the
     /// rest of that file as it is on disk. False, without throwing, when any step fails.
-    bool SaveActiveSubScenario(int parameterGroup);
+    [[nodiscard]] bool SaveActiveSubScenario(int parameterGroup);
     /// Puts the master scenario `masterScenario` into the stored project file, as
     /// `SaveActiveSubScenario` does.
-    bool SaveMasterScenario(int masterScenario);
+    [[nodiscard]] bool SaveMasterScenario(int masterScenario);
     /// Returns to the empty document; only the pauses are kept.
     void Clear();
 
@@ -120,8 +120,8 @@ private:
     HxSimulationEngine& RequireEngine() const;
     void ReadApplicationSettings(const xercesc::DOMElement* settings,
                                  const LandweaveLib::File::HxFileName& file);
-    bool WriteApplicationSettings(xercesc::DOMElement* settings) const;
-    bool WriteScenario(bool master, int index);
+    [[nodiscard]] bool WriteApplicationSettings(xercesc::DOMElement* settings) const;
+    [[nodiscard]] bool WriteScenario(bool master, int index);
 
     bool m_Initialised;
     bool m_Modified;

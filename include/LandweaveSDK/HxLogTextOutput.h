@@ -8,6 +8,7 @@
 #include <sigc++/trackable.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,7 +52,7 @@ public:
     /// start) and looks every listed block up afresh in the project's model; the first block that is not
     /// found answers false (the connection stays). Then creates the output folder with its parents
     /// (a `boost::filesystem::filesystem_error` passes on) and answers true.
-    virtual bool StartLogging(const HxModelController& controller, HxModelController::StepSignal& signal);
+    [[nodiscard]] virtual bool StartLogging(const HxModelController& controller, HxModelController::StepSignal& signal);
     /// Forgets the controller; the connection stays.
     virtual void StopLogging();
 
@@ -95,8 +96,8 @@ public:
     ~HxLogTextOutputCsv() override;
 
     /// The base's start; when it succeeds every block's file is created empty (truncated), a file that
-    /// cannot be made being skipped.
-    bool StartLogging(const HxModelController& controller, HxModelController::StepSignal& signal) override;
+    /// cannot be made being left to the first line's report. A start begins a new run of reports.
+    [[nodiscard]] bool StartLogging(const HxModelController& controller, HxModelController::StepSignal& signal) override;
     /// Does nothing.
     void StopLogging() override;
 
@@ -104,7 +105,12 @@ protected:
     /// `m_OutputPath` / (output name + ".csv"); the output name's separators and the other characters
     /// that a file name may not hold become "_", so that the file stays in the output folder.
     boost::filesystem::path GetPathForBlock(const std::string& outputName) const;
-    /// Appends the line; a line that cannot be written is ignored. Answers true.
+    /// Appends the line. A file that cannot be written answers false and is named with the system's
+    /// reason in a message box (the seam), once for each file from one start to the next; the run goes
+    /// on and the lines written before stay.
     bool LogModelBlockData(std::string outputName, boost::posix_time::ptime t,
                            const std::vector<double>& row) override;
+
+private:
+    std::set<std::string> m_Reported;
 };

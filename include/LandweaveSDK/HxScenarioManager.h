@@ -221,15 +221,15 @@ public:
     /// an error the manager is left empty and the error passes on.
     void OnRead(const xercesc::DOMElement* scenarios, const HxModelController& controller);
     /// Re-bases, then appends the four children to the empty `scenarios`; nothing without a master
-    /// scenario.
+    /// scenario. Throws `HxLandweaveSDKException` when a stored value cannot be written.
     void OnWrite(xercesc::DOMElement* scenarios);
     /// Replaces or appends the master scenario `masterScenario` in a stored "scenarios" element; false
     /// when the element lacks "MasterScenarios" or the index is out of range.
-    bool WriteMasterScenario(xercesc::DOMElement* scenarios, int masterScenario) const;
+    [[nodiscard]] bool WriteMasterScenario(xercesc::DOMElement* scenarios, int masterScenario) const;
     /// Replaces or appends the active sub-scenario of `parameterGroup`, with its values, in a stored
     /// "scenarios" element; false when it lacks "Deltas", "ParameterGroups" or the group's element,
     /// or a value cannot be written.
-    bool WriteActiveSubScenario(xercesc::DOMElement* scenarios, int parameterGroup) const;
+    [[nodiscard]] bool WriteActiveSubScenario(xercesc::DOMElement* scenarios, int parameterGroup) const;
 
     // Files of stored values, by block XML id.
 
@@ -271,7 +271,7 @@ protected:
     void ReadParameterGroups(const xercesc::DOMElement* parameterGroups, const std::vector<Delta>& deltas);
     void ReadMasterScenarios(const xercesc::DOMElement* masterScenarios);
     /// False when a value cannot be written.
-    bool WriteDeltas(xercesc::DOMElement* deltas, const std::vector<Delta>& collected) const;
+    [[nodiscard]] bool WriteDeltas(xercesc::DOMElement* deltas, const std::vector<Delta>& collected) const;
     void WriteParameterGroups(xercesc::DOMElement* parameterGroups, std::vector<Delta>& collected) const;
     void WriteMasterScenarios(xercesc::DOMElement* masterScenarios) const;
 

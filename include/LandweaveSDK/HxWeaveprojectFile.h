@@ -150,14 +150,14 @@ public:
 
     using LandweaveLib::IO::HxXmlFile::OpenFile;
     /// Parses the file; false when it cannot be opened or parsed.
-    bool OpenFile(const LandweaveLib::File::HxFileName& name);
+    [[nodiscard]] bool OpenFile(const LandweaveLib::File::HxFileName& name);
     /// Drops the tree, then closes the document.
     void CloseFile() override;
 
     /// Reads the blocks and connections of the root's `model` element into a new tree (the previous
     /// tree is deleted) and empties `modelBlocks` and `modelConnections` in the document. False
     /// without a document or a `model` element, or when `ReadModel` fails.
-    bool ReadModelStructure();
+    [[nodiscard]] bool ReadModelStructure();
 
     /// The top composite. Raises std::logic_error before `ReadModelStructure` made one.
     HxCompositeModelBlock& GetModel();
@@ -195,19 +195,19 @@ protected:
     /// False when a child of `modelBlocks` is not a `modelBlock` with a type element and the
     /// attributes "name" and "library", or a child of `modelConnections` is not a `connection`
     /// with both port references; then neither the tree nor the document has changed.
-    bool ReadModel(HxCompositeModelBlock& composite, xercesc::DOMElement* element) const;
+    [[nodiscard]] bool ReadModel(HxCompositeModelBlock& composite, xercesc::DOMElement* element) const;
     /// Writes the tree below `composite` into new `modelBlocks` and `modelConnections` elements that
     /// replace those of `element` (or are appended), each variable followed by one line break. False
     /// when a name cannot be written (an invalid type name, a variable of another document); the
     /// elements of `element` are then left as they were.
-    bool WriteModel(HxCompositeModelBlock& composite, xercesc::DOMElement* element) const;
+    [[nodiscard]] bool WriteModel(HxCompositeModelBlock& composite, xercesc::DOMElement* element) const;
 
     /// The `model` element of the last `ReadModelStructure`; null before.
     xercesc::DOMElement* GetModelElement() const { return m_ModelElement; }
 
 private:
     void DeleteModel();
-    bool ReadChecked(HxCompositeModelBlock& composite, xercesc::DOMElement* element) const;
+    [[nodiscard]] bool ReadChecked(HxCompositeModelBlock& composite, xercesc::DOMElement* element) const;
     struct WrittenLists;
     bool BuildLists(const HxCompositeModelBlock& composite, xercesc::DOMDocument& document,
                     WrittenLists& lists) const;

@@ -93,7 +93,7 @@ public:
     /// Reads the member from the first child of the record element that bears its name, wherever it
     /// stands. A missing record element, a missing member element or a value that does not parse fails
     /// with "Failed to read " and the member name. Answers whether this member was read.
-    bool Read()
+    [[nodiscard]] bool Read()
     {
         if (m_IO == nullptr)
             return false;
@@ -110,7 +110,7 @@ public:
     /// Appends a child named after the member to the record element, then writes the value into it,
     /// so a failed member still leaves its element. A failure gives "Failed to write " and the member
     /// name. Answers whether this member was written.
-    bool Write()
+    [[nodiscard]] bool Write()
     {
         if (m_IO == nullptr)
             return false;
@@ -145,18 +145,22 @@ template <class T> HxXMLStructMember<T> MakeXMLStructMember(const std::string& n
 
 /// Reads every binding in turn through `reader` (all of them, also after a failure) and answers the
 /// reader's success flag.
-template <class... Members> bool ReadXMLStructMembers(HxXMLStructReader& reader, Members&&... members)
+template <class... Members>
+[[nodiscard]] bool ReadXMLStructMembers(HxXMLStructReader& reader, Members&&... members)
 {
     (members.SetIO(reader), ...);
-    (members.Read(), ...);
+    // Every failure is kept in the reader's flag, which is the answer.
+    (static_cast<void>(members.Read()), ...);
     return reader.m_Success;
 }
 
 /// Writes every binding in turn through `writer`, in argument order, and answers the writer's
 /// success flag.
-template <class... Members> bool WriteXMLStructMembers(HxXMLStructWriter& writer, Members&&... members)
+template <class... Members>
+[[nodiscard]] bool WriteXMLStructMembers(HxXMLStructWriter& writer, Members&&... members)
 {
     (members.SetIO(writer), ...);
-    (members.Write(), ...);
+    // Every failure is kept in the writer's flag, which is the answer.
+    (static_cast<void>(members.Write()), ...);
     return writer.m_Success;
 }

@@ -208,7 +208,10 @@ TEST_F(AssociationTest, AFailedWriteKeepsTheOldFiles)
     // A folder where the desktop entry belongs makes its write fail; the package written before
     // stays, the default after it is not written.
     boost::filesystem::create_directories(locations.DesktopEntryFile());
-    EXPECT_FALSE(HxFileAssociation::Register(locations, "/opt/Landweave"));
+    std::string reason;
+    EXPECT_FALSE(HxFileAssociation::Register(locations, "/opt/Landweave", &reason));
+    EXPECT_NE(std::string::npos, reason.find("'" + locations.DesktopEntryFile() + "': "))
+        << "the reason names the file: " << reason;
     EXPECT_TRUE(boost::filesystem::is_regular_file(locations.MimePackageFile()));
     EXPECT_FALSE(boost::filesystem::exists(locations.MimeAppsFile()));
 }

@@ -35,7 +35,7 @@ protected:
     XvcLogMapVisitorTest()
     {
         LandweaveLib::MapData::HxSupportedDrivers::Init();
-        LandweaveLib::IO::HxXmlFile::Initialize();
+        EXPECT_TRUE(LandweaveLib::IO::HxXmlFile::Initialize());
         fs::create_directories(dir.File("project/Legends"));
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);

@@ -26,7 +26,7 @@ using boost::posix_time::ptime;
 TEST(XvcLogMapVisitorThreads, SettingsSavedDuringARunTakeEffectAtTheNextPass)
 {
     LandweaveLib::MapData::HxSupportedDrivers::Init();
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    EXPECT_TRUE(LandweaveLib::IO::HxXmlFile::Initialize());
     {
         LandweaveTest::TempDir dir;
         HxMapLegend legend;
@@ -94,7 +94,7 @@ TEST(XvcLogMapVisitorThreads, SettingsSavedDuringARunTakeEffectAtTheNextPass)
 TEST(XvcLogMapVisitorThreads, LoggingTurnedOnDuringARunUsesTheConnectionMadeBeforeIt)
 {
     LandweaveLib::MapData::HxSupportedDrivers::Init();
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    EXPECT_TRUE(LandweaveLib::IO::HxXmlFile::Initialize());
     {
         LandweaveTest::TempDir dir;
         HxModelController controller;

@@ -81,12 +81,12 @@ TEST(HxCsvFile, HeaderIsSkippedByLoadResetAndCount)
     csv.SetFileName(dir.File("h.csv"));
     ASSERT_TRUE(csv.Load());
     EXPECT_EQ((Rows{{"x", "1"}, {"y", "2"}}), ReadAll(csv));
-    csv.Reset();
+    ASSERT_TRUE(csv.Reset());
     ASSERT_TRUE(csv.ReadRecord());
     EXPECT_EQ((std::vector<std::string>{"x", "1"}), *csv.GetCurrentRecord());
     EXPECT_EQ(2u, csv.GetRecordCount());
     EXPECT_FALSE(csv.ReadRecord()); // counting leaves the file at its end
-    csv.Reset();
+    ASSERT_TRUE(csv.Reset());
     EXPECT_EQ(2u, ReadAll(csv).size());
 
     csv.SetHasHeader(false);
@@ -98,7 +98,7 @@ TEST(HxCsvFile, HeaderIsSkippedByLoadResetAndCount)
     ASSERT_TRUE(csv.Load());
     EXPECT_EQ((Rows{{"name", "value"}, {"x", "1"}}), ReadAll(csv));
     csv.SetHasHeader(true);
-    csv.Reset();
+    ASSERT_TRUE(csv.Reset());
     EXPECT_EQ((Rows{{"x", "1"}}), ReadAll(csv));
     EXPECT_EQ(1u, csv.GetRecordCount());
 }
@@ -131,7 +131,7 @@ TEST(HxCsvFile, FileThatCannotBeOpenedReadsNothing)
         EXPECT_FALSE(folder.Load()) << hasHeader;
         EXPECT_FALSE(folder.ReadRecord()) << hasHeader;
         EXPECT_EQ(0u, folder.GetRecordCount()) << hasHeader;
-        folder.Reset();
+        EXPECT_FALSE(folder.Reset()) << hasHeader;
         EXPECT_FALSE(folder.ReadRecord()) << hasHeader;
     }
 }
@@ -178,7 +178,7 @@ TEST(HxCsvFile, AppendAfterReadingGoesToTheEndOfTheFile)
     EXPECT_FALSE(csv.ReadRecord()); // open for appending now, not for reading
     EXPECT_TRUE(csv.AppendRecord(std::vector<std::string>{"g"}, false));
     EXPECT_EQ("a,b\nc,d\ne,f\ng\n", ReadTextFile(file));
-    csv.Reset();
+    ASSERT_TRUE(csv.Reset());
     EXPECT_EQ((Rows{{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g"}}), ReadAll(csv));
 }
 

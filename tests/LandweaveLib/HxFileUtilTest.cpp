@@ -751,7 +751,7 @@ TEST(HxFileUtil, RaisingThrowsTheFileErrorText)
     std::ifstream in;
     try
     {
-        FileOpenWithRetry(false, true, in, missing);
+        static_cast<void>(FileOpenWithRetry(false, true, in, missing));
         FAIL() << "no exception";
     }
     catch (const HxTextException& e)
@@ -763,7 +763,7 @@ TEST(HxFileUtil, RaisingThrowsTheFileErrorText)
 
     boxes.Answer(IDCANCEL);
     std::ofstream out;
-    EXPECT_THROW(FileOpenWithRetry(true, true, out, dir.File("no/folder.txt")), HxTextException);
+    EXPECT_THROW(static_cast<void>(FileOpenWithRetry(true, true, out, dir.File("no/folder.txt"))), HxTextException);
     EXPECT_EQ(1u, boxes.boxes.size());
 }
 

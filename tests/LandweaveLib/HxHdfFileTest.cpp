@@ -568,7 +568,7 @@ TEST(HxCsvToHdf, ShortTablesAreRefusedAndAFieldThatIsNoNumberThrows)
     HxCsvFile csv;
     csv.SetFileName(HxFileName(file));
     HxHdfFile4D array(1, zeros);
-    EXPECT_THROW(importer.ImportCsv(array, csv, slice), boost::bad_lexical_cast);
+    EXPECT_THROW(static_cast<void>(importer.ImportCsv(array, csv, slice)), boost::bad_lexical_cast);
     // The elements before the field stay written.
     EXPECT_EQ(1.0, array[0][0][0][0]);
     EXPECT_EQ(3.0, array[0][1][0][0]);

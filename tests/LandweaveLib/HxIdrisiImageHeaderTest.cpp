@@ -356,7 +356,7 @@ TEST(HxIdrisiImageHeader, DamagedCategoryCounts)
     boost::algorithm::replace_first(negative, "legend cats : 0", "legend cats : -1");
     WriteTextFile(dir.File("negative.rdc"), negative);
     HxIdrisiImageHeader header;
-    EXPECT_THROW(header.ReadFile(dir.File("negative.rdc")), std::invalid_argument);
+    EXPECT_THROW(static_cast<void>(header.ReadFile(dir.File("negative.rdc"))), std::invalid_argument);
 
     // A count that the file cannot hold fails without claiming memory for it.
     std::string huge = kFreshFull;

@@ -128,9 +128,9 @@ TEST_F(HxLandweaveMessage, EachRequestUsesItsMessageAndArguments)
          reinterpret_cast<std::intptr_t>(engine), 0},
         {[] { HxSendLandweaveMessage::IsSimulationCalculating(); }, true, 0x804B, 0, 0},
         {[] { HxSendLandweaveMessage::SetModified(); }, true, 0x804C, 0, 0},
-        {[] { HxSendLandweaveMessage::LoadMasterScenario(2); }, true, 0x804D, 0, 2},
-        {[] { HxSendLandweaveMessage::SaveMasterScenario(3); }, true, 0x804E, 0, 3},
-        {[] { HxSendLandweaveMessage::SaveActiveSubScenario(3); }, true, 0x804E, 1, 3},
+        {[] { static_cast<void>(HxSendLandweaveMessage::LoadMasterScenario(2)); }, true, 0x804D, 0, 2},
+        {[] { static_cast<void>(HxSendLandweaveMessage::SaveMasterScenario(3)); }, true, 0x804E, 0, 3},
+        {[] { static_cast<void>(HxSendLandweaveMessage::SaveActiveSubScenario(3)); }, true, 0x804E, 1, 3},
     };
     for (const auto& c : cases)
     {

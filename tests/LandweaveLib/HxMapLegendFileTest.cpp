@@ -865,7 +865,7 @@ TEST_F(LegendFile, ABareNameWithoutALegendsFolderLetsTheCancelThrough)
     legend.CreateLegend({"kept", "as", "it", "was"});
     try
     {
-        legend.Read("x.txt");
+        static_cast<void>(legend.Read("x.txt"));
         FAIL() << "no exception";
     }
     catch (const HxTextException& e)

@@ -296,7 +296,7 @@ TEST_F(RasterFileTest, CallbackMapsStoreTheGettersValues)
 
     callback->throwOnRead = true;
     const std::string failed = dir.File("failed.tif");
-    EXPECT_THROW(map.Export(HxFileName(failed)), std::runtime_error);
+    EXPECT_THROW(static_cast<void>(map.Export(HxFileName(failed))), std::runtime_error);
     EXPECT_FALSE(boost::filesystem::exists(failed));
     EXPECT_TRUE(callback->AllReleased());
 }

@@ -105,7 +105,7 @@ TEST(HxMap, ExportStoresUnderTheOtherNameAndAlwaysRestoresItsOwn)
     EXPECT_EQ("/data/a.asc", map.GetFileName().GetString());
 
     map.outcome = RecordingMap::Throw;
-    EXPECT_THROW(map.Export(HxFileName("/data/d.tif")), std::runtime_error);
+    EXPECT_THROW(static_cast<void>(map.Export(HxFileName("/data/d.tif"))), std::runtime_error);
     EXPECT_EQ("/data/d.tif", map.storedTo);
     EXPECT_EQ("/data/a.asc", map.GetFileName().GetString());
 }

@@ -96,7 +96,7 @@ class SpecialFileTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        LandweaveLib::IO::HxXmlFile::Initialize();
+        ASSERT_TRUE(LandweaveLib::IO::HxXmlFile::Initialize());
         LandweaveLib::MapData::HxSupportedDrivers::Init();
     }
     static void TearDownTestSuite()

@@ -130,7 +130,10 @@ TEST(HxSettings, AFailedSaveKeepsTheOldProfile)
     settings.m_DataServer.SetPort(9);
     // A profile made read-only on purpose is not replaced, not even by root.
     ASSERT_EQ(0, chmod(path.c_str(), 0444));
-    EXPECT_FALSE(settings.Save(profile));
+    std::string reason;
+    EXPECT_FALSE(settings.Save(profile, &reason));
+    EXPECT_NE(std::string::npos, reason.find("'" + path + "': "))
+        << "the reason names the file: " << reason;
     EXPECT_EQ("[Settings]\nDataServer.Port=8080\n", ReadTextFile(path));
     EXPECT_EQ(1u, std::distance(boost::filesystem::directory_iterator(config.File("")),
                                 boost::filesystem::directory_iterator()))

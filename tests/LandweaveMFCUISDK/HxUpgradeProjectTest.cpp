@@ -460,7 +460,7 @@ TEST_F(HxUpgradeProjectTest, AFailingStepLeavesTheFileOnDiskUnchanged)
         boxes.Answer(UI::IDYES);
         ProductUpgrade upgrade;
         upgrade.AddVersion("2.0", []() -> bool { throw std::runtime_error("step failed"); });
-        EXPECT_THROW(upgrade.Upgrade(m_Project), std::runtime_error);
+        EXPECT_THROW(static_cast<void>(upgrade.Upgrade(m_Project)), std::runtime_error);
         EXPECT_EQ(original, ReadTextFile(m_Project));
     }
 }

@@ -40,8 +40,9 @@ protected:
 HxCheckVersionOnline::HxVersionComparisonInfo Comparison(const char* current, const char* latest)
 {
     HxCheckVersionOnline::HxVersionComparisonInfo info;
-    info.m_CurrentVersion.ParseString(current);
-    info.m_LatestVersion.ParseString(latest);
+    // A text that does not parse leaves the version unknown, which some cases are about.
+    static_cast<void>(info.m_CurrentVersion.ParseString(current));
+    static_cast<void>(info.m_LatestVersion.ParseString(latest));
     return info;
 }
 

@@ -11,9 +11,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -217,4 +219,34 @@ TEST_F(LogTextOutputTest, AStartLooksTheBlocksUpInTheModelAsItIsNow)
     // A block that left the model is not found by the next start.
     Controller().Clear();
     EXPECT_FALSE(logger.StartLogging(Controller(), Controller().m_StepDone));
+}
+
+TEST_F(LogTextOutputTest, AFileThatCannotBeWrittenIsToldOncePerStartAndTheRunGoesOn)
+{
+    b->row = {1.0};
+    c->row = {2.0};
+    settings.m_LogMoments = {Year(2010), Year(2011)};
+    // A folder in the place of B's file: no line can be appended to it.
+    fs::create_directories(settings.m_OutputPath / "outB.csv");
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxLogTextOutputCsv logger(project);
+    logger.SetSettings(settings);
+    ASSERT_TRUE(logger.StartLogging(Controller(), Controller().m_StepDone));
+    EXPECT_TRUE(boxes.boxes.empty()) << "the start leaves the report to the first line";
+
+    Step(Year(2010));
+    Step(Year(2011));
+    const std::string path = (settings.m_OutputPath / "outB.csv").string();
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("The text output could not be written to '" + path + "': " + std::generic_category().message(EISDIR) +
+                  "\nThe run goes on; the lines written before stay.",
+              boxes.boxes[0].text);
+    EXPECT_EQ("2010-Jan-01,2\n2011-Jan-01,2\n", Log("outC.csv")) << "the other blocks are logged";
+    EXPECT_TRUE(fs::is_directory(path));
+
+    // The next start is a new run: the file is named once more.
+    ASSERT_TRUE(logger.StartLogging(Controller(), Controller().m_StepDone));
+    Step(Year(2010));
+    Step(Year(2011));
+    EXPECT_EQ(2u, boxes.boxes.size());
 }

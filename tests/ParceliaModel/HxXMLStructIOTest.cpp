@@ -50,20 +50,21 @@ struct ProbeResult
 ProbeResult ReadProbe(const DOMElement* element, Probe& value)
 {
     HxXMLStructReader reader(element, "Probe");
-    ReadXMLStructMembers(reader, MakeXMLStructMember("Count", value.Count),
-                         MakeXMLStructMember("Ratio", value.Ratio), MakeXMLStructMember("Flag", value.Flag),
-                         MakeXMLStructMember("Label", value.Label), MakeXMLStructMember("File", value.File));
-    return {reader.m_Success, reader.m_ErrorText};
+    const bool read = ReadXMLStructMembers(
+        reader, MakeXMLStructMember("Count", value.Count), MakeXMLStructMember("Ratio", value.Ratio),
+        MakeXMLStructMember("Flag", value.Flag), MakeXMLStructMember("Label", value.Label),
+        MakeXMLStructMember("File", value.File));
+    return {read, reader.m_ErrorText};
 }
 
 ProbeResult WriteProbe(DOMElement* element, const Probe& value, const Unwritable& extra = Unwritable())
 {
     HxXMLStructWriter writer(element, "Probe");
-    WriteXMLStructMembers(writer, MakeXMLStructMember("Count", value.Count),
-                          MakeXMLStructMember("Extra", extra), MakeXMLStructMember("Ratio", value.Ratio),
-                          MakeXMLStructMember("Flag", value.Flag), MakeXMLStructMember("Label", value.Label),
-                          MakeXMLStructMember("File", value.File));
-    return {writer.m_Success, writer.m_ErrorText};
+    const bool written = WriteXMLStructMembers(
+        writer, MakeXMLStructMember("Count", value.Count), MakeXMLStructMember("Extra", extra),
+        MakeXMLStructMember("Ratio", value.Ratio), MakeXMLStructMember("Flag", value.Flag),
+        MakeXMLStructMember("Label", value.Label), MakeXMLStructMember("File", value.File));
+    return {written, writer.m_ErrorText};
 }
 
 Probe Sample()

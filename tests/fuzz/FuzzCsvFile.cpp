@@ -44,12 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          counted);
             std::abort();
         }
-        file.Reset();
+        // The file loaded a moment ago: opening it again cannot fail unless the reader is at fault.
+        if (!file.Reset())
+        {
+            std::fprintf(stderr, "fuzz_csv_file: a file that loaded does not open again\n");
+            std::abort();
+        }
         if (const HxCsvFile::Record& first = file.ReadRecord())
         {
             const HxCsvFile::Record copy = first;
-            file.AppendRecord(copy, false);
-            file.Reset();
+            if (!file.AppendRecord(copy, false) || !file.Reset())
+            {
+                std::fprintf(stderr, "fuzz_csv_file: a record read cannot be appended and read again\n");
+                std::abort();
+            }
             ReadAll(file);
         }
     }

@@ -55,7 +55,9 @@ xercesc::DOMElement* AddElement(xercesc::DOMElement* parent, const char* tag, co
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    // Nothing can be parsed without the XML platform.
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+        std::abort();
     g_Document = new LandweaveLib::IO::HxXmlFile();
     return 0;
 }
@@ -84,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // A document of its own for each input: the nodes of a document are only freed with it.
-    g_Document->NewFile(LandweaveLib::File::HxFileName(), "Times", "");
+    if (!g_Document->NewFile(LandweaveLib::File::HxFileName(), "Times", ""))
+    {
+        std::fprintf(stderr, "fuzz_date_time: no document could be made\n");
+        std::abort();
+    }
     xercesc::DOMElement* root = g_Document->GetRoot();
     xercesc::DOMElement* single = AddElement(root, "startTime", &text);
     boost::posix_time::ptime read;

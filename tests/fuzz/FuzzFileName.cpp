@@ -34,7 +34,9 @@ void Check(bool condition, const char* what, const std::string& name, const std:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    // Nothing can be parsed without the XML platform.
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+        std::abort();
     g_Document = new LandweaveLib::IO::HxXmlFile();
     return 0;
 }
@@ -74,7 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Through the XML form, as project files store names. A document of its own for each input: the
     // nodes of a document are only freed with it.
-    g_Document->NewFile(HxFileName(LandweaveFuzz::ProcessFolder() + "/documents/names.xml"), "Names", "");
+    if (!g_Document->NewFile(HxFileName(LandweaveFuzz::ProcessFolder() + "/documents/names.xml"), "Names", ""))
+    {
+        std::fprintf(stderr, "fuzz_file_name: no document could be made\n");
+        std::abort();
+    }
     xercesc::DOMDocument* document = g_Document->GetDocument();
     xercesc::DOMElement* root = g_Document->GetRoot();
     xercesc::DOMElement* stored = document->createElement(HxXMLString("File").GetUnicodeForm());

@@ -221,7 +221,8 @@ void Edit(HxLegendEditorModel& model, const std::string& line)
         break;
     }
     case 'i':
-        model.Import();
+        // A refused import leaves the editor as it was, which the checks below take as well.
+        static_cast<void>(model.Import());
         break;
     case 'a':
     {
@@ -253,7 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     boxes.importFile = parts.size() > 2 ? LandweaveFuzz::WriteInputFile("import.txt", parts[2]) : std::string();
 
     HxMapLegend given;
-    given.Read(file.c_str());
+    // The file was just written; whatever it holds, the legend is complete after the read.
+    static_cast<void>(given.Read(file.c_str()));
     if (given.GetNClasses() > MaxClasses)
         return 0;
     given.SetFileName(file);

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     boxes.count = 0;
     HxMapLegend legend;
-    legend.Read(input.c_str());
+    // The file was just written; whatever it holds, the legend is complete after the read.
+    static_cast<void>(legend.Read(input.c_str()));
     // A message about what the file names outside itself (a palette file that is not there) comes
     // again with every read of a legend that keeps the name; only a clean read must write a clean file.
     const bool readCleanly = boxes.count == 0;

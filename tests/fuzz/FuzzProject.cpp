@@ -28,7 +28,9 @@ std::unique_ptr<HxLandweaveProject> NewProject()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    // Nothing can be parsed without the XML platform.
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+        std::abort();
     // The folder the projects are opened in, with the legends folder that the seeds name.
     boost::filesystem::create_directories(LandweaveFuzz::ProcessFolder() + "/project/Legends");
     return 0;

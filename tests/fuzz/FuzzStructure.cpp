@@ -84,7 +84,9 @@ std::string Describe(const HxWeaveprojectFile::HxCompositeModelBlock& composite)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    // Nothing can be parsed without the XML platform.
+    if (!LandweaveLib::IO::HxXmlFile::Initialize())
+        std::abort();
     return 0;
 }
 

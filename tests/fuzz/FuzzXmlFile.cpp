@@ -8,6 +8,8 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
+#include <cstdlib>
+
 using LandweaveLib::IO::HxXmlFile;
 
 namespace
@@ -32,7 +34,9 @@ class Any : public LandweaveLib::XML::HxDOMSelectorPredicateEmpty
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    HxXmlFile::Initialize();
+    // Nothing can be parsed without the XML platform.
+    if (!HxXmlFile::Initialize())
+        std::abort();
     return 0;
 }
 

@@ -34,13 +34,13 @@ std::string Usage();
 /// "-h"/"--help").
 /// False, with a one-line reason in `error`, for an unknown option, a missing or unreadable time, a
 /// missing project or a second one.
-bool ParseArguments(int argc, const char* const* argv, HxRunOptions& options, std::string& error);
+[[nodiscard]] bool ParseArguments(int argc, const char* const* argv, HxRunOptions& options, std::string& error);
 
 /// A run time as the project file writes it ("2015-Jan-01 00:00:00"), a date ("2015-Jan-01") or a
 /// bare year of digits ("2015", meaning January 1 at midnight). False, leaving `time` unchanged,
 /// for anything else, the special values of the time texts ("+infinity", "not-a-date-time", …)
 /// included.
-bool ParseRunTime(const std::string& text, boost::posix_time::ptime& time);
+[[nodiscard]] bool ParseRunTime(const std::string& text, boost::posix_time::ptime& time);
 
 /// The line printed instead of a run when the project's current time is not before the time to run
 /// to: what it means and that `--reset` starts over. `untilIsEndTime` says that the time to run to

@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <iostream>
+#include <string>
 
 int main(int argc, char* argv[])
 {
@@ -21,7 +22,12 @@ int main(int argc, char* argv[])
         std::cerr << "usage: land-systems-summary PROJECT [MAP_FOLDER]\n";
         return 1;
     }
-    LandweaveLib::IO::HxXmlFile::Initialize();
+    std::string error;
+    if (!LandweaveLib::IO::HxXmlFile::Initialize(error))
+    {
+        std::cerr << "land-systems-summary: " << error << "\n";
+        return 2;
+    }
     LandweaveLib::MapData::HxSupportedDrivers::Init();
     int code = 0;
     try

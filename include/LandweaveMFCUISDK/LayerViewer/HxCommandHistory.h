@@ -69,7 +69,7 @@ public:
     /// not parse or declares external entities, an element that no factory makes a command of,
     /// or one whose values do not read or do not fit the layer throws `HxTextException` naming the
     /// file and the reason, and no group is stored. Answers true.
-    bool LoadCommandGroup(HxLayer* layer, const std::string& fileName);
+    [[nodiscard]] bool LoadCommandGroup(HxLayer* layer, const std::string& fileName);
 
     /// Appends an observer (not owned).
     void AddObserver(HxCommandHistoryObserver* observer);

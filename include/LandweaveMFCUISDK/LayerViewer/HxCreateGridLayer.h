@@ -47,7 +47,7 @@ public:
         /// The map to show, or null.
         virtual const HxMap* GetMap(bool editable) = 0;
         /// Saves the map under a file name the user chooses and writes that name back to its origin.
-        virtual bool SaveMap(const std::string& title) = 0;
+        [[nodiscard]] virtual bool SaveMap(const std::string& title) = 0;
     };
 
     /// The map of `port` when it is of the registered type, else null.
@@ -93,7 +93,7 @@ public:
     /// Asks for a file name under the title "Save map '<display name>'", stores the loaded map there
     /// and writes the name back into the interface port. False for sources that cannot save, on
     /// cancel and on failure.
-    bool SaveChanges(boost::intrusive_ptr<HxLayer> layer) override;
+    [[nodiscard]] bool SaveChanges(boost::intrusive_ptr<HxLayer> layer) override;
 
     /// Registers a custom output-port type; an existing registration of the name is kept.
     static void AddCustomOutputPortType(const std::string& typeName, GetMapFromOutputPortFunction getMap);

@@ -27,5 +27,5 @@ public:
     /// Whether `layer` holds changes that are not saved; false here.
     virtual bool IsModified(boost::intrusive_ptr<HxLayer> layer) const;
     /// Saves the changes of `layer`; answers whether that succeeded. False here.
-    virtual bool SaveChanges(boost::intrusive_ptr<HxLayer> layer);
+    [[nodiscard]] virtual bool SaveChanges(boost::intrusive_ptr<HxLayer> layer);
 };

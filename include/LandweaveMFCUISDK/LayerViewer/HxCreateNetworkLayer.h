@@ -168,7 +168,7 @@ public:
     /// (links, or nodes when it has nodes and no links) and stores the name in the port. False on
     /// cancel, for another extension, a failed write (the old files stay), a port that takes no
     /// name, or an exception.
-    bool SaveChanges(boost::intrusive_ptr<HxLayer> layer) override;
+    [[nodiscard]] bool SaveChanges(boost::intrusive_ptr<HxLayer> layer) override;
 
     /// Registers a custom port type; existing registrations of the name are kept.
     static void AddCustomNetworkType(const std::string& typeName, GetFileNameFunction getFile,

@@ -28,9 +28,9 @@ class HxDataReaderNetwork2 : public HxDataReader
 {
 public:
     /// Provides a network and stores its address in `network`; the flag means what the reader says.
-    virtual bool Read(HxNetwork2*& network, int flag) = 0;
+    [[nodiscard]] virtual bool Read(HxNetwork2*& network, int flag) = 0;
     /// Reads into the given network.
-    virtual bool ReadInto(HxNetwork2* network, int flag) = 0;
+    [[nodiscard]] virtual bool ReadInto(HxNetwork2* network, int flag) = 0;
 
     /// Stores record `record` of the table in the element: for each field below `fieldCount`, a text
     /// column gives value i as text, an integer or a double column as number; other columns (logical,
@@ -54,9 +54,9 @@ public:
     /// Nothing: the network belongs to the creator.
     void ReleaseData() override;
     /// `network` := the held network; true.
-    bool Read(HxNetwork2*& network, int flag) override;
+    [[nodiscard]] bool Read(HxNetwork2*& network, int flag) override;
     /// True, without doing anything.
-    bool ReadInto(HxNetwork2* network, int flag) override;
+    [[nodiscard]] bool ReadInto(HxNetwork2* network, int flag) override;
 
 private:
     HxNetwork2* m_Network;
@@ -77,10 +77,10 @@ public:
 
     void ReleaseData() override;
     /// A new empty network read with `ReadInto` (flag as given).
-    bool Read(HxNetwork2*& network, int flag) override;
+    [[nodiscard]] bool Read(HxNetwork2*& network, int flag) override;
     /// Flag 1 adds to the network, any other empties it first. Answers what the shape-file reader
     /// answered. A network given here is not owned, unless it is the reader's own.
-    bool ReadInto(HxNetwork2* network, int flag) override;
+    [[nodiscard]] bool ReadInto(HxNetwork2* network, int flag) override;
 
     const std::string& GetShapeFileName() const { return m_ShapeFile; }
     const std::string& GetTableFileName() const { return m_TableFile; }
@@ -104,11 +104,11 @@ public:
 
     void ReleaseData() override;
     /// A new empty network read with `ReadInto`.
-    bool Read(HxNetwork2*& network, int flag) override;
+    [[nodiscard]] bool Read(HxNetwork2*& network, int flag) override;
     /// Adds a node per shape that has a vertex; shapes without one (null shapes) make no node, and
     /// records missing from the table leave the node's values unset. False when the shape file does
     /// not open or holds no points; both files are closed on every way out. The flag is not used.
-    bool ReadInto(HxNetwork2* network, int flag) override;
+    [[nodiscard]] bool ReadInto(HxNetwork2* network, int flag) override;
 
     const std::string& GetShapeFileName() const { return m_ShapeFile; }
     const std::string& GetTableFileName() const { return m_TableFile; }

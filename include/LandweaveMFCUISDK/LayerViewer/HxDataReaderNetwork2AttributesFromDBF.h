@@ -28,10 +28,10 @@ public:
     void ReleaseData() override;
     /// Makes a new, empty network, keeps it as the reader's own (deleting the former) and reads
     /// into it.
-    bool Read(HxNetwork2*& network, int flag) override;
+    [[nodiscard]] bool Read(HxNetwork2*& network, int flag) override;
     /// Adds the properties to the network, then reads the table into it; false when the table
     /// cannot be opened (the properties are added all the same) or there is no network.
-    bool ReadInto(HxNetwork2* network, int flag) override;
+    [[nodiscard]] bool ReadInto(HxNetwork2* network, int flag) override;
 
     const std::string& GetTableFileName() const { return m_TableFile; }
 

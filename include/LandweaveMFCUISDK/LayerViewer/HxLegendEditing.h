@@ -29,4 +29,10 @@ public:
     /// the answer is false: the file keeps what it held, and the caller leaves its legend as it was.
     /// Throws as `HxMapLegend::Write` when a bare name needs a legends folder and none is chosen.
     [[nodiscard]] static bool WriteEdited(HxMapLegend& legend, const std::string& fileName);
+
+    /// Reads a layer's legend from `fileName` as `HxMapLegend::Read` does, a missing file getting the
+    /// default legend written there. A file that exists but cannot be read is named with the
+    /// system's reason in a message box; the layer then shows the default legend and the file keeps
+    /// what it held. Throws as `HxMapLegend::Read`.
+    static void ReadForLayer(HxMapLegend& legend, const std::string& fileName);
 };

@@ -81,7 +81,7 @@ public:
     std::string ImportStart() const;
     /// Asks for a legend file and loads its classes; the editor's own legend stays. False when
     /// nothing was chosen or the file could not be read, and nothing changed.
-    bool Import();
+    [[nodiscard]] bool Import();
 
     /// A bound typed into row `index` (`upper` for the upper one), read as a stream reads a number
     /// (text after it ignored). Refused with "Please enter a number." when none is read, and without

@@ -16,7 +16,7 @@
 /// record that cannot be read becomes a polygon without rings, so rows and polygons stay aligned.
 /// Part starts outside the record's points are clamped to them. False for a refused name, a file
 /// that cannot be opened or another shape type; what was read stays in `data`. Window thread.
-bool ReadPolygonShapeFile(HxPolygonData& data, const std::string& shapeFile);
+[[nodiscard]] bool ReadPolygonShapeFile(HxPolygonData& data, const std::string& shapeFile);
 
 /// Writes `data` as a polygon shape file with its index and table (".shp", ".shx", ".dbf" and the
 /// ".cpg" that names the table's character set, UTF-8): text fields as text columns, number fields
@@ -24,7 +24,7 @@ bool ReadPolygonShapeFile(HxPolygonData& data, const std::string& shapeFile);
 /// closed nor reoriented). The extension must be exactly ".shp". The files are written under
 /// temporary names beside the targets and renamed over them only when all were written, so a
 /// failed write leaves the old files as they were and no partial files behind.
-bool WritePolygonShapeFile(const HxPolygonData& data, const std::string& shapeFile);
+[[nodiscard]] bool WritePolygonShapeFile(const HxPolygonData& data, const std::string& shapeFile);
 
 /// Turns the field descriptions and cells of one open table into attribute fields and values. Lives
 /// for one read; the table must stay open meanwhile.
@@ -54,9 +54,9 @@ class HxDataReaderPolygon : public HxDataReader
 public:
     /// Makes new data, keeps it as the reader's own (dropping its share of the former) and reads into
     /// it; the data is handed out also when the read failed, as far as it was read.
-    virtual bool Read(std::shared_ptr<HxPolygonData>& data, int flag) = 0;
+    [[nodiscard]] virtual bool Read(std::shared_ptr<HxPolygonData>& data, int flag) = 0;
     /// Reads into the given data.
-    virtual bool ReadInto(HxPolygonData& data, int flag) = 0;
+    [[nodiscard]] virtual bool ReadInto(HxPolygonData& data, int flag) = 0;
 };
 
 /// Reads the polygon shape file named at construction (`ReadPolygonShapeFile`); the flags are
@@ -67,8 +67,8 @@ public:
     HxDataReaderPolygonFromShape(const std::string& shapeFile, const std::string& tableFile);
 
     void ReleaseData() override;
-    bool Read(std::shared_ptr<HxPolygonData>& data, int flag) override;
-    bool ReadInto(HxPolygonData& data, int flag) override;
+    [[nodiscard]] bool Read(std::shared_ptr<HxPolygonData>& data, int flag) override;
+    [[nodiscard]] bool ReadInto(HxPolygonData& data, int flag) override;
 
     const std::string& GetShapeFileName() const { return m_ShapeFile; }
     const std::string& GetTableFileName() const { return m_TableFile; }

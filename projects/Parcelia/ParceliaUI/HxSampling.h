@@ -85,12 +85,12 @@ public:
     bool TakeSample(const HxSampleControls& controls);
     /// Asks for a file name and writes one file per sample set; "No sample taken yet." without a
     /// sample. True when every file was written.
-    bool SaveSample();
+    [[nodiscard]] bool SaveSample();
     /// Writes the files of `sample` after the file prompt ("Save sample", starting in the project's
     /// folder), its columns as `types` says; a file that could not be written keeps what it held and
     /// is named, with the reason, in one message box for all. False when the prompt was cancelled,
     /// the sample is empty or a file could not be written.
-    bool SaveSamples(const HxMapSample& sample, const std::vector<HxSampleValueType>& types = {});
+    [[nodiscard]] bool SaveSamples(const HxMapSample& sample, const std::vector<HxSampleValueType>& types = {});
     /// Writes sample set k to `<folder>/<stem>_<k><extension>` of `path` (`SaveSampleFiles`);
     /// answers the message of every file that could not be written.
     [[nodiscard]] static std::vector<std::string>

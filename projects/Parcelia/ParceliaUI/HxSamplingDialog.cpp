@@ -212,7 +212,8 @@ void HxSamplingDialog::OnTakeSample()
 
 void HxSamplingDialog::OnSaveSample()
 {
-    m_Sampling.SaveSample();
+    // Every failure has been told in a message box; the dialog stays as it is.
+    static_cast<void>(m_Sampling.SaveSample());
 }
 
 void HxSamplingDialog::OnUpdateCorrelationMatrix()

@@ -41,7 +41,7 @@ protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
 
 private:
-    bool StartWorker();
+    [[nodiscard]] bool StartWorker();
 
     bool m_Finished = false;
 };

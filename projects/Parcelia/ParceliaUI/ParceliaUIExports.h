@@ -19,9 +19,9 @@ HxUIManager* ConstructManager(HxUIManager& manager, wxMDIParentFrame* frame, HxM
                               HxSettings* settings);
 /// Marks the model static (so "ModelType" is always written) and reads `element`; false when
 /// anything escapes the manager.
-bool ReadManager(HxUIManager& manager, const xercesc::DOMElement* element);
+[[nodiscard]] bool ReadManager(HxUIManager& manager, const xercesc::DOMElement* element);
 /// Marks the model static and writes into `element`; false when anything escapes the manager.
-bool WriteManager(HxUIManager& manager, xercesc::DOMElement* element);
+[[nodiscard]] bool WriteManager(HxUIManager& manager, xercesc::DOMElement* element);
 
 } // namespace Parcelia
 

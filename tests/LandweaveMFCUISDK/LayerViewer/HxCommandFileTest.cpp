@@ -231,7 +231,7 @@ TEST(HxCommandFile, RefusedFilesStoreNoGroupAndChangeNothing)
         const std::string path = f.Write(c.content);
         try
         {
-            f.History().LoadCommandGroup(f.layer.get(), path);
+            static_cast<void>(f.History().LoadCommandGroup(f.layer.get(), path));
             ADD_FAILURE() << "loaded";
         }
         catch (const HxTextException& e)
@@ -271,7 +271,7 @@ TEST(HxCommandFile, ACommandAtTheDeepestLevelLoadsAndDeeperFilesAreRefused)
         const std::string path = f.Write(Document(nested(levels, PenElement("1", "2", "5", "1"))));
         try
         {
-            f.History().LoadCommandGroup(f.layer.get(), path);
+            static_cast<void>(f.History().LoadCommandGroup(f.layer.get(), path));
             ADD_FAILURE() << "loaded";
         }
         catch (const HxTextException& e)
@@ -308,7 +308,7 @@ TEST(HxCommandFile, FilesThatDoNotParseOrReachOutsideAreRefusedWhole)
         const std::string path = f.Write(c.content);
         try
         {
-            f.History().LoadCommandGroup(f.layer.get(), path);
+            static_cast<void>(f.History().LoadCommandGroup(f.layer.get(), path));
             ADD_FAILURE() << "loaded";
         }
         catch (const HxTextException& e)
@@ -330,7 +330,7 @@ TEST(HxCommandFile, APenToolNeedsAGridLayer)
     const std::string path = f.Write(Document(PenElement("0", "0", "1", "1")));
     for (HxLayer* layer : {static_cast<HxLayer*>(raster.get()), static_cast<HxLayer*>(nullptr)})
     {
-        EXPECT_THROW(f.History().LoadCommandGroup(layer, path), HxTextException);
+        EXPECT_THROW(static_cast<void>(f.History().LoadCommandGroup(layer, path)), HxTextException);
         EXPECT_TRUE(f.History().GetCommandGroups().empty());
     }
 }

@@ -316,7 +316,7 @@ TEST(HxPolygonShapeFile, DamagedInputReadsWithoutCrashAndKeepsRowsAligned)
     }
     WriteTable(Base(folder, "parts.dbf"), {"a"});
     HxPolygonData parts;
-    ReadPolygonShapeFile(parts, Base(folder, "parts.shp"));
+    EXPECT_TRUE(ReadPolygonShapeFile(parts, Base(folder, "parts.shp")));
     ASSERT_EQ(parts.GetPolygonCount(), 1u);
     for (const Ring& ring : parts.GetPolygons()[0])
         EXPECT_LE(ring.size(), 4u);
