@@ -328,7 +328,8 @@ TEST_F(HxCreateNetworkLayerTest, InterfacePortsNameAShapeFileOfAnyLetterCase)
     {
         ScriptedMessageBoxes own;
         HxNetwork2 network;
-        ReadShapeFile(network, dir.File("broken.shp").c_str(), dir.File("broken.dbf").c_str(), false);
+        EXPECT_FALSE(
+            ReadShapeFile(network, dir.File("broken.shp").c_str(), dir.File("broken.dbf").c_str(), false));
         return own.boxes.size();
     }();
     ASSERT_GT(readerBoxes, 0u);
