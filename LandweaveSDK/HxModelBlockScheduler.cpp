@@ -806,3 +806,20 @@ void HxModelBlockScheduler::NodeDone(const Node& node)
                                                    static_cast<std::uint32_t>(node.m_Cost));
     }
 }
+
+void HxModelBlockScheduler::AddCost(const Node& node, std::int32_t cost)
+{
+    const int i = GetModelBlockIndex(node);
+    if (i < 0 || node.m_Kind < Transitory || node.m_Kind > Parameter || cost == 0)
+        return;
+    if (m_AdjacencyDirty)
+        RebuildAdjacency();
+    const int p = NodeIndex(i, static_cast<HxVarType>(node.m_Kind));
+    const auto add = [cost](std::int32_t& estimate)
+    {
+        estimate = static_cast<std::int32_t>(static_cast<std::uint32_t>(estimate) + static_cast<std::uint32_t>(cost));
+    };
+    add(m_Costs[p]);
+    for (std::int32_t k : m_Predecessors[p])
+        add(m_Costs[k]);
+}

@@ -214,6 +214,12 @@ bool HxSimulationEngine::IsInModelBlocks(const HxElementaryModelBlock* modelBloc
     return index >= 0 && m_InModelBlocks[index] != 0;
 }
 
+int HxSimulationEngine::ComputedBlockIndex(const HxModelBlockScheduler::Node& node) const
+{
+    const int index = m_Scheduler->GetModelBlockIndex(node);
+    return index >= 0 && m_InModelBlocks[index] != 0 ? index : -1;
+}
+
 void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controller)
 {
     // About one relation per connection.
@@ -450,8 +456,7 @@ void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase
             SetComputationError();
             throw std::logic_error("No node of the pass is ready.");
         }
-        const int index = m_Scheduler->GetModelBlockIndex(node);
-        if (index >= 0 && m_InModelBlocks[index] != 0)
+        if (ComputedBlockIndex(node) >= 0)
         {
             progress.Next(progress.GetCallback() != nullptr ? node.GetText() : std::string());
             try

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LandweaveSDK/HxModelBlockScheduler.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveSDK/HxVarType.h"
@@ -19,7 +20,6 @@
 class HxElementaryModelBlock;
 class HxInputPortBase;
 class HxInternalDependency;
-class HxModelBlockScheduler;
 class HxModelConnection;
 class HxVariableRelation;
 
@@ -146,6 +146,10 @@ protected:
     void SetModelBlocks(const std::vector<HxElementaryModelBlock*>& modelBlocks);
     const std::vector<HxElementaryModelBlock*>& GetModelBlocks() const { return m_ModelBlocks; }
     bool IsInModelBlocks(const HxElementaryModelBlock* modelBlock) const;
+    /// The scheduler's index of the node's block when the block list holds it, so that a pass
+    /// computes the node; -1 when the node only takes part in the order. Costs no look-up for a
+    /// node the scheduler handed out.
+    int ComputedBlockIndex(const HxModelBlockScheduler::Node& node) const;
     HxModelBlockScheduler& GetScheduler() const { return *m_Scheduler; }
     /// Steps 3 to 6 of a finished pass: time, progress, step signal, callback.
     void FinishPass(HxModelController& controller, ComputationPhase phase, boost::posix_time::ptime time);
