@@ -13,6 +13,8 @@
 
 #include "LandweaveLib/HxXMLString.h"
 
+#include "HxKeptArrays.h"
+
 #include <boost/date_time/posix_time/posix_time_io.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 
@@ -229,7 +231,7 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     // scheduler.
     SetModelBlocks(std::vector<HxElementaryModelBlock*>(m_ModelBlocks));
 
-    const FeedingConnections feeding = IndexFeedingConnections(controller.GetModelConnections());
+    const FeedingConnections feeding(controller.GetModelConnections());
     // Kept from block to block, so that a block's relations allocate nothing once the lists have
     // grown to the largest block's.
     std::vector<HxInternalDependency> dependencies;
@@ -279,15 +281,58 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     m_Scheduler->ClearReasons();
 }
 
-HxSimulationEngine::FeedingConnections
-HxSimulationEngine::IndexFeedingConnections(const std::vector<HxModelConnection>& connections)
+HxSimulationEngine::FeedingConnections::FeedingConnections(const std::vector<HxModelConnection>& connections)
 {
-    FeedingConnections feeding;
-    feeding.reserve(connections.size());
-    for (const HxModelConnection& connection : connections)
-        feeding.emplace(GetInnermostInputPort(static_cast<const HxInputPortBase*>(connection.GetInputPort())),
-                        &connection);
-    return feeding;
+    std::size_t size = 1;
+    while (size < 2 * connections.size())
+    {
+        size *= 2;
+        ++m_Bits;
+    }
+    HxKeptArrays<Slot>::Lend(m_Slots, size);
+    m_Slots.assign(size, Slot{nullptr, nullptr});
+    for (std::size_t k = 0; k < connections.size(); ++k)
+    {
+        // The ports of a large model lie out of the cache: those a few connections on are fetched
+        // while this one's are looked at.
+        if (k + 8 < connections.size())
+        {
+            __builtin_prefetch(connections[k + 8].GetInputPort());
+            __builtin_prefetch(connections[k + 8].GetOutputPort());
+        }
+        const HxModelConnection& connection = connections[k];
+        const HxInputPortBase* input =
+            GetInnermostInputPort(static_cast<const HxInputPortBase*>(connection.GetInputPort()));
+        std::size_t slot = SlotOf(input);
+        while (m_Slots[slot].input != nullptr && m_Slots[slot].input != input)
+            slot = (slot + 1) & (m_Slots.size() - 1);
+        if (m_Slots[slot].input == nullptr)
+            m_Slots[slot] = Slot{input, GetInnermostOutputPort(connection.GetOutputPort())};
+    }
+}
+
+HxSimulationEngine::FeedingConnections::~FeedingConnections()
+{
+    HxKeptArrays<Slot>::Return(m_Slots);
+}
+
+std::size_t HxSimulationEngine::FeedingConnections::SlotOf(const HxInputPortBase* input) const
+{
+    // Ports lie a multiple of their alignment apart: the upper bits of a multiplicative hash spread
+    // them over the slots.
+    const std::uint64_t hash =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(input)) * 0x9E3779B97F4A7C15ull;
+    return m_Bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - m_Bits));
+}
+
+const HxOutputPortBase* HxSimulationEngine::FeedingConnections::Find(const HxInputPortBase* input) const
+{
+    for (std::size_t slot = SlotOf(input); m_Slots[slot].input != nullptr; slot = (slot + 1) & (m_Slots.size() - 1))
+    {
+        if (m_Slots[slot].input == input)
+            return m_Slots[slot].output;
+    }
+    return nullptr;
 }
 
 bool HxSimulationEngine::ResolveDependencies(const FeedingConnections& feeding,
@@ -297,10 +342,10 @@ bool HxSimulationEngine::ResolveDependencies(const FeedingConnections& feeding,
 {
     for (const HxInternalDependency& dependency : dependencies)
     {
-        const auto found = feeding.find(dependency.GetInputPort());
-        if (found != feeding.end())
-            relations.emplace_back(dependency.GetModelBlock(), dependency.GetVariable(),
-                                   GetInnermostOutputPort(found->second->GetOutputPort()), dependency.IsLagged());
+        const HxOutputPortBase* output = feeding.Find(dependency.GetInputPort());
+        if (output != nullptr)
+            relations.emplace_back(dependency.GetModelBlock(), dependency.GetVariable(), output,
+                                   dependency.IsLagged());
         else
             unconnected.push_back(dependency.GetInputModelBlockName() + "." + dependency.GetInputPortName());
     }

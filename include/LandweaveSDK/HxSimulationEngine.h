@@ -14,7 +14,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class HxElementaryModelBlock;
@@ -123,10 +122,32 @@ protected:
     /// Builds a new scheduler over the controller's elementary blocks and enters the relations of
     /// every top-level block, resolved against the controller's connections.
     void DeriveModelBlockOrder(const HxModelController& controller);
-    /// The first of `connections` that feeds each innermost input port, so that resolving the
-    /// dependencies of a model costs one look-up per dependency.
-    using FeedingConnections = std::unordered_map<const HxInputPortBase*, const HxModelConnection*>;
-    static FeedingConnections IndexFeedingConnections(const std::vector<HxModelConnection>& connections);
+    /// The innermost output port of the first of a model's connections that feeds each innermost
+    /// input port, so that resolving the dependencies of a model costs one look-up per dependency.
+    /// An open-addressing table in one array, whose storage each thread keeps from one coupling to
+    /// the next: coupling a large model again neither allocates per connection nor takes fresh pages.
+    class FeedingConnections
+    {
+    public:
+        explicit FeedingConnections(const std::vector<HxModelConnection>& connections);
+        ~FeedingConnections();
+        FeedingConnections(const FeedingConnections&) = delete;
+        FeedingConnections& operator=(const FeedingConnections&) = delete;
+
+        /// The innermost output port that feeds `input`; null when no connection feeds it.
+        const HxOutputPortBase* Find(const HxInputPortBase* input) const;
+
+    private:
+        struct Slot
+        {
+            const HxInputPortBase* input;
+            const HxOutputPortBase* output;
+        };
+        std::size_t SlotOf(const HxInputPortBase* input) const;
+
+        std::vector<Slot> m_Slots;
+        int m_Bits = 0;
+    };
     /// Turns each dependency on an input that one of the connections feeds into a relation on the
     /// feeding output port; the inputs that none feeds are listed as "block.port". True when every
     /// input is fed.
