@@ -15,8 +15,9 @@ using namespace AnimGif::Com;
 
 namespace
 {
-/// Live objects and server locks: the module may be unloaded only at 0.
+/// Live objects and server locks: the module may be unloaded only when both are 0.
 std::atomic<long> g_ModuleCount{0};
+std::atomic<long> g_LockCount{0};
 
 class AnimGifObject final : public IAnimGif, public IObjectWithSite
 {
@@ -223,10 +224,17 @@ public:
     HRESULT LockServer(int32_t lock) noexcept override
     {
         if (lock)
-            ++g_ModuleCount;
-        else
-            --g_ModuleCount;
-        return S_OK;
+        {
+            ++g_LockCount;
+            return S_OK;
+        }
+        // An unlock without a lock gives nothing back: the count of a client's locks never goes
+        // below none, nor takes away what a live object holds.
+        long locks = g_LockCount.load();
+        while (locks > 0)
+            if (g_LockCount.compare_exchange_weak(locks, locks - 1))
+                return S_OK;
+        return E_FAIL;
     }
 };
 
@@ -255,7 +263,7 @@ DllGetClassObject(const GUID* clsid, const GUID* iid, void** object) noexcept
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() noexcept
 {
-    return g_ModuleCount.load() == 0 ? S_OK : S_FALSE;
+    return g_ModuleCount.load() == 0 && g_LockCount.load() == 0 ? S_OK : S_FALSE;
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT

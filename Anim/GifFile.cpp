@@ -1,7 +1,11 @@
 #include "Anim/GifCodec.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AnimGif
 {
@@ -267,17 +271,30 @@ bool ReadGif(const uint8_t* data, size_t size, GifAnimation& animation, GifCheck
 bool ReadGifFile(const std::string& path, GifAnimation& animation, GifCheck check)
 {
     animation = GifAnimation();
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    // Only a regular file: a folder opens as a stream whose size reads as the largest offset.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-        return false;
-    return ReadGif(bytes.data(), bytes.size(), animation, check);
+    struct stat status;
+    std::vector<uint8_t> bytes;
+    bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (read)
+    {
+        bytes.resize(static_cast<size_t>(status.st_size));
+        size_t done = 0;
+        while (read && done < bytes.size())
+        {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                read = false;
+            else
+                done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return read && ReadGif(bytes.data(), bytes.size(), animation, check);
 }
 
 std::vector<uint8_t> WriteGif(const GifAnimation& animation)
@@ -287,9 +304,11 @@ std::vector<uint8_t> WriteGif(const GifAnimation& animation)
     return out;
 }
 
-void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out)
+void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out, std::vector<size_t>* frameStarts)
 {
     out.clear();
+    if (frameStarts != nullptr)
+        frameStarts->clear();
     size_t bytes = 1024;
     for (const GifFrame& frame : animation.frames)
         bytes += frame.data.size() + frame.localColours.size() * 3 + 32;
@@ -329,31 +348,37 @@ void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out)
 
     for (const GifFrame& frame : animation.frames)
     {
-        if (frame.hasControl)
-        {
-            out.push_back(0x21);
-            out.push_back(0xF9);
-            out.push_back(4);
-            out.push_back(
-                static_cast<uint8_t>(((frame.disposal & 7) << 2) | (frame.transparent >= 0 ? 1 : 0)));
-            PutWord(out, frame.delay);
-            out.push_back(static_cast<uint8_t>(frame.transparent >= 0 ? frame.transparent : 0));
-            out.push_back(0);
-        }
-        out.push_back(0x2C);
-        PutWord(out, frame.left);
-        PutWord(out, frame.top);
-        PutWord(out, frame.width);
-        PutWord(out, frame.height);
-        size_t localPadded = 0;
-        uint8_t flags = frame.interlaced ? 0x40 : 0;
-        if (!frame.localColours.empty())
-            flags |= 0x80 | TableSizeField(frame.localColours.size(), localPadded);
-        out.push_back(flags);
-        PutColours(out, frame.localColours, localPadded);
-        out.insert(out.end(), frame.data.begin(), frame.data.end());
+        if (frameStarts != nullptr)
+            frameStarts->push_back(out.size());
+        AppendGifFrame(frame, out);
     }
-    out.push_back(0x3B);
+    out.push_back(kGifTrailer);
+}
+
+void AppendGifFrame(const GifFrame& frame, std::vector<uint8_t>& out)
+{
+    if (frame.hasControl)
+    {
+        out.push_back(0x21);
+        out.push_back(0xF9);
+        out.push_back(4);
+        out.push_back(static_cast<uint8_t>(((frame.disposal & 7) << 2) | (frame.transparent >= 0 ? 1 : 0)));
+        PutWord(out, frame.delay);
+        out.push_back(static_cast<uint8_t>(frame.transparent >= 0 ? frame.transparent : 0));
+        out.push_back(0);
+    }
+    out.push_back(0x2C);
+    PutWord(out, frame.left);
+    PutWord(out, frame.top);
+    PutWord(out, frame.width);
+    PutWord(out, frame.height);
+    size_t localPadded = 0;
+    uint8_t flags = frame.interlaced ? 0x40 : 0;
+    if (!frame.localColours.empty())
+        flags |= 0x80 | TableSizeField(frame.localColours.size(), localPadded);
+    out.push_back(flags);
+    PutColours(out, frame.localColours, localPadded);
+    out.insert(out.end(), frame.data.begin(), frame.data.end());
 }
 
 GifFrame EncodeFrame(const std::vector<uint8_t>& indices, int width, int height, size_t colourCount)

@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateGridLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateNetworkLayer.h"
@@ -22,9 +23,14 @@
 #include <boost/filesystem/path.hpp>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using AnimGif::GifAnimation;
 using AnimGif::GifColour;
@@ -98,24 +104,161 @@ bool SharesGlobalTable(const std::vector<GifColour>& colours, const std::vector<
     return global.size() == padded && std::equal(colours.begin(), colours.end(), global.begin());
 }
 
-/// The size and modification time of `path`; false when it cannot be read.
-bool FileStamp(const std::string& path, uintmax_t& size, int64_t& modified)
+std::string ErrorText(int error)
 {
-    std::error_code error;
-    size = std::filesystem::file_size(path, error);
-    if (error)
+    return std::system_category().message(error);
+}
+
+/// Writes all `size` bytes at `offset`; false with `errno` set.
+bool WriteAt(int fd, const uint8_t* data, size_t size, uint64_t offset)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+int64_t ModifiedOf(const struct stat& status)
+{
+    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+/// Whether `status` is of the file that `entry` describes, as the animation left it.
+bool IsAsLeft(const FileCache::Entry& entry, const struct stat& status)
+{
+    return S_ISREG(status.st_mode) && entry.device == static_cast<uint64_t>(status.st_dev) &&
+           entry.inode == static_cast<uint64_t>(status.st_ino) &&
+           entry.size == static_cast<uint64_t>(status.st_size) && entry.modified == ModifiedOf(status);
+}
+
+void Remember(FileCache::Entry& entry, const struct stat& status)
+{
+    entry.device = static_cast<uint64_t>(status.st_dev);
+    entry.inode = static_cast<uint64_t>(status.st_ino);
+    entry.size = static_cast<uint64_t>(status.st_size);
+    entry.modified = ModifiedOf(status);
+}
+
+/// Why `path` is not a file the system may replace.
+std::string RefusalReason(const std::string& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return ErrorText(errno);
+    if (S_ISDIR(status.st_mode))
+        return ErrorText(EISDIR);
+    return ErrorText(EACCES);
+}
+
+/// Replaces `path` by `bytes` through a synced temporary file beside the file it names, as every
+/// file the system rewrites is replaced; false with the reason.
+bool ReplaceWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason)
+{
+    const std::optional<std::string> target = LandweaveLib::IO::ReplacementTarget(path);
+    if (!target)
+    {
+        reason = RefusalReason(path);
         return false;
-    const auto time = std::filesystem::last_write_time(path, error);
-    if (error)
+    }
+    const std::string temporary = LandweaveLib::IO::TemporarySiblingName(*target);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        reason = ErrorText(errno);
         return false;
-    modified = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    }
+    int error = 0;
+    if (!WriteAt(fd, bytes.data(), bytes.size(), 0) || ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && !LandweaveLib::IO::KeepPermissions(temporary, *target))
+        error = errno != 0 ? errno : EPERM;
+    if (error == 0 && ::rename(temporary.c_str(), target->c_str()) != 0)
+        error = errno;
+    if (error == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    reason = ErrorText(error);
+    return false;
+}
+
+/// `frame` as the newest frame of an animation file.
+void MakeNewest(GifFrame& frame)
+{
+    frame.hasControl = true;
+    frame.disposal = 2;
+    frame.delay = LastFrameDelay;
+    frame.transparent = -1;
+}
+
+/// Adds `frame` to the file that `entry` describes in place: its bytes and the trailer go where the
+/// trailer (or, with `replaceLast`, the newest frame) was, and the frame before it gets the delay of
+/// an older frame. A failed write puts the file back as it was. False with the reason; the entry
+/// then describes nothing.
+bool AddInPlace(int fd, FileCache::Entry& entry, const GifFrame& frame, bool replaceLast,
+                std::vector<uint8_t>& bytes, std::string& reason)
+{
+    bytes.clear();
+    AnimGif::AppendGifFrame(frame, bytes);
+    const size_t frameSize = bytes.size();
+    bytes.push_back(AnimGif::kGifTrailer);
+    const uint64_t oldSize = entry.size;
+    const uint64_t start = replaceLast ? entry.newestStart : oldSize - 1;
+    const uint64_t newSize = start + bytes.size();
+    const uint8_t olderDelay[2] = {static_cast<uint8_t>(FrameDelay & 0xFF), static_cast<uint8_t>(FrameDelay >> 8)};
+    int error = 0;
+    if (!WriteAt(fd, bytes.data(), bytes.size(), start) ||
+        (newSize < oldSize && ::ftruncate(fd, static_cast<off_t>(newSize)) != 0) ||
+        (!replaceLast && !WriteAt(fd, olderDelay, 2, entry.newestStart + AnimGif::kFrameDelayOffset)))
+        error = errno;
+    if (error != 0)
+    {
+        // The bytes that were there before: the newest frame being replaced, or the trailer.
+        std::vector<uint8_t> before = replaceLast ? entry.newest : std::vector<uint8_t>();
+        before.push_back(AnimGif::kGifTrailer);
+        // The delay of the frame before is written last, so it is still the newest's. A file that
+        // cannot even be put back is read again by the next pass, as any file it does not know.
+        if (WriteAt(fd, before.data(), before.size(), start))
+            static_cast<void>(::ftruncate(fd, static_cast<off_t>(oldSize)));
+        reason = ErrorText(error);
+        entry = FileCache::Entry();
+        return false;
+    }
+    entry.size = newSize;
+    if (!replaceLast)
+        ++entry.frames;
+    entry.newestStart = start;
+    entry.newest.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(frameSize));
     return true;
 }
 } // namespace
 
 bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
-                 const std::vector<GifColour>& palette, bool replaceLast, FileCache* cache)
+                 const std::vector<GifColour>& palette, bool replaceLast, FileCache* cache, std::string* reason)
 {
+    std::string why;
+    auto fail = [&](std::string text)
+    {
+        if (reason != nullptr)
+            *reason = std::move(text);
+        return false;
+    };
+    if (image.width < 1 || image.height < 1 || image.width > 65535 || image.height > 65535)
+        return fail(ErrorText(EINVAL));
+
     std::vector<GifColour> colours;
     std::vector<uint8_t> indices;
     if (!palette.empty() && palette.size() <= 255)
@@ -129,16 +272,63 @@ bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
         indices = AnimGif::DiffuseToPalette(image, colours);
     }
     GifFrame frame = AnimGif::EncodeFrame(indices, image.width, image.height, colours.size());
+    MakeNewest(frame);
+    std::vector<uint8_t> local;
+    std::vector<uint8_t>& bytes = cache != nullptr ? cache->buffer : local;
 
-    GifAnimation fresh;
-    GifAnimation& animation = cache != nullptr ? cache->entries[path].animation : fresh;
-    uintmax_t size = 0;
-    int64_t modified = 0;
-    const bool cached = cache != nullptr && FileStamp(path, size, modified) &&
-                        cache->entries[path].size == size && cache->entries[path].modified == modified &&
-                        !animation.frames.empty();
+    // The file as this animation left it: the frame goes in place.
+    if (cache != nullptr)
+    {
+        const auto known = cache->entries.find(path);
+        if (known != cache->entries.end())
+        {
+            FileCache::Entry& entry = known->second;
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            struct stat status;
+            if (fd < 0)
+            {
+                const int error = errno;
+                cache->entries.erase(known);
+                // A file that is gone starts anew; one that may no longer be written is refused.
+                if (error != ENOENT)
+                    return fail(ErrorText(error));
+            }
+            else if (::fstat(fd, &status) == 0 && IsAsLeft(entry, status) && entry.width == image.width &&
+                     entry.height == image.height && entry.frames > 0 && (!replaceLast || entry.frames > 1))
+            {
+                if (!SharesGlobalTable(colours, entry.globalColours))
+                    frame.localColours = colours;
+                bool added = AddInPlace(fd, entry, frame, replaceLast, bytes, why);
+                if (added && ::fstat(fd, &status) != 0)
+                {
+                    added = false;
+                    why = ErrorText(errno);
+                }
+                if (::close(fd) != 0 && added)
+                {
+                    added = false;
+                    why = ErrorText(errno);
+                }
+                if (!added)
+                {
+                    cache->entries.erase(path);
+                    return fail(why);
+                }
+                Remember(entry, status);
+                return true;
+            }
+            else
+            {
+                ::close(fd);
+                cache->entries.erase(known);
+            }
+        }
+    }
+
+    // Any other file is read, and written anew with the new frame.
+    GifAnimation animation;
     // Frames stay compressed: only the structure of the old file is checked, never decoded again.
-    if (!cached && !AnimGif::ReadGifFile(path, animation, AnimGif::GifCheck::Structure))
+    if (!AnimGif::ReadGifFile(path, animation, AnimGif::GifCheck::Structure))
         animation = GifAnimation();
     if (animation.width != image.width || animation.height != image.height)
         animation = GifAnimation();
@@ -159,28 +349,29 @@ bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
         frame.localColours = colours;
     animation.comment = Comment;
     animation.loopCount = 0;
-    animation.frames.push_back(std::move(frame));
     for (GifFrame& each : animation.frames)
     {
-        each.hasControl = true;
-        each.disposal = 2;
+        MakeNewest(each);
         each.delay = FrameDelay;
-        each.transparent = -1;
     }
-    animation.frames.back().delay = LastFrameDelay;
-    std::vector<uint8_t> local;
-    std::vector<uint8_t>& bytes = cache != nullptr ? cache->buffer : local;
-    AnimGif::WriteGif(animation, bytes);
-    const bool written = LandweaveLib::IO::WriteFileAtomically(path, bytes.data(), bytes.size());
-    if (cache != nullptr)
+    animation.frames.push_back(std::move(frame));
+    std::vector<size_t> starts;
+    AnimGif::WriteGif(animation, bytes, &starts);
+    if (!ReplaceWhole(path, bytes, why))
+        return fail(why);
+    struct stat status;
+    if (cache != nullptr && ::stat(path.c_str(), &status) == 0)
     {
-        // A very long animation is read again on each pass rather than held in memory twice.
         FileCache::Entry& entry = cache->entries[path];
-        if (!written || bytes.size() > FileCache::MaxEntryBytes ||
-            !FileStamp(path, entry.size, entry.modified))
-            cache->entries.erase(path);
+        Remember(entry, status);
+        entry.width = animation.width;
+        entry.height = animation.height;
+        entry.globalColours = animation.globalColours;
+        entry.frames = animation.frames.size();
+        entry.newestStart = starts.back();
+        entry.newest.assign(bytes.begin() + static_cast<std::ptrdiff_t>(starts.back()), bytes.end() - 1);
     }
-    return written;
+    return true;
 }
 } // namespace HxAnimationFrames
 
@@ -216,6 +407,7 @@ bool HxAnimateMapVisitor::Connect(HxModelController& controller)
         m_LastTime = boost::posix_time::ptime();
         m_SizeChanged = true;
     }
+    m_Reconnected = true;
     return m_Active;
 }
 
@@ -263,6 +455,7 @@ void HxAnimateMapVisitor::AnimateMaps(boost::posix_time::ptime time,
     std::lock_guard<std::mutex> pass(m_PassMutex);
     boost::posix_time::ptime lastTime;
     bool sizeChanged = false;
+    bool reconnected = false;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_ActiveSettings = m_Settings;
@@ -272,6 +465,8 @@ void HxAnimateMapVisitor::AnimateMaps(boost::posix_time::ptime time,
         m_LastTime = time;
         sizeChanged = m_SizeChanged;
         m_SizeChanged = false;
+        reconnected = m_Reconnected;
+        m_Reconnected = false;
     }
     if (m_PassController == nullptr)
         return;
@@ -299,6 +494,11 @@ void HxAnimateMapVisitor::AnimateMaps(boost::posix_time::ptime time,
     m_Restart = phase == HxModelController::EReset || sizeChanged || time < lastTime;
     m_ReplaceLast = phase != HxModelController::EReset && time == lastTime;
     m_PassTime = time;
+    // A failure is told once a run: a run starts with recording switched on or with a file started
+    // anew.
+    if (reconnected || m_Restart)
+        m_Reported.clear();
+    m_Failures.clear();
 
     size_t count = 0;
     for (const auto& entry : m_ActiveSettings.maps)
@@ -316,6 +516,16 @@ void HxAnimateMapVisitor::AnimateMaps(boost::posix_time::ptime time,
     }
     progress.Completed();
     m_Progress = nullptr;
+    if (!m_Failures.empty())
+    {
+        std::string text = "These maps could not be added to their animations:";
+        for (const std::string& failure : m_Failures)
+            text += "\n" + failure;
+        text += "\nThe run goes on without them; the frames written before stay in their files.";
+        m_Failures.clear();
+        LandweaveLib::UI::ShowMessageBox(text, std::string(),
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    }
 }
 
 HxOutputPortBase* HxAnimateMapVisitor::ChosenOutputPort(HxMapElement& element, std::string& blockId) const
@@ -411,31 +621,48 @@ void HxAnimateMapVisitor::AddFrame(const HxMapElement& element, const std::strin
         return;
 
     const std::string file = GetFileName(m_ActiveSettings.folder, blockId, element.GetDisplayName());
+    const std::string label = blockId + " - " + element.GetDisplayName();
+    std::string failure;
     boost::system::error_code error;
-    boost::filesystem::create_directories(boost::filesystem::path(file).parent_path(), error);
-    if (m_Restart)
-        boost::filesystem::remove(file, error);
-
-    HxDrawingSurface surface(width, height, extent);
-    surface.Fill(0x00FFFFFFu);
-    HxPixel2WorldCoorConv conversion;
-    conversion.SetPixel2WorldConv(surface.GetPixelRect(), extent);
-    layer.Draw(surface, conversion);
+    const boost::filesystem::path folder = boost::filesystem::path(file).parent_path();
+    boost::filesystem::create_directories(folder, error);
+    if (error)
+        failure = "'" + folder.string() + "': " + error.message();
+    else if (m_Restart)
     {
-        HxCanvas canvas(surface);
-        canvas.TextOut(
-            0, 0, element.GetDisplayName() + " " + boost::gregorian::to_simple_string(m_PassTime.date()));
+        m_Files.entries.erase(file);
+        boost::filesystem::remove(file, error);
+        if (error)
+            failure = "'" + file + "': " + error.message();
     }
-    surface.BeginPixelAccess();
-    AnimGif::RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.reserve(size_t(width) * height);
-    for (int y = 0; y < height; ++y)
-        image.pixels.insert(image.pixels.end(), surface.Row(y), surface.Row(y) + width);
-    surface.EndPixelAccess();
-    HxAnimationFrames::AppendFrame(file, image, palette, m_ReplaceLast, &m_Files);
+    if (failure.empty())
+    {
+        HxDrawingSurface surface(width, height, extent);
+        surface.Fill(0x00FFFFFFu);
+        HxPixel2WorldCoorConv conversion;
+        conversion.SetPixel2WorldConv(surface.GetPixelRect(), extent);
+        layer.Draw(surface, conversion);
+        {
+            HxCanvas canvas(surface);
+            canvas.TextOut(0, 0,
+                           element.GetDisplayName() + " " + boost::gregorian::to_simple_string(m_PassTime.date()));
+        }
+        surface.BeginPixelAccess();
+        AnimGif::RgbImage image;
+        image.width = width;
+        image.height = height;
+        image.pixels.reserve(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            image.pixels.insert(image.pixels.end(), surface.Row(y), surface.Row(y) + width);
+        surface.EndPixelAccess();
+        std::string reason;
+        if (!HxAnimationFrames::AppendFrame(file, image, palette, m_ReplaceLast, &m_Files, &reason))
+            failure = "'" + file + "': " + reason;
+    }
+    // Each file is named once a run; the run goes on without its frames.
+    if (!failure.empty() && m_Reported.insert(file).second)
+        m_Failures.push_back(label + ": " + failure);
 
     if (m_Progress != nullptr)
-        m_Progress->Next(blockId + " - " + element.GetDisplayName());
+        m_Progress->Next(label);
 }

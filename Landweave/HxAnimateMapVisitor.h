@@ -49,18 +49,26 @@ constexpr const char* Comment = "Landweave animation";
 constexpr uint16_t FrameDelay = 50;
 constexpr uint16_t LastFrameDelay = 200;
 
-/// What the animation last wrote to each file, so that a pass neither reads nor parses again a
-/// file it wrote itself. An entry counts only while the file's size and modification time are the
-/// ones it left; the output buffer is kept for the next write. One pass at a time.
+/// Where the animation left each of its files, so that a pass adds its frame to the file in place
+/// and rewrites its trailer only, whatever the frames before it. An entry counts only while the
+/// file is the one it describes (the same file, size and modification time); any other file is read
+/// and written anew. One pass at a time.
 struct FileCache
 {
-    /// Files longer than this are not kept.
-    static constexpr size_t MaxEntryBytes = 64u << 20;
     struct Entry
     {
-        AnimGif::GifAnimation animation;
-        uintmax_t size = 0;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        uint64_t size = 0;
         int64_t modified = 0;
+        uint16_t width = 0;
+        uint16_t height = 0;
+        /// The global colour table as written, padded.
+        std::vector<AnimGif::GifColour> globalColours;
+        size_t frames = 0;
+        /// Where the newest frame starts, and its bytes, which a failed replacement puts back.
+        uint64_t newestStart = 0;
+        std::vector<uint8_t> newest;
     };
     std::map<std::string, Entry> entries;
     std::vector<uint8_t> buffer;
@@ -72,11 +80,16 @@ struct FileCache
 /// The existing frames are copied as they are stored; a file that cannot be read, or whose frames
 /// have another size, counts as empty. The first frame's palette is the global colour table;
 /// a frame with another palette carries its own. Every frame gets disposal 2 and the delay 50, the
-/// newest 200; the file loops forever. The file is replaced through a temporary file, so a failed
-/// write keeps the old one. False when it could not be written.
-bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
-                 const std::vector<AnimGif::GifColour>& palette, bool replaceLast,
-                 FileCache* cache = nullptr);
+/// newest 200; the file loops forever.
+///
+/// A file that `cache` knows as this animation left it gets the frame in place: the frame's bytes
+/// and a new trailer take the place of the old trailer (or of the newest frame), and the delay of
+/// the frame before becomes 50. Any other file is replaced through a temporary file. Either way the
+/// file is a whole GIF after the call, and a failed write leaves the frames before the new one as
+/// they were. False, with the reason in `reason` when given, when the frame could not be written.
+[[nodiscard]] bool AppendFrame(const std::string& path, const AnimGif::RgbImage& image,
+                               const std::vector<AnimGif::GifColour>& palette, bool replaceLast,
+                               FileCache* cache = nullptr, std::string* reason = nullptr);
 } // namespace HxAnimationFrames
 
 /// Records chosen output maps as animated GIF files while a simulation runs: after every pass each
@@ -128,7 +141,10 @@ public:
 
     /// One pass at `time`: every chosen map of the connected controller gets a frame. A reset, or a
     /// time before the previous pass's, starts every file anew; a time equal to the previous
-    /// pass's replaces the newest frame.
+    /// pass's replaces the newest frame. Maps whose frame cannot be written are named with the
+    /// reason in one message box at the end of the pass, each file once a run (from `Connect`, or
+    /// from a pass that starts the files anew); the run goes on and their files keep the frames
+    /// written before.
     void AnimateMaps(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
 
     /// A network map through its output port, with the element's legends, master fields and show
@@ -154,7 +170,7 @@ private:
                     HxModelController::ComputationPhase phase);
 
     /// Guards `m_Settings`, `m_ActiveSize`, `m_Controller`, `m_Active`, the relay's connections,
-    /// `m_LastTime` and `m_SizeChanged`.
+    /// `m_LastTime`, `m_SizeChanged` and `m_Reconnected`.
     mutable std::mutex m_Mutex;
     Settings m_Settings;
     /// The frame size of the last pass's settings.
@@ -164,6 +180,8 @@ private:
     boost::posix_time::ptime m_LastTime;
     /// Set by `Connect` when the frame size changed since the last pass.
     bool m_SizeChanged = false;
+    /// Set by `Connect`: the next pass starts a run, whose failures are told afresh.
+    bool m_Reconnected = false;
 
     /// One pass at a time; guards the pass's own state below.
     std::mutex m_PassMutex;
@@ -175,6 +193,10 @@ private:
     double m_ReferenceCellSize = 100.0;
     LandweaveSDK::HxSimulationProgress* m_Progress = nullptr;
     HxAnimationFrames::FileCache m_Files;
+    /// The files whose failure this run has told, and the failures of the running pass, told in one
+    /// box at its end.
+    std::set<std::string> m_Reported;
+    std::vector<std::string> m_Failures;
 
     /// Its connections are guarded by `m_Mutex`.
     HxStepDoneRelay<HxAnimateMapVisitor> m_Relay{this};

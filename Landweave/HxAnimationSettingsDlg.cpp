@@ -76,9 +76,11 @@ HxAnimationSettingsDlg::HxAnimationSettingsDlg(wxWindow* parent, HxAnimateMapVis
         choice->Bind(wxEVT_RADIOBUTTON, &HxAnimationSettingsDlg::OnSizeChoice, this);
 
     // The root "Entire model", a child per block (blanks for '_') and below it the block's maps; a
-    // map item's value is its index in the map items + 1, so 0 marks the root and the blocks.
-    const wxTreeItemId root = m_Tree->AddRoot("Entire model");
-    m_Tree->SetItemCheckState(root, HxBaseCheckTreeCtrl::CheckStateUnchecked);
+    // map item's value is its index in the map items + 1, so 0 marks the root and the blocks. A
+    // model without maps gets a root that says so, without a box: there is nothing to tick.
+    const wxTreeItemId root = m_Tree->AddRoot(m_Items.empty() ? NoMapsText : "Entire model");
+    if (!m_Items.empty())
+        m_Tree->SetItemCheckState(root, HxBaseCheckTreeCtrl::CheckStateUnchecked);
     wxTreeItemId block;
     std::string blockText;
     std::vector<wxTreeItemId> ticked;
@@ -133,9 +135,15 @@ bool HxAnimationSettingsDlg::TransferDataFromWindow()
     // presenter reads the same texts.
     if (!wxDialog::TransferDataFromWindow())
         return false;
-    return m_Presenter.Accept(GetChoice(), m_Width->GetValue().utf8_string(),
-                              m_Height->GetValue().utf8_string(), m_Folder->GetDirectory().string(),
-                              GetTickedMaps());
+    if (m_Presenter.Accept(GetChoice(), m_Width->GetValue().utf8_string(), m_Height->GetValue().utf8_string(),
+                           m_Folder->GetDirectory().string(), GetTickedMaps()))
+        return true;
+    // The side the presenter refused takes the focus, as a refused field does.
+    if (m_Presenter.GetRefusedSide() == HxAnimationSettingsPresenter::WidthSide)
+        m_Width->SetFocus();
+    else if (m_Presenter.GetRefusedSide() == HxAnimationSettingsPresenter::HeightSide)
+        m_Height->SetFocus();
+    return false;
 }
 
 int HxAnimationSettingsDlg::GetChoice() const

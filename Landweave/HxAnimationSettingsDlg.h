@@ -34,6 +34,9 @@ public:
         IDC_HEIGHT = 1094
     };
 
+    /// The tree's only line when the model publishes no maps.
+    static constexpr const char* NoMapsText = "The model publishes no maps.";
+
     /// `settings` and `controller` outlive the dialog; the controller's model must not change while
     /// it is shown.
     HxAnimationSettingsDlg(wxWindow* parent, HxAnimateMapVisitor::Settings& settings,

@@ -76,8 +76,21 @@ bool HxAnimationSettingsPresenter::Accept(int choice, const std::string& widthTe
     int width = 0;
     int height = 0;
     std::string message;
-    if (!NumberValidation::CheckInteger(widthText, width, message) ||
-        !NumberValidation::CheckInteger(heightText, height, message))
+    m_Refused = NoSide;
+    if (!NumberValidation::CheckInteger(widthText, width, message))
+        m_Refused = WidthSide;
+    else if (!NumberValidation::CheckInteger(heightText, height, message))
+        m_Refused = HeightSide;
+    else if (choice == Custom)
+    {
+        if (!NumberValidation::CheckInteger(widthText, MinSide, MaxSide, width, message))
+            m_Refused = WidthSide;
+        else if (!NumberValidation::CheckInteger(
+                     heightText, MinSide, static_cast<int>(std::min<long long>(MaxSide, MaxArea / width)), height,
+                     message))
+            m_Refused = HeightSide;
+    }
+    if (m_Refused != NoSide)
     {
         UI::ShowMessageBox(message, std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
         return false;

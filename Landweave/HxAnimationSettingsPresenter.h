@@ -43,11 +43,29 @@ public:
     /// Whether the item is ticked when the dialog opens.
     bool IsTicked(const MapItem& item) const;
 
+    /// The custom frame's sides: a GIF's sides are 16-bit.
+    static constexpr int MinSide = 1;
+    static constexpr int MaxSide = 65535;
+    /// The largest custom frame in pixels (4096 × 4096): a frame is drawn, reduced and encoded in
+    /// memory at several bytes a pixel, on every pass.
+    static constexpr long long MaxArea = 16777216;
+    /// The side of the custom size that OK refused.
+    enum Side : int
+    {
+        NoSide = 0,
+        WidthSide = 1,
+        HeightSide = 2
+    };
+
     /// OK: both custom sides must be integers, else "Please enter an integer." is shown and false
-    /// answered with nothing stored. Otherwise the settings take the folder, the ticked maps and the
-    /// size of `choice`.
+    /// answered with nothing stored. With the custom choice the width must lie in 1 to 65535 and
+    /// the height in 1 to 65535 and to the most that keeps the frame within `MaxArea` pixels, else
+    /// the range message ("Please enter an integer between 1 and 65535.") is shown and false
+    /// answered. Otherwise the settings take the folder, the ticked maps and the size of `choice`.
     bool Accept(int choice, const std::string& widthText, const std::string& heightText,
                 const std::string& folder, const std::vector<MapItem>& ticked);
+    /// The side refused by the last `Accept`, for the focus.
+    Side GetRefusedSide() const { return m_Refused; }
 
     /// The model's map elements in the order the model walks them, grouped by block.
     static std::vector<MapItem> ListMaps(const HxModelController& controller);
@@ -61,4 +79,5 @@ private:
     int m_Choice = Screen;
     std::string m_CustomWidth = "1024";
     std::string m_CustomHeight = "768";
+    Side m_Refused = NoSide;
 };

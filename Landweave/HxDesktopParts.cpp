@@ -9,6 +9,7 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXmlFile.h"
+#include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 
 
@@ -79,7 +80,7 @@ HxHostParts DesktopHostParts(const std::string& commandLine)
     };
     parts.askAssociation = [](const std::string& title)
     {
-        HxAssociateWeaveprojDlg question(nullptr, title);
+        HxAssociateWeaveprojDlg question(LandweaveMFCUISDK::DialogParent(), title);
         HxAssociationAnswer answer;
         answer.associate = HxHostDialogs::ShowModal(question) == wxID_OK;
         answer.dontAskAgain = question.GetDontAskAgain();

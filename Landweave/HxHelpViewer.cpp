@@ -1,9 +1,17 @@
 #include "HxHelpViewer.h"
 
-#include <boost/filesystem/operations.hpp>
-
 #include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
+#include <wx/log.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 HxHelpViewer::~HxHelpViewer() = default;
 
@@ -12,19 +20,39 @@ namespace
 class HtmlHelpViewer : public HxHelpViewer
 {
 public:
-    void DisplayContents(const std::string& book) override
+    HtmlHelpViewer()
     {
-        if (Load(book))
-            m_Controller->DisplayContents();
+        // A help book is a zip archive that the toolkit reads through its file system.
+        static const bool archives = []
+        {
+            wxFileSystem::AddHandler(new wxArchiveFSHandler);
+            return true;
+        }();
+        (void)archives;
     }
 
-    void DisplayIndex(const std::string& book) override
+    std::string DisplayContents(const std::string& book) override
     {
-        if (Load(book))
-            m_Controller->DisplayIndex();
+        if (!Load(book))
+            return NotABook(book);
+        m_Controller->DisplayContents();
+        return std::string();
+    }
+
+    std::string DisplayIndex(const std::string& book) override
+    {
+        if (!Load(book))
+            return NotABook(book);
+        m_Controller->DisplayIndex();
+        return std::string();
     }
 
 private:
+    static std::string NotABook(const std::string& book)
+    {
+        return "The help file '" + book + "' cannot be read: it is not a help book.";
+    }
+
     // One controller per book; the book may change between calls when the program folder does.
     bool Load(const std::string& book)
     {
@@ -32,6 +60,8 @@ private:
             return true;
         m_Controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
         m_Book = book;
+        // The toolkit would tell of a broken book itself; the caller tells once, naming the file.
+        wxLogNull quiet;
         if (!m_Controller->AddBook(wxFileName(wxString::FromUTF8(book))))
         {
             m_Controller.reset();
@@ -53,15 +83,22 @@ std::unique_ptr<HxHelpViewer> MakeHtmlHelpViewer()
 
 namespace HxHelp
 {
-bool Run(int command, const std::string& book, HxHelpViewer& viewer)
+std::string Run(int command, const std::string& book, HxHelpViewer& viewer)
 {
-    boost::system::error_code error;
-    if (book.empty() || !boost::filesystem::is_regular_file(book, error))
-        return false;
-    if (command == Index)
-        viewer.DisplayIndex(book);
-    else
-        viewer.DisplayContents(book);
-    return true;
+    if (book.empty())
+        return "The program has no help file.";
+    const std::string cannotOpen = "The help file '" + book + "' cannot be opened: ";
+    struct stat status
+    {
+    };
+    if (::stat(book.c_str(), &status) != 0)
+        return cannotOpen + std::strerror(errno) + ".";
+    if (S_ISDIR(status.st_mode))
+        return cannotOpen + std::strerror(EISDIR) + ".";
+    const int file = ::open(book.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return cannotOpen + std::strerror(errno) + ".";
+    ::close(file);
+    return command == Index ? viewer.DisplayIndex(book) : viewer.DisplayContents(book);
 }
 } // namespace HxHelp

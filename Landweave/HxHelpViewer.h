@@ -9,10 +9,11 @@ class HxHelpViewer
 {
 public:
     virtual ~HxHelpViewer();
-    /// Opens `book` at its contents.
-    virtual void DisplayContents(const std::string& book) = 0;
-    /// Opens `book` at its index.
-    virtual void DisplayIndex(const std::string& book) = 0;
+    /// Opens `book` at its contents; answers why it could not (the book is not a help book), empty
+    /// when it is shown.
+    [[nodiscard]] virtual std::string DisplayContents(const std::string& book) = 0;
+    /// Opens `book` at its index; answers as `DisplayContents`.
+    [[nodiscard]] virtual std::string DisplayIndex(const std::string& book) = 0;
 };
 
 /// The toolkit's HTML help controller over help books (.htb).
@@ -29,8 +30,9 @@ enum Command : int
     DefaultHelp = 57671
 };
 
-/// Runs help command `command` on the help book `book`: nothing (false) unless `book` is a regular
-/// file. The index command opens the index, the others the contents; context-sensitive topics are
-/// not part of the program, so context help opens the book as help does.
-bool Run(int command, const std::string& book, HxHelpViewer& viewer);
+/// Runs help command `command` on the help book `book`: the index command opens the index, the
+/// others the contents; context-sensitive topics are not part of the program, so context help opens
+/// the book as help does. Answers the message for the user when the book is missing or cannot be
+/// read, naming the file and the reason; empty when the book is shown.
+[[nodiscard]] std::string Run(int command, const std::string& book, HxHelpViewer& viewer);
 } // namespace HxHelp

@@ -20,6 +20,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <wx/mdi.h>
+
 #include <algorithm>
 
 namespace

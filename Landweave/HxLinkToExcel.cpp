@@ -1,5 +1,6 @@
 #include "HxLinkToExcel.h"
 
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 
@@ -104,6 +105,7 @@ bool HxLinkToExcel::StartWriting(HxModelController& controller, HxModelControlle
     if (settings.m_OutputPath.empty())
         settings.m_OutputPath = boost::filesystem::temp_directory_path();
     HxLogTextOutputBase::SetSettings(settings);
+    m_Reported.clear();
     if (!HxLogTextOutputBase::StartLogging(controller, m_Unemitted) || !InitialiseWorkbook())
     {
         m_StepConnection.disconnect();
@@ -216,18 +218,35 @@ void HxLinkToExcel::WritePass(ptime time, HxModelController::ComputationPhase ph
     // finds writing ended returns without waiting for it.
     if (!IsWriting())
         return;
-    std::lock_guard<std::mutex> pass(m_PassMutex);
-    std::vector<ptime> moments;
+    std::vector<std::string> failures;
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (!m_Active)
-            return;
-        moments = m_Settings.m_LogMoments;
+        std::lock_guard<std::mutex> pass(m_PassMutex);
+        std::vector<ptime> moments;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Active)
+                return;
+            moments = m_Settings.m_LogMoments;
+        }
+        HxSettings current = HxLogTextOutputBase::GetSettings();
+        current.m_LogMoments = std::move(moments);
+        HxLogTextOutputBase::SetSettings(current);
+        m_Failures.clear();
+        HxLogTextOutputBase::StepDone(time, phase);
+        failures.swap(m_Failures);
     }
-    HxSettings current = HxLogTextOutputBase::GetSettings();
-    current.m_LogMoments = std::move(moments);
-    HxLogTextOutputBase::SetSettings(current);
-    HxLogTextOutputBase::StepDone(time, phase);
+    // Told without the pass lock: a stop that the window thread starts meanwhile must not wait
+    // for the answer.
+    if (!failures.empty())
+    {
+        std::string text = "These blocks have more values than their sheets hold:";
+        for (const std::string& failure : failures)
+            text += "\n" + failure;
+        text += "\nThe run goes on; the values past those rows are not written, and the cells written "
+                "before stay.";
+        LandweaveLib::UI::ShowMessageBox(text, std::string(),
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    }
 }
 
 bool HxLinkToExcel::LogModelBlockData(std::string sheet, ptime time, const std::vector<double>& row)
@@ -237,14 +256,32 @@ bool HxLinkToExcel::LogModelBlockData(std::string sheet, ptime time, const std::
         return false;
     Layout& layout = found->second;
     const std::string text = boost::posix_time::to_simple_string(time);
-    if (layout.sheets.size() == 1 && layout.sheets.front() == sheet)
+    const bool plain = layout.sheets.size() == 1 && layout.sheets.front() == sheet;
+    // The rows that the sheets made at the start hold below their time row.
+    const std::size_t rows = plain ? static_cast<std::size_t>(HxWorkbook::MaxRows - 1)
+                                   : layout.sheets.size() * static_cast<std::size_t>(MaxRowsPerSheet);
+    if (row.size() > rows && m_Reported.insert(sheet).second)
+    {
+        std::string block = sheet;
+        for (const auto& entry : HxLogTextOutputBase::GetSettings().m_ModelBlocks)
+            if (entry.second == sheet)
+                block = entry.first;
+        std::replace(block.begin(), block.end(), '_', ' ');
+        m_Failures.push_back(
+            "'" + block + "': " + std::to_string(row.size()) + " values, " +
+            (plain ? "its sheet '" + sheet + "' holds "
+                   : "its sheets '" + layout.sheets.front() + "' to '" + layout.sheets.back() + "' hold ") +
+            std::to_string(rows) + " rows");
+    }
+    if (plain)
     {
         m_Link->WriteData(sheet, 1, layout.nextColumn, text);
-        m_Link->WriteColumn(sheet, layout.nextColumn, row, 2);
+        m_Link->WriteColumn(sheet, layout.nextColumn, row.begin(),
+                            row.begin() + static_cast<std::ptrdiff_t>(std::min(row.size(), rows)), 2);
     }
     else
     {
-        // The values follow the rows of the header table: values past the sheets made are dropped.
+        // The values follow the rows of the header table, on the sheets made for it.
         for (std::size_t k = 0; k < layout.sheets.size() && k * MaxRowsPerSheet < row.size(); ++k)
         {
             const std::size_t first = k * MaxRowsPerSheet;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ public:
     /// `StopWriting` without saving, then no block and no moment is logged.
     void Clear();
     /// One pass at `time`: when it is a write moment, every logged block's values fill its sheet's
-    /// next column. Nothing happens while not writing.
+    /// next column. Nothing happens while not writing. A block with more values than the rows of
+    /// the sheets made for it at the start is named in one message box at the end of the pass, once
+    /// for each start of writing; the run goes on with the values that fit.
     void WritePass(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
 
     /// The workbook link, for looking at what was written.
@@ -111,9 +114,12 @@ private:
     std::map<const HxModelController::StepSignal*, sigc::connection> m_Connections;
 
     /// One pass at a time; the window thread holds it while it starts or stops. Guards the link,
-    /// `m_Layouts` and the base's state while writing.
+    /// `m_Layouts`, `m_Reported`, `m_Failures` and the base's state while writing.
     mutable std::mutex m_PassMutex;
     std::map<std::string, Layout> m_Layouts;
+    /// The sheets whose lost values this writing has told, and the failures of the running pass.
+    std::set<std::string> m_Reported;
+    std::vector<std::string> m_Failures;
     /// The base's own connection goes here, a signal nobody emits: the worker reaches the writer
     /// through the relay instead, which is never cut under a running pass.
     HxModelController::StepSignal m_Unemitted;

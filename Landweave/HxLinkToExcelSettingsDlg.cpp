@@ -9,6 +9,7 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 
 HxLinkToExcelSettingsDlg::HxLinkToExcelSettingsDlg(wxWindow* parent, HxExcelSettingsPresenter& presenter,
                                                    const boost::posix_time::ptime& start,
@@ -52,6 +53,8 @@ HxLinkToExcelSettingsDlg::HxLinkToExcelSettingsDlg(wxWindow* parent, HxExcelSett
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8(presenter.GetDefaultButtonLabel()));
     ok->SetDefault();
+    // Without a block to write, starting could only end in the question that turns writing off.
+    ok->Enable(presenter.IsWriting() || !rows.empty());
     auto* open = new wxButton(this, IDC_OPEN_WORKBOOK, "&Open Excel workbook");
     open->Enable(presenter.IsOpenWorkbookEnabled());
     buttons->Add(ok, 0, wxRIGHT, 6);
@@ -59,6 +62,11 @@ HxLinkToExcelSettingsDlg::HxLinkToExcelSettingsDlg(wxWindow* parent, HxExcelSett
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0);
 
     auto* content = new wxBoxSizer(wxVERTICAL);
+    if (rows.empty())
+    {
+        content->Add(new wxStaticText(this, wxID_ANY, NoBlocksText), 0, wxALL, 8);
+        m_Grid->Hide();
+    }
     content->Add(m_Grid, 1, wxEXPAND | wxALL, 8);
     content->Add(momentsBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     content->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);

@@ -28,6 +28,10 @@ public:
         IDC_OPEN_WORKBOOK = 1066
     };
 
+    /// Shown in place of the grid when the model has no block with text output; the start button
+    /// is then disabled.
+    static constexpr const char* NoBlocksText = "The model publishes no blocks with text output.";
+
     /// The time dialogs are limited to `start` and `end` with `current` as the current time.
     HxLinkToExcelSettingsDlg(wxWindow* parent, HxExcelSettingsPresenter& presenter,
                              const boost::posix_time::ptime& start, const boost::posix_time::ptime& end,

@@ -102,7 +102,6 @@ HxLogSettingsDlg::HxLogSettingsDlg(wxWindow* parent, HxXvcLogMapVisitor::Setting
     auto* turnOn = new wxButton(this, IDC_TURN_ON, "Turn logging on");
     auto* turnOff = new wxButton(this, IDC_TURN_OFF, "Turn logging off");
     auto* save = new wxButton(this, IDC_SAVE, "Save settings");
-    turnOn->Enable(m_Presenter.IsTurnOnEnabled());
     turnOff->Enable(m_Presenter.IsTurnOffEnabled());
     save->Enable(m_Presenter.IsSaveEnabled());
     buttons->AddStretchSpacer();
@@ -125,6 +124,8 @@ HxLogSettingsDlg::HxLogSettingsDlg(wxWindow* parent, HxXvcLogMapVisitor::Setting
     Bind(wxEVT_BUTTON, &HxLogSettingsDlg::OnReset, this, IDC_RESET);
 
     FillTree(project);
+    // Without a map to log, turning logging on could only end in the question that turns it off.
+    turnOn->Enable(m_Presenter.IsTurnOnEnabled() && !m_Leaves.empty());
 
     if (!settings.logFile.empty())
         m_LogFile->SetFileName(LandweaveLib::File::HxFileName(settings.logFile));
@@ -155,6 +156,13 @@ void HxLogSettingsDlg::FillTree(HxLandweaveProject& project)
                                           Presenter::MapItem{m_Tree->GetItemText(parent).utf8_string(),
                                                              element->GetID(), element->GetDisplayName()});
                 });
+    // A model without maps: one line that says so, without a box.
+    if (m_Leaves.empty())
+    {
+        m_Tree->DeleteAllItems();
+        m_Tree->AddRoot(NoMapsText);
+        return;
+    }
     // Ticking a map brings its block's and the root's states along.
     for (const auto& leaf : m_Leaves)
         if (m_Presenter.IsTicked(leaf.second) && !m_Tree->IsChecked(leaf.first))

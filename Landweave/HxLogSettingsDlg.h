@@ -47,6 +47,9 @@ public:
         IDC_TURN_OFF_AFTER_LAST = 1099
     };
 
+    /// The tree's only line when the model publishes no maps; "Turn logging on" is then disabled.
+    static constexpr const char* NoMapsText = "The model publishes no maps.";
+
     /// `settings` and `project` outlive the dialog; `logging` tells whether logging is on.
     HxLogSettingsDlg(wxWindow* parent, HxXvcLogMapVisitor::Settings& settings, bool logging,
                      HxLandweaveProject& project);

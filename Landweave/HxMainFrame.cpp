@@ -11,6 +11,7 @@
 #include "HxHostStrings.h"
 #include "HxLandweaveHost.h"
 #include "HxMainStatusBar.h"
+#include "HxMainStatusBarPanes.h"
 #include "HxMainToolbar.h"
 #include "HxMapMenuView.h"
 #include "HxPreferences.h"
@@ -36,12 +37,14 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace
 {
@@ -351,8 +354,30 @@ bool HxMainFrame::RemoveCommand(int popup, int commandId)
 
 void HxMainFrame::ShowMaximised()
 {
+    // The toolkit puts off the first showing of a window made before any other was shown until the
+    // window manager has told the size of its decorations. Meanwhile it lays the frame out at 2 x 1
+    // pixels (the toolkit's complaints about a negative allocation and invalid rectangles on the
+    // error output), and a box shown next reaches the window manager first and ends up under the
+    // frame. Giving the frame its client size shows it at once; start-up goes on once the frame is
+    // on its way to the screen (at most 2 s, should the toolkit wait all the same).
+    bool shown = false;
+    auto onShow = [&shown](wxShowEvent& event)
+    {
+        shown = shown || event.IsShown();
+        event.Skip();
+    };
+    Bind(wxEVT_SHOW, onShow);
+    SetClientSize(GetClientSize());
     Maximize(true);
     Show(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!shown && std::chrono::steady_clock::now() < until)
+    {
+        wxTheApp->Yield(true);
+        if (!shown)
+            wxMilliSleep(5);
+    }
+    Unbind(wxEVT_SHOW, onShow);
     Update();
 }
 
@@ -565,13 +590,15 @@ void HxMainFrame::OnUpdatePreferences(wxUpdateUIEvent& event)
 
 void HxMainFrame::OnCheckForUpdates(wxCommandEvent&)
 {
+    // The product library is told of the wait box: the check closes it when it has ended, and
+    // closing it first ends the check.
     HxCheckForUpdatesDlg dialog(this);
     dialog.m_SignalInitialised.connect(
-        [this](wxWindow*)
+        [this](wxWindow* box)
         {
             const HxProjectInfoLibrary* library = m_Host.GetProjectInfo();
             if (library != nullptr && library->HasDoOnlineVersionCheck())
-                library->DoOnlineVersionCheck(this, &m_Host.GetSettings(), false);
+                library->DoOnlineVersionCheck(box, &m_Host.GetSettings(), false);
         });
     HxHostDialogs::ShowModal(dialog);
 }
@@ -582,7 +609,10 @@ void HxMainFrame::OnHelpCommand(wxCommandEvent& event)
         m_HelpViewer = MakeHtmlHelpViewer();
     // The toolkit's ids of the commands are their numbers moved down; the help commands' own are
     // above 0x7FFF.
-    HxHelp::Run(event.GetId() + 0x7FFF, GetAppHelpFilePath(), *m_HelpViewer);
+    const std::string problem = HxHelp::Run(event.GetId() + 0x7FFF, GetAppHelpFilePath(), *m_HelpViewer);
+    if (!problem.empty())
+        LandweaveLib::UI::ShowMessageBox(problem, "",
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
 }
 
 void HxMainFrame::SetHelpViewer(std::unique_ptr<HxHelpViewer> viewer)
@@ -736,7 +766,8 @@ void HxMainFrame::RunFromStart(HxLandweaveProject& project, const boost::posix_t
     if (!m_SimulationThread)
         return;
     StartRunProgress(project, time, project.GetSimulationEngine().GetSimulationStartTime());
-    m_SimulationThread->RunFromStart(project.GetModelController(), project.GetSimulationEngine(), time, {}, {});
+    m_SimulationThread->RunFromStart(project.GetModelController(), project.GetSimulationEngine(), time, {},
+                                     {});
 }
 
 bool HxMainFrame::IsRunStoppable() const
@@ -768,22 +799,35 @@ void HxMainFrame::HideProgressBox()
 
 void HxMainFrame::ShowProgressBoxCentred()
 {
-    // Centred on the frame's client area on the screen; the box keeps its size.
+    // Centred on the frame's client area on the screen; the box keeps its size. It is placed before
+    // it is shown, so that it never shows elsewhere first.
     const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
     m_ProgressBox->SetStoppable(IsRunStoppable());
+    const wxSize box = m_ProgressBox->GetShownSize();
+    m_ProgressBox->Move(OnScreen(
+        wxPoint(client.x + (client.width - box.x) / 2, client.y + (client.height - box.y) / 2), box));
     m_ProgressBox->Show(true);
-    const wxSize box = m_ProgressBox->GetSize();
-    m_ProgressBox->Move(client.x + (client.width - box.x) / 2, client.y + (client.height - box.y) / 2);
 }
 
 void HxMainFrame::ShowProgressBoxAtStatusBar()
 {
-    m_ProgressBox->Show(true);
-    const wxSize box = m_ProgressBox->GetSize();
+    const wxSize box = m_ProgressBox->GetShownSize();
     wxPoint corner = ClientToScreen(wxPoint(GetClientSize().x, GetClientSize().y));
     if (wxStatusBar* bar = GetStatusBar())
         corner = bar->ClientToScreen(wxPoint(bar->GetClientSize().x, 0));
-    m_ProgressBox->Move(corner.x - box.x, corner.y - box.y);
+    m_ProgressBox->Move(OnScreen(wxPoint(corner.x - box.x, corner.y - box.y), box));
+    m_ProgressBox->Show(true);
+}
+
+wxPoint HxMainFrame::OnScreen(wxPoint corner, const wxSize& size) const
+{
+    // The whole box stays inside the work area of the frame's display.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area =
+        wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    corner.x = std::max(area.GetLeft(), std::min(corner.x, area.GetRight() + 1 - size.x));
+    corner.y = std::max(area.GetTop(), std::min(corner.y, area.GetBottom() + 1 - size.y));
+    return corner;
 }
 
 void HxMainFrame::ShowClockTime(const boost::posix_time::ptime& time)
@@ -852,6 +896,18 @@ void HxMainFrame::RunInWaitBox(const std::string& title, const std::string& text
 
 // Tool bar, status bar and map menu.
 
+void HxMainFrame::FollowActiveChild()
+{
+    // The information pane tells about the child window the user works in (the cell under the
+    // pointer in a map): its text goes when another child comes to the front or the child goes,
+    // whichever way, even when the pointer never left the map.
+    const wxWindow* active = GetActiveChild();
+    if (active == m_FollowedChild)
+        return;
+    m_FollowedChild = active;
+    SetStatusText(std::string(), HxMainStatusBarPanes::InformationPane);
+}
+
 void HxMainFrame::CreateChrome()
 {
     m_MainStatusBar = new HxMainStatusBar(this);
@@ -868,6 +924,7 @@ void HxMainFrame::CreateChrome()
          [this](wxIdleEvent& event)
          {
              UpdateToolbarProject();
+             FollowActiveChild();
              event.Skip();
          });
     for (int command : {IdToolbarOpen, IdToolbarSave})

@@ -7,6 +7,7 @@
 #include "HxRunProgress.h"
 #include "HxSimulationControl.h"
 
+#include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
 #include <wx/mdi.h>
@@ -146,6 +147,8 @@ public:
     void HideProgressBox() override;
     void ShowProgressBoxCentred() override;
     void ShowProgressBoxAtStatusBar() override;
+    /// `corner` moved so that the progress box of `size` lies inside the frame's display.
+    wxPoint OnScreen(wxPoint corner, const wxSize& size) const;
     void ShowClockTime(const boost::posix_time::ptime& time) override;
     bool AskEndTime(boost::posix_time::ptime& time) override;
     bool AskPauses(HxPausesPresenter& pauses) override;
@@ -214,6 +217,8 @@ private:
 
     // Tool bar, status bar and map menu.
     void CreateChrome();
+    /// Empties the information pane when the active child window changed since the last call.
+    void FollowActiveChild();
     /// Shows the open project, or none, and its mode on the tool bar when they changed, or, when a
     /// model was just `initialised`, the mode of the project that opened.
     void UpdateToolbarProject(bool initialised = false);
@@ -247,4 +252,8 @@ private:
     wxMenu* m_MapPopup = nullptr;
     HxMenuModel m_MapMenuModel;
     std::unique_ptr<HxHelpViewer> m_HelpViewer;
+    /// The active child window when the information pane was last emptied for it; only compared.
+    const wxWindow* m_FollowedChild = nullptr;
+    /// Every dialog comes to the front when it is shown, while the frame lives.
+    LandweaveMFCUISDK::HxDialogsInFront m_DialogsInFront;
 };

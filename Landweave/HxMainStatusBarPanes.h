@@ -13,6 +13,8 @@ constexpr int WindowId = 59393;
 /// The toolkit's window id of the status bar: the toolkit takes ids below 0x7FFF only, so the id
 /// is moved down by 0x7FFF, as the frame moves its menu commands.
 constexpr int ToolkitWindowId = WindowId - 0x7FFF;
+/// The information pane: what a child window tells about the point under the pointer.
+constexpr int InformationPane = 1;
 /// The pane that carries the simulation progress and answers a double click.
 constexpr int ProgressPane = 2;
 /// The command that a double click on the progress pane sends: the progress details.

@@ -20,6 +20,33 @@ using LandweaveLib::File::HxFileName;
 namespace fs = boost::filesystem;
 namespace UI = LandweaveLib::UI;
 
+namespace
+{
+/// Whether two names reach one file: the same path once made absolute and normal, or (for files
+/// that exist) the same file through a link.
+bool SameFile(const HxFileName& a, const HxFileName& b)
+{
+    if (a.IsNoFile() || b.IsNoFile())
+        return false;
+    const fs::path pathA(a.GetNative());
+    const fs::path pathB(b.GetNative());
+    if (fs::absolute(pathA).lexically_normal() == fs::absolute(pathB).lexically_normal())
+        return true;
+    boost::system::error_code error;
+    return fs::equivalent(pathA, pathB, error) && !error;
+}
+
+using Files = HxExternalFileNamesPresenter::Files;
+
+/// `files` with every collection marked as in place.
+Files InPlace(Files files)
+{
+    for (auto& entry : files)
+        entry.second.SetInPlace(true);
+    return files;
+}
+} // namespace
+
 namespace HxProjectExport
 {
 std::string FileExistsText(const HxFileName& target)
@@ -72,12 +99,33 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
     if (project.IsModified() && !lifeCycle.SaveScenariosForSave())
         return false;
     HxModelController& controller = project.GetModelController();
+    HxScenarioManager& scenarios = controller.GetScenarioManager();
     HxUIManager* ui = project.GetUIManager();
-    HxExternalFileNamesPresenter presenter(
-        project.GetFileName(), project.GetLegendsDirectory().string(), controller.GetExternalFileNames(),
-        controller.GetScenarioManager().GetExternalFileNames(),
-        ui != nullptr ? ui->GetExternalFileNames() : HxExternalFileNamesPresenter::Files());
+    const Files model = controller.GetExternalFileNames();
+    const Files scenarioFiles = scenarios.GetExternalFileNames();
+    const Files uiFiles = ui != nullptr ? ui->GetExternalFileNames() : Files();
+    HxExternalFileNamesPresenter presenter(project.GetFileName(), project.GetLegendsDirectory().string(), model,
+                                           scenarioFiles, uiFiles);
     const fs::path oldFolder = project.GetLegendsDirectory();
+    // An export that fails leaves the open project with its own files, which no copy has touched:
+    // they are given back in place, so that nothing is copied back over them.
+    const auto giveBack = [&]
+    {
+        try
+        {
+            controller.SetExternalFileNames(InPlace(model));
+            scenarios.SetExternalFileNames(InPlace(scenarioFiles));
+            if (ui != nullptr)
+                ui->SetExternalFileNames(InPlace(uiFiles));
+        }
+        catch (const std::exception& error)
+        {
+            UI::ShowMessageBox(std::string("Cannot change file names.\n") + error.what(), std::string(),
+                               UI::MB_OK | UI::MB_ICONEXCLAMATION);
+        }
+        if (project.GetLegendsDirectory() != oldFolder)
+            project.SetLegendsDirectory(oldFolder);
+    };
     while (view.AskExternalFileNames(presenter))
     {
         const fs::path folder(presenter.GetLegendsFolder());
@@ -88,41 +136,36 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
                 continue;
             project.SetLegendsDirectory(folder);
         }
-        // Names that cannot be given back leave the open project with its own legends.
-        const auto failed = [&project, &oldFolder]
-        {
-            if (project.GetLegendsDirectory() != oldFolder)
-                project.SetLegendsDirectory(oldFolder);
-        };
         try
         {
             controller.SetExternalFileNames(presenter.GetModel());
-            controller.GetScenarioManager().SetExternalFileNames(presenter.GetScenarios());
+            scenarios.SetExternalFileNames(presenter.GetScenarios());
             if (ui != nullptr)
                 ui->SetExternalFileNames(presenter.GetUserInterface());
         }
         catch (const HxException& error)
         {
-            failed();
+            giveBack();
             view.ShowExportError(error);
             continue;
         }
         catch (const std::exception& error)
         {
-            failed();
+            giveBack();
             UI::ShowMessageBox(std::string("Cannot change file names.\n") + error.what(), std::string(),
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;
         }
         catch (...)
         {
-            failed();
+            giveBack();
             UI::ShowMessageBox("Error while changing file names.", std::string(),
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;
         }
         if (lifeCycle.SaveProjectToFile(presenter.GetProjectFile()))
             return true;
+        giveBack();
     }
     return false;
 }
@@ -222,7 +265,49 @@ bool HxExternalFileNamesPresenter::Accept(const HxFileName& projectFile, const s
             badRow = static_cast<int>(r);
             return false;
         }
+        // A copy that replaced a file of the open project would leave that project, and any
+        // later copy that reads the file, with other data.
+        const HxFileName& current = m_Initial[row.map].at(row.entry).GetFileName(row.index);
+        for (const Row& other : m_Rows)
+        {
+            if (other.section || other.readOnly)
+                continue;
+            const HxFileName& used = m_Initial[other.map].at(other.entry).GetFileName(other.index);
+            if (SameFile(name, used) && !SameFile(used, current))
+            {
+                UI::ShowMessageBox("'" + name.GetDisplayName() + "' is the file of '" + other.description +
+                                       "' in model block '" + other.entry +
+                                       "' of the open project.\nPlease choose another file name.",
+                                   std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
+                badRow = static_cast<int>(r);
+                return false;
+            }
+        }
         files[row.map][row.entry].SetFileName(row.index, name);
+    }
+    // Once for every file that the export would replace.
+    std::vector<HxFileName> replaced;
+    for (size_t r = 0; r < m_Rows.size() && r < cells.size(); ++r)
+    {
+        const Row& row = m_Rows[r];
+        if (row.section || row.readOnly)
+            continue;
+        const HxFileName& name = files[row.map].at(row.entry).GetFileName(row.index);
+        boost::system::error_code error;
+        if (SameFile(name, m_Initial[row.map].at(row.entry).GetFileName(row.index)) ||
+            !fs::exists(name.GetPath(), error) ||
+            std::any_of(replaced.begin(), replaced.end(),
+                        [&name](const HxFileName& asked) { return SameFile(asked, name); }))
+            continue;
+        if (UI::ShowMessageBox("The file '" + name.GetDisplayName() +
+                                   "' already exists.\nDo you want to replace it?",
+                               std::string(), UI::MB_YESNO | UI::MB_ICONQUESTION | UI::MB_DEFBUTTON2) !=
+            UI::IDYES)
+        {
+            badRow = static_cast<int>(r);
+            return false;
+        }
+        replaced.push_back(name);
     }
     m_ProjectFile = projectFile;
     m_LegendsFolder = legendsFolder;

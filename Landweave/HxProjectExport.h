@@ -55,7 +55,9 @@ namespace HxProjectExport
 /// Saves the open project and all its data files elsewhere: unsaved scenario changes first (a
 /// cancel ends it), then the export dialog until the legends are copied, the new names given to
 /// the model, the scenarios and the user interface, and the project saved under its new name.
-/// False when the user gave up.
+/// When giving the names or saving fails, the open project gets back its own legends folder and
+/// files (named in place: nothing is copied back) before the dialog comes again. False when the
+/// user gave up.
 bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view);
 } // namespace HxProjectExport
 
@@ -97,8 +99,11 @@ public:
 
     /// OK's checks in order, showing the first failure's message: a project file, a legends folder,
     /// a valid name in every file row that had a file (`cells` holds the grid's file texts by row),
-    /// and no two different files given one new name. False with `badRow` the row to select (-1 for
-    /// the two edits); true with the values taken over.
+    /// no two different files given one new name, and no new name that reaches another file of
+    /// the open project (by any spelling or link); then the question whether to replace each
+    /// existing file that a new name reaches, once per file. False with `badRow` the row to select
+    /// (-1 for the two edits) when a check fails or a replacement is declined; true with the
+    /// values taken over.
     bool Accept(const LandweaveLib::File::HxFileName& projectFile, const std::string& legendsFolder,
                 const std::vector<std::string>& cells, int& badRow);
     /// Everything back to the values the dialog opened with.

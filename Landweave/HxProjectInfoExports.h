@@ -14,6 +14,7 @@ class HxLandweaveProject;
 class HxModelController;
 class HxSettings;
 class wxMDIParentFrame;
+class wxWindow;
 namespace LandweaveLib::File
 {
 class HxFileName;
@@ -43,7 +44,8 @@ extern "C"
                                                         LandweaveLib::File::HxFileName* file);
     /// "UpgradeProject": true to go on opening the project file, false to give it up without a message.
     typedef bool (*HxProjectInfoUpgradeFunction)(const LandweaveLib::File::HxFileName* projectFile);
-    /// "DoOnlineVersionCheck": `atStartup` is true at start-up and false from the menu command.
-    typedef void (*HxProjectInfoVersionCheckFunction)(wxMDIParentFrame* frame, HxSettings* settings,
-                                                      bool atStartup);
+    /// "DoOnlineVersionCheck": at start-up (`atStartup` true) with the main frame; from the menu
+    /// command with the wait box (an `HxCheckForUpdatesDlg` whose parent is the main frame), which
+    /// is to be told when the check has ended and whose closing ends the check.
+    typedef void (*HxProjectInfoVersionCheckFunction)(wxWindow* window, HxSettings* settings, bool atStartup);
 }

@@ -99,9 +99,8 @@ bool HxProjectInfoLibrary::UpgradeProject(const LandweaveLib::File::HxFileName& 
     return m_UpgradeProject == nullptr || m_UpgradeProject(&projectFile);
 }
 
-void HxProjectInfoLibrary::DoOnlineVersionCheck(wxMDIParentFrame* frame, HxSettings* settings,
-                                                bool atStartup) const
+void HxProjectInfoLibrary::DoOnlineVersionCheck(wxWindow* window, HxSettings* settings, bool atStartup) const
 {
     if (m_DoOnlineVersionCheck != nullptr)
-        m_DoOnlineVersionCheck(frame, settings, atStartup);
+        m_DoOnlineVersionCheck(window, settings, atStartup);
 }

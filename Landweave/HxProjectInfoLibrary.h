@@ -33,7 +33,8 @@ public:
                                                     HxModelController* controller) const;
     /// "UpgradeProject"; true (open the file as it is) without it.
     bool UpgradeProject(const LandweaveLib::File::HxFileName& projectFile) const;
-    void DoOnlineVersionCheck(wxMDIParentFrame* frame, HxSettings* settings, bool atStartup) const;
+    /// "DoOnlineVersionCheck" with the main frame at start-up, with the wait box from the command.
+    void DoOnlineVersionCheck(wxWindow* window, HxSettings* settings, bool atStartup) const;
 
     bool HasInit() const { return m_Init != nullptr; }
     bool HasUpdateApplicationAppearance() const { return m_UpdateApplicationAppearance != nullptr; }

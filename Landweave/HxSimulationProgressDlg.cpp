@@ -6,13 +6,17 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/button.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace
 {
 const char* const BusyText = "Simulation in progress, please wait...";
+// The client areas of the modes; the window manager's title bar and borders come on top.
 const wxSize BusySize(320, 90);
 const wxSize DetailsSize(480, 260);
 } // namespace
@@ -62,8 +66,22 @@ void HxSimulationProgressDlg::ApplyMode()
     m_Stop->Enable(!details && m_Stoppable);
     m_Message->SetLabel(BusyText);
     SetTitle(details ? "Simulation progress" : wxString());
-    SetSize(details ? DetailsSize : BusySize);
+    // Setting the client area also shows the box at once when it is shown for the first time: it was
+    // made before the main frame was shown, so the toolkit would otherwise put its first showing off
+    // until the window manager tells the size of its decorations, and then show it at the screen's
+    // corner without its text laid out.
+    SetClientSize(details ? DetailsSize : BusySize);
     Layout();
+}
+
+wxSize HxSimulationProgressDlg::GetShownSize() const
+{
+    // With the window manager's decorations; before the box was first shown the toolkit does not
+    // know them, and the title bar counts as the system's caption height.
+    wxSize decorations = GetSize() - GetClientSize();
+    if (decorations == wxSize(0, 0))
+        decorations.y = std::max(0, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y, m_MainWindow));
+    return (m_Mode == 0 ? DetailsSize : BusySize) + decorations;
 }
 
 bool HxSimulationProgressDlg::Show(bool show)

@@ -45,8 +45,11 @@ public:
     /// Takes effect when the box is shown next.
     void SetMode(int mode) { m_Mode = mode; }
     /// Shows the box in its mode (the busy box disables the main window), or hides it (a busy box
-    /// enables the main window again).
+    /// enables the main window again). The box is shown where it was moved to, laid out at once.
     bool Show(bool show = true) override;
+    /// The size the box takes when it is shown next, in its mode; the place to show it at follows
+    /// from it.
+    wxSize GetShownSize() const;
 
     /// Whether the busy box's Stop button can act: true while a run can be asked to stop. Applies at
     /// once and when the box is shown next.

@@ -1,8 +1,10 @@
 #include "HxXvcLogMapVisitor.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRegionMap.h"
 #include "LandweaveLib/HxTimeUtil.h"
@@ -18,8 +20,17 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cpl_error.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 using LandweaveLib::File::ReplaceInvalidFileSystemCharacters;
 namespace TimeUtil = LandweaveLib::TimeUtil;
@@ -83,6 +94,37 @@ bool ExportMap(const HxMap& map, const LandweaveLib::File::HxFileName& target)
     }
     return map.Export(target);
 }
+std::string ErrorText(int error)
+{
+    return std::system_category().message(error);
+}
+
+/// Why `path` could not be written, in a folder that exists: what the file system answers for the
+/// file in the way or for a new file beside it, else the raster library's last error, else a full
+/// device.
+std::string WriteFailureReason(const fs::path& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0)
+    {
+        if (S_ISDIR(status.st_mode))
+            return ErrorText(EISDIR);
+        if (::access(path.c_str(), W_OK) != 0)
+            return ErrorText(errno);
+    }
+    const std::string probe = LandweaveLib::IO::TemporarySiblingName(path.string());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return ErrorText(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (CPLGetLastErrorType() != CE_None && *CPLGetLastErrorMsg() != '\0')
+        return CPLGetLastErrorMsg();
+    struct statvfs space;
+    if (::statvfs(path.parent_path().c_str(), &space) == 0 && space.f_bavail == 0)
+        return ErrorText(ENOSPC);
+    return "the file could not be written";
+}
 } // namespace
 
 HxXvcLogMapVisitor::HxXvcLogMapVisitor() = default;
@@ -128,6 +170,7 @@ bool HxXvcLogMapVisitor::Connect(HxModelController& controller)
     m_MaskDue = !m_Settings.logFile.empty() &&
                 (!fs::is_regular_file(mask, error) || m_Settings.logFile != m_PassLogFile);
     m_Active = m_Relay.ConnectionOf(controller).connected();
+    m_Reconnected = true;
     return m_Active;
 }
 
@@ -175,12 +218,13 @@ std::string HxXvcLogMapVisitor::TimeText(boost::posix_time::ptime time, int time
     return text;
 }
 
-void HxXvcLogMapVisitor::WriteLog(boost::posix_time::ptime time, HxModelController::ComputationPhase)
+void HxXvcLogMapVisitor::WriteLog(boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
 {
     std::lock_guard<std::mutex> pass(m_PassMutex);
     HxModelController* controller = nullptr;
     std::string legendsFolder;
     bool maskDue = false;
+    bool reconnected = false;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_ActiveSettings = m_Settings;
@@ -189,9 +233,16 @@ void HxXvcLogMapVisitor::WriteLog(boost::posix_time::ptime time, HxModelControll
         m_PassLogFile = m_Settings.logFile;
         maskDue = m_MaskDue;
         m_MaskDue = false;
+        reconnected = m_Reconnected;
+        m_Reconnected = false;
     }
+    // A failure is told once a run: a run starts with logging switched on or with a reset.
+    if (reconnected || phase == HxModelController::EReset)
+        m_Reported.clear();
+    m_Failures.clear();
     if (maskDue && controller != nullptr)
-        WriteMaskCollectionFile(controller, m_ActiveSettings.logFile);
+        for (const std::string& failure : WriteMaskCollectionFile(controller, m_ActiveSettings.logFile))
+            Tell(failure, failure);
     const std::vector<boost::posix_time::ptime>& moments = m_ActiveSettings.moments;
     if (controller != nullptr && std::find(moments.begin(), moments.end(), time) != moments.end() &&
         !m_ActiveSettings.logFile.empty() && IsPathPart(m_ActiveSettings.simulationName))
@@ -230,19 +281,34 @@ void HxXvcLogMapVisitor::WriteLog(boost::posix_time::ptime time, HxModelControll
                 if (!legendsFolder.empty() && !fs::exists(copy, error) &&
                     fs::is_regular_file(original, error))
                 {
+                    // A legend that cannot be copied leaves the map without colours in the
+                    // comparison program; the log stays useful, and the user is told.
                     try
                     {
                         LandweaveLib::IO::HxCopyFile(original, copy);
                     }
-                    catch (const std::exception&)
+                    catch (const std::exception& failure)
                     {
-                        // A legend that cannot be copied leaves the map without colours in the
-                        // comparison program; the log stays useful.
+                        Tell(copy.string(), "The legend '" + copy.string() + "': " + failure.what());
                     }
                 }
             }
-            HxXvcLogFile::Merge(m_ActiveSettings.logFile, m_Entries);
+            if (!HxXvcLogFile::Merge(m_ActiveSettings.logFile, m_Entries))
+                Tell(m_ActiveSettings.logFile,
+                     "The log file '" + m_ActiveSettings.logFile + "': " +
+                         WriteFailureReason(fs::path(m_ActiveSettings.logFile)));
         }
+    }
+    if (!m_Failures.empty())
+    {
+        std::string text = "These maps could not be logged:";
+        for (const std::string& failure : m_Failures)
+            text += "\n" + failure;
+        text += "\nThe run goes on; what could not be written gets no line in the log file, and the maps "
+                "and lines logged before stay.";
+        m_Failures.clear();
+        LandweaveLib::UI::ShowMessageBox(text, std::string(),
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
     }
     if (m_ActiveSettings.turnOffAfterLastMoment && !moments.empty() &&
         time >= *std::max_element(moments.begin(), moments.end()))
@@ -287,14 +353,36 @@ std::string HxXvcLogMapVisitor::LogMap(const HxMapElement& element, const std::s
         ReplaceInvalidFileSystemCharacters(element.GetDisplayName()) + m_TimeSuffix + extension;
     const fs::path path =
         fs::path(m_ActiveSettings.logFile).parent_path() / folder / m_ActiveSettings.simulationName / file;
-    const bool written = ExportMap(element.GetMap(), LandweaveLib::File::HxFileName(path));
+    const std::string label = block->GetXmlID() + " - " + element.GetDisplayName();
+    std::string failure;
+    boost::system::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error)
+        failure = "'" + path.parent_path().string() + "': " + error.message();
+    else
+    {
+        CPLErrorReset();
+        if (!ExportMap(element.GetMap(), LandweaveLib::File::HxFileName(path)))
+            failure = "'" + path.string() + "': " + WriteFailureReason(path);
+    }
     if (m_Progress != nullptr)
-        m_Progress->Next(block->GetXmlID() + " - " + element.GetDisplayName());
-    // A map that was not written gets no line in the log.
-    return written ? file : std::string();
+        m_Progress->Next(label);
+    // A map that was not written gets no line in the log; it is named once a run.
+    if (!failure.empty())
+    {
+        Tell(label, label + ": " + failure);
+        return std::string();
+    }
+    return file;
 }
 
-void HxXvcLogMapVisitor::WriteMaskCollectionFile()
+void HxXvcLogMapVisitor::Tell(const std::string& key, const std::string& line)
+{
+    if (m_Reported.insert(key).second)
+        m_Failures.push_back(line);
+}
+
+std::vector<std::string> HxXvcLogMapVisitor::WriteMaskCollectionFile()
 {
     HxModelController* controller = nullptr;
     std::string logFile;
@@ -303,12 +391,15 @@ void HxXvcLogMapVisitor::WriteMaskCollectionFile()
         controller = m_Controller;
         logFile = m_Settings.logFile;
     }
-    if (!logFile.empty())
-        WriteMaskCollectionFile(controller, logFile);
+    if (logFile.empty())
+        return {};
+    return WriteMaskCollectionFile(controller, logFile);
 }
 
-void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, const std::string& logFile)
+std::vector<std::string> HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller,
+                                                                     const std::string& logFile)
 {
+    std::vector<std::string> failures;
     const fs::path folder = fs::path(logFile).parent_path();
     const fs::path file = folder / HxXvcLogFile::MaskCollectionFileName;
     boost::system::error_code error;
@@ -317,11 +408,14 @@ void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, 
 
     LandweaveLib::IO::HxXmlFile xml;
     if (!xml.NewFile(LandweaveLib::File::HxFileName(file), "maskcollection", "") || xml.GetRoot() == nullptr)
-        return;
+    {
+        failures.push_back("The mask file '" + file.string() + "': it cannot be made.");
+        return failures;
+    }
     xercesc::DOMElement* root = xml.GetRoot();
     SetAttribute(root, "version", "0");
     if (controller == nullptr)
-        return;
+        return failures;
 
     bool anyMask = false;
     for (HxElementaryModelBlock* block : controller->GetElementaryModelBlocks())
@@ -341,7 +435,11 @@ void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, 
         // A region map that already lies in the log's folder is its own copy.
         const bool same = fs::exists(target, error) && fs::equivalent(source, target, error);
         if (!same && !regions.GetMap().Export(LandweaveLib::File::HxFileName(target)))
+        {
+            failures.push_back("The region map of '" + block->GetXmlID() + "': '" + target.string() +
+                               "': " + WriteFailureReason(target));
             continue;
+        }
 
         std::string displayName = block->GetXmlID();
         std::replace(displayName.begin(), displayName.end(), '_', ' ');
@@ -354,6 +452,7 @@ void HxXvcLogMapVisitor::WriteMaskCollectionFile(HxModelController* controller, 
             SetAttribute(AppendElement(selected, "value"), "value", std::to_string(value));
         anyMask = true;
     }
-    if (anyMask)
-        xml.SaveFile();
+    if (anyMask && !xml.SaveFile())
+        failures.push_back("The mask file '" + file.string() + "': " + xml.GetSaveError());
+    return failures;
 }

@@ -67,7 +67,10 @@ public:
     void Disconnect();
     /// `Disconnect`, then empties the maps, the log file, the simulation name and the moments.
     void Clear();
-    /// One pass at `time` of the connected controller (the phase is not used).
+    /// One pass at `time` of the connected controller. Maps that cannot be stored, and a log file
+    /// that cannot be written, are named with the reason in one message box at the end of the pass,
+    /// each once a run (from `Connect`, or from a pass of the reset phase); the run goes on, and
+    /// what was logged before stays.
     void WriteLog(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
 
     void Visit(HxNetworkMapElement& element) override;
@@ -76,7 +79,9 @@ public:
     /// Replaces "regions.msk" in the log file's folder by one mask per region block of the connected
     /// model, whose region map is stored beside it; no file when no region map could be stored. Reads
     /// model maps: call it where a pass may run (the worker's step signal, or the engine held idle).
-    void WriteMaskCollectionFile();
+    /// Answers what could not be written (a region map or the mask file) with the reason, one line
+    /// each; empty when everything was written.
+    [[nodiscard]] std::vector<std::string> WriteMaskCollectionFile();
 
     /// The time text of `time` in file names: format 0 the year, 1 the date, otherwise the date and
     /// time, each ':' turned into '_'.
@@ -88,10 +93,13 @@ private:
                     HxModelController::ComputationPhase phase);
     /// Stores the element's map when chosen; answers the stored file's name, empty when none.
     std::string LogMap(const HxMapElement& element, const std::string& extension);
-    static void WriteMaskCollectionFile(HxModelController* controller, const std::string& logFile);
+    /// Adds `line` to the pass's failures unless `key` was told this run.
+    void Tell(const std::string& key, const std::string& line);
+    [[nodiscard]] static std::vector<std::string> WriteMaskCollectionFile(HxModelController* controller,
+                                                                          const std::string& logFile);
 
     /// Guards `m_Settings`, `m_LegendsFolder`, `m_Controller`, `m_Active`, the relay's connections,
-    /// `m_MaskDue` and `m_PassLogFile`.
+    /// `m_MaskDue`, `m_PassLogFile` and `m_Reconnected`.
     mutable std::mutex m_Mutex;
     Settings m_Settings;
     std::string m_LegendsFolder;
@@ -101,6 +109,8 @@ private:
     bool m_MaskDue = false;
     /// The log file of the last pass.
     std::string m_PassLogFile;
+    /// Set by `Connect`: the next pass starts a run, whose failures are told afresh.
+    bool m_Reconnected = false;
 
     /// One pass at a time; guards the pass's state below.
     std::mutex m_PassMutex;
@@ -108,6 +118,9 @@ private:
     std::string m_TimeSuffix;
     HxXvcLogFile::Entries m_Entries;
     LandweaveSDK::HxSimulationProgress* m_Progress = nullptr;
+    /// The files whose failure this run has told, and the failures of the running pass.
+    std::set<std::string> m_Reported;
+    std::vector<std::string> m_Failures;
 
     /// Its connections are guarded by `m_Mutex`.
     HxStepDoneRelay<HxXvcLogMapVisitor> m_Relay{this};

@@ -54,7 +54,7 @@ std::string HxCheckVersionOnline::BuildRequestUrl(const std::string& url, const 
     return request;
 }
 
-std::string HxCheckVersionOnline::GetVersionString()
+std::string HxCheckVersionOnline::GetVersionString(std::string& error)
 {
     LandweaveLib::HxHttpRequest request;
     request.url = BuildRequestUrl(m_Url, m_ExtraQueryString);
@@ -71,7 +71,11 @@ std::string HxCheckVersionOnline::GetVersionString()
     const LandweaveLib::HxHttpResponse response = LandweaveLib::PerformHttpRequest(request);
     if (!response.ok)
     {
-        LandweaveLib::OutputDebugText("HxCheckVersionOnline: request failed: " + response.error);
+        error = "The version service " + m_Url + " gave no answer: " + response.error;
+        if (response.status >= 400)
+            error += " (HTTP status " + std::to_string(response.status) + ")";
+        error += ".";
+        LandweaveLib::OutputDebugText("HxCheckVersionOnline: " + error);
         return std::string();
     }
     std::string line = response.body.substr(0, response.body.find('\n'));
@@ -82,21 +86,41 @@ std::string HxCheckVersionOnline::GetVersionString()
 
 unsigned long HxCheckVersionOnline::Run()
 {
-    const std::string latest = GetVersionString();
+    std::string error;
+    const std::string latest = GetVersionString(error);
     if (ShouldStop())
         return 0;
-    if (!m_ComparisonInfo.m_LatestVersion.ParseString(latest) ||
-        !m_ComparisonInfo.m_CurrentVersion.ParseString(m_ApplicationVersion))
-        return 0;
-    m_ComparisonInfo.m_VersionsEqual = m_ComparisonInfo.m_LatestVersion == m_ComparisonInfo.m_CurrentVersion;
-    m_ComparisonInfo.m_Report = std::string(m_ComparisonInfo.m_VersionsEqual ? "Versions are equal.\n"
-                                                                             : "Versions are different.\n") +
-                                "Version of application: " + m_ComparisonInfo.m_CurrentVersion.AsFull() +
-                                "\n" + "Most recent version: " + m_ComparisonInfo.m_LatestVersion.AsFull() +
-                                "\n";
+    HxVersionComparisonInfo& info = m_ComparisonInfo;
+    if (!error.empty())
+    {
+        info.m_Error = error;
+    }
+    else if (!info.m_LatestVersion.ParseString(latest))
+    {
+        // The answer is shown as far as it is short enough to read.
+        const std::string shown = latest.size() > 80 ? latest.substr(0, 80) + "..." : latest;
+        info.m_Error = "The answer of the version service " + m_Url + " is not a version: \"" + shown + "\".";
+    }
+    else if (!info.m_CurrentVersion.ParseString(m_ApplicationVersion))
+    {
+        info.m_Error = "The version of this program, \"" + m_ApplicationVersion + "\", cannot be compared.";
+    }
+    else
+    {
+        info.m_VersionsEqual = info.m_LatestVersion == info.m_CurrentVersion;
+        info.m_Report =
+            std::string(info.m_VersionsEqual ? "Versions are equal.\n" : "Versions are different.\n") +
+            "Version of application: " + info.m_CurrentVersion.AsFull() + "\n" +
+            "Most recent version: " + info.m_LatestVersion.AsFull() + "\n";
+    }
+    PostResult();
+    return 0;
+}
 
+void HxCheckVersionOnline::PostResult()
+{
     if (m_hWndToNotify == nullptr)
-        return 0;
+        return;
     // Wait while a modal dialog has the window disabled, looking again every second; a stop
     // request ends the wait.
     while (!m_hWndToNotify->IsEnabled())
@@ -104,7 +128,7 @@ unsigned long HxCheckVersionOnline::Run()
         for (int step = 0; step < 20; ++step)
         {
             if (ShouldStop())
-                return 0;
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
@@ -112,5 +136,4 @@ unsigned long HxCheckVersionOnline::Run()
     message.m_Id = LandweaveLib::WM_LANDWEAVE_VERSION_CHECKED;
     message.m_Payload = m_ComparisonInfo;
     m_hWndToNotify->Post(std::move(message));
-    return 0;
 }

@@ -17,6 +17,7 @@
 #include <future>
 #include <locale>
 #include <sstream>
+#include <stdexcept>
 
 namespace
 {
@@ -63,6 +64,125 @@ const char* const SaveFilter = "Excel files (*.xlsx)|*.xlsx|All files (*.*)|*.*|
 const char* const LoseDataQuestion = "Do you want to loose the data written to the Excel worksheet?";
 const char* const CannotSaveText = "Cannot save file. Please try another file name.";
 } // namespace
+
+// Cells of a sheet
+
+std::size_t HxWorkbook::CellTable::LocateRow(int row, bool& found) const
+{
+    const std::size_t count = m_Rows.size();
+    // A column goes down row after row: the row found last and the one after it come first.
+    for (std::size_t candidate : {m_Hint, m_Hint + 1})
+    {
+        if (candidate < count && m_Rows[candidate].number == row)
+        {
+            m_Hint = candidate;
+            found = true;
+            return candidate;
+        }
+    }
+    std::size_t index = count;
+    if (count > 0 && m_Rows.back().number >= row)
+        index = static_cast<std::size_t>(
+            std::lower_bound(m_Rows.begin(), m_Rows.end(), row,
+                             [](const Row& candidate, int number) { return candidate.number < number; }) -
+            m_Rows.begin());
+    found = index < count && m_Rows[index].number == row;
+    if (found)
+        m_Hint = index;
+    return index;
+}
+
+namespace
+{
+template <class Cells> auto FindColumn(Cells& cells, int column)
+{
+    if (!cells.empty() && cells.back().first.second < column)
+        return cells.end();
+    return std::lower_bound(cells.begin(), cells.end(), column,
+                            [](const HxWorkbook::CellTable::value_type& cell, int number)
+                            { return cell.first.second < number; });
+}
+} // namespace
+
+HxWorkbook::CellTable::iterator HxWorkbook::CellTable::find(const key_type& key)
+{
+    bool found = false;
+    const std::size_t row = LocateRow(key.first, found);
+    if (!found)
+        return end();
+    auto& cells = m_Rows[row].cells;
+    const auto cell = FindColumn(cells, key.second);
+    if (cell == cells.end() || cell->first.second != key.second)
+        return end();
+    return iterator(&m_Rows, row, static_cast<std::size_t>(cell - cells.begin()));
+}
+
+HxWorkbook::CellTable::const_iterator HxWorkbook::CellTable::find(const key_type& key) const
+{
+    return const_cast<CellTable*>(this)->find(key);
+}
+
+HxWorkbook::Cell& HxWorkbook::CellTable::at(const key_type& key)
+{
+    const iterator found = find(key);
+    if (found == end())
+        throw std::out_of_range("no such cell");
+    return found->second;
+}
+
+const HxWorkbook::Cell& HxWorkbook::CellTable::at(const key_type& key) const
+{
+    return const_cast<CellTable*>(this)->at(key);
+}
+
+HxWorkbook::Cell& HxWorkbook::CellTable::operator[](const key_type& key)
+{
+    bool found = false;
+    const std::size_t row = LocateRow(key.first, found);
+    if (!found)
+    {
+        Row added;
+        added.number = key.first;
+        m_Rows.insert(m_Rows.begin() + static_cast<std::ptrdiff_t>(row), std::move(added));
+        m_Hint = row;
+    }
+    auto& cells = m_Rows[row].cells;
+    auto cell = FindColumn(cells, key.second);
+    if (cell == cells.end() || cell->first.second != key.second)
+    {
+        cell = cells.insert(cell, value_type(key, Cell()));
+        ++m_Size;
+    }
+    return cell->second;
+}
+
+std::size_t HxWorkbook::CellTable::erase(const key_type& key)
+{
+    const iterator found = find(key);
+    if (found == end())
+        return 0;
+    auto& cells = m_Rows[found.m_Row].cells;
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(found.m_Cell));
+    if (cells.empty())
+    {
+        m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(found.m_Row));
+        m_Hint = 0;
+    }
+    --m_Size;
+    return 1;
+}
+
+void HxWorkbook::CellTable::clear()
+{
+    m_Rows.clear();
+    m_Size = 0;
+    m_Hint = 0;
+}
+
+bool operator==(const HxWorkbook::CellTable& a, const HxWorkbook::CellTable& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
 
 // Workbook
 
@@ -514,11 +634,11 @@ void HxExcelCOMLink::WriteData(const std::string& sheet, int row, int column, co
 
 void HxExcelCOMLink::QueueMatrix(const std::string& sheet, int firstRow, int firstColumn, Matrix values)
 {
-    if (!m_Open || values.empty() || values.front().empty())
+    if (!m_Open || values.rows == 0 || values.columns == 0)
         return;
     const std::string first = ConvertToA1Index(firstRow, firstColumn);
-    const std::string last = ConvertToA1Index(firstRow + static_cast<int>(values.size()) - 1,
-                                              firstColumn + static_cast<int>(values.front().size()) - 1);
+    const std::string last = ConvertToA1Index(firstRow + static_cast<int>(values.rows) - 1,
+                                              firstColumn + static_cast<int>(values.columns) - 1);
     // Shared, so that queuing the task does not copy every cell again.
     auto shared = std::make_shared<const Matrix>(std::move(values));
     AddTaskToQueue([this, sheet, first, last, shared] { DoWriteMatrix(sheet, first, last, *shared); });
@@ -527,9 +647,12 @@ void HxExcelCOMLink::QueueMatrix(const std::string& sheet, int firstRow, int fir
 void HxExcelCOMLink::WriteRow(const std::string& sheet, int row, const std::vector<std::string>& texts,
                               int firstColumn)
 {
-    Matrix values(1);
+    Matrix values;
+    values.rows = 1;
+    values.columns = texts.size();
+    values.cells.reserve(texts.size());
     for (const std::string& text : texts)
-        values[0].push_back(CellOf(text));
+        values.cells.push_back(CellOf(text));
     QueueMatrix(sheet, row, firstColumn, std::move(values));
 }
 
@@ -537,8 +660,11 @@ void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column, const std
                                  int firstRow)
 {
     Matrix values;
+    values.rows = texts.size();
+    values.columns = 1;
+    values.cells.reserve(texts.size());
     for (const std::string& text : texts)
-        values.push_back({CellOf(text)});
+        values.cells.push_back(CellOf(text));
     QueueMatrix(sheet, firstRow, column, std::move(values));
 }
 
@@ -553,8 +679,11 @@ void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column,
                                  std::vector<double>::const_iterator end, int firstRow)
 {
     Matrix values;
+    values.rows = static_cast<std::size_t>(end - begin);
+    values.columns = 1;
+    values.cells.reserve(values.rows);
     for (auto value = begin; value != end; ++value)
-        values.push_back({CellOf(*value)});
+        values.cells.push_back(CellOf(*value));
     QueueMatrix(sheet, firstRow, column, std::move(values));
 }
 
@@ -571,14 +700,14 @@ void HxExcelCOMLink::WriteTable(const std::string& sheet,
 {
     if (begin == end)
         return;
-    const std::size_t columns = begin->size();
     Matrix values;
-    for (auto row = begin; row != end; ++row)
-    {
-        values.emplace_back(columns);
-        for (std::size_t j = 0; j < columns && j < row->size(); ++j)
-            values.back()[j] = CellOf((*row)[j]);
-    }
+    values.rows = static_cast<std::size_t>(end - begin);
+    values.columns = begin->size();
+    values.cells.resize(values.rows * values.columns);
+    std::size_t i = 0;
+    for (auto row = begin; row != end; ++row, ++i)
+        for (std::size_t j = 0; j < values.columns && j < row->size(); ++j)
+            values.cells[i * values.columns + j] = CellOf((*row)[j]);
     QueueMatrix(sheet, firstRow, firstColumn, std::move(values));
 }
 
@@ -654,15 +783,15 @@ bool HxExcelCOMLink::DoWriteMatrix(std::string sheet, std::string firstCell, std
     for (int row = first.first; row <= last.first; ++row)
     {
         const std::size_t i = static_cast<std::size_t>(row - first.first);
-        if (i >= values.size())
+        if (i >= values.rows)
             break;
         for (int column = first.second; column <= last.second; ++column)
         {
             const std::size_t j = static_cast<std::size_t>(column - first.second);
-            if (j >= values[i].size() || row > HxWorkbook::MaxRows || column > HxWorkbook::MaxColumns)
+            if (j >= values.columns || row > HxWorkbook::MaxRows || column > HxWorkbook::MaxColumns)
                 continue;
             // As `HxWorkbook::SetCell`: an empty text empties the cell.
-            const HxWorkbook::Cell& cell = values[i][j];
+            const HxWorkbook::Cell& cell = values.At(i, j);
             if (!cell.isNumber && cell.text.empty())
                 target->cells.erase({row, column});
             else

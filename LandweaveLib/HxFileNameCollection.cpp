@@ -79,6 +79,7 @@ void HxFileNameCollection::PrefixDescriptions(const std::string& prefix)
 HxFileNameCollection HxFileNameCollection::GetPrefixedFiles(const std::string& prefix) const
 {
     HxFileNameCollection result;
+    result.m_InPlace = m_InPlace;
     for (const Item& item : m_Items)
     {
         if (item.description.size() >= prefix.size() && item.description.compare(0, prefix.size(), prefix) == 0)

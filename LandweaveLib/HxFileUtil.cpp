@@ -564,7 +564,7 @@ bool CreateDirectory(const boost::filesystem::path& path, bool raise)
 
 namespace LandweaveLib::IO
 {
-void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target)
+void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target, Durability durability)
 {
     const auto fail = [&](int line, const std::string& reason) {
         throw HxLandweaveLibException(SourceFile, line, FileUtilErrorCode,
@@ -594,7 +594,7 @@ void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::
     // The copy replaces the target only once it is complete, through a link into the file it names;
     // a target that may not be written stays as it is.
     HxFileFailure failure;
-    if (!CopyFileAtomically(source.string(), target.string(), &failure))
+    if (!CopyFileAtomically(source.string(), target.string(), &failure, durability))
         fail(__LINE__, failure.Describe());
 }
 } // namespace LandweaveLib::IO

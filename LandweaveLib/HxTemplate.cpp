@@ -119,12 +119,14 @@ std::string HxTemplate::ToText(double value)
 }
 
 bool HxTemplate::ApplyTemplate(const boost::filesystem::path& templateFile,
-                               const boost::filesystem::path& outputFile, bool force) const
+                               const boost::filesystem::path& outputFile, bool force,
+                               LandweaveLib::IO::Durability durability,
+                               LandweaveLib::IO::HxFileFailure* failure) const
 {
     std::string text;
     const bool expanded =
         ctemplate::ExpandTemplate(templateFile.string(), ctemplate::DO_NOT_STRIP, m_Dictionary, &text);
     if (!expanded && !force)
         return false;
-    return LandweaveLib::IO::WriteFileAtomically(outputFile.string(), text);
+    return LandweaveLib::IO::WriteFileAtomically(outputFile.string(), text, failure, durability);
 }

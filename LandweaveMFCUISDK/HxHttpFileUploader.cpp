@@ -265,6 +265,8 @@ void HxHttpFileUploader::SendUploadDone()
 
 void HxHttpFileUploader::StartUpload(const std::string& fileName, const std::string& baseFolder)
 {
+    // The message tells about this upload only: one that succeeds leaves none.
+    m_ErrorMessage.clear();
     try
     {
         boost::system::error_code error;

@@ -206,9 +206,11 @@ void HxImportMapDlg::OnBnClickedEditLegend()
         ShowMessage("Cannot read selected legend.");
         return;
     }
-    // The edited legend goes back to its file at once, whatever becomes of the dialog.
-    if (HxLegendEditing::Edit(this, legend, m_Presenter.MakeDataProvider()))
-        legend.Write(m_Presenter.ExistingLegendPath(fields.existingLegend).c_str());
+    // The edited legend goes back to its file at once, whatever becomes of the dialog; a write
+    // that fails has told the user and left the file as it was.
+    if (HxLegendEditing::Edit(this, legend, m_Presenter.MakeDataProvider()) &&
+        !HxLegendEditing::WriteEdited(legend, m_Presenter.ExistingLegendPath(fields.existingLegend)))
+        return;
 }
 
 void HxImportMapDlg::Fail(const HxImportMapPresenter::Check& check)

@@ -97,6 +97,16 @@ bool HxProfile::HasSection(const std::string& section) const
     return m_Store->config->HasGroup(wxString::FromUTF8("/" + section));
 }
 
+bool HxProfile::HasEntry(const std::string& section, const std::string& name) const
+{
+    return m_Store->config->HasEntry(Key(section, name));
+}
+
+void HxProfile::DeleteEntry(const std::string& section, const std::string& name)
+{
+    m_Store->config->DeleteEntry(Key(section, name), false);
+}
+
 bool HxProfile::Flush()
 {
     wxStringOutputStream output(nullptr, wxConvUTF8);

@@ -3,6 +3,7 @@
 #include "HxDialogViewSupport.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
+#include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/HxNumberValidator.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
@@ -205,7 +206,7 @@ bool CEditPointDlg::TransferDataFromWindow()
 bool EditSplinePoint(float& x, float& y, float lowerX, float upperX)
 {
     const MFCUtils::HxResourceHandle core(CoreModule());
-    CEditPointDlg dialog(nullptr, x, y, lowerX, upperX);
+    CEditPointDlg dialog(DialogParent(), x, y, lowerX, upperX);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     x = static_cast<float>(dialog.GetX());
@@ -478,7 +479,7 @@ unsigned ShowSplineDialog(HxSpline& spline, bool useHistory, double fixedX, bool
     try
     {
         const MFCUtils::HxResourceHandle core(CoreModule());
-        CSplineDialog dialog(nullptr);
+        CSplineDialog dialog(DialogParent());
         dialog.SetReadOnly(readOnly);
         dialog.Spline(spline, useHistory, fixedX);
         if (dialog.ShowModal() != wxID_OK)

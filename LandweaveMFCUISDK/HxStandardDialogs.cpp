@@ -4,6 +4,7 @@
 
 #include "HxLibraryResources.h"
 #include "LandweaveMFCUISDK/CDlgTempl.h"
+#include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
@@ -155,7 +156,7 @@ void DisplayErrorMessageDlg(const HxException& exception, wxWindow* parent)
                                          "Citylume", LandweaveLib::UI::MB_ICONEXCLAMATION);
         return;
     }
-    HxErrorMessageDlg dialog(exception, parent);
+    HxErrorMessageDlg dialog(exception, parent != nullptr ? parent : LandweaveMFCUISDK::DialogParent());
     dialog.ShowModal();
 }
 

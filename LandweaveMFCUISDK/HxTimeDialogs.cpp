@@ -2,6 +2,7 @@
 
 #include "HxDialogViewSupport.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
+#include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/button.h>
@@ -68,7 +69,7 @@ namespace LandweaveMFCUISDK::Dialogs
 
 bool AskForTime(boost::posix_time::ptime& time)
 {
-    HxEditTimeDlg dialog(nullptr, time);
+    HxEditTimeDlg dialog(LandweaveMFCUISDK::DialogParent(), time);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     time = dialog.GetTime();

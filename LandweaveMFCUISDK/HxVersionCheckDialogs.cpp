@@ -1,7 +1,9 @@
 #include "LandweaveMFCUISDK/HxVersionCheckDialogs.h"
 
+#include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxDialogParent.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -69,6 +71,7 @@ HxCheckForUpdatesDlg::HxCheckForUpdatesDlg(wxWindow* parent)
 
 HxCheckForUpdatesDlg::~HxCheckForUpdatesDlg()
 {
+    m_SignalClosed.emit();
     // A result that comes later finds the receiver gone and is dropped.
     delete m_Receiver;
 }
@@ -185,16 +188,36 @@ void HxNewVersionAvailableDlg::Initialise()
     Layout();
 }
 
-HxNewVersionDialogCreator::HxNewVersionDialogCreator() : m_Dialog(nullptr)
+HxNewVersionDialogCreator::HxNewVersionDialogCreator()
 {
     WaitingCreators().insert(this);
 }
 
 HxNewVersionDialogCreator::~HxNewVersionDialogCreator()
 {
+    m_WaitBoxClosed.disconnect();
     WaitingCreators().erase(this);
     // The checker stops its worker and waits for it.
     delete m_Checker;
+}
+
+void HxNewVersionDialogCreator::SetWaitBox(HxCheckForUpdatesDlg& box)
+{
+    m_WaitBox = &box.GetHostWindow();
+    if (!m_Parent)
+        m_Parent = box.GetParent();
+    m_WaitBoxClosed.disconnect();
+    m_WaitBoxClosed = box.m_SignalClosed.connect(
+        [this]
+        {
+            // The user ended the wait: the check ends with the box, and nothing is told.
+            m_WaitBox = nullptr;
+            if (!m_Done)
+            {
+                m_Done = true;
+                delete this;
+            }
+        });
 }
 
 void HxNewVersionDialogCreator::FreeWaiting()
@@ -215,34 +238,60 @@ std::intptr_t HxNewVersionDialogCreator::HandleMessage(LandweaveLib::HxWindowMes
     return OnVersionCheckResultReceived(*info);
 }
 
+void HxNewVersionDialogCreator::NotifyEnd()
+{
+    m_WaitBoxClosed.disconnect();
+    for (LandweaveLib::HxHostWindow* window : {m_WaitBox, m_WindowToNotify})
+    {
+        if (window == nullptr)
+            continue;
+        LandweaveLib::HxWindowMessage done;
+        done.m_Id = LandweaveLib::WM_LANDWEAVE_VERSION_CHECKED;
+        window->Send(done);
+    }
+    m_WaitBox = nullptr;
+}
+
+void HxNewVersionDialogCreator::ShowNewerVersion(const HxCheckVersionOnline::HxVersionComparisonInfo& info)
+{
+    wxWindow* parent = m_Parent ? m_Parent.get() : LandweaveMFCUISDK::DialogParent();
+    HxNewVersionAvailableDlg dialog(parent);
+    dialog.SetApplicationName(m_ApplicationName);
+    dialog.SetLinkText(m_LinkText);
+    dialog.SetURL(m_Url);
+    dialog.SetComparisonInfo(&info);
+    dialog.SetShowSaveSettingsUI(m_Settings != nullptr);
+    if (m_Settings != nullptr)
+        dialog.SetShowNewerVersionMessage(m_Settings->CheckVersionOnline != HxSettings::NoCheck);
+    dialog.ShowModal();
+    if (m_Settings != nullptr)
+        m_Settings->CheckVersionOnline =
+            dialog.GetShowNewerVersionMessage() ? HxSettings::DoCheck : HxSettings::NoCheck;
+}
+
 std::intptr_t HxNewVersionDialogCreator::OnVersionCheckResultReceived(
     const HxCheckVersionOnline::HxVersionComparisonInfo& info)
 {
     if (m_Done)
         return 1;
     m_Done = true;
-    if (info.m_CurrentVersion < info.m_LatestVersion)
+    // The wait ends before the answer is shown, so that the answer is the only box.
+    NotifyEnd();
+    using namespace LandweaveLib::UI;
+    if (!info.m_Error.empty())
     {
-        m_Dialog.SetComparisonInfo(&info);
-        m_Dialog.SetShowSaveSettingsUI(m_Settings != nullptr);
-        if (m_Settings != nullptr)
-            m_Dialog.SetShowNewerVersionMessage(m_Settings->CheckVersionOnline != HxSettings::NoCheck);
-        m_Dialog.ShowModal();
-        m_Dialog.SetComparisonInfo(nullptr);
-        if (m_Settings != nullptr)
-            m_Settings->CheckVersionOnline =
-                m_Dialog.GetShowNewerVersionMessage() ? HxSettings::DoCheck : HxSettings::NoCheck;
+        if (m_ShowNoNewerVersionMessage)
+            ShowMessageBox(std::string(FailedMessage) + "\n" + info.m_Error, "", MB_OK | MB_ICONEXCLAMATION);
+        else
+            LandweaveLib::OutputDebugText("Online version check: " + info.m_Error + "\n");
+    }
+    else if (info.m_CurrentVersion < info.m_LatestVersion)
+    {
+        ShowNewerVersion(info);
     }
     else if (m_ShowNoNewerVersionMessage)
     {
-        LandweaveLib::UI::ShowMessageBox("No newer version available", "",
-                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONINFORMATION);
-    }
-    if (m_WindowToNotify != nullptr)
-    {
-        LandweaveLib::HxWindowMessage done;
-        done.m_Id = LandweaveLib::WM_LANDWEAVE_VERSION_CHECKED;
-        m_WindowToNotify->Send(done);
+        ShowMessageBox("No newer version available", "", MB_OK | MB_ICONINFORMATION);
     }
     // The checker and the creator go once this handler has returned.
     if (wxAppConsole* app = wxAppConsole::GetInstance())

@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
 #include "LandweaveMFCUISDK/HxMessageBoxButtons.h"
+#include "LandweaveMFCUISDK/HxDialogParent.h"
 
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -79,7 +80,7 @@ class MessageBoxDialog : public wxDialog
 {
 public:
     MessageBoxDialog(const std::string& text, const std::string& caption, unsigned style)
-        : wxDialog(wxTheApp->GetTopWindow(), wxID_ANY,
+        : wxDialog(DialogParent(), wxID_ANY,
                    wxString::FromUTF8(LandweaveLib::UI::CaptionOrApplicationName(caption))),
           m_CloseAnswer(MessageBoxCloseAnswer(style))
     {
@@ -191,7 +192,7 @@ bool HxWxMessageBoxHandler::BrowseForFolder(const std::string& title, std::strin
     std::string chosen;
     const bool ok = OnWindowThread<bool>(
         [title, start, &chosen] {
-            wxDirDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8(title), wxString::FromUTF8(start),
+            wxDirDialog dialog(DialogParent(), wxString::FromUTF8(title), wxString::FromUTF8(start),
                                wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
             if (ShowModalWithHook(dialog) != wxID_OK)
                 return false;
@@ -231,7 +232,7 @@ bool HxWxMessageBoxHandler::PromptForFile(const LandweaveLib::UI::HxFilePrompt& 
             if (!prompt.open && (prompt.flags & OFN_OVERWRITEPROMPT) != 0)
                 style |= wxFD_OVERWRITE_PROMPT;
             const wxFileName initial(wxString::FromUTF8(prompt.initialName));
-            wxFileDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8(prompt.title), initial.GetPath(),
+            wxFileDialog dialog(DialogParent(), wxString::FromUTF8(prompt.title), initial.GetPath(),
                                 initial.GetFullName(), Wildcard(prompt.filter), style);
             if (prompt.filterIndex > 1)
                 dialog.SetFilterIndex(prompt.filterIndex - 1);
@@ -262,7 +263,7 @@ bool HxWxMessageBoxHandler::PromptForColour(uint32_t& colour)
             wxColourData data;
             data.SetChooseFull(true);
             data.SetColour(wxColour(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF));
-            wxColourDialog dialog(wxTheApp->GetTopWindow(), &data);
+            wxColourDialog dialog(DialogParent(), &data);
             if (ShowModalWithHook(dialog) != wxID_OK)
                 return false;
             const wxColour result = dialog.GetColourData().GetColour();

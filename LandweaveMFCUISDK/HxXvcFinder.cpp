@@ -49,16 +49,28 @@ std::string HxXvcFinder::FindAndStart()
             "", UI::MB_OK | UI::MB_ICONINFORMATION);
         return std::string();
     }
-    m_Settings.XvcExePath = LandweaveLib::File::HxFileName(program);
+    // The program reads its start file when it starts: it is written first and taken back when the
+    // program does not start.
+    std::vector<Value> former;
     if (!m_Settings.XvcStartFile.IsNoFile())
-        WriteStartFile();
-    StartProgram(m_Settings.XvcExePath.GetDisplayName());
+        former = WriteStartFile();
+    const LandweaveLib::File::HxFileName found(program);
+    std::string reason;
+    if (!StartProgram(found.GetDisplayName(), reason))
+    {
+        if (!former.empty())
+            Restore(former);
+        UI::ShowMessageBox("Cannot start '" + found.GetDisplayName() + "'.\n" + reason, "",
+                           UI::MB_OK | UI::MB_ICONERROR);
+        return std::string();
+    }
+    m_Settings.XvcExePath = found;
     return program;
 }
 
-bool HxXvcFinder::StartProgram(const std::string& program)
+bool HxXvcFinder::StartProgram(const std::string& program, std::string& reason)
 {
-    return LandweaveLib::StartProgramDetached(program);
+    return LandweaveLib::StartProgramDetached(program, {}, &reason);
 }
 
 std::string HxXvcFinder::Find()
@@ -104,23 +116,36 @@ std::string HxXvcFinder::SearchManually()
     }
 }
 
-void HxXvcFinder::WriteStartFile()
+std::vector<HxXvcFinder::Value> HxXvcFinder::WriteStartFile()
 {
     const std::string startFile = m_Settings.XvcStartFile.GetDisplayName();
-    bool written = false;
+    std::vector<Value> former;
+    const auto write = [this, &former](const char* section, const char* name, const std::string& value)
+    {
+        Value old{section, name, m_Registry.HasEntry(section, name), m_Registry.GetString(section, name, "")};
+        m_Registry.WriteString(section, name, value);
+        former.push_back(std::move(old));
+    };
     // The program's sections are opened, never created: a program that never ran has none.
     if (m_Registry.HasSection(RecentFileKey))
-    {
-        m_Registry.WriteString(RecentFileKey, "File1", startFile);
-        written = true;
-    }
+        write(RecentFileKey, "File1", startFile);
     if (m_Registry.HasSection(ProgramSettingsKey))
-    {
-        m_Registry.WriteString(ProgramSettingsKey, "DefaultDataDir", DataFolderOf(startFile));
-        written = true;
-    }
-    if (written)
+        write(ProgramSettingsKey, "DefaultDataDir", DataFolderOf(startFile));
+    if (!former.empty())
         m_Registry.Flush();
+    return former;
+}
+
+void HxXvcFinder::Restore(const std::vector<Value>& former)
+{
+    for (const Value& value : former)
+    {
+        if (value.existed)
+            m_Registry.WriteString(value.section, value.name, value.text);
+        else
+            m_Registry.DeleteEntry(value.section, value.name);
+    }
+    m_Registry.Flush();
 }
 
 } // namespace LandweaveMFCUISDK

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace fs = boost::filesystem;
 
@@ -27,7 +26,8 @@ const int CopyErrorCode = 6;
 // The code of the blocks' errors in their parameter values.
 const int ParameterErrorCode = 1013;
 
-// How long the wait for the program sleeps between two looks.
+// How long the wait for the program may take to notice a request to stop the run; the program's end
+// ends the wait at once.
 const std::chrono::milliseconds PollInterval(100);
 } // namespace
 
@@ -96,7 +96,7 @@ void HxCommandLineModelWrapperBlockBase::RunProgram(const fs::path& executable,
     LandweaveLib::HxRedirect child(true);
     if (child.StartChildProcess(executable.string(), arguments, workingFolder) == 0)
         ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());
-    while (child.IsChildRunning())
+    while (child.WaitForChildEnd(PollInterval) == 0)
     {
         // A program may run for minutes: a stop of the run must not wait for it.
         if (HxRunStop::IsRequested())
@@ -104,7 +104,6 @@ void HxCommandLineModelWrapperBlockBase::RunProgram(const fs::path& executable,
             child.TerminateChildProcess();
             throw HxRunStopped();
         }
-        std::this_thread::sleep_for(PollInterval);
     }
     if (child.GetExitCode() != 0)
         ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());

@@ -226,8 +226,7 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     }
 
     HxXmlFile xml;
-    xml.NewFile(file, "LandweaveSimulation", "");
-    DOMElement* root = xml.GetRoot();
+    DOMElement* root = xml.NewFile(file, "LandweaveSimulation", "") ? xml.GetRoot() : nullptr;
     if (root == nullptr)
         Fail(__LINE__, 1007, "Error while creating XML data.");
 

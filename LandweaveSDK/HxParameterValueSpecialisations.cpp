@@ -144,7 +144,7 @@ template <class T> bool SetExternalFileNames(const File::HxFileNameCollection& f
     const File::HxFileName given = files.GetFileName("map");
     if (given.IsNoFile() || given == map.GetFileName())
         return false;
-    if (!CopyRasterMap(map.GetFileName(), given))
+    if (!files.IsInPlace() && !CopyRasterMap(map.GetFileName(), given))
         throw HxLandweaveLibException(SourceFile, __LINE__, 1009,
                                       "Cannot copy raster map from '" + map.GetFileName().GetDisplayName() +
                                           "' to '" + given.GetDisplayName() + "'.");

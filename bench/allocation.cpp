@@ -1,12 +1,13 @@
 // Times the allocation program Parcelia on a map of 1000 x 1000 cells with 5 land systems, 3 services
 // and 10 years by default, run as the land-system block runs it (a child process in the folder of its input
 // files). Its peer is a plain pass over the same grids: reading every map the program reads and writing the
-// result maps, one a year, without any allocation.
+// result maps, one a year, without any allocation. Each figure is the best of `repeats` runs.
 //
-//   bench_allocation [rows] [cols] [years]      defaults 1000 1000 10
+//   bench_allocation [rows] [cols] [years] [repeats]      defaults 1000 1000 10 3
 #include "ParceliaGrid.h"
 #include "ParceliaInputSet.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,7 @@ struct Size
     int rows = 1000;
     int cols = 1000;
     int years = 10;
+    int repeats = 3;
 };
 
 struct ChildRun
@@ -82,6 +84,21 @@ ChildRun RunProgram(const fs::path& program, const fs::path& folder)
     return run;
 }
 
+/// The fastest of `repeats` runs, or the first that failed.
+ChildRun BestRun(const fs::path& program, const fs::path& folder, int repeats)
+{
+    ChildRun best;
+    for (int i = 0; i < repeats; ++i)
+    {
+        const ChildRun run = RunProgram(program, folder);
+        if (run.exitCode != 0)
+            return run;
+        if (i == 0 || run.seconds < best.seconds)
+            best = run;
+    }
+    return best;
+}
+
 /// Reads every grid the program reads and writes as many maps as it writes.
 double PlainPass(const fs::path& folder, int years)
 {
@@ -115,7 +132,8 @@ std::string LastLines(const fs::path& file, int count)
     return text;
 }
 
-void Report(const char* title, const ChildRun& run, double peer, const fs::path& folder, const Size& size)
+void Report(const char* title, const ChildRun& run, double peer, double goal, const fs::path& folder,
+            const Size& size)
 {
     const double cellYears = static_cast<double>(size.rows) * size.cols * size.years;
     std::printf("%s\n", title);
@@ -124,10 +142,12 @@ void Report(const char* title, const ChildRun& run, double peer, const fs::path&
         std::printf("  Parcelia failed with exit code %d\n", run.exitCode);
         return;
     }
-    std::printf("  Parcelia:  %.2f s, %.3g cells*years/s, peak memory %.1f MB\n", run.seconds,
+    std::printf("  Parcelia:  %.3f s, %.3g cells*years/s, peak memory %.1f MB\n", run.seconds,
                 cellYears / run.seconds, run.peakKilobytes / 1024.0);
-    std::printf("  peer (read the input grids, write %d maps): %.2f s\n", size.years, peer);
-    std::printf("  ratio Parcelia / peer: %.2f\n", run.seconds / peer);
+    std::printf("  peer (read the input grids, write %d maps): %.3f s\n", size.years, peer);
+    const double ratio = run.seconds / peer;
+    std::printf("  ratio Parcelia / peer: %.2f  (goal <= %.1f: %s)\n", ratio, goal,
+                ratio <= goal ? "met" : "MISSED");
     std::printf("  last progress lines:\n%s", LastLines(folder / "stdout.txt", 3).c_str());
 }
 
@@ -142,9 +162,11 @@ int main(int argc, char** argv)
         size.cols = std::atoi(argv[2]);
     if (argc > 3)
         size.years = std::atoi(argv[3]);
-    if (argc > 4 || size.rows < 1 || size.cols < 1 || size.years < 1)
+    if (argc > 4)
+        size.repeats = std::atoi(argv[4]);
+    if (argc > 5 || size.rows < 1 || size.cols < 1 || size.years < 1 || size.repeats < 1)
     {
-        std::fprintf(stderr, "usage: bench_allocation [rows] [cols] [years]\n");
+        std::fprintf(stderr, "usage: bench_allocation [rows] [cols] [years] [repeats]\n");
         return 2;
     }
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
@@ -165,14 +187,16 @@ int main(int argc, char** argv)
         Testing::InputSet::Example(size.rows, size.cols, LandSystems, Services, Factors, size.years);
     inputs.Write(templates, folder);
 
-    const double peer = PlainPass(folder, size.years);
-    const ChildRun plain = RunProgram(program, folder);
-    Report("without neighbourhood functions:", plain, peer, folder, size);
+    double peer = 1e300;
+    for (int i = 0; i < size.repeats; ++i)
+        peer = std::min(peer, PlainPass(folder, size.years));
+    const ChildRun plain = BestRun(program, folder, size.repeats);
+    Report("without neighbourhood functions:", plain, peer, 1.3, folder, size);
 
     inputs.neighbourhoodFunctionsEnabled = 1;
     inputs.Write(templates, folder);
-    const ChildRun neighbourhoods = RunProgram(program, folder);
-    Report("with neighbourhood functions (radius 1):", neighbourhoods, peer, folder, size);
+    const ChildRun neighbourhoods = BestRun(program, folder, size.repeats);
+    Report("with neighbourhood functions (radius 1):", neighbourhoods, peer, 2.5, folder, size);
 
     std::error_code ec;
     fs::remove_all(folder, ec);

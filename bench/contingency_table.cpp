@@ -69,9 +69,12 @@ from osgeo import gdal
 a_name, b_name = sys.argv[1], sys.argv[2]
 table = np.full(256, -1, dtype=np.int64)
 table[:20] = np.arange(20)
+def read(name):
+    dataset = gdal.Open(name)  # a band is valid only while its dataset lives
+    return dataset.GetRasterBand(1).ReadAsArray().ravel()
 def count():
-    a = gdal.Open(a_name).GetRasterBand(1).ReadAsArray().ravel()
-    b = gdal.Open(b_name).GetRasterBand(1).ReadAsArray().ravel()
+    a = read(a_name)
+    b = read(b_name)
     ca = table[a]
     cb = table[b]
     valid = (ca >= 0) & (cb >= 0)

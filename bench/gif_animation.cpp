@@ -1,11 +1,11 @@
 // The map animation's GIF writing: 60 frames of 800 × 600 drawn from a categorical map of 12 classes
-// that changes a little per frame, appended one pass at a time as the animation does (the file read,
-// the new frame encoded, the file written anew). In the same run giflib encodes the same 60 index
-// images into one file. Prints the encoding time of a frame against giflib's (goal ≤ 1.0), the file
-// size against giflib's (goal ≤ 1.02) and the cost of appending the 60th frame against the first
-// (goal ≤ 3: older frames are never encoded again); giflib then reads our file back and checks the 60
-// frames, their delays and disposal 2. When gifsicle or ImageMagick's convert are installed, the sizes
-// they give for our file are printed as well.
+// that changes a little per frame, appended one pass at a time as the animation does (the new frame
+// encoded and written in place of the file's trailer). In the same run giflib encodes the same 60
+// index images into one file. Prints the encoding time of a frame against giflib's (goal ≤ 1.0), the
+// file size against giflib's (goal ≤ 1.02) and the cost of appending the 60th frame against the
+// first (goal ≤ 1.2: a pass costs the same whatever the frames before it); giflib then reads our file
+// back and checks the 60 frames, their delays and disposal 2. When gifsicle or ImageMagick's convert
+// are installed, the sizes they give for our file are printed as well.
 //
 //   bench_gif_animation [folder]      default: a new folder under /tmp
 
@@ -211,8 +211,11 @@ int main(int argc, char** argv)
                 encodeRatio <= 1.0 ? "met" : "MISSED");
     std::printf("file size        ours %8ld B   giflib %8ld B   ratio %5.3f (goal <= 1.02: %s)\n", ourSize,
                 giflibSize, sizeRatio, sizeRatio <= 1.02 ? "met" : "MISSED");
-    std::printf("append frame     1st  %8.3f ms  60th   %8.3f ms  ratio %5.2f (goal <= 3: %s)\n",
-                firstAppend * 1e3, lastAppend * 1e3, appendRatio, appendRatio <= 3.0 ? "met" : "MISSED");
+    std::printf("append frame     1st  %8.3f ms  60th   %8.3f ms  ratio %5.2f (goal <= 1.2: %s)\n",
+                firstAppend * 1e3, lastAppend * 1e3, appendRatio, appendRatio <= 1.2 ? "met" : "MISSED");
+    std::printf("append times     1st to 3rd %.3f %.3f %.3f ms, 58th to 60th %.3f %.3f %.3f ms\n", appends[0] * 1e3,
+                appends[1] * 1e3, appends[2] * 1e3, appends[kFrames - 3] * 1e3, appends[kFrames - 2] * 1e3,
+                appends[kFrames - 1] * 1e3);
     std::printf("giflib reads our file: %d frames, delays and disposal %s\n", frames,
                 readBack && frames == kFrames ? "as written" : "WRONG");
     const long gifsicle =

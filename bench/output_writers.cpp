@@ -6,11 +6,11 @@
 // - Workbook: 100 write moments of 20 blocks with 1,000 values each (one header column, 1,000
 //   header rows), from the start of writing to the workbook saved as .xlsx, next to a plain
 //   libxlsxwriter program writing the same cells (texts as texts, values as numbers) and closing
-//   its workbook. Goal: at most 1.5 times the peer.
+//   its workbook, the two run alternately. Goal: at most 1.2 times the peer at the median.
 //
 // Each figure is the minimum, median and maximum of 7 runs; the ratio compares the medians.
 //
-//   bench_output_writers [folder]      default: a new folder under /tmp
+//   bench_output_writers [folder [maplog|workbook]]   default: a new folder under /tmp, both parts
 
 #include "HxLinkToExcel.h"
 #include "HxXvcLogMapVisitor.h"
@@ -73,6 +73,38 @@ Figures Measure(const std::function<void()>& prepare, const std::function<void()
     }
     std::sort(seconds.begin(), seconds.end());
     return {seconds.front(), seconds[seconds.size() / 2], seconds.back()};
+}
+
+/// Ours and the peer alternately, run by run, so that a change in the machine's load meets both
+/// alike; also the minimum, median and maximum of the runs' own ratios.
+struct PairedFigures
+{
+    Figures ours, peer, ratio;
+};
+
+PairedFigures MeasurePaired(const std::function<void()>& prepareOurs, const std::function<void()>& ours,
+                            const std::function<void()>& preparePeer, const std::function<void()>& peer)
+{
+    std::vector<double> ourSeconds, peerSeconds, ratios;
+    auto time = [](const std::function<void()>& prepare, const std::function<void()>& work)
+    {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < kRuns; ++i)
+    {
+        ourSeconds.push_back(time(prepareOurs, ours));
+        peerSeconds.push_back(time(preparePeer, peer));
+        ratios.push_back(ourSeconds.back() / peerSeconds.back());
+    }
+    auto figures = [](std::vector<double> values) -> Figures
+    {
+        std::sort(values.begin(), values.end());
+        return {values.front(), values[values.size() / 2], values.back()};
+    };
+    return {figures(ourSeconds), figures(peerSeconds), figures(ratios)};
 }
 
 void Print(const char* name, const Figures& ours, const Figures& peer, double goal)
@@ -179,7 +211,11 @@ void MapLog(const fs::path& folder)
     fs::create_directories(legends);
     HxMapLegend legend;
     legend.CreateLegend({"low", "middle", "high"}, {0x000000C8u, 0x0000A000u, 0x00F00000u});
-    legend.Write((legends / "suitability.txt").string().c_str());
+    if (!legend.Write((legends / "suitability.txt").string().c_str()))
+    {
+        std::printf("cannot write the legend into %s: no map log measured\n", legends.string().c_str());
+        return;
+    }
     HxModelController controller;
     auto* block = new FloatMapsBlock((legends / "suitability.txt").string());
     controller.AddModelBlock(*block);
@@ -282,70 +318,71 @@ void Workbook(const fs::path& folder)
     HxLinkToExcel writer(project);
     writer.SetSettings(settings);
     HxModelController& controller = project.GetModelController();
-    const Figures ours = Measure([&] { fs::remove(prompt.file); },
-                                 [&]
-                                 {
-                                     if (!writer.StartWriting(controller, controller.m_StepDone))
-                                         std::printf("the workbook output does not start\n");
-                                     for (const ptime& moment : settings.m_LogMoments)
-                                         controller.m_StepDone.emit(moment, HxModelController::EStep);
-                                     writer.StopWriting(true);
-                                 });
-    LandweaveLib::UI::SetMessageBoxHandler(previous);
+    auto ours = [&]
+    {
+        if (!writer.StartWriting(controller, controller.m_StepDone))
+            std::printf("the workbook output does not start\n");
+        for (const ptime& moment : settings.m_LogMoments)
+            controller.m_StepDone.emit(moment, HxModelController::EStep);
+        writer.StopWriting(true);
+    };
 
     const std::string peerFile = (folder / "peer.xlsx").string();
-    const Figures peer = Measure(
-        [&] { fs::remove(peerFile); },
-        [&]
+    auto peer = [&]
+    {
+        lxw_workbook* book = workbook_new(peerFile.c_str());
+        lxw_worksheet* info = workbook_add_worksheet(book, "Information");
+        const std::string now =
+            boost::posix_time::to_simple_string(boost::posix_time::second_clock::local_time());
+        worksheet_write_string(info, 0, 0, "Landweave 'write to Excel' output file", nullptr);
+        worksheet_write_string(info, 1, 0, "Simulation file name", nullptr);
+        worksheet_write_string(info, 1, 1, "-", nullptr);
+        worksheet_write_string(info, 2, 0, "Excel writing started on", nullptr);
+        worksheet_write_string(info, 2, 1, now.c_str(), nullptr);
+        worksheet_write_string(info, 3, 0, "Excel writing stopped on", nullptr);
+        worksheet_write_string(info, 3, 1, now.c_str(), nullptr);
+        std::vector<lxw_worksheet*> sheets;
+        for (int b = 0; b < kBlocks; ++b)
         {
-            lxw_workbook* book = workbook_new(peerFile.c_str());
-            lxw_worksheet* info = workbook_add_worksheet(book, "Information");
-            const std::string now =
-                boost::posix_time::to_simple_string(boost::posix_time::second_clock::local_time());
-            worksheet_write_string(info, 0, 0, "Landweave 'write to Excel' output file", nullptr);
-            worksheet_write_string(info, 1, 0, "Simulation file name", nullptr);
-            worksheet_write_string(info, 1, 1, "-", nullptr);
-            worksheet_write_string(info, 2, 0, "Excel writing started on", nullptr);
-            worksheet_write_string(info, 2, 1, now.c_str(), nullptr);
-            worksheet_write_string(info, 3, 0, "Excel writing stopped on", nullptr);
-            worksheet_write_string(info, 3, 1, now.c_str(), nullptr);
-            std::vector<lxw_worksheet*> sheets;
+            lxw_worksheet* sheet = workbook_add_worksheet(
+                book, settings.m_ModelBlocks[static_cast<std::size_t>(b)].second.c_str());
+            worksheet_write_string(sheet, 0, 0, "Cell", nullptr);
+            for (int i = 0; i < kValues; ++i)
+                worksheet_write_string(
+                    sheet, static_cast<lxw_row_t>(i + 1), 0,
+                    blocks[static_cast<std::size_t>(b)]->headers[static_cast<std::size_t>(i)][0].c_str(),
+                    nullptr);
+            sheets.push_back(sheet);
+        }
+        for (int m = 0; m < kMoments; ++m)
+        {
+            const std::string text =
+                boost::posix_time::to_simple_string(settings.m_LogMoments[static_cast<std::size_t>(m)]);
             for (int b = 0; b < kBlocks; ++b)
             {
-                lxw_worksheet* sheet = workbook_add_worksheet(
-                    book, settings.m_ModelBlocks[static_cast<std::size_t>(b)].second.c_str());
-                worksheet_write_string(sheet, 0, 0, "Cell", nullptr);
+                const std::vector<double> values =
+                    blocks[static_cast<std::size_t>(b)]->GetTextOutputData();
+                const lxw_col_t column = static_cast<lxw_col_t>(m + 1);
+                worksheet_write_string(sheets[static_cast<std::size_t>(b)], 0, column, text.c_str(),
+                                       nullptr);
                 for (int i = 0; i < kValues; ++i)
-                    worksheet_write_string(
-                        sheet, static_cast<lxw_row_t>(i + 1), 0,
-                        blocks[static_cast<std::size_t>(b)]->headers[static_cast<std::size_t>(i)][0].c_str(),
-                        nullptr);
-                sheets.push_back(sheet);
+                    worksheet_write_number(sheets[static_cast<std::size_t>(b)],
+                                           static_cast<lxw_row_t>(i + 1), column,
+                                           values[static_cast<std::size_t>(i)], nullptr);
             }
-            for (int m = 0; m < kMoments; ++m)
-            {
-                const std::string text =
-                    boost::posix_time::to_simple_string(settings.m_LogMoments[static_cast<std::size_t>(m)]);
-                for (int b = 0; b < kBlocks; ++b)
-                {
-                    const std::vector<double> values =
-                        blocks[static_cast<std::size_t>(b)]->GetTextOutputData();
-                    const lxw_col_t column = static_cast<lxw_col_t>(m + 1);
-                    worksheet_write_string(sheets[static_cast<std::size_t>(b)], 0, column, text.c_str(),
-                                           nullptr);
-                    for (int i = 0; i < kValues; ++i)
-                        worksheet_write_number(sheets[static_cast<std::size_t>(b)],
-                                               static_cast<lxw_row_t>(i + 1), column,
-                                               values[static_cast<std::size_t>(i)], nullptr);
-                }
-            }
-            if (workbook_close(book) != LXW_NO_ERROR)
-                std::printf("libxlsxwriter cannot save\n");
-        });
+        }
+        if (workbook_close(book) != LXW_NO_ERROR)
+            std::printf("libxlsxwriter cannot save\n");
+    };
+    const PairedFigures figures = MeasurePaired([&] { fs::remove(prompt.file); }, ours,
+                                                [&] { fs::remove(peerFile); }, peer);
+    LandweaveLib::UI::SetMessageBoxHandler(previous);
     std::printf("workbook sizes: ours %llu bytes, libxlsxwriter %llu bytes\n",
                 static_cast<unsigned long long>(fs::file_size(prompt.file)),
                 static_cast<unsigned long long>(fs::file_size(peerFile)));
-    Print("workbook, 100 moments x 20 blocks x 1,000 values, saved", ours, peer, 1.5);
+    Print("workbook, 100 moments x 20 blocks x 1,000 values, saved", figures.ours, figures.peer, 1.2);
+    std::printf("  ratio of each run, ours then the peer: min %.2f  median %.2f  max %.2f\n", figures.ratio.min,
+                figures.ratio.median, figures.ratio.max);
 }
 } // namespace
 
@@ -356,8 +393,11 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     LandweaveLib::MapData::HxSupportedDrivers::Init();
     LandweaveLib::IO::HxXmlFile::Initialize();
-    MapLog(folder);
-    Workbook(folder);
+    const std::string part = argc > 2 ? argv[2] : std::string();
+    if (part.empty() || part == "maplog")
+        MapLog(folder);
+    if (part.empty() || part == "workbook")
+        Workbook(folder);
     LandweaveLib::IO::HxXmlFile::Shutdown();
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
     if (argc <= 1)

@@ -418,8 +418,10 @@ bool HxMapLegend::Read(const char* name)
 
     if (mayCreate)
     {
+        // Only a convenience for the next read: this one answers false either way, as nothing
+        // was opened.
         const std::string fileName = m_FileName;
-        Write(fileName.c_str());
+        static_cast<void>(Write(fileName.c_str()));
     }
     return opened || m_FileName.empty();
 }

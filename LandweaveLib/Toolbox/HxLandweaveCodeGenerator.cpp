@@ -21,22 +21,6 @@ std::string UpperCase(const std::string& text)
         c = std::toupper(c, locale);
     return upper;
 }
-
-/// Expands one template file of a step with its own dictionary; a template that is missing or
-/// cannot be expanded, and an output that cannot be written, are passed over.
-void Expand(const HxTemplate& values, const fs::path& templateFile, const fs::path& outputFile)
-{
-    values.ApplyTemplate(templateFile, outputFile, false);
-}
-
-/// A template holding `PROJECT_NAME` or nothing.
-void ExpandWithName(const std::string* projectName, const fs::path& templateFile, const fs::path& outputFile)
-{
-    HxTemplate values;
-    if (projectName != nullptr)
-        values.SetValue("PROJECT_NAME", *projectName);
-    Expand(values, templateFile, outputFile);
-}
 } // namespace
 
 bool IsSafePathPart(const std::string& name)
@@ -65,6 +49,7 @@ bool HxLandweaveCodeGenerator::operator()()
         m_MessageSignal.emit(4, "Project name can't be used as a folder name: " + m_ProjectName);
         return false;
     }
+    m_WriteFailed = false;
     bool succeeded = true;
     if (m_GenerateModelDll && !GenerateModelDll())
         succeeded = false;
@@ -75,7 +60,27 @@ bool HxLandweaveCodeGenerator::operator()()
     if (m_GenerateModelBlock && !GenerateModelBlock())
         succeeded = false;
     Expand(HxTemplate(), m_TemplateDirectory / "version.xml", m_OutputDirectory / "version.xml");
-    return succeeded;
+    return succeeded && !m_WriteFailed;
+}
+
+void HxLandweaveCodeGenerator::Expand(const HxTemplate& values, const fs::path& templateFile,
+                                      const fs::path& outputFile)
+{
+    LandweaveLib::IO::HxFileFailure failure;
+    if (values.ApplyTemplate(templateFile, outputFile, false, LandweaveLib::IO::Durability::Synced, &failure) ||
+        failure.file.empty())
+        return;
+    m_WriteFailed = true;
+    m_MessageSignal.emit(4, "Can't write " + outputFile.string() + ": " + failure.Describe());
+}
+
+void HxLandweaveCodeGenerator::ExpandWithName(const std::string* projectName, const fs::path& templateFile,
+                                              const fs::path& outputFile)
+{
+    HxTemplate values;
+    if (projectName != nullptr)
+        values.SetValue("PROJECT_NAME", *projectName);
+    Expand(values, templateFile, outputFile);
 }
 
 bool HxLandweaveCodeGenerator::PrepareStep(const fs::path& templateFolder, const fs::path& outputFolder,

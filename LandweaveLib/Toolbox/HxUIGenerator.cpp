@@ -31,30 +31,39 @@ bool HxUIGenerator::operator()()
     }
     fs::create_directories(m_OutputDirectory / "base");
     fs::create_directories(m_OutputDirectory / "sample_project");
-    ProcessDllMain();
-    ProcessWeaveproject();
+    bool written = ProcessDllMain();
+    written = ProcessWeaveproject() && written;
     if (!m_Description.GetPolicyUI().IsEmpty())
         ProcessPolicyFrame();
-    return true;
+    return written;
 }
 
-void HxUIGenerator::ProcessDllMain()
+bool HxUIGenerator::Write(const HxTemplate& values, const fs::path& templateFile, const fs::path& outputFile)
+{
+    LandweaveLib::IO::HxFileFailure failure;
+    if (values.ApplyTemplate(templateFile, outputFile, false, LandweaveLib::IO::Durability::Synced, &failure) ||
+        failure.file.empty())
+        return true;
+    m_MessageSignal.emit(4, "Can't write " + outputFile.string() + ": " + failure.Describe());
+    return false;
+}
+
+bool HxUIGenerator::ProcessDllMain()
 {
     const fs::path output = m_OutputDirectory / "dllmain.cpp";
     if (fs::exists(output))
-        return;
+        return true;
     HxTemplate values;
     values.SetValue("PROJECT_NAME", m_Description.GetName());
-    values.ApplyTemplate(m_TemplateDirectory / "dllmain.cpp", output, false);
+    return Write(values, m_TemplateDirectory / "dllmain.cpp", output);
 }
 
-void HxUIGenerator::ProcessWeaveproject()
+bool HxUIGenerator::ProcessWeaveproject()
 {
     HxTemplate values;
     values.SetValue("UIMANAGER_NAME", m_Description.GetName());
-    values.ApplyTemplate(m_TemplateDirectory / "weaveproject.weaveproj",
-                         m_OutputDirectory / "sample_project" / (m_Description.GetName() + ".weaveproj"),
-                         false);
+    return Write(values, m_TemplateDirectory / "weaveproject.weaveproj",
+                 m_OutputDirectory / "sample_project" / (m_Description.GetName() + ".weaveproj"));
 }
 
 void HxUIGenerator::ProcessPolicyFrame()

@@ -152,6 +152,28 @@ std::string WithoutExtension(const std::string& name)
 
 // As many links as the kernel follows in one name before it reports a loop.
 constexpr int kMaxLinks = 40;
+
+// Ends the writing of `temp`, open as `fd`: syncs it when asked, closes it and renames it over
+// `target` when everything so far went well (`ok`; else `failure` already says why); removes it
+// otherwise. Keeps the first failure's errno.
+bool Finish(int fd, const std::string& temp, const std::string& target, bool ok, Durability durability,
+            HxFileFailure* failure)
+{
+    if (ok && durability == Durability::Synced && ::fsync(fd) != 0)
+        ok = Failed(failure, "create file", temp);
+    // A file system may report a failed write only when the file is closed.
+    if (::close(fd) != 0 && ok)
+        ok = Failed(failure, "create file", temp);
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0)
+        ok = Failed(failure, "replace file", target);
+    if (!ok)
+    {
+        const int error = errno;
+        std::remove(temp.c_str());
+        errno = error;
+    }
+    return ok;
+}
 } // namespace
 
 std::optional<std::string> ReplacementTarget(const std::string& path)
@@ -230,7 +252,8 @@ std::string HxFileFailure::Describe() const
     return "cannot " + action + " '" + file + "': " + Reason();
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, HxFileFailure* failure)
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, HxFileFailure* failure,
+                         Durability durability)
 {
     const std::optional<std::string> target = ReplacementTarget(path);
     if (!target)
@@ -243,37 +266,42 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
     struct stat existing;
     if (ok && ::stat(target->c_str(), &existing) == 0)
         ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
     if (!ok)
         Failed(failure, "create file", temp);
-    // A file system may report a failed write only when the file is closed.
-    if (::close(fd) != 0 && ok)
-        ok = Failed(failure, "create file", temp);
-    if (ok && std::rename(temp.c_str(), target->c_str()) != 0)
-        ok = Failed(failure, "replace file", *target);
-    if (!ok)
-    {
-        const int error = errno;
-        std::remove(temp.c_str());
-        errno = error;
-    }
-    return ok;
+    return Finish(fd, temp, *target, ok, durability, failure);
 }
 
-bool CopyFileAtomically(const std::string& source, const std::string& target, HxFileFailure* failure)
+bool CopyFileAtomically(const std::string& source, const std::string& target, HxFileFailure* failure,
+                        Durability durability)
 {
-    const std::optional<std::string> replaced = ReplacementTarget(target);
-    if (!replaced)
-        return Failed(failure, "replace file", target);
-    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO or a device is refused below instead of blocking here.
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (from < 0)
         return Failed(failure, "read file", source);
     struct stat status;
-    if (::fstat(from, &status) != 0)
+    const bool stated = ::fstat(from, &status) == 0;
+    if (!stated || !S_ISREG(status.st_mode))
     {
+        if (stated)
+            errno = EINVAL;
         Failed(failure, "read file", source);
         ::close(from);
         return false;
+    }
+    const std::optional<std::string> replaced = ReplacementTarget(target);
+    if (!replaced)
+    {
+        Failed(failure, "replace file", target);
+        ::close(from);
+        return false;
+    }
+    // A copy onto itself (also through a link) has nothing to do; copying would empty the file.
+    struct stat existing;
+    const bool exists = ::stat(replaced->c_str(), &existing) == 0;
+    if (exists && existing.st_dev == status.st_dev && existing.st_ino == status.st_ino)
+    {
+        ::close(from);
+        return true;
     }
     std::string temp;
     const int to = CreateSibling(*replaced, temp, status.st_mode & 0777);
@@ -289,16 +317,13 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, Hx
         Failed(failure, "read file", source);
     else if (step == CopyStep::WriteFailed)
         Failed(failure, "create file", temp);
+    const int error = errno;
     ::close(from);
-    if (::close(to) != 0 && ok)
+    errno = error;
+    // A new target keeps the source's permissions (less the umask, as created), an existing one its own.
+    if (ok && exists && ::fchmod(to, existing.st_mode & 07777) != 0)
         ok = Failed(failure, "create file", temp);
-    if (ok && !KeepPermissions(temp, *replaced))
-        ok = Failed(failure, "create file", temp);
-    if (ok && std::rename(temp.c_str(), replaced->c_str()) != 0)
-        ok = Failed(failure, "replace file", *replaced);
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    return Finish(to, temp, *replaced, ok, durability, failure);
 }
 
 HxFileSetReplacement::HxFileSetReplacement(const std::string& target, std::vector<std::string> extensions)

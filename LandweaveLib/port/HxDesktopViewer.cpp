@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,15 @@
 namespace LandweaveLib
 {
 
-bool StartProgramDetached(const std::string& program, const std::vector<std::string>& arguments)
+bool StartProgramDetached(const std::string& program, const std::vector<std::string>& arguments,
+                          std::string* reason)
 {
+    const auto fail = [reason](int error)
+    {
+        if (reason != nullptr)
+            *reason = std::strerror(error);
+        return false;
+    };
     // Everything the children use is prepared before the fork: between fork and exec only
     // async-signal-safe calls are made.
     std::vector<std::vector<char>> texts;
@@ -31,17 +39,19 @@ bool StartProgramDetached(const std::string& program, const std::vector<std::str
     }
     argv.push_back(nullptr);
 
-    // The exec's failure comes back through a pipe that closes on a successful exec.
+    // A failure of the second fork or of the exec comes back as its errno through a pipe that
+    // closes on a successful exec.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        return false;
+        return fail(errno);
     // Two forks: the middle child ends at once and is reaped here, the program is left to init.
     const pid_t child = ::fork();
     if (child < 0)
     {
+        const int error = errno;
         ::close(report[0]);
         ::close(report[1]);
-        return false;
+        return fail(error);
     }
     if (child == 0)
     {
@@ -51,28 +61,41 @@ bool StartProgramDetached(const std::string& program, const std::vector<std::str
         {
             ::setsid();
             ::execv(argv[0], argv.data());
-            const char failed = 1;
-            [[maybe_unused]] const ssize_t written = ::write(report[1], &failed, 1);
+            const int failed = errno;
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &failed, sizeof failed);
             ::_exit(127);
+        }
+        if (started < 0)
+        {
+            const int failed = errno;
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &failed, sizeof failed);
         }
         ::_exit(started < 0 ? 1 : 0);
     }
     ::close(report[1]);
     int status = 0;
-    bool reaped = true;
+    int waitError = 0;
     while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
         {
-            reaped = false;
+            waitError = errno;
             break;
         }
-    char failed = 0;
+    int failed = 0;
     ssize_t got = 0;
     do
-        got = ::read(report[0], &failed, 1);
+        got = ::read(report[0], &failed, sizeof failed);
     while (got < 0 && errno == EINTR);
     ::close(report[0]);
-    return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    if (got == static_cast<ssize_t>(sizeof failed))
+        return fail(failed);
+    if (got != 0)
+        return fail(EIO);
+    if (waitError != 0)
+        return fail(waitError);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return fail(ECHILD);
+    return true;
 }
 
 } // namespace LandweaveLib

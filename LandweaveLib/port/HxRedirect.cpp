@@ -280,6 +280,12 @@ int HxRedirect::IsChildRunning() const
     return m_HasChild && !m_Ended ? 1 : 0;
 }
 
+int HxRedirect::WaitForChildEnd(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_EndMutex);
+    return m_EndCondition.wait_for(lock, timeout, [this] { return IsChildRunning() == 0; }) ? 1 : 0;
+}
+
 unsigned long HxRedirect::GetExitCode() const
 {
     return m_ExitCode;
@@ -467,7 +473,11 @@ int HxRedirect::ProcessThread()
     // Without a status (the program has made the system reap its children itself) the run counts as failed.
     m_ExitCode = haveStatus ? ExitCodeOf(status, killedHere) : 1ul;
     OnChildTerminate();
-    m_Ended = true;
+    {
+        std::lock_guard<std::mutex> lock(m_EndMutex);
+        m_Ended = true;
+    }
+    m_EndCondition.notify_all();
     return 0;
 }
 

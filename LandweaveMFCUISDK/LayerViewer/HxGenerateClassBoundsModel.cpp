@@ -3,7 +3,10 @@
 #include "LandweaveLib/HxMessageBox.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -39,6 +42,9 @@ const std::vector<std::string>& HxGenerateClassBoundsModel::MethodNames()
 void HxGenerateClassBoundsModel::SetLegend(const HxMapLegend& legend)
 {
     m_Legend = legend;
+    // A legend with classes keeps the order they have.
+    if (m_Legend.GetNClasses() > 0)
+        values.order = m_Legend.GetStateMinValueUp() ? 0 : 1;
     ApplyOrder();
 }
 
@@ -62,6 +68,24 @@ void HxGenerateClassBoundsModel::Open()
     if (analyser == nullptr)
         analyser = &m_OwnAnalyser;
     values = Remembered();
+    if (m_Legend.GetNClasses() > 0)
+    {
+        values.order = m_Legend.GetStateMinValueUp() ? 0 : 1;
+        double lower = std::numeric_limits<double>::infinity();
+        double upper = -std::numeric_limits<double>::infinity();
+        for (int i = 0; i < m_Legend.GetNClasses(); ++i)
+            for (const double bound : {m_Legend.GetLo(i), m_Legend.GetHi(i)})
+                if (std::isfinite(bound))
+                {
+                    lower = std::min(lower, bound);
+                    upper = std::max(upper, bound);
+                }
+        if (lower <= upper)
+        {
+            values.lower = lower;
+            values.upper = upper;
+        }
+    }
     ApplyOrder();
     if (!HasValues())
     {
@@ -156,6 +180,29 @@ void HxGenerateClassBoundsModel::FindBestMethod(int previousMethod)
     else
         values.method = best;
     ApplyWithFallback(previousMethod);
+}
+
+namespace
+{
+/// The shortest text that reads back as `value`, written without an exponent where that stays
+/// short (1000000, not 1e+06).
+template <class Real> std::string Shortest(Real value)
+{
+    char buffer[400];
+    const Real magnitude = std::abs(value);
+    const std::chars_format format = value == 0 || (magnitude >= Real(1e-5) && magnitude < Real(1e15))
+                                         ? std::chars_format::fixed
+                                         : std::chars_format::general;
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
+    return std::string(buffer, result.ptr);
+}
+} // namespace
+
+std::string HxGenerateClassBoundsModel::FormatBound(double value)
+{
+    if (std::isfinite(value) && static_cast<double>(static_cast<float>(value)) == value)
+        return Shortest(static_cast<float>(value));
+    return Shortest(value);
 }
 
 void HxGenerateClassBoundsModel::Accept()

@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayerCommands.h"
 
+#include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGridLayer.h"
 
 #include "LayerViewer/HxCommandXml.h"
@@ -89,6 +90,21 @@ HxMapLegend* FirstLegend(HxGridLayer* layer)
     return legends.empty() ? nullptr : legends.front();
 }
 } // namespace
+
+HxGridLayerCommand::HxGridLayerCommand(HxGridLayer* layer)
+    : m_Layer(layer), m_LayerAddress(static_cast<const HxLayer*>(layer))
+{
+}
+
+void RemoveGridLayerCommands(HxCommandHistory& history, const HxLayer* layer)
+{
+    history.RemoveCommands(
+        [layer](const HxCommand& command)
+        {
+            const auto* gridCommand = dynamic_cast<const HxGridLayerCommand*>(&command);
+            return gridCommand != nullptr && gridCommand->Edits(layer);
+        });
+}
 
 HxGridLayerPenToolCommand::HxGridLayerPenToolCommand(HxGridLayer* layer, const HxRowCol& cell)
     : HxGridLayerCommand(layer), m_Cell(cell)

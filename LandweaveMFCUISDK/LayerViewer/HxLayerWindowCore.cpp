@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindowCore.h"
 
 #include "LandweaveLib/HxException.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGridLayerCommands.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolBarSections.h"
@@ -328,6 +329,8 @@ void HxLayerWindowCore::OnLayerDestroyed(HxLayer* layer)
     if (layer == m_ActiveLayer)
         m_ActiveLayer = nullptr;
     m_Collection.Remove(layer);
+    // An undo or a stored group run later must not reach the cells of a layer that is gone.
+    LandweaveMFCUISDK::LayerViewer::RemoveGridLayerCommands(m_Collection.GetCommandHistory(), layer);
 }
 
 void HxLayerWindowCore::OnLayerRedraw()

@@ -1,6 +1,13 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 
+#include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
+
+#include <boost/filesystem.hpp>
+
+#include <cerrno>
+#include <system_error>
 
 namespace
 {
@@ -8,6 +15,33 @@ HxLegendEditing::Editor& Installed()
 {
     static HxLegendEditing::Editor editor;
     return editor;
+}
+
+/// The file that `HxMapLegend::Write` writes for `fileName`.
+std::string LegendPath(const std::string& fileName)
+{
+    if (fileName.find_first_of("/\\:") == std::string::npos)
+        return HxMapLegend::GetLegendsDir() + "/" + fileName;
+    std::string path = fileName;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+/// Why a write of `path` failed when the system gave no error number.
+std::string ReasonWithoutErrno(const std::string& path)
+{
+    boost::system::error_code error;
+    const boost::filesystem::file_status status = boost::filesystem::status(path, error);
+    if (boost::filesystem::exists(status) && !boost::filesystem::is_regular_file(status))
+        return "it is not a regular file";
+    // A file without any write permission is kept from everyone, the system's administrator too.
+    if (boost::filesystem::exists(status) &&
+        (status.permissions() & (boost::filesystem::owner_write | boost::filesystem::group_write |
+                                 boost::filesystem::others_write)) == 0)
+        return "the file is read-only";
+    return "the file cannot be replaced";
 }
 } // namespace
 
@@ -24,4 +58,20 @@ bool HxLegendEditing::Edit(wxWindow* parent, HxMapLegend& legend,
     // A copy, so that an editor that installs another one meanwhile does not destroy itself.
     const Editor editor = Installed();
     return editor ? editor(parent, legend, std::move(provider)) : false;
+}
+
+bool HxLegendEditing::WriteEdited(HxMapLegend& legend, const std::string& fileName)
+{
+    errno = 0;
+    if (legend.Write(fileName.c_str()))
+        return true;
+    // The number is taken at once: finding the path below may make calls of its own.
+    const int error = errno;
+    const std::string path = fileName.empty() ? fileName : LegendPath(fileName);
+    const std::string reason =
+        error != 0 ? std::generic_category().message(error) : ReasonWithoutErrno(path);
+    LandweaveLib::UI::ShowMessageBox("Cannot write legend file '" + path + "': " + reason + ".",
+                                     std::string(),
+                                     LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+    return false;
 }

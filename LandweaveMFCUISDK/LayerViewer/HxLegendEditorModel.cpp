@@ -46,6 +46,10 @@ void HxLegendEditorModel::SetDataProvider(HxLegendDataProvider* provider)
 
 void HxLegendEditorModel::LoadLegend(const HxMapLegend& source)
 {
+    m_Base = source;
+    m_Base.SetLegendValueType(legend.GetLegendValueType());
+    m_Base.SetFileName(legend.GetFileName());
+    m_Base.SetSelectedIndex(legend.GetSelectedIndex());
     const int n = std::max(source.GetNClasses(), 0);
     values.assign(source.GetColorItems().begin(), source.GetColorItems().end());
     values.resize(static_cast<std::size_t>(n), 0);
@@ -60,31 +64,88 @@ void HxLegendEditorModel::LoadLegend(const HxMapLegend& source)
     }
     classes = n;
     kind = source.IsCategoric() ? 0 : 1;
+    m_Loaded = Loaded{values, labels, lowerBounds, upperBounds, kind, classes};
+    m_LabelFormat.reset();
     ValidateBounds();
+}
+
+namespace
+{
+bool SameBound(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+} // namespace
+
+bool HxLegendEditorModel::BoundsEdited() const
+{
+    if (kind != m_Loaded.kind || classes != m_Loaded.classes)
+        return true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(classes); ++i)
+        if (!SameBound(lowerBounds[i], m_Loaded.lowerBounds[i]) ||
+            !SameBound(upperBounds[i], m_Loaded.upperBounds[i]))
+            return true;
+    return false;
 }
 
 HxMapLegend HxLegendEditorModel::BuildLegend() const
 {
-    HxMapLegend built;
+    HxMapLegend built = m_Base;
     if (IsIntervals())
     {
-        built.SetNClasses(classes);
-        for (int i = 0; i < classes; ++i)
+        // Bounds that were not touched keep the legend's own scale, a linear one included.
+        if (BoundsEdited())
         {
-            const auto k = static_cast<std::size_t>(i);
-            built.SetItemColor(i, values[k]);
-            built.SetItemName(i, labels[k]);
-            built.SetInterval(i, lowerBounds[k], upperBounds[k]);
+            built.SetNClasses(classes);
+            for (int i = 0; i < classes; ++i)
+            {
+                const auto k = static_cast<std::size_t>(i);
+                built.SetInterval(i, lowerBounds[k], upperBounds[k]);
+            }
+        }
+        if (m_LabelFormat)
+        {
+            built.SetDecimals(m_LabelFormat->decimals);
+            built.SetUnits(m_LabelFormat->units);
+            built.SetShowUnits(m_LabelFormat->showUnits);
+            if (m_LabelFormat->mode != HxMapLegend::ELabelCustom)
+                built.SetStateLabel(m_LabelFormat->mode);
         }
     }
-    else
+    else if (kind != m_Loaded.kind)
     {
+        // Intervals turned into categoric classes are made anew from the table.
         built.CreateLegend(labels, values);
         built.SetNClasses(classes);
     }
-    built.SetLegendValueType(legend.GetLegendValueType());
-    built.SetFileName(legend.GetFileName());
+    else
+        built.SetNClasses(classes);
+
+    for (int i = 0; i < classes; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        if (built.GetColorItems()[k] != values[k])
+            built.SetItemColor(i, values[k]);
+    }
+    ApplyLabelsTo(built);
     return built;
+}
+
+void HxLegendEditorModel::ApplyLabelsTo(HxMapLegend& built) const
+{
+    // A label is set only where it was edited: the others stay the legend's, which may make them
+    // from bounds that changed meanwhile.
+    const bool kindChanged = kind != m_Loaded.kind;
+    for (int i = 0; i < classes; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const std::vector<std::string>& names = built.GetNameItems();
+        if (k < names.size() && names[k] == labels[k])
+            continue;
+        const bool edited = kindChanged || k >= m_Loaded.labels.size() || labels[k] != m_Loaded.labels[k];
+        if (edited)
+            built.SetItemName(i, labels[k]);
+    }
 }
 
 void HxLegendEditorModel::Grow()
@@ -184,8 +245,19 @@ void HxLegendEditorModel::ApplyBounds(const HxMapLegend& generated)
 void HxLegendEditorModel::ApplyLabels(const HxMapLegend& generated)
 {
     const std::vector<std::string>& names = generated.GetNameItems();
+    const bool ownLabels = generated.GetStateLabel() != HxMapLegend::ELabelCustom;
+    if (ownLabels && m_Loaded.labels.size() < static_cast<std::size_t>(classes))
+        m_Loaded.labels.resize(static_cast<std::size_t>(classes));
     for (int i = 0; i < classes && i < static_cast<int>(names.size()); ++i)
-        labels[static_cast<std::size_t>(i)] = names[static_cast<std::size_t>(i)];
+    {
+        const auto k = static_cast<std::size_t>(i);
+        labels[k] = names[k];
+        // Labels that the legend makes itself count as untouched: they go on following the bounds.
+        if (ownLabels)
+            m_Loaded.labels[k] = names[k];
+    }
+    m_LabelFormat = LabelFormat{generated.GetDecimals(), generated.GetStateLabel(), generated.GetUnits(),
+                                generated.GetShowUnits()};
 }
 
 std::string HxLegendEditorModel::ImportStart() const
@@ -220,7 +292,7 @@ bool HxLegendEditorModel::Import()
 
 bool HxLegendEditorModel::EditBound(int index, bool upper, const std::string& text)
 {
-    if (index < 0 || index >= classes)
+    if (index < 0 || index >= classes || !IsIntervals())
         return false;
     std::istringstream in(text);
     double value = 0.0;
@@ -230,7 +302,21 @@ bool HxLegendEditorModel::EditBound(int index, bool upper, const std::string& te
         return false;
     }
     Grow();
-    (upper ? upperBounds : lowerBounds)[static_cast<std::size_t>(index)] = value;
+    const auto k = static_cast<std::size_t>(index);
+    std::vector<double>& edited = upper ? upperBounds : lowerBounds;
+    std::vector<double>& facing = upper ? lowerBounds : upperBounds;
+    const double old = edited[k];
+    edited[k] = value;
+    // The neighbour that met the old bound, above or below depending on the order of the classes.
+    // Bounds of a linear scale that meet may differ in their last bits.
+    const auto met = [old](double bound)
+    { return bound == old || std::abs(bound - old) <= 1e-12 * std::max(std::abs(bound), std::abs(old)); };
+    for (const int neighbour : {index + 1, index - 1})
+        if (neighbour >= 0 && neighbour < classes && met(facing[static_cast<std::size_t>(neighbour)]))
+        {
+            facing[static_cast<std::size_t>(neighbour)] = value;
+            break;
+        }
     ValidateBounds();
     return true;
 }

@@ -6,7 +6,9 @@
 #include "HxDialogViewSupport.h"
 #include "HxLibraryResources.h"
 #include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
+#include "LandweaveMFCUISDK/HxNumberValidation.h"
 #include "LandweaveMFCUISDK/HxNumberValidator.h"
 
 #include <wx/button.h>
@@ -17,7 +19,6 @@
 #include <wx/textctrl.h>
 
 using LandweaveMFCUISDK::HxIntegerValidator;
-using LandweaveMFCUISDK::HxNumberValidator;
 using LandweaveMFCUISDK::DialogViews::BindButton;
 using LandweaveMFCUISDK::DialogViews::RunGuarded;
 
@@ -47,6 +48,68 @@ bool ReadFields(wxDialog& dialog)
 {
     return dialog.Validate() && dialog.TransferDataFromWindow();
 }
+
+/// The data exchange of a bound: shown in its shortest form, read as a real number. A field whose
+/// text is still the one shown keeps the value it showed, so that a bound taken from the data or
+/// the legend is not moved by the digits its text leaves out.
+class BoundValidator : public wxValidator
+{
+public:
+    explicit BoundValidator(double* value) : m_Value(value) {}
+    BoundValidator(const BoundValidator& other) = default;
+
+    wxObject* Clone() const override { return new BoundValidator(*this); }
+
+    bool TransferToWindow() override
+    {
+        if (auto* edit = wxDynamicCast(GetWindow(), wxTextCtrl))
+        {
+            m_Shown = HxGenerateClassBoundsModel::FormatBound(*m_Value);
+            edit->ChangeValue(wxString::FromUTF8(m_Shown));
+        }
+        return true;
+    }
+
+    bool Validate(wxWindow*) override
+    {
+        double value = 0.0;
+        std::string message;
+        if (Read(value, message))
+            return true;
+        LandweaveLib::UI::ShowMessageBox(message, std::string(),
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+        if (auto* edit = wxDynamicCast(GetWindow(), wxTextCtrl))
+        {
+            edit->SetFocus();
+            edit->SelectAll();
+        }
+        return false;
+    }
+
+    bool TransferFromWindow() override
+    {
+        double value = 0.0;
+        std::string message;
+        if (!Read(value, message))
+            return false;
+        *m_Value = value;
+        return true;
+    }
+
+private:
+    bool Read(double& value, std::string& message) const
+    {
+        value = *m_Value;
+        auto* edit = wxDynamicCast(GetWindow(), wxTextCtrl);
+        if (edit == nullptr)
+            return true;
+        const std::string text = edit->GetValue().utf8_string();
+        return text == m_Shown || LandweaveMFCUISDK::NumberValidation::CheckNumber(text, value, message);
+    }
+
+    double* m_Value;
+    std::string m_Shown;
+};
 } // namespace
 
 void LandweaveMFCUISDK::Resources::BuildClassBoundsDialog(void* window)
@@ -64,9 +127,14 @@ void LandweaveMFCUISDK::Resources::BuildClassBoundsDialog(void* window)
                           wxSize(160, -1)));
     AddRow(dialog, grid, "Upper bound:", new wxTextCtrl(dialog, HxGenerateClassBoundsDlg::IDC_UPPER));
     auto* method = new wxBoxSizer(wxHORIZONTAL);
-    method->Add(
-        new wxChoice(dialog, HxGenerateClassBoundsDlg::IDC_METHOD, wxDefaultPosition, wxSize(220, -1)), 1,
-        wxALIGN_CENTER_VERTICAL);
+    // Made with every item, so that the box is wide enough for the longest; the dialog fills it
+    // again when it opens.
+    wxArrayString methods;
+    for (const std::string& name : HxGenerateClassBoundsModel::MethodNames())
+        methods.Add(wxString::FromUTF8(name));
+    method->Add(new wxChoice(dialog, HxGenerateClassBoundsDlg::IDC_METHOD, wxDefaultPosition, wxDefaultSize,
+                             methods),
+                1, wxALIGN_CENTER_VERTICAL);
     method->Add(new wxButton(dialog, HxGenerateClassBoundsDlg::IDC_BEST, "Best fit"), 0, wxLEFT, 6);
     grid->Add(new wxStaticText(dialog, wxID_ANY, "Method:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(method, 1, wxEXPAND);
@@ -82,8 +150,12 @@ void LandweaveMFCUISDK::Resources::BuildLabelsDialog(void* window)
     dialog->SetTitle("Generate labels");
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
+    // Made with its items, so that the box is wide enough for the longest.
+    wxArrayString patterns;
+    for (const char* name : HxGenerateLabelsModel::PatternNames)
+        patterns.Add(name);
     AddRow(dialog, grid, "Pattern:",
-           new wxChoice(dialog, HxGenerateLabelsDlg::IDC_PATTERN, wxDefaultPosition, wxSize(260, -1)));
+           new wxChoice(dialog, HxGenerateLabelsDlg::IDC_PATTERN, wxDefaultPosition, wxDefaultSize, patterns));
     AddRow(dialog, grid, "Decimals:", new wxTextCtrl(dialog, HxGenerateLabelsDlg::IDC_DECIMALS));
     grid->AddSpacer(0);
     grid->Add(new wxCheckBox(dialog, HxGenerateLabelsDlg::IDC_SHOW_UNIT, "Append a unit"));
@@ -99,9 +171,9 @@ HxGenerateClassBoundsDlg::HxGenerateClassBoundsDlg(wxWindow* parent)
     BuildFromResources(*this, IDD);
     HxGenerateClassBoundsModel::Settings& values = m_Model.values;
     if (wxWindow* lower = FindWindow(IDC_LOWER))
-        lower->SetValidator(HxNumberValidator(&values.lower));
+        lower->SetValidator(BoundValidator(&values.lower));
     if (wxWindow* upper = FindWindow(IDC_UPPER))
-        upper->SetValidator(HxNumberValidator(&values.upper));
+        upper->SetValidator(BoundValidator(&values.upper));
     Bind(wxEVT_INIT_DIALOG, &HxGenerateClassBoundsDlg::OnInit, this);
     Bind(
         wxEVT_CHECKBOX,

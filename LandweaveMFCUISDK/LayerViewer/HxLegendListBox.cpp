@@ -252,9 +252,13 @@ void HxLegendListBox::EditLegend()
         if (HxLegendEditing::Edit(nullptr, edited, std::move(provider)))
         {
             const int selected = m_Legend->GetSelectedIndex();
+            edited.SetSelectedIndex(selected < edited.GetNClasses() ? selected : 0);
+            // The file is written before the layer takes the edit, so that an edit that cannot be
+            // kept is not shown either. A legend without a file has only the layer to change.
+            if (!m_Legend->GetFileName().empty() &&
+                !HxLegendEditing::WriteEdited(edited, m_Legend->GetFileName()))
+                return;
             *m_Legend = edited;
-            m_Legend->SetSelectedIndex(selected < m_Legend->GetNClasses() ? selected : 0);
-            m_Legend->Write();
             changed = true;
         }
     }

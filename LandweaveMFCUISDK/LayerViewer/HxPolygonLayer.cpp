@@ -221,8 +221,7 @@ bool HxPolygonLayer::GetFieldLegendFile(const std::string& name, std::string& pa
     HxMapLegend legend;
     legend.CreateLegend(
         {" " + LanguageString(LineLegendString) + " ", " " + LanguageString(FillLegendString) + " "});
-    legend.Write(path.c_str());
-    return true;
+    return legend.Write(path.c_str());
 }
 
 void HxPolygonLayer::ChooseLegendsByMasterFields()

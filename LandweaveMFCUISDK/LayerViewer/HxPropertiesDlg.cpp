@@ -1,5 +1,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlg.h"
 
+#include "LandweaveMFCUISDK/HxDialogParent.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -23,10 +25,10 @@ HxPropertiesDlg::~HxPropertiesDlg() = default;
 
 int HxPropertiesDlg::DoModal()
 {
-    // Over the program's main window, as a dialog without parent has no place of its own.
-    wxDialog dialog(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY,
-                    wxString::FromUTF8("Properties"), wxDefaultPosition, wxSize(360, 420),
-                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, WindowName);
+    // Over the window the user works in, as a dialog without parent has no place of its own.
+    wxDialog dialog(LandweaveMFCUISDK::DialogParent(), wxID_ANY, wxString::FromUTF8("Properties"),
+                    wxDefaultPosition, wxSize(360, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+                    WindowName);
     const std::vector<HxPropertiesTable::Row> rows = HxPropertiesTable::BuildRows(m_Properties, m_Editable);
     auto* grid = new wxGrid(&dialog, GridId);
     grid->CreateGrid(static_cast<int>(rows.size()), 2);

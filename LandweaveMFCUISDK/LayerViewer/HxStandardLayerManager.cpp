@@ -9,6 +9,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
 
+#include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxNetworkIO.h"
@@ -21,7 +22,10 @@
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
+#include <initializer_list>
 
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::HxFileNameCollection;
@@ -30,6 +34,20 @@ using xercesc::DOMElement;
 
 namespace
 {
+
+/// Copies each file beside `from` named by its stem and one of `suffixes` that exists to the file
+/// beside `to` with the same suffix. A failed copy raises what `HxCopyFile` raises.
+void CopyExisting(const boost::filesystem::path& from, const boost::filesystem::path& to,
+                  std::initializer_list<const char*> suffixes)
+{
+    for (const char* suffix : suffixes)
+    {
+        const boost::filesystem::path source = from.parent_path() / (from.stem().string() + suffix);
+        boost::system::error_code error;
+        if (boost::filesystem::is_regular_file(source, error))
+            LandweaveLib::IO::HxCopyFile(source, to.parent_path() / (to.stem().string() + suffix));
+    }
+}
 
 const char* Bool(bool value)
 {
@@ -223,35 +241,56 @@ void HxStandardLayerManager::SetExternalFileNames(const HxFileNameCollection& na
         const HxFileName& file = names.GetFileName(entry.layer.m_Name);
         if (file.IsNoFile() || file == entry.layer.m_File)
             continue;
-        const std::string path = file.GetPath().string();
-        const std::string type = entry.created ? entry.created->GetTypeName() : std::string();
-        if (type == "HxNetworkLayer")
-        {
-            const HxNetwork2* network = static_cast<HxNetworkLayer*>(entry.created.get())->GetNetwork();
-            bool written = false;
-            if (network != nullptr)
-            {
-                const HxNetwork2::Lock lock(network);
-                written = network->GetLinkCount() > 0 ? WriteLinksShapeFile(*network, path.c_str())
-                                                      : WriteNodesShapeFile(*network, path.c_str());
-            }
-            if (!written)
-                throw HxLandweaveUISDKException("StandardLayer", __LINE__, 1000,
-                                                "Cannot write network for standard layer '" +
-                                                    entry.layer.m_Name + "' to file '" +
-                                                    file.GetDisplayName() + "'.");
-        }
-        else if (type == "HxPolygonLayer")
-        {
-            const std::shared_ptr<const HxPolygonData> data =
-                static_cast<HxPolygonLayer*>(entry.created.get())->GetData();
-            if (data == nullptr || !WritePolygonShapeFile(*data, path))
-                throw HxLandweaveUISDKException("StandardLayer", __LINE__, 1001,
-                                                "Cannot write polygons for standard layer '" +
-                                                    entry.layer.m_Name + "' to file '" +
-                                                    file.GetDisplayName() + "'.");
-        }
+        if (!names.IsInPlace())
+            WriteLayerFiles(entry, file);
         entry.layer.m_File = file;
+    }
+}
+
+void HxStandardLayerManager::WriteLayerFiles(const Entry& entry, const HxFileName& file)
+{
+    const boost::filesystem::path& from = entry.layer.m_File.GetPath();
+    const boost::filesystem::path& to = file.GetPath();
+    const std::string path = to.string();
+    const std::string type = entry.created ? entry.created->GetTypeName() : std::string();
+    if (type == "HxNetworkLayer")
+    {
+        const HxNetwork2* network = static_cast<HxNetworkLayer*>(entry.created.get())->GetNetwork();
+        bool written = false;
+        bool points = false;
+        if (network != nullptr)
+        {
+            const HxNetwork2::Lock lock(network);
+            points = network->GetLinkCount() == 0;
+            written = points ? WriteNodesShapeFile(*network, path.c_str())
+                             : WriteLinksShapeFile(*network, path.c_str());
+        }
+        if (!written)
+            throw HxLandweaveUISDKException("StandardLayer", __LINE__, 1000,
+                                            "Cannot write network for standard layer '" + entry.layer.m_Name +
+                                                "' to file '" + file.GetDisplayName() + "'.");
+        // The labels of a point layer come from its style table, which the network does not hold.
+        if (points && !entry.layer.m_File.IsNoFile())
+            CopyExisting(from, to, {"_styles.dbf", "_styles.cpg"});
+    }
+    else if (type == "HxPolygonLayer")
+    {
+        const std::shared_ptr<const HxPolygonData> data =
+            static_cast<HxPolygonLayer*>(entry.created.get())->GetData();
+        if (data == nullptr || !WritePolygonShapeFile(*data, path))
+            throw HxLandweaveUISDKException("StandardLayer", __LINE__, 1001,
+                                            "Cannot write polygons for standard layer '" + entry.layer.m_Name +
+                                                "' to file '" + file.GetDisplayName() + "'.");
+    }
+    else if (!entry.created && !entry.layer.m_File.IsNoFile())
+    {
+        // Without a layer nothing was read into memory: the files go as they are, so that the
+        // project that takes the new name finds what this one would have read.
+        boost::system::error_code error;
+        if (boost::filesystem::is_regular_file(from, error))
+            LandweaveLib::IO::HxCopyFile(from, to);
+        if (from.extension() == ".shp")
+            CopyExisting(from, to, {".shx", ".dbf", ".cpg", "_styles.dbf", "_styles.cpg"});
     }
 }
 

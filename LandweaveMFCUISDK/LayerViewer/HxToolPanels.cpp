@@ -358,8 +358,8 @@ void LandweaveMFCUISDK::Resources::BuildGridToolsPanel(void* window)
     } buttons[] = {{HxToolsGridLayerDlg::IDC_PEN, "Pen"},
                    {HxToolsGridLayerDlg::IDC_FILL, "Fill"},
                    {HxToolsGridLayerDlg::IDC_INFO, "Info"},
-                   {HxToolsGridLayerDlg::IDC_TOOL3, "Tool 3"},
-                   {HxToolsGridLayerDlg::IDC_TOOL4, "Tool 4"}};
+                   {HxToolsGridLayerDlg::IDC_TOOL3, "Pick"},
+                   {HxToolsGridLayerDlg::IDC_TOOL4, "Pick area"}};
     for (const auto& button : buttons)
         grid->Add(new wxToggleButton(panel, button.id, button.text, wxDefaultPosition, wxDefaultSize,
                                      wxBU_EXACTFIT),

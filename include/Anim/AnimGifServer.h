@@ -78,7 +78,8 @@ class IClassFactory : public IUnknown
 {
 public:
     virtual HRESULT CreateInstance(IUnknown* outer, const GUID& iid, void** object) noexcept = 0;
-    /// Non-zero counts a lock that keeps the module loaded, zero gives one back.
+    /// Non-zero counts a lock that keeps the module loaded, zero gives one back; E_FAIL, with
+    /// nothing changed, when no lock is left to give back.
     virtual HRESULT LockServer(int32_t lock) noexcept = 0;
 
 protected:
@@ -121,7 +122,7 @@ protected:
     ~IAnimGif() = default;
 };
 
-// The module's entry points, `extern "C"`.
+// The module's entry points, `extern "C"`: the only names the module exports.
 using DllGetClassObjectFunction = HRESULT (*)(const GUID* clsid, const GUID* iid, void** object);
 using DllCanUnloadNowFunction = HRESULT (*)();
 /// Stands in for the registry's program-identifier keys: the class object for both program

@@ -113,10 +113,20 @@ bool ReadGifFile(const std::string& path, GifAnimation& animation, GifCheck chec
 
 /// The bytes of a GIF89a file: header, logical screen with the global colour table (padded with
 /// black to a power of two), the loop extension when `loopCount` ≥ 0, the comment, then each frame
-/// with its graphic control extension (when `hasControl`), its descriptor, local table and data.
+/// with its graphic control extension (when `hasControl`), its descriptor, local table and data,
+/// and the trailer byte.
 std::vector<uint8_t> WriteGif(const GifAnimation& animation);
-/// The same into `out`, replacing its content; its storage is reused.
-void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out);
+/// The same into `out`, replacing its content; its storage is reused. With `frameStarts`, it gets
+/// the position in `out` of each frame's first byte.
+void WriteGif(const GifAnimation& animation, std::vector<uint8_t>& out,
+              std::vector<size_t>* frameStarts = nullptr);
+/// Appends the bytes `WriteGif` writes for `frame` to `out`. A file written so grows by a frame
+/// when the frame's bytes and a new trailer take the place of its trailer.
+void AppendGifFrame(const GifFrame& frame, std::vector<uint8_t>& out);
+/// The trailer byte that ends every GIF file.
+constexpr uint8_t kGifTrailer = 0x3B;
+/// Where the little-endian delay lies in the bytes of a frame with a graphic control extension.
+constexpr size_t kFrameDelayOffset = 4;
 
 /// Compresses `indices` (width × height, rows from the top) into a frame at (0, 0) whose code size
 /// suits a table of `colourCount` entries.

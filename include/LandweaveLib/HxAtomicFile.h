@@ -40,6 +40,18 @@ struct HxFileFailure
     std::string Describe() const;
 };
 
+/// What a replacement through a temporary file promises beyond "no reader ever sees half a file".
+enum class Durability
+{
+    /// The new contents are on the disk before they take the file's name, so that after a crash of
+    /// the machine the file holds either its old or its new contents.
+    Synced,
+    /// The contents are left to the system's write-back: after a crash of the machine the file may
+    /// be short or empty. For scratch files that are written anew before every use, where waiting
+    /// for the disk buys nothing.
+    Scratch
+};
+
 /// Replaces the contents of the file `path` by `size` bytes at `data`, so that a failure loses
 /// nothing: the bytes go to a new file beside the file that `ReplacementTarget` names, which is
 /// renamed over it only when everything was written. An existing file keeps its permissions; a new
@@ -47,20 +59,25 @@ struct HxFileFailure
 /// not be replaced, and then, when `failure` is given, says why there. Missing folders are not
 /// created.
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
-                                       HxFileFailure* failure = nullptr);
+                                       HxFileFailure* failure = nullptr,
+                                       Durability durability = Durability::Synced);
 [[nodiscard]] inline bool WriteFileAtomically(const std::string& path, const std::string& contents,
-                                              HxFileFailure* failure = nullptr)
+                                              HxFileFailure* failure = nullptr,
+                                              Durability durability = Durability::Synced)
 {
-    return WriteFileAtomically(path, contents.data(), contents.size(), failure);
+    return WriteFileAtomically(path, contents.data(), contents.size(), failure, durability);
 }
 
 /// Copies the regular file `source` over `target` as `WriteFileAtomically` writes: into a new file
 /// beside the file that `ReplacementTarget` names, which replaces it once complete. Works between
 /// any two file systems. A new target gets the permissions of `source` (less the umask), an
-/// existing one keeps its own. Answers false, leaving `target` as it was, when anything fails, and
-/// then, when `failure` is given, says why there. Missing folders are not created.
+/// existing one keeps its own. Copying a file onto itself (also through a link) changes nothing and
+/// succeeds. Answers false, leaving `target` as it was, when `source` is not a regular file that can
+/// be read, `target` may not be replaced or anything else fails; then errno, and `failure` when
+/// given, say why. Missing folders are not created.
 [[nodiscard]] bool CopyFileAtomically(const std::string& source, const std::string& target,
-                                      HxFileFailure* failure = nullptr);
+                                      HxFileFailure* failure = nullptr,
+                                      Durability durability = Durability::Synced);
 
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
 /// must create the file themselves (raster drivers) before it is renamed over `path`.

@@ -17,9 +17,11 @@ class HxHostWindow;
 /// `Start`. The worker requests address + "?query=" + the extra query text (characters that an
 /// address does not allow percent-encoded), takes the first line of the answer as the newest
 /// version, and posts a copy of the comparison as the message's payload; the message's arguments
-/// are 0. A failing request, an answer that is not a version or an application version that does
-/// not parse posts nothing. While the window is disabled (a modal dialog is open) the worker waits
-/// before posting; a stop request ends that wait and the request at once.
+/// are 0. Every check that is not stopped posts exactly one result: a failing request (no answer
+/// within the time-outs included), an answer that is not a version or an application version that
+/// does not parse post the comparison with `m_Error` saying why. While the window is disabled (a
+/// modal dialog is open) the worker waits before posting; a stop request ends that wait and the
+/// request at once, and nothing is posted then.
 ///
 /// The window must outlive the check object. Not copied: a copy would share the thread.
 class HxCheckVersionOnline : public CThreadImpl<HxCheckVersionOnline>
@@ -34,6 +36,9 @@ public:
         /// Three lines, each ended by a line break: "Versions are equal." or "Versions are
         /// different.", "Version of application: " and "Most recent version: " with the versions.
         std::string m_Report;
+        /// Why the check failed, as a sentence for the user; empty when the service answered with
+        /// a version that was compared. A failed check leaves the versions it could not read unknown.
+        std::string m_Error;
     };
 
     /// How long the request may take to connect and in all, unless the owner sets other limits.
@@ -62,8 +67,10 @@ public:
     static std::string BuildRequestUrl(const std::string& url, const std::string& extraQuery);
 
 private:
-    /// The first line of the service's answer; empty when the request failed.
-    std::string GetVersionString();
+    /// The first line of the service's answer; empty with `error` set when the request failed.
+    std::string GetVersionString(std::string& error);
+    /// Posts the comparison to the window, once it is enabled; nothing when stopped meanwhile.
+    void PostResult();
 
     LandweaveLib::HxHostWindow* m_hWndToNotify = nullptr;
     std::string m_Url;

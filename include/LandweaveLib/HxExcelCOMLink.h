@@ -5,10 +5,13 @@
 #include <boost/function.hpp>
 
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,12 +29,114 @@ public:
         bool isNumber = false;
         double number = 0;
         std::string text;
+
+        friend bool operator==(const Cell& a, const Cell& b)
+        {
+            return a.isNumber == b.isNumber && a.number == b.number && a.text == b.text;
+        }
     };
+    /// The cells of a sheet by (row, column), both from 1, in row and then column order, with the
+    /// look-ups of an ordered map. A row keeps its cells side by side: a cell costs no allocation of
+    /// its own, and a column written row by row adds a cell at the end of each row. Iterators and
+    /// references stay valid until the next cell is added or removed.
+    class CellTable
+    {
+        struct Row;
+
+    public:
+        using key_type = std::pair<int, int>;
+        using value_type = std::pair<key_type, Cell>;
+
+        template <bool Const> class Iterator
+        {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = CellTable::value_type;
+            using difference_type = std::ptrdiff_t;
+            using reference = std::conditional_t<Const, const value_type&, value_type&>;
+            using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+
+            Iterator() = default;
+            /// A mutable iterator passes for a constant one.
+            template <bool OtherConst, class = std::enable_if_t<Const && !OtherConst>>
+            Iterator(const Iterator<OtherConst>& other) : m_Rows(other.m_Rows), m_Row(other.m_Row), m_Cell(other.m_Cell)
+            {
+            }
+            reference operator*() const { return (*m_Rows)[m_Row].cells[m_Cell]; }
+            pointer operator->() const { return &**this; }
+            Iterator& operator++()
+            {
+                if (++m_Cell == (*m_Rows)[m_Row].cells.size())
+                {
+                    ++m_Row;
+                    m_Cell = 0;
+                }
+                return *this;
+            }
+            Iterator operator++(int)
+            {
+                Iterator before = *this;
+                ++*this;
+                return before;
+            }
+            friend bool operator==(const Iterator& a, const Iterator& b)
+            {
+                return a.m_Row == b.m_Row && a.m_Cell == b.m_Cell;
+            }
+            friend bool operator!=(const Iterator& a, const Iterator& b) { return !(a == b); }
+
+        private:
+            friend class CellTable;
+            template <bool> friend class Iterator;
+            using Rows = std::conditional_t<Const, const std::vector<Row>, std::vector<Row>>;
+            Iterator(Rows* rows, std::size_t row, std::size_t cell) : m_Rows(rows), m_Row(row), m_Cell(cell) {}
+            Rows* m_Rows = nullptr;
+            std::size_t m_Row = 0;
+            std::size_t m_Cell = 0;
+        };
+        using iterator = Iterator<false>;
+        using const_iterator = Iterator<true>;
+
+        std::size_t size() const { return m_Size; }
+        bool empty() const { return m_Size == 0; }
+        iterator begin() { return iterator(&m_Rows, 0, 0); }
+        iterator end() { return iterator(&m_Rows, m_Rows.size(), 0); }
+        const_iterator begin() const { return const_iterator(&m_Rows, 0, 0); }
+        const_iterator end() const { return const_iterator(&m_Rows, m_Rows.size(), 0); }
+        iterator find(const key_type& key);
+        const_iterator find(const key_type& key) const;
+        std::size_t count(const key_type& key) const { return find(key) != end() ? 1 : 0; }
+        /// Throws `std::out_of_range` for a cell that is not there.
+        Cell& at(const key_type& key);
+        const Cell& at(const key_type& key) const;
+        /// The cell, added empty when it is not there.
+        Cell& operator[](const key_type& key);
+        /// Removes the cell; answers how many were removed (0 or 1).
+        std::size_t erase(const key_type& key);
+        void clear();
+        friend bool operator==(const CellTable& a, const CellTable& b);
+        friend bool operator!=(const CellTable& a, const CellTable& b) { return !(a == b); }
+
+    private:
+        /// A row of cells in column order; a row without cells is not kept.
+        struct Row
+        {
+            int number = 0;
+            std::vector<value_type> cells;
+        };
+        /// The index of `row` in `m_Rows`, or where it would go; `found` tells which.
+        std::size_t LocateRow(int row, bool& found) const;
+
+        std::vector<Row> m_Rows;
+        std::size_t m_Size = 0;
+        /// The row found last: a column is written row after row.
+        mutable std::size_t m_Hint = 0;
+    };
+
     struct Sheet
     {
         std::string name;
-        /// By (row, column), both from 1.
-        std::map<std::pair<int, int>, Cell> cells;
+        CellTable cells;
     };
 
     static constexpr int MaxRows = 1048576;
@@ -171,7 +276,15 @@ public:
     bool GetWorkbook(HxWorkbook& workbook);
 
 protected:
-    using Matrix = std::vector<std::vector<HxWorkbook::Cell>>;
+    /// A block of cells, row after row.
+    struct Matrix
+    {
+        std::size_t rows = 0;
+        std::size_t columns = 0;
+        std::vector<HxWorkbook::Cell> cells;
+
+        const HxWorkbook::Cell& At(std::size_t row, std::size_t column) const { return cells[row * columns + column]; }
+    };
 
     bool DoNewWorkbook();
     bool DoAddSheet();

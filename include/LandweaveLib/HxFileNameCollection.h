@@ -47,6 +47,12 @@ public:
     /// item.
     HxFileNameCollection GetPrefixedFiles(const std::string& prefix) const;
 
+    /// Whether the files already hold their data under these names, as when an export that failed
+    /// gives the open project its former files back: whoever takes them points at them and copies
+    /// or writes nothing. Kept by copies and by `GetPrefixedFiles`; false by default.
+    bool IsInPlace() const { return m_InPlace; }
+    void SetInPlace(bool inPlace) { m_InPlace = inPlace; }
+
 private:
     struct Item
     {
@@ -54,6 +60,7 @@ private:
         HxFileName fileName;
     };
     std::vector<Item> m_Items;
+    bool m_InPlace = false;
 };
 
 } // namespace LandweaveLib::File

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandweaveLib/HxAtomicFile.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -128,8 +130,10 @@ namespace LandweaveLib::IO
 /// (the same file by any name) does nothing. Any failure raises `HxLandweaveLibException` with code
 /// 6 and "Failed copying <source> to <target>: " followed by what could not be done to which file
 /// and the system's reason: "Failed copying /maps/a.asc to /work/a.asc: cannot create file
-/// '/work/.a.asc.k3f8a0b1.tmp': No space left on device.".
-void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target);
+/// '/work/.a.asc.k3f8a0b1.tmp': No space left on device.". `durability` says whether the copy must
+/// be on the disk before it replaces the target (see `HxAtomicFile`).
+void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target,
+                Durability durability = Durability::Synced);
 } // namespace LandweaveLib::IO
 
 /// The program's help file, set by the host at start-up; empty when it has none. The folder of

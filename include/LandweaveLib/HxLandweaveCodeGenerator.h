@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+class HxTemplate;
+
 namespace LandweaveLib::Toolbox
 {
 
@@ -66,6 +68,14 @@ private:
     bool PrepareStep(const boost::filesystem::path& templateFolder,
                      const boost::filesystem::path& outputFolder,
                      std::initializer_list<const char*> subfolders);
+    /// Expands one template file of a step with its own dictionary. A template that is missing or
+    /// cannot be expanded is passed over; an output that cannot be written gets a level-4 message
+    /// with the reason and makes the run answer false.
+    void Expand(const HxTemplate& values, const boost::filesystem::path& templateFile,
+                const boost::filesystem::path& outputFile);
+    /// `Expand` with a dictionary holding `PROJECT_NAME` or nothing.
+    void ExpandWithName(const std::string* projectName, const boost::filesystem::path& templateFile,
+                        const boost::filesystem::path& outputFile);
 
     boost::filesystem::path m_OutputDirectory;
     boost::filesystem::path m_TemplateDirectory;
@@ -80,6 +90,8 @@ private:
     std::string m_ModelBlockBaseClass;
     std::string m_CalculationInterval;
     bool m_SupportTextLogging;
+    /// Set by `Expand` when an output could not be written during the current run.
+    bool m_WriteFailed = false;
 };
 
 /// Whether `name` can stand in a path part below a chosen folder without leaving it: no '/', no

@@ -176,9 +176,9 @@ public:
     /// creating the missing folders above it. False when nothing was written, also when something
     /// other than a regular file has that name. Throws as `Read` for a bare name without legends
     /// folder.
-    bool Write(const char* name);
+    [[nodiscard]] bool Write(const char* name);
     /// `Write` of the legend's own file name.
-    bool Write();
+    [[nodiscard]] bool Write();
 
     /// Makes `folder` the legends folder when it exists; otherwise asks the user for one. Throws
     /// `HxTextException` "Action cancelled by the user" when nobody chooses a folder.

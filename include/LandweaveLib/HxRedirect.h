@@ -3,6 +3,8 @@
 #include <boost/filesystem/path.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,6 +56,11 @@ public:
     /// 1 from a successful start until the child has ended, its output and exit code are final and
     /// `OnChildTerminate` has returned; 0 otherwise.
     int IsChildRunning() const;
+    /// Waits until `IsChildRunning` would answer 0, but no longer than `timeout`. Answers 1 as soon as
+    /// the child has ended (at once when there is no child), 0 when the time ran out first. A caller
+    /// that must also watch something else (a request to stop) waits in slices of the time it may
+    /// take to notice that, without the child's end waiting for the slice to run out.
+    [[nodiscard]] int WaitForChildEnd(std::chrono::milliseconds timeout) const;
     /// The child's exit status: `StillActive` while it runs; its exit code; 128 plus the signal number
     /// when a signal ended it; 1 when `TerminateChildProcess` killed it. 0 before the first start.
     unsigned long GetExitCode() const;
@@ -117,6 +124,9 @@ private:
 
     std::atomic<bool> m_HasChild{false};
     std::atomic<bool> m_Ended{false};
+    // The watcher announces the child's end under this lock, so that a waiter cannot miss it.
+    mutable std::mutex m_EndMutex;
+    mutable std::condition_variable m_EndCondition;
     // The child is reaped, and killed, only under this lock, so a kill can never reach a process that
     // reused the child's id.
     std::mutex m_ReapMutex;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandweaveLib/HxAtomicFile.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <memory>
@@ -61,9 +63,13 @@ public:
     /// template, and writes the text to `outputFile` exactly as produced. Without `force`, a template
     /// that cannot be read or expanded answers false and the output file is not touched; with it, the
     /// text produced so far (possibly none) is written anyway. The output replaces the old file only
-    /// once it is completely written; false when it cannot be written, forced or not.
-    bool ApplyTemplate(const boost::filesystem::path& templateFile, const boost::filesystem::path& outputFile,
-                       bool force) const;
+    /// once it is completely written; false when it cannot be written, forced or not, and then
+    /// `failure`, when given, says why (it stays empty when the template was the cause). `durability`
+    /// says whether the file must be on the disk before it replaces the old one (see `HxAtomicFile`).
+    [[nodiscard]] bool ApplyTemplate(const boost::filesystem::path& templateFile,
+                                     const boost::filesystem::path& outputFile, bool force,
+                                     LandweaveLib::IO::Durability durability = LandweaveLib::IO::Durability::Synced,
+                                     LandweaveLib::IO::HxFileFailure* failure = nullptr) const;
 
     /// The text of a value in a template: integers in plain decimal digits with a leading "-" when
     /// negative; doubles as "%.*g" with precision 17 ("nan" and "inf", with a leading "-" when the sign

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+class HxTemplate;
+
 namespace LandweaveLib::Toolbox
 {
 
@@ -27,8 +29,9 @@ public:
     ~HxUIGenerator() override;
 
     /// False, with the level-4 message "Can't open UI description file " and the path, when the
-    /// description cannot be read or is refused; otherwise true. Templates that are missing or cannot
-    /// be expanded are passed over.
+    /// description cannot be read or is refused, or when an output file cannot be written (a level-4
+    /// message naming it and the reason); otherwise true. Templates that are missing or cannot be
+    /// expanded are passed over.
     bool operator()() override;
     std::string GetDescription() const override;
 
@@ -40,8 +43,9 @@ public:
     }
 
 protected:
-    void ProcessDllMain();
-    void ProcessWeaveproject();
+    /// Each false, with a level-4 message, when its output file cannot be written.
+    [[nodiscard]] bool ProcessDllMain();
+    [[nodiscard]] bool ProcessWeaveproject();
     /// Prepares the main window frame's template values; writes no file.
     void ProcessPolicyFrame();
     // Further steps of the generation; they do nothing and are not called.
@@ -53,6 +57,10 @@ protected:
     void WriteAllResourceIds() {}
 
 private:
+    /// `HxTemplate::ApplyTemplate`, with a level-4 message and false when the output cannot be written.
+    bool Write(const HxTemplate& values, const boost::filesystem::path& templateFile,
+               const boost::filesystem::path& outputFile);
+
     boost::filesystem::path m_DescriptionFile;
     boost::filesystem::path m_OutputDirectory;
     boost::filesystem::path m_TemplateDirectory;

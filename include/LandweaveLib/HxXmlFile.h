@@ -39,7 +39,7 @@ public:
 
     /// Creates an empty document with the root element `rootName` (in `namespaceURI` unless empty);
     /// the file name becomes the document's URI, so `SaveFile()` writes there.
-    virtual bool NewFile(const LandweaveLib::File::HxFileName& name, const std::string& rootName,
+    [[nodiscard]] virtual bool NewFile(const LandweaveLib::File::HxFileName& name, const std::string& rootName,
                          const std::string& namespaceURI);
     /// Parses the local file `name` names (a name that is no local file, `IsLocalFileName`, is not
     /// opened at all). On failure answers false and, when `error` is given, stores the reason: the
@@ -52,10 +52,10 @@ public:
     /// expand in place into the text
     /// around them. The document's path (`GetFileName`, and the folder names in it are read
     /// against) is the name as given, made absolute against the current folder.
-    virtual bool OpenFile(const LandweaveLib::File::HxFileName& name, std::string* error);
+    [[nodiscard]] virtual bool OpenFile(const LandweaveLib::File::HxFileName& name, std::string* error);
     /// Parses `length` bytes; the buffer is neither copied nor kept. The reason of a failure is as for
     /// `OpenFile`, with "The XML stream nests …" and "Cannot read XML stream." for the last two.
-    virtual bool OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error);
+    [[nodiscard]] virtual bool OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error);
     /// Writes the document to `name`, pretty printed (one element per line, indented by the writer;
     /// white space that only indented elements in the document is left out), in the encoding it was read in
     /// where the writer can write that one (UTF-8, UTF-16, UCS-4, US-ASCII, ISO-8859-1, windows-1252), else
@@ -63,10 +63,10 @@ public:
     /// target that replaces it only when everything was written, so a failed save leaves the old
     /// file as it was. The no-file value is refused: false, nothing written, and `GetSaveError` gives
     /// "Cannot create file '-'.".
-    virtual bool SaveFile(const LandweaveLib::File::HxFileName& name);
+    [[nodiscard]] virtual bool SaveFile(const LandweaveLib::File::HxFileName& name);
     /// Writes the document to the file named by its URI; a document from memory has none and is not
     /// written (false, "Cannot create file '-'.").
-    virtual bool SaveFile();
+    [[nodiscard]] virtual bool SaveFile();
     /// Why the last `SaveFile` failed, in the text of the error kinds: "Cannot create file '-'." when
     /// there is no file to write; "Cannot create file '<file>': <reason>." when it cannot be written,
     /// naming the file that could not be made (the temporary file beside the target, or the target

@@ -80,7 +80,7 @@ public:
 
     /// Uploads `fileName`; `baseFolder` is kept with it. Posts the done message at the end.
     void StartUpload(const std::string& fileName, const std::string& baseFolder);
-    /// The reason of the last failure; kept until another failure replaces it.
+    /// Why the last upload failed; empty when it succeeded (or none ran).
     std::string GetErrorMessage() const { return m_ErrorMessage; }
     /// The HTTP status of the last request; 0 when it got none.
     long GetLastStatus() const { return m_LastStatus; }

@@ -35,6 +35,10 @@ public:
     void WriteInt(const std::string& section, const std::string& name, int value);
     /// Whether `section` exists; '/' in its name separates nested sections, as in the file.
     bool HasSection(const std::string& section) const;
+    /// Whether the value `name` of `section` exists.
+    bool HasEntry(const std::string& section, const std::string& name) const;
+    /// Removes the value `name` of `section`; its section stays.
+    void DeleteEntry(const std::string& section, const std::string& name);
 
     /// Writes the whole profile to its file, replacing the old file at once so that a failure keeps
     /// it; creates the folder when missing. False when the file could not be written.

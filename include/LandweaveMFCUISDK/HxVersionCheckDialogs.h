@@ -4,30 +4,35 @@
 #include "LandweaveMFCUISDK/HxSettings.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 #include <wx/dialog.h>
+#include <wx/weakref.h>
 
 class wxCheckBox;
 class wxHyperlinkCtrl;
 class wxStaticText;
 
 /// The wait box of a check that the user asked for: it ends with OK as soon as it receives the
-/// check's result (WM_LANDWEAVE_VERSION_CHECKED) through its host window, which the caller hands to
-/// the check as the window to notify; Cancel ends it and leaves the check running. Window thread
-/// only.
+/// end of the check (WM_LANDWEAVE_VERSION_CHECKED) through its host window, which the caller hands
+/// to whoever reports the check's end; Cancel ends it with Cancel. Window thread only.
 class HxCheckForUpdatesDlg : public wxDialog
 {
 public:
     static constexpr unsigned IDD = 8243;
 
     explicit HxCheckForUpdatesDlg(wxWindow* parent);
+    /// Emits `m_SignalClosed` first.
     ~HxCheckForUpdatesDlg() override;
 
-    /// The receiver of the result; it lives as long as the dialog.
+    /// The receiver of the check's end; it lives as long as the dialog.
     LandweaveLib::HxHostWindow& GetHostWindow();
 
     /// Emitted with the dialog when it is shown; the host starts the check from here.
     sigc::signal<void(wxWindow*)> m_SignalInitialised;
+    /// Emitted as the box goes, whether or not the check has ended: a check still under way ends
+    /// with it and reports to the box no more.
+    sigc::signal<void()> m_SignalClosed;
 
 private:
     class Receiver;
@@ -99,13 +104,16 @@ private:
     wxHyperlinkCtrl* m_Link = nullptr;
 };
 
-/// Receives the result of an online check without a window of its own: hand `GetHostWindow` (or the
-/// creator, which is one) to the checker with `SetWindowToNotify`. On the result it shows the
-/// new-version dialog when the application is older than the newest version and stores the user's
-/// choice in the settings, or tells that there is none newer when asked to; then it tells the window
-/// to notify (WM_LANDWEAVE_VERSION_CHECKED without payload), deletes the checker and itself. Made with
-/// `new`; one that still waits at shut-down is freed, checker included, by `FreeWaiting`. Window thread
-/// only.
+/// Receives the result of an online check without a window of its own: hand the creator to the
+/// checker with `SetWindowToNotify`. On the result it first tells the window to notify and the wait
+/// box (WM_LANDWEAVE_VERSION_CHECKED without payload), then gives one answer: the new-version
+/// dialog when the application is older than the newest version, storing the user's choice in the
+/// settings; when the user asked for the check, a message that there is none newer or why the check
+/// failed. Then it deletes the checker and itself. A wait box that closes before the result (Cancel)
+/// ends the check: the creator deletes the checker, which stops at once, and itself. Made with
+/// `new`; one that still waits at shut-down is freed, checker included, by `FreeWaiting`. It holds
+/// no window until it shows one, so a check that never ends keeps nothing on the screen. Window
+/// thread only.
 class HxNewVersionDialogCreator : public LandweaveMFCUISDK::HxWxHostWindow
 {
 public:
@@ -118,23 +126,43 @@ public:
     void SetCheckVersionOnline(HxCheckVersionOnline* checker) { m_Checker = checker; }
     void SetSettings(HxSettings* settings) { m_Settings = settings; }
     void SetWindowToNotify(LandweaveLib::HxHostWindow* window) { m_WindowToNotify = window; }
+    /// The box that waits for this check: told first when the check has ended; its closing before
+    /// then ends the check. Its parent becomes the answer's parent unless one is set.
+    void SetWaitBox(HxCheckForUpdatesDlg& box);
+    /// The window the answer belongs to (the main frame); it may go before the result comes.
+    void SetParentWindow(wxWindow* parent) { m_Parent = parent; }
+    /// Whether the user asked for the check: then no newer version and a failed check are told too.
     void SetShowNoNewerVersionAvailableMessage(bool show) { m_ShowNoNewerVersionMessage = show; }
-    HxNewVersionAvailableDlg& GetDialog() { return m_Dialog; }
+    // The texts of the new-version dialog.
+    void SetApplicationName(const std::string& name) { m_ApplicationName = name; }
+    void SetLinkText(const std::string& text) { m_LinkText = text; }
+    void SetURL(const std::string& url) { m_Url = url; }
 
     /// Handles a result; answers 1.
     std::intptr_t OnVersionCheckResultReceived(const HxCheckVersionOnline::HxVersionComparisonInfo& info);
 
     /// Frees every creator still waiting for its result, with its checker.
     static void FreeWaiting();
+    /// The first line of the message of a failed check that the user asked for; the reason follows.
+    static constexpr const char* FailedMessage = "Checking for updates failed.";
 
 protected:
     std::intptr_t HandleMessage(LandweaveLib::HxWindowMessage& message) override;
 
 private:
-    HxNewVersionAvailableDlg m_Dialog;
+    /// Tells the window to notify and the wait box that the check has ended.
+    void NotifyEnd();
+    void ShowNewerVersion(const HxCheckVersionOnline::HxVersionComparisonInfo& info);
+
     HxCheckVersionOnline* m_Checker = nullptr;
     HxSettings* m_Settings = nullptr;
     LandweaveLib::HxHostWindow* m_WindowToNotify = nullptr;
+    LandweaveLib::HxHostWindow* m_WaitBox = nullptr;
+    sigc::connection m_WaitBoxClosed;
+    wxWeakRef<wxWindow> m_Parent;
+    std::string m_ApplicationName;
+    std::string m_LinkText;
+    std::string m_Url = HxNewVersionAvailableDlg::DefaultURL;
     bool m_ShowNoNewerVersionMessage = false;
     bool m_Done = false;
 };

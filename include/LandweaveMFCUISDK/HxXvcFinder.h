@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class HxSettings;
 
@@ -18,7 +19,8 @@ class HxProfile;
 /// hold a start file, it is written as "File1" of the program's recent-file section and its folder as
 /// "DefaultDataDir" of its settings section, each only when that section exists already. The program
 /// is then started directly, without a shell and without waiting. When nothing is found the user is
-/// told where to download it, and the settings stay as they were.
+/// told where to download it, and when the program does not start the user is told why; either way
+/// the settings and the registry stay as they were.
 ///
 /// `registry` is the second profile file (title "registry"); it is written only when a value was
 /// written into it. Window thread only: it asks through the message-box seam.
@@ -32,7 +34,8 @@ public:
     HxXvcFinder(HxSettings& settings, HxProfile& registry) : m_Settings(settings), m_Registry(registry) {}
     virtual ~HxXvcFinder() = default;
 
-    /// Finds, records and starts the program; answers its path, empty when none was found.
+    /// Finds, starts and records the program; answers its path, empty when none was found or it
+    /// did not start.
     std::string FindAndStart();
 
     /// The folder part of `startFile` for "DefaultDataDir": the text before its last '/', the whole
@@ -40,15 +43,26 @@ public:
     static std::string DataFolderOf(const std::string& startFile);
 
 protected:
-    /// Starts `program`; the answer is not looked at.
-    virtual bool StartProgram(const std::string& program);
+    /// Starts `program`; false with the system's reason when it could not be started.
+    [[nodiscard]] virtual bool StartProgram(const std::string& program, std::string& reason);
 
 private:
+    /// A registry value as it was before the start file was written.
+    struct Value
+    {
+        const char* section;
+        const char* name;
+        bool existed;
+        std::string text;
+    };
+
     std::string Find();
     /// Asks the user to pick the program until a file of the right name is picked or the user
     /// gives up; empty then.
     std::string SearchManually();
-    void WriteStartFile();
+    /// Writes the start file into the program's sections that exist; answers the values replaced.
+    std::vector<Value> WriteStartFile();
+    void Restore(const std::vector<Value>& former);
 
     HxSettings& m_Settings;
     HxProfile& m_Registry;

@@ -55,9 +55,10 @@ public:
                                    const std::vector<std::string>& arguments);
 
     /// Runs `executable` with `arguments` (each passed to the program as one argument, no shell
-    /// involved) in the folder `workingFolder`, and waits for it, looking every 100 ms. The process's
-    /// own current folder never changes. A program that cannot be started (also for lack of a working
-    /// folder) or that ends with an exit code other than 0 raises `HxLandweaveLibException` code 1000:
+    /// involved) in the folder `workingFolder`, and waits for its end, looking at a stop request every
+    /// 100 ms. The process's own current folder never changes. A program that cannot be started (also
+    /// for lack of a working folder) or that ends with an exit code other than 0 raises
+    /// `HxLandweaveLibException` code 1000:
     /// "Error while executing model with command '<command>'", then "Output to stdout:" and what the
     /// program wrote there, then "Output to stderr:" and what it wrote there, each heading on a line of
     /// its own. A program that could not be started has "Unable to start <command>" as its output.

@@ -40,7 +40,8 @@ template <class T> File::HxFileNameCollection GetExternalFileNames(const HxRaste
 /// Takes the file of the item "map": unless that is the no-file value or the map's own name, the
 /// raster file is copied there (converted when the extension names another format) and the map takes
 /// the new name, keeping its cells; answers whether it did. A failed copy raises
-/// `HxLandweaveLibException` 1009 and the map keeps its name.
+/// `HxLandweaveLibException` 1009 and the map keeps its name. Files that are in place are not
+/// copied: the map only takes the name.
 template <class T> bool SetExternalFileNames(const File::HxFileNameCollection& files, HxRasterMap<T>& map);
 
 } // namespace LandweaveLib::MapData

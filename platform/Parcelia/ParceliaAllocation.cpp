@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -45,14 +46,15 @@ float UnitRandom(std::uint64_t& state)
     return static_cast<float>(SplitMix64(state) >> 40) * (1.0f / 16777216.0f);
 }
 
-/// The land system with the highest score plus demand term; the lowest code wins an exact tie.
-inline std::size_t Choose(const float* score, const float* terms, std::size_t n)
+/// The land system with the highest score plus demand term; the lowest code wins an exact tie. The
+/// scores of land system k lie `stride` floats after those of k - 1.
+inline std::size_t Choose(const float* score, std::size_t stride, const float* terms, std::size_t n)
 {
     std::size_t best = 0;
     float bestValue = score[0] + terms[0];
     for (std::size_t k = 1; k < n; ++k)
     {
-        const float value = score[k] + terms[k];
+        const float value = score[k * stride] + terms[k];
         if (value > bestValue)
         {
             bestValue = value;
@@ -60,6 +62,137 @@ inline std::size_t Choose(const float* score, const float* terms, std::size_t n)
         }
     }
     return best;
+}
+
+// Four cells side by side: the same additions and comparisons as `Choose`, one cell per lane.
+constexpr std::size_t Lanes = 4;
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+inline Float4 Load4(const float* values)
+{
+    Float4 loaded;
+    std::memcpy(&loaded, values, sizeof loaded);
+    return loaded;
+}
+
+/// Where the score of movable cell `i` for land system 0 lies: the scores are kept in blocks of
+/// `Lanes` cells, land system by land system, so that one block is one run of memory and each land
+/// system's scores of the block are one vector.
+inline std::size_t ScoreOffset(std::size_t i, std::size_t n)
+{
+    return i / Lanes * Lanes * n + i % Lanes;
+}
+
+inline Int4 Select(Int4 mask, Int4 whereSet, Int4 otherwise)
+{
+    return (whereSet & mask) | (otherwise & ~mask);
+}
+
+inline void Store4(float* values, Float4 stored)
+{
+    std::memcpy(values, &stored, sizeof stored);
+}
+
+/// target[i] += weight * source[i] for `count` values, the same multiplication and addition for
+/// each value whether it is one of four side by side or not.
+inline void AddScaled(float* target, const float* source, float weight, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i + Lanes <= count; i += Lanes)
+        Store4(target + i, Load4(target + i) + weight * Load4(source + i));
+    for (; i < count; ++i)
+        target[i] += weight * source[i];
+}
+
+inline Int4 Splat(std::size_t k)
+{
+    const std::int32_t value = static_cast<std::int32_t>(k);
+    return Int4{value, value, value, value};
+}
+
+/// `Choose` for the `Lanes` cells of one block of scores.
+inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n)
+{
+    Float4 best = Load4(block) + terms[0];
+    Int4 choice = Splat(0);
+    for (std::size_t k = 1; k < n; ++k)
+    {
+        const Float4 value = Load4(block + k * Lanes) + terms[k];
+        const Int4 better = value > best;
+        best = reinterpret_cast<Float4>(
+            Select(better, reinterpret_cast<Int4>(value), reinterpret_cast<Int4>(best)));
+        choice = Select(better, Splat(k), choice);
+    }
+    return choice;
+}
+
+// A lane counts at most one cell per block; the lanes are added up before a count could outgrow its
+// 32 bits.
+constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
+
+inline void FlushLanes(Int4* lanes, std::size_t n, std::int64_t* counts)
+{
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        for (std::size_t lane = 0; lane < Lanes; ++lane)
+            counts[k] += lanes[k][lane];
+        lanes[k] = Splat(0);
+    }
+}
+
+/// Adds the choices of the cells of `blocks` whole blocks to `counts`, for `N` land systems: known
+/// when compiling, so that the loops unroll and the lane counts stay in registers.
+template <std::size_t N>
+void CountBlocksOf(const float* scores, std::size_t blocks, const float* terms, std::int64_t* counts)
+{
+    Int4 lanes[N];
+    for (Int4& lane : lanes)
+        lane = Splat(0);
+    for (std::size_t b = 0; b < blocks; ++b)
+    {
+        const Int4 choice = ChooseBlock(scores + b * Lanes * N, terms, N);
+        for (std::size_t k = 0; k < N; ++k)
+            lanes[k] -= choice == Splat(k);
+        if ((b + 1) % FlushBlocks == 0)
+            FlushLanes(lanes, N, counts);
+    }
+    FlushLanes(lanes, N, counts);
+}
+
+/// The same for any number `n` of land systems.
+void CountBlocks(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
+                 std::int64_t* counts)
+{
+    switch (n)
+    {
+    case 2:
+        return CountBlocksOf<2>(scores, blocks, terms, counts);
+    case 3:
+        return CountBlocksOf<3>(scores, blocks, terms, counts);
+    case 4:
+        return CountBlocksOf<4>(scores, blocks, terms, counts);
+    case 5:
+        return CountBlocksOf<5>(scores, blocks, terms, counts);
+    case 6:
+        return CountBlocksOf<6>(scores, blocks, terms, counts);
+    case 7:
+        return CountBlocksOf<7>(scores, blocks, terms, counts);
+    case 8:
+        return CountBlocksOf<8>(scores, blocks, terms, counts);
+    default:
+        break;
+    }
+    std::vector<Int4> lanes(n, Splat(0));
+    for (std::size_t b = 0; b < blocks; ++b)
+    {
+        const Int4 choice = ChooseBlock(scores + b * Lanes * n, terms, n);
+        for (std::size_t k = 0; k < n; ++k)
+            lanes[k] -= choice == Splat(k);
+        if ((b + 1) % FlushBlocks == 0)
+            FlushLanes(lanes.data(), n, counts);
+    }
+    FlushLanes(lanes.data(), n, counts);
 }
 
 } // namespace
@@ -71,6 +204,7 @@ SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
     m_Regressions.resize(static_cast<std::size_t>(landSystems));
     m_Linear.resize(cells * static_cast<std::size_t>(landSystems));
     const std::size_t n = static_cast<std::size_t>(landSystems);
+    // Every element gets its constant here: `m_Linear` starts without values.
     for (std::size_t c = 0; c < cells; ++c)
         for (std::size_t k = 0; k < n; ++k)
             m_Linear[c * n + k] = m_Regressions[k].constant;
@@ -85,7 +219,7 @@ bool SuitabilityBuilder::UsesFactor(int factor) const
     return false;
 }
 
-void SuitabilityBuilder::AddFactor(int factor, const std::vector<double>& values,
+void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
                                    std::vector<std::uint8_t>& movable)
 {
     if (!UsesFactor(factor))
@@ -108,10 +242,13 @@ void SuitabilityBuilder::AddFactor(int factor, const std::vector<double>& values
 
 std::vector<float> SuitabilityBuilder::Finish()
 {
-    std::vector<float> suitability(m_Linear.size());
-    for (std::size_t i = 0; i < m_Linear.size(); ++i)
-        suitability[i] = static_cast<float>(1.0 / (1.0 + std::exp(-m_Linear[i])));
-    std::vector<double>().swap(m_Linear);
+    // Each value is appended once, without a pass that zeroes the memory first.
+    std::vector<float> suitability;
+    suitability.reserve(m_Linear.size());
+    AdviseHugePages(suitability.data(), suitability.capacity() * sizeof(float));
+    for (const double linear : m_Linear)
+        suitability.push_back(static_cast<float>(1.0 / (1.0 + std::exp(-linear))));
+    Buffer<double>().swap(m_Linear);
     return suitability;
 }
 
@@ -120,6 +257,8 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
     : m_Model(std::move(model)), m_Rows(rows), m_Cols(cols), m_Suitability(std::move(suitability)),
       m_Lambda(static_cast<std::size_t>(m_Model.services), 0.0)
 {
+    const std::size_t fixed = static_cast<std::size_t>(std::count(movable.begin(), movable.end(), 0));
+    m_MovableCells.reserve(movable.size() - fixed);
     for (std::size_t c = 0; c < movable.size(); ++c)
         if (movable[c])
             m_MovableCells.push_back(c);
@@ -148,110 +287,152 @@ std::vector<double> LandSystemAllocation::Supply(const std::vector<std::int32_t>
     return supply;
 }
 
-std::vector<float> LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& map) const
+void LandSystemAllocation::ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source,
+                                       Buffer<float>& target) const
+{
+    std::fill(target.begin(), target.end(), 0.0f);
+    // The kernel is applied one offset at a time over whole rows, so the inner loop is a plain
+    // multiply-add over contiguous cells.
+    const int r = neighbourhood.radius;
+    const int side = 2 * r + 1;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+        {
+            const float weight =
+                static_cast<float>(neighbourhood.kernel[static_cast<std::size_t>((dy + r) * side + dx + r)]);
+            if (weight == 0.0f)
+                continue;
+            const int rowBegin = std::max(0, -dy), rowEnd = std::min(m_Rows, m_Rows - dy);
+            const int colBegin = std::max(0, -dx), colEnd = std::min(m_Cols, m_Cols - dx);
+            if (colEnd <= colBegin)
+                continue;
+            for (int row = rowBegin; row < rowEnd; ++row)
+            {
+                const std::size_t first = static_cast<std::size_t>(row) * m_Cols + colBegin;
+                const std::size_t from = static_cast<std::size_t>(row + dy) * m_Cols + dx + colBegin;
+                AddScaled(target.data() + first, source.data() + from, weight,
+                          static_cast<std::size_t>(colEnd - colBegin));
+            }
+        }
+}
+
+const Buffer<float>& LandSystemAllocation::Denominator(const Neighbourhood& neighbourhood)
+{
+    for (const KernelSum& sum : m_Denominators)
+        if (sum.radius == neighbourhood.radius && sum.kernel == neighbourhood.kernel)
+            return sum.values;
+    KernelSum sum;
+    sum.radius = neighbourhood.radius;
+    sum.kernel = neighbourhood.kernel;
+    sum.values.resize(m_Valid.size());
+    ApplyKernel(neighbourhood, m_Valid, sum.values);
+    m_Denominators.push_back(std::move(sum));
+    return m_Denominators.back().values;
+}
+
+void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& map)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = map.size();
-    std::vector<float> terms(cells * n, 0.0f);
+    const std::size_t movable = m_MovableCells.size();
+    // Only the movable cells' terms are read. They add up from 0; the other buffers are written
+    // whole before they are read.
+    Buffer<float>& terms = m_NeighbourhoodTerms;
+    terms.resize(movable * n);
+    std::fill(terms.begin(), terms.end(), 0.0f);
     const NeighbourhoodSettings& settings = m_Neighbourhoods.settings;
-    std::vector<float> indicator(cells), valid(cells), numerator(cells), denominator(cells);
+    Buffer<float>& indicator = m_Indicator;
+    Buffer<float>& numerator = m_Numerator;
+    indicator.resize(cells);
+    numerator.resize(cells);
+
+    // The kernel sums of the cells with data depend on the cells without data only, which the
+    // allocation never changes: they are kept from year to year while those cells stay the same.
+    bool sameCellsWithData = m_Valid.size() == cells;
+    m_Valid.resize(cells);
+    for (std::size_t c = 0; c < cells; ++c)
+    {
+        const float valid = map[c] == NoDataCode ? 0.0f : 1.0f;
+        sameCellsWithData = sameCellsWithData && m_Valid[c] == valid;
+        m_Valid[c] = valid;
+    }
+    if (!sameCellsWithData)
+        m_Denominators.clear();
+
+    std::vector<std::pair<std::size_t, float>> factors;
     for (std::size_t m = 0; m < settings.neighbourhoods.size(); ++m)
     {
-        bool used = false;
-        for (const Regression& regression : m_Neighbourhoods.regressions)
-            for (const auto& term : regression.terms)
-                used = used || term.first == static_cast<int>(m);
-        if (!used)
+        // The regression terms of this neighbourhood, land system by land system in the order read.
+        const float neighbourhoodWeight = static_cast<float>(settings.weights[m]);
+        factors.clear();
+        for (std::size_t k = 0; k < n; ++k)
+            for (const auto& term : m_Neighbourhoods.regressions[k].terms)
+                if (term.first == static_cast<int>(m))
+                    factors.emplace_back(k, static_cast<float>(term.second) * neighbourhoodWeight);
+        if (factors.empty())
             continue;
         const Neighbourhood& neighbourhood = settings.neighbourhoods[m];
+        const Buffer<float>& denominator = Denominator(neighbourhood);
         std::vector<std::uint8_t> counts(n, 0);
         for (int code : neighbourhood.contributing)
             counts[static_cast<std::size_t>(code)] = 1;
         for (std::size_t c = 0; c < cells; ++c)
         {
             const std::int32_t code = map[c];
-            valid[c] = code == NoDataCode ? 0.0f : 1.0f;
             indicator[c] =
                 code >= 0 && static_cast<std::size_t>(code) < n && counts[static_cast<std::size_t>(code)]
                     ? 1.0f
                     : 0.0f;
         }
-        std::fill(numerator.begin(), numerator.end(), 0.0f);
-        std::fill(denominator.begin(), denominator.end(), 0.0f);
-        // The kernel is applied one offset at a time over whole rows, so the inner loop is a plain
-        // multiply-add over contiguous cells.
-        const int r = neighbourhood.radius;
-        const int side = 2 * r + 1;
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-            {
-                const float weight = static_cast<float>(
-                    neighbourhood.kernel[static_cast<std::size_t>((dy + r) * side + dx + r)]);
-                if (weight == 0.0f)
-                    continue;
-                const int rowBegin = std::max(0, -dy), rowEnd = std::min(m_Rows, m_Rows - dy);
-                const int colBegin = std::max(0, -dx), colEnd = std::min(m_Cols, m_Cols - dx);
-                for (int row = rowBegin; row < rowEnd; ++row)
-                {
-                    const std::size_t target = static_cast<std::size_t>(row) * m_Cols;
-                    const std::size_t source = static_cast<std::size_t>(row + dy) * m_Cols + dx;
-                    for (int col = colBegin; col < colEnd; ++col)
-                    {
-                        numerator[target + col] += weight * indicator[source + col];
-                        denominator[target + col] += weight * valid[source + col];
-                    }
-                }
-            }
-        const float neighbourhoodWeight = static_cast<float>(settings.weights[m]);
-        for (std::size_t k = 0; k < n; ++k)
-            for (const auto& term : m_Neighbourhoods.regressions[k].terms)
-            {
-                if (term.first != static_cast<int>(m))
-                    continue;
-                const float factor = static_cast<float>(term.second) * neighbourhoodWeight;
-                for (std::size_t c = 0; c < cells; ++c)
-                    if (denominator[c] != 0.0f)
-                        terms[c * n + k] += factor * numerator[c] / denominator[c];
-            }
+        ApplyKernel(neighbourhood, indicator, numerator);
+        for (std::size_t i = 0; i < movable; ++i)
+        {
+            const std::size_t c = m_MovableCells[i];
+            if (denominator[c] == 0.0f)
+                continue;
+            for (const auto& factor : factors)
+                terms[i * n + factor.first] += factor.second * numerator[c] / denominator[c];
+        }
     }
     for (std::size_t k = 0; k < n; ++k)
     {
         const float constant = static_cast<float>(m_Neighbourhoods.regressions[k].constant);
         if (constant != 0.0f)
-            for (std::size_t c = 0; c < cells; ++c)
-                terms[c * n + k] += constant;
+            for (std::size_t i = 0; i < movable; ++i)
+                terms[i * n + k] += constant;
     }
-    return terms;
 }
 
 void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
-    std::vector<float> neighbourhood;
     if (m_HasNeighbourhoods)
-        neighbourhood = NeighbourhoodTerms(map);
-    m_Scores.resize(m_MovableCells.size() * n);
+        NeighbourhoodTerms(map);
+    const float* neighbourhood = m_HasNeighbourhoods ? m_NeighbourhoodTerms.data() : nullptr;
+    // Every score is written below: the buffer keeps its memory from year to year.
+    const std::size_t cells = m_MovableCells.size();
+    m_Scores.resize((cells + Lanes - 1) / Lanes * Lanes * n);
     const float excluded = -std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < m_MovableCells.size(); ++i)
     {
         const std::size_t c = m_MovableCells[i];
         const std::size_t current = static_cast<std::size_t>(map[c]);
-        float* score = &m_Scores[i * n];
+        float* score = &m_Scores[ScoreOffset(i, n)];
         const float* suitability = &m_Suitability[c * n];
         for (std::size_t k = 0; k < n; ++k)
         {
             // Staying is always possible; a cell never has to leave its land system.
             if (k != current && !m_Model.allowed[current * n + k])
             {
-                score[k] = excluded;
+                score[k * Lanes] = excluded;
                 continue;
             }
             float value = suitability[k] + TieBreak * UnitRandom(m_Random);
             if (k == current)
                 value += static_cast<float>(m_Model.elasticities[k]);
-            if (!neighbourhood.empty())
-                value += neighbourhood[c * n + k];
-            score[k] = value;
+            if (neighbourhood != nullptr)
+                value += neighbourhood[i * n + k];
+            score[k * Lanes] = value;
         }
     }
 }
@@ -274,10 +455,12 @@ void LandSystemAllocation::CountChoices(const std::vector<float>& terms,
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     std::fill(counts.begin(), counts.end(), 0);
-    const float* score = m_Scores.data();
+    const float* scores = m_Scores.data();
     const std::size_t cells = m_MovableCells.size();
-    for (std::size_t i = 0; i < cells; ++i, score += n)
-        ++counts[Choose(score, terms.data(), n)];
+    const std::size_t blocks = cells / Lanes;
+    CountBlocks(scores, blocks, n, terms.data(), counts.data());
+    for (std::size_t i = blocks * Lanes; i < cells; ++i)
+        ++counts[Choose(scores + ScoreOffset(i, n), Lanes, terms.data(), n)];
 }
 
 void LandSystemAllocation::Deviations(const std::vector<double>& supply, const std::vector<double>& demand,
@@ -310,14 +493,18 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
                                                std::to_string(s) + " services.");
     BuildScores(map);
 
-    // What the cells that do not change supply.
+    // What the cells that do not change supply: the land systems of the whole map, less those of the
+    // cells that may change (whose codes are all 0 to N-1).
+    std::vector<std::int64_t> fixedCounts(n, 0);
+    for (std::int32_t code : map)
+        if (code >= 0 && static_cast<std::size_t>(code) < n)
+            ++fixedCounts[static_cast<std::size_t>(code)];
+    for (std::size_t c : m_MovableCells)
+        --fixedCounts[static_cast<std::size_t>(map[c])];
     std::vector<double> fixedSupply(s, 0.0);
-    {
-        std::vector<std::int32_t> fixed = map;
-        for (std::size_t c : m_MovableCells)
-            fixed[c] = NoDataCode;
-        fixedSupply = Supply(fixed);
-    }
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t j = 0; j < s; ++j)
+            fixedSupply[j] += static_cast<double>(fixedCounts[k]) * m_Model.supply[k * s + j];
     std::vector<double> step(s, 0.0);
     for (std::size_t j = 0; j < s; ++j)
     {
@@ -395,9 +582,10 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     m_Lambda = bestLambda;
 
     DemandTerms(bestLambda, terms);
-    const float* score = m_Scores.data();
-    for (std::size_t i = 0; i < m_MovableCells.size(); ++i, score += n)
-        map[m_MovableCells[i]] = static_cast<std::int32_t>(Choose(score, terms.data(), n));
+    const std::size_t cells = m_MovableCells.size();
+    for (std::size_t i = 0; i < cells; ++i)
+        map[m_MovableCells[i]] =
+            static_cast<std::int32_t>(Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
     return result;
 }
 

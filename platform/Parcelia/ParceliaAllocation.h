@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParceliaBuffer.h"
 #include "ParceliaInput.h"
 
 #include <cstddef>
@@ -56,7 +57,7 @@ public:
     bool UsesFactor(int factor) const;
     /// Adds factor map `factor` (one value per cell, NaN for no data). Cells where a factor that a
     /// regression uses has no data cannot be allocated: they are cleared in `movable`.
-    void AddFactor(int factor, const std::vector<double>& values, std::vector<std::uint8_t>& movable);
+    void AddFactor(int factor, const Buffer<double>& values, std::vector<std::uint8_t>& movable);
     /// The suitabilities, [cell * N + k], each between 0 and 1.
     std::vector<float> Finish();
 
@@ -64,7 +65,7 @@ private:
     std::size_t m_Cells;
     int m_LandSystems;
     std::vector<Regression> m_Regressions;
-    std::vector<double> m_Linear;
+    Buffer<double> m_Linear;
 };
 
 /// Allocates land systems year by year. For every cell it may change and every land system the
@@ -96,7 +97,13 @@ public:
 
 private:
     void BuildScores(const std::vector<std::int32_t>& map);
-    std::vector<float> NeighbourhoodTerms(const std::vector<std::int32_t>& map) const;
+    /// Fills `m_NeighbourhoodTerms` from the map at the start of the year.
+    void NeighbourhoodTerms(const std::vector<std::int32_t>& map);
+    /// target := the kernel-weighted sums of `source` around each cell.
+    void ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source,
+                     Buffer<float>& target) const;
+    /// The kernel-weighted sums of the cells with data (`m_Valid`) for the neighbourhood's kernel.
+    const Buffer<float>& Denominator(const Neighbourhood& neighbourhood);
     void DemandTerms(const std::vector<double>& lambda, std::vector<float>& terms) const;
     void CountChoices(const std::vector<float>& terms, std::vector<std::int64_t>& counts) const;
     void Deviations(const std::vector<double>& supply, const std::vector<double>& demand, double& average,
@@ -109,8 +116,24 @@ private:
     std::vector<float> m_Suitability;
     NeighbourhoodModel m_Neighbourhoods;
     bool m_HasNeighbourhoods = false;
-    std::vector<float> m_Scores; ///< [movable index * N + k], the year's score without the demand term
+    /// The year's score of every movable cell and land system without the demand term, in blocks of
+    /// a few cells that hold land system 0's scores of the block side by side, then land system 1's,
+    /// and so on: the iteration compares the cells of a block at once.
+    Buffer<float> m_Scores;
     std::vector<double> m_Lambda;
+    // The neighbourhood term's work, sized at the first year and reused by every later one.
+    Buffer<float> m_NeighbourhoodTerms; ///< [movable index * N + k]
+    Buffer<float> m_Indicator;          ///< 1 where a cell's land system contributes, else 0
+    Buffer<float> m_Numerator;
+    Buffer<float> m_Valid; ///< 1 where a cell has data, else 0, as when `m_Denominators` were summed
+    /// The kernel sums of `m_Valid`, one per distinct kernel.
+    struct KernelSum
+    {
+        int radius = 0;
+        std::vector<double> kernel;
+        Buffer<float> values;
+    };
+    std::vector<KernelSum> m_Denominators;
     std::uint64_t m_Random;
 };
 

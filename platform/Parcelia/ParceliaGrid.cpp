@@ -155,12 +155,29 @@ void AppendNoData(const GridHeader& header, std::string& buffer)
 
 Grid ReadGrid(const std::filesystem::path& path, const std::string& displayName)
 {
-    return ParseGrid(ReadInputFile(path, displayName), displayName);
+    InputFileReader reader;
+    Grid grid;
+    ReadGrid(reader, path, displayName, grid);
+    return grid;
 }
 
-Grid ParseGrid(const std::string& text, const std::string& name)
+Grid ParseGrid(std::string_view text, const std::string& displayName)
 {
     Grid grid;
+    ParseGrid(text, displayName, grid);
+    return grid;
+}
+
+void ReadGrid(InputFileReader& reader, const std::filesystem::path& path, const std::string& displayName,
+              Grid& grid)
+{
+    ParseGrid(reader.Read(path, displayName), displayName, grid);
+}
+
+void ParseGrid(std::string_view text, const std::string& name, Grid& grid)
+{
+    grid.header = GridHeader();
+    grid.values.clear();
     GridHeader& header = grid.header;
     bool haveCols = false, haveRows = false, haveX = false, haveY = false, haveCellsize = false;
 
@@ -274,9 +291,9 @@ Grid ParseGrid(const std::string& text, const std::string& name)
     if (cells > static_cast<std::size_t>(end - p) / 2 + 1)
         Malformed(name, "the file is too short for " + std::to_string(header.rows) + " rows of " +
                             std::to_string(header.cols) + " values.");
-    grid.values.resize(cells);
+    // Every value is appended once: no pass over memory that is written next.
+    grid.values.reserve(cells);
     const bool noDataIsNaN = header.hasNoData && std::isnan(header.noData);
-    std::size_t index = 0;
     while (true)
     {
         while (p < end && IsSpace(*p))
@@ -286,6 +303,7 @@ Grid ParseGrid(const std::string& text, const std::string& name)
         const char* tokenEnd = p;
         while (tokenEnd < end && !IsSpace(*tokenEnd))
             ++tokenEnd;
+        const std::size_t index = grid.values.size();
         if (index == cells)
             Malformed(name, "the file holds more than the " + std::to_string(header.rows) + " rows of " +
                                 std::to_string(header.cols) + " values its header announces.");
@@ -302,14 +320,13 @@ Grid ParseGrid(const std::string& text, const std::string& name)
             value = std::numeric_limits<double>::quiet_NaN();
         else if (!std::isfinite(value))
             Malformed(name, where() + ", which is not a finite number.");
-        grid.values[index++] = value;
+        grid.values.push_back(value);
         p = tokenEnd;
     }
-    if (index < cells)
-        Malformed(name, "the file ends after " + std::to_string(index) + " of the " + std::to_string(cells) +
-                            " values (" + std::to_string(header.rows) + " rows of " +
+    if (grid.values.size() < cells)
+        Malformed(name, "the file ends after " + std::to_string(grid.values.size()) + " of the " +
+                            std::to_string(cells) + " values (" + std::to_string(header.rows) + " rows of " +
                             std::to_string(header.cols) + ") its header announces.");
-    return grid;
 }
 
 void WriteGrid(const std::filesystem::path& path, const GridHeader& header, const std::vector<double>& values)

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "ParceliaBuffer.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ParceliaProgram
 {
+
+class InputFileReader;
 
 /// The header of an Arc/Info ASCII grid. The texts of the numbers are kept as they were read, so
 /// that result maps carry exactly the header of the initial map.
@@ -40,7 +45,7 @@ struct GridHeader
 struct Grid
 {
     GridHeader header;
-    std::vector<double> values;
+    Buffer<double> values;
 
     static bool IsNoData(double value) { return std::isnan(value); }
 };
@@ -54,7 +59,12 @@ constexpr std::int32_t NoDataCode = std::numeric_limits<std::int32_t>::min();
 /// file ends the run with `MissingInput`, anything malformed with `BadInput`; messages name the
 /// file as `displayName`.
 Grid ReadGrid(const std::filesystem::path& path, const std::string& displayName);
-Grid ParseGrid(const std::string& text, const std::string& displayName);
+Grid ParseGrid(std::string_view text, const std::string& displayName);
+/// The same into `grid`, whose memory is reused: reading maps of one size one after the other into
+/// the same grid, through the same reader, asks for fresh memory once.
+void ReadGrid(InputFileReader& reader, const std::filesystem::path& path, const std::string& displayName,
+              Grid& grid);
+void ParseGrid(std::string_view text, const std::string& displayName, Grid& grid);
 
 /// Writes a grid with `header` and one line per row (LF). NaN cells get the header's NODATA_value.
 /// The file is written beside its final name and renamed over it, so a failed write never leaves a

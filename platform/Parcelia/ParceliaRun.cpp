@@ -1,6 +1,7 @@
 #include "ParceliaRun.h"
 
 #include "ParceliaAllocation.h"
+#include "ParceliaBuffer.h"
 #include "ParceliaError.h"
 #include "ParceliaGrid.h"
 #include "ParceliaInput.h"
@@ -113,41 +114,42 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     model.maxIndividualDeviation = main.maxIndividualDeviation;
     model.seed = static_cast<std::uint64_t>(static_cast<std::int64_t>(main.seed));
 
+    // The maps are read one after the other into one grid through one reader, so that their memory
+    // is asked for once.
+    InputFileReader reader;
+    Grid grid;
+
     // The initial map, as codes.
-    GridHeader header;
+    ReadGrid(reader, InFolder(folder, InitialMap), InitialMap, grid);
+    CheckSize(grid, InitialMap, main);
+    CheckGeoreference(grid.header, InitialMap, main);
+    const GridHeader header = grid.header;
+    const std::size_t cells = grid.values.size();
     std::vector<std::int32_t> map;
+    map.reserve(cells);
+    AdviseHugePages(map.data(), cells * sizeof(std::int32_t));
+    for (std::size_t c = 0; c < cells; ++c)
     {
-        Grid initial = ReadGrid(InFolder(folder, InitialMap), InitialMap);
-        CheckSize(initial, InitialMap, main);
-        CheckGeoreference(initial.header, InitialMap, main);
-        header = initial.header;
-        map.resize(initial.values.size());
-        for (std::size_t c = 0; c < map.size(); ++c)
+        const double value = grid.values[c];
+        if (Grid::IsNoData(value))
         {
-            const double value = initial.values[c];
-            if (Grid::IsNoData(value))
-            {
-                map[c] = NoDataCode;
-                continue;
-            }
-            if (value != std::floor(value) || value <= NoDataCode || value > INT32_MAX)
-                throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +
-                                                  FormatNumber(value) + ", which is not a land-system code.");
-            map[c] = static_cast<std::int32_t>(value);
+            map.push_back(NoDataCode);
+            continue;
         }
+        if (value != std::floor(value) || value <= NoDataCode || value > INT32_MAX)
+            throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +
+                                              FormatNumber(value) + ", which is not a land-system code.");
+        map.push_back(static_cast<std::int32_t>(value));
     }
-    const std::size_t cells = map.size();
     std::vector<std::uint8_t> movable(cells);
     for (std::size_t c = 0; c < cells; ++c)
         movable[c] = map[c] != NoDataCode;
 
-    {
-        const Grid region = ReadGrid(InFolder(folder, regionFile), regionFile);
-        CheckSize(region, regionFile, main);
-        for (std::size_t c = 0; c < cells; ++c)
-            if (Grid::IsNoData(region.values[c]) || region.values[c] < 0)
-                movable[c] = 0;
-    }
+    ReadGrid(reader, InFolder(folder, regionFile), regionFile, grid);
+    CheckSize(grid, regionFile, main);
+    for (std::size_t c = 0; c < cells; ++c)
+        if (Grid::IsNoData(grid.values[c]) || grid.values[c] < 0)
+            movable[c] = 0;
     // Area-restriction maps are numbered from 0; the first number without a file ends the list.
     for (int j = 0;; ++j)
     {
@@ -155,20 +157,21 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
         std::error_code ec;
         if (!fs::exists(InFolder(folder, name), ec))
             break;
-        const Grid restriction = ReadGrid(InFolder(folder, name), name);
-        CheckSize(restriction, name, main);
+        ReadGrid(reader, InFolder(folder, name), name, grid);
+        CheckSize(grid, name, main);
         for (std::size_t c = 0; c < cells; ++c)
-            if (!Grid::IsNoData(restriction.values[c]) && restriction.values[c] != 0)
+            if (!Grid::IsNoData(grid.values[c]) && grid.values[c] != 0)
                 movable[c] = 0;
     }
     SuitabilityBuilder suitability(cells, main.landSystems, regressions);
     for (int j = 0; j < main.drivingFactors; ++j)
     {
         const std::string name = "sc1gr" + std::to_string(j) + ".fil.asc";
-        const Grid factor = ReadGrid(InFolder(folder, name), name);
-        CheckSize(factor, name, main);
-        suitability.AddFactor(j, factor.values, movable);
+        ReadGrid(reader, InFolder(folder, name), name, grid);
+        CheckSize(grid, name, main);
+        suitability.AddFactor(j, grid.values, movable);
     }
+    Grid().values.swap(grid.values);
     for (std::size_t c = 0; c < cells; ++c)
         if (movable[c] && (map[c] < 0 || static_cast<std::size_t>(map[c]) >= n))
             throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +

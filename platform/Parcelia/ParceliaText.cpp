@@ -1,7 +1,9 @@
 #include "ParceliaText.h"
 
+#include "ParceliaBuffer.h"
 #include "ParceliaError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -9,6 +11,10 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ParceliaProgram
 {
@@ -39,25 +45,56 @@ std::string Quoted(const std::string& text)
 
 std::string ReadInputFile(const std::filesystem::path& path, const std::string& displayName)
 {
+    InputFileReader reader;
+    return std::string(reader.Read(path, displayName));
+}
+
+std::string_view InputFileReader::Read(const std::filesystem::path& path, const std::string& displayName)
+{
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         throw ParceliaError(MissingInput, "Input file '" + displayName + "' is missing.");
     if (std::filesystem::is_directory(path, ec))
         throw ParceliaError(MissingInput, "Input file '" + displayName + "' is a folder.");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         throw ParceliaError(MissingInput,
                             "Cannot read input file '" + displayName + "': " + std::strerror(errno) + ".");
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    // The size the file has now sizes the buffer; a file that grows meanwhile is read to its end all
+    // the same.
+    struct stat status;
+    std::size_t expected = 0;
+    if (::fstat(file, &status) == 0 && status.st_size > 0)
+        expected = static_cast<std::size_t>(status.st_size);
+    std::size_t length = 0;
+    bool failed = false;
+    for (;;)
+    {
+        // One byte more than expected, so that the end of the file shows as a read of nothing.
+        if (length == m_Capacity || m_Capacity < expected + 1)
+        {
+            const std::size_t capacity = std::max({expected + 1, 2 * m_Capacity, std::size_t{1} << 16});
+            std::unique_ptr<char[]> buffer(new char[capacity]);
+            AdviseHugePages(buffer.get(), capacity);
+            if (length > 0)
+                std::memcpy(buffer.get(), m_Buffer.get(), length);
+            m_Buffer = std::move(buffer);
+            m_Capacity = capacity;
+        }
+        const ssize_t got = ::read(file, m_Buffer.get() + length, m_Capacity - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            failed = got < 0;
+            break;
+        }
+        length += static_cast<std::size_t>(got);
+    }
+    ::close(file);
     if (failed)
         throw ParceliaError(MissingInput, "Cannot read input file '" + displayName + "'.");
-    return text;
+    return std::string_view(m_Buffer.get(), length);
 }
 
 bool ParseInt(std::string_view text, int& value)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,20 @@ namespace ParceliaProgram
 /// The whole content of an input file. A missing file or one that cannot be read ends the run
 /// with `MissingInput`; `displayName` is the name the message shows.
 std::string ReadInputFile(const std::filesystem::path& path, const std::string& displayName);
+
+/// Reads input files one after the other into one buffer that grows to the largest of them and is
+/// kept, so that a run reading several maps of the same size asks for fresh memory once. Failures as
+/// `ReadInputFile`.
+class InputFileReader
+{
+public:
+    /// The whole content of the file, valid until the next `Read`.
+    std::string_view Read(const std::filesystem::path& path, const std::string& displayName);
+
+private:
+    std::unique_ptr<char[]> m_Buffer;
+    std::size_t m_Capacity = 0;
+};
 
 /// Whole numbers and numbers in the C form, whatever the process locale says. The whole text must
 /// be the number; "nan" and "inf" (any letter case, optional sign) parse as doubles, so callers that

@@ -10,8 +10,8 @@
 #include "LandweaveMFCUISDK/HxVersionCheckDialogs.h"
 
 #include <wx/app.h>
-#include <wx/mdi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -48,15 +48,23 @@ PROJECTINFO_EXPORT bool UpgradeProject(const LandweaveLib::File::HxFileName*)
 
 /// At start-up a user whose choice is "always ask" is asked first; a "no" ends here, and the choice
 /// is kept when "Always use this option" was ticked. The check runs in the background and reports to
-/// a creator that announces a newer release; from the menu it also tells that there is none.
+/// a creator that announces a newer release. From the menu the window is the wait box: the creator
+/// closes it when the check has ended and then also tells that there is no newer release or why the
+/// check failed; closing the box first ends the check.
 ///
-/// LANDWEAVE_NO_ONLINE_VERSION_CHECK, when set and not empty, turns the check and its question off
-/// (programs that start the desktop unattended, such as its tests, set it);
-/// LANDWEAVE_VERSION_SERVICE_URL names another version service.
-PROJECTINFO_EXPORT void DoOnlineVersionCheck(wxMDIParentFrame* frame, HxSettings* settings, bool atStartup)
+/// LANDWEAVE_NO_ONLINE_VERSION_CHECK, when set and not empty, turns the check at start-up and its
+/// question off (programs that start the desktop unattended, such as its tests, set it); the command
+/// of the menu, which a person gives, checks all the same. LANDWEAVE_VERSION_SERVICE_URL names
+/// another version service, LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS another time limit of its answer in
+/// milliseconds.
+PROJECTINFO_EXPORT void DoOnlineVersionCheck(wxWindow* window, HxSettings* settings, bool atStartup)
 {
-    if (!Environment("LANDWEAVE_NO_ONLINE_VERSION_CHECK").empty() || wxAppConsole::GetInstance() == nullptr)
+    if (wxAppConsole::GetInstance() == nullptr)
         return;
+    if (atStartup && !Environment("LANDWEAVE_NO_ONLINE_VERSION_CHECK").empty())
+        return;
+    auto* waitBox = dynamic_cast<HxCheckForUpdatesDlg*>(window);
+    wxWindow* frame = waitBox != nullptr ? waitBox->GetParent() : window;
     if (atStartup && settings != nullptr && settings->CheckVersionOnline == HxSettings::AlwaysAsk)
     {
         HxConfirmOnlineVersionCheckDialog question(frame);
@@ -73,12 +81,25 @@ PROJECTINFO_EXPORT void DoOnlineVersionCheck(wxMDIParentFrame* frame, HxSettings
     creator->Create();
     creator->SetSettings(settings);
     creator->SetShowNoNewerVersionAvailableMessage(!atStartup);
-    creator->GetDialog().SetApplicationName(ApplicationTitle);
+    creator->SetApplicationName(ApplicationTitle);
+    creator->SetParentWindow(frame);
+    if (waitBox != nullptr)
+        creator->SetWaitBox(*waitBox);
     auto* checker = new HxCheckVersionOnline;
     checker->SetUrl(url);
     checker->SetApplicationVersion(LANDWEAVE_PRODUCT_VERSION);
+    const long timeout =
+        std::strtol(Environment("LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS").c_str(), nullptr, 10);
+    if (timeout > 0)
+        checker->SetTimeouts(std::min(timeout, HxCheckVersionOnline::kDefaultConnectTimeoutMs), timeout);
     checker->SetWindowToNotify(creator);
-    // The creator deletes the checker with itself, after the result or at the host's shut-down.
+    // The creator deletes the checker with itself, after the result, when the wait box closes or at
+    // the host's shut-down.
     creator->SetCheckVersionOnline(checker);
-    checker->Start();
+    if (checker->Start() == 0)
+    {
+        HxCheckVersionOnline::HxVersionComparisonInfo failed;
+        failed.m_Error = "The check cannot start a thread of its own.";
+        creator->OnVersionCheckResultReceived(failed);
+    }
 }

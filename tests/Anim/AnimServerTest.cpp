@@ -122,6 +122,36 @@ TEST(AnimServer, FindsTheClassByIdentifierAndProgramIdentifier)
     EXPECT_EQ(module.canUnloadNow(), S_OK);
 }
 
+TEST(AnimServer, AnUnlockWithoutALockGivesNothingBack)
+{
+    AnimServerModule module;
+    ASSERT_TRUE(module.Loaded()) << module.error;
+    IClassFactory* factory = module.Factory();
+    ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(module.canUnloadNow(), S_OK);
+    EXPECT_EQ(factory->LockServer(0), E_FAIL);
+    EXPECT_EQ(module.canUnloadNow(), S_OK);
+    EXPECT_EQ(factory->LockServer(1), S_OK) << "a lock after a stray unlock holds";
+    EXPECT_EQ(module.canUnloadNow(), S_FALSE);
+    EXPECT_EQ(factory->LockServer(0), S_OK);
+    EXPECT_EQ(module.canUnloadNow(), S_OK);
+
+    // A stray unlock takes nothing from a live object, and two locks need two unlocks.
+    IAnimGif* gif = module.Create();
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(factory->LockServer(0), E_FAIL);
+    EXPECT_EQ(module.canUnloadNow(), S_FALSE);
+    EXPECT_EQ(factory->LockServer(1), S_OK);
+    EXPECT_EQ(factory->LockServer(1), S_OK);
+    EXPECT_EQ(gif->Release(), 0u);
+    EXPECT_EQ(factory->LockServer(0), S_OK);
+    EXPECT_EQ(module.canUnloadNow(), S_FALSE);
+    EXPECT_EQ(factory->LockServer(0), S_OK);
+    EXPECT_EQ(module.canUnloadNow(), S_OK);
+    EXPECT_EQ(factory->LockServer(0), E_FAIL);
+    EXPECT_EQ(module.canUnloadNow(), S_OK);
+}
+
 TEST(AnimServer, InterfacesShareOneIdentity)
 {
     AnimServerModule module;

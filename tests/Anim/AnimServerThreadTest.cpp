@@ -10,8 +10,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -119,4 +122,28 @@ TEST(AnimServerThreads, AWriteCutShortByAFileSizeLimitLeavesTheOldFile)
     EXPECT_EQ(LandweaveTest::ReadTextFile(target), "the old animation");
     for (const auto& entry : boost::filesystem::directory_iterator(folder.Path()))
         EXPECT_NE(entry.path().extension().string(), ".tmp") << entry.path();
+}
+
+TEST(AnimServerThreads, TheModuleExportsItsEntryPointsAlone)
+{
+    const std::string module = std::string(LANDWEAVE_BIN_DIR) + "/Anim.so";
+    FILE* pipe = popen(("nm -D --defined-only '" + module + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    const int status = pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        GTEST_SKIP() << "nm is not installed: " << output;
+    ASSERT_EQ(status, 0) << output;
+    // Each line: address, kind, name.
+    std::vector<std::string> names;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (const std::size_t blank = line.rfind(' '); blank != std::string::npos)
+            names.push_back(line.substr(blank + 1));
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> entryPoints{kGetClassObjectByProgId, kDllCanUnloadNow, kDllGetClassObject};
+    EXPECT_EQ(names, entryPoints) << output;
 }

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace AnimGif;
 
@@ -193,6 +197,77 @@ TEST(GifFile, WritesTheHandCheckedFile)
     EXPECT_EQ(read.frames[0].delay, 50);
     EXPECT_EQ(read.frames[0].data, frame.data);
     EXPECT_EQ(WriteGif(read), file);
+}
+
+TEST(GifFile, AFrameInPlaceOfTheTrailerGivesTheFileWrittenWithIt)
+{
+    GifAnimation animation;
+    animation.width = 3;
+    animation.height = 2;
+    animation.globalColours = {{255, 255, 255}, {0, 0, 0}};
+    animation.comment = "Landweave animation";
+    animation.loopCount = 0;
+    for (int i = 0; i < 2; ++i)
+    {
+        GifFrame frame = EncodeFrame({0, 1, 1, 0, uint8_t(i), 1}, 3, 2, 2);
+        frame.hasControl = true;
+        frame.disposal = 2;
+        frame.delay = static_cast<uint16_t>(i == 0 ? 50 : 200);
+        animation.frames.push_back(frame);
+    }
+    std::vector<size_t> starts;
+    Bytes file;
+    WriteGif(animation, file, &starts);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(file.back(), kGifTrailer);
+
+    // A frame more: its bytes and a trailer take the trailer's place, and the delay of the frame
+    // before is found at its offset.
+    GifFrame third = EncodeFrame({1, 1, 1, 0, 0, 0}, 3, 2, 2);
+    third.hasControl = true;
+    third.disposal = 2;
+    third.delay = 200;
+    third.localColours = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    Bytes grown(file.begin(), file.end() - 1);
+    AppendGifFrame(third, grown);
+    grown.push_back(kGifTrailer);
+    EXPECT_EQ(grown[starts[1] + kFrameDelayOffset], 200);
+    EXPECT_EQ(grown[starts[1] + kFrameDelayOffset + 1], 0);
+    grown[starts[1] + kFrameDelayOffset] = 50;
+    animation.frames[1].delay = 50;
+    animation.frames.push_back(third);
+    std::vector<size_t> grownStarts;
+    Bytes whole;
+    WriteGif(animation, whole, &grownStarts);
+    EXPECT_EQ(Hex(grown), Hex(whole));
+    EXPECT_EQ(grownStarts, (std::vector<size_t>{starts[0], starts[1], file.size() - 1}));
+}
+
+TEST(GifFile, OnlyARegularFileReads)
+{
+    char folder[] = "/tmp/gif-codec-test.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    GifAnimation animation;
+    animation.width = 1;
+    animation.height = 1;
+    animation.globalColours = {{0, 0, 0}, {255, 255, 255}};
+    animation.frames.push_back(EncodeFrame({1}, 1, 1, 2));
+    const Bytes bytes = WriteGif(animation);
+    const std::string file = std::string(folder) + "/a.gif";
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        ASSERT_EQ(std::fclose(out), 0);
+    }
+    GifAnimation read;
+    EXPECT_TRUE(ReadGifFile(file, read));
+    EXPECT_EQ(read.frames.size(), 1u);
+    // A folder, and a file that is not there, read as nothing (and a folder takes no memory).
+    EXPECT_FALSE(ReadGifFile(folder, read));
+    EXPECT_FALSE(ReadGifFile(std::string(folder) + "/missing.gif", read));
+    std::remove(file.c_str());
+    rmdir(folder);
 }
 
 TEST(GifFile, PadsColourTablesToAPowerOfTwoAndKeepsLocalTables)

@@ -106,8 +106,12 @@ TEST_F(GridsiftDlgTest, AddAndRemoveEditTheList)
               (std::vector<std::string>{folder.File("a.asc"), folder.File("b.asc"), folder.File("a.asc")}));
     ASSERT_EQ(boxes.filePrompts.size(), 4u);
     EXPECT_TRUE(boxes.filePrompts[0].open);
+    EXPECT_EQ(boxes.filePrompts[0].title, "Add map to sample");
     EXPECT_EQ(boxes.filePrompts[0].filter, "");
     EXPECT_EQ(boxes.filePrompts[0].defaultExtension, "asc");
+    // The first prompt starts where the process chose, the later ones in the folder of the last map.
+    EXPECT_EQ(boxes.filePrompts[0].initialName, "");
+    EXPECT_EQ(boxes.filePrompts[1].initialName, folder.Path().string() + "/");
 
     dialog->m_MapList->SetSelection(wxNOT_FOUND);
     dialog->OnRemove();
@@ -189,7 +193,8 @@ TEST_F(GridsiftDlgTest, CalculateRunsSaveWritesAndTheDialogComesBackReady)
     ASSERT_EQ(boxes.filePrompts.size(), 1u);
     EXPECT_FALSE(boxes.filePrompts[0].open);
     EXPECT_EQ(boxes.filePrompts[0].filter, "Comma Separated Values (*.csv)|*.csv||");
-    EXPECT_EQ(boxes.filePrompts[0].initialName, "map_samples.csv");
+    EXPECT_EQ(boxes.filePrompts[0].title, "Save sample");
+    EXPECT_EQ(boxes.filePrompts[0].initialName, folder.File("map_samples.csv")); // beside the land-use map
     EXPECT_EQ(boxes.filePrompts[0].defaultExtension, "csv");
     EXPECT_EQ(boxes.filePrompts[0].flags & LandweaveLib::UI::OFN_OVERWRITEPROMPT, 0u);
     EXPECT_FALSE(fs::exists(folder.File("out/samples.csv")));
@@ -199,6 +204,46 @@ TEST_F(GridsiftDlgTest, CalculateRunsSaveWritesAndTheDialogComesBackReady)
     boxes.CancelFile();
     EXPECT_FALSE(dialog->OnSave());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A sample can be saved only for the inputs it was drawn from: a Calculate that does not run, for a
+// land-use map that is not there or a field that is no number, leaves nothing to save.
+TEST_F(GridsiftDlgTest, ACalculateThatDoesNotRunLeavesNoSampleToSave)
+{
+    struct Case
+    {
+        std::string landUse, pct, message;
+    };
+    const std::vector<Case> cases = {
+        {folder.File("gone.asc"), "20",
+         "The land use map \"" + folder.File("gone.asc") + "\" cannot be read as a raster map."},
+        {"", "abc", "Please enter an integer."},
+    };
+    for (const Case& c : cases)
+    {
+        dialog->m_LandUseMap->SetFileName(Grid("lu.asc", 12, 12));
+        Edit(HxGridsiftDlg::IDC_PCT_OBSERVATIONS)->SetValue("20");
+        CalculateAndWait();
+        ASSERT_TRUE(dialog->m_SaveButton->IsEnabled());
+        ASSERT_FALSE(dialog->m_Sampler.m_Samples.empty());
+
+        boxes.boxes.clear();
+        if (!c.landUse.empty())
+            dialog->m_LandUseMap->SetFileName(c.landUse);
+        Edit(HxGridsiftDlg::IDC_PCT_OBSERVATIONS)->SetValue(c.pct);
+        dialog->OnCalculate();
+        EXPECT_FALSE(dialog->IsRunning());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, c.message);
+        EXPECT_FALSE(dialog->m_SaveButton->IsEnabled()) << c.message;
+
+        boxes.boxes.clear();
+        boxes.ChooseFile(folder.File("new.csv"));
+        EXPECT_FALSE(dialog->OnSave());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, "There are no samples to save.");
+        EXPECT_FALSE(fs::exists(folder.File("new_0.csv"))) << c.message;
+    }
 }
 
 // A run goes on its own thread: the dialog answers meanwhile, its inputs can change, "Close"

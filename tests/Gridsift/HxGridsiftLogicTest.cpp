@@ -148,44 +148,79 @@ TEST(HxSampleFilesTest, NamesAreStemIndexAndExtensionInTheChosenFolder)
         EXPECT_EQ(Gridsift::SampleFileName(chosen, index), expected) << chosen;
 }
 
-// Byte for byte what "%.17g" writes in the C locale, also while the C library and the C++ global
-// locale use a decimal comma.
-TEST(HxSampleFilesTest, LinesAreFullPrecisionInTheCLocaleWithLineFeeds)
+// Each value in the fewest digits that read back as the same value of its column's type, in the C
+// locale also while the C library and the C++ global locale use a decimal comma, in exponent form
+// where "%.17g" uses it.
+TEST(HxSampleFilesTest, LinesAreTheShortestNumbersThatReadBackInTheCLocaleWithLineFeeds)
 {
-    const std::vector<double> values = {3,
-                                        0.25,
-                                        0.1,
-                                        -0,
-                                        1e20,
-                                        1.5e-300,
-                                        123456789012345678.0,
-                                        1.0 / 3,
-                                        -2.5,
-                                        4.9406564584124654e-324,
-                                        std::numeric_limits<double>::max()};
-    std::string expected;
-    for (double value : values)
+    using Parcelia::HxSampleValueType;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
     {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.*g,%.*g\n", 17, value, 17, -value);
-        expected += buffer;
-    }
-    HxGridsift::SampleTable::Columns columns(2);
-    for (double value : values)
+        double value;
+        HxSampleValueType type;
+        const char* text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {3, HxSampleValueType::Double, "3"},
+        {0.25, HxSampleValueType::Double, "0.25"},
+        {0.1, HxSampleValueType::Double, "0.1"},
+        {-0.0, HxSampleValueType::Double, "-0"},
+        {1.0 / 3, HxSampleValueType::Double, "0.3333333333333333"},
+        {638.6, HxSampleValueType::Double, "638.6"},
+        {double(638.6f), HxSampleValueType::Double, "638.5999755859375"},
+        {double(638.6f), HxSampleValueType::Float, "638.6"},
+        {double(0.1f), HxSampleValueType::Float, "0.1"},
+        {double(1.0f / 3), HxSampleValueType::Float, "0.33333334"},
+        {0.1, HxSampleValueType::Float, "0.1"}, // no single precision value: all of its digits
+        {1.0 / 3, HxSampleValueType::Float, "0.3333333333333333"},
+        {100000, HxSampleValueType::Double, "100000"},
+        {123456, HxSampleValueType::Float, "123456"},
+        {4294967295.0, HxSampleValueType::Double, "4294967295"},
+        {1e16, HxSampleValueType::Double, "10000000000000000"},
+        {123456789012345678.0, HxSampleValueType::Double, "1.2345678901234568e+17"},
+        {1e20, HxSampleValueType::Double, "1e+20"},
+        {1e-4, HxSampleValueType::Double, "0.0001"},
+        {1e-5, HxSampleValueType::Double, "1e-05"},
+        {double(1e-5f), HxSampleValueType::Float, "1e-05"},
+        {1.5e-300, HxSampleValueType::Double, "1.5e-300"},
+        {4.9406564584124654e-324, HxSampleValueType::Double, "5e-324"},
+        {std::numeric_limits<double>::max(), HxSampleValueType::Double, "1.7976931348623157e+308"},
+        {-2.5, HxSampleValueType::Float, "-2.5"},
+        {nan, HxSampleValueType::Double, "nan"},
+        {-nan, HxSampleValueType::Float, "-nan"},
+        {inf, HxSampleValueType::Float, "inf"},
+        {-inf, HxSampleValueType::Double, "-inf"},
+    };
+    // clang-format on
+    LandweaveTest::LocaleGuard comma;
+    for (const Case& c : cases)
     {
-        columns[0].push_back(value);
-        columns[1].push_back(-value);
+        std::string text;
+        Parcelia::AppendSampleValue(text, c.value, c.type);
+        EXPECT_EQ(text, c.text);
+        if (std::isfinite(c.value))
+        {
+            // Read back in the column's type, the text gives the value again.
+            std::istringstream in(text);
+            in.imbue(std::locale::classic());
+            double read = 0;
+            in >> read;
+            EXPECT_EQ(c.type == HxSampleValueType::Float && double(float(c.value)) == c.value
+                          ? double(float(read))
+                          : read,
+                      c.value)
+                << text;
+        }
     }
-    const HxGridsift::SampleTable table(std::move(columns));
-    {
-        LandweaveTest::LocaleGuard comma;
-        EXPECT_EQ(Gridsift::FormatSampleLines(table), expected);
-        EXPECT_EQ(Gridsift::FormatSampleLines({{3.0}, {0.25}}), "3,0.25\n");
-        EXPECT_EQ(Gridsift::FormatSampleLines({{0.1}}), "0.10000000000000001\n");
-        const double inf = std::numeric_limits<double>::infinity();
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        EXPECT_EQ(Gridsift::FormatSampleLines({{nan, -nan, inf, -inf}}), "nan\n-nan\ninf\n-inf\n");
-    }
+
+    // A table: one line per cell, its columns split by ",", each as its type says.
+    const HxGridsift::SampleTable table({{1, 2}, {double(638.6f), double(0.1f)}, {0.1, double(0.1f)}});
+    EXPECT_EQ(Gridsift::FormatSampleLines(table, {HxSampleValueType::Double, HxSampleValueType::Float}),
+              "1,638.6,0.1\n2,0.1,0.10000000149011612\n");
+    EXPECT_EQ(Gridsift::FormatSampleLines({{3.0}, {0.25}}), "3,0.25\n");
     EXPECT_EQ(Gridsift::FormatSampleLines({{}, {}}), "");
 }
 
@@ -225,7 +260,8 @@ TEST(HxSampleFilesTest, FilesThatCannotBeWrittenAreReportedAndKeptWhileTheOthers
     const std::string missing = folder.File("missing") + "/s.csv";
     auto messages = Gridsift::SaveSampleFiles(missing, {{{1}}, {{2}}});
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], "The sample file \"" + folder.File("missing") + "/s_0.csv\" cannot be written.");
+    EXPECT_EQ(messages[0], "The sample file \"" + folder.File("missing") +
+                               "/s_0.csv\" cannot be written: No such file or directory.");
     EXPECT_NE(messages[1].find("/s_1.csv"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder.File("missing")));
 
@@ -234,7 +270,8 @@ TEST(HxSampleFilesTest, FilesThatCannotBeWrittenAreReportedAndKeptWhileTheOthers
     chmod(folder.File("s_0.csv").c_str(), 0444);
     messages = Gridsift::SaveSampleFiles(folder.File("s.csv"), {{{1}}, {{2}}});
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "The sample file \"" + folder.File("s_0.csv") + "\" cannot be written.");
+    EXPECT_EQ(messages[0],
+              "The sample file \"" + folder.File("s_0.csv") + "\" cannot be written: Permission denied.");
     EXPECT_EQ(LandweaveTest::ReadTextFile(folder.File("s_0.csv")), "old\n");
     EXPECT_EQ(LandweaveTest::ReadTextFile(folder.File("s_1.csv")), "2\n");
     EXPECT_EQ(FilesIn(folder.Path().string()), (std::vector<std::string>{"s_0.csv", "s_1.csv"}));
@@ -357,6 +394,35 @@ TEST_F(GridsiftMapsTest, BalancedFilesAreHalfTheirClassAndRepeatExactly)
         EXPECT_EQ(LandweaveTest::ReadTextFile(folder.File("map_samples_" + std::to_string(k) + ".csv")),
                   first[k]);
     EXPECT_FALSE(fs::exists(folder.File("map_samples_3.csv")));
+}
+
+// A map of single precision reals: its cells are written as the map holds them (638.6), not as the
+// double that holds such a value (638.5999755859375); whole numbers stay whole.
+TEST_F(GridsiftMapsTest, ValuesAreWrittenAsTheirMapHoldsThem)
+{
+    using GridsiftTest::WriteGrid;
+    HxGridsiftFields fields;
+    fields.landUseMap =
+        WriteGrid(folder.File("lu.asc"), 8, 8, [](uint32_t r, uint32_t) { return double(r % 2); });
+    fields.maps = {WriteGrid(folder.File("height.asc"), 8, 8, [](uint32_t, uint32_t) { return 638.6; })};
+    fields.balancedSample = false;
+    fields.pctObservations = "50";
+    HxGridsiftValues values;
+    ASSERT_EQ(Gridsift::CheckNumberFields(fields, values), "");
+    HxGridsift sampler;
+    Gridsift::ApplyToSampler(fields, values, sampler);
+    sampler.Run();
+    ASSERT_EQ(sampler.m_Samples.size(), 2u);
+    EXPECT_EQ(sampler.m_Samples[0][1].front(), double(638.6f));
+    EXPECT_EQ(sampler.m_ColumnTypes,
+              (std::vector<Parcelia::HxSampleValueType>{Parcelia::HxSampleValueType::Double,
+                                                        Parcelia::HxSampleValueType::Float}));
+    EXPECT_TRUE(
+        Gridsift::SaveSampleFiles(folder.File("s.csv"), sampler.m_Samples, sampler.m_ColumnTypes).empty());
+    const auto lines = Lines(LandweaveTest::ReadTextFile(folder.File("s_0.csv")));
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line == "0,638.6" || line == "1,638.6") << line;
 }
 
 TEST_F(GridsiftMapsTest, CommonSampleGivesEveryClassTheSameFile)

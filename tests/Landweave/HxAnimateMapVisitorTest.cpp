@@ -20,9 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace fs = boost::filesystem;
 using AnimationTest::ColourOf;
@@ -50,7 +54,7 @@ protected:
         LandweaveLib::MapData::HxSupportedDrivers::Init();
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, kColours);
-        legend.Write(dir.File("landuse.txt").c_str());
+        EXPECT_TRUE(legend.Write(dir.File("landuse.txt").c_str()));
         block = new MapBlock(dir.File("landuse.txt"));
         controller.AddModelBlock(*block);
         HxAnimateMapVisitor::Settings settings;
@@ -204,6 +208,175 @@ TEST(AnimationFrames, MoreThan255ColoursTakeAPaletteOfTheImageWithDiffusion)
     EXPECT_FALSE(std::equal(animation.globalColours.begin(), animation.globalColours.end(), palette.begin()));
 }
 
+namespace
+{
+/// An image of `width` × `height` whose pixels take the colours of `palette` in a pattern set by
+/// `seed`; a `seed` above 1000 makes noise that compresses badly.
+AnimGif::RgbImage PatternImage(int width, int height, const std::vector<GifColour>& palette, int seed)
+{
+    AnimGif::RgbImage image;
+    image.width = width;
+    image.height = height;
+    uint32_t state = static_cast<uint32_t>(seed) * 2654435761u + 1u;
+    for (int i = 0; i < width * height; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const size_t k = seed > 1000 ? (state >> 24) % palette.size()
+                                     : static_cast<size_t>((i % width) / 5 + (i / width) / 3 + seed) % palette.size();
+        const GifColour& c = palette[k];
+        image.pixels.push_back((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue);
+    }
+    return image;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    return LandweaveTest::ReadTextFile(path);
+}
+
+/// Limits the size of every file this process writes to `bytes` while it lives; a write beyond
+/// fails with "File too large" instead of raising the signal.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_Signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_Previous);
+        rlimit limit = m_Previous;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_Previous);
+        std::signal(SIGXFSZ, m_Signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_Previous{};
+    void (*m_Signal)(int) = SIG_DFL;
+};
+} // namespace
+
+TEST(AnimationFrames, FramesAddedInPlaceLeaveTheBytesOfAFileWrittenWhole)
+{
+    // The same passes into a file the animation keeps track of (frames added in place) and into a
+    // file read and written whole every time: after each pass both hold the same bytes, and a
+    // valid GIF.
+    LandweaveTest::TempDir dir;
+    const auto palette = HxAnimationFrames::BuildPalette({0x0000C8u, 0x00A000u, 0xF00000u});
+    const auto other = HxAnimationFrames::BuildPalette({0x123456u, 0x654321u});
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < 300; ++i)
+        many.push_back((i * 0x010203u) & 0xFFFFFFu);
+    const auto manyColours = HxAnimationFrames::BuildPalette(many);
+    const struct
+    {
+        const char* what;
+        AnimGif::RgbImage image;
+        const std::vector<GifColour>& palette;
+        bool replaceLast;
+        size_t frames;
+    } passes[] = {
+        {"first", PatternImage(61, 37, palette, 0), palette, false, 1},
+        {"replace the only frame", PatternImage(61, 37, palette, 1), palette, true, 1},
+        {"add", PatternImage(61, 37, palette, 2), palette, false, 2},
+        {"add", PatternImage(61, 37, palette, 3), palette, false, 3},
+        {"replace the newest", PatternImage(61, 37, palette, 4), palette, true, 3},
+        {"replace by a larger frame", PatternImage(61, 37, palette, 2001), palette, true, 3},
+        {"replace by a smaller frame", PatternImage(61, 37, palette, 5), palette, true, 3},
+        {"another palette, a table of its own", PatternImage(61, 37, other, 6), other, false, 4},
+        {"more than 255 colours", PatternImage(61, 37, manyColours, 7), manyColours, false, 5},
+        {"replace the newest again", PatternImage(61, 37, palette, 8), palette, true, 5},
+        {"another size starts anew", PatternImage(30, 20, palette, 9), palette, false, 1},
+        {"add", PatternImage(30, 20, palette, 10), palette, false, 2},
+    };
+    const std::string inPlace = dir.File("in-place.gif");
+    const std::string whole = dir.File("whole.gif");
+    HxAnimationFrames::FileCache cache;
+    for (const auto& pass : passes)
+    {
+        SCOPED_TRACE(pass.what);
+        std::string reason;
+        ASSERT_TRUE(HxAnimationFrames::AppendFrame(inPlace, pass.image, pass.palette, pass.replaceLast, &cache,
+                                                   &reason))
+            << reason;
+        ASSERT_TRUE(HxAnimationFrames::AppendFrame(whole, pass.image, pass.palette, pass.replaceLast));
+        ASSERT_EQ(FileBytes(inPlace), FileBytes(whole));
+        GifAnimation animation;
+        ASSERT_TRUE(AnimGif::ReadGifFile(inPlace, animation));
+        ASSERT_EQ(animation.frames.size(), pass.frames);
+        std::vector<uint8_t> newest;
+        ASSERT_TRUE(AnimGif::DecodeFrame(animation.frames.back(), newest));
+        for (size_t i = 0; i < animation.frames.size(); ++i)
+            EXPECT_EQ(animation.frames[i].delay, i + 1 == animation.frames.size() ? 200 : 50) << i;
+    }
+    // The in-place writes never went through the whole-file path again: the cache knows the file.
+    EXPECT_EQ(cache.entries.count(inPlace), 1u);
+}
+
+TEST(AnimationFrames, AFrameThatCannotBeWrittenLeavesTheFramesBeforeItAndSaysWhy)
+{
+    LandweaveTest::TempDir dir;
+    const auto palette = HxAnimationFrames::BuildPalette({0x0000C8u, 0x00A000u, 0xF00000u});
+    const std::string tooLarge = std::system_category().message(EFBIG);
+    // No room for one more frame, nor for a newest frame larger than the one it replaces; in place
+    // and written whole (a file the animation does not know).
+    const struct
+    {
+        const char* what;
+        bool replaceLast;
+        bool known;
+    } cases[] = {{"adding in place", false, true},
+                 {"replacing in place", true, true},
+                 {"adding to a file read again", false, false},
+                 {"replacing in a file read again", true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.File(std::string(c.what) + ".gif");
+        HxAnimationFrames::FileCache cache;
+        for (int seed : {0, 1, 2})
+            ASSERT_TRUE(HxAnimationFrames::AppendFrame(file, PatternImage(61, 37, palette, seed), palette, false,
+                                                       &cache));
+        if (!c.known)
+            cache.entries.clear();
+        const std::string before = FileBytes(file);
+        std::string reason;
+        {
+            FileSizeLimit limit(before.size() + 20);
+            EXPECT_FALSE(HxAnimationFrames::AppendFrame(file, PatternImage(61, 37, palette, 2001), palette,
+                                                        c.replaceLast, &cache, &reason));
+        }
+        EXPECT_EQ(reason, tooLarge);
+        EXPECT_EQ(FileBytes(file), before);
+
+        // With room again the frame follows the three before it.
+        ASSERT_TRUE(HxAnimationFrames::AppendFrame(file, PatternImage(61, 37, palette, 3), palette, false, &cache));
+        GifAnimation animation;
+        ASSERT_TRUE(AnimGif::ReadGifFile(file, animation));
+        EXPECT_EQ(animation.frames.size(), 4u);
+    }
+    // Nothing but the animations is left in the folder: no temporary file stays behind.
+    size_t files = 0;
+    for (fs::directory_iterator it(dir.Path()), end; it != end; ++it)
+        ++files;
+    EXPECT_EQ(files, 4u);
+
+    // A folder in the file's place.
+    const std::string folder = dir.File("folder.gif");
+    fs::create_directories(folder);
+    std::string reason;
+    HxAnimationFrames::FileCache cache;
+    EXPECT_FALSE(HxAnimationFrames::AppendFrame(folder, PatternImage(61, 37, palette, 0), palette, false,
+                                                &cache, &reason));
+    EXPECT_EQ(reason, std::system_category().message(EISDIR));
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
 TEST_F(AnimateMapVisitorTest, UpdatesReplaceTheNewestFrameAndStepsAddFrames)
 {
     ASSERT_TRUE(visitor.Connect(controller));
@@ -246,6 +419,66 @@ TEST_F(AnimateMapVisitorTest, UpdatesReplaceTheNewestFrameAndStepsAddFrames)
         for (int x = 0; x < 100; ++x)
             black += Pixel(animation, 2, x, y) == GifColour{0, 0, 0};
     EXPECT_GT(black, 20);
+}
+
+TEST_F(AnimateMapVisitorTest, FramesThatCannotBeWrittenAreToldOnceARunAndTheRunGoesOn)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    auto* water = new MapBlock(dir.File("landuse.txt"), "Water");
+    controller.AddModelBlock(*water);
+    HxAnimateMapVisitor::Settings settings = visitor.GetSettings();
+    settings.maps["Water"] = {MapID("LandUse")};
+    visitor.SetSettings(settings);
+    const std::string waterFile = dir.File("movies/Water/Land use.gif");
+    auto frames = [](const std::string& file)
+    {
+        GifAnimation animation;
+        return AnimGif::ReadGifFile(file, animation) ? animation.frames.size() : size_t{0};
+    };
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    Step(Year(2011));
+    ASSERT_EQ(frames(File()), 2u);
+    ASSERT_EQ(frames(waterFile), 2u);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // No room for a frame more: both maps are named with the reason in one box, once a run.
+    {
+        FileSizeLimit limit(fs::file_size(File()));
+        Step(Year(2012));
+        Step(Year(2013));
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string tooLarge = std::system_category().message(EFBIG);
+    EXPECT_EQ(boxes.boxes[0].text, "These maps could not be added to their animations:\n"
+                                   "Land_use - Land use: '" + File() + "': " + tooLarge + "\n"
+                                   "Water - Land use: '" + waterFile + "': " + tooLarge + "\n"
+                                   "The run goes on without them; the frames written before stay in their files.");
+    EXPECT_EQ(boxes.boxes[0].style, LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    EXPECT_EQ(frames(File()), 2u);
+    EXPECT_EQ(frames(waterFile), 2u);
+    // With room again the run's frames follow.
+    Step(Year(2014));
+    EXPECT_EQ(frames(File()), 3u);
+    EXPECT_EQ(frames(waterFile), 3u);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+
+    // A folder that cannot be made: a file in its place. The other map goes on; a new run (a reset)
+    // tells it again, once.
+    fs::remove_all(dir.File("movies/Water"));
+    LandweaveTest::WriteTextFile(dir.File("movies/Water"), "in the way");
+    Step(Year(2010), HxModelController::EReset);
+    Step(Year(2011));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_NE(boxes.boxes[1].text.find("Water - Land use: '" + dir.File("movies/Water") + "': "), std::string::npos)
+        << boxes.boxes[1].text;
+    EXPECT_EQ(boxes.boxes[1].text.find("Land_use - "), std::string::npos) << boxes.boxes[1].text;
+    EXPECT_EQ(frames(File()), 2u);
+    // Recording switched on again starts another run.
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2012));
+    EXPECT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_EQ(frames(File()), 3u);
 }
 
 TEST_F(AnimateMapVisitorTest, ResetsEarlierTimesAndSizeChangesStartAnew)

@@ -27,7 +27,7 @@ TEST(AnimateMapVisitorThreads, SettingsAndConnectionsChangeWhileARunAnimates)
         LandweaveTest::TempDir dir;
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-        legend.Write(dir.File("landuse.txt").c_str());
+        EXPECT_TRUE(legend.Write(dir.File("landuse.txt").c_str()));
         HxModelController controller;
         auto* block = new AnimationTest::MapBlock(dir.File("landuse.txt"));
         controller.AddModelBlock(*block);
@@ -86,7 +86,7 @@ TEST(AnimateMapVisitorThreads, AnimationTurnedOnDuringARunUsesTheConnectionMadeB
         LandweaveTest::TempDir dir;
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-        legend.Write(dir.File("landuse.txt").c_str());
+        EXPECT_TRUE(legend.Write(dir.File("landuse.txt").c_str()));
         HxModelController controller;
         controller.AddModelBlock(*new AnimationTest::MapBlock(dir.File("landuse.txt")));
         HxAnimateMapVisitor visitor;

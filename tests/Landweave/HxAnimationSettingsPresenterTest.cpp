@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using MapID = HxMapElement::MapID;
 using P = HxAnimationSettingsPresenter;
 
@@ -83,6 +85,59 @@ TEST(AnimationSettingsPresenter, OkRefusesACustomSideThatIsNoInteger)
     EXPECT_EQ(boxes.boxes[0].text, "Please enter an integer.");
     EXPECT_EQ(settings.folder, "/kept");
     EXPECT_TRUE(settings.maps.empty());
+}
+
+TEST(AnimationSettingsPresenter, ACustomSizeOutsideTheSidesOrTheAreaIsRefusedWithTheRange)
+{
+    // Sides 1 to 65535 (a GIF's limit) and at most 4096 × 4096 pixels: the height's range is what
+    // the width leaves.
+    const struct
+    {
+        const char* width;
+        const char* height;
+        const char* message;
+        P::Side side;
+    } cases[] = {
+        {"0", "0", "Please enter an integer between 1 and 65535.", P::WidthSide},
+        {"-5", "-5", "Please enter an integer between 1 and 65535.", P::WidthSide},
+        {"70000", "10", "Please enter an integer between 1 and 65535.", P::WidthSide},
+        {"10", "70000", "Please enter an integer between 1 and 65535.", P::HeightSide},
+        {"640", "0", "Please enter an integer between 1 and 26214.", P::HeightSide},
+        {"40000", "40000", "Please enter an integer between 1 and 419.", P::HeightSide},
+        {"30000", "30000", "Please enter an integer between 1 and 559.", P::HeightSide},
+        {"4097", "4096", "Please enter an integer between 1 and 4095.", P::HeightSide},
+        {"1024", "768", nullptr, P::NoSide},
+        {"4096", "4096", nullptr, P::NoSide},
+        {"65535", "256", nullptr, P::NoSide},
+        {"1", "65535", nullptr, P::NoSide},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        LandweaveTest::ScriptedMessageBoxes boxes;
+        HxAnimateMapVisitor::Settings settings;
+        settings.folder = "/kept";
+        P presenter(settings);
+        const bool accepted = presenter.Accept(P::Custom, c.width, c.height, "/new", {});
+        EXPECT_EQ(presenter.GetRefusedSide(), c.side);
+        if (c.message == nullptr)
+        {
+            EXPECT_TRUE(accepted);
+            EXPECT_TRUE(boxes.boxes.empty());
+            EXPECT_EQ(settings.width, std::stoi(c.width));
+            EXPECT_EQ(settings.height, std::stoi(c.height));
+            continue;
+        }
+        EXPECT_FALSE(accepted);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, c.message);
+        EXPECT_EQ(settings.folder, "/kept");
+        EXPECT_EQ(settings.width, 800);
+        // The custom sides count only with the custom choice.
+        EXPECT_TRUE(presenter.Accept(P::Screen, c.width, c.height, "/new", {}));
+        EXPECT_EQ(settings.width, 800);
+        EXPECT_EQ(settings.height, 600);
+    }
 }
 
 TEST(AnimationSettingsPresenter, ListsTheModelsMapsGroupedByBlockWithBlanksForUnderscores)

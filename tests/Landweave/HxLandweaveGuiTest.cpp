@@ -1216,8 +1216,16 @@ public:
     explicit RecordingHelpViewer(std::shared_ptr<std::vector<std::string>> calls) : m_Calls(std::move(calls))
     {
     }
-    void DisplayContents(const std::string& book) override { m_Calls->push_back("contents " + book); }
-    void DisplayIndex(const std::string& book) override { m_Calls->push_back("index " + book); }
+    std::string DisplayContents(const std::string& book) override
+    {
+        m_Calls->push_back("contents " + book);
+        return std::string();
+    }
+    std::string DisplayIndex(const std::string& book) override
+    {
+        m_Calls->push_back("index " + book);
+        return std::string();
+    }
 
 private:
     std::shared_ptr<std::vector<std::string>> m_Calls;
@@ -1333,13 +1341,18 @@ TEST_F(DesktopTest, TheHelpMenuOffersPreferencesAndHelpAndNoUpdateCheckWithoutTh
         "2");
     HxHostDialogs::SetShownHook({});
 
-    // The help commands open the book beside the program only when it is there.
+    // The help commands open the book beside the program only when it is there; without it each
+    // tells the user which file is missing.
     auto calls = std::make_shared<std::vector<std::string>>();
     frame->SetHelpViewer(std::make_unique<RecordingHelpViewer>(calls));
+    const std::string book = (boost::filesystem::path(folders.ProgramFolder()) / "parcelia.htb").string();
     for (int command : {57670, 57669, 57666, 57671})
         SendCommand(*frame, command);
     EXPECT_TRUE(calls->empty());
-    const std::string book = (boost::filesystem::path(folders.ProgramFolder()) / "parcelia.htb").string();
+    ASSERT_EQ(boxes.boxes.size(), 4u);
+    for (const auto& box : boxes.boxes)
+        EXPECT_EQ(box.text, "The help file '" + book + "' cannot be opened: No such file or directory.");
+    boxes.boxes.clear();
     std::ofstream(book) << "book";
     for (int command : {57670, 57669, 57666, 57671})
         SendCommand(*frame, command);

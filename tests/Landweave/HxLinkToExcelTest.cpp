@@ -220,6 +220,49 @@ TEST_F(LinkToExcelTest, ABlockWithMoreHeaderRowsThanASheetHoldsSpreadsOverNumber
     writer.StopWriting(false);
 }
 
+TEST_F(LinkToExcelTest, ValuesBeyondTheNumberedSheetsAreToldOnceAWritingAndTheValuesThatFitAreWritten)
+{
+    // Two sheets made for 70000 header rows hold 131070 values; the block gives 140000.
+    land->names = {"Cell"};
+    land->headers.clear();
+    land->values.clear();
+    for (std::size_t i = 0; i < 70000; ++i)
+        land->headers.push_back({"c" + std::to_string(i)});
+    for (std::size_t i = 0; i < 140000; ++i)
+        land->values.push_back(static_cast<double>(i));
+    settings.m_ModelBlocks = {{"Land_use", "S"}, {"Water", "Water sheet"}};
+    settings.m_LogMoments = {Year(2010), Year(2011), Year(2012)};
+    HxLinkToExcel writer(project);
+    writer.SetSettings(settings);
+    ASSERT_TRUE(writer.StartWriting(Controller(), Controller().m_StepDone));
+    Pass(Year(2010));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "These blocks have more values than their sheets hold:\n"
+                                   "'Land use': 140000 values, its sheets 'S_1' to 'S_2' hold 131070 rows\n"
+                                   "The run goes on; the values past those rows are not written, and the "
+                                   "cells written before stay.");
+    EXPECT_EQ(boxes.boxes[0].style, LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    // Once a writing: the next moment writes what fits and says nothing; the other block goes on.
+    Pass(Year(2011));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    HxWorkbook workbook;
+    ASSERT_TRUE(writer.GetLink().GetWorkbook(workbook));
+    for (int column : {2, 3})
+    {
+        const auto& s2 = workbook.FindSheet("S_2")->cells;
+        ASSERT_EQ(s2.count({65536, column}), 1u) << column;
+        EXPECT_EQ(s2.at({65536, column}).number, 131069.0) << column;
+        EXPECT_EQ(s2.count({65537, column}), 0u) << column;
+        EXPECT_EQ(workbook.FindSheet("Water sheet")->cells.at({3, column}).number, 20.0) << column;
+    }
+    // Writing started again tells again.
+    writer.StopWriting(false);
+    ASSERT_TRUE(writer.StartWriting(Controller(), Controller().m_StepDone));
+    Pass(Year(2012));
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    writer.StopWriting(false);
+}
+
 TEST_F(LinkToExcelTest, MomentsSavedWhileWritingTakeEffectAtTheNextPass)
 {
     HxLinkToExcel writer(project);

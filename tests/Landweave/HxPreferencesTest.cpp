@@ -136,51 +136,74 @@ TEST_F(PreferencesTest, TheVersionCheckIsOfferedOnlyWithTheProductLibrarysCheck)
     EXPECT_EQ(ReadTextFile((pending.Path() / "version-checks.txt").string()), "startup\n");
 }
 
-// The help book is opened only when it is a regular file; the index command opens its index, the
-// others its contents (context help has no topics of its own).
-TEST(HxHelp, OpensAnExistingBookOnly)
+// The help book is opened only when it can be read; a missing or unreadable book gives the message
+// for the user, naming the file and the reason. The index command opens its index, the others its
+// contents (context help has no topics of its own).
+TEST(HxHelp, OpensABookThatCanBeReadAndNamesTheFileOtherwise)
 {
     struct Recorder : HxHelpViewer
     {
-        void DisplayContents(const std::string& book) override { calls.push_back("contents " + book); }
-        void DisplayIndex(const std::string& book) override { calls.push_back("index " + book); }
+        std::string DisplayContents(const std::string& book) override
+        {
+            calls.push_back("contents " + book);
+            return answer;
+        }
+        std::string DisplayIndex(const std::string& book) override
+        {
+            calls.push_back("index " + book);
+            return answer;
+        }
         std::vector<std::string> calls;
+        std::string answer;
     };
     LandweaveTest::TempDir folder;
     const std::string book = (folder.Path() / "parcelia.htb").string();
     const std::string directory = (folder.Path() / "folder.htb").string();
     boost::filesystem::create_directory(directory);
+    const std::string unreadable = (folder.Path() / "unreadable.htb").string();
+    std::ofstream(unreadable) << "book";
+    boost::filesystem::permissions(unreadable, boost::filesystem::no_perms);
+    // A process that may read everything (root) reads the unreadable book too.
+    const bool readsAll = std::ifstream(unreadable).good();
 
     struct Case
     {
         int command;
         std::string book;
-        bool opened;
-        std::string call;
+        std::string message;
     };
-    const std::vector<Case> cases = {
-        {HxHelp::Help, "", false, ""},
-        {HxHelp::Help, book, false, ""}, // not written yet
-        {HxHelp::ContextHelp, directory, false, ""},
+    std::vector<Case> cases = {
+        {HxHelp::Help, "", "The program has no help file."},
+        {HxHelp::Help, book, "The help file '" + book + "' cannot be opened: No such file or directory."},
+        {HxHelp::ContextHelp, directory,
+         "The help file '" + directory + "' cannot be opened: Is a directory."},
     };
+    if (!readsAll)
+        cases.push_back({HxHelp::Index, unreadable,
+                         "The help file '" + unreadable + "' cannot be opened: Permission denied."});
     for (const Case& c : cases)
     {
         Recorder viewer;
-        EXPECT_EQ(HxHelp::Run(c.command, c.book, viewer), c.opened) << c.command << " " << c.book;
+        EXPECT_EQ(HxHelp::Run(c.command, c.book, viewer), c.message) << c.command << " " << c.book;
         EXPECT_TRUE(viewer.calls.empty());
     }
 
     std::ofstream(book) << "book";
-    const std::vector<Case> withBook = {
-        {HxHelp::Help, book, true, "contents " + book},
-        {HxHelp::ContextHelp, book, true, "contents " + book},
-        {HxHelp::Index, book, true, "index " + book},
-        {HxHelp::DefaultHelp, book, true, "contents " + book},
+    const std::vector<std::pair<int, std::string>> withBook = {
+        {HxHelp::Help, "contents " + book},
+        {HxHelp::ContextHelp, "contents " + book},
+        {HxHelp::Index, "index " + book},
+        {HxHelp::DefaultHelp, "contents " + book},
     };
-    for (const Case& c : withBook)
+    for (const auto& [command, call] : withBook)
     {
         Recorder viewer;
-        EXPECT_TRUE(HxHelp::Run(c.command, c.book, viewer)) << c.command;
-        EXPECT_EQ(viewer.calls, std::vector<std::string>{c.call}) << c.command;
+        EXPECT_EQ(HxHelp::Run(command, book, viewer), "") << command;
+        EXPECT_EQ(viewer.calls, std::vector<std::string>{call}) << command;
     }
+    // What the viewer finds wrong with the book reaches the user as it is.
+    Recorder refusing;
+    refusing.answer = "The help file '" + book + "' cannot be read: it is not a help book.";
+    EXPECT_EQ(HxHelp::Run(HxHelp::Help, book, refusing), refusing.answer);
+    boost::filesystem::permissions(unreadable, boost::filesystem::owner_all);
 }

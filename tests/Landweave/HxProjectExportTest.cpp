@@ -192,3 +192,71 @@ TEST(ExternalFileNamesPresenter, OkChecksInOrderAndResetRestores)
     EXPECT_EQ(presenter.GetLegendsFolder(), "/p/Legends");
     EXPECT_EQ(presenter.GetRows()[1].file, "/p/m.asc");
 }
+
+TEST(ExternalFileNamesPresenter, ANameOfAnotherFileOfTheProjectIsRefusedAndAnExistingFileAsked)
+{
+    namespace UI = LandweaveLib::UI;
+    LandweaveTest::TempDir dir;
+    for (const char* name : {"a.asc", "b.asc", "d.asc"})
+        LandweaveTest::WriteTextFile(dir.File(name), name);
+    fs::create_directories(dir.Path() / "sub");
+    fs::create_symlink(dir.Path() / "b.asc", dir.Path() / "link.asc");
+    // Rows: Model, A/Map, B/Map, Scenarios, User interface.
+    P presenter(HxFileName(dir.File("p.weaveproj")), dir.File("Legends"),
+                {{"A", Files({{"Map", dir.File("a.asc")}})}, {"B", Files({{"Map", dir.File("b.asc")}})}}, {},
+                {});
+    const std::string refusal = "' is the file of 'Map' in model block '";
+    const std::string other = "' of the open project.\nPlease choose another file name.";
+    const struct
+    {
+        const char* what;
+        std::string a, b;
+        std::vector<int> answers;
+        bool accepted;
+        std::vector<std::string> messages;
+        int badRow;
+    } cases[] = {
+        {"onto the other block's file", dir.File("b.asc"), dir.File("c.asc"), {}, false,
+         {"'" + dir.File("b.asc") + refusal + "B" + other}, 1},
+        {"the same file spelt otherwise", dir.File("sub/../b.asc"), dir.File("c.asc"), {}, false,
+         {"'" + dir.File("sub/../b.asc") + refusal + "B" + other}, 1},
+        {"the same file through a link", dir.File("link.asc"), dir.File("c.asc"), {}, false,
+         {"'" + dir.File("link.asc") + refusal + "B" + other}, 1},
+        {"a swap", dir.File("b.asc"), dir.File("a.asc"), {}, false,
+         {"'" + dir.File("b.asc") + refusal + "B" + other}, 1},
+        {"the second block onto the first's", dir.File("c.asc"), dir.File("a.asc"), {}, false,
+         {"'" + dir.File("a.asc") + refusal + "A" + other}, 2},
+        {"an existing file declined", dir.File("d.asc"), dir.File("c.asc"), {UI::IDNO}, false,
+         {"The file '" + dir.File("d.asc") + "' already exists.\nDo you want to replace it?"}, 1},
+        {"two blocks onto one existing file", dir.File("d.asc"), dir.File("d.asc"), {}, false,
+         {"Two files would be exported to '" + dir.File("d.asc") + "'."}, 2},
+        {"an existing file replaced", dir.File("a.asc"), dir.File("d.asc"), {UI::IDYES}, true,
+         {"The file '" + dir.File("d.asc") + "' already exists.\nDo you want to replace it?"}, -1},
+        {"files kept and new ones", dir.File("a.asc"), dir.File("c.asc"), {}, true, {}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        presenter.Reset();
+        LandweaveTest::ScriptedMessageBoxes boxes;
+        for (int answer : c.answers)
+            boxes.Answer(answer);
+        int bad = 0;
+        EXPECT_EQ(presenter.Accept(HxFileName(dir.File("n.weaveproj")), dir.File("Legends"),
+                                   {"", c.a, c.b, "", ""}, bad),
+                  c.accepted);
+        std::vector<std::string> messages;
+        for (const auto& box : boxes.boxes)
+            messages.push_back(box.text);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(bad, c.badRow);
+        EXPECT_EQ(presenter.GetModel().at("B").GetFileName(0).GetNative(),
+                  c.accepted ? c.b : dir.File("b.asc"));
+        if (!boxes.boxes.empty() && boxes.boxes[0].text.find("already exists") != std::string::npos)
+        {
+            EXPECT_EQ(boxes.boxes[0].style, UI::MB_YESNO | UI::MB_ICONQUESTION | UI::MB_DEFBUTTON2);
+        }
+    }
+    // Nothing was written while the names were checked.
+    EXPECT_EQ(LandweaveTest::ReadTextFile(dir.File("b.asc")), "b.asc");
+}

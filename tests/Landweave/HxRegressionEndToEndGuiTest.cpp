@@ -267,8 +267,9 @@ TEST_F(RegressionEndToEndTest, SamplesFitsAndRunsTheModelWithTheNewCoefficients)
         for (const std::vector<double>& row : rows)
         {
             ASSERT_EQ(3u, row.size()) << k;
-            // Every line is one cell of the maps: its land use with its own elevation and distance.
-            EXPECT_EQ(1u, cells.count({row[0], row[1], row[2]}))
+            // Every line is one cell of the maps: its land use with its own elevation and distance,
+            // each written as its map holds it.
+            EXPECT_EQ(1u, cells.count({row[0], static_cast<float>(row[1]), static_cast<float>(row[2])}))
                 << k << ": " << row[0] << "," << row[1] << "," << row[2];
             present += row[0] == k ? 1 : 0;
         }

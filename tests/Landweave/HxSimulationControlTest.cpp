@@ -34,7 +34,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace HostTest;
 using namespace SimulationTest;
@@ -754,7 +756,7 @@ TEST_F(SimulationControlTest, AnimateMapsConnectsAndDrawsOnePassWhileItHoldsTheE
     OpenProject();
     HxMapLegend legend;
     legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-    legend.Write((folders.Scratch() + "/landuse.txt").c_str());
+    EXPECT_TRUE(legend.Write((folders.Scratch() + "/landuse.txt").c_str()));
     Controller().AddModelBlock(*new AnimationTest::MapBlock(folders.Scratch() + "/landuse.txt"));
     const std::string movies = folders.Scratch() + "/movies";
     const std::string file = movies + "/Land_use/Land use.gif";
@@ -848,7 +850,7 @@ TEST_F(SimulationControlTest, LogMapsTurnsLoggingOnWithOnePassWhileItHoldsTheEng
     OpenProject();
     HxMapLegend legend;
     legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-    legend.Write((folders.Scratch() + "/Legends/landuse.txt").c_str());
+    EXPECT_TRUE(legend.Write((folders.Scratch() + "/Legends/landuse.txt").c_str()));
     Controller().AddModelBlock(*new AnimationTest::MapBlock(folders.Scratch() + "/Legends/landuse.txt"));
     const std::string logs = folders.Scratch() + "/logs";
     auto mapFile = [&](int year)
@@ -1189,4 +1191,131 @@ TEST_F(SimulationControlTest, ExportSavesTheProjectWithItsDataFilesElsewhereAndL
     EXPECT_EQ(LandweaveTest::ReadTextFile(map), mapText);
     // The exported project names the new map.
     EXPECT_NE(LandweaveTest::ReadTextFile(target + "/run.weaveproj").find("maps/soil.asc"), std::string::npos);
+}
+
+namespace
+{
+/// A raster map block on a new ASCII grid of 3 × 2 cells holding `first` … `first` + 5.
+void AddMapBlock(HxModelController& controller, HxSimulationEngine& engine, const std::string& name,
+                 const std::string& file, int first)
+{
+    std::string text = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n";
+    for (int i = 0; i < 6; ++i)
+        text += std::to_string(first + i) + (i % 3 == 2 ? "\n" : " ");
+    LandweaveTest::WriteTextFile(file, text);
+    auto* created = dynamic_cast<HxElementaryModelBlock*>(
+        HxRegion::CreateFloatRasterMapBlock(name, LandweaveLib::File::HxFileName(file), name));
+    ASSERT_NE(created, nullptr);
+    created->PostOnRead(engine.GetSimulationStartTime());
+    controller.AddModelBlock(*created);
+}
+
+/// The grid's file texts with the files of blocks named in `names` replaced.
+std::vector<std::string> Cells(const HxExternalFileNamesPresenter& presenter,
+                               const std::map<std::string, std::string>& names)
+{
+    std::vector<std::string> cells;
+    for (const auto& row : presenter.GetRows())
+    {
+        const auto named = names.find(row.entry);
+        cells.push_back(!row.section && named != names.end() ? named->second : row.file);
+    }
+    return cells;
+}
+
+struct MapDrivers
+{
+    MapDrivers() { LandweaveLib::MapData::HxSupportedDrivers::Init(); }
+    ~MapDrivers() { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
+};
+} // namespace
+
+TEST_F(SimulationControlTest, ExportNeverOverwritesAFileOfTheOpenProject)
+{
+    MapDrivers drivers;
+    OpenProject();
+    const std::string maps = folders.Scratch() + "/maps";
+    AddMapBlock(Controller(), Engine(), "MapA", maps + "/a.asc", 1);
+    AddMapBlock(Controller(), Engine(), "MapB", maps + "/b.asc", 7);
+    const std::string a = LandweaveTest::ReadTextFile(maps + "/a.asc");
+    const std::string b = LandweaveTest::ReadTextFile(maps + "/b.asc");
+    const LandweaveLib::File::HxFileName exported(folders.Scratch() + "/export.weaveproj");
+
+    // A to b.asc and B to c.asc is refused; A to d.asc and B to c.asc is the export.
+    ScriptedExportView view;
+    std::vector<std::string> refusals;
+    view.names = [&](HxExternalFileNamesPresenter& presenter)
+    {
+        int bad = 0;
+        boxes.boxes.clear();
+        EXPECT_FALSE(presenter.Accept(exported, folders.Scratch() + "/Legends",
+                                      Cells(presenter, {{"MapA", maps + "/b.asc"}, {"MapB", maps + "/c.asc"}}), bad));
+        for (const auto& box : boxes.boxes)
+            refusals.push_back(box.text);
+        return presenter.Accept(exported, folders.Scratch() + "/Legends",
+                                Cells(presenter, {{"MapA", maps + "/d.asc"}, {"MapB", maps + "/c.asc"}}), bad);
+    };
+    ASSERT_TRUE(HxProjectExport::ExportProject(*lifeCycle, Project(), view));
+    EXPECT_THAT(refusals, ElementsAre("'" + maps + "/b.asc' is the file of 'RasterMap_map' in model block "
+                                                  "'MapB' of the open project.\nPlease choose another file name."));
+    EXPECT_EQ(LandweaveTest::ReadTextFile(maps + "/a.asc"), a);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(maps + "/b.asc"), b);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(maps + "/d.asc"), a);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(maps + "/c.asc"), b);
+    const std::string project = LandweaveTest::ReadTextFile(exported.GetNative());
+    EXPECT_NE(project.find("maps/d.asc"), std::string::npos) << project;
+    EXPECT_NE(project.find("maps/c.asc"), std::string::npos) << project;
+}
+
+TEST_F(SimulationControlTest, AFailedExportGivesTheOpenProjectBackItsOwnFiles)
+{
+    MapDrivers drivers;
+    OpenProject();
+    const std::string scratch = folders.Scratch();
+    AddMapBlock(Controller(), Engine(), "MapA", scratch + "/maps/a.asc", 1);
+    AddMapBlock(Controller(), Engine(), "MapB", scratch + "/maps/b.asc", 7);
+    LandweaveTest::WriteTextFile(scratch + "/Legends/A.txt", "legend");
+    ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    ASSERT_TRUE(lifeCycle->SaveProjectToFile(Project().GetFileName()));
+    const auto names = Controller().GetExternalFileNames();
+    const LandweaveLib::File::HxFileName original = Project().GetFileName();
+    struct stat before = {};
+    ASSERT_EQ(stat((scratch + "/maps/a.asc").c_str(), &before), 0);
+
+    // The project file cannot be made under a file: the save fails after the copies were made.
+    LandweaveTest::WriteTextFile(scratch + "/blocker", "a file");
+    const std::string target = scratch + "/export";
+    ScriptedExportView view;
+    view.names = [&](HxExternalFileNamesPresenter& presenter)
+    {
+        if (view.dialogs > 1)
+            return false;
+        int bad = 0;
+        return presenter.Accept(LandweaveLib::File::HxFileName(scratch + "/blocker/run.weaveproj"),
+                                target + "/Legends",
+                                Cells(presenter, {{"MapA", target + "/a.asc"}, {"MapB", target + "/b.tif"}}), bad);
+    };
+    EXPECT_FALSE(HxProjectExport::ExportProject(*lifeCycle, Project(), view));
+    EXPECT_EQ(view.dialogs, 2);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Cannot save project.\n", 0), 0u) << boxes.boxes[0].text;
+    EXPECT_TRUE(boost::filesystem::exists(target + "/b.tif")) << "the copies were made";
+
+    // Every name is back, and nothing was copied back over the project's own files.
+    EXPECT_EQ(Controller().GetExternalFileNames().at("MapA").GetFileName(0), names.at("MapA").GetFileName(0));
+    EXPECT_EQ(Controller().GetExternalFileNames().at("MapB").GetFileName(0), names.at("MapB").GetFileName(0));
+    EXPECT_EQ(Project().GetLegendsDirectory().string(), scratch + "/Legends");
+    EXPECT_EQ(Project().GetFileName(), original);
+    struct stat after = {};
+    ASSERT_EQ(stat((scratch + "/maps/a.asc").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // A later save writes the project's own files.
+    ASSERT_TRUE(lifeCycle->SaveProjectToFile(original));
+    const std::string saved = LandweaveTest::ReadTextFile(original.GetNative());
+    EXPECT_NE(saved.find("maps/a.asc"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("maps/b.asc"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("export"), std::string::npos) << saved;
 }

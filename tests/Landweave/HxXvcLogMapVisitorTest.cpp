@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <system_error>
 
 namespace fs = boost::filesystem;
 using AnimationTest::HxExtentInfo;
@@ -38,7 +39,7 @@ protected:
         fs::create_directories(dir.File("project/Legends"));
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-        legend.Write(dir.File("project/Legends/landuse.txt").c_str());
+        EXPECT_TRUE(legend.Write(dir.File("project/Legends/landuse.txt").c_str()));
         block = new MapBlock(dir.File("project/Legends/landuse.txt"), "Land_use_model");
         controller.AddModelBlock(*block);
         settings.maps["Land_use_model"] = {MapID("LandUse")};
@@ -123,9 +124,11 @@ TEST_F(XvcLogMapVisitorTest, LogsOnlyAtItsMomentsMergesAndTurnsOffAfterTheLast)
     EXPECT_EQ(ReadTextFile(dir.File("log/Legends/landuse.txt")), "kept");
 }
 
-TEST_F(XvcLogMapVisitorTest, AMapThatIsNotWrittenGetsNoLineAndNothingLeavesTheLogFolder)
+TEST_F(XvcLogMapVisitorTest, AMapThatIsNotWrittenGetsNoLineIsToldOnceARunAndNothingLeavesTheLogFolder)
 {
+    LandweaveTest::ScriptedMessageBoxes boxes;
     settings.timeFormat = 0;
+    settings.turnOffAfterLastMoment = false;
     // The block's folder cannot be made: a file stands in its place.
     fs::create_directories(dir.File("log"));
     std::ofstream(dir.File("log/Land_use_model")) << "in the way";
@@ -133,6 +136,23 @@ TEST_F(XvcLogMapVisitorTest, AMapThatIsNotWrittenGetsNoLineAndNothingLeavesTheLo
     ASSERT_TRUE(visitor.Connect(controller));
     Step(Year(2010));
     EXPECT_FALSE(fs::exists(dir.File("log/maps.log")));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string& text = boxes.boxes[0].text;
+    EXPECT_EQ(text.rfind("These maps could not be logged:\nLand_use_model - Land use: '" +
+                             dir.File("log/Land_use_model/run1") + "': ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\nThe run goes on;"), std::string::npos) << text;
+    EXPECT_EQ(boxes.boxes[0].style, LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    // Once a run: the next pass says nothing more, a reset or logging switched on again tells again.
+    Step(Year(2012));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    controller.m_StepDone.emit(Year(2010), HxModelController::EReset);
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    EXPECT_EQ(boxes.boxes.size(), 3u);
 
     // A simulation name that would leave the block's folder logs nothing.
     fs::remove(dir.File("log/Land_use_model"));
@@ -146,12 +166,49 @@ TEST_F(XvcLogMapVisitorTest, AMapThatIsNotWrittenGetsNoLineAndNothingLeavesTheLo
         EXPECT_FALSE(fs::exists(dir.File("x"))) << name;
     }
 
+    EXPECT_EQ(boxes.boxes.size(), 3u);
+
     // Clear disconnects and forgets the choice, keeping the time format.
     visitor.Clear();
     EXPECT_FALSE(visitor.IsConnected());
     EXPECT_TRUE(visitor.GetSettings().maps.empty());
     EXPECT_TRUE(visitor.GetSettings().logFile.empty());
     EXPECT_EQ(visitor.GetSettings().timeFormat, 0);
+}
+
+TEST_F(XvcLogMapVisitorTest, WhatCannotBeWrittenIsNamedWithItsReasonAndWhatWasLoggedStays)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    settings.timeFormat = 0;
+    settings.moments = {Year(2010), Year(2011), Year(2012)};
+    visitor.SetSettings(settings);
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    const std::string logged = Log();
+    ASSERT_NE(logged.find("Land use_2010.rst"), std::string::npos);
+
+    // The map's file cannot be written: a folder in its place. It gets no line; the run goes on.
+    fs::create_directories(dir.File("log/Land_use_model/run1/Land use_2011.rst"));
+    Step(Year(2011));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("Land_use_model - Land use: '" +
+                                       dir.File("log/Land_use_model/run1/Land use_2011.rst") + "': " +
+                                       std::system_category().message(EISDIR)),
+              std::string::npos)
+        << boxes.boxes[0].text;
+    EXPECT_EQ(Log(), logged);
+
+    // The log file cannot be written: its map is stored, the log keeps its lines.
+    const std::string log = dir.File("log/maps.log");
+    fs::rename(log, dir.File("log/kept.log"));
+    fs::create_directories(log);
+    Step(Year(2012));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_NE(boxes.boxes[1].text.find("The log file '" + log + "': " + std::system_category().message(EISDIR)),
+              std::string::npos)
+        << boxes.boxes[1].text;
+    EXPECT_TRUE(fs::exists(dir.File("log/Land_use_model/run1/Land use_2012.rst")));
+    EXPECT_EQ(ReadTextFile(dir.File("log/kept.log")), logged);
 }
 
 TEST_F(XvcLogMapVisitorTest, AMapNotInMemoryIsReadFromItsFileForTheLogAndStaysUnloaded)
@@ -260,4 +317,40 @@ TEST_F(XvcLogMapVisitorTest, TheMaskCollectionFileListsEveryRegionOfEachRegionBl
     Step(Year(2011)); // not a moment: the mask is written all the same
     EXPECT_TRUE(fs::is_regular_file(dir.File("other/sub/regions.msk")));
     EXPECT_TRUE(fs::is_regular_file(dir.File("other/sub/zones.rst")));
+}
+
+TEST_F(XvcLogMapVisitorTest, ARegionMapOrMaskFileThatCannotBeWrittenIsNamedOnceWithItsReason)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    settings.timeFormat = 0;
+    visitor.SetSettings(settings);
+    const fs::path zones = dir.File("project/zones.rst");
+    HxRasterMap<short> map(2, 3, HxExtentInfo(0.0, 0.0, 2u, 3u, 50.0), 1, LandweaveLib::MapData::EInMemory);
+    ASSERT_TRUE(map.Export(LandweaveLib::File::HxFileName(zones)));
+    controller.AddModelBlock(*new LogRegionBlock("Region_map", zones));
+
+    // Folders with content stand where the region map's copy and the mask file go.
+    fs::create_directories(dir.File("log/zones.rst/kept"));
+    fs::create_directories(dir.File("log/regions.msk/kept"));
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2010));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string& text = boxes.boxes[0].text;
+    EXPECT_NE(text.find("The region map of 'Region_map': '" + dir.File("log/zones.rst") + "'"), std::string::npos)
+        << text;
+    // No region map was stored, so no mask file is due; the map of the model is logged all the same.
+    EXPECT_EQ(text.find("regions.msk"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_directory(dir.File("log/regions.msk/kept")));
+    EXPECT_NE(Log().find("Land use_2010.rst"), std::string::npos);
+
+    // With the region map's place free, the mask file that cannot replace its folder is named.
+    fs::remove_all(dir.File("log/zones.rst"));
+    settings.logFile = dir.File("log/maps.log");
+    visitor.SetSettings(settings);
+    ASSERT_TRUE(visitor.Connect(controller));
+    Step(Year(2011));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_NE(boxes.boxes[1].text.find("The mask file '" + dir.File("log/regions.msk") + "': "), std::string::npos)
+        << boxes.boxes[1].text;
+    EXPECT_TRUE(fs::is_directory(dir.File("log/regions.msk/kept")));
 }

@@ -31,7 +31,7 @@ TEST(XvcLogMapVisitorThreads, SettingsSavedDuringARunTakeEffectAtTheNextPass)
         LandweaveTest::TempDir dir;
         HxMapLegend legend;
         legend.CreateLegend({"grass", "forest", "water"}, AnimationTest::kColours);
-        legend.Write(dir.File("landuse.txt").c_str());
+        EXPECT_TRUE(legend.Write(dir.File("landuse.txt").c_str()));
         HxModelController controller;
         controller.AddModelBlock(*new AnimationTest::MapBlock(dir.File("landuse.txt"), "Land_use_model"));
         HxXvcLogMapVisitor visitor;

@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 
@@ -70,6 +73,51 @@ TEST(HxAtomicFile, ReplacementTargetFollowsLinksAndRefusesWhatMayNotBeReplaced)
     EXPECT_FALSE(ReplacementTarget(dir.File("chain.txt")));
     EXPECT_FALSE(LandweaveLib::IO::WriteFileAtomically(dir.File("chain.txt"), std::string("new")));
     EXPECT_EQ("real", LandweaveTest::ReadTextFile(dir.File("a/real.txt")));
+}
+
+TEST(HxAtomicFile, CopiesRegularFilesOnlyAndACopyOntoItselfChangesNothing)
+{
+    using LandweaveLib::IO::CopyFileAtomically;
+    LandweaveTest::TempDir dir;
+    // Larger than any one piece a copy moves at once through memory.
+    std::string contents;
+    for (int i = 0; contents.size() < 300000; ++i)
+        contents += std::to_string(i) + (i % 17 == 0 ? "\n" : " ");
+    const std::string source = dir.File("source.asc");
+    LandweaveTest::WriteTextFile(source, contents);
+    fs::permissions(source, fs::owner_read | fs::owner_write | fs::group_read);
+
+    // A new file gets the source's permissions.
+    ASSERT_TRUE(CopyFileAtomically(source, dir.File("copy.asc")));
+    EXPECT_EQ(contents, LandweaveTest::ReadTextFile(dir.File("copy.asc")));
+    EXPECT_EQ(fs::owner_read | fs::owner_write | fs::group_read,
+              fs::status(dir.File("copy.asc")).permissions());
+    LandweaveTest::WriteTextFile(dir.File("empty"), "");
+    ASSERT_TRUE(CopyFileAtomically(dir.File("empty"), dir.File("copy.asc")));
+    EXPECT_EQ("", LandweaveTest::ReadTextFile(dir.File("copy.asc")));
+
+    // Onto itself, by its own name or through a link: nothing changes and nothing is left over.
+    fs::create_symlink("source.asc", dir.Path() / "link.asc");
+    EXPECT_TRUE(CopyFileAtomically(source, source));
+    EXPECT_TRUE(CopyFileAtomically(source, dir.File("link.asc")));
+    EXPECT_TRUE(CopyFileAtomically(dir.File("link.asc"), source));
+    EXPECT_EQ(contents, LandweaveTest::ReadTextFile(source));
+
+    // What is not a regular file is no data to copy, and the target stays as it was.
+    LandweaveTest::WriteTextFile(dir.File("target.asc"), "old\n");
+    fs::create_directory(dir.Path() / "folder");
+    ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0600));
+    for (const char* notAFile : {"missing.asc", "folder", "fifo"})
+    {
+        SCOPED_TRACE(notAFile);
+        errno = 0;
+        EXPECT_FALSE(CopyFileAtomically(dir.File(notAFile), dir.File("target.asc")));
+        EXPECT_NE(0, errno);
+        EXPECT_EQ("old\n", LandweaveTest::ReadTextFile(dir.File("target.asc")));
+    }
+    const std::vector<std::string> expected{"copy.asc", "empty",      "fifo",      "folder",
+                                            "link.asc", "source.asc", "target.asc"};
+    EXPECT_EQ(expected, LandweaveTest::FolderNames(dir.Path().string())) << "no temporary files are left";
 }
 
 TEST(HxAtomicFile, TemporarySiblingsAreHiddenAndDistinct)
@@ -161,6 +209,43 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
          [](const std::string& path)
          {
              return HoldsText(path, "new\n");
+         }},
+        {"WriteFileAtomically of a scratch file", "target.txt",
+         [](const std::string& path)
+         {
+             return LandweaveLib::IO::WriteFileAtomically(path, std::string("new\n"), nullptr,
+                                                          LandweaveLib::IO::Durability::Scratch);
+         },
+         [](const std::string& path)
+         {
+             return HoldsText(path, "new\n");
+         }},
+        {"CopyFileAtomically", "target.txt",
+         [&](const std::string& path) { return LandweaveLib::IO::CopyFileAtomically(sourceFile, path); },
+         [](const std::string& path)
+         {
+             return HoldsText(path, "copied\n");
+         }},
+        {"CopyFileAtomically of a scratch file", "target.txt",
+         [&](const std::string& path)
+         {
+             return LandweaveLib::IO::CopyFileAtomically(sourceFile, path, nullptr,
+                                                         LandweaveLib::IO::Durability::Scratch);
+         },
+         [](const std::string& path)
+         {
+             return HoldsText(path, "copied\n");
+         }},
+        {"HxTemplate output of a scratch file", "target.txt",
+         [&](const std::string& path)
+         {
+             HxTemplate values;
+             values.SetValue("V", "42");
+             return values.ApplyTemplate(templateFile, path, false, LandweaveLib::IO::Durability::Scratch);
+         },
+         [](const std::string& path)
+         {
+             return HoldsText(path, "value 42\n");
          }},
         {"HxTemplate output", "target.txt",
          [&](const std::string& path)

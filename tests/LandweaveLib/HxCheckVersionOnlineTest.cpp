@@ -124,7 +124,7 @@ TEST(HxCheckVersionOnline, EqualVersions)
     EXPECT_EQ((std::vector<std::string>{"GET /v?query= HTTP/1.1"}), server.RequestLines());
 }
 
-TEST(HxCheckVersionOnline, FailuresPostNothingAndEndTheThread)
+TEST(HxCheckVersionOnline, AFailedCheckPostsItsReasonOnceAndEndsTheThread)
 {
     struct Case
     {
@@ -133,22 +133,28 @@ TEST(HxCheckVersionOnline, FailuresPostNothingAndEndTheThread)
         std::string body;
         std::string application;
         bool refused;
+        /// A part of the reason.
+        std::string reason;
     };
-    for (const Case& c :
-         std::vector<Case>{{"no version", LoopbackServer::Mode::Answer, "1.2\n", "1.2.3", false},
-                           {"html", LoopbackServer::Mode::Answer, "<html>1.2.3</html>", "1.2.3", false},
-                           {"empty", LoopbackServer::Mode::Answer, "", "1.2.3", false},
-                           {"bad application version", LoopbackServer::Mode::Answer, "1.2.3", "dev", false},
-                           {"server closes", LoopbackServer::Mode::Close, "", "1.2.3", false},
-                           {"refused", LoopbackServer::Mode::Answer, "", "1.2.3", true}})
+    for (const Case& c : std::vector<Case>{
+             {"no version", LoopbackServer::Mode::Answer, "1.2\n", "1.2.3", false,
+              "is not a version: \"1.2\""},
+             {"html", LoopbackServer::Mode::Answer, "<html>1.2.3</html>", "1.2.3", false,
+              "is not a version: \"<html>1.2.3</html>\""},
+             {"empty", LoopbackServer::Mode::Answer, "", "1.2.3", false, "is not a version: \"\""},
+             {"bad application version", LoopbackServer::Mode::Answer, "1.2.3", "dev", false,
+              "The version of this program, \"dev\", cannot be compared."},
+             {"server closes", LoopbackServer::Mode::Close, "", "1.2.3", false, "gave no answer: "},
+             {"refused", LoopbackServer::Mode::Answer, "", "1.2.3", true, "gave no answer: "}})
     {
         LoopbackServer server(c.mode, c.body);
         HxWindowCallQueue calls;
         NotifiedWindow window(calls);
         HxCheckVersionOnline check;
-        check.SetUrl(c.refused
-                         ? "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/version"
-                         : server.Url());
+        const std::string url =
+            c.refused ? "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/version"
+                      : server.Url();
+        check.SetUrl(url);
         check.SetApplicationVersion(c.application);
         check.SetWindowToNotify(&window);
         check.SetTimeouts(2000, 5000);
@@ -157,11 +163,20 @@ TEST(HxCheckVersionOnline, FailuresPostNothingAndEndTheThread)
         std::uint32_t code = 1;
         check.GetExitCode(&code);
         EXPECT_EQ(0u, code) << c.name;
-        EXPECT_TRUE(window.m_Received.empty()) << c.name;
+        ASSERT_EQ(1u, window.m_Received.size()) << c.name;
+        const Info& info = std::any_cast<const Info&>(window.m_Received.front().m_Payload);
+        EXPECT_NE(std::string::npos, info.m_Error.find(c.reason)) << c.name << ": " << info.m_Error;
+        if (c.application != "dev")
+        {
+            EXPECT_NE(std::string::npos, info.m_Error.find(url))
+                << c.name << ": the reason names the service";
+        }
+        EXPECT_FALSE(info.m_LatestVersion.IsValid() && info.m_CurrentVersion.IsValid()) << c.name;
+        EXPECT_EQ("", info.m_Report) << c.name;
     }
 }
 
-TEST(HxCheckVersionOnline, ServerThatNeverAnswersEndsWithinTheTimeout)
+TEST(HxCheckVersionOnline, AServerThatNeverAnswersFailsWithinTheTimeout)
 {
     LoopbackServer server(LoopbackServer::Mode::Silent);
     HxWindowCallQueue calls;
@@ -175,7 +190,24 @@ TEST(HxCheckVersionOnline, ServerThatNeverAnswersEndsWithinTheTimeout)
     ASSERT_NE(0, check.Start());
     EXPECT_TRUE(PumpUntilEnded(check, calls, std::chrono::seconds(20)));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-    EXPECT_TRUE(window.m_Received.empty());
+    ASSERT_EQ(1u, window.m_Received.size());
+    const Info& info = std::any_cast<const Info&>(window.m_Received.front().m_Payload);
+    EXPECT_NE(std::string::npos, info.m_Error.find("gave no answer: ")) << info.m_Error;
+}
+
+TEST(HxCheckVersionOnline, ASuccessfulCheckHasNoError)
+{
+    LoopbackServer server(LoopbackServer::Mode::Answer, "1.2.3");
+    HxWindowCallQueue calls;
+    NotifiedWindow window(calls);
+    HxCheckVersionOnline check;
+    check.SetUrl(server.Url());
+    check.SetApplicationVersion("1.2.4");
+    check.SetWindowToNotify(&window);
+    ASSERT_NE(0, check.Start());
+    ASSERT_TRUE(PumpUntilEnded(check, calls, std::chrono::seconds(30)));
+    ASSERT_EQ(1u, window.m_Received.size());
+    EXPECT_EQ("", std::any_cast<const Info&>(window.m_Received.front().m_Payload).m_Error);
 }
 
 TEST(HxCheckVersionOnline, DestroyingTheCheckerStopsItsWaits)

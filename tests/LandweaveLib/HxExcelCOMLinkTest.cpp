@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,54 @@ private:
     rlimit m_Previous;
     void (*m_Signal)(int);
 };
+
+TEST(HxWorkbook, ASheetsCellsBehaveAsAMapOrderedByRowAndColumn)
+{
+    // Random sets and removals, in any order, against an ordered map of the same cells: the same
+    // look-ups, the same count and the same cells in the same order after every step.
+    std::mt19937 generator(11);
+    std::uniform_int_distribution<int> coordinate(1, 12);
+    std::uniform_int_distribution<int> action(0, 3);
+    HxWorkbook::CellTable table;
+    std::map<std::pair<int, int>, Cell> model;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const std::pair<int, int> key{coordinate(generator), coordinate(generator)};
+        if (action(generator) == 0)
+        {
+            EXPECT_EQ(table.erase(key), model.erase(key)) << step;
+        }
+        else
+        {
+            const Cell cell{true, static_cast<double>(step), ""};
+            table[key] = cell;
+            model[key] = cell;
+        }
+        ASSERT_EQ(table.size(), model.size()) << step;
+        ASSERT_EQ(table.empty(), model.empty()) << step;
+        const std::pair<int, int> probe{coordinate(generator), coordinate(generator)};
+        ASSERT_EQ(table.count(probe), model.count(probe)) << step;
+        if (model.count(probe) != 0)
+            ASSERT_EQ(table.at(probe).number, model.at(probe).number) << step;
+        else
+            ASSERT_THROW(table.at(probe), std::out_of_range) << step;
+    }
+    auto cell = table.begin();
+    for (const auto& entry : model)
+    {
+        ASSERT_NE(cell, table.end());
+        EXPECT_EQ(cell->first, entry.first);
+        EXPECT_EQ(cell->second.number, entry.second.number);
+        ++cell;
+    }
+    EXPECT_EQ(cell, table.end());
+    const HxWorkbook::CellTable copy = table;
+    EXPECT_TRUE(copy == table);
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.begin(), table.end());
+    EXPECT_FALSE(copy == table);
+}
 
 TEST(HxExcelCOMLink, CellNamesBothWays)
 {

@@ -252,6 +252,32 @@ TEST(HxRedirect, InputWrittenAndClosedLetsTheChildFinish)
     EXPECT_TRUE(redirect.GetStdOutOutput() == "hello " + large);
 }
 
+TEST(HxRedirect, WaitingForTheEndReturnsWhenTheChildEndsNotWhenTheTimeRunsOut)
+{
+    using std::chrono::milliseconds;
+    Recorder redirect(true);
+    EXPECT_EQ(1, redirect.WaitForChildEnd(milliseconds(60000))) << "no child: nothing to wait for";
+
+    ASSERT_EQ(1, redirect.StartChildProcess(Child, {"cat"}));
+    EXPECT_EQ(0, redirect.WaitForChildEnd(milliseconds(50))) << "the child reads until its input ends";
+    EXPECT_EQ(1, redirect.IsChildRunning());
+    redirect.WriteChildStdIn("last words");
+    redirect.CloseChildPipe();
+    // Far longer than the child needs: a wait that ran to its end would fail the bound below.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, redirect.WaitForChildEnd(milliseconds(60000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(0, redirect.IsChildRunning());
+    EXPECT_EQ(0u, redirect.GetExitCode());
+    EXPECT_EQ("last words", redirect.GetStdOutOutput());
+    EXPECT_EQ(1, redirect.terminated) << "the end hook has run by then";
+
+    ASSERT_EQ(1, redirect.StartChildProcess(Child, {"sleep"}));
+    redirect.TerminateChildProcess();
+    EXPECT_EQ(1, redirect.WaitForChildEnd(milliseconds(60000))) << "a child ended here has ended too";
+    EXPECT_EQ(1u, redirect.GetExitCode());
+}
+
 TEST(HxRedirect, WritingToAChildThatHasEndedDoesNotRaiseSigpipe)
 {
     HxRedirect redirect(true);

@@ -37,6 +37,9 @@ int main(int argc, char** argv)
     }
     wxInitAllImageHandlers();
     const int result = RUN_ALL_TESTS();
+    // Calls that the last test queued and no event loop ran since (a helper timer deleting itself
+    // among them) run before the toolkit ends, so that what they free is freed.
+    wxTheApp->ProcessPendingEvents();
     wxTheApp->OnExit();
     wxEntryCleanup();
     return result;

@@ -53,6 +53,21 @@ inline void Later(int ms, std::function<void()> call)
     timer->StartOnce(ms);
 }
 
+/// Runs `call` on the window thread once `ready()` holds, or after about 30 seconds whatever it
+/// says: for a check of what a queued event did, which a slow (sanitized) build may take longer to
+/// do than a fixed wait allows.
+inline void WhenReady(std::function<bool()> ready, std::function<void()> call, int patience = 1500)
+{
+    Later(20,
+          [ready = std::move(ready), call = std::move(call), patience]() mutable
+          {
+              if (ready() || patience <= 0)
+                  call();
+              else
+                  WhenReady(std::move(ready), std::move(call), patience - 1);
+          });
+}
+
 inline bool WantsScreenshot(const std::string& name)
 {
     const char* only = std::getenv("LANDWEAVE_SCREENSHOT_ONLY");

@@ -195,13 +195,18 @@ TEST_F(UploadTest, AFailedPartIsReportedAndTheOthersAreStillSent)
     EXPECT_EQ("Failed to upload part " + Md5("abcd") + "-" + Md5(content) + ".part0to3of8.",
               second.GetErrorMessage());
 
-    // A later success keeps the message of the earlier failure; a copy takes it too.
+    // A copy takes the message; a later success leaves none, and a later failure tells only its own.
+    EXPECT_EQ(second.GetErrorMessage(), HxHttpFileUploader(second).GetErrorMessage());
     LoopbackServer fine(Server({200, PartsAnswer("<part begin=\"0\" end=\"7\"/>")}));
     second.SetPort(fine.Port());
     second.StartUpload(file, "");
     EXPECT_EQ(2u, fine.Requests().size());
-    EXPECT_EQ("Failed to upload part " + Md5("abcd") + "-" + Md5(content) + ".part0to3of8.",
-              HxHttpFileUploader(second).GetErrorMessage());
+    EXPECT_EQ("", second.GetErrorMessage());
+    EXPECT_EQ("", HxHttpFileUploader(second).GetErrorMessage());
+    second.StartUpload(folder.File("gone.bin"), "");
+    EXPECT_EQ("No such file: " + folder.File("gone.bin"), second.GetErrorMessage());
+    second.StartUpload(file, "");
+    EXPECT_EQ("", second.GetErrorMessage());
 }
 
 TEST_F(UploadTest, TheAccountIsEscapedAndAnEmptyFileAnnouncedWithSizeZero)

@@ -94,8 +94,10 @@ void OkWhenShown(int id, std::function<void(wxDialog&)> fill)
     Later(200,
           [id, fill]
           {
+              // Not every top-level window is a dialog: a checked cast (wxDynamicCast casts down
+              // unchecked first).
               for (wxWindow* window : wxTopLevelWindows)
-                  if (auto* dialog = wxDynamicCast(window, wxDialog);
+                  if (auto* dialog = dynamic_cast<wxDialog*>(window);
                       dialog != nullptr && dialog->IsModal() && dialog->GetId() == id)
                   {
                       fill(*dialog);

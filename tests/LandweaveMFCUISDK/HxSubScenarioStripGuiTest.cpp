@@ -71,8 +71,10 @@ private:
 
 wxDialog* ModalDialog(int id)
 {
+    // Most top-level windows are not dialogs: wxDynamicCast would first cast each down to a dialog
+    // unchecked, which is undefined for a frame.
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = wxDynamicCast(window, wxDialog);
+        if (auto* dialog = dynamic_cast<wxDialog*>(window);
             dialog != nullptr && dialog->IsModal() && dialog->GetId() == id)
             return dialog;
     return nullptr;

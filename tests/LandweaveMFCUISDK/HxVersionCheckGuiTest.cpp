@@ -121,8 +121,8 @@ TEST(HxNewVersionDialogCreator, ANewerVersionIsAnnouncedAndTheChoiceKept)
         auto* creator = new HxNewVersionDialogCreator;
         creator->Create();
         creator->SetSettings(&settings);
-        creator->GetDialog().SetApplicationName("Landweave");
-        creator->GetDialog().SetURL("https://www.landweave.org/download");
+        creator->SetApplicationName("Landweave");
+        creator->SetURL("https://www.landweave.org/download");
         std::string heading, current, latest, url;
         bool boxShown = false;
         ModalAnswer answer(
@@ -197,6 +197,39 @@ TEST(HxNewVersionDialogCreator, NoNewerVersionShowsNoDialogAndStillNotifies)
             EXPECT_EQ("No newer version available", boxes.boxes[0].text);
         }
         EXPECT_EQ(1u, notified.received.size());
+    }
+}
+
+TEST(HxNewVersionDialogCreator, AFailedCheckIsToldWithItsReasonOnlyWhenTheUserAskedForIt)
+{
+    for (bool asked : {true, false})
+    {
+        SCOPED_TRACE(asked ? "asked for" : "at start-up");
+        ScriptedMessageBoxes boxes;
+        HxSettings settings;
+        RecordingWindow notified;
+        auto* creator = new HxNewVersionDialogCreator;
+        creator->SetSettings(&settings);
+        creator->SetShowNoNewerVersionAvailableMessage(asked);
+        ModalAnswer answer([](wxDialog& dialog) { dialog.EndModal(wxID_OK); });
+        HxCheckVersionOnline::HxVersionComparisonInfo failed;
+        failed.m_Error = "The version service http://h/v gave no answer: Timeout was reached.";
+        Deliver(creator, notified, failed);
+        EXPECT_EQ(0, answer.shown);
+        EXPECT_EQ(HxSettings::AlwaysAsk, settings.CheckVersionOnline);
+        EXPECT_EQ(1u, notified.received.size());
+        if (asked)
+        {
+            ASSERT_EQ(1u, boxes.boxes.size());
+            EXPECT_EQ(
+                "Checking for updates failed.\nThe version service http://h/v gave no answer: Timeout was "
+                "reached.",
+                boxes.boxes[0].text);
+        }
+        else
+        {
+            EXPECT_TRUE(boxes.boxes.empty());
+        }
     }
 }
 

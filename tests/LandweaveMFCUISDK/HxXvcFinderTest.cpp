@@ -218,6 +218,47 @@ TEST_F(XvcFinderTest, TheStartFileGoesOnlyIntoTheProgramsSectionsThatExist)
     }
 }
 
+TEST_F(XvcFinderTest, AProgramThatDoesNotStartIsNamedWithTheReasonAndNothingIsStored)
+{
+    struct Case
+    {
+        const char* what;
+        const char* content;
+        boost::filesystem::perms mode;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not executable", "#!/bin/sh\ntouch \"$0.ran\"\n", boost::filesystem::owner_read | boost::filesystem::owner_write,
+         "Permission denied"},
+        {"no program", "neither a script nor a program\n", boost::filesystem::owner_all, "Exec format error"},
+    };
+    // The recent file is there before; the data folder is not.
+    const std::string registry = "[Software/Landweave Applications/XVC/Recent File List]\nFile1=old\n"
+                                 "[Software/Landweave Applications/XVC/XVC]\nOther=1\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptedMessageBoxes scripted;
+        const std::string program = programs.File("opt/Landweave/Vergleon 3/XVC");
+        WriteTextFile(program, c.content);
+        boost::filesystem::permissions(program, c.mode);
+        settings.XvcExePath = HxFileName(programs.File("gone/XVC"));
+        settings.XvcStartFile = HxFileName("/data/project.weaveproj");
+        WriteRegistry(registry);
+
+        EXPECT_EQ("", FindAndStart());
+        ASSERT_EQ(1u, scripted.boxes.size());
+        EXPECT_EQ("Cannot start '" + program + "'.\n" + c.reason, scripted.boxes[0].text);
+        EXPECT_EQ(UI::MB_ICONERROR, scripted.boxes[0].style & UI::MB_ICONMASK);
+        EXPECT_EQ(programs.File("gone/XVC"), settings.XvcExePath.GetString());
+        HxProfile after("registry");
+        EXPECT_EQ("old", after.GetString(HxXvcFinder::RecentFileKey, "File1", ""));
+        EXPECT_FALSE(after.HasEntry(HxXvcFinder::ProgramSettingsKey, "DefaultDataDir"));
+        EXPECT_EQ("1", after.GetString(HxXvcFinder::ProgramSettingsKey, "Other", ""));
+        EXPECT_FALSE(boost::filesystem::exists(program + ".ran"));
+    }
+}
+
 TEST_F(XvcFinderTest, APathWithBlanksAndQuotesStartsAsItIs)
 {
     const std::string odd = MakeProgram(programs.File("it's a \"program\" $HOME; folder/XVC"));

@@ -474,3 +474,85 @@ TEST_F(ParceliaRunFolder, MissingOrInconsistentInputsAreRefused)
         EXPECT_EQ(failure.message.substr(0, c.message.size()), c.message);
     }
 }
+
+TEST(ParceliaAllocation, ReportedSupplyIsWhatTheYearsMapSupplies)
+{
+    // The iteration counts the cells' choices several at a time, the year's map takes them one by one:
+    // both must agree, for any number of land systems and of movable cells. One cell of land system
+    // k supplies k + 1 of the one service, so any difference in the counts shows in the supply.
+    const struct
+    {
+        int landSystems;
+        int rows, cols;
+        bool neighbourhoods;
+    } cases[] = {{2, 9, 7, false},  {5, 20, 20, false}, {5, 11, 13, true},
+                 {9, 10, 9, false}, {10, 5, 7, true},   {3, 1, 3, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.landSystems) + " land systems, " + std::to_string(c.rows) + " x " +
+                     std::to_string(c.cols));
+        const std::size_t cells = static_cast<std::size_t>(c.rows * c.cols);
+        std::vector<double> supply;
+        for (int k = 0; k < c.landSystems; ++k)
+            supply.push_back(k + 1.0);
+        AllocationModel model = OpenModel(c.landSystems, 1, supply);
+        model.maxAverageDeviation = model.maxIndividualDeviation = 0.0;
+        model.maxIterations = 40;
+        // Every third cell stays as it is, so that movable cells are not the whole map.
+        std::vector<std::uint8_t> movable(cells, 1);
+        for (std::size_t cell = 0; cell < cells; cell += 3)
+            movable[cell] = 0;
+        LandSystemAllocation allocation(model, c.rows, c.cols, movable,
+                                        RandomSuitability(cells, c.landSystems, 3));
+        if (c.neighbourhoods)
+        {
+            NeighbourhoodModel neighbourhoods;
+            Neighbourhood neighbourhood;
+            neighbourhood.contributing = {0};
+            neighbourhood.radius = 1;
+            neighbourhood.kernel.assign(9, 0.5);
+            neighbourhoods.settings.neighbourhoods.push_back(neighbourhood);
+            neighbourhoods.settings.weights.push_back(1.0);
+            neighbourhoods.regressions.resize(static_cast<std::size_t>(c.landSystems));
+            neighbourhoods.regressions[0].terms = {{0, 0.3}};
+            allocation.SetNeighbourhoods(neighbourhoods);
+        }
+        std::vector<std::int32_t> map = RandomMap(cells, c.landSystems, 4);
+        for (double share : {1.5, 2.5, 2.0})
+        {
+            const YearResult result = allocation.AllocateYear(map, {share * static_cast<double>(cells)});
+            EXPECT_EQ(allocation.Supply(map), result.supply);
+        }
+    }
+}
+
+TEST(ParceliaAllocation, NeighbourhoodSharesFollowCellsThatGainOrLoseData)
+{
+    // One row of three cells; only the middle one may change. Land system 0's term is the share of
+    // land system 0 around the middle cell; land system 1 scores a fixed 0.4.
+    NeighbourhoodModel neighbourhoods;
+    Neighbourhood neighbourhood;
+    neighbourhood.contributing = {0};
+    neighbourhood.radius = 1;
+    neighbourhood.kernel.assign(9, 1.0);
+    neighbourhoods.settings.neighbourhoods.push_back(neighbourhood);
+    neighbourhoods.settings.weights.push_back(1.0);
+    neighbourhoods.regressions.resize(2);
+    neighbourhoods.regressions[0].terms = {{0, 1.0}};
+    neighbourhoods.regressions[1].constant = 0.4;
+    LandSystemAllocation allocation(OpenModel(2, 0, {}), 1, 3, {0, 1, 0}, std::vector<float>(6, 0.5f));
+    allocation.SetNeighbourhoods(neighbourhoods);
+
+    // The right-hand cell has no data: the share is 1 of 2 cells, 0.5 beats 0.4.
+    std::vector<std::int32_t> map{0, 1, NoDataCode};
+    allocation.AllocateYear(map, {});
+    EXPECT_EQ(map[1], 0);
+    // Now it has data: 1 of 3, 0.33 loses to 0.4.
+    map = {0, 1, 1};
+    allocation.AllocateYear(map, {});
+    EXPECT_EQ(map[1], 1);
+    // And without it again.
+    map = {0, 1, NoDataCode};
+    allocation.AllocateYear(map, {});
+    EXPECT_EQ(map[1], 0);
+}

@@ -173,3 +173,51 @@ TEST(ParceliaGrid, UnwritableMapIsOutputErrorAndKeepsTheOldFile)
     EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
     EXPECT_FALSE(std::filesystem::exists(blocked.string() + ".tmp"));
 }
+
+TEST(ParceliaGrid, MapsReadOneAfterTheOtherIntoOneGridKeepNothingOfTheOneBefore)
+{
+    // A large map first, then a small one with another header, an empty file, a file larger than
+    // any before it, and a map that fails halfway: each read gives exactly its own file.
+    LandweaveTest::TempDir dir;
+    std::string large = "ncols 300\nnrows 200\nxllcenter 1\nyllcenter 2\ncellsize 3\nNODATA_value -1\n";
+    for (int row = 0; row < 200; ++row)
+        for (int col = 0; col < 300; ++col)
+            large += std::to_string(row * 300 + col) + (col == 299 ? "\n" : " ");
+    LandweaveTest::WriteTextFile(dir.File("large.asc"), large);
+    LandweaveTest::WriteTextFile(dir.File("small.asc"),
+                                 "ncols 2\nnrows 1\nxllcorner 5\nyllcorner 6\ncellsize 7\n8 9\n");
+    LandweaveTest::WriteTextFile(dir.File("empty.asc"), "");
+    LandweaveTest::WriteTextFile(dir.File("short.asc"),
+                                 "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
+    std::string huge = large;
+    while (huge.size() < 3 * large.size())
+        huge += "# " + std::string(1000, 'x') + "\n";
+    LandweaveTest::WriteTextFile(dir.File("huge.txt"), huge);
+
+    InputFileReader reader;
+    Grid grid;
+    ReadGrid(reader, dir.File("large.asc"), "large.asc", grid);
+    ASSERT_EQ(grid.values.size(), 60000u);
+    EXPECT_EQ(grid.values[59999], 59999);
+    EXPECT_TRUE(grid.header.xCentre);
+    EXPECT_TRUE(grid.header.hasNoData);
+
+    ReadGrid(reader, dir.File("small.asc"), "small.asc", grid);
+    ASSERT_EQ(grid.values.size(), 2u);
+    EXPECT_EQ(grid.values[0], 8);
+    EXPECT_EQ(grid.values[1], 9);
+    EXPECT_FALSE(grid.header.xCentre);
+    EXPECT_FALSE(grid.header.hasNoData);
+    EXPECT_EQ(grid.header.cellsizeText, "7");
+
+    EXPECT_EQ(reader.Read(dir.File("empty.asc"), "empty.asc"), "");
+    EXPECT_EQ(reader.Read(dir.File("huge.txt"), "huge.txt"), huge);
+    EXPECT_EQ(reader.Read(dir.File("small.asc"), "small.asc"),
+              "ncols 2\nnrows 1\nxllcorner 5\nyllcorner 6\ncellsize 7\n8 9\n");
+
+    const auto failure = CatchFailure([&] { ReadGrid(reader, dir.File("short.asc"), "short.asc", grid); });
+    EXPECT_EQ(failure.code, BadInput);
+    ReadGrid(reader, dir.File("large.asc"), "large.asc", grid);
+    ASSERT_EQ(grid.values.size(), 60000u);
+    EXPECT_EQ(grid.values[123], 123);
+}

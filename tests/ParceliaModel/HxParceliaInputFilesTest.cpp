@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -382,10 +384,35 @@ TEST_F(HxParceliaInputFilesTest, MissingTemplateLeavesOnlyItsFileOut)
             fs::copy_file(TemplateFolder / (std::string(file) + ".tpl"),
                           templates.Path() / (std::string(file) + ".tpl"));
     }
+    // The file of an earlier step must not stand in for the one the template cannot give.
+    Write();
+    ASSERT_TRUE(fs::exists(File("lusmatrix.txt")));
     HxParceliaInputFiles(templates.Path(), Work(), &CopyMap).Write(values);
     for (const char* file : TextFiles)
         EXPECT_EQ(std::string(file) != "lusmatrix.txt", fs::exists(File(file))) << file;
     EXPECT_TRUE(fs::exists(File("cov_all.0.asc")));
+}
+
+TEST_F(HxParceliaInputFilesTest, AnInputFileThatCannotBeWrittenEndsTheWritingWithItsReason)
+{
+    Write();
+    // A folder holding a file stands where the demand goes: the rename over it fails.
+    fs::remove(File("demand.in1"));
+    fs::create_directories(File("demand.in1") / "kept");
+    try
+    {
+        Write();
+        ADD_FAILURE() << "the writing went on";
+    }
+    catch (const HxLandweaveLibException& error)
+    {
+        EXPECT_EQ(3, error.m_Code);
+        const std::string text = error.what();
+        EXPECT_EQ(0u, text.rfind("Cannot create file '", 0)) << text;
+        EXPECT_NE(std::string::npos, text.find("demand.in1")) << text;
+        EXPECT_NE(std::string::npos, text.find(std::system_category().message(EISDIR))) << text;
+    }
+    EXPECT_TRUE(fs::is_directory(File("demand.in1") / "kept"));
 }
 
 TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeIt)

@@ -581,3 +581,48 @@ TEST_F(ParceliaBlockTest, FailedRunKeepsThePreviousResult)
     EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel"}), block.calls);
     EXPECT_EQ(HxFileName(work / "cov_all.5.asc"), result);
 }
+
+TEST(HxParceliaModelBlock, ScratchCopiesReplaceFilesAsDataFileCopiesDo)
+{
+    // The maps of the working folder are copied as the framework's data-file copies are, only
+    // without waiting for the disk.
+    TempDir dir;
+    WriteTextFile(dir.File("source.asc"), "new content");
+    WriteTextFile(dir.File("target.asc"), "old content, somewhat longer");
+    HxParceliaModelBlock::CopyScratchFile(dir.File("source.asc"), dir.File("target.asc"));
+    EXPECT_EQ("new content", LandweaveTest::ReadTextFile(dir.File("target.asc")));
+    HxParceliaModelBlock::CopyScratchFile(dir.File("source.asc"), dir.Path() / "a" / "b" / "copy.asc");
+    EXPECT_EQ("new content", LandweaveTest::ReadTextFile((dir.Path() / "a" / "b" / "copy.asc").string()));
+    HxParceliaModelBlock::CopyScratchFile(dir.File("source.asc"), dir.Path() / "a" / ".." / "source.asc");
+    EXPECT_EQ("new content", LandweaveTest::ReadTextFile(dir.File("source.asc")));
+
+    WriteTextFile((dir.Path() / "results" / "map.asc").string(), "a result");
+    WriteTextFile(dir.File("blocker"), "a file where a folder should be");
+    const struct
+    {
+        fs::path source;
+        fs::path destination;
+    } failures[] = {{dir.Path() / "missing.asc", dir.Path() / "copy.asc"},
+                    {dir.Path() / "source.asc", dir.Path() / "results"},
+                    {dir.Path() / "source.asc", dir.Path() / "blocker" / "copy.asc"},
+                    {dir.Path() / "results", dir.Path() / "copy.asc"}};
+    for (const auto& c : failures)
+    {
+        try
+        {
+            HxParceliaModelBlock::CopyScratchFile(c.source, c.destination);
+            ADD_FAILURE() << c.source << " was copied to " << c.destination;
+        }
+        catch (const HxLandweaveLibException& error)
+        {
+            EXPECT_EQ(6, error.m_Code);
+            // The text goes on with what could not be done and the system's reason.
+            const std::string expected = "Failed copying " + c.source.string() + " to " + c.destination.string() + ": ";
+            EXPECT_EQ(expected, std::string(error.what()).substr(0, expected.size()));
+            EXPECT_GT(std::string(error.what()).size(), expected.size() + 2) << error.what();
+        }
+    }
+    EXPECT_EQ("a result", LandweaveTest::ReadTextFile((dir.Path() / "results" / "map.asc").string()));
+    EXPECT_EQ("a file where a folder should be", LandweaveTest::ReadTextFile(dir.File("blocker")));
+    EXPECT_FALSE(fs::exists(dir.Path() / "copy.asc"));
+}

@@ -148,3 +148,59 @@ TEST(HxFinalMapWatcher, AWatcherThatDiesFirstLeavesTheSignalAlone)
     controller.m_UIRunDone.emit(AnyTime, true);
     SUCCEED();
 }
+
+TEST(HxFinalMapWatcher, OnlyARunThatReachesTheEndTimeTellsTheUser)
+{
+    using boost::posix_time::ptime;
+    using Phase = HxModelController::ComputationPhase;
+    const auto year = [](int y)
+    {
+        return ptime(boost::gregorian::date(y, 1, 1));
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, Phase>> passes;
+        bool reached;
+        bool told;
+    };
+    const Case cases[] = {
+        {"reset at the start", {{2010, HxModelController::EReset}}, true, false},
+        {"run to a pause", {{2011, HxModelController::EStep}, {2012, HxModelController::EStep}}, true, false},
+        {"run stopped by the user", {{2011, HxModelController::EStep}}, false, false},
+        {"run that failed at its last pass",
+         {{2019, HxModelController::EStep}, {2020, HxModelController::EStep}},
+         false,
+         false},
+        {"run on to the end",
+         {{2013, HxModelController::EStep}, {2020, HxModelController::EStep}},
+         true,
+         true},
+        {"reset after the run", {{2010, HxModelController::EReset}}, true, false},
+        {"run from the start to the end",
+         {{2010, HxModelController::EReset},
+          {2011, HxModelController::EStep},
+          {2020, HxModelController::EStep}},
+         true,
+         true},
+        {"update at the end", {{2020, HxModelController::EUpdate}}, true, false},
+        {"step onto the end", {{2020, HxModelController::EStep}}, true, true},
+    };
+    Watched project;
+    const std::string map = (project.folder.Path() / "cov_all.10.asc").string();
+    std::ofstream(map) << "ncols 1\n";
+    project.block->finalMap.GetValue() = HxFileName(map);
+    project.watcher.SetEndTimeSource([&year] { return year(2020); });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        project.boxes.boxes.clear();
+        // The action as the host reports it: each pass, then its end at the time of its last pass.
+        for (const auto& [y, phase] : c.passes)
+            project.controller.m_UIStepDone.emit(year(y), phase);
+        project.controller.m_UIRunDone.emit(year(c.passes.back().first), c.reached);
+        EXPECT_EQ(c.told ? std::vector<std::string>{HxFinalMapWatcher::CompleteMessage}
+                         : std::vector<std::string>{},
+                  project.Texts());
+    }
+}

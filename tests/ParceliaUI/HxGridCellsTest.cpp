@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,8 +40,15 @@ public:
             notified.emplace_back(row, column);
     }
 
+    Parcelia::HxGridRange GetCellRange(int, int column) const override
+    {
+        const auto found = ranges.find(column);
+        return found != ranges.end() ? found->second : Parcelia::HxGridRange();
+    }
+
     double Real(int row, int column) const { return std::get<double>(m_Cells.at(row).at(column)); }
 
+    std::map<int, Parcelia::HxGridRange> ranges;
     std::set<int> hidden;
     std::set<std::pair<int, int>> readOnly;
     std::vector<std::pair<int, int>> notified;
@@ -106,6 +115,9 @@ TEST(HxGridCells, PastedTextTakesTheKindOfTheTargetCell)
         {0.0, "1,5", std::nullopt},
         {0.0, "", std::nullopt},
         {0.0, "12abc", std::nullopt},
+        {0.0, "inf", std::nullopt},
+        {0.0, "nan", std::nullopt},
+        {0.0, "1e400", std::nullopt},
         {0L, "42", HxGridValue(42L)},
         {0L, "-7", HxGridValue(-7L)},
         {0L, "2.00000", HxGridValue(2L)},
@@ -120,6 +132,68 @@ TEST(HxGridCells, PastedTextTakesTheKindOfTheTargetCell)
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, Parcelia::ConvertGridText(c.text, c.like))
             << c.text << " into kind " << c.like.index();
+}
+
+// What a cell takes of typed text and why it refuses the rest, in the texts of the pages' number
+// fields.
+TEST(HxGridCells, TypedTextIsTakenWithinTheCellsRangeOrRefusedWithItsReason)
+{
+    using Parcelia::HxGridRange;
+    const HxGridRange any;
+    const HxGridRange unit(0, 1);
+    const HxGridRange nonNegative(0);
+    const HxGridRange atMost(-HUGE_VAL, 10);
+    struct Case
+    {
+        HxGridValue like;
+        HxGridRange range;
+        const char* text;
+        std::optional<HxGridValue> taken;
+        const char* message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0.5, unit, " 0.25 ", HxGridValue(0.25), ""},
+        {0.5, unit, "1", HxGridValue(1.0), ""},
+        {0.5, unit, "7", std::nullopt, "Please enter a number between 0 and 1."},
+        {0.5, unit, "-0", HxGridValue(-0.0), ""},
+        {0.5, nonNegative, "-500", std::nullopt, "Please enter a number of 0 or more."},
+        {0.5, nonNegative, "1e300", HxGridValue(1e300), ""},
+        {0.5, atMost, "11", std::nullopt, "Please enter a number of 10 or less."},
+        {0.5, any, "-1e-300", HxGridValue(-1e-300), ""},
+        {0.5, any, "1,5", std::nullopt, "Please enter a number."},
+        {0.5, any, "", std::nullopt, "Please enter a number."},
+        {0.5, any, "abc", std::nullopt, "Please enter a number."},
+        {0.5, any, "1e400", std::nullopt, "Please enter a number."},
+        {0.5, any, "inf", std::nullopt, "Please enter a number."},
+        {0L, nonNegative, "2", HxGridValue(2L), ""},
+        {0L, nonNegative, "2.0", HxGridValue(2L), ""},
+        {0L, nonNegative, "1.5", std::nullopt, "Please enter an integer."},
+        {0L, nonNegative, "-1", std::nullopt, "Please enter an integer between 0 and 2147483647."},
+        {0L, any, "2147483648", std::nullopt, "Please enter an integer between -2147483648 and 2147483647."},
+        {0L, any, "-2147483648", HxGridValue(-2147483648L), ""},
+        {0L, any, "", std::nullopt, "Please enter an integer."},
+        {0L, unit, "1", HxGridValue(1L), ""},
+        {true, any, "0", HxGridValue(false), ""},
+        {std::string("a"), any, " name ", HxGridValue(std::string("name")), ""},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+    {
+        const Parcelia::HxGridEntry entry = Parcelia::CheckGridText(c.text, c.like, c.range);
+        EXPECT_EQ(c.taken, entry.value) << "'" << c.text << "' into kind " << c.like.index();
+        EXPECT_EQ(c.message, entry.message) << "'" << c.text << "' into kind " << c.like.index();
+    }
+
+    // A paste takes the same, and steps over what a cell refuses.
+    TestCells cells(1, 3, 0.5);
+    cells.ranges = {{0, unit}, {1, nonNegative}};
+    EXPECT_EQ(0, Parcelia::PasteGridText(cells, 0, 0, "7,-3,inf"));
+    EXPECT_EQ(0.5, cells.Real(0, 0));
+    EXPECT_EQ(0.5, cells.Real(0, 1));
+    EXPECT_EQ(0.5, cells.Real(0, 2));
+    EXPECT_EQ(3, Parcelia::PasteGridText(cells, 0, 0, "1\t0\t-3"));
+    EXPECT_EQ(-3.0, cells.Real(0, 2));
 }
 
 TEST(HxGridCells, ValuesShowWithFiveDecimalsWhateverTheLocale)

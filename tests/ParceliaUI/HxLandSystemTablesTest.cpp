@@ -163,6 +163,19 @@ TEST(HxLandSystemTables, ACellEditWritesItsOneEntryAndTellsTheHighlight)
     EXPECT_EQ(project.Cached<std::vector<double>>("ElasticityParameters"),
               (std::vector<double>{0.5, 0.9, 0.75}));
 
+    // What lies outside a page's range is not written: a resistance above 1, a negative amount or
+    // matrix entry, a matrix entry with a fraction.
+    EXPECT_FALSE(resistance.EditCell(1, 1, 7.0).written);
+    EXPECT_FALSE(resistance.EditCell(1, 1, -0.1).written);
+    EXPECT_FALSE(services.EditCell(2, 2, -500.0).written);
+    EXPECT_FALSE(matrix.EditCell(0, 2, -1L).written);
+    EXPECT_FALSE(matrix.EditCell(0, 2, 1.5).written);
+    EXPECT_TRUE(order.EditCell(1, 2, -7L).written);
+    EXPECT_EQ(resistanceChanges, 1);
+    EXPECT_EQ(project.Cached<Rows>("LUSOrder")[2][1], 4.5);
+    EXPECT_EQ(project.Cached<IntRows>("ConversionMatrix")[0][2], 2);
+    order.EditCell(1, 2, 7L);
+
     // A refresh from the parameters while the edits are pending keeps them; the model takes them at
     // its next pass.
     project.controller.FindInterfacePort("ConversionMatrix", "Parcelia")->RefreshCachedValue();

@@ -25,6 +25,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -197,6 +198,56 @@ TEST(HxParameterPagesGuiTest, TheConversionMatrixHighlightsWhatAnEditLeavesNonZe
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(project.Cached<IntRows>("ConversionMatrix"), (IntRows{{1, 0, 2}, {0, 0, 0}, {0, 0, 1}}));
     LandweaveDialogTest::ScreenshotSettled(*project.frame, "conversion_matrix_page");
+}
+
+namespace
+{
+/// Whether the row headers of `grid` show every text whole: each fits between the 3-pixel insets.
+void ExpectWholeRowHeaders(Parcelia::HxBCGPGridCtrl& grid, const std::vector<std::string>& names)
+{
+    const wxFont font = grid.GetLabelFont();
+    ASSERT_EQ(grid.GetNumberRows(), static_cast<int>(names.size()));
+    for (std::size_t row = 0; row < names.size(); ++row)
+    {
+        int width = 0;
+        int height = 0;
+        grid.GetTextExtent(names[row], &width, &height, nullptr, nullptr, &font);
+        EXPECT_EQ(grid.GetRowHeaderText(static_cast<int>(row)), names[row]);
+        EXPECT_GE(grid.GetRowLabelSize() - 6, width) << names[row];
+    }
+}
+} // namespace
+
+// Row headers named after land systems are as wide as the longest name needs, and no wider than
+// twice their usual width however long a name is.
+TEST(HxParameterPagesGuiTest, RowHeadersShowTheLandSystemNamesWhole)
+{
+    const std::vector<std::string> names = {"Forest", "Grassland mosaic", "Extensive cropland"};
+    ParceliaUITest::PagesProject project;
+    project.block->landSystems.GetValue() = names;
+    auto& manager = Parcelia::HxParceliaUIManager::Instance();
+    manager.SetModelController(&project.controller);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Pages", wxPoint(0, 0), wxSize(1000, 700));
+    auto* matrix = new Parcelia::HxConversionMatrixDialog(frame, &manager);
+    auto* regression = new Parcelia::HxRegressionParametersDialog(frame, &manager);
+    auto* neighborhoods = new Parcelia::HxNeighborhoodsDialog(frame, &manager);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* page : std::initializer_list<wxWindow*>{matrix, regression, neighborhoods})
+        sizer->Add(page, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
+    Settle();
+    ExpectWholeRowHeaders(matrix->GetGrid(), names);
+    ExpectWholeRowHeaders(regression->GetGrid(), names);
+    ExpectWholeRowHeaders(neighborhoods->GetContributingGrid(), names);
+    EXPECT_LT(matrix->GetGrid().GetRowLabelSize(), 300);
+
+    project.block->landSystems.GetValue()[0] = std::string(200, 'W');
+    regression->FillGrid();
+    EXPECT_EQ(regression->GetGrid().GetRowLabelSize(), 300);
+    frame->Destroy();
+    Settle();
+    manager.SetModelController(nullptr);
 }
 
 TEST(HxParameterPagesGuiTest, TheServicesOrderAndResistancePagesWriteTheirCells)

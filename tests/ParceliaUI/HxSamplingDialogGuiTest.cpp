@@ -26,6 +26,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -101,6 +102,20 @@ struct SamplingProject
     HxSamplingDialog* page = nullptr;
 };
 
+/// Clicks the middle of cell (`row`, `col`) of `grid` with the mouse, as the user does.
+void ClickCell(wxFrame& frame, wxGrid& grid, int row, int col)
+{
+    frame.Raise();
+    grid.MakeCellVisible(row, col);
+    Settle();
+    const wxRect cell = grid.CellToRect(row, col);
+    const wxPoint middle = grid.CalcScrolledPosition(cell.GetPosition() + cell.GetSize() / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(grid.GetGridWindow()->ClientToScreen(middle));
+    mouse.MouseClick();
+    Settle();
+}
+
 } // namespace
 
 TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
@@ -121,6 +136,26 @@ TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
     EXPECT_EQ(project.Status().GetForegroundColour(), wxColour(255, 128, 128));
     EXPECT_FALSE(page.FindWindow(HxSamplingDialog::IDC_SAVE_SAMPLE)->IsEnabled());
 
+    // One click on a box turns it over, and the layer's choice with it, also on a row that is not
+    // the current one.
+    struct Click
+    {
+        int row;
+        bool first, second;
+    };
+    for (const Click& click : {Click{1, false, true}, Click{0, true, true}, Click{1, true, false},
+                               Click{1, true, true}, Click{0, false, true}})
+    {
+        ClickCell(*project.frame, grid, click.row, 0);
+        EXPECT_EQ(grid.GetItemValue(0, 0), Parcelia::HxGridValue(click.first)) << click.row;
+        EXPECT_EQ(grid.GetItemValue(1, 0), Parcelia::HxGridValue(click.second)) << click.row;
+        EXPECT_EQ(page.GetSampling().IsLayerChecked(0), click.first) << click.row;
+        EXPECT_EQ(page.GetSampling().IsLayerChecked(1), click.second) << click.row;
+    }
+    ClickCell(*project.frame, grid, 0, 1); // a name: nothing to turn over
+    EXPECT_FALSE(page.GetSampling().IsLayerChecked(0));
+    EXPECT_TRUE(page.GetSampling().IsLayerChecked(1));
+
     // Checking both layers in the grid chooses them for the sample.
     for (int row = 0; row < 2; ++row)
     {
@@ -138,6 +173,12 @@ TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
     EXPECT_EQ(project.Status().GetForegroundColour(), wxColour(76, 216, 76));
     EXPECT_TRUE(page.FindWindow(HxSamplingDialog::IDC_SAVE_SAMPLE)->IsEnabled());
 
+    // The files read back as the maps hold their cells: the land use as it is, the layers (single
+    // precision reals in their files) as such.
+    using Parcelia::HxSampleValueType;
+    EXPECT_EQ(project.manager.m_CurrentSampleTypes,
+              (std::vector<HxSampleValueType>{HxSampleValueType::Double, HxSampleValueType::Float,
+                                              HxSampleValueType::Float}));
     boxes.ChooseFile(project.folder.File("saved.csv"));
     project.Press(HxSamplingDialog::IDC_SAVE_SAMPLE);
     for (int k = 0; k < 3; ++k)
@@ -147,9 +188,24 @@ TEST(HxSamplingDialogGuiTest, TakesSavesAndCorrelatesUnderTheWorkingBox)
         const auto& set = project.manager.m_CurrentSample[k];
         ASSERT_EQ(rows.size(), set[0].size()) << k;
         for (std::size_t r = 0; r < rows.size(); ++r)
-            for (std::size_t c = 0; c < 3; ++c)
-                EXPECT_EQ(rows[r][c], set[c][r]) << k;
+        {
+            EXPECT_EQ(rows[r][0], set[0][r]) << k;
+            for (std::size_t c = 1; c < 3; ++c)
+                EXPECT_EQ(double(float(rows[r][c])), set[c][r]) << k;
+        }
     }
+
+    // A sample that cannot be written is told, each file with its reason, in one box.
+    boxes.ChooseFile(project.folder.File("gone/saved.csv"));
+    project.Press(HxSamplingDialog::IDC_SAVE_SAMPLE);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(boxes.boxes[0].text.find("The sample file \"" +
+                                           project.folder.File("gone/saved_" + std::to_string(k) + ".csv") +
+                                           "\" cannot be written: No such file or directory."),
+                  std::string::npos)
+            << boxes.boxes[0].text;
+    boxes.boxes.clear();
 
     project.Press(HxSamplingDialog::IDC_UPDATE_CORRELATION);
     const auto& r = page.GetSampling().GetCorrelations();

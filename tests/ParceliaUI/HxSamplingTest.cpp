@@ -11,7 +11,11 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+
+#include <charconv>
 #include <cmath>
+#include <sstream>
 
 using LandweaveLib::File::HxFileName;
 using Parcelia::HxMapSample;
@@ -217,26 +221,94 @@ TEST(HxSamplingTest, SaveSampleWritesOneCsvFilePerClass)
     EXPECT_TRUE(page.sampling.SaveSample());
     ASSERT_EQ(boxes.filePrompts.size(), 1u);
     EXPECT_FALSE(boxes.filePrompts[0].open);
-    EXPECT_EQ(boxes.filePrompts[0].initialName, "map_samples.csv");
+    EXPECT_EQ(boxes.filePrompts[0].title, "Save sample");
+    // Without a project's folder the prompt starts beside the land-use map.
+    EXPECT_EQ(boxes.filePrompts[0].initialName, page.folder.File("map_samples.csv"));
     EXPECT_EQ(boxes.filePrompts[0].filter, "Comma Separated Values (*.csv)|*.csv||");
     EXPECT_EQ(boxes.filePrompts[0].defaultExtension, "csv");
-    EXPECT_EQ(LandweaveTest::ReadTextFile(page.folder.File("out/s_0.csv")),
-              "1,0.10000000000000001\n1,-2.5\n");
+    EXPECT_EQ(LandweaveTest::ReadTextFile(page.folder.File("out/s_0.csv")), "1,0.1\n1,-2.5\n");
     EXPECT_EQ(LandweaveTest::ReadTextFile(page.folder.File("out/s_1.csv")), "2,1e-300\n");
     EXPECT_EQ(LandweaveTest::ReadTextFile(page.folder.File("out/s_2.csv")),
-              "3,0.33333333333333331\n3,12345678.9\n3,0\n");
+              "3,0.3333333333333333\n3,12345678.9\n3,0\n");
     EXPECT_FALSE(boost::filesystem::exists(page.folder.Path() / "out" / "s.csv"));
     // Nothing but the three files is left behind.
     EXPECT_EQ(std::distance(boost::filesystem::directory_iterator(page.folder.Path() / "out"),
                             boost::filesystem::directory_iterator()),
               3);
 
-    // A cancelled prompt writes nothing.
+    // A cancelled prompt writes nothing; the prompt starts in the project's folder.
+    page.sampling.m_ProjectFolder = []
+    {
+        return std::string("/projects/valley");
+    };
     boxes.CancelFile();
     page.sample = {{{9}, {9}}};
     EXPECT_FALSE(page.sampling.SaveSample());
-    EXPECT_EQ(LandweaveTest::ReadTextFile(page.folder.File("out/s_0.csv")),
-              "1,0.10000000000000001\n1,-2.5\n");
+    EXPECT_EQ(boxes.filePrompts.back().initialName, "/projects/valley/map_samples.csv");
+    EXPECT_EQ(LandweaveTest::ReadTextFile(page.folder.File("out/s_0.csv")), "1,0.1\n1,-2.5\n");
+    EXPECT_TRUE(boxes.boxes.size() == 1u);
+}
+
+// Files that cannot be written are named, with the reason, in one message; each keeps what it held
+// and the other files are written all the same.
+TEST(HxSamplingTest, SaveSampleNamesTheFilesThatCannotBeWritten)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    Page page;
+    page.sample = {{{1}, {0.5}}, {{2}, {0.25}}, {{3}, {0.125}}};
+    LandweaveTest::WriteTextFile(page.folder.File("s_1.csv"), "kept\n");
+    chmod(page.folder.File("s_1.csv").c_str(), 0444);
+    boost::filesystem::create_directory(page.folder.Path() / "s_2.csv");
+    boxes.ChooseFile(page.folder.File("s.csv"));
+    EXPECT_FALSE(page.sampling.SaveSample());
+    EXPECT_EQ(Texts(boxes),
+              std::vector<std::string>{"The sample file \"" + page.folder.File("s_1.csv") +
+                                       "\" cannot be written: Permission denied.\n"
+                                       "The sample file \"" +
+                                       page.folder.File("s_2.csv") +
+                                       "\" was not written: something other than a file has that name."});
+    EXPECT_EQ(LandweaveTest::ReadTextFile(page.folder.File("s_0.csv")), "1,0.5\n");
+    EXPECT_EQ(LandweaveTest::ReadTextFile(page.folder.File("s_1.csv")), "kept\n");
+
+    // A folder that is not there: every file is named once.
+    boxes.boxes.clear();
+    boxes.ChooseFile(page.folder.File("missing/s.csv"));
+    EXPECT_FALSE(page.sampling.SaveSample());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(boxes.boxes[0].text.find("The sample file \"" +
+                                           page.folder.File("missing/s_" + std::to_string(k) + ".csv") +
+                                           "\" cannot be written: No such file or directory."),
+                  std::string::npos)
+            << boxes.boxes[0].text;
+}
+
+// A sample of maps of single precision reals is written as the maps hold their cells.
+TEST(HxSamplingTest, SavedValuesReadBackAsTheirMapsHoldThem)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    Page page;
+    page.sampling.SetLayerChecked(0, true);
+    HxSampleControls controls;
+    controls.pctObservations = 50;
+    controls.excludeNoData = true;
+    ASSERT_TRUE(page.sampling.TakeSample(controls));
+    ASSERT_FALSE(page.sample.empty());
+    boxes.ChooseFile(page.folder.File("s.csv"));
+    ASSERT_TRUE(page.sampling.SaveSample());
+    const auto& set = page.sample[0];
+    std::istringstream lines(LandweaveTest::ReadTextFile(page.folder.File("s_0.csv")));
+    std::string line;
+    for (std::size_t r = 0; std::getline(lines, line); ++r)
+    {
+        ASSERT_LT(r, set[1].size());
+        const std::string field = line.substr(line.find(',') + 1);
+        char shortest[32];
+        const auto end = std::to_chars(shortest, shortest + sizeof shortest, static_cast<float>(set[1][r]));
+        EXPECT_EQ(field, std::string(shortest, end.ptr)) << r;
+        EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(static_cast<int>(set[0][r]))) << r;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST(HxSamplingTest, NewLayerAddsAnUncheckedFlagAndTheCorrelationsShowOnAndBelowTheDiagonal)

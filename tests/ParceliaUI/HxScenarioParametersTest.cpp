@@ -89,6 +89,7 @@ TEST(HxScenarioParameters, ALongerDurationAppendsDemandRowsAndAShorterOneKeepsTh
     EXPECT_FALSE(scenario.page.EditCell(12, 0, 2.0)); // not shown
     EXPECT_FALSE(scenario.page.EditCell(3, 2, 2.0));  // no such service
     EXPECT_FALSE(scenario.page.EditCell(3, 0, std::string("many")));
+    EXPECT_FALSE(scenario.page.EditCell(3, 0, -500.0)); // a demand is 0 or more
     EXPECT_EQ(demandChanges, 1);
 
     // The edits stay through a refresh from the parameters and reach the model at its next pass.

@@ -128,3 +128,23 @@ TEST(ParceliaUIExports, EachConstructBindsTheFinalMapOfItsProjectAndDestructClea
     Construct(nullptr, nullptr, nullptr);
     Destruct();
 }
+
+// The project's folder, where the sample's file prompt starts, is the folder of the project file the
+// settings were last read from or written to; a closed project leaves none.
+TEST(ParceliaUIExports, TheManagerKnowsTheFolderOfTheOpenProjectFile)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    auto& parcelia = HxParceliaUIManager::Instance();
+    Construct(nullptr, nullptr, nullptr);
+    EXPECT_EQ("", HxParceliaUIManager::ProjectFolderOf(&parcelia));
+    XmlDocument opened("GuiSettings", "/projects/valley/land-systems.weaveproj");
+    ASSERT_TRUE(OnRead(opened.Root()));
+    EXPECT_EQ("/projects/valley", HxParceliaUIManager::ProjectFolderOf(&parcelia));
+    XmlDocument saved("GuiSettings", "/exports/valley copy/land-systems.weaveproj");
+    ASSERT_TRUE(OnWrite(saved.Root()));
+    EXPECT_EQ("/exports/valley copy", HxParceliaUIManager::ProjectFolderOf(&parcelia));
+    RecordingManager other;
+    EXPECT_EQ("", HxParceliaUIManager::ProjectFolderOf(&other));
+    Destruct();
+    EXPECT_EQ("", HxParceliaUIManager::ProjectFolderOf(&parcelia));
+}

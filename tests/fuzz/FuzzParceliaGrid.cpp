@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace ParceliaProgram;
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(grid.values.size() == grid.header.Cells(), "the cells do not match the header");
 
     const std::string path = LandweaveFuzz::ProcessFolder() + "/written.asc";
-    WriteGrid(path, grid.header, grid.values);
+    WriteGrid(path, grid.header, std::vector<double>(grid.values.begin(), grid.values.end()));
     const Grid again = ReadGrid(path, "written.asc");
     Check(again.header.cols == grid.header.cols && again.header.rows == grid.header.rows &&
               again.header.xllText == grid.header.xllText && again.header.yllText == grid.header.yllText &&

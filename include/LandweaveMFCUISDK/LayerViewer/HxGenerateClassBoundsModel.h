@@ -41,12 +41,15 @@ public:
     /// The names of the methods in list order.
     static const std::vector<std::string>& MethodNames();
 
-    /// Copies `legend` and orders its classes as the current order says.
+    /// Copies `legend`; one with classes gives the order, an empty one is ordered as the current
+    /// order says.
     void SetLegend(const HxMapLegend& legend);
     const HxMapLegend& GetLegend() const { return m_Legend; }
 
-    /// Loads the remembered settings and settles what the analyser's values allow. Before the view
-    /// writes its fields; `analyser` falls back to an own analyser without values when unset.
+    /// Loads the remembered settings and settles what the analyser's values allow. A legend with
+    /// classes gives the order of its classes and the interval they cover, so that applying a
+    /// method to an untouched dialog keeps the legend's range. Before the view writes its fields;
+    /// `analyser` falls back to an own analyser without values when unset.
     void Open();
     /// The number of methods the list offers: all nine with values, else the first five.
     int GetMethodCount() const;
@@ -74,6 +77,11 @@ public:
 
     /// The rating of `method` over the entered interval (after a successful computation).
     double Rate(int method);
+
+    /// A bound as its field shows it: the shortest text that reads back as the value, and for a
+    /// value that a single-precision cell holds (the values of most maps), the shortest text that
+    /// reads back as that cell's value: 1157.7, not 1157.69995117188.
+    static std::string FormatBound(double value);
 
     Settings values;
     /// The analyser in use: the legend editor's, or null for the dialog's own.

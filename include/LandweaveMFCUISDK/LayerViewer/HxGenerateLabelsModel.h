@@ -24,10 +24,14 @@ public:
     static Settings& Remembered();
     static const char* const PatternNames[3];
 
-    /// Loads the remembered settings.
-    void Open() { values = Remembered(); }
+    /// Loads the remembered settings, then takes from a legend with classes what it says itself:
+    /// its number of decimals, its unit (shown when it shows it and has one) and, when it makes
+    /// its labels from one or both bounds, the pattern of that.
+    void Open();
     bool IsUnitEnabled() const { return values.showUnit != 0; }
-    /// Rewrites the labels of `legend` from `values` and remembers them.
+    /// Rewrites the labels of `legend` from `values` and remembers them. The legend takes the
+    /// decimals and the unit; with the pattern of both bounds it goes on making its labels itself,
+    /// with the others its labels become texts of their own that end in " or higher" or " or lower".
     void Generate();
 
     HxMapLegend legend;

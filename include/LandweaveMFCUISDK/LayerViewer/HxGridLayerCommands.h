@@ -9,21 +9,35 @@
 #include <vector>
 
 class HxGridLayer;
+class HxLayer;
 
 namespace LandweaveMFCUISDK::LayerViewer
 {
 
-/// An edit of the cells of a grid layer's data. The layer is not owned: the window's history, which
-/// holds the commands, goes with the window and its layers. Window thread only.
+class HxCommandHistory;
+
+/// An edit of the cells of a grid layer's data. The layer is not owned: a layer window drops the
+/// commands of a layer from its history when the layer dies (`RemoveGridLayerCommands`), and the
+/// history itself goes with the window. Window thread only.
 class HxGridLayerCommand : public HxCommand
 {
 public:
-    explicit HxGridLayerCommand(HxGridLayer* layer) : m_Layer(layer) {}
+    explicit HxGridLayerCommand(HxGridLayer* layer);
     HxGridLayer* GetLayer() const { return m_Layer; }
+    /// Whether the command edits `layer`; only compares addresses, so it may be asked while the
+    /// layer is being destroyed.
+    bool Edits(const HxLayer* layer) const { return layer != nullptr && layer == m_LayerAddress; }
 
 protected:
     HxGridLayer* m_Layer;
+
+private:
+    const HxLayer* m_LayerAddress;
 };
+
+/// Drops from the history every grid-layer command of `layer` (`HxCommandHistory::RemoveCommands`):
+/// once the layer dies they would write into data that is gone.
+void RemoveGridLayerCommands(HxCommandHistory& history, const HxLayer* layer);
 
 /// Paints one cell with the value of a class of the layer's legend: the class selected when the
 /// command was made.

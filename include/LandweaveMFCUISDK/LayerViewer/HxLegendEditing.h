@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class HxLegendDataProvider;
 class HxMapLegend;
@@ -22,4 +23,10 @@ public:
     /// Installs `editor` (empty: none) and answers the previous one.
     static Editor SetEditor(Editor editor);
     static bool Edit(wxWindow* parent, HxMapLegend& legend, std::unique_ptr<HxLegendDataProvider> provider);
+
+    /// Writes an edited `legend` to the legend file `fileName` (a bare name lives in the legends
+    /// folder). When that fails, the user is told once which file and why (the system's reason) and
+    /// the answer is false: the file keeps what it held, and the caller leaves its legend as it was.
+    /// Throws as `HxMapLegend::Write` when a bare name needs a legends folder and none is chosen.
+    [[nodiscard]] static bool WriteEdited(HxMapLegend& legend, const std::string& fileName);
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,13 @@ struct HxGradient;
 /// copies `legend` back after OK. Window thread.
 ///
 /// Changing the number of classes only ever grows the class vectors, so classes beyond the number
-/// survive a decrease and come back on an increase; only the first `classes` entries count.
+/// survive a decrease and come back on an increase; only the first `classes` entries count. The
+/// bound vectors hold at least `classes` entries while the kind is intervals.
+///
+/// The built legend is the loaded one with the edits made in the table, and nothing else changed:
+/// its units, display range, palette, label mode and mappings stay, a colour or label that was not
+/// changed stays as it was (a label made from the bounds goes on following them), and a scale whose
+/// bounds were not changed stays a linear scale.
 class HxLegendEditorModel
 {
 public:
@@ -42,7 +49,8 @@ public:
     HxLegendDataAnalyser* GetAnalyser() const { return m_Analyser.get(); }
     HxLegendDataProvider* GetDataProvider() const { return m_Provider.get(); }
 
-    /// Replaces the class vectors, the number of classes and the kind by those of `source`.
+    /// Replaces the class vectors, the number of classes and the kind by those of `source`, which
+    /// becomes the legend that the edits apply to (with the file name and value kind of `legend`).
     void LoadLegend(const HxMapLegend& source);
     /// A new legend of the first `classes` entries, with the value kind and file name of `legend`.
     HxMapLegend BuildLegend() const;
@@ -65,7 +73,8 @@ public:
     void ApplyGradient(const HxGradient& gradient);
     /// Bounds of the classes from the class-bound dialog's legend.
     void ApplyBounds(const HxMapLegend& generated);
-    /// Labels of the classes from the label dialog's legend.
+    /// Labels of the classes from the label dialog's legend, with its way of making labels (decimals,
+    /// unit and, for labels the legend makes itself, the label mode).
     void ApplyLabels(const HxMapLegend& generated);
 
     /// The file prompt's start: the file name shown, or the legends folder when there is none.
@@ -75,7 +84,10 @@ public:
     bool Import();
 
     /// A bound typed into row `index` (`upper` for the upper one), read as a stream reads a number
-    /// (text after it ignored). Refused with "Please enter a number." when none is read.
+    /// (text after it ignored). Refused with "Please enter a number." when none is read, and without
+    /// a word outside the classes or when the kind is not intervals (categoric classes have no
+    /// bounds to edit). The neighbouring class whose bound met the old value follows it, so that
+    /// adjacent classes stay adjacent; a neighbour thereby turned upside down is shown invalid.
     bool EditBound(int index, bool upper, const std::string& text);
     /// Every row's upper bound at least its lower bound.
     void ValidateBounds();
@@ -98,10 +110,36 @@ public:
     int classes = 0;
 
 private:
+    /// The classes as they were loaded, to tell the entries that were edited from the others.
+    struct Loaded
+    {
+        std::vector<uint32_t> values;
+        std::vector<std::string> labels;
+        std::vector<double> lowerBounds;
+        std::vector<double> upperBounds;
+        int kind = 0;
+        int classes = 0;
+    };
+    /// How the label dialog made the labels it gave.
+    struct LabelFormat
+    {
+        int decimals = 0;
+        HxMapLegend::HxLabel mode = HxMapLegend::ELabelCustom;
+        std::string units;
+        bool showUnits = false;
+    };
+
     void Grow();
+    bool BoundsEdited() const;
+    void ApplyLabelsTo(HxMapLegend& built) const;
 
     std::unique_ptr<HxLegendDataProvider> m_Provider;
     std::unique_ptr<HxLegendDataAnalyser> m_Analyser;
+    /// The legend the edits apply to: the given one, or the one imported since.
+    HxMapLegend m_Base;
+    Loaded m_Loaded;
+    /// Set once the label dialog gave labels.
+    std::optional<LabelFormat> m_LabelFormat;
 };
 
 /// The text of a colour cell: red, green and blue as decimal numbers, "255 0 0".

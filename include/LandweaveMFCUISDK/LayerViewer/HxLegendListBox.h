@@ -41,8 +41,10 @@ public:
     const HxLegendItemPainter& GetPainter() const { return m_Painter; }
     /// The picture that `CopyToClipboard` puts on the clipboard; not ok without classes.
     wxBitmap RenderPicture() const;
-    /// Edits the legend in the legend editor, as a double click does: after OK the legend is
-    /// written to its file and its observers are told, once the editor has gone.
+    /// Edits the legend in the legend editor, as a double click does: after OK the edit is written
+    /// to the legend's file and then taken by the legend, whose observers are told once the editor
+    /// has gone. An edit that cannot be written is shown to the user with the reason and dropped:
+    /// legend and file stay as they were.
     void EditLegend();
     /// Picks the class under `y` (client pixels), as a click does.
     void ClickAt(int y);

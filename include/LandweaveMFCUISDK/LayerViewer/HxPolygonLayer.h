@@ -122,7 +122,8 @@ public:
     void SetFieldLegend(const std::string& field, const HxMapLegend& legend);
     /// The legend file of a field legend: the legends folder, "/", the name and ".txt". When no file
     /// is there, one is written: a categoric legend of two classes named after the line and the
-    /// fill legend. False, with nothing written, for a name holding a separator or "..".
+    /// fill legend. False, with nothing written, for a name holding a separator or "..", and false
+    /// when the missing file cannot be written.
     bool GetFieldLegendFile(const std::string& name, std::string& path);
     /// The line and fill legends become the field legends registered under the master fields, where
     /// there are such.

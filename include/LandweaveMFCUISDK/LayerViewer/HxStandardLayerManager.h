@@ -76,11 +76,13 @@ public:
     virtual bool OnWrite(xercesc::DOMElement* element) const;
     /// One item per entry: its name and its file.
     virtual LandweaveLib::File::HxFileNameCollection GetExternalFileNames() const;
-    /// Takes each entry's new file from `names` by the entry's name. A network layer's network is
-    /// written there (as links when it has any, else as points), a polygon layer's polygons; when
-    /// that write fails `HxLandweaveUISDKException` (source "StandardLayer", code 1000 or 1001) is
-    /// raised, the entries before keeping their new names. An entry without a layer takes the new
-    /// name without writing.
+    /// Takes each entry's new file from `names` by the entry's name, with every file its layer
+    /// reads. A network layer's network is written there (as links when it has any, else as points,
+    /// and then with the point file's style table "<stem>_styles.dbf" copied beside it), a polygon
+    /// layer's polygons; an entry without a layer has its files copied as they are. When that
+    /// fails `HxLandweaveUISDKException` (source "StandardLayer", code 1000 or 1001) or the copy's
+    /// exception is raised, the entries before keeping their new names. Names that are in place
+    /// (`HxFileNameCollection::IsInPlace`) are taken without writing anything.
     virtual void SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& names);
     /// Makes the layer of every entry that has none yet and registers it with each of its groups;
     /// an entry whose layer exists is left as it is, so a second `Init` adds nothing. Answers
@@ -101,5 +103,8 @@ protected:
     virtual boost::intrusive_ptr<HxLayer> CreateLayer(const HxStandardLayer& layer);
 
 private:
+    /// Writes or copies what the layer of `entry` reads to `file`.
+    static void WriteLayerFiles(const Entry& entry, const LandweaveLib::File::HxFileName& file);
+
     std::vector<Entry> m_Entries;
 };

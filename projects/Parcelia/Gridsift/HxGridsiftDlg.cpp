@@ -33,6 +33,16 @@ std::string FullPath(const std::string& name)
 {
     return boost::filesystem::absolute(boost::filesystem::path(name)).lexically_normal().string();
 }
+
+// `name` in the folder of the map `map` ("folder/" for an empty name), for a prompt to start there;
+// `name` alone without a map.
+std::string BesideMap(const std::string& map, const std::string& name)
+{
+    const LandweaveLib::File::HxFileName file(map);
+    if (map.empty() || file.IsNoFile())
+        return name;
+    return boost::filesystem::path(FullPath(file.GetNative())).parent_path().string() + "/" + name;
+}
 } // namespace
 
 HxGridsiftDlg::HxGridsiftDlg(wxWindow* parent)
@@ -188,7 +198,13 @@ void HxGridsiftDlg::OnAdd()
 {
     LandweaveLib::UI::HxFilePrompt prompt;
     prompt.open = true;
+    prompt.title = "Add map to sample";
     prompt.defaultExtension = "asc";
+    // The maps of a sampling usually lie together: the prompt starts where the last one was.
+    const unsigned count = m_MapList->GetCount();
+    prompt.initialName = BesideMap(count > 0 ? m_MapList->GetString(count - 1).utf8_string()
+                                             : m_LandUseMap->GetFileName().GetString(),
+                                   std::string());
     std::string name;
     int filterIndex = 1;
     if (!LandweaveLib::UI::GetMessageBoxHandler().PromptForFile(prompt, name, filterIndex))
@@ -207,6 +223,13 @@ void HxGridsiftDlg::OnCalculate()
 {
     if (m_Running)
         return;
+    // The previous run has posted its completion message: its thread is ending, and is waited for
+    // here before its sample goes. Whether or not a run starts now, that sample no longer belongs to
+    // the inputs the dialog shows, so it can no longer be saved.
+    m_Sampler.Stop();
+    m_Sampler.m_Samples.clear();
+    m_Sampler.m_ColumnTypes.clear();
+    m_SaveButton->Disable();
     // The validators show their message and keep the values held before.
     if (!Validate() || !TransferDataFromWindow())
         return;
@@ -219,9 +242,6 @@ void HxGridsiftDlg::OnCalculate()
         LandweaveLib::UI::ShowMessageBox(problem, std::string(), MB_OK_ICONEXCLAMATION);
         return;
     }
-    // The previous run has posted its completion message: its thread is ending, and is waited for
-    // here before the next one starts.
-    m_Sampler.Stop();
     HxGridsiftValues values;
     values.pctObservations = m_PctObservations;
     values.landUseToBalance = m_LandUseToBalance;
@@ -271,9 +291,12 @@ bool HxGridsiftDlg::OnSave()
         return false;
     LandweaveLib::UI::HxFilePrompt prompt;
     prompt.open = false;
+    prompt.title = "Save sample";
     prompt.filter = "Comma Separated Values (*.csv)|*.csv||";
     prompt.defaultExtension = "csv";
-    prompt.initialName = "map_samples.csv";
+    // Beside the land-use map the sample was drawn from.
+    prompt.initialName = BesideMap(
+        m_Sampler.m_MapFiles.empty() ? std::string() : m_Sampler.m_MapFiles.front(), "map_samples.csv");
     prompt.flags = LandweaveLib::UI::OFN_HIDEREADONLY;
     std::string name;
     int filterIndex = 1;
@@ -284,14 +307,11 @@ bool HxGridsiftDlg::OnSave()
         LandweaveLib::UI::ShowMessageBox(NoSamplesMessage(), std::string(), MB_OK_ICONEXCLAMATION);
         return false;
     }
-    const std::vector<std::string> problems = SaveSampleFiles(FullPath(name), m_Sampler.m_Samples);
+    const std::vector<std::string> problems =
+        Gridsift::SaveSampleFiles(FullPath(name), m_Sampler.m_Samples, m_Sampler.m_ColumnTypes);
     if (!problems.empty())
-    {
-        std::string text;
-        for (const std::string& problem : problems)
-            text += (text.empty() ? "" : "\n") + problem;
-        LandweaveLib::UI::ShowMessageBox(text, std::string(), MB_OK_ICONEXCLAMATION);
-    }
+        LandweaveLib::UI::ShowMessageBox(Parcelia::JoinSampleFileMessages(problems), std::string(),
+                                         MB_OK_ICONEXCLAMATION);
     return true;
 }
 

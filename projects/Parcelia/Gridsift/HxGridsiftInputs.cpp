@@ -49,6 +49,7 @@ void ApplyToSampler(const HxGridsiftFields& fields, const HxGridsiftValues& valu
 {
     sampler.m_MapFiles.clear();
     sampler.m_Samples.clear();
+    sampler.m_ColumnTypes.clear();
     sampler.m_MapFiles.push_back(LandweaveLib::File::HxFileName(fields.landUseMap).GetString());
     sampler.m_MapFiles.insert(sampler.m_MapFiles.end(), fields.maps.begin(), fields.maps.end());
     sampler.m_Fraction = values.pctObservations / 100.0;

@@ -5,6 +5,7 @@
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxHugePages.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 
 #include <algorithm>
 #include <array>
@@ -435,10 +436,34 @@ HxGridsift::~HxGridsift()
     Stop();
 }
 
-bool HxGridsift::SampleMaps(const Maps& maps)
+HxSampleValueType GetSampleValueType(const std::string& fileName)
+{
+    GDALDatasetH dataset =
+        LandweaveLib::MapData::HxGDALOpen(LandweaveLib::File::HxFileName(fileName), GA_ReadOnly);
+    if (dataset == nullptr)
+        return HxSampleValueType::Double;
+    HxSampleValueType type = HxSampleValueType::Double;
+    if (GDALGetRasterCount(dataset) >= 1)
+    {
+        GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+        int hasScale = 0;
+        int hasOffset = 0;
+        const double scale = GDALGetRasterScale(band, &hasScale);
+        const double offset = GDALGetRasterOffset(band, &hasOffset);
+        // Scaled cells are computed in double precision.
+        if (GDALGetRasterDataType(band) == GDT_Float32 && (!hasScale || scale == 1.0) &&
+            (!hasOffset || offset == 0.0))
+            type = HxSampleValueType::Float;
+    }
+    GDALClose(dataset);
+    return type;
+}
+
+bool HxGridsift::SampleMaps(const Maps& maps, std::vector<HxSampleValueType> types)
 {
     if (maps.empty())
         return false;
+    types.resize(maps.size(), HxSampleValueType::Double);
     const HxRasterMap<double>& landUse = *maps.front();
     bool inMemory = true;
     bool tiled = true;
@@ -461,6 +486,7 @@ bool HxGridsift::SampleMaps(const Maps& maps)
     if (!complete)
         return false;
     m_Samples.swap(samples);
+    m_ColumnTypes.swap(types);
     return true;
 }
 
@@ -489,7 +515,10 @@ unsigned long HxGridsift::Run()
             Maps views;
             for (const auto& map : maps)
                 views.push_back(map.get());
-            SampleMaps(views);
+            std::vector<HxSampleValueType> types;
+            for (const std::string& file : m_MapFiles)
+                types.push_back(GetSampleValueType(file));
+            SampleMaps(views, std::move(types));
         }
     }
     catch (const std::exception& e)

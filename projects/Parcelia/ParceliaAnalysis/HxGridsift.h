@@ -91,6 +91,20 @@ private:
     std::shared_ptr<const Columns> m_Columns;
 };
 
+/// What a sample column's values were in their map, as far as their text depends on it: single
+/// precision reals (a 32-bit real cell type) or values that a double holds as they were (64-bit reals
+/// and every integer cell type).
+enum class HxSampleValueType
+{
+    Double,
+    Float
+};
+
+/// The value type of the cells of the raster file `fileName` as the sampler reads them: `Float` for
+/// 32-bit reals without scale or offset, `Double` for everything else, also for a file that cannot be
+/// opened. The raster drivers must be registered.
+HxSampleValueType GetSampleValueType(const std::string& fileName);
+
 /// The map sampler: draws cells of a land-use map and further maps on a regular lattice, per
 /// land-use class (balanced: at most half the target of the class, at most half of other classes)
 /// or once for all classes, and keeps the maps' values at the drawn cells.
@@ -109,17 +123,19 @@ public:
     HxGridsift();
     ~HxGridsift() override;
 
-    /// Loads the maps read-only and draws the sample into `m_Samples`, then posts WM_APP+100 with
-    /// both arguments 0 to `m_NotifyWindow`, also when a map could not be loaded; answers 1. When a
-    /// map cannot be loaded or its size differs from the land-use map's, `m_Samples` stays as it
-    /// was.
+    /// Loads the maps read-only and draws the sample into `m_Samples` (and the maps' value types into
+    /// `m_ColumnTypes`), then posts WM_APP+100 with both arguments 0 to `m_NotifyWindow`, also when a
+    /// map could not be loaded; answers 1. When a map cannot be loaded or its size differs from the
+    /// land-use map's, `m_Samples` and `m_ColumnTypes` stay as they were.
     unsigned long Run();
 
-    /// Draws the sample of `maps` (the land-use map first, all with cells) into `m_Samples`; false,
-    /// with `m_Samples` unchanged, when the list is empty or a map's numbers of rows and columns
-    /// differ from the first map's, or when a stop was requested before the sample was complete.
-    /// The work of `Run` after loading, on the caller's thread.
-    bool SampleMaps(const std::vector<const LandweaveLib::MapData::HxRasterMap<double>*>& maps);
+    /// Draws the sample of `maps` (the land-use map first, all with cells) into `m_Samples`, and
+    /// `types` (one per map; all `Double` when empty) into `m_ColumnTypes`; false, with both
+    /// unchanged, when the list is empty or a map's numbers of rows and columns differ from the first
+    /// map's, or when a stop was requested before the sample was complete. The work of `Run` after
+    /// loading, on the caller's thread.
+    bool SampleMaps(const std::vector<const LandweaveLib::MapData::HxRasterMap<double>*>& maps,
+                    std::vector<HxSampleValueType> types = {});
 
     /// Share of the land-use map's valid cells to draw, 0 to 1; a negative or NaN share draws none.
     double m_Fraction = 0;
@@ -137,6 +153,8 @@ public:
     /// One table per land-use class, in ascending order of the class values. The classes of an
     /// unbalanced sample share its one table.
     std::vector<SampleTable> m_Samples;
+    /// The value type of each column of the tables of `m_Samples`, in their order.
+    std::vector<HxSampleValueType> m_ColumnTypes;
 };
 
 } // namespace Parcelia

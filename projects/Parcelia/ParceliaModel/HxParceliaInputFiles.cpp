@@ -26,6 +26,8 @@ const char* const SourceFile = "ParceliaInputFiles";
 
 // The code of a map that cannot be copied, as the block's own copies raise it.
 const int CopyErrorCode = 6;
+// The code of an input file that cannot be written ("Cannot create file '").
+const int CreateErrorCode = 3;
 
 const char* const AreaRestrictionPrefix = "arearestr";
 const char* const MapSuffix = ".fil.asc";
@@ -325,9 +327,29 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
 
 void HxParceliaInputFiles::WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const
 {
-    // A template that is missing or cannot be expanded leaves only its own file out: the program
-    // reports the missing file when it runs.
-    dictionary.ApplyTemplate(m_TemplateFolder / (fileName + ".tpl"), m_WorkingFolder / fileName, false);
+    // The files are written anew before every run of the program, so they need not reach the disk
+    // before it reads them.
+    const fs::path output = m_WorkingFolder / fileName;
+    LandweaveLib::IO::HxFileFailure failure;
+    if (dictionary.ApplyTemplate(m_TemplateFolder / (fileName + ".tpl"), output, false,
+                                 LandweaveLib::IO::Durability::Scratch, &failure))
+        return;
+    if (!failure.file.empty())
+    {
+        HxLandweaveLibException error(SourceFile, __LINE__, CreateErrorCode, failure.file);
+        error.m_Message = "Cannot create file '" + failure.file + "': " + failure.Reason() + ".";
+        throw error;
+    }
+    // A template that is missing or cannot be expanded leaves only its own file out, and the program
+    // reports the missing file when it runs; the file of an earlier run must not stand in for it.
+    boost::system::error_code error;
+    fs::remove(output, error);
+    if (error)
+    {
+        HxLandweaveLibException failed(SourceFile, __LINE__, CreateErrorCode, output.string());
+        failed.m_Message = "Cannot create file '" + output.string() + "': " + error.message() + ".";
+        throw failed;
+    }
 }
 
 void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fileName) const

@@ -51,7 +51,9 @@ struct HxParceliaInputValues
 /// The layout of each text file is its template's; this class decides which values each file gets,
 /// under which keys and in which text form (integers in decimal, doubles with 17 significant digits
 /// in the shortest C form, flags "1"/"0"). A template that is missing or cannot be expanded leaves
-/// its file unwritten and the others are still written. Maps are copied by the copy function the
+/// its file unwritten and the others are still written. The text files are scratch files that every
+/// step writes anew: each replaces its old version through a temporary file and a rename, so the
+/// program never reads half a file, but without waiting for the disk. Maps are copied by the copy function the
 /// owner supplies (the block's `CopyDataFile`), whose failure ends the writing with the files
 /// written so far left in place.
 ///

@@ -2,12 +2,15 @@
 
 #include "ParceliaModel/HxParceliaInputFiles.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/ModelUtil.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include <cstddef>
 
@@ -31,6 +34,9 @@ const char* const ProgramName = "Parcelia";
 const char* const TemplateFolderName = "templates";
 
 const char* const LandSystemsWord = "land systems";
+
+// The code of a map that cannot be copied, as the framework's copies raise it.
+const int CopyErrorCode = 6;
 } // namespace
 
 HxParceliaModelBlock::HxParceliaModelBlock(const std::string& xmlId)
@@ -137,7 +143,12 @@ void HxParceliaModelBlock::WriteInputFiles()
     values.Neighborhoods = m_Neighborhoods.GetValue();
     values.SuitabilityRegressionParameters = m_SuitabilityRegressionParameters.GetValue();
     values.Demand = m_Demand.GetValue();
-    HxParceliaInputFiles(GetInputTemplateDirectory(), GetWorkingDirectory(), &CopyDataFile).Write(values);
+    HxParceliaInputFiles(GetInputTemplateDirectory(), GetWorkingDirectory(), &CopyScratchFile).Write(values);
+}
+
+void HxParceliaModelBlock::CopyScratchFile(const fs::path& source, const fs::path& destination)
+{
+    LandweaveLib::IO::HxCopyFile(source, destination, LandweaveLib::IO::Durability::Scratch);
 }
 
 void HxParceliaModelBlock::ReadOutput()

@@ -56,7 +56,7 @@ public:
     void ComputeTransitoryVariables(boost::posix_time::ptime time) override;
 
     /// Writes the allocation program's input files from the current parameter values into the
-    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyDataFile`.
+    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyScratchFile`.
     void WriteInputFiles() override;
     /// FinalLandUseMapFilename := the working folder joined with "cov_all." + (EndYear - StartYear) +
     /// ".asc". Years the program cannot be given raise the error of `HxParceliaInputFiles::YearSpan`.
@@ -74,6 +74,16 @@ public:
     /// selected exclusion layer's map. A selection that names no exclusion layer, and a map whose file
     /// name is empty, "." or "..", raise `HxLandweaveSDKException` 1013.
     std::string GetRegionFileName() const;
+
+    /// `CopyDataFile` for the maps in the working folder, which every step copies anew before the
+    /// program reads them: the copy replaces the destination through a temporary file and a rename
+    /// (the program never reads half a map) but does not wait for the disk. As `CopyDataFile`, it
+    /// replaces a file at the destination and creates the missing folders above it, never removes a
+    /// folder, changes nothing when copying a file onto itself, and raises `HxLandweaveLibException`
+    /// code 6 with "Failed copying <source> to <destination>: " and the reason on any failure,
+    /// leaving the destination as it was (`HxCopyFile`).
+    static void CopyScratchFile(const boost::filesystem::path& source,
+                                const boost::filesystem::path& destination);
 
     /// Fills a freshly constructed block for a new project: the initial land-system map is opened
     /// (read-only, as doubles, in memory whatever the process's default storage kind) for its size

@@ -2,6 +2,8 @@
 
 #include "HxBCGPGridItems.h"
 
+#include "LandweaveLib/HxMessageBox.h"
+
 #include <wx/clipbrd.h>
 #include <wx/control.h>
 #include <wx/dataobj.h>
@@ -50,6 +52,20 @@ void HxGridTable::SetCell(int row, int col, const HxGridValue& value)
         m_Cells[row][col] = value;
 }
 
+HxGridRange HxGridTable::GetColumnRange(int col) const
+{
+    return col >= 0 && col < static_cast<int>(m_ColumnRanges.size()) ? m_ColumnRanges[col] : HxGridRange();
+}
+
+void HxGridTable::SetColumnRange(int col, const HxGridRange& range)
+{
+    if (col >= 0 && col < m_Columns)
+    {
+        m_ColumnRanges.resize(static_cast<std::size_t>(m_Columns));
+        m_ColumnRanges[col] = range;
+    }
+}
+
 bool HxGridTable::IsEmptyCell(int row, int col)
 {
     return std::holds_alternative<std::monostate>(GetCell(row, col));
@@ -68,8 +84,8 @@ void HxGridTable::SetValue(int row, int col, const wxString& value)
     const std::string text = value.utf8_string();
     if (std::holds_alternative<std::monostate>(cell))
         cell = text;
-    else if (const std::optional<HxGridValue> converted = ConvertGridText(TrimGridText(text), cell))
-        cell = *converted;
+    else if (const HxGridEntry entry = CheckGridText(text, cell, GetColumnRange(col)); entry.value)
+        cell = *entry.value;
 }
 
 wxString HxGridTable::GetTypeName(int row, int col)
@@ -167,6 +183,8 @@ bool HxGridTable::InsertCols(size_t pos, size_t numCols)
         row.insert(row.begin() + static_cast<std::ptrdiff_t>(pos), numCols, HxGridValue());
     m_ColumnLabels.resize(static_cast<std::size_t>(m_Columns));
     m_ColumnLabels.insert(m_ColumnLabels.begin() + static_cast<std::ptrdiff_t>(pos), numCols, std::string());
+    m_ColumnRanges.resize(static_cast<std::size_t>(m_Columns));
+    m_ColumnRanges.insert(m_ColumnRanges.begin() + static_cast<std::ptrdiff_t>(pos), numCols, HxGridRange());
     m_Columns += static_cast<int>(numCols);
     Notify(wxGRIDTABLE_NOTIFY_COLS_INSERTED, static_cast<int>(pos), static_cast<int>(numCols));
     return true;
@@ -178,6 +196,7 @@ bool HxGridTable::AppendCols(size_t numCols)
     for (auto& row : m_Cells)
         row.resize(static_cast<std::size_t>(m_Columns));
     m_ColumnLabels.resize(static_cast<std::size_t>(m_Columns));
+    m_ColumnRanges.resize(static_cast<std::size_t>(m_Columns));
     Notify(wxGRIDTABLE_NOTIFY_COLS_APPENDED, static_cast<int>(numCols), 0);
     return true;
 }
@@ -193,6 +212,8 @@ bool HxGridTable::DeleteCols(size_t pos, size_t numCols)
         row.erase(row.begin() + first, row.begin() + last);
     m_ColumnLabels.resize(static_cast<std::size_t>(m_Columns));
     m_ColumnLabels.erase(m_ColumnLabels.begin() + first, m_ColumnLabels.begin() + last);
+    m_ColumnRanges.resize(static_cast<std::size_t>(m_Columns));
+    m_ColumnRanges.erase(m_ColumnRanges.begin() + first, m_ColumnRanges.begin() + last);
     m_Columns -= static_cast<int>(numCols);
     Notify(wxGRIDTABLE_NOTIFY_COLS_DELETED, static_cast<int>(pos), static_cast<int>(numCols));
     return true;
@@ -240,8 +261,10 @@ HxBCGPGridCtrl::HxBCGPGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& p
     m_Table->SetAttrProvider(new wxGridCellAttrProvider);
     SetTable(m_Table, true, wxGridSelectCells);
     // Every real of every grid shows with five decimals through our renderer, not a process-wide
-    // format.
-    RegisterDataType(wxGRID_VALUE_FLOAT, new HxGridDoubleRenderer, new wxGridCellFloatEditor);
+    // format. The toolkit's number editors drop characters as they are typed and read an empty text
+    // as 0: ours hands the cell the text as typed.
+    RegisterDataType(wxGRID_VALUE_FLOAT, new HxGridDoubleRenderer, new HxGridNumberEditor);
+    RegisterDataType(wxGRID_VALUE_NUMBER, new wxGridCellNumberRenderer, new HxGridNumberEditor);
     DisableDragColMove();
     SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     SetDefaultRowSize(GetDefaultRowHeight(), true);
@@ -249,7 +272,25 @@ HxBCGPGridCtrl::HxBCGPGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& p
 
     Bind(wxEVT_KEY_DOWN, &HxBCGPGridCtrl::OnKeyDown, this);
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, &HxBCGPGridCtrl::OnCellLeftClick, this);
+    Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &HxBCGPGridCtrl::OnCellLeftDoubleClick, this);
     Bind(wxEVT_SIZE, &HxBCGPGridCtrl::OnSize, this);
+}
+
+HxGridEntry HxBCGPGridCtrl::CheckCellText(int row, int col, const std::string& text) const
+{
+    return CheckGridText(text, m_Table->GetCell(row, col), m_Table->GetColumnRange(col));
+}
+
+void HxBCGPGridCtrl::TellRefusal(const std::string& message)
+{
+    // The grid is still ending its edit: a modal box now would take the focus from the editor in
+    // the middle of that.
+    CallAfter(
+        [message]
+        {
+            LandweaveLib::UI::ShowMessageBox(message, std::string(),
+                                             LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+        });
 }
 
 void HxBCGPGridCtrl::SetRowHeaderText(int row, const std::string& text)
@@ -446,9 +487,41 @@ void HxBCGPGridCtrl::OnKeyDown(wxKeyEvent& event)
     }
 }
 
+bool HxBCGPGridCtrl::IsEditableCheckBox(int row, int col) const
+{
+    if (row < 0 || col < 0 || row >= GetNumberRows() || col >= GetNumberCols() || !IsEditable() ||
+        IsReadOnly(row, col) || !std::holds_alternative<bool>(m_Table->GetCell(row, col)))
+        return false;
+    wxGridCellEditor* editor = GetCellEditor(row, col);
+    const bool checkBox = dynamic_cast<wxGridCellBoolEditor*>(editor) != nullptr;
+    editor->DecRef();
+    return checkBox;
+}
+
 void HxBCGPGridCtrl::OnCellLeftClick(wxGridEvent& event)
 {
-    if (!ClickItem(event.GetRow(), event.GetCol()))
+    const int row = event.GetRow();
+    const int col = event.GetCol();
+    if (ClickItem(row, col))
+        return;
+    if (!IsEditableCheckBox(row, col) || event.GetModifiers() != wxMOD_NONE)
+    {
+        event.Skip();
+        return;
+    }
+    // The toolkit turns a box over only at a second click, on the cell that the first one made
+    // current; one click is what a check box takes.
+    if (IsCellEditControlEnabled())
+        DisableCellEditControl();
+    ClearSelection();
+    SetGridCursor(row, col);
+    SetCell(row, col, !std::get<bool>(m_Table->GetCell(row, col)), true);
+}
+
+void HxBCGPGridCtrl::OnCellLeftDoubleClick(wxGridEvent& event)
+{
+    // Each click of a double click has turned the box over already.
+    if (!IsEditableCheckBox(event.GetRow(), event.GetCol()))
         event.Skip();
 }
 

@@ -10,9 +10,9 @@
 namespace Parcelia
 {
 
-/// The table behind a plug-in grid: one `HxGridValue` per cell and one header text per row. Rows
-/// and columns added later start empty; a row without header text shows an empty header, never its
-/// number.
+/// The table behind a plug-in grid: one `HxGridValue` per cell, one header text per row and the
+/// range of numbers each column takes. Rows and columns added later start empty and take any number;
+/// a row without header text shows an empty header, never its number.
 class HxGridTable : public wxGridTableBase
 {
 public:
@@ -22,7 +22,7 @@ public:
     /// The text the cell shows (`FormatGridValue`).
     wxString GetValue(int row, int col) override;
     /// Text from an editor: converted to the cell's kind, kept as text in an empty cell, ignored when
-    /// it does not convert.
+    /// the cell refuses it (`CheckGridText`).
     void SetValue(int row, int col, const wxString& value) override;
     wxString GetTypeName(int row, int col) override;
     bool CanGetValueAs(int row, int col, const wxString& typeName) override;
@@ -49,6 +49,8 @@ public:
 
     const HxGridValue& GetCell(int row, int col) const;
     void SetCell(int row, int col, const HxGridValue& value);
+    HxGridRange GetColumnRange(int col) const;
+    void SetColumnRange(int col, const HxGridRange& range);
 
 private:
     bool Contains(int row, int col) const;
@@ -57,6 +59,7 @@ private:
     std::vector<std::vector<HxGridValue>> m_Cells;
     std::vector<std::string> m_RowHeaders;
     std::vector<std::string> m_ColumnLabels;
+    std::vector<HxGridRange> m_ColumnRanges;
     int m_Columns = 0;
 };
 
@@ -65,9 +68,12 @@ private:
 /// the clipboard keys Ctrl+C and Ctrl+Insert (copy), Ctrl+X (cut), Ctrl+V (paste) and Ctrl+A (select
 /// all).
 ///
-/// A cell the page changes through a paste or a cut is reported as `wxEVT_GRID_CELL_CHANGED`, as an
-/// edit is. Radio and map cells (`HxBCGPGridRadioItem`, `HxMapGridCell`) take their clicks before the
-/// grid and are neither pasted into nor cleared. Window thread only.
+/// Text typed into a number cell reaches the cell exactly as typed and is taken when the cell takes
+/// it (`CheckGridText` with the column's range); otherwise the cell keeps its value and the user is
+/// told why, with the texts of the pages' number fields. A cell the page changes through a paste or a
+/// cut is reported as `wxEVT_GRID_CELL_CHANGED`, as an edit is. A click on an editable check box
+/// turns it over at once. Radio and map cells (`HxBCGPGridRadioItem`, `HxMapGridCell`) take their
+/// clicks before the grid and are neither pasted into nor cleared. Window thread only.
 class HxBCGPGridCtrl : public wxGrid, public HxGridCells
 {
 public:
@@ -101,6 +107,13 @@ public:
     /// The height of the grid's font plus 2 × `padding` pixels.
     virtual int GetTextRowHeight(int padding) const;
 
+    /// The numbers that the cells of `col` take, typed or pasted; any until set.
+    void SetColumnRange(int col, const HxGridRange& range) { m_Table->SetColumnRange(col, range); }
+    /// What `text` typed into the cell comes to.
+    HxGridEntry CheckCellText(int row, int col, const std::string& text) const;
+    /// Tells the user why a cell refused a text, once the grid has finished its edit.
+    void TellRefusal(const std::string& message);
+
     /// On (the default), the columns share the grid's width in proportion to their widths; off, they
     /// keep their widths and the grid scrolls sideways.
     void SetColumnAutoSize(bool on) { m_AutoSizeColumns = on; }
@@ -115,6 +128,7 @@ public:
     int GetColumnCount() const override { return m_Table->GetNumberCols(); }
     bool IsColumnHidden(int column) const override;
     bool IsCellReadOnly(int row, int column) const override;
+    HxGridRange GetCellRange(int, int column) const override { return m_Table->GetColumnRange(column); }
     HxGridValue GetCell(int row, int column) const override { return m_Table->GetCell(row, column); }
     void SetCell(int row, int column, const HxGridValue& value, bool notify) override;
 
@@ -125,8 +139,11 @@ protected:
 private:
     /// Gives a click on (`row`, `col`) to the cell's item, if it has one; answers whether it took it.
     bool ClickItem(int row, int col);
+    /// Whether (`row`, `col`) is a check box that the user may turn over.
+    bool IsEditableCheckBox(int row, int col) const;
     void OnKeyDown(wxKeyEvent& event);
     void OnCellLeftClick(wxGridEvent& event);
+    void OnCellLeftDoubleClick(wxGridEvent& event);
     void OnSize(wxSizeEvent& event);
     /// Spreads the client width over the shown columns in proportion to their widths.
     void FitColumnsToWidth();

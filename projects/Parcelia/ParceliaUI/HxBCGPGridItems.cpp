@@ -10,6 +10,7 @@
 #include <wx/dc.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 
 namespace Parcelia
 {
@@ -43,6 +44,42 @@ void HxGridDoubleRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, co
 wxSize HxGridDoubleRenderer::GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col)
 {
     return DoGetBestSize(attr, dc, RealText(grid, row, col));
+}
+
+void HxGridNumberEditor::BeginEdit(int row, int col, wxGrid* grid)
+{
+    wxGridCellTextEditor::BeginEdit(row, col, grid);
+    m_StartText = Text()->GetValue();
+}
+
+bool HxGridNumberEditor::EndEdit(int row, int col, const wxGrid* grid, const wxString& oldval,
+                                 wxString* newval)
+{
+    const auto* control = dynamic_cast<const HxBCGPGridCtrl*>(grid);
+    if (control == nullptr)
+        return wxGridCellTextEditor::EndEdit(row, col, grid, oldval, newval);
+    const wxString text = Text()->GetValue();
+    if (text == m_StartText)
+        return false;
+    const HxGridEntry entry = control->CheckCellText(row, col, text.utf8_string());
+    if (!entry.value)
+    {
+        if (!entry.message.empty())
+            const_cast<HxBCGPGridCtrl*>(control)->TellRefusal(entry.message);
+        return false;
+    }
+    m_Value = *entry.value;
+    if (newval != nullptr)
+        *newval = wxString::FromUTF8(FormatGridValue(m_Value));
+    return true;
+}
+
+void HxGridNumberEditor::ApplyEdit(int row, int col, wxGrid* grid)
+{
+    if (auto* control = dynamic_cast<HxBCGPGridCtrl*>(grid))
+        control->SetItemValue(row, col, m_Value);
+    else
+        wxGridCellTextEditor::ApplyEdit(row, col, grid);
 }
 
 wxGridActivationResult HxGridItemEditor::TryActivate(int row, int col, wxGrid* grid,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HxGridCells.h"
+
 #include "LandweaveMFCUISDK/LayerViewer/HxDisplayMapVisitor.h"
 
 #include <wx/grid.h>
@@ -21,6 +23,24 @@ public:
               bool isSelected) override;
     wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override;
     wxGridCellRenderer* Clone() const override { return new HxGridDoubleRenderer; }
+};
+
+/// The editor of real and integer cells: a text field that takes every character as typed. At the
+/// end of an edit the grid's cell check decides (`HxBCGPGridCtrl::CheckCellText`): a text the cell
+/// takes becomes its value, anything else leaves the cell as it was and the grid tells the user why.
+/// An edit that changes nothing is no edit. Cells of another grid than `HxBCGPGridCtrl` get the text
+/// as the toolkit's text editor hands it over.
+class HxGridNumberEditor : public wxGridCellTextEditor
+{
+public:
+    void BeginEdit(int row, int col, wxGrid* grid) override;
+    bool EndEdit(int row, int col, const wxGrid* grid, const wxString& oldval, wxString* newval) override;
+    void ApplyEdit(int row, int col, wxGrid* grid) override;
+    wxGridCellEditor* Clone() const override { return new HxGridNumberEditor; }
+
+private:
+    wxString m_StartText;
+    HxGridValue m_Value;
 };
 
 /// The editor half of a cell that acts on a click instead of being edited: the grid hands it a

@@ -1,5 +1,6 @@
 #include "HxFinalMapWatcher.h"
 
+#include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -12,14 +13,34 @@ const char* const HxFinalMapWatcher::CompleteMessage =
 const char* const HxFinalMapWatcher::FailedMessage =
     "Failed to complete the model run. Check the log file in the working directory for details.";
 
+HxFinalMapWatcher::HxFinalMapWatcher()
+    : m_EndTime(
+          []
+          {
+              boost::posix_time::ptime start;
+              boost::posix_time::ptime end;
+              HxSendLandweaveMessage::GetSimulationStartAndEndTime(start, end);
+              return end;
+          })
+{
+}
+
 void HxFinalMapWatcher::Bind(HxModelController* controller)
 {
     if (controller == nullptr)
         return;
     m_FinalLandUseMapPort.Rebind(controller, "FinalLandUseMapFilename");
     m_RunConnection.disconnect();
+    m_StepConnection.disconnect();
+    m_LastPhase.reset();
+    m_StepConnection = controller->m_UIStepDone.connect(sigc::mem_fun(*this, &HxFinalMapWatcher::OnPass));
     m_RunConnection =
         controller->m_UIRunDone.connect(sigc::mem_fun(*this, &HxFinalMapWatcher::OnModelRunComplete));
+}
+
+void HxFinalMapWatcher::OnPass(boost::posix_time::ptime, HxModelController::ComputationPhase phase)
+{
+    m_LastPhase = phase;
 }
 
 std::string HxFinalMapWatcher::MessageFor(const LandweaveLib::File::HxFileName& map)
@@ -31,9 +52,16 @@ std::string HxFinalMapWatcher::MessageFor(const LandweaveLib::File::HxFileName& 
     return exists ? CompleteMessage : FailedMessage;
 }
 
-void HxFinalMapWatcher::OnModelRunComplete(boost::posix_time::ptime, bool reached)
+void HxFinalMapWatcher::OnModelRunComplete(boost::posix_time::ptime time, bool reached)
 {
-    if (!reached)
+    const std::optional<HxModelController::ComputationPhase> lastPhase = m_LastPhase;
+    m_LastPhase.reset();
+    // A reset or an update ends on a pass of its own kind; a run that stopped at a pause ends
+    // before the end time.
+    if (!reached || (lastPhase && *lastPhase != HxModelController::EStep))
+        return;
+    const boost::posix_time::ptime end = m_EndTime ? m_EndTime() : boost::posix_time::ptime();
+    if (!end.is_not_a_date_time() && (time.is_not_a_date_time() || time < end))
         return;
     const auto map = m_FinalLandUseMapPort.CopyValue();
     if (!map)

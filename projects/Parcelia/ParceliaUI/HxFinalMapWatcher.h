@@ -7,36 +7,53 @@
 #include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace Parcelia
 {
 
 /// Watches the model block's output port "FinalLandUseMapFilename" and tells the user, once a run
-/// has got where it was asked to go, whether it produced the map it names: one message per run,
-/// however many passes it took, and none for a run that the user stopped or that failed. The block
-/// names the map at every computed pass whether or not the allocation program wrote it, so the file
-/// decides.
+/// has reached the model's end time, whether it produced the map it names: one message per run,
+/// however many passes it took, and none for a reset, a run that stopped at a pause, a run that the
+/// user stopped or that failed, or an update. The block names the map at every computed pass
+/// whether or not the allocation program wrote it, so the file decides.
 class HxFinalMapWatcher : public sigc::trackable
 {
 public:
     static const char* const CompleteMessage;
     static const char* const FailedMessage;
 
-    HxFinalMapWatcher() = default;
+    /// The model's end time as it is now; not-a-date-time when it is not known.
+    using EndTimeSource = std::function<boost::posix_time::ptime()>;
+
+    /// The end time is asked of the host when a run ends.
+    HxFinalMapWatcher();
     HxFinalMapWatcher(const HxFinalMapWatcher&) = delete;
     HxFinalMapWatcher& operator=(const HxFinalMapWatcher&) = delete;
-    ~HxFinalMapWatcher() { m_RunConnection.disconnect(); }
+    ~HxFinalMapWatcher()
+    {
+        m_RunConnection.disconnect();
+        m_StepConnection.disconnect();
+    }
 
     /// Binds the port afresh in `controller`'s model block and listens to the controller's
-    /// window-thread signal of ended runs, cutting the link to an earlier controller (or to the same
-    /// one, so that binding twice shows one message per run). Without a controller nothing happens.
+    /// window-thread signals of passes and ended runs, cutting the links to an earlier controller (or
+    /// to the same one, so that binding twice shows one message per run). Without a controller
+    /// nothing happens.
     void Bind(HxModelController* controller);
+    /// Where the end time comes from instead of the host.
+    void SetEndTimeSource(EndTimeSource source) { m_EndTime = std::move(source); }
 
-    /// Slot of the window-thread signal of ended runs: for a run that `reached` its end or a pause,
-    /// shows the completion message when the named file exists, the failure message when it is
-    /// missing or cannot be read; nothing for the no-file value, while the port is unbound or
-    /// destroyed, or for a run stopped or failed. Through the message-box seam, on the window thread.
+    /// Slot of the window-thread signal of passes: notes the phase of the action's last pass.
+    void OnPass(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
+    /// Slot of the window-thread signal of ended runs: for an action that `reached` where it was
+    /// asked to go, whose last pass was a step (or that reported no pass) and whose `time` is not
+    /// before the end time (or the end time is not known), shows the completion message when the
+    /// named file exists, the failure message when it is missing or cannot be read; nothing for the
+    /// no-file value or while the port is unbound or destroyed. Through the message-box seam, on the
+    /// window thread.
     void OnModelRunComplete(boost::posix_time::ptime time, bool reached);
 
     /// The message for a map name, or empty for the no-file value.
@@ -47,6 +64,10 @@ public:
 private:
     HxOutputPortPtr<LandweaveLib::File::HxFileName> m_FinalLandUseMapPort;
     sigc::connection m_RunConnection;
+    sigc::connection m_StepConnection;
+    EndTimeSource m_EndTime;
+    /// The phase of the last pass of the action under way; none before its first pass.
+    std::optional<HxModelController::ComputationPhase> m_LastPhase;
 };
 
 } // namespace Parcelia

@@ -1,9 +1,12 @@
 #include "HxGridCells.h"
 
+#include "LandweaveMFCUISDK/HxNumberValidation.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace Parcelia
@@ -26,7 +29,7 @@ std::optional<double> ToDouble(const std::string& text)
     if (first != last && *first == '+')
         ++first;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last || first == last)
+    if (error != std::errc() || end != last || first == last || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -146,6 +149,70 @@ std::optional<HxGridValue> ConvertGridText(const std::string& text, const HxGrid
     }
 }
 
+bool IsInGridRange(double value, const HxGridRange& range)
+{
+    return value >= range.min && value <= range.max;
+}
+
+namespace
+{
+
+namespace Check = LandweaveMFCUISDK::NumberValidation;
+
+std::string FormatBound(double bound)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", bound);
+    return text;
+}
+
+std::string RealRangeMessage(const HxGridRange& range)
+{
+    const bool low = std::isfinite(range.min);
+    const bool high = std::isfinite(range.max);
+    if (low && high)
+        return Check::NumberRangeMessage(range.min, range.max);
+    if (low)
+        return "Please enter a number of " + FormatBound(range.min) + " or more.";
+    return "Please enter a number of " + FormatBound(range.max) + " or less.";
+}
+
+} // namespace
+
+HxGridEntry CheckGridText(const std::string& text, const HxGridValue& like, const HxGridRange& range)
+{
+    HxGridEntry entry;
+    const std::optional<HxGridValue> value = ConvertGridText(TrimGridText(text), like);
+    if (const auto* real = value ? std::get_if<double>(&*value) : nullptr)
+    {
+        if (IsInGridRange(*real, range))
+            entry.value = value;
+        else
+            entry.message = RealRangeMessage(range);
+        return entry;
+    }
+    if (std::holds_alternative<long>(like))
+    {
+        // What an int holds is the widest range of an integer cell: the pages keep ints.
+        const double low =
+            std::max(std::ceil(range.min), static_cast<double>(std::numeric_limits<int>::min()));
+        const double high =
+            std::min(std::floor(range.max), static_cast<double>(std::numeric_limits<int>::max()));
+        if (!value)
+            entry.message = Check::IntegerMessage();
+        else if (const long integer = std::get<long>(*value); integer >= low && integer <= high)
+            entry.value = value;
+        else
+            entry.message = Check::IntegerRangeMessage(static_cast<int>(low), static_cast<int>(high));
+        return entry;
+    }
+    if (std::holds_alternative<double>(like))
+        entry.message = Check::NumberMessage();
+    else
+        entry.value = value;
+    return entry;
+}
+
 std::string TrimGridText(const std::string& text)
 {
     std::size_t first = 0;
@@ -180,11 +247,11 @@ int PasteGridText(HxGridCells& cells, int row, int column, const std::string& te
                     break;
                 if (!cells.IsCellReadOnly(targetRow, targetColumn))
                 {
-                    const std::optional<HxGridValue> value =
-                        ConvertGridText(TrimGridText(field), cells.GetCell(targetRow, targetColumn));
-                    if (value)
+                    const HxGridEntry entry = CheckGridText(field, cells.GetCell(targetRow, targetColumn),
+                                                            cells.GetCellRange(targetRow, targetColumn));
+                    if (entry.value)
                     {
-                        cells.SetCell(targetRow, targetColumn, *value, true);
+                        cells.SetCell(targetRow, targetColumn, *entry.value, true);
                         ++set;
                     }
                 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,14 +19,47 @@ using HxGridValue = std::variant<std::monostate, bool, long, double, std::string
 /// integers in decimal, truth values as "1" or "0", nothing as an empty text.
 std::string FormatGridValue(const HxGridValue& value);
 
-/// `text` converted to the kind of `like`, or none when it does not convert: reals and integers in
-/// the C locale's form over the whole text (an integer cell also takes a real without fraction),
-/// truth values from "1", "0", "true" or "false" (any case), any text for a text cell. Nothing
-/// converts to an empty cell.
+/// `text` converted to the kind of `like`, or none when it does not convert: finite reals and
+/// integers in the C locale's form over the whole text (an integer cell also takes a real without
+/// fraction), truth values from "1", "0", "true" or "false" (any case), any text for a text cell.
+/// Nothing converts to an empty cell.
 std::optional<HxGridValue> ConvertGridText(const std::string& text, const HxGridValue& like);
 
 /// `text` without the white space at both ends.
 std::string TrimGridText(const std::string& text);
+
+/// The numbers a cell takes, both bounds included. An integer cell takes no more than an `int`
+/// holds, whatever its range says.
+struct HxGridRange
+{
+    constexpr HxGridRange(double low = -std::numeric_limits<double>::infinity(),
+                          double high = std::numeric_limits<double>::infinity())
+        : min(low), max(high)
+    {
+    }
+
+    double min;
+    double max;
+};
+
+/// Whether `value` lies in `range`; NaN lies in none.
+bool IsInGridRange(double value, const HxGridRange& range);
+
+/// What text typed or pasted into a cell comes to: the value it converts to, or none and the message
+/// that tells the user why the cell refuses it.
+struct HxGridEntry
+{
+    std::optional<HxGridValue> value;
+    std::string message;
+};
+
+/// `text`, trimmed, as a cell whose value is `like` and whose numbers lie in `range` takes it
+/// (`ConvertGridText`). A real cell refuses anything but a number with "Please enter a number.", an
+/// integer cell anything but a whole number with "Please enter an integer.", and a number outside the
+/// range with the range's text ("Please enter a number between 0 and 1.", "Please enter a number of
+/// 0 or more.", "Please enter an integer between 0 and 2147483647."): the texts of the pages' number
+/// fields. Truth-value and text cells refuse only what does not convert, without a message.
+HxGridEntry CheckGridText(const std::string& text, const HxGridValue& like, const HxGridRange& range);
 
 /// The cells of a grid as the clipboard keys see them. The grid control answers for its window; a
 /// test answers for a table of its own.
@@ -40,6 +74,8 @@ public:
     virtual bool IsColumnHidden(int column) const = 0;
     /// A cell that a paste or a cut leaves alone.
     virtual bool IsCellReadOnly(int row, int column) const = 0;
+    /// The numbers the cell takes; any by default.
+    virtual HxGridRange GetCellRange(int /*row*/, int /*column*/) const { return HxGridRange(); }
     virtual HxGridValue GetCell(int row, int column) const = 0;
     /// Sets the cell's value; with `notify` the grid tells its page that the cell changed.
     virtual void SetCell(int row, int column, const HxGridValue& value, bool notify) = 0;
@@ -51,9 +87,9 @@ public:
 /// The text, trimmed at both ends, gives one grid row per line ("\n"); a line gives one cell per
 /// field, fields being separated by a tab or a comma. Hidden columns are stepped over, before the
 /// first field and between fields. Each field, trimmed, converts to the kind of the target cell's
-/// current value and is set with notification; a field that does not convert, that falls on a
-/// read-only cell, or that lies beyond the last row or column leaves the grid as it is, and the paste
-/// goes on with the next field.
+/// current value and is set with notification; a field that the cell refuses (`CheckGridText` with
+/// the cell's range), that falls on a read-only cell, or that lies beyond the last row or column
+/// leaves the grid as it is, and the paste goes on with the next field.
 int PasteGridText(HxGridCells& cells, int row, int column, const std::string& text);
 
 /// The cells of rows `top`..`bottom` and columns `left`..`right` (inclusive, clipped to the grid) as

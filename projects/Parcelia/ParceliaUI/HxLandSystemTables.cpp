@@ -43,18 +43,19 @@ HxPageCell IntegerCell(int value, bool highlight)
     return cell;
 }
 
-std::optional<int> IntegerOf(const HxGridValue& value)
+std::optional<int> IntegerOf(const HxGridValue& value, const HxGridRange& range)
 {
     const std::optional<double> number = GridNumber(value);
-    if (!number || !std::isfinite(*number) || std::fabs(*number) > 2147483647.0)
+    if (!number || !std::isfinite(*number) || std::fabs(*number) > 2147483647.0 ||
+        *number != std::floor(*number) || !IsInGridRange(*number, range))
         return std::nullopt;
-    return static_cast<int>(std::lround(*number));
+    return static_cast<int>(*number);
 }
 
-std::optional<double> RealOf(const HxGridValue& value)
+std::optional<double> RealOf(const HxGridValue& value, const HxGridRange& range)
 {
     const std::optional<double> number = GridNumber(value);
-    if (!number || !std::isfinite(*number))
+    if (!number || !std::isfinite(*number) || !IsInGridRange(*number, range))
         return std::nullopt;
     return number;
 }
@@ -92,6 +93,21 @@ const HxLandSystemTableInfo& GetLandSystemTableInfo(HxLandSystemTableKind kind)
          "Conversion matrix:", "conversion_matrix"},
     };
     return infos[static_cast<int>(kind)];
+}
+
+HxGridRange GetLandSystemTableRange(HxLandSystemTableKind kind)
+{
+    switch (kind)
+    {
+    case HxLandSystemTableKind::Services:
+    case HxLandSystemTableKind::Matrix:
+        return HxGridRange{0.0};
+    case HxLandSystemTableKind::Resistance:
+        return HxGridRange{0.0, 1.0};
+    case HxLandSystemTableKind::Order:
+        break;
+    }
+    return HxGridRange();
 }
 
 void HxLandSystemTables::Bind(HxModelController* controller)
@@ -152,7 +168,7 @@ HxPageTable HxLandSystemTables::MakeTable() const
         if (!IsBound())
             return table;
         for (const HxLandSystemService& service : ValueOf(m_Services))
-            table.columns.push_back({service.Name, 50});
+            table.columns.push_back({service.Name, 50, GetLandSystemTableRange(m_Info.kind)});
         const auto amounts = ValueOf(m_LUSOrder);
         const auto order = ValueOf(m_LUSConversion);
         for (std::size_t l = 0; l < landSystems.size(); ++l)
@@ -169,7 +185,7 @@ HxPageTable HxLandSystemTables::MakeTable() const
     }
     case HxLandSystemTableKind::Resistance:
     {
-        table.columns = {{"Land use", 100}, {"Resistance", 100}};
+        table.columns = {{"Land use", 100}, {"Resistance", 100, GetLandSystemTableRange(m_Info.kind)}};
         if (!IsBound())
             return table;
         const std::vector<double> resistance = ValueOf(m_Elasticity);
@@ -188,7 +204,7 @@ HxPageTable HxLandSystemTables::MakeTable() const
         if (!IsBound())
             return table;
         for (const std::string& name : landSystems)
-            table.columns.push_back({name, 100});
+            table.columns.push_back({name, 100, GetLandSystemTableRange(m_Info.kind)});
         const auto matrix = ValueOf(m_ConversionMatrix);
         for (std::size_t i = 0; i < landSystems.size(); ++i)
         {
@@ -206,10 +222,11 @@ HxPageTable HxLandSystemTables::MakeTable() const
 HxCellEdit HxLandSystemTables::EditCell(int row, int col, const HxGridValue& value)
 {
     HxCellEdit edit;
+    const HxGridRange range = GetLandSystemTableRange(m_Info.kind);
     switch (m_Info.kind)
     {
     case HxLandSystemTableKind::Services:
-        if (const auto amount = RealOf(value))
+        if (const auto amount = RealOf(value, range))
         {
             edit.written = EditEntry(m_LUSOrder, row, col - 1, *amount);
             if (edit.written)
@@ -217,12 +234,12 @@ HxCellEdit HxLandSystemTables::EditCell(int row, int col, const HxGridValue& val
         }
         break;
     case HxLandSystemTableKind::Order:
-        if (const auto order = IntegerOf(value))
+        if (const auto order = IntegerOf(value, range))
             edit.written = EditEntry(m_LUSConversion, row, col - 1, *order);
         break;
     case HxLandSystemTableKind::Resistance:
     {
-        const auto resistance = RealOf(value);
+        const auto resistance = RealOf(value, range);
         const auto current = m_Elasticity.CopyValue();
         if (col == 1 && resistance && current && row >= 0 && static_cast<std::size_t>(row) < current->size())
             edit.written = m_Elasticity.Edit(
@@ -234,7 +251,7 @@ HxCellEdit HxLandSystemTables::EditCell(int row, int col, const HxGridValue& val
         break;
     }
     case HxLandSystemTableKind::Matrix:
-        if (const auto entry = IntegerOf(value))
+        if (const auto entry = IntegerOf(value, range))
         {
             edit.written = EditEntry(m_ConversionMatrix, row, col, *entry);
             if (edit.written)

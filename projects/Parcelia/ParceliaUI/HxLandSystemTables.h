@@ -36,6 +36,11 @@ struct HxLandSystemTableInfo
 
 const HxLandSystemTableInfo& GetLandSystemTableInfo(HxLandSystemTableKind kind);
 
+/// The numbers the editable cells of a page take: amounts of services of 0 or more, a conversion
+/// order of any whole number, a resistance from 0 (converted easily) to 1 (never converted), and
+/// matrix entries of 0 or more (0 forbids, 1 allows, higher numbers name area restrictions).
+HxGridRange GetLandSystemTableRange(HxLandSystemTableKind kind);
+
 /// What an edited cell came to: whether the entry was written, and the cell's highlight afterwards
 /// (none where the page highlights nothing).
 struct HxCellEdit
@@ -64,7 +69,8 @@ public:
     const HxLandSystemTableInfo& GetInfo() const { return m_Info; }
 
     HxPageTable MakeTable() const;
-    /// The cell (`row`, `col`) was set to `value` in the grid: writes that entry.
+    /// The cell (`row`, `col`) was set to `value` in the grid: writes that entry when the page's range
+    /// takes it.
     HxCellEdit EditCell(int row, int col, const HxGridValue& value);
 
 private:

@@ -6,6 +6,8 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 namespace Parcelia
 {
 
@@ -23,6 +25,29 @@ void SetCellHighlight(HxBCGPGridCtrl& grid, int row, int col, bool highlighted, 
     grid.RefreshBlock(row, col, row, col);
 }
 
+namespace
+{
+
+/// The width of the row headers: the table's, widened to the longest header text and its margins,
+/// up to twice the table's, so that long names do not take the room of the columns.
+int RowHeaderWidth(const HxBCGPGridCtrl& grid, const HxPageTable& table)
+{
+    if (!table.rowHeaders)
+        return 0;
+    const wxFont font = grid.GetLabelFont();
+    int width = table.rowHeaderWidth;
+    for (const std::string& text : table.rowHeaderTexts)
+    {
+        int textWidth = 0;
+        int textHeight = 0;
+        grid.GetTextExtent(wxString::FromUTF8(text), &textWidth, &textHeight, nullptr, nullptr, &font);
+        width = std::max(width, textWidth + RowHeaderMargins);
+    }
+    return std::min(width, 2 * table.rowHeaderWidth);
+}
+
+} // namespace
+
 void FillPageGrid(HxBCGPGridCtrl& grid, const HxPageTable& table, HxUIManager* manager,
                   HxGridRadioGroup* group)
 {
@@ -36,13 +61,14 @@ void FillPageGrid(HxBCGPGridCtrl& grid, const HxPageTable& table, HxUIManager* m
     if (group != nullptr)
         group->Clear();
     grid.SetColumnAutoSize(table.autoSizeColumns);
-    grid.SetRowLabelSize(table.rowHeaders ? table.rowHeaderWidth : 0);
+    grid.SetRowLabelSize(RowHeaderWidth(grid, table));
     grid.SetColLabelSize(table.columnHeader ? grid.GetDefaultRowHeight() : 0);
     grid.AppendCols(static_cast<int>(table.columns.size()));
     for (std::size_t c = 0; c < table.columns.size(); ++c)
     {
         grid.SetColLabelValue(static_cast<int>(c), wxString::FromUTF8(table.columns[c].header));
         grid.SetColSize(static_cast<int>(c), table.columns[c].width);
+        grid.SetColumnRange(static_cast<int>(c), table.columns[c].range);
     }
     grid.AppendRows(static_cast<int>(table.rows.size()));
     const wxColour highlight = ToWxColour(GetHighlightColour(manager));

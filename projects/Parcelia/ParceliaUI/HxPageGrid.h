@@ -25,8 +25,11 @@ inline wxColour ToWxColour(std::uint32_t colour)
 /// The background of highlighted cells: the land-system manager's colour.
 std::uint32_t GetHighlightColour(HxUIManager* manager);
 
-/// Rebuilds `grid` from `table`: columns, row headers, cells with their kinds, read-only marks and
-/// highlights. Radio cells join `group`, which is emptied first (may be null without radio cells);
+/// What a row header needs beside its text: the grid's 3 pixels at each side, its border and a gap.
+constexpr int RowHeaderMargins = 12;
+
+/// Rebuilds `grid` from `table`: columns, row headers (as wide as their longest text needs, from the
+/// table's width up to twice that), cells with their kinds, read-only marks and highlights. Radio cells join `group`, which is emptied first (may be null without radio cells);
 /// map cells open their maps through `manager`. Window thread.
 void FillPageGrid(HxBCGPGridCtrl& grid, const HxPageTable& table, HxUIManager* manager,
                   HxGridRadioGroup* group);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Parcelia
@@ -71,8 +72,15 @@ struct HxPageCell
 
 struct HxPageColumn
 {
+    HxPageColumn(std::string text = std::string(), int pixels = 100, HxGridRange numbers = HxGridRange())
+        : header(std::move(text)), width(pixels), range(numbers)
+    {
+    }
+
     std::string header;
-    int width = 100;
+    int width;
+    /// The numbers its editable cells take.
+    HxGridRange range;
 };
 
 /// A page's grid as its presenter builds it without windows: columns, rows of cells (one per column,
@@ -80,7 +88,8 @@ struct HxPageColumn
 struct HxPageTable
 {
     std::vector<HxPageColumn> columns;
-    /// Row headers are shown, `rowHeaderWidth` wide, with `rowHeaderTexts`.
+    /// Row headers are shown with `rowHeaderTexts`, `rowHeaderWidth` wide or wider where a text needs
+    /// it (`FillPageGrid`).
     bool rowHeaders = false;
     int rowHeaderWidth = 150;
     std::vector<std::string> rowHeaderTexts;

@@ -2,6 +2,7 @@
 
 #include "HxMainWindow.h"
 
+#include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxSingleton.h"
 #include "LandweaveMFCUISDK/HxHelpButton.h"
@@ -32,6 +33,19 @@ std::vector<std::vector<std::vector<double>>>& HxParceliaUIManager::CurrentSampl
     return Instance().m_CurrentSample;
 }
 
+std::vector<HxSampleValueType>& HxParceliaUIManager::CurrentSampleTypesOf(HxUIManager* manager)
+{
+    if (auto* parcelia = dynamic_cast<HxParceliaUIManager*>(manager))
+        return parcelia->m_CurrentSampleTypes;
+    return Instance().m_CurrentSampleTypes;
+}
+
+std::string HxParceliaUIManager::ProjectFolderOf(HxUIManager* manager)
+{
+    auto* parcelia = dynamic_cast<HxParceliaUIManager*>(manager);
+    return parcelia != nullptr ? parcelia->GetProjectFolder() : std::string();
+}
+
 HxParceliaUIManager::HxParceliaUIManager()
 {
     AddWindow("MainWindow", sigc::mem_fun(*this, &HxParceliaUIManager::CreateMainWindow));
@@ -53,6 +67,26 @@ void HxParceliaUIManager::InitUI()
     m_FinalMapWatcher.Bind(GetModelController());
     if (wxMDIChildFrame* window = ShowWindow("MainWindow"))
         window->SetSize(0, 0, 1100, 600);
+}
+
+bool HxParceliaUIManager::OnRead(const xercesc::DOMElement* element)
+{
+    if (element != nullptr)
+        m_ProjectFolder = LandweaveLib::File::GetDocumentFolder(element);
+    return HxParceliaUIManagerBase::OnRead(element);
+}
+
+bool HxParceliaUIManager::OnWrite(xercesc::DOMElement* element) const
+{
+    if (element != nullptr)
+        m_ProjectFolder = LandweaveLib::File::GetDocumentFolder(element);
+    return HxParceliaUIManagerBase::OnWrite(element);
+}
+
+void HxParceliaUIManager::Cleanup()
+{
+    HxParceliaUIManagerBase::Cleanup();
+    m_ProjectFolder.clear();
 }
 
 wxMDIChildFrame* HxParceliaUIManager::CreateMainWindow(std::string name)

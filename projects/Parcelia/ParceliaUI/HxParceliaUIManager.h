@@ -1,6 +1,8 @@
 #pragma once
 
 #include "HxFinalMapWatcher.h"
+#include "HxGridsift.h"
+
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
 #include <boost/date_time/posix_time/ptime.hpp>
@@ -39,6 +41,10 @@ public:
     static HxParceliaUIManager& Instance();
     /// The map sample of `manager` when it is the land-system manager, else the process manager's.
     static std::vector<std::vector<std::vector<double>>>& CurrentSampleOf(HxUIManager* manager);
+    /// The value types of the columns of that sample.
+    static std::vector<HxSampleValueType>& CurrentSampleTypesOf(HxUIManager* manager);
+    /// The folder of the open project's file as `manager` knows it; empty when it knows none.
+    static std::string ProjectFolderOf(HxUIManager* manager);
 
     HxParceliaUIManager();
     ~HxParceliaUIManager() override;
@@ -52,15 +58,27 @@ public:
     /// shown, recorded under "MainWindow"; null without a frame.
     wxMDIChildFrame* CreateMainWindow(std::string name);
 
+    /// The base's reading and writing of the plug-in's settings, noting the folder of the project file
+    /// they come from or go to: the open project's, since a project written elsewhere is the open
+    /// one from then on.
+    bool OnRead(const xercesc::DOMElement* element) override;
+    bool OnWrite(xercesc::DOMElement* element) const override;
+    /// The base's clean-up; the project's folder is forgotten.
+    void Cleanup() override;
+    const std::string& GetProjectFolder() const { return m_ProjectFolder; }
+
     const HxFinalMapWatcher& GetFinalMapWatcher() const { return m_FinalMapWatcher; }
 
     /// Red 136, green 227, blue 247 as 0x00BBGGRR: the colour of highlighted grid cells.
     std::uint32_t m_HighlightColour;
     /// The map sample of the sampling page: per land-use class, one column per sampled map.
     std::vector<std::vector<std::vector<double>>> m_CurrentSample;
+    /// The value type of each column of `m_CurrentSample`'s sets.
+    std::vector<HxSampleValueType> m_CurrentSampleTypes;
 
 private:
     HxFinalMapWatcher m_FinalMapWatcher;
+    mutable std::string m_ProjectFolder;
 };
 
 } // namespace Parcelia

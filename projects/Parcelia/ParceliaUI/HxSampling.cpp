@@ -2,17 +2,11 @@
 
 #include "HxCalculateCorrelationMatrix.h"
 #include "HxGridsift.h"
+#include "HxSampleWriter.h"
 
-#include "LandweaveLib/HxAtomicFile.h"
-#include "LandweaveLib/HxCsvFile.h"
 #include "LandweaveLib/HxMessageBox.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
-#include <boost/format.hpp>
-
-#include <locale>
-#include <sstream>
 
 namespace Parcelia
 {
@@ -25,43 +19,13 @@ void Tell(const std::string& text)
     LandweaveLib::UI::ShowMessageBox(text, std::string(), LandweaveLib::UI::MB_OK);
 }
 
-// 17 significant digits in the C locale, as "%.17g" writes them.
-std::string NumberText(double value)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text.precision(17);
-    text << value;
-    return text.str();
-}
-
-// Writes one sample set to a new file `temporary`, one record per sampled cell.
-bool WriteSampleSet(const std::vector<std::vector<double>>& set, const std::string& temporary)
-{
-    const std::size_t rows = set.empty() ? 0 : set.front().size();
-    if (rows == 0)
-        return LandweaveLib::IO::WriteFileAtomically(temporary, std::string());
-    LandweaveLib::IO::HxCsvFile file(false, ",");
-    file.SetFileName(LandweaveLib::File::HxFileName(temporary));
-    std::vector<std::string> record(set.size());
-    for (std::size_t row = 0; row < rows; ++row)
-    {
-        for (std::size_t column = 0; column < set.size(); ++column)
-            record[column] = row < set[column].size() ? NumberText(set[column][row]) : std::string();
-        if (!file.AppendRecord(LandweaveLib::IO::HxCsvFile::Record(record), true))
-        {
-            file.Close();
-            return false;
-        }
-    }
-    file.Close();
-    return true;
-}
-
 } // namespace
 
-HxSampling::HxSampling(LandweaveLib::HxHostWindow& window, HxMapSample& sample, RunWorker runWorker)
-    : m_Signals(window), m_Sample(sample), m_RunWorker(std::move(runWorker))
+HxSampling::HxSampling(LandweaveLib::HxHostWindow& window, HxMapSample& sample, RunWorker runWorker,
+                       std::vector<HxSampleValueType>* sampleTypes)
+    : m_Signals(window), m_Sample(sample),
+      m_SampleTypes(sampleTypes != nullptr ? *sampleTypes : m_OwnSampleTypes),
+      m_RunWorker(std::move(runWorker))
 {
 }
 
@@ -171,6 +135,7 @@ bool HxSampling::TakeSample(const HxSampleControls& controls)
     if (!m_RunWorker || !m_RunWorker(sampler, "Taking samples..."))
         return false;
     m_Sample.assign(sampler.m_Samples.begin(), sampler.m_Samples.end());
+    m_SampleTypes = sampler.m_ColumnTypes;
     if (m_ProcessUIChanges)
         m_ProcessUIChanges();
     m_SampleChanged();
@@ -184,56 +149,39 @@ bool HxSampling::SaveSample()
         Tell("No sample taken yet.");
         return false;
     }
-    return SaveSamples(m_Sample);
+    return SaveSamples(m_Sample, m_SampleTypes);
 }
 
-bool HxSampling::SaveSamples(const HxMapSample& sample)
+bool HxSampling::SaveSamples(const HxMapSample& sample, const std::vector<HxSampleValueType>& types)
 {
+    std::string folder = m_ProjectFolder ? m_ProjectFolder() : std::string();
+    if (folder.empty())
+        if (const auto landUse = m_InitialLandSystemMap.CopyValue(); landUse && !landUse->IsNoFile())
+            folder = boost::filesystem::path(landUse->GetNative()).parent_path().string();
     LandweaveLib::UI::HxFilePrompt prompt;
     prompt.open = false;
+    prompt.title = "Save sample";
     prompt.filter = "Comma Separated Values (*.csv)|*.csv||";
     prompt.defaultExtension = "csv";
-    prompt.initialName = "map_samples.csv";
+    prompt.initialName =
+        folder.empty() ? "map_samples.csv" : (boost::filesystem::path(folder) / "map_samples.csv").string();
     prompt.flags = LandweaveLib::UI::OFN_HIDEREADONLY;
     std::string path;
     int filterIndex = 1;
     if (!LandweaveLib::UI::GetMessageBoxHandler().PromptForFile(prompt, path, filterIndex) || sample.empty())
         return false;
-    return WriteSampleFiles(sample, path);
+    const std::vector<std::string> problems = WriteSampleFiles(sample, path, types);
+    if (problems.empty())
+        return true;
+    LandweaveLib::UI::ShowMessageBox(JoinSampleFileMessages(problems), std::string(),
+                                     LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    return false;
 }
 
-bool HxSampling::WriteSampleFiles(const HxMapSample& sample, const std::string& path)
+std::vector<std::string> HxSampling::WriteSampleFiles(const HxMapSample& sample, const std::string& path,
+                                                      const std::vector<HxSampleValueType>& types)
 {
-    const boost::filesystem::path chosen(path);
-    bool written = true;
-    for (std::size_t k = 0; k < sample.size(); ++k)
-    {
-        const std::string name =
-            (boost::format("%1%_%2%%3%") % chosen.stem().string() % k % chosen.extension().string()).str();
-        const std::string file = (chosen.parent_path() / name).string();
-        // A failed write leaves the old file of that name as it was.
-        const std::optional<std::string> target = LandweaveLib::IO::ReplacementTarget(file);
-        if (!target)
-        {
-            written = false;
-            continue;
-        }
-        const std::string temporary = LandweaveLib::IO::TemporarySiblingName(*target);
-        boost::system::error_code error;
-        if (!WriteSampleSet(sample[k], temporary) || !LandweaveLib::IO::KeepPermissions(temporary, *target))
-        {
-            boost::filesystem::remove(temporary, error);
-            written = false;
-            continue;
-        }
-        boost::filesystem::rename(temporary, *target, error);
-        if (error)
-        {
-            boost::filesystem::remove(temporary, error);
-            written = false;
-        }
-    }
-    return written;
+    return SaveSampleFiles(path, sample, types);
 }
 
 bool HxSampling::UpdateCorrelationMatrix()

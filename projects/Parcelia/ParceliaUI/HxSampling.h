@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HxGridsift.h"
 #include "HxPageTable.h"
 #include "HxPortPtr.h"
 
@@ -53,8 +54,10 @@ public:
     static constexpr std::uint32_t NoSampleColour = 0xFF8080;
 
     /// `window` receives the layers' changes and must outlive this object or drop its messages once
-    /// gone; `sample` is the UI manager's map sample.
-    HxSampling(LandweaveLib::HxHostWindow& window, HxMapSample& sample, RunWorker runWorker);
+    /// gone; `sample` is the UI manager's map sample and `sampleTypes` the value types of its columns
+    /// (this object's own without them).
+    HxSampling(LandweaveLib::HxHostWindow& window, HxMapSample& sample, RunWorker runWorker,
+               std::vector<HxSampleValueType>* sampleTypes = nullptr);
     HxSampling(const HxSampling&) = delete;
     HxSampling& operator=(const HxSampling&) = delete;
     ~HxSampling();
@@ -81,14 +84,18 @@ public:
     /// range, and false when the worker did not finish.
     bool TakeSample(const HxSampleControls& controls);
     /// Asks for a file name and writes one file per sample set; "No sample taken yet." without a
-    /// sample. True when files were written.
+    /// sample. True when every file was written.
     bool SaveSample();
-    /// Writes the files of `sample` after the file prompt; false when it was cancelled, the sample is
-    /// empty or a file could not be written.
-    bool SaveSamples(const HxMapSample& sample);
-    /// Writes sample set k to `<folder>/<stem>_<k><extension>` of `path`, each through a temporary
-    /// file renamed over the target; false when one could not be written.
-    static bool WriteSampleFiles(const HxMapSample& sample, const std::string& path);
+    /// Writes the files of `sample` after the file prompt ("Save sample", starting in the project's
+    /// folder), its columns as `types` says; a file that could not be written keeps what it held and
+    /// is named, with the reason, in one message box for all. False when the prompt was cancelled,
+    /// the sample is empty or a file could not be written.
+    bool SaveSamples(const HxMapSample& sample, const std::vector<HxSampleValueType>& types = {});
+    /// Writes sample set k to `<folder>/<stem>_<k><extension>` of `path` (`SaveSampleFiles`);
+    /// answers the message of every file that could not be written.
+    [[nodiscard]] static std::vector<std::string>
+    WriteSampleFiles(const HxMapSample& sample, const std::string& path,
+                     const std::vector<HxSampleValueType>& types = {});
 
     /// Computes the correlation matrix of all suitability layers; false, with a message box, without
     /// layers, and false when the worker did not finish or failed (the matrix then stays).
@@ -114,10 +121,15 @@ public:
     sigc::signal<void> m_SampleChanged;
     /// Pushes pending edits into the model at once; by default they wait for the engine's next pass.
     std::function<void()> m_ProcessUIChanges;
+    /// The folder of the project's file, where the file prompt of a save starts; without one (or an
+    /// empty answer) it starts in the folder of the land-use map.
+    std::function<std::string()> m_ProjectFolder;
 
 private:
     HxPortSignals m_Signals;
     HxMapSample& m_Sample;
+    std::vector<HxSampleValueType> m_OwnSampleTypes;
+    std::vector<HxSampleValueType>& m_SampleTypes;
     RunWorker m_RunWorker;
     HxParamInterfacePortPtr<HxSampleSettings> m_SampleSettings;
     HxParamInterfacePortPtr<std::vector<HxSuitabilityLayer>> m_SuitabilityLayers;

@@ -41,24 +41,44 @@ std::optional<int> IntegerOf(wxString text)
     return static_cast<int>(value);
 }
 
+/// A group box whose own best size is its title's: the controls inside it are its children, and its
+/// sizer sizes them; the toolkit's box would take their current extent as its best size, so a page
+/// once widened by its window could never become narrower again.
+class HxGroupBox : public wxStaticBox
+{
+public:
+    HxGroupBox(wxWindow* parent, wxWindowID id, const wxString& label) : wxStaticBox(parent, id, label) {}
+
+protected:
+    wxSize DoGetBestSize() const override
+    {
+        const wxSize title = GetTextExtent(GetLabel());
+        return wxSize(title.x + 2 * title.y, 2 * title.y);
+    }
+};
+
 } // namespace
 
 HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const wxString& name)
     : wxPanel(parent, DialogId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
-      LandweaveMFCUISDK::HxWxHostWindow(this), m_Sampling(*this, HxParceliaUIManager::CurrentSampleOf(manager), HxWorkingDialog::Run)
+      LandweaveMFCUISDK::HxWxHostWindow(this),
+      m_Sampling(*this, HxParceliaUIManager::CurrentSampleOf(manager), HxWorkingDialog::Run,
+                 &HxParceliaUIManager::CurrentSampleTypesOf(manager))
 {
     auto* layersBox = new wxStaticBoxSizer(
-        new wxStaticBox(this, IDC_LAYERS_GROUP, "Suitability layers to sample"), wxVERTICAL);
-    // The grid fills the box's width; as the box's child it would make the box's own best size
-    // follow the grid's, so the page could never get narrower than it once was.
-    m_Grid = new HxBCGPGridCtrl(this);
+        new HxGroupBox(this, IDC_LAYERS_GROUP, "Suitability layers to sample"), wxVERTICAL);
+    // The box's controls are its children, as the toolkit places them below its title. The grid fills
+    // the box's width and height; a fixed least size keeps its best size, which follows its columns,
+    // from making the page wider than its window.
+    wxWindow* layers = layersBox->GetStaticBox();
+    m_Grid = new HxBCGPGridCtrl(layers);
     m_Grid->SetRowLabelSize(0);
-    auto* update = new wxButton(this, IDC_UPDATE_CORRELATION, "Update correlation matrix");
+    m_Grid->SetMinSize(wxSize(100, 80));
+    auto* update = new wxButton(layers, IDC_UPDATE_CORRELATION, "Update correlation matrix");
     layersBox->Add(m_Grid, 1, wxEXPAND | wxALL, 4);
     auto* updateRow = new wxBoxSizer(wxHORIZONTAL);
     updateRow->Add(update, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    updateRow->Add(MakePageHelpButton(layersBox->GetStaticBox(), PageName, IDC_UPDATE_CORRELATION), 0,
-                   wxALIGN_CENTER_VERTICAL);
+    updateRow->Add(MakePageHelpButton(layers, PageName, IDC_UPDATE_CORRELATION), 0, wxALIGN_CENTER_VERTICAL);
     layersBox->Add(updateRow, 0, wxALL, 4);
 
     auto* settingsBox =
@@ -101,6 +121,10 @@ HxSamplingDialog::HxSamplingDialog(wxWindow* parent, HxUIManager* manager, const
     m_Sampling.Bind(manager != nullptr ? manager->GetModelController() : nullptr);
     m_Sampling.m_ProcessUIChanges =
         PushUIChangesOfHostEngine(manager != nullptr ? manager->GetModelController() : nullptr);
+    m_Sampling.m_ProjectFolder = [manager]
+    {
+        return HxParceliaUIManager::ProjectFolderOf(manager);
+    };
     m_Sampling.m_LayersChanged.connect(sigc::mem_fun(*this, &HxSamplingDialog::RebuildGrid));
     m_Sampling.m_SampleChanged.connect(sigc::mem_fun(*this, &HxSamplingDialog::UpdateSampleStatus));
     ShowSettings();

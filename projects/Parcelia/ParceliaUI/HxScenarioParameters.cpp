@@ -37,7 +37,7 @@ HxPageTable HxScenarioParameters::MakeTable() const
         return table;
     for (const HxLandSystemService& service :
          m_Services.CopyValue().value_or(std::vector<HxLandSystemService>()))
-        table.columns.push_back({service.Name, 50});
+        table.columns.push_back({service.Name, 50, DemandRange});
     const int startYear = m_MainSettings.CopyValue().value_or(HxMainParceliaSettings()).StartYear;
     const auto demand = m_Demand.CopyValue().value_or(std::vector<std::vector<double>>());
     for (int y = 0; y <= m_Duration; ++y)
@@ -72,8 +72,8 @@ bool HxScenarioParameters::EditCell(int row, int col, const HxGridValue& value)
 {
     const std::optional<double> number = GridNumber(value);
     const auto demand = m_Demand.CopyValue();
-    if (!number || !std::isfinite(*number) || !demand || row < 0 || col < 0 || row > m_Duration ||
-        static_cast<std::size_t>(row) >= demand->size() ||
+    if (!number || !std::isfinite(*number) || !IsInGridRange(*number, DemandRange) || !demand || row < 0 ||
+        col < 0 || row > m_Duration || static_cast<std::size_t>(row) >= demand->size() ||
         static_cast<std::size_t>(col) >= (*demand)[row].size())
         return false;
     return m_Demand.Edit(

@@ -22,6 +22,8 @@ class HxScenarioParameters
 {
 public:
     static constexpr int MaxDuration = 30;
+    /// A demand is a number of 0 or more: the allocation steers the supply towards it.
+    static constexpr HxGridRange DemandRange{0.0};
 
     HxScenarioParameters() = default;
     HxScenarioParameters(const HxScenarioParameters&) = delete;
@@ -42,7 +44,8 @@ public:
     /// A duration of `years` was chosen: the end year follows, and the demand gets rows of 1.0 up to
     /// `years` + 1 rows (it never loses any).
     void SetDuration(int years);
-    /// The demand cell of year row `row` and service `col` was set to `value`: writes that entry.
+    /// The demand cell of year row `row` and service `col` was set to `value`: writes that entry when
+    /// it lies in `DemandRange`.
     bool EditCell(int row, int col, const HxGridValue& value);
 
 private:

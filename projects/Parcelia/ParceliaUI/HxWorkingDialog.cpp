@@ -5,6 +5,8 @@
 #include "HxCalculateRegressionParameters.h"
 #include "HxGridsift.h"
 
+#include "LandweaveMFCUISDK/HxDialogParent.h"
+
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -28,7 +30,7 @@ template <class Worker> bool Start(CThreadT<1>* thread, LandweaveLib::HxHostWind
 } // namespace
 
 HxWorkingDialog::HxWorkingDialog()
-    : wxDialog(nullptr, IDD, "Dialog", wxDefaultPosition, wxDefaultSize, wxCAPTION),
+    : wxDialog(LandweaveMFCUISDK::DialogParent(), IDD, "Dialog", wxDefaultPosition, wxDefaultSize, wxCAPTION),
       LandweaveMFCUISDK::HxWxHostWindow(this)
 {
     auto* label = new wxStaticText(this, IDC_LABEL, "Calculating, please wait...");

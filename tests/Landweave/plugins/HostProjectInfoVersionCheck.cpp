@@ -15,7 +15,7 @@ TEST_EXPORT bool Init()
     return true;
 }
 
-TEST_EXPORT void DoOnlineVersionCheck(wxMDIParentFrame*, HxSettings* settings, bool atStartup)
+TEST_EXPORT void DoOnlineVersionCheck(wxWindow*, HxSettings* settings, bool atStartup)
 {
     const char* folder = std::getenv("LANDWEAVE_TEST_PENDING_DIR");
     if (folder == nullptr || settings == nullptr)

@@ -2,7 +2,7 @@
 // code, and destroys it in "Destruct": the window is deleted by the toolkit later, so the host must
 // let that deletion finish before it unloads the library. Its manager refuses new external file
 // names while LANDWEAVE_TEST_FAIL_FILE_NAMES is "system" (a system exception), "standard" (a
-// standard exception) or "other" (anything else).
+// standard exception) or "other" (anything else); names given back in place are taken.
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
@@ -10,6 +10,7 @@
 
 #include <wx/mdi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,13 @@ public:
     {
         const char* fail = std::getenv("LANDWEAVE_TEST_FAIL_FILE_NAMES");
         const std::string how = fail != nullptr ? fail : "";
+        const bool givenBack = std::any_of(files.begin(), files.end(),
+                                           [](const auto& entry) { return entry.second.IsInPlace(); });
+        if (givenBack)
+        {
+            HxUIManager::SetExternalFileNames(files);
+            return;
+        }
         if (how == "system")
             throw HxLandweaveLibException(__FILE__, __LINE__, 6,
                                           "The test interface refuses its file names.");

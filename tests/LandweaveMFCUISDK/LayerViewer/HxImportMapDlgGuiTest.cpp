@@ -5,6 +5,7 @@
 #include "../HxRasterTestMaps.h"
 #include "HxFakeLegendEditor.h"
 #include "HxLegendsHost.h"
+#include "HxReadOnlyFolder.h"
 
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
@@ -149,4 +150,31 @@ TEST_F(ImportMapDlgTest, ReportsFailuresAndWritesAnEditedExistingLegendAtOnce)
     HxMapLegend reread;
     ASSERT_TRUE(reread.Read(m_Dir.File("legends/landuse.txt").c_str()));
     EXPECT_EQ(reread.GetNClasses(), 5) << "written back although the dialog was cancelled";
+}
+
+TEST_F(ImportMapDlgTest, AnEditedExistingLegendThatCannotBeWrittenIsToldAndKeepsItsFile)
+{
+    LegendEditorTest::FakeEditor editor;
+    editor.keep = 5;
+    LegendEditorTest::EditorGuard guard(
+        [&](wxWindow* parent, HxMapLegend& legend, std::unique_ptr<HxLegendDataProvider> provider)
+        { return editor(parent, legend, std::move(provider)); });
+    const std::string file = m_Dir.File("legends/landuse.txt");
+    const std::string before = LandweaveTest::ReadTextFile(file);
+
+    HxImportMapDlg dialog(nullptr);
+    dialog.SetLegendFile(HxFileName(file));
+    Later(100,
+          [&]
+          {
+              {
+                  LegendEditorTest::ReadOnlyFolder readOnly(m_Dir.File("legends"));
+                  dialog.OnBnClickedEditLegend();
+              }
+              QueueButton(dialog, wxID_CANCEL);
+          });
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes.boxes[0].text, "Cannot write legend file '" + file + "': Permission denied.");
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), before);
 }

@@ -3,10 +3,14 @@
 
 #include "../HxRasterTestMaps.h"
 #include "HxLayerViewTestSupport.h"
+#include "HxTestGrid.h"
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxSingleProcessorQueue.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGridLayerCommands.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 
 #include <gtest/gtest.h>
@@ -856,3 +860,47 @@ TEST(HxTitleTip, StaysInsideItsParent)
 }
 
 } // namespace
+
+TEST(HxLayerWindowCore, AGridLayerThatDiesTakesItsCommandsOutOfTheHistoryAndItsGroups)
+{
+    using namespace LandweaveMFCUISDK::LayerViewer;
+    GridTest::TestGrid grid(2, 2, 3.0);
+    HxLayerWindowCore window;
+    auto* layer = new HxGridLayer;
+    layer->SetGridDataSource(std::make_unique<GridTest::TestGridSource>(&grid));
+    layer->GetLegend().CreateLegend({"zero", "one"}, {0x0000FFu, 0x00FF00u});
+    ASSERT_TRUE(layer->ApplySettings());
+    layer->GetLegend().SetSelectedIndex(1);
+    window.AddLayer(layer, false);
+    layer->Release();
+    HxCommandHistory& history = window.GetCollection().GetCommandHistory();
+
+    auto other = std::make_shared<CountingCommand>();
+    history.AddCommand(std::make_shared<HxGridLayerPenToolCommand>(layer, HxRowCol(0, 0)));
+    history.AddCommand(other);
+    history.AddCommand(std::make_shared<HxGridLayerFloodFillCommand>(layer, HxRowCol(1, 1)));
+    // A stored group of the layer's commands alone, and one that also holds another command.
+    HxCommandGroup& only = history.GetCommandGroups().emplace_back();
+    only.AddCommand(std::make_shared<HxGridLayerPenToolCommand>(layer, HxRowCol(1, 0)));
+    HxCommandGroup& mixed = history.GetCommandGroups().emplace_back();
+    mixed.AddCommand(std::make_shared<HxGridLayerPenToolCommand>(layer, HxRowCol(0, 1)));
+    mixed.AddCommand(other);
+    EXPECT_EQ(1.0, grid.GetValue(1, 0)) << "the fill reached the painted cell's neighbours";
+
+    // The window's reference was the last: the layer dies with the commands still listed.
+    window.ReleaseLayers();
+    ASSERT_EQ(1u, history.GetCommands().size());
+    EXPECT_EQ(other.get(), history.GetCommands()[0].get());
+    EXPECT_EQ(0, history.GetCurrentPosition());
+    ASSERT_EQ(1u, history.GetCommandGroups().size());
+    EXPECT_EQ(1u, history.GetCommandGroups().front().GetCommands().size());
+
+    // Undo and redo reach only what is left.
+    history.Undo();
+    history.Undo();
+    history.Redo();
+    EXPECT_EQ(1, other->undone);
+    EXPECT_EQ(2, other->done);
+    history.GetCommandGroups().front().Do();
+    EXPECT_EQ(3, other->done);
+}

@@ -23,6 +23,7 @@ using LandweaveDialogTest::Later;
 using LandweaveDialogTest::QueueButton;
 using LandweaveDialogTest::ScreenshotSettled;
 using LandweaveDialogTest::Settle;
+using LandweaveDialogTest::WhenReady;
 using LegendTest::ListProvider;
 using LegendTest::Range;
 
@@ -33,12 +34,14 @@ template <class T> T* FindById(int id)
     return dynamic_cast<T*>(wxWindow::FindWindowById(id));
 }
 
+/// `classes` equal classes over [0, 1], the lowest first.
 HxMapLegend Numeric(int classes)
 {
     HxMapLegend legend;
     legend.SetNClasses(classes);
+    legend.SetStateMinValueUp(true);
     for (int i = 0; i < classes; ++i)
-        legend.SetInterval(i, i, i + 1);
+        legend.SetInterval(i, static_cast<double>(i) / classes, static_cast<double>(i + 1) / classes);
     return legend;
 }
 } // namespace
@@ -63,9 +66,13 @@ TEST(HxGenerateClassBoundsDlg, RunsTheMethodsOverTheDataAndReturnsTheIntervals)
               ASSERT_TRUE(method != nullptr && order != nullptr && range != nullptr && fit != nullptr);
               EXPECT_EQ(9u, method->GetCount());
               EXPECT_EQ(wxString("Fifth-order polynomial"), method->GetString(8));
+              EXPECT_GE(method->GetSize().x, method->GetBestSize().x) << "the longest method shows whole";
               EXPECT_EQ(2u, order->GetCount());
               EXPECT_TRUE(range->IsEnabled());
               EXPECT_EQ(wxString("0 %"), fit->GetValue()) << "linear over [0, 1] holds only the value 1";
+              EXPECT_EQ(wxString("0"), FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_LOWER)->GetValue())
+                  << "the legend's range";
+              EXPECT_EQ(wxString("1"), FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_UPPER)->GetValue());
 
               range->SetValue(true);
               wxCommandEvent click(wxEVT_CHECKBOX, HxGenerateClassBoundsDlg::IDC_USE_DATA_RANGE);
@@ -116,17 +123,69 @@ TEST(HxGenerateClassBoundsDlg, ABoundThatDoesNotReadIsRefusedAndChangesNothing)
                         FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_FIT)->GetValue());
               FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_UPPER)->ChangeValue("ten");
               QueueButton(dialog, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ("Please enter a number.", boxes.boxes[0].text);
-                        EXPECT_TRUE(dialog.IsShown());
-                        QueueButton(dialog, wxID_CANCEL);
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ("Please enter a number.", boxes.boxes[0].text);
+                            EXPECT_TRUE(dialog.IsShown());
+                            QueueButton(dialog, wxID_CANCEL);
+                        });
           });
     EXPECT_EQ(wxID_CANCEL, dialog.ShowModal());
     EXPECT_EQ(1.0, HxGenerateClassBoundsModel::Remembered().upper) << "Cancel keeps the remembered settings";
+    Settle();
+}
+
+TEST(HxGenerateClassBoundsDlg, ShowsTheDataRangeInItsShortestFormAndKeepsItsExactValues)
+{
+    HxGenerateClassBoundsModel::Remembered() = HxGenerateClassBoundsModel::Settings();
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    // Values of a single-precision map, as its provider hands them out.
+    const double lowest = static_cast<float>(12.3);
+    const double highest = static_cast<float>(1157.7);
+    ListProvider provider({lowest, static_cast<float>(640.1), highest});
+    HxLegendDataAnalyser analyser(&provider);
+    HxMapLegend given;
+    given.SetNClasses(3);
+    given.SetStateMinValueUp(true);
+    given.SetDisplayMin(0);
+    given.SetDisplayMax(1000);
+    HxGenerateClassBoundsDlg dialog(nullptr);
+    dialog.SetLegend(given);
+    dialog.SetAnalyser(&analyser);
+    std::vector<std::string> shown;
+    Later(200,
+          [&]
+          {
+              auto* lower = FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_LOWER);
+              auto* upper = FindById<wxTextCtrl>(HxGenerateClassBoundsDlg::IDC_UPPER);
+              shown.push_back(lower->GetValue().utf8_string());
+              shown.push_back(upper->GetValue().utf8_string());
+              auto* range = FindById<wxCheckBox>(HxGenerateClassBoundsDlg::IDC_USE_DATA_RANGE);
+              range->SetValue(true);
+              wxCommandEvent click(wxEVT_CHECKBOX, HxGenerateClassBoundsDlg::IDC_USE_DATA_RANGE);
+              click.SetInt(1);
+              range->GetEventHandler()->ProcessEvent(click);
+              shown.push_back(lower->GetValue().utf8_string());
+              shown.push_back(upper->GetValue().utf8_string());
+              // Another method reads the fields again: the texts left as shown keep their values.
+              auto* method = FindById<wxChoice>(HxGenerateClassBoundsDlg::IDC_METHOD);
+              method->SetSelection(1);
+              wxCommandEvent pick(wxEVT_CHOICE, HxGenerateClassBoundsDlg::IDC_METHOD);
+              pick.SetInt(1);
+              method->GetEventHandler()->ProcessEvent(pick);
+              ScreenshotSettled(dialog, "class-bounds-data-range");
+              QueueButton(dialog, wxID_OK);
+          });
+    ASSERT_EQ(wxID_OK, dialog.ShowModal());
+    EXPECT_EQ((std::vector<std::string>{"0", "1000", "12.3", "1157.7"}), shown);
+    EXPECT_TRUE(boxes.boxes.empty());
+    const HxMapLegend& legend = dialog.GetLegend();
+    EXPECT_EQ(lowest, legend.GetLo(0)) << "the lowest cell lies in the first class";
+    EXPECT_EQ(highest, legend.GetHi(2)) << "the highest cell lies in the last class";
+    EXPECT_EQ(highest, HxGenerateClassBoundsModel::Remembered().upper);
+    HxGenerateClassBoundsModel::Remembered() = HxGenerateClassBoundsModel::Settings();
     Settle();
 }
 
@@ -145,6 +204,8 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
               ASSERT_TRUE(pattern != nullptr && unit != nullptr && show != nullptr);
               EXPECT_EQ(wxString("<upper bound> or lower"), pattern->GetString(2));
               EXPECT_FALSE(unit->IsEnabled());
+              EXPECT_GE(pattern->GetSize().x, pattern->GetBestSize().x) << "the longest pattern shows whole";
+              ScreenshotSettled(dialog, "labels-dialog-start");
               show->SetValue(true);
               wxCommandEvent click(wxEVT_CHECKBOX, HxGenerateLabelsDlg::IDC_SHOW_UNIT);
               show->GetEventHandler()->ProcessEvent(click);
@@ -154,14 +215,14 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
               FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("16");
               ScreenshotSettled(dialog, "labels-dialog");
               QueueButton(dialog, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ("Please enter an integer between 0 and 15.", boxes.boxes[0].text);
-                        FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("1");
-                        QueueButton(dialog, wxID_OK);
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ("Please enter an integer between 0 and 15.", boxes.boxes[0].text);
+                            FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_DECIMALS)->ChangeValue("1");
+                            QueueButton(dialog, wxID_OK);
+                        });
           });
     ASSERT_EQ(wxID_OK, dialog.ShowModal());
     HxMapLegend expected = Numeric(2);
@@ -440,32 +501,32 @@ TEST(HxLegendEditorDlg, CellsEditColoursAndBoundsAndInvalidRowsKeepTheDialogOpen
               grid.SetCellValue(0, 2, "7");
               EXPECT_TRUE(editor.GetModel().IsRowInvalid(0));
               QueueButton(editor, wxID_OK);
-              Later(200,
-                    [&]
-                    {
-                        ASSERT_EQ(1u, boxes.boxes.size());
-                        EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes[0].text);
-                        EXPECT_TRUE(editor.IsShown());
-                        ScreenshotSettled(editor, "legend-editor-invalid");
-                        // OK while a cell is edited commits the edit and stays.
-                        grid.SetGridCursor(0, 3);
-                        grid.EnableCellEditControl();
-                        ASSERT_TRUE(grid.IsCellEditControlShown());
-                        wxGridCellEditor* cellEditor = grid.GetCellEditor(0, 3);
-                        if (auto* text = wxDynamicCast(cellEditor->GetControl(), wxTextCtrl))
-                            text->SetValue("9");
-                        cellEditor->DecRef();
-                        QueueButton(editor, wxID_OK);
-                        Later(200,
-                              [&]
-                              {
-                                  EXPECT_FALSE(grid.IsCellEditControlShown());
-                                  EXPECT_TRUE(editor.IsShown());
-                                  EXPECT_EQ(9, editor.GetModel().upperBounds[0]);
-                                  EXPECT_FALSE(editor.GetModel().IsRowInvalid(0));
-                                  QueueButton(editor, wxID_CANCEL);
-                              });
-                    });
+              WhenReady([&] { return !boxes.boxes.empty(); },
+                        [&]
+                        {
+                            ASSERT_EQ(1u, boxes.boxes.size());
+                            EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes[0].text);
+                            EXPECT_TRUE(editor.IsShown());
+                            ScreenshotSettled(editor, "legend-editor-invalid");
+                            // OK while a cell is edited commits the edit and stays.
+                            grid.SetGridCursor(0, 3);
+                            grid.EnableCellEditControl();
+                            ASSERT_TRUE(grid.IsCellEditControlShown());
+                            wxGridCellEditor* cellEditor = grid.GetCellEditor(0, 3);
+                            if (auto* text = wxDynamicCast(cellEditor->GetControl(), wxTextCtrl))
+                                text->SetValue("9");
+                            cellEditor->DecRef();
+                            QueueButton(editor, wxID_OK);
+                            Later(200,
+                                  [&]
+                                  {
+                                      EXPECT_FALSE(grid.IsCellEditControlShown());
+                                      EXPECT_TRUE(editor.IsShown());
+                                      EXPECT_EQ(9, editor.GetModel().upperBounds[0]);
+                                      EXPECT_FALSE(editor.GetModel().IsRowInvalid(0));
+                                      QueueButton(editor, wxID_CANCEL);
+                                  });
+                        });
           });
     EXPECT_EQ(wxID_CANCEL, editor.ShowModal());
     EXPECT_EQ(1, editor.GetLegend().GetHi(0)) << "Cancel leaves the legend as given";

@@ -1,13 +1,19 @@
 #include "HxLegendTestProvider.h"
 #include "LandweaveTestSupport.h"
 
+#include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsModel.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGradient.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataAnalyser.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditorModel.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <sstream>
 
 using LegendTest::ListProvider;
 
@@ -185,11 +191,15 @@ TEST_F(LegendEditor, BoundsReadLikeAStreamAndInvalidRowsBlockOk)
     HxLegendEditorModel model(Intervals({{0, 1}, {1, 2}}));
     EXPECT_TRUE(model.EditBound(0, true, "12abc"));
     EXPECT_EQ(12, model.upperBounds[0]);
+    EXPECT_EQ(12, model.lowerBounds[1]) << "the next class follows";
+    EXPECT_TRUE(model.IsRowInvalid(1)) << "and is shown upside down";
+    EXPECT_TRUE(model.EditBound(1, true, "13"));
     EXPECT_FALSE(model.EditBound(0, false, "abc"));
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ("Please enter a number.", boxes.boxes[0].text);
     EXPECT_EQ(0, model.lowerBounds[0]);
-    EXPECT_TRUE(model.EditBound(1, false, "  5"));
+    EXPECT_TRUE(model.EditBound(1, false, "  20"));
+    EXPECT_EQ(20, model.upperBounds[0]) << "the class before follows";
     EXPECT_TRUE(model.IsRowInvalid(1));
     EXPECT_FALSE(model.IsRowInvalid(0));
     EXPECT_FALSE(model.boundsValid);
@@ -198,9 +208,10 @@ TEST_F(LegendEditor, BoundsReadLikeAStreamAndInvalidRowsBlockOk)
     EXPECT_FALSE(model.Accept());
     EXPECT_EQ(HxLegendEditorModel::InvalidBounds, boxes.boxes.back().text);
     EXPECT_EQ(before.GetHi(0), model.legend.GetHi(0)) << "the dialog's legend is untouched";
-    EXPECT_TRUE(model.EditBound(1, true, "5"));
+    EXPECT_TRUE(model.EditBound(1, true, "25"));
     EXPECT_TRUE(model.Accept());
-    EXPECT_EQ(12, model.legend.GetHi(0));
+    EXPECT_EQ(20, model.legend.GetHi(0));
+    EXPECT_EQ(20, model.legend.GetLo(1));
 }
 
 TEST_F(LegendEditor, BoundsShowSixDigitsAndKeepTheirPrecision)
@@ -212,7 +223,7 @@ TEST_F(LegendEditor, BoundsShowSixDigitsAndKeepTheirPrecision)
     EXPECT_EQ(third, model.BuildLegend().GetLo(0));
 }
 
-TEST_F(LegendEditor, ALinearScaleComesBackAsIntervals)
+TEST_F(LegendEditor, ALinearScaleStaysOneUntilABoundIsEdited)
 {
     HxMapLegend linear;
     linear.SetLegendType(HxMapLegend::ENumeric);
@@ -229,9 +240,18 @@ TEST_F(LegendEditor, ALinearScaleComesBackAsIntervals)
         EXPECT_EQ(expected[i][0], model.lowerBounds[i]);
         EXPECT_EQ(expected[i][1], model.upperBounds[i]);
     }
+    model.values[1] = 0x123456;
+    ASSERT_TRUE(model.Accept());
+    EXPECT_TRUE(model.legend.GetStateLinearScale()) << "a colour edit leaves the scale";
+    EXPECT_EQ(100, model.legend.GetDisplayMax());
+    EXPECT_EQ(0x123456u, model.legend.GetColorItems()[1]);
+
+    // A bound edited: the classes become the intervals of the table.
+    ASSERT_TRUE(model.EditBound(3, true, "120"));
     ASSERT_TRUE(model.Accept());
     EXPECT_FALSE(model.legend.GetStateLinearScale());
     EXPECT_EQ(50, model.legend.GetLo(2));
+    EXPECT_EQ(120, model.legend.GetHi(3));
 }
 
 TEST_F(LegendEditor, AWidthLegendKeepsItsValueKind)
@@ -277,6 +297,205 @@ TEST_F(LegendEditor, ImportsTheClassesOfALegendFile)
     EXPECT_EQ("", withoutName.ImportStart()) << "no legends folder without a host";
 }
 
+namespace
+{
+/// A sample legend copied into a folder of its own, read, and written back after an edit.
+class SampleLegend
+{
+public:
+    explicit SampleLegend(const std::string& name)
+        : m_Path(m_Dir.File(name)),
+          m_Original(LandweaveTest::ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                                                 "/../../samples/land-systems/Legends/" + name))
+    {
+        LandweaveTest::WriteTextFile(m_Path, m_Original);
+        EXPECT_TRUE(legend.Read(m_Path.c_str()));
+    }
+    /// Writes `edited` over the copy and answers the file's text.
+    std::string Written(HxMapLegend edited) const
+    {
+        EXPECT_TRUE(edited.Write(m_Path.c_str()));
+        return LandweaveTest::ReadTextFile(m_Path);
+    }
+    const std::string& Original() const { return m_Original; }
+    HxMapLegend legend;
+
+private:
+    LandweaveTest::TempDir m_Dir;
+    std::string m_Path;
+    std::string m_Original;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+/// The lines of `after` that differ from those of `before` at the same place (both as long).
+std::vector<std::string> ChangedLines(const std::string& before, const std::string& after)
+{
+    const std::vector<std::string> a = Lines(before);
+    const std::vector<std::string> b = Lines(after);
+    EXPECT_EQ(a.size(), b.size()) << after;
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            changed.push_back(b[i]);
+    return changed;
+}
+} // namespace
+
+TEST_F(LegendEditor, AnEditChangesOnlyWhatWasEditedInTheLegendFile)
+{
+    struct Case
+    {
+        const char* file;
+        int row;
+    };
+    const Case cases[] = {{"land_use.txt", 1}, {"LandSystems.txt", 3}, {"Elevation.txt", 2}, {"RoadDistance.txt", 0}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.file);
+        SampleLegend sample(test.file);
+        {
+            HxLegendEditorModel untouched(sample.legend);
+            ASSERT_TRUE(untouched.Accept());
+            EXPECT_EQ(sample.Original(), sample.Written(untouched.legend)) << "OK without an edit";
+        }
+        // One colour becomes red: its palette line alone changes.
+        HxLegendEditorModel model(sample.legend);
+        model.values[static_cast<std::size_t>(test.row)] = 0x0000FF;
+        ASSERT_TRUE(model.Accept());
+        EXPECT_EQ(std::vector<std::string>{"255\t000\t000"},
+                  ChangedLines(sample.Original(), sample.Written(model.legend)));
+    }
+}
+
+TEST_F(LegendEditor, ABoundTypedIntoAClassMovesTheBoundOfTheClassItMet)
+{
+    struct Case
+    {
+        int stateOrder; // the file's StateOrder: 1 lowest class first, 0 highest first
+        int row;
+        bool upper;
+        const char* text;
+        int neighbour;
+    };
+    const Case cases[] = {
+        {1, 0, true, "200", 1},  {1, 3, false, "480", 2}, {0, 0, false, "900", 1},
+        {0, 5, true, "150", 4},  {1, 5, true, "1100", -1}, {1, 0, false, "-10", -1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::to_string(test.stateOrder) + " " + std::to_string(test.row) + " " + test.text);
+        SampleLegend sample("Elevation.txt");
+        sample.legend.SetStateMinValueUp(test.stateOrder == 1);
+        HxLegendEditorModel model(sample.legend);
+        const std::vector<double> lower = model.lowerBounds;
+        const std::vector<double> upper = model.upperBounds;
+        ASSERT_TRUE(model.EditBound(test.row, test.upper, test.text));
+        ASSERT_TRUE(model.Accept());
+        HxMapLegend reread;
+        const std::string text = sample.Written(model.legend);
+        LandweaveTest::TempDir dir;
+        LandweaveTest::WriteTextFile(dir.File("reread.txt"), text);
+        ASSERT_TRUE(reread.Read(dir.File("reread.txt").c_str()));
+        const double value = std::stod(test.text);
+        for (int i = 0; i < 6; ++i)
+        {
+            double lo = lower[i];
+            double hi = upper[i];
+            if (i == test.row)
+                (test.upper ? hi : lo) = value;
+            if (i == test.neighbour)
+                (test.upper ? lo : hi) = value;
+            EXPECT_DOUBLE_EQ(lo, reread.GetLo(i)) << i;
+            EXPECT_DOUBLE_EQ(hi, reread.GetHi(i)) << i;
+        }
+        for (int i = 0; i + 1 < 6; ++i)
+        {
+            // The classes stay adjacent, in the legend's order.
+            const int below = test.stateOrder == 1 ? i : i + 1;
+            const int above = test.stateOrder == 1 ? i + 1 : i;
+            EXPECT_DOUBLE_EQ(reread.GetHi(below), reread.GetLo(above)) << i;
+        }
+        EXPECT_NE(std::string::npos, text.find("DisplayMax 1000\n"));
+        EXPECT_NE(std::string::npos, text.find("Unit=m\nShowUnit=1\n"));
+    }
+}
+
+TEST_F(LegendEditor, LabelsFromTheLabelDialogKeepTheUnitAndTheRestOfTheLegend)
+{
+    SampleLegend sample("Elevation.txt");
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    {
+        HxLegendEditorModel model(sample.legend);
+        HxGenerateLabelsModel labels;
+        labels.legend = model.BuildLegend();
+        labels.Open();
+        EXPECT_EQ("m", labels.values.unit) << "the dialog starts from the legend's unit";
+        EXPECT_EQ(1, labels.values.showUnit);
+        EXPECT_EQ(0, labels.values.decimals);
+        EXPECT_EQ(0, labels.values.pattern);
+        labels.Generate();
+        model.ApplyLabels(labels.legend);
+        ASSERT_TRUE(model.Accept());
+        EXPECT_EQ(sample.Original(), sample.Written(model.legend)) << "labels as the legend makes them";
+    }
+    {
+        HxLegendEditorModel model(sample.legend);
+        HxGenerateLabelsModel labels;
+        labels.legend = model.BuildLegend();
+        labels.Open();
+        labels.values.pattern = 2;
+        labels.values.decimals = 1;
+        labels.Generate();
+        model.ApplyLabels(labels.legend);
+        ASSERT_TRUE(model.Accept());
+        const std::string text = sample.Written(model.legend);
+        EXPECT_NE(std::string::npos, text.find("DisplayMax 1000\n"));
+        EXPECT_NE(std::string::npos, text.find("Decimals 1\n"));
+        EXPECT_NE(std::string::npos, text.find("Unit=m\nShowUnit=1\n"));
+        EXPECT_NE(std::string::npos, text.find("166.7 [m] or lower\n")) << text;
+    }
+    {
+        // Labels made by the legend follow a bound edited after them.
+        HxLegendEditorModel model(sample.legend);
+        HxGenerateLabelsModel labels;
+        labels.legend = model.BuildLegend();
+        labels.Open();
+        labels.values.decimals = 1;
+        labels.Generate();
+        model.ApplyLabels(labels.legend);
+        ASSERT_TRUE(model.EditBound(0, true, "200"));
+        ASSERT_TRUE(model.Accept());
+        EXPECT_EQ("0.0 ... 200.0 [m]", model.legend.GetNameItems()[0]);
+        EXPECT_EQ("200.0 ... 333.3 [m]", model.legend.GetNameItems()[1]);
+    }
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+}
+
+TEST_F(LegendEditor, ABoundIsEditedOnlyInIntervalsWhateverTheNumberOfClasses)
+{
+    HxLegendEditorModel model(Categoric(4));
+    model.SetNumberOfClasses(50);
+    EXPECT_FALSE(model.EditBound(40, true, "1")) << "categoric classes have no bounds";
+    EXPECT_FALSE(model.EditBound(50, true, "1"));
+    EXPECT_TRUE(boxes.boxes.empty());
+    model.SetKind(1);
+    ASSERT_GE(model.upperBounds.size(), 50u);
+    EXPECT_EQ(40, model.upperBounds[40]);
+    EXPECT_TRUE(model.EditBound(40, true, "41"));
+    EXPECT_EQ(41, model.upperBounds[40]);
+    ASSERT_TRUE(model.Accept());
+    EXPECT_EQ(50, model.legend.GetNClasses());
+    EXPECT_EQ(41, model.legend.GetHi(40));
+}
+
 TEST(HxGridCellColor, TextGivesTheColourOnlyAsThreeFields)
 {
     struct Case
@@ -307,4 +526,46 @@ TEST(HxLineWidthChooser, StepsBetweenOneAndTwenty)
     EXPECT_EQ(20, StepLineWidth(20, -1));
     EXPECT_EQ(2, StepLineWidth(3, 1));
     EXPECT_EQ(1, StepLineWidth(1, 1));
+}
+
+TEST(HxLegendEditing, AnEditThatCannotBeWrittenSaysWhichFileAndWhy)
+{
+    LandweaveTest::TempDir dir;
+    HxMapLegend legend = Categoric(3);
+    const std::string locked = dir.File("locked.txt");
+    LandweaveTest::WriteTextFile(locked, "kept");
+    boost::filesystem::permissions(locked, boost::filesystem::owner_read);
+    boost::filesystem::create_directory(dir.File("folder.txt"));
+    struct Case
+    {
+        std::string file;
+        std::vector<std::string> reasons;
+    };
+    const Case cases[] = {
+        // Root may write the file, but a file without write permission is kept from everyone.
+        {locked, {"Permission denied", "the file is read-only"}},
+        {dir.File("folder.txt"), {"it is not a regular file"}},
+        {dir.File("missing/deeper/a.txt"), {}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.file);
+        LandweaveTest::ScriptedMessageBoxes boxes;
+        const bool written = HxLegendEditing::WriteEdited(legend, test.file);
+        if (test.reasons.empty())
+        {
+            EXPECT_TRUE(written) << "missing folders are made";
+            EXPECT_TRUE(boxes.boxes.empty());
+            continue;
+        }
+        EXPECT_FALSE(written);
+        ASSERT_EQ(1u, boxes.boxes.size());
+        const std::string start = "Cannot write legend file '" + test.file + "': ";
+        EXPECT_EQ(start, boxes.boxes[0].text.substr(0, start.size()));
+        const std::string reason = boxes.boxes[0].text.substr(start.size());
+        EXPECT_NE(test.reasons.end(), std::find(test.reasons.begin(), test.reasons.end(),
+                                                reason.substr(0, reason.size() - 1)))
+            << reason;
+    }
+    EXPECT_EQ("kept", LandweaveTest::ReadTextFile(locked));
 }

@@ -23,10 +23,12 @@ protected:
     }
     void TearDown() override { SetUp(); }
 
+    /// `classes` classes [i, i + 1], the lowest first.
     static HxMapLegend Numeric(int classes)
     {
         HxMapLegend legend;
         legend.SetNClasses(classes);
+        legend.SetStateMinValueUp(true);
         for (int i = 0; i < classes; ++i)
             legend.SetInterval(i, i, i + 1);
         return legend;
@@ -44,16 +46,28 @@ protected:
 };
 } // namespace
 
-TEST_F(LegendGeneration, DescendingOrderPutsTheHighestIntervalFirst)
+TEST_F(LegendGeneration, TheLegendGivesTheOrderAndTheIntervalAndDescendingPutsTheHighestFirst)
 {
     for (int order : {0, 1})
     {
         SCOPED_TRACE(order);
         HxGenerateClassBoundsModel model;
-        HxGenerateClassBoundsModel::Remembered().order = order;
-        HxGenerateClassBoundsModel::Remembered().upper = 10;
-        model.SetLegend(Numeric(4));
+        // The remembered settings say otherwise: the legend's own order and range count.
+        HxGenerateClassBoundsModel::Remembered().order = 1 - order;
+        HxGenerateClassBoundsModel::Remembered().upper = 1;
+        HxMapLegend given;
+        given.SetNClasses(4);
+        given.SetStateMinValueUp(order == 0);
+        for (int i = 0; i < 4; ++i)
+        {
+            const int step = order == 0 ? i : 3 - i;
+            given.SetInterval(i, 2.5 * step, 2.5 * (step + 1));
+        }
+        model.SetLegend(given);
         model.Open();
+        EXPECT_EQ(order, model.values.order);
+        EXPECT_EQ(0.0, model.values.lower);
+        EXPECT_EQ(10.0, model.values.upper);
         EXPECT_EQ(order == 0, model.GetLegend().GetStateMinValueUp());
         ASSERT_TRUE(model.ApplyWithFallback(0));
         const HxMapLegend& legend = model.GetLegend();
@@ -73,7 +87,7 @@ TEST_F(LegendGeneration, WithoutValuesOnlyTheFiveMethodsAreOffered)
     EXPECT_EQ(5, model.GetMethodCount());
     EXPECT_EQ(0, model.values.method) << "a remembered method beyond the list";
     EXPECT_EQ(0, model.values.useDataRange);
-    EXPECT_EQ(1, model.values.order);
+    EXPECT_EQ(0, model.values.order) << "the legend's order, not the remembered one";
 
     ListProvider provider(Range(1, 10));
     HxLegendDataAnalyser analyser(&provider);
@@ -256,4 +270,20 @@ TEST_F(LegendGeneration, LabelsFollowThePatternAndTheUnit)
     }
     EXPECT_EQ("km", HxGenerateLabelsModel::Remembered().unit);
     EXPECT_EQ(0, HxGenerateLabelsModel::Remembered().pattern);
+}
+
+TEST(HxGenerateClassBoundsModel, BoundsShowInTheirShortestForm)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {static_cast<float>(1157.7), "1157.7"}, {1157.7, "1157.7"}, {1.0 / 3, "0.3333333333333333"},
+        {1e6, "1000000"}, {0.0, "0"}, {-2.5, "-2.5"}, {1e20, "1e+20"}, {static_cast<float>(1e-7), "1e-07"},
+        {123456789.125, "123456789.125"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(test.text, HxGenerateClassBoundsModel::FormatBound(test.value)) << test.value;
 }

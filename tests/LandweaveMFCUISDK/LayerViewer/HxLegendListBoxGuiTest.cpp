@@ -4,8 +4,10 @@
 #include "../HxDialogGuiSupport.h"
 #include "../HxTestLayer.h"
 #include "HxFakeLegendEditor.h"
+#include "HxReadOnlyFolder.h"
 
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditorDlg.h"
@@ -13,6 +15,8 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPercentageCtrl.h"
 
 #include "LandweaveTestSupport.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +181,46 @@ TEST_F(LegendListTest, EditingWritesTheLegendAndTellsItsObserversAfterTheEditor)
     EXPECT_EQ(m_Listener.calls, 2);
 }
 
+TEST_F(LegendListTest, AnEditThatCannotBeWrittenIsToldAndLeavesLegendAndFileAsTheyWere)
+{
+    boost::filesystem::create_directory(m_Dir.File("legends"));
+    const std::string file = m_Dir.File("legends/landuse.txt");
+    LandweaveTest::WriteTextFile(file, LandweaveTest::ReadTextFile(m_Dir.File("landuse.txt")));
+    HxMapLegend legend;
+    ASSERT_TRUE(legend.Read(file.c_str()));
+    Listener listener;
+    legend.AddObserver(&listener);
+    ProvidingLayer layer;
+    m_List->SetLegend(&legend, &layer, 0);
+    m_List->FillFromLegend();
+    FakeEditor editor;
+    EditorGuard guard(
+        [&](wxWindow* parent, HxMapLegend& edited, std::unique_ptr<HxLegendDataProvider> provider)
+        { return editor(parent, edited, std::move(provider)); });
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    const std::string before = LandweaveTest::ReadTextFile(file);
+    {
+        LegendEditorTest::ReadOnlyFolder readOnly(m_Dir.File("legends"));
+        m_List->EditLegend();
+    }
+    EXPECT_EQ(legend.GetNClasses(), 6) << "the layer keeps its legend";
+    EXPECT_EQ(listener.calls, 0);
+    EXPECT_EQ(m_List->GetItemCount(), 6u);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), before);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Cannot write legend file '" + file + "': Permission denied.");
+
+    // Writable again, the same edit is kept.
+    m_List->EditLegend();
+    EXPECT_EQ(legend.GetNClasses(), 3);
+    EXPECT_EQ(listener.calls, 1);
+    HxMapLegend reread;
+    ASSERT_TRUE(reread.Read(file.c_str()));
+    EXPECT_EQ(reread.GetNClasses(), 3);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    m_List->SetLegend(nullptr, nullptr, 0);
+}
+
 TEST_F(LegendListTest, ADoubleClickOpensTheLegendEditorOfTheLibrary)
 {
     ProvidingLayer layer;
@@ -213,6 +257,47 @@ TEST_F(LegendListTest, ADoubleClickOpensTheLegendEditorOfTheLibrary)
     EXPECT_EQ(reread.GetNameItems()[3], "Class 3");
     EXPECT_EQ(layer.providerDeletions, 1) << "a provider without values is deleted unused";
     m_List->SetLegend(nullptr, nullptr, 0);
+}
+
+TEST_F(LegendListTest, LabelsAndOkInTheEditorLeaveTheElevationLegendsFileAsItWas)
+{
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    const std::string original = LandweaveTest::ReadTextFile(std::string(LANDWEAVE_TEST_DATA_DIR) +
+                                                             "/../../samples/land-systems/Legends/Elevation.txt");
+    const std::string file = m_Dir.File("Elevation.txt");
+    LandweaveTest::WriteTextFile(file, original);
+    HxMapLegend legend;
+    ASSERT_TRUE(legend.Read(file.c_str()));
+    ProvidingLayer layer;
+    m_List->SetLegend(&legend, &layer, 0);
+    m_List->FillFromLegend();
+    std::string unitShown;
+    bool labelsSeen = false;
+    Later(300,
+          [&]
+          {
+              auto* editor = dynamic_cast<HxLegendEditorDlg*>(wxWindow::FindWindowById(HxLegendEditorDlg::IDD));
+              ASSERT_NE(editor, nullptr);
+              QueueButton(*editor, HxLegendEditorDlg::IDC_LABELS);
+              Later(300,
+                    [&, editor]
+                    {
+                        auto* labels = dynamic_cast<wxDialog*>(wxWindow::FindWindowById(HxGenerateLabelsDlg::IDD));
+                        ASSERT_NE(labels, nullptr);
+                        labelsSeen = true;
+                        if (auto* unit = wxDynamicCast(labels->FindWindow(HxGenerateLabelsDlg::IDC_UNIT), wxTextCtrl))
+                            unitShown = unit->GetValue().utf8_string();
+                        QueueButton(*labels, wxID_OK);
+                        Later(300, [editor] { QueueButton(*editor, wxID_OK); });
+                    });
+          });
+    m_List->EditLegend();
+    EXPECT_TRUE(labelsSeen);
+    EXPECT_EQ(unitShown, "m") << "the label dialog starts from the legend's unit";
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), original);
+    EXPECT_EQ(legend.GetNameItems()[0], "0 ... 167 [m]");
+    m_List->SetLegend(nullptr, nullptr, 0);
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
 }
 
 TEST_F(LegendListTest, ThePictureHasRoomForButtonsSwatchesAndLabels)

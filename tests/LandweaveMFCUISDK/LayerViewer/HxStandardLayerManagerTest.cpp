@@ -376,6 +376,68 @@ TEST_F(HxStandardLayerManagerTest, NewFileNamesRewriteTheLayersData)
     }
 }
 
+TEST_F(HxStandardLayerManagerTest, NewFileNamesCarryEveryFileTheLayersRead)
+{
+    DBFHandle styles = DBFCreate(folder.File("points_styles.dbf").c_str());
+    DBFAddField(styles, "LABELTEXT", FTString, 16, 0);
+    DBFWriteStringAttribute(styles, 0, 0, "Town hall");
+    DBFWriteStringAttribute(styles, 1, 0, "Station");
+    DBFClose(styles);
+    // The labels a point layer shows: its groups and each node's text.
+    const auto labels = [](const HxStandardLayerManager& manager)
+    {
+        std::vector<std::string> texts;
+        const HxLayer* layer = manager.GetEntries().front().created.get();
+        if (layer == nullptr)
+            return texts;
+        const HxNetwork2* network = static_cast<const HxNetworkLayer*>(layer)->GetNetwork();
+        int text = -1;
+        if (network == nullptr || !network->GetNodePropertyFieldIndex("TEXT", text))
+            return texts;
+        texts.push_back(std::to_string(network->GetGroupCount()) + " groups");
+        for (unsigned i = 0; i < 2; ++i)
+            texts.push_back(network->GetNode(i)->GetProperty(static_cast<unsigned>(text)).GetStringValue());
+        return texts;
+    };
+    const std::vector<std::string> shown{"2 groups", "Town hall", "Station"};
+
+    HxStandardLayerManager manager;
+    manager.Add(Standard("Points", Base("points.shp"), {"Base"}));
+    // Several points in one record: no layer is made of it.
+    manager.Add(Standard("Many", Base("many.shp"), {"Base"}));
+    EXPECT_FALSE(manager.Init());
+    ASSERT_EQ(shown, labels(manager));
+
+    HxFileNameCollection names = manager.GetExternalFileNames();
+    names.SetFileName(0, HxFileName(Base("out/towns.shp")));
+    names.SetFileName(1, HxFileName(Base("out/many2.shp")));
+    boost::filesystem::create_directories(folder.Path() / "out");
+    manager.SetExternalFileNames(names);
+    EXPECT_TRUE(boost::filesystem::exists(Base("out/towns_styles.dbf")));
+    // The file of an entry without a layer goes as it is, with the table beside it.
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        EXPECT_EQ(LandweaveTest::ReadTextFile(Base("many") + extension),
+                  LandweaveTest::ReadTextFile(Base("out/many2") + extension))
+            << extension;
+
+    // The project that takes the new names shows the same labels.
+    HxCreateLayerWindow::m_sStandardLayers.clear();
+    HxStandardLayerManager reopened;
+    reopened.Add(manager.GetEntries().front().layer);
+    ASSERT_TRUE(reopened.Init());
+    EXPECT_EQ(shown, labels(reopened));
+
+    // Names in place are taken without a write.
+    HxFileNameCollection back = manager.GetExternalFileNames();
+    back.SetFileName(0, HxFileName(Base("points.shp")));
+    back.SetFileName(1, HxFileName(Base("elsewhere/many.shp")));
+    back.SetInPlace(true);
+    manager.SetExternalFileNames(back);
+    EXPECT_EQ(HxFileName(Base("points.shp")), manager.GetEntries()[0].layer.m_File);
+    EXPECT_EQ(HxFileName(Base("elsewhere/many.shp")), manager.GetEntries()[1].layer.m_File);
+    EXPECT_FALSE(boost::filesystem::exists(folder.Path() / "elsewhere"));
+}
+
 TEST(HxLandweaveUISDKException, CodesOneToFiveGiveTheStandardFileMessages)
 {
     for (int code = 0; code <= 6; ++code)

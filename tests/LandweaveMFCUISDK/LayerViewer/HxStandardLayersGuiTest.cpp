@@ -97,6 +97,8 @@ TEST(HxStandardLayersGui, AGroupsWindowShowsItsStandardLayersBesideTheModelsMap)
     parent->Show();
     wxTheApp->SetTopWindow(parent);
     HxCreateLayerWindow::Init();
+    // Every layer of the window dies once the window is closed and its holders let go.
+    int destroyed = 0;
     {
         HxStandardLayerManager manager;
         HxStandardLayer parcels;
@@ -114,7 +116,7 @@ TEST(HxStandardLayersGui, AGroupsWindowShowsItsStandardLayersBesideTheModelsMap)
         // The model's map: 20 × 20 cells of one class in green.
         auto map =
             RasterTest::MakeMap<int>(LandweaveLib::MapData::EInMemory, 20, 20, std::vector<double>(400, 0));
-        boost::intrusive_ptr<HxLayer> model(new HxRasterMapLayer(static_cast<HxMap*>(map.get())));
+        boost::intrusive_ptr<HxLayer> model(new HxRasterMapLayer(static_cast<HxMap*>(map.get())), false);
         static_cast<HxRasterMapLayer*>(model.get())->GetLegend().CreateLegend({"land"}, {0x0000C000u});
         static_cast<HxRasterMapLayer*>(model.get())->GetLegend().HasChanged();
         model->SetSetting("mapname", "Land use");
@@ -125,6 +127,8 @@ TEST(HxStandardLayersGui, AGroupsWindowShowsItsStandardLayersBesideTheModelsMap)
         HxLayerWindow* window = factory.CreateLayerWindow(true);
         ASSERT_NE(nullptr, window);
         EXPECT_EQ(3u, window->GetLayerCollection().GetLayerCount());
+        for (HxLayer* layer : window->GetLayerCollection().GetLayers())
+            layer->SignalDestroyed().connect([&destroyed](HxLayer*) { ++destroyed; });
 
         HxLayerView& view = *window->GetView();
         HxDrawingBuffer& buffer = *view.GetPresenter().GetBuffer();
@@ -160,7 +164,9 @@ TEST(HxStandardLayersGui, AGroupsWindowShowsItsStandardLayersBesideTheModelsMap)
         factory.CloseWindow();
         LandweaveDialogTest::Settle();
         manager.Cleanup(true);
+        EXPECT_EQ(2, destroyed) << "the standard layers";
     }
+    EXPECT_EQ(3, destroyed) << "and the model's map";
     HxCreateLayerWindow::Cleanup();
     parent->Destroy();
     for (int i = 0; i < 5; ++i)

@@ -217,6 +217,10 @@ TEST(HxToolPanelsGui, GridPanelChoosesTheRasterLayersEditModes)
     HxToolsDlgBase* grid = screen.Tools().GetSectionPanel(1);
     HxToolsDlgBase* zoom = screen.Tools().GetZoomTools();
     ASSERT_NE(nullptr, dynamic_cast<HxToolsGridLayerDlg*>(grid));
+    // The two tools of a grid layer's own commands are named after their cursors.
+    ASSERT_NE(nullptr, grid->FindWindow(HxToolsGridLayerDlg::IDC_TOOL3));
+    EXPECT_EQ(wxString("Pick"), grid->FindWindow(HxToolsGridLayerDlg::IDC_TOOL3)->GetLabel());
+    EXPECT_EQ(wxString("Pick area"), grid->FindWindow(HxToolsGridLayerDlg::IDC_TOOL4)->GetLabel());
 
     // The pen while panning: tool 5, pen checked, pan unchecked.
     screen.Click(*zoom, HxToolsZoomDlg::IDC_PAN);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace ParceliaProgram
+{
+
+/// Asks the system to back the whole pages within `bytes` from `memory` with huge pages, for memory
+/// of a few megabytes or more that nothing has touched yet: filling it otherwise takes one page
+/// fault per small page. Only changes how the memory is mapped; does nothing for smaller blocks or
+/// where the system has no such advice.
+void AdviseHugePages(const void* memory, std::size_t bytes);
+
+/// An allocator that leaves new elements of trivial types without a value, for buffers whose every
+/// element is written before it is read: sizing such a buffer costs no pass over its memory. Large
+/// blocks are asked for huge pages. Elements constructed from a value get that value, as with
+/// `std::allocator`.
+template <class T> class UninitialisedAllocator : public std::allocator<T>
+{
+public:
+    template <class U> struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+
+    UninitialisedAllocator() noexcept = default;
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count)
+    {
+        T* memory = std::allocator<T>::allocate(count);
+        AdviseHugePages(memory, count * sizeof(T));
+        return memory;
+    }
+
+    template <class U> void construct(U* place) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Arguments> void construct(U* place, Arguments&&... arguments)
+    {
+        std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this), place,
+                                                            std::forward<Arguments>(arguments)...);
+    }
+};
+
+/// A vector whose `resize` leaves the new elements to be written by the caller.
+template <class T> using Buffer = std::vector<T, UninitialisedAllocator<T>>;
+
+} // namespace ParceliaProgram

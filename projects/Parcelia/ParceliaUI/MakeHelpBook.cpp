@@ -1,0 +1,230 @@
+// Writes the help book of the land-system user interface, "parcelia.htb" beside the program, at build
+// time: a contents page over the main window's groups, and one topic per page with the page's help
+// texts, in the order the page shows its help buttons. The texts come from the help-string file that
+// the pages' help buttons read, so the book and the buttons say the same.
+//
+//     parcelia-help-book HELP_STRINGS.xml BOOK.htb
+//
+// The book is the toolkit's HTML help book: a zip archive of a project file (.hhp), a contents file
+// (.hhc), an index file (.hhk) and the pages. It is written beside the target and renamed over it.
+
+#include "HxMainWindowPages.h"
+#include "HxPageTable.h"
+
+#include "LandweaveLib/HxXmlFile.h"
+#include "LandweaveMFCUISDK/HxHelpText.h"
+
+#include <wx/init.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr const char* BookTitle = "Land-system model help";
+
+/// `text` with the characters that HTML gives a meaning escaped; line breaks (the tips' own) flow.
+std::string Html(const std::string& text)
+{
+    std::string html;
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            html += "&amp;";
+            break;
+        case '<':
+            html += "&lt;";
+            break;
+        case '>':
+            html += "&gt;";
+            break;
+        case '"':
+            html += "&quot;";
+            break;
+        case '\n':
+            html += ' ';
+            break;
+        default:
+            html += c;
+        }
+    }
+    return html;
+}
+
+std::string Page(const std::string& title, const std::string& body)
+{
+    return "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+           "charset=utf-8\">\n<title>" +
+           Html(title) + "</title>\n</head>\n<body>\n<h2>" + Html(title) + "</h2>\n" + body +
+           "</body>\n</html>\n";
+}
+
+/// One entry of a contents or index file.
+std::string SitemapEntry(const std::string& name, const std::string& file)
+{
+    std::string entry =
+        "<li><object type=\"text/sitemap\">\n<param name=\"Name\" value=\"" + Html(name) + "\">\n";
+    if (!file.empty())
+        entry += "<param name=\"Local\" value=\"" + file + "\">\n";
+    return entry + "</object>\n";
+}
+
+struct Topic
+{
+    std::string caption;
+    std::string file;
+    std::string html;
+};
+
+struct Group
+{
+    std::string caption;
+    std::vector<Topic> topics;
+};
+
+/// The groups of the main window with a topic for each of their pages, in the navigation's order.
+std::vector<Group> Topics(const std::map<std::string, std::string>& texts)
+{
+    using namespace Parcelia;
+    std::vector<Group> groups;
+    for (int group = 0; group < static_cast<int>(GetNavigationGroups().size()); ++group)
+    {
+        Group entry{GetNavigationGroups()[static_cast<std::size_t>(group)], {}};
+        for (int item = 0;; ++item)
+        {
+            const std::string key = MakeNavigationKey(group, item);
+            const HxPageInfo* page = nullptr;
+            for (const HxPageInfo& candidate : GetMainWindowPages())
+                if (key == candidate.key)
+                    page = &candidate;
+            if (page == nullptr)
+                break;
+            std::string body;
+            for (const std::string& id : GetPageHelpIds(page->name))
+            {
+                const auto text = texts.find(id);
+                if (text != texts.end())
+                    body += "<p>" + Html(text->second) + "</p>\n";
+            }
+            if (body.empty())
+                body = "<p>This page has no help text of its own.</p>\n";
+            body += "<p>Part of the group <a href=\"index.html\">" + Html(entry.caption) + "</a>.</p>\n";
+            entry.topics.push_back(
+                {page->caption, std::string(page->name) + ".html", Page(page->caption, body)});
+        }
+        groups.push_back(std::move(entry));
+    }
+    return groups;
+}
+
+/// The book's files, name and content, the project file first.
+std::vector<std::pair<std::string, std::string>> BookFiles(const std::vector<Group>& groups)
+{
+    std::string contentsPage = "<p>The pages of the land-system model's main window, by group.</p>\n";
+    // The toolkit heads the contents with the book's title, which opens the default topic.
+    std::string contents = "<html>\n<body>\n<ul>\n";
+    std::vector<std::pair<std::string, std::string>> index;
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (const Group& group : groups)
+    {
+        contentsPage += "<h3>" + Html(group.caption) + "</h3>\n<ul>\n";
+        contents += SitemapEntry(group.caption, "") + "<ul>\n";
+        for (const Topic& topic : group.topics)
+        {
+            contentsPage += "<li><a href=\"" + topic.file + "\">" + Html(topic.caption) + "</a></li>\n";
+            contents += SitemapEntry(topic.caption, topic.file);
+            index.emplace_back(topic.caption, topic.file);
+            pages.emplace_back(topic.file, topic.html);
+        }
+        contentsPage += "</ul>\n";
+        contents += "</ul>\n";
+    }
+    contents += "</ul>\n</body>\n</html>\n";
+    std::string indexFile = "<html>\n<body>\n<ul>\n";
+    for (const auto& [name, file] : index)
+        indexFile += SitemapEntry(name, file);
+    indexFile += "</ul>\n</body>\n</html>\n";
+
+    std::string project = std::string("[OPTIONS]\nCompiled file=parcelia.htb\nContents file=parcelia.hhc\n") +
+                          "Index file=parcelia.hhk\nDefault topic=index.html\nTitle=" + BookTitle +
+                          "\nCharset=UTF-8\n\n[FILES]\nindex.html\n";
+    for (const auto& page : pages)
+        project += page.first + "\n";
+
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"parcelia.hhp", project},
+        {"parcelia.hhc", contents},
+        {"parcelia.hhk", indexFile},
+        {"index.html", Page(BookTitle, contentsPage)},
+    };
+    files.insert(files.end(), pages.begin(), pages.end());
+    return files;
+}
+
+[[nodiscard]] bool WriteBook(const std::string& book,
+                             const std::vector<std::pair<std::string, std::string>>& files)
+{
+    const std::string temporary = book + ".new";
+    {
+        wxFFileOutputStream file(wxString::FromUTF8(temporary));
+        if (!file.IsOk())
+            return false;
+        wxZipOutputStream zip(file);
+        for (const auto& [name, content] : files)
+        {
+            if (!zip.PutNextEntry(wxString::FromUTF8(name)) || !zip.WriteAll(content.data(), content.size()))
+                return false;
+        }
+        if (!zip.Close() || !file.Close())
+            return false;
+    }
+    return std::rename(temporary.c_str(), book.c_str()) == 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s HELP_STRINGS.xml BOOK.htb\n", argv[0]);
+        return 2;
+    }
+    const wxInitializer toolkit;
+    if (!toolkit.IsOk())
+    {
+        std::fprintf(stderr, "The toolkit cannot start.\n");
+        return 1;
+    }
+    std::string error;
+    if (!LandweaveLib::IO::HxXmlFile::Initialize(error))
+    {
+        std::fprintf(stderr, "The XML parser cannot start: %s\n", error.c_str());
+        return 1;
+    }
+    std::map<std::string, std::string> texts;
+    LandweaveMFCUISDK::Controls::HxHelpText::LoadAllStrings(argv[1], texts);
+    LandweaveLib::IO::HxXmlFile::Shutdown();
+    if (texts.empty())
+    {
+        std::fprintf(stderr, "No help texts in '%s'.\n", argv[1]);
+        return 1;
+    }
+    errno = 0;
+    if (!WriteBook(argv[2], BookFiles(Topics(texts))))
+    {
+        std::fprintf(stderr, "Cannot write the help book '%s': %s\n", argv[2],
+                     errno != 0 ? std::strerror(errno) : "the archive could not be written");
+        std::remove((std::string(argv[2]) + ".new").c_str());
+        return 1;
+    }
+    return 0;
+}

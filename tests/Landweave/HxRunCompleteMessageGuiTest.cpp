@@ -1,0 +1,110 @@
+// The desktop on a copy of the land-system sample tells "Model run complete; ..." once, when a run
+// reaches the model's end time, and never at a reset (also at the start), at a pause or when the
+// user stops a run.
+
+#include "DesktopSampleTestSupport.h"
+
+#include "HxSimulationControl.h"
+
+#include "LandweaveSDK/HxModelController.h"
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace HostTest;
+
+namespace
+{
+const char* const Complete =
+    "Model run complete; model results are stored in the project's working directory.";
+
+class RunCompleteMessageTest : public DesktopSampleTest
+{
+protected:
+    void Command(int command)
+    {
+        wxCommandEvent event(wxEVT_MENU, command);
+        event.SetEventObject(&Frame());
+        Frame().GetEventHandler()->ProcessEvent(event);
+    }
+
+    /// Gives `command` and waits until the action it started has ended.
+    void Act(int command)
+    {
+        Command(command);
+        ASSERT_TRUE(PumpUntil([&] { return Idle() && Frame().wxWindow::IsEnabled(); }, 300));
+        Settle();
+    }
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    static boost::posix_time::ptime Year(int year)
+    {
+        return boost::posix_time::ptime(boost::gregorian::date(year, 1, 1));
+    }
+};
+} // namespace
+
+TEST_F(RunCompleteMessageTest, OnlyARunThatReachesTheEndTimeSaysTheRunIsComplete)
+{
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+    host = std::make_unique<HxLandweaveHost>(Parts(SampleCopy("run-complete")));
+    ASSERT_TRUE(host->InitInstance());
+    ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
+        << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
+    ASSERT_EQ(Year(2010), Engine().GetSimulationTime());
+    ASSERT_EQ(Year(2020), Engine().GetSimulationEndTime());
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+    // A reset while the project is at its start.
+    Act(HxSimulationControl::Reset);
+    EXPECT_EQ(std::vector<std::string>{}, Texts()) << "reset at the start";
+
+    // A run that stops at a pause.
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({Year(2012)});
+    Act(HxSimulationControl::Run);
+    EXPECT_EQ(Year(2012), Engine().GetSimulationTime());
+    EXPECT_EQ(std::vector<std::string>{}, Texts()) << "run to a pause";
+
+    // The run goes on to the end time: the one message.
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({});
+    Act(HxSimulationControl::Run);
+    EXPECT_EQ(Year(2020), Engine().GetSimulationTime());
+    EXPECT_EQ(std::vector<std::string>{Complete}, Texts()) << "run to the end";
+
+    // A reset after the run.
+    Act(HxSimulationControl::Reset);
+    EXPECT_EQ(Year(2010), Engine().GetSimulationTime());
+    EXPECT_EQ(std::vector<std::string>{Complete}, Texts()) << "reset after the run";
+
+    // A run that the user stops after its first pass.
+    bool stopAsked = false;
+    sigc::connection stopper = host->GetProject()->GetModelController().m_UIStepDone.connect(
+        [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
+        {
+            if (phase == HxModelController::EStep && !stopAsked)
+            {
+                stopAsked = true;
+                Command(HxSimulationControl::Stop);
+            }
+        });
+    Act(HxSimulationControl::Run);
+    stopper.disconnect();
+    EXPECT_TRUE(stopAsked);
+    EXPECT_LT(Engine().GetSimulationTime(), Year(2020));
+    EXPECT_EQ(std::vector<std::string>{Complete}, Texts()) << "run stopped by the user";
+
+    boxes.Answer(LandweaveLib::UI::IDNO);
+    Frame().Close();
+    Settle();
+}

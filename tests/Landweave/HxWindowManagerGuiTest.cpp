@@ -1,0 +1,296 @@
+// The desktop under a stacking window manager (openbox, started by the test): the boxes that open
+// right after the maximised main frame come to the front and take the user's click, a box opened
+// from a modal dialog opens above that dialog, and the program ends at File > Exit after a check for
+// updates, whether the check failed or the user cancelled it.
+//
+// Each test skips, saying why, where openbox is not installed.
+
+#include "HostGuiTestSupport.h"
+#include "HostTestSupport.h"
+
+#include "HxDesktopParts.h"
+#include "HxHostDialogs.h"
+#include "HxLandweaveHost.h"
+
+#include "HxLoopbackServer.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
+#include "LandweaveTestSupport.h"
+
+#include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+// Last: the X headers define names that the toolkit's and the test framework's headers use.
+#include "WindowManagerTestSupport.h"
+
+extern char** environ;
+
+using namespace HostTest;
+using WindowManagerTest::Openbox;
+using WindowManagerTest::WaitFor;
+using WindowManagerTest::XDisplay;
+
+namespace
+{
+/// What a box showed of itself under the window manager and how its click went.
+struct BoxSeen
+{
+    std::string title;
+    bool onTop = false;
+    bool active = false;
+    std::string stacking;
+    /// The box ended with the clicked button's answer.
+    bool tookTheClick = false;
+};
+
+/// Runs the test's window thread for a moment.
+void Pump()
+{
+    wxTheApp->Yield(true);
+}
+
+/// Waits until the window manager has `title` on top and active (at most 5 s), then clicks the
+/// button `button` of `dialog` with the pointer, and notes what it saw. A box that does not end with
+/// the button's answer is ended here, so that the test goes on.
+BoxSeen ClickOnTop(wxDialog& dialog, int button)
+{
+    BoxSeen seen;
+    seen.title = dialog.GetTitle().utf8_string();
+    XDisplay display;
+    WaitFor(
+        [&] {
+            return display.Title(display.Top()) == seen.title &&
+                   display.Title(display.Active()) == seen.title;
+        },
+        5, Pump);
+    // The window manager may still place it: a moment more for the box to settle where it is.
+    LandweaveDialogTest::Settle();
+    seen.onTop = display.Title(display.Top()) == seen.title;
+    seen.active = display.Title(display.Active()) == seen.title;
+    seen.stacking = display.Describe();
+
+    wxWindow* target = dialog.FindWindow(button);
+    if (target != nullptr)
+    {
+        const wxRect area = target->GetScreenRect();
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
+        Pump();
+        pointer.MouseClick();
+        WaitFor([&dialog] { return !dialog.IsModal(); }, 5, Pump);
+    }
+    seen.tookTheClick = !dialog.IsModal() && dialog.GetReturnCode() == button;
+    if (dialog.IsModal())
+        dialog.EndModal(wxID_ABORT);
+    return seen;
+}
+
+void ExpectOnTopAndClicked(const BoxSeen& seen)
+{
+    SCOPED_TRACE(seen.title);
+    EXPECT_TRUE(seen.onTop) << "stacking, bottom to top: " << seen.stacking;
+    EXPECT_TRUE(seen.active) << "stacking, bottom to top: " << seen.stacking;
+    EXPECT_TRUE(seen.tookTheClick);
+}
+} // namespace
+
+TEST(WindowManager, TheBoxesRightAfterTheMaximisedFrameAreOnTopAndTakeTheClick)
+{
+    Openbox openbox;
+    if (!openbox.Running())
+        GTEST_SKIP() << "Skipped: " << openbox.Why() << ".";
+    HostFolders folders;
+    folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+    folders.AddSchema();
+    // A first start: the association question, then the about box.
+    WriteProfile(folders, "Landweave", "OpenFileDlgAtStartup=0\n");
+
+    LandweaveMFCUISDK::HxWxMessageBoxHandler handler;
+    LandweaveLib::UI::HxMessageBoxHandler* previous = LandweaveLib::UI::SetMessageBoxHandler(&handler);
+    std::vector<BoxSeen> seen;
+    BoxSeen nested;
+    HxHostDialogs::SetShownHook(
+        [&seen, &nested](wxDialog& dialog)
+        {
+            if (dialog.GetId() == 400)
+            {
+                // A message box of library code over the open about box goes above the about box.
+                LandweaveMFCUISDK::HxWxMessageBoxHandler::SetShownHook(
+                    [&nested](wxDialog& box) { nested = ClickOnTop(box, wxID_CANCEL); });
+                EXPECT_EQ(LandweaveLib::UI::IDCANCEL,
+                          LandweaveLib::UI::ShowMessageBox("A message over the about box.", "Message",
+                                                           LandweaveLib::UI::MB_OKCANCEL));
+                LandweaveMFCUISDK::HxWxMessageBoxHandler::SetShownHook({});
+            }
+            // "No" of the association question, OK of the about box.
+            seen.push_back(ClickOnTop(dialog, dialog.GetId() == 233 ? wxID_CANCEL : wxID_OK));
+        });
+    auto host = std::make_unique<HxLandweaveHost>(DesktopTestParts(folders));
+    const bool started = host->InitInstance();
+    HxHostDialogs::SetShownHook({});
+    EXPECT_TRUE(started);
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ("Associate project files?", seen[0].title);
+    EXPECT_EQ("About Landweave", seen[1].title);
+    for (const BoxSeen& box : seen)
+        ExpectOnTopAndClicked(box);
+    EXPECT_EQ("Message", nested.title);
+    ExpectOnTopAndClicked(nested);
+    if (started)
+        host->ExitInstance();
+    host.reset();
+    LandweaveDialogTest::Settle();
+    LandweaveLib::UI::SetMessageBoxHandler(previous);
+}
+
+namespace
+{
+/// The program as a process of its own, started with `environment` added to the test's.
+class Program
+{
+public:
+    Program(const std::string& file, const std::vector<std::string>& environment)
+    {
+        std::vector<std::string> variables(environment);
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            variables.emplace_back(*variable);
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::string name = file;
+        char* argv[] = {name.data(), nullptr};
+        if (::posix_spawn(&m_Pid, file.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            m_Pid = -1;
+    }
+    ~Program()
+    {
+        if (m_Pid > 0 && !Ended(0))
+        {
+            ::kill(m_Pid, SIGKILL);
+            Ended(5);
+        }
+    }
+
+    bool Started() const { return m_Pid > 0; }
+    /// Whether the process ended within `seconds`.
+    bool Ended(double seconds)
+    {
+        if (m_Ended)
+            return true;
+        WaitFor(
+            [this]
+            {
+                if (::waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
+                    m_Ended = true;
+                return m_Ended;
+            },
+            seconds);
+        return m_Ended;
+    }
+    int WaitStatus() const { return m_Status; }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Status = 0;
+    bool m_Ended = false;
+};
+
+/// Types `key` with the modifiers as the user does, to whichever window has the focus.
+void Type(int key, int modifiers = wxMOD_NONE)
+{
+    wxUIActionSimulator keyboard;
+    keyboard.Char(key, modifiers);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+} // namespace
+
+TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
+{
+    Openbox openbox;
+    if (!openbox.Running())
+        GTEST_SKIP() << "Skipped: " << openbox.Why() << ".";
+    struct Case
+    {
+        const char* what;
+        bool serverThere;
+        /// The title of the box that the check shows, and the key that ends it.
+        const char* box;
+        int key;
+    };
+    const Case cases[] = {
+        {"the check failed, its message answered", false, "Landweave", WXK_RETURN},
+        {"the check cancelled while the service did not answer", true, "Checking for updates", WXK_ESCAPE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HostFolders folders;
+        WriteProfile(folders, "Landweave",
+                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n"
+                     "CheckVersionOnline=NoCheck\n");
+        LandweaveTest::LoopbackServer server(LandweaveTest::LoopbackServer::Mode::Silent);
+        const std::string url =
+            c.serverThere
+                ? server.Url()
+                : "http://127.0.0.1:" + std::to_string(LandweaveTest::LoopbackServer::ClosedPort()) +
+                      "/version";
+        Program program(LANDWEAVE_PROGRAM, {"LANDWEAVE_VERSION_SERVICE_URL=" + url,
+                                            "LANDWEAVE_VERSION_SERVICE_TIMEOUT_MS=20000"});
+        ASSERT_TRUE(program.Started());
+        XDisplay display;
+        Window frame = 0;
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                frame = display.Active();
+                return frame != 0 && display.Title(frame) == "Landweave";
+            },
+            20))
+            << display.Describe();
+
+        // Help > Check for updates...
+        Type('h', wxMOD_ALT);
+        Type('u');
+        Window box = 0;
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                box = display.Active();
+                return box != frame && display.Title(box) == c.box &&
+                       (!c.serverThere || !server.RequestLines().empty());
+            },
+            15))
+            << display.Describe();
+        Type(c.key);
+        EXPECT_TRUE(WaitFor([&] { return display.Active() == frame; }, 10)) << display.Describe();
+
+        // File > Exit
+        Type('f', wxMOD_ALT);
+        Type('x');
+        const bool ended = program.Ended(15);
+        EXPECT_TRUE(ended) << "the program kept running after File > Exit; windows: " << display.Describe();
+        if (ended)
+        {
+            EXPECT_TRUE(WIFEXITED(program.WaitStatus()) && WEXITSTATUS(program.WaitStatus()) == 0)
+                << program.WaitStatus();
+            // The profile is written as the program ends.
+            EXPECT_NE(std::string::npos, LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave"))
+                                             .find("RasterMapCacheDirectory="));
+        }
+    }
+}
