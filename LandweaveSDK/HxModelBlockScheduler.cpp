@@ -131,7 +131,14 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
         // A block listed twice keeps its first index, an id its first block. The blocks of a large
         // model lie out of the cache: a later one is fetched while this one's id is hashed.
         if (i + 8 < m_BlockCount)
-            __builtin_prefetch(m_ModelBlocks[i + 8]);
+        {
+            // The id may reach into the block's second line; the block's address slot is known
+            // without reading the block.
+            const HxModelBlock* ahead = m_ModelBlocks[i + 8];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 63);
+            __builtin_prefetch(&m_AddressSlots[AddressSlotOf(ahead)]);
+        }
         const HxModelBlock* block = m_ModelBlocks[i];
         if (FindByAddress(block) < 0)
         {

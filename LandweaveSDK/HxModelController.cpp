@@ -92,19 +92,28 @@ void RequireOneOutputPerInput(const std::vector<HxModelConnection>& connections)
         ++bits;
     }
     slots.assign(size, Slot{nullptr, nullptr});
+    // Ports lie a multiple of their alignment apart: the upper bits of a multiplicative hash spread
+    // them over the slots.
+    const auto slotOf = [bits](const HxInputPortBase* port)
+    {
+        const std::uint64_t hash =
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(port)) * 0x9E3779B97F4A7C15ull;
+        return bits == 0 ? std::size_t(0) : static_cast<std::size_t>(hash >> (64 - bits));
+    };
     for (std::size_t k = 0; k < connections.size(); ++k)
     {
         // The ports of a large model lie out of the cache: those a few connections on are fetched
-        // while this one's is looked at.
+        // while this one's is looked at, and so is the slot of each that is its own innermost
+        // port, as most are.
         if (k + 8 < connections.size())
-            __builtin_prefetch(connections[k + 8].GetInputPort());
+        {
+            const HxInputPortBase* ahead = connections[k + 8].GetInputPort();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&slots[slotOf(ahead)]);
+        }
         const HxModelConnection& connection = connections[k];
         const HxInputPortBase* input = GetInnermostInputPort(connection.GetInputPort());
-        // Ports lie a multiple of their alignment apart: the upper bits of a multiplicative hash
-        // spread them over the slots.
-        const std::uint64_t hash =
-            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(input)) * 0x9E3779B97F4A7C15ull;
-        std::size_t slot = bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits));
+        std::size_t slot = slotOf(input);
         while (slots[slot].input != nullptr && slots[slot].input != input)
             slot = (slot + 1) & (size - 1);
         if (slots[slot].input == nullptr)

@@ -236,6 +236,12 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     // grown to the largest block's.
     std::vector<HxInternalDependency> dependencies;
     std::vector<HxVariableRelation> relations;
+    // The next block's lists, taken one block ahead: the look-ups of its inputs land anywhere in a
+    // table that a large model's connections make larger than the cache, and their slots are
+    // fetched while this block is ordered.
+    std::vector<HxInternalDependency> nextDependencies;
+    std::vector<HxVariableRelation> nextRelations;
+    bool nextTaken = false;
     std::vector<std::string> unconnected;
     const std::vector<HxModelBlock*>& topLevels = controller.GetChildModelBlocks();
     for (std::size_t k = 0; k < topLevels.size(); ++k)
@@ -246,9 +252,39 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
         if (k + 4 < topLevels.size())
             PrefetchLines(topLevels[k + 4], 8);
         const HxModelBlock* topLevel = topLevels[k];
-        dependencies.clear();
-        relations.clear();
-        topLevel->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
+        if (nextTaken)
+        {
+            dependencies.swap(nextDependencies);
+            relations.swap(nextRelations);
+        }
+        else
+        {
+            dependencies.clear();
+            relations.clear();
+            topLevel->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
+        }
+        nextTaken = false;
+        if (k + 1 < topLevels.size())
+        {
+            nextDependencies.clear();
+            nextRelations.clear();
+            try
+            {
+                topLevels[k + 1]->AppendInternalDependenciesAndContainedVariableRelations(nextDependencies,
+                                                                                          nextRelations);
+                nextTaken = true;
+            }
+            catch (...)
+            {
+                // Taken again in the block's own turn, where a failure is raised after this
+                // block's errors.
+            }
+            if (nextTaken)
+            {
+                for (const HxInternalDependency& dependency : nextDependencies)
+                    feeding.Prefetch(dependency.GetInputPort());
+            }
+        }
         if (!ResolveDependencies(feeding, dependencies, relations, unconnected))
         {
             std::string text = "Error in model block coupling.\nNot all inputs of model block '" +
@@ -297,8 +333,11 @@ HxSimulationEngine::FeedingConnections::FeedingConnections(const std::vector<HxM
         // while this one's are looked at.
         if (k + 8 < connections.size())
         {
-            __builtin_prefetch(connections[k + 8].GetInputPort());
+            const HxInputPortBase* ahead = connections[k + 8].GetInputPort();
+            __builtin_prefetch(ahead);
             __builtin_prefetch(connections[k + 8].GetOutputPort());
+            // Most input ports are their own innermost port: so is the slot where that one lands.
+            __builtin_prefetch(&m_Slots[SlotOf(ahead)]);
         }
         const HxModelConnection& connection = connections[k];
         const HxInputPortBase* input =
@@ -323,6 +362,11 @@ std::size_t HxSimulationEngine::FeedingConnections::SlotOf(const HxInputPortBase
     const std::uint64_t hash =
         static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(input)) * 0x9E3779B97F4A7C15ull;
     return m_Bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - m_Bits));
+}
+
+void HxSimulationEngine::FeedingConnections::Prefetch(const HxInputPortBase* input) const
+{
+    __builtin_prefetch(&m_Slots[SlotOf(input)]);
 }
 
 const HxOutputPortBase* HxSimulationEngine::FeedingConnections::Find(const HxInputPortBase* input) const

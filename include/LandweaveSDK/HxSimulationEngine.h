@@ -136,6 +136,8 @@ protected:
 
         /// The innermost output port that feeds `input`; null when no connection feeds it.
         const HxOutputPortBase* Find(const HxInputPortBase* input) const;
+        /// Fetches the slot where the look-up of `input` starts, ahead of it; changes nothing.
+        void Prefetch(const HxInputPortBase* input) const;
 
     private:
         struct Slot
