@@ -544,11 +544,14 @@ public:
     double Cost(std::size_t e, const AdjacencyEntry&) const { return m_Costs[e]; }
 
 private:
-    /// Starts loading the link object, which may span two cache lines.
+    /// Starts loading the link object, every cache line it spans: links lie wherever the allocator
+    /// put them, so one may span a line more than its size fills.
     static void FetchLink(const HxNetwork2::HxNetworkLink* link)
     {
-        __builtin_prefetch(link);
-        __builtin_prefetch(reinterpret_cast<const char*>(link + 1) - 1);
+        const char* const begin = reinterpret_cast<const char*>(link);
+        for (std::size_t offset = 0; offset < sizeof(HxNetwork2::HxNetworkLink); offset += 64)
+            __builtin_prefetch(begin + offset);
+        __builtin_prefetch(begin + sizeof(HxNetwork2::HxNetworkLink) - 1);
     }
     void Ask(std::size_t from, std::size_t to)
     {
