@@ -3,6 +3,8 @@
 #include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveSDK/HxVarBase.h"
 
+#include "HxKeptArrays.h"
+
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -24,6 +26,13 @@ const char* const IncompatibleHeader = "Set of variable relations is incompatibl
 int LowestBit(std::uint64_t word)
 {
     return __builtin_ctzll(word);
+}
+
+/// Sizes `array` to `size` copies of `value`, in storage kept from earlier arrays if there is.
+template <class T> void MakeKeptArray(std::vector<T>& array, std::size_t size, const T& value)
+{
+    HxKeptArrays<T>::Lend(array, size);
+    array.assign(size, value);
 }
 } // namespace
 
@@ -85,14 +94,23 @@ HxModelBlockScheduler::IncompatibleRelationError::~IncompatibleRelationError() =
 
 HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModelBlock*>& modelBlocks,
                                              std::size_t expectedRelations)
-    : m_ModelBlocks(modelBlocks), m_BlockCount(static_cast<int>(modelBlocks.size())),
-      m_NodeCount(3 * m_BlockCount), m_SlotMask(0),
-      m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64), m_Label(m_NodeCount),
-      m_Previous(m_NodeCount), m_Next(m_NodeCount), m_First(m_NodeCount > 0 ? 0 : -1),
-      m_Counts(m_NodeCount, -1), m_Costs(m_NodeCount, 0), m_ReasonsCleared(false),
-      m_FirstBefore(m_NodeCount, -1), m_FirstAfter(m_NodeCount, -1), m_Visited(m_NodeCount, 0), m_Stamp(0),
-      m_AdjacencyDirty(true), m_Ready(m_Words, 0), m_ReadyHint(0), m_Active(0)
+    : m_BlockCount(static_cast<int>(modelBlocks.size())), m_NodeCount(3 * m_BlockCount), m_SlotMask(0),
+      m_Words((static_cast<std::size_t>(m_NodeCount) + 63) / 64), m_First(m_NodeCount > 0 ? 0 : -1),
+      m_ReasonsCleared(false), m_Stamp(0), m_AdjacencyDirty(true), m_ReadyHint(0), m_Active(0)
 {
+    // The arrays take the storage of schedulers gone before on this thread, see `HxKeptArrays`.
+    const auto nodes = static_cast<std::size_t>(m_NodeCount);
+    HxKeptArrays<HxElementaryModelBlock*>::Lend(m_ModelBlocks, modelBlocks.size());
+    m_ModelBlocks.assign(modelBlocks.begin(), modelBlocks.end());
+    MakeKeptArray(m_Label, nodes, std::uint64_t(0));
+    MakeKeptArray(m_Previous, nodes, 0);
+    MakeKeptArray(m_Next, nodes, 0);
+    MakeKeptArray(m_Counts, nodes, -1);
+    MakeKeptArray(m_Costs, nodes, 0);
+    MakeKeptArray(m_FirstBefore, nodes, -1);
+    MakeKeptArray(m_FirstAfter, nodes, -1);
+    MakeKeptArray(m_Visited, nodes, 0u);
+    m_Ready.assign(m_Words, 0);
     const std::uint64_t spacing = (std::uint64_t(1) << 62) / (static_cast<std::uint64_t>(m_NodeCount) + 1);
     for (int node = 0; node < m_NodeCount; ++node)
     {
@@ -104,16 +122,23 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
     while (slots < 2 * static_cast<std::size_t>(m_BlockCount))
         slots *= 2;
     m_SlotMask = slots - 1;
-    m_AddressSlots.assign(slots, -1);
-    m_IdSlots.assign(slots, IdSlot{0, -1});
-    m_FirstWithId.resize(static_cast<std::size_t>(m_BlockCount));
+    MakeKeptArray(m_AddressSlots, slots, -1);
+    MakeKeptArray(m_IdSlots, slots, IdSlot{0, -1});
+    MakeKeptArray(m_FirstWithId, static_cast<std::size_t>(m_BlockCount), 0);
     const std::hash<std::string> hashId;
     for (int i = 0; i < m_BlockCount; ++i)
     {
         // A block listed twice keeps its first index, an id its first block. The blocks of a large
         // model lie out of the cache: a later one is fetched while this one's id is hashed.
         if (i + 8 < m_BlockCount)
-            __builtin_prefetch(m_ModelBlocks[i + 8]);
+        {
+            // The id may reach into the block's second line; the block's address slot is known
+            // without reading the block.
+            const HxModelBlock* ahead = m_ModelBlocks[i + 8];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 63);
+            __builtin_prefetch(&m_AddressSlots[AddressSlotOf(ahead)]);
+        }
         const HxModelBlock* block = m_ModelBlocks[i];
         if (FindByAddress(block) < 0)
         {
@@ -134,8 +159,12 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
             m_IdSlots[slot] = IdSlot{static_cast<std::uint32_t>(hash >> 32), i};
         }
     }
-    m_Entries.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
-    m_Direct.reserve(3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations);
+    const std::size_t orderings = 3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations;
+    HxKeptArrays<KeptEntry>::Lend(m_Entries, orderings);
+    HxKeptArrays<Direct>::Lend(m_Direct, orderings);
+    HxKeptArrays<HxVariableRelation>::Lend(m_Relations, expectedRelations);
+    m_Entries.reserve(orderings);
+    m_Direct.reserve(orderings);
     m_Relations.reserve(expectedRelations);
     // The rules are entered as `AddOrdering` would enter them, without its checks: each joins two
     // nodes of one block that nothing joined before, and agrees with the node order.
@@ -151,7 +180,19 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
     }
 }
 
-HxModelBlockScheduler::~HxModelBlockScheduler() = default;
+HxModelBlockScheduler::~HxModelBlockScheduler()
+{
+    HxKeptArrays<HxElementaryModelBlock*>::Return(m_ModelBlocks);
+    for (std::vector<std::int32_t>* array :
+         {&m_Previous, &m_Next, &m_Counts, &m_Costs, &m_FirstBefore, &m_FirstAfter, &m_AddressSlots, &m_FirstWithId})
+        HxKeptArrays<std::int32_t>::Return(*array);
+    HxKeptArrays<std::uint64_t>::Return(m_Label);
+    HxKeptArrays<std::uint32_t>::Return(m_Visited);
+    HxKeptArrays<IdSlot>::Return(m_IdSlots);
+    HxKeptArrays<KeptEntry>::Return(m_Entries);
+    HxKeptArrays<Direct>::Return(m_Direct);
+    HxKeptArrays<HxVariableRelation>::Return(m_Relations);
+}
 
 std::size_t HxModelBlockScheduler::AddressSlotOf(const HxModelBlock* block) const
 {
@@ -608,8 +649,10 @@ void HxModelBlockScheduler::ClearReasons()
 {
     m_ReasonsCleared = true;
     m_Entries.clear();
+    HxKeptArrays<KeptEntry>::Return(m_Entries);
     m_Entries.shrink_to_fit();
     m_Relations.clear();
+    HxKeptArrays<HxVariableRelation>::Return(m_Relations);
     m_Relations.shrink_to_fit();
     m_Rejected.reset();
 }
@@ -805,4 +848,21 @@ void HxModelBlockScheduler::NodeDone(const Node& node)
             m_Costs[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_Costs[k]) +
                                                    static_cast<std::uint32_t>(node.m_Cost));
     }
+}
+
+void HxModelBlockScheduler::AddCost(const Node& node, std::int32_t cost)
+{
+    const int i = GetModelBlockIndex(node);
+    if (i < 0 || node.m_Kind < Transitory || node.m_Kind > Parameter || cost == 0)
+        return;
+    if (m_AdjacencyDirty)
+        RebuildAdjacency();
+    const int p = NodeIndex(i, static_cast<HxVarType>(node.m_Kind));
+    const auto add = [cost](std::int32_t& estimate)
+    {
+        estimate = static_cast<std::int32_t>(static_cast<std::uint32_t>(estimate) + static_cast<std::uint32_t>(cost));
+    };
+    add(m_Costs[p]);
+    for (std::int32_t k : m_Predecessors[p])
+        add(m_Costs[k]);
 }

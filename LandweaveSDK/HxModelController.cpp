@@ -8,6 +8,8 @@
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 
+#include "HxKeptArrays.h"
+
 #include <sigc++/functors/mem_fun.h>
 
 #include <cstdint>
@@ -90,14 +92,28 @@ void RequireOneOutputPerInput(const std::vector<HxModelConnection>& connections)
         ++bits;
     }
     slots.assign(size, Slot{nullptr, nullptr});
-    for (const HxModelConnection& connection : connections)
+    // Ports lie a multiple of their alignment apart: the upper bits of a multiplicative hash spread
+    // them over the slots.
+    const auto slotOf = [bits](const HxInputPortBase* port)
     {
-        const HxInputPortBase* input = GetInnermostInputPort(connection.GetInputPort());
-        // Ports lie a multiple of their alignment apart: the upper bits of a multiplicative hash
-        // spread them over the slots.
         const std::uint64_t hash =
-            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(input)) * 0x9E3779B97F4A7C15ull;
-        std::size_t slot = bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits));
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(port)) * 0x9E3779B97F4A7C15ull;
+        return bits == 0 ? std::size_t(0) : static_cast<std::size_t>(hash >> (64 - bits));
+    };
+    for (std::size_t k = 0; k < connections.size(); ++k)
+    {
+        // The ports of a large model lie out of the cache: those a few connections on are fetched
+        // while this one's is looked at, and so is the slot of each that is its own innermost
+        // port, as most are.
+        if (k + 8 < connections.size())
+        {
+            const HxInputPortBase* ahead = connections[k + 8].GetInputPort();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&slots[slotOf(ahead)]);
+        }
+        const HxModelConnection& connection = connections[k];
+        const HxInputPortBase* input = GetInnermostInputPort(connection.GetInputPort());
+        std::size_t slot = slotOf(input);
         while (slots[slot].input != nullptr && slots[slot].input != input)
             slot = (slot + 1) & (size - 1);
         if (slots[slot].input == nullptr)
@@ -178,7 +194,15 @@ void HxModelController::Clear()
 
 void HxModelController::ConnectModel()
 {
-    const std::vector<HxModelConnection> connections = GetAllModelConnections();
+    // In storage kept from the last coupling on this thread, see `HxKeptArrays`.
+    std::vector<HxModelConnection> connections;
+    HxKeptArrays<HxModelConnection>::Lend(connections, GetModelConnections().size());
+    const struct KeepOnExit
+    {
+        std::vector<HxModelConnection>& array;
+        ~KeepOnExit() { HxKeptArrays<HxModelConnection>::Return(array); }
+    } keep{connections};
+    AppendAllModelConnections(connections);
     // Checked before any port is coupled, so that a refused model keeps the coupling it had.
     RequireOneOutputPerInput(connections);
     for (const HxModelConnection& connection : connections)
@@ -275,6 +299,8 @@ bool HxModelController::IsUserInterfaceModified() const
 std::vector<HxElementaryModelBlock*> HxModelController::GetElementaryModelBlocks() const
 {
     std::vector<HxElementaryModelBlock*> blocks;
+    // At least one block per child, most often exactly that.
+    blocks.reserve(GetChildModelBlocks().size());
     for (HxModelBlock* block : GetChildModelBlocks())
         block->AppendContainedModelBlocks(blocks);
     return blocks;
@@ -340,10 +366,16 @@ void HxModelController::UpdateMaps()
 
 std::vector<HxModelConnection> HxModelController::GetAllModelConnections() const
 {
-    std::vector<HxModelConnection> connections = GetModelConnections();
+    std::vector<HxModelConnection> connections;
+    AppendAllModelConnections(connections);
+    return connections;
+}
+
+void HxModelController::AppendAllModelConnections(std::vector<HxModelConnection>& connections) const
+{
+    connections.insert(connections.end(), GetModelConnections().begin(), GetModelConnections().end());
     for (const HxModelBlock* block : GetChildModelBlocks())
         block->AppendContainedModelConnections(connections);
-    return connections;
 }
 
 void HxModelController::ReadModelSettings(const DOMElement* modelSettings)

@@ -13,6 +13,8 @@
 
 #include "LandweaveLib/HxXMLString.h"
 
+#include "HxKeptArrays.h"
+
 #include <boost/date_time/posix_time/posix_time_io.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 
@@ -214,6 +216,12 @@ bool HxSimulationEngine::IsInModelBlocks(const HxElementaryModelBlock* modelBloc
     return index >= 0 && m_InModelBlocks[index] != 0;
 }
 
+int HxSimulationEngine::ComputedBlockIndex(const HxModelBlockScheduler::Node& node) const
+{
+    const int index = m_Scheduler->GetModelBlockIndex(node);
+    return index >= 0 && m_InModelBlocks[index] != 0 ? index : -1;
+}
+
 void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controller)
 {
     // About one relation per connection.
@@ -223,11 +231,17 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     // scheduler.
     SetModelBlocks(std::vector<HxElementaryModelBlock*>(m_ModelBlocks));
 
-    const FeedingConnections feeding = IndexFeedingConnections(controller.GetModelConnections());
+    const FeedingConnections feeding(controller.GetModelConnections());
     // Kept from block to block, so that a block's relations allocate nothing once the lists have
     // grown to the largest block's.
     std::vector<HxInternalDependency> dependencies;
     std::vector<HxVariableRelation> relations;
+    // The next block's lists, taken one block ahead: the look-ups of its inputs land anywhere in a
+    // table that a large model's connections make larger than the cache, and their slots are
+    // fetched while this block is ordered.
+    std::vector<HxInternalDependency> nextDependencies;
+    std::vector<HxVariableRelation> nextRelations;
+    bool nextTaken = false;
     std::vector<std::string> unconnected;
     const std::vector<HxModelBlock*>& topLevels = controller.GetChildModelBlocks();
     for (std::size_t k = 0; k < topLevels.size(); ++k)
@@ -238,9 +252,39 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
         if (k + 4 < topLevels.size())
             PrefetchLines(topLevels[k + 4], 8);
         const HxModelBlock* topLevel = topLevels[k];
-        dependencies.clear();
-        relations.clear();
-        topLevel->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
+        if (nextTaken)
+        {
+            dependencies.swap(nextDependencies);
+            relations.swap(nextRelations);
+        }
+        else
+        {
+            dependencies.clear();
+            relations.clear();
+            topLevel->AppendInternalDependenciesAndContainedVariableRelations(dependencies, relations);
+        }
+        nextTaken = false;
+        if (k + 1 < topLevels.size())
+        {
+            nextDependencies.clear();
+            nextRelations.clear();
+            try
+            {
+                topLevels[k + 1]->AppendInternalDependenciesAndContainedVariableRelations(nextDependencies,
+                                                                                          nextRelations);
+                nextTaken = true;
+            }
+            catch (...)
+            {
+                // Taken again in the block's own turn, where a failure is raised after this
+                // block's errors.
+            }
+            if (nextTaken)
+            {
+                for (const HxInternalDependency& dependency : nextDependencies)
+                    feeding.Prefetch(dependency.GetInputPort());
+            }
+        }
         if (!ResolveDependencies(feeding, dependencies, relations, unconnected))
         {
             std::string text = "Error in model block coupling.\nNot all inputs of model block '" +
@@ -273,15 +317,66 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
     m_Scheduler->ClearReasons();
 }
 
-HxSimulationEngine::FeedingConnections
-HxSimulationEngine::IndexFeedingConnections(const std::vector<HxModelConnection>& connections)
+HxSimulationEngine::FeedingConnections::FeedingConnections(const std::vector<HxModelConnection>& connections)
 {
-    FeedingConnections feeding;
-    feeding.reserve(connections.size());
-    for (const HxModelConnection& connection : connections)
-        feeding.emplace(GetInnermostInputPort(static_cast<const HxInputPortBase*>(connection.GetInputPort())),
-                        &connection);
-    return feeding;
+    std::size_t size = 1;
+    while (size < 2 * connections.size())
+    {
+        size *= 2;
+        ++m_Bits;
+    }
+    HxKeptArrays<Slot>::Lend(m_Slots, size);
+    m_Slots.assign(size, Slot{nullptr, nullptr});
+    for (std::size_t k = 0; k < connections.size(); ++k)
+    {
+        // The ports of a large model lie out of the cache: those a few connections on are fetched
+        // while this one's are looked at.
+        if (k + 8 < connections.size())
+        {
+            const HxInputPortBase* ahead = connections[k + 8].GetInputPort();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(connections[k + 8].GetOutputPort());
+            // Most input ports are their own innermost port: so is the slot where that one lands.
+            __builtin_prefetch(&m_Slots[SlotOf(ahead)]);
+        }
+        const HxModelConnection& connection = connections[k];
+        const HxInputPortBase* input =
+            GetInnermostInputPort(static_cast<const HxInputPortBase*>(connection.GetInputPort()));
+        std::size_t slot = SlotOf(input);
+        while (m_Slots[slot].input != nullptr && m_Slots[slot].input != input)
+            slot = (slot + 1) & (m_Slots.size() - 1);
+        if (m_Slots[slot].input == nullptr)
+            m_Slots[slot] = Slot{input, GetInnermostOutputPort(connection.GetOutputPort())};
+    }
+}
+
+HxSimulationEngine::FeedingConnections::~FeedingConnections()
+{
+    HxKeptArrays<Slot>::Return(m_Slots);
+}
+
+std::size_t HxSimulationEngine::FeedingConnections::SlotOf(const HxInputPortBase* input) const
+{
+    // Ports lie a multiple of their alignment apart: the upper bits of a multiplicative hash spread
+    // them over the slots.
+    const std::uint64_t hash =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(input)) * 0x9E3779B97F4A7C15ull;
+    return m_Bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - m_Bits));
+}
+
+void HxSimulationEngine::FeedingConnections::Prefetch(const HxInputPortBase* input) const
+{
+    __builtin_prefetch(&m_Slots[SlotOf(input)]);
+}
+
+const HxOutputPortBase* HxSimulationEngine::FeedingConnections::Find(const HxInputPortBase* input) const
+{
+    for (std::size_t slot = SlotOf(input); m_Slots[slot].input != nullptr; slot = (slot + 1) & (m_Slots.size() - 1))
+    {
+        if (m_Slots[slot].input == input)
+            return m_Slots[slot].output;
+    }
+    return nullptr;
 }
 
 bool HxSimulationEngine::ResolveDependencies(const FeedingConnections& feeding,
@@ -291,10 +386,10 @@ bool HxSimulationEngine::ResolveDependencies(const FeedingConnections& feeding,
 {
     for (const HxInternalDependency& dependency : dependencies)
     {
-        const auto found = feeding.find(dependency.GetInputPort());
-        if (found != feeding.end())
-            relations.emplace_back(dependency.GetModelBlock(), dependency.GetVariable(),
-                                   GetInnermostOutputPort(found->second->GetOutputPort()), dependency.IsLagged());
+        const HxOutputPortBase* output = feeding.Find(dependency.GetInputPort());
+        if (output != nullptr)
+            relations.emplace_back(dependency.GetModelBlock(), dependency.GetVariable(), output,
+                                   dependency.IsLagged());
         else
             unconnected.push_back(dependency.GetInputModelBlockName() + "." + dependency.GetInputPortName());
     }
@@ -450,8 +545,7 @@ void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase
             SetComputationError();
             throw std::logic_error("No node of the pass is ready.");
         }
-        const int index = m_Scheduler->GetModelBlockIndex(node);
-        if (index >= 0 && m_InModelBlocks[index] != 0)
+        if (ComputedBlockIndex(node) >= 0)
         {
             progress.Next(progress.GetCallback() != nullptr ? node.GetText() : std::string());
             try

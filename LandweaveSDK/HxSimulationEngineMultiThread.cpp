@@ -80,6 +80,54 @@ std::unique_lock<std::mutex> LockSoon(std::mutex& mutex)
     return std::unique_lock<std::mutex>(mutex);
 }
 
+/// "Error while computing model block '<node text>'." and, when the exception being handled carries
+/// one, its message on the next line. Call only inside a handler.
+std::string FailureText(const HxModelBlockScheduler::Node& node)
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        return "Error while computing model block '" + node.GetText() + "'.\n" + e.what();
+    }
+    catch (...)
+    {
+        return "Error while computing model block '" + node.GetText() + "'.";
+    }
+}
+
+/// Runs the node's phase and then its output-port signals, setting `done` once the phase returned.
+/// An exception leaves `error` set to its `FailureText` and answers false.
+bool RunNode(const HxModelBlockScheduler::Node& node, ptime time, bool reset, bool& done, std::string& error)
+{
+    try
+    {
+        node.Compute(time, reset);
+        done = true;
+        node.m_ModelBlock->FireOutputPortSignals(static_cast<HxVarType>(node.m_Kind));
+        return true;
+    }
+    catch (...)
+    {
+        error = FailureText(node);
+    }
+    return false;
+}
+
+/// The detail of a step reported to no receiver.
+const std::string NoText;
+
+/// One step of the pass's progress, with the node's text only for a receiver.
+inline void ReportStep(LandweaveSDK::HxSimulationProgress& progress, const HxModelBlockScheduler::Node& node)
+{
+    if (progress.GetCallback() != nullptr)
+        progress.Next(node.GetText());
+    else
+        progress.Next(NoText);
+}
+
 std::string TimeText(ptime time)
 {
     std::ostringstream text;
@@ -95,25 +143,12 @@ void HxSimulationEngineMultiThread::Task::Execute()
 {
     elapsed = std::chrono::nanoseconds(0);
     const auto start = std::chrono::steady_clock::now();
-    try
-    {
-        node.Compute(time, phase == HxModelController::EReset);
-        done = true;
-        node.m_ModelBlock->FireOutputPortSignals(static_cast<HxVarType>(node.m_Kind));
-        elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-        const std::int64_t milliseconds = elapsed.count() / 1000000;
-        node.m_Cost = static_cast<std::int32_t>(
-            std::min<std::int64_t>(milliseconds, std::numeric_limits<std::int32_t>::max()));
-    }
-    catch (const std::exception& e)
-    {
-        error = "Error while computing model block '" + node.GetText() + "'.\n" + e.what();
-    }
-    catch (...)
-    {
-        error = "Error while computing model block '" + node.GetText() + "'.";
-    }
+    if (!RunNode(node, time, phase == HxModelController::EReset, done, error))
+        return;
+    elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    const std::int64_t milliseconds = elapsed.count() / 1000000;
+    node.m_Cost = static_cast<std::int32_t>(
+        std::min<std::int64_t>(milliseconds, std::numeric_limits<std::int32_t>::max()));
 }
 
 // Worker pool
@@ -337,33 +372,43 @@ void HxSimulationEngineMultiThread::WorkerMain(WorkerPool& pool)
     }
 }
 
+inline std::ptrdiff_t HxSimulationEngineMultiThread::ElapsedIndex(int block, std::int32_t kind)
+{
+    if (block < 0 || kind < 0 || kind > 2)
+        return -1;
+    return static_cast<std::ptrdiff_t>(block) * 3 + kind;
+}
+
 std::ptrdiff_t HxSimulationEngineMultiThread::ElapsedIndex(const HxModelBlockScheduler::Node& node) const
 {
-    const int block = GetScheduler().GetModelBlockIndex(node.m_ModelBlock);
-    if (block < 0 || node.m_Kind < 0 || node.m_Kind > 2)
-        return -1;
-    return static_cast<std::ptrdiff_t>(block) * 3 + node.m_Kind;
+    return ElapsedIndex(GetScheduler().GetModelBlockIndex(node), node.m_Kind);
 }
 
-bool HxSimulationEngineMultiThread::IsShort(std::ptrdiff_t index) const
+inline HxSimulationEngineMultiThread::Placement HxSimulationEngineMultiThread::Place(std::ptrdiff_t index) const
 {
     if (index < 0)
-        return false;
+        return Placement::Worker;
     const Elapsed& elapsed = m_Elapsed[static_cast<std::size_t>(index)];
-    const auto isShort = [this](std::chrono::nanoseconds time)
+    const auto below = [](std::chrono::nanoseconds time, std::chrono::nanoseconds limit)
     {
-        return time.count() >= 0 && time < m_InlineLimit;
+        return time.count() >= 0 && time < limit;
     };
-    return isShort(elapsed.last) || isShort(elapsed.before);
+    const std::chrono::nanoseconds brief = m_InlineLimit / 4;
+    if (below(elapsed.last, brief) && below(elapsed.before, brief))
+        return Placement::Run;
+    if (below(elapsed.last, m_InlineLimit) || below(elapsed.before, m_InlineLimit))
+        return Placement::Here;
+    return Placement::Worker;
 }
 
-void HxSimulationEngineMultiThread::RecordElapsed(const Task& task, std::ptrdiff_t index)
+void HxSimulationEngineMultiThread::RecordElapsed(const HxModelBlockScheduler::Node& node,
+                                                  std::chrono::nanoseconds elapsed, std::ptrdiff_t index)
 {
     if (index < 0)
         return;
-    Elapsed& elapsed = m_Elapsed[static_cast<std::size_t>(index)];
-    elapsed.before = elapsed.last;
-    elapsed.last = m_Measurement ? m_Measurement(task.node, task.elapsed) : task.elapsed;
+    Elapsed& kept = m_Elapsed[static_cast<std::size_t>(index)];
+    kept.before = kept.last;
+    kept.last = m_Measurement ? m_Measurement(node, elapsed) : elapsed;
 }
 
 void HxSimulationEngineMultiThread::ComputeHere(Task& task, std::ptrdiff_t index,
@@ -376,9 +421,76 @@ void HxSimulationEngineMultiThread::ComputeHere(Task& task, std::ptrdiff_t index
         SetComputationError();
         throw HxLandweaveSDKException(SourceName, __LINE__, 1000, task.error);
     }
-    RecordElapsed(task, index);
-    progress.Next(task.node.GetText());
+    RecordElapsed(task.node, task.elapsed, index);
+    ReportStep(progress, task.node);
     GetScheduler().NodeDone(task.node);
+}
+
+void HxSimulationEngineMultiThread::ComputeInRun(const HxModelBlockScheduler::Node& node, std::ptrdiff_t index,
+                                                 ptime time, bool reset,
+                                                 LandweaveSDK::HxSimulationProgress& progress)
+{
+    if (m_Run.count == 0)
+    {
+        m_Run.start = std::chrono::steady_clock::now();
+        m_Run.expected = std::chrono::nanoseconds(0);
+    }
+    try
+    {
+        node.Compute(time, reset);
+        node.m_ModelBlock->FireOutputPortSignals(static_cast<HxVarType>(node.m_Kind));
+    }
+    catch (...)
+    {
+        FailInRun(node, progress);
+    }
+    std::pair<HxModelBlockScheduler::Node, std::ptrdiff_t>& computed = m_Run.nodes[m_Run.count++];
+    computed.first = node;
+    computed.second = index;
+    // Below a millisecond, as its earlier times say; `EndRun` adds more when the run took longer.
+    computed.first.m_Cost = 0;
+    m_Run.expected += m_Elapsed[static_cast<std::size_t>(index)].last;
+    ReportStep(progress, computed.first);
+    GetScheduler().NodeDone(computed.first);
+    if (m_Run.count == MaxRun || m_Run.expected >= m_Run.budget)
+        EndRun();
+}
+
+void HxSimulationEngineMultiThread::FailInRun(const HxModelBlockScheduler::Node& node,
+                                              LandweaveSDK::HxSimulationProgress& progress)
+{
+    const std::string error = FailureText(node);
+    m_Run.count = 0;
+    progress.Completed();
+    SetComputationError();
+    throw HxLandweaveSDKException(SourceName, __LINE__, 1000, error);
+}
+
+void HxSimulationEngineMultiThread::EndRun()
+{
+    if (m_Run.count == 0)
+        return;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_Run.start);
+    // A run below the inline limit shows each of its nodes short, and an even share of its time is
+    // what the next runs expect of each; of a longer run it is not known which node took the time.
+    const std::chrono::nanoseconds each =
+        elapsed < m_InlineLimit ? elapsed / static_cast<std::int64_t>(m_Run.count) : elapsed;
+    const std::int32_t cost = static_cast<std::int32_t>(
+        std::min<std::int64_t>(elapsed.count() / 1000000, std::numeric_limits<std::int32_t>::max()));
+    HxModelBlockScheduler& scheduler = GetScheduler();
+    const bool injected = static_cast<bool>(m_Measurement);
+    const std::size_t count = m_Run.count;
+    m_Run.count = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::pair<HxModelBlockScheduler::Node, std::ptrdiff_t>& node = m_Run.nodes[i];
+        Elapsed& kept = m_Elapsed[static_cast<std::size_t>(node.second)];
+        kept.before = kept.last;
+        kept.last = injected ? m_Measurement(node.first, each) : each;
+        if (cost > 0)
+            scheduler.AddCost(node.first, cost);
+    }
 }
 
 void HxSimulationEngineMultiThread::Compute(HxModelController& controller, ComputationPhase phase, ptime time)
@@ -388,7 +500,11 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     // Left over only when a worker outlived an earlier pass, which the failure path prevents; kept
     // as a guard all the same.
     m_Pool->ClearResults();
-    progress.Reset("Computing variables", scheduler.GetPassNodeCount(), "for " + TimeText(time));
+    // Texts are formed only for a receiver of the progress or for an error; with a receiver, each
+    // node's report costs more than timing it alone, so brief nodes are timed in runs only without.
+    const bool reporting = progress.GetCallback() != nullptr;
+    progress.Reset("Computing variables", scheduler.GetPassNodeCount(),
+                   reporting ? "for " + TimeText(time) : std::string());
     // Measurements of an earlier block order say nothing about this one's nodes. (A new scheduler
     // at the address of the old one keeps the old measurements, which then only misjudge which
     // thread computes a node for a pass or two.)
@@ -398,6 +514,9 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
         m_Elapsed.assign(nodeCount, Elapsed());
         m_ElapsedScheduler = &scheduler;
     }
+    m_Run.count = 0;
+    m_Run.budget = m_InlineLimit / 2;
+    const bool reset = phase == HxModelController::EReset;
 
     std::size_t inFlight = 0;
     // Nothing of this pass may reach the next one: drop what no worker took yet and wait for what
@@ -410,16 +529,20 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
     };
     try
     {
-        // Kept across the loop so that a pass allocates nothing once they have grown.
-        std::vector<Task> tasks;
-        std::vector<Task> results;
-        // The nodes this thread computes itself, each with where its computing time is kept.
-        std::vector<std::pair<HxModelBlockScheduler::Node, std::ptrdiff_t>> here;
+        std::vector<Task>& tasks = m_Tasks;
+        std::vector<Task>& results = m_Results;
+        std::vector<HereNode>& here = m_Here;
         Task own;
         own.time = time;
         own.phase = phase;
-        const auto computeHere = [&](const HxModelBlockScheduler::Node& node, std::ptrdiff_t index)
+        const auto computeHere = [&](const HxModelBlockScheduler::Node& node, std::ptrdiff_t index, bool inRun)
         {
+            if (inRun)
+            {
+                ComputeInRun(node, index, time, reset, progress);
+                return;
+            }
+            EndRun();
             own.node = node;
             own.done = false;
             own.error.clear();
@@ -427,6 +550,7 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
         };
         const auto takeResults = [&]
         {
+            EndRun();
             // Every result that has come in is taken at once, in the order the workers finished them.
             m_Pool->TakeResults(results);
             inFlight -= results.size();
@@ -439,8 +563,8 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                     SetComputationError();
                     throw HxLandweaveSDKException(SourceName, __LINE__, 1000, result.error);
                 }
-                RecordElapsed(result, ElapsedIndex(result.node));
-                progress.Next(result.node.GetText());
+                RecordElapsed(result.node, result.elapsed, ElapsedIndex(result.node));
+                ReportStep(progress, result.node);
                 scheduler.NodeDone(result.node);
             }
         };
@@ -449,20 +573,30 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
             tasks.clear();
             here.clear();
             bool skipped = false;
+            std::ptrdiff_t lastIndex = -1;
             for (HxModelBlockScheduler::Node node = scheduler.GetNextReadyNode();
                  node.m_ModelBlock != nullptr; node = scheduler.GetNextReadyNode())
             {
                 // Nodes of blocks outside the block list take part in the order but are not computed.
-                if (!IsInModelBlocks(node.m_ModelBlock))
+                const int block = ComputedBlockIndex(node);
+                if (block < 0)
                 {
                     scheduler.NodeDone(node);
                     skipped = true;
                     continue;
                 }
-                const std::ptrdiff_t index = ElapsedIndex(node);
-                if (IsShort(index))
+                const std::ptrdiff_t index = ElapsedIndex(block, node.m_Kind);
+                const Placement placement = Place(index);
+                if (placement != Placement::Worker)
                 {
-                    here.emplace_back(node, index);
+                    const bool inRun = placement == Placement::Run && !reporting;
+                    // While no worker has anything to do or to return, the node is computed at once,
+                    // in the single-threaded engine's order; a worker's next task then waits for it
+                    // less than the inline limit.
+                    if (tasks.empty() && inFlight == 0)
+                        computeHere(node, index, inRun);
+                    else
+                        here.push_back(HereNode{node, index, inRun});
                     continue;
                 }
                 tasks.emplace_back();
@@ -470,24 +604,26 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                 task.node = node;
                 task.time = time;
                 task.phase = phase;
+                lastIndex = index;
             }
             if (here.empty() && tasks.size() == 1 && inFlight == 0)
             {
                 // A lone ready node with nothing in flight leaves nothing to run beside it: this
                 // thread would only wait for it.
-                here.emplace_back(tasks.front().node, ElapsedIndex(tasks.front().node));
+                here.push_back(HereNode{tasks.front().node, lastIndex, false});
                 tasks.clear();
             }
             // The workers get theirs first, so that they compute while this thread computes its own.
             if (!tasks.empty())
             {
+                EndRun();
                 inFlight += tasks.size();
                 m_Pool->AddTasks(tasks);
             }
             if (!here.empty())
             {
-                for (const auto& node : here)
-                    computeHere(node.first, node.second);
+                for (const HereNode& node : here)
+                    computeHere(node.node, node.index, node.inRun);
                 // What the workers finished meanwhile is taken without waiting, so that its
                 // successors are queued in the next round instead of after a wait.
                 if (inFlight > 0 && m_Pool->HasResult())
@@ -499,6 +635,7 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
                 if (scheduler.IsPassDone() || skipped)
                     continue;
                 // The scheduler rejects every circle of orderings, so a pass always has a ready node.
+                EndRun();
                 progress.Completed();
                 SetComputationError();
                 throw std::logic_error("No node of the pass is ready.");
@@ -506,14 +643,18 @@ void HxSimulationEngineMultiThread::Compute(HxModelController& controller, Compu
 
             // Tasks that the awake workers left waiting longer than a wake-up costs call the sleeping
             // workers.
+            EndRun();
             if (!m_Pool->AwaitResult(std::chrono::microseconds(50)))
                 m_Pool->WakeIdle();
             takeResults();
         }
+        EndRun();
     }
     catch (...)
     {
-        // Also when the progress receiver or a signal of this thread throws.
+        // Also when the progress receiver or a signal of this thread throws. The run's nodes keep
+        // their earlier times.
+        m_Run.count = 0;
         drain();
         throw;
     }

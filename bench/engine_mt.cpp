@@ -2,7 +2,7 @@
 // engine on 1 and on 4 workers: 64 independent blocks that each keep a core busy for 2 ms in their
 // transitory phase (goal: 4 workers take at most 0.35 times the single-threaded time), and chains
 // of 200, 800 and 3200 trivial blocks, which leave nothing to run side by side and so show what the
-// engine's own bookkeeping costs per node (goal: at most 3 times the single-threaded engine per
+// engine's own bookkeeping costs per node (goal: at most 1.5 times the single-threaded engine per
 // block-pass, at every size).
 //
 //   bench_engine_mt [steps] [busy|chain] [blocks]
@@ -143,9 +143,9 @@ int main(int argc, char** argv)
         const double perBlock = 1e9 / chainSizes[i];
         std::printf("chain of %d trivial blocks, per block-pass:\n", chainSizes[i]);
         std::printf("  single-threaded engine:   %8.0f ns\n", chain.single * perBlock);
-        std::printf("  multi-threaded, 1 worker: %8.0f ns (ratio %.2f; goal: at most 3)\n",
+        std::printf("  multi-threaded, 1 worker: %8.0f ns (ratio %.2f; goal: at most 1.5)\n",
                     chain.one * perBlock, chain.one / chain.single);
-        std::printf("  multi-threaded, 4 workers:%8.0f ns (ratio %.2f; goal: at most 3)\n",
+        std::printf("  multi-threaded, 4 workers:%8.0f ns (ratio %.2f; goal: at most 1.5)\n",
                     chain.four * perBlock, chain.four / chain.single);
     }
     return 0;

@@ -1,7 +1,8 @@
 // Creates, fills and walks a square in-memory raster map of bytes and of floats and compares each
 // step with the same work on a plain std::vector in the same run. Prints cells per second, the time
-// ratio map / vector (goal: at most 1.5) and the peak memory of the map against its cell bytes
-// (goal: at most 1.1).
+// ratio map / vector (goal: at most 1.5), the walks by row and column against the map's own data
+// iterator (goal: at most 1.5) and the peak memory of the map against its cell bytes (goal: at most
+// 1.1).
 //
 //   bench_raster_memory [side]      side defaults to 10000 (10000 × 10000 cells)
 
@@ -172,6 +173,8 @@ template <class T> bool Run(const char* typeName, uint32_t side)
     PrintRow("walk (map operator())", cells, byCell, vec.walk);
     PrintRow("walk (map read proxy)", cells, byProxy, vec.walk);
     PrintRow("walk (generic iterator)", cells, generic, vec.walk);
+    std::printf("  by cell / data iterator: operator() %.2f, read proxy %.2f, generic iterator %.2f (goal <= 1.5)\n",
+                byCell / map.walk, byProxy / map.walk, generic / map.walk);
     const double total = (map.create + map.fill + map.walk) / (vec.create + vec.fill + vec.walk);
     std::printf("  create+fill+walk ratio %.2f (goal <= 1.5)\n", total);
     if (peakKnown)

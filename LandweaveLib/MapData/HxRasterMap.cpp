@@ -85,6 +85,7 @@ HxRasterMap<T>::HxRasterMap(const HxRasterMap& other)
         m_Data = std::make_unique<HxCallbackRasterMapData<T>>(other.Callback());
         break;
     }
+    FollowData();
 }
 
 template <class T> HxRasterMap<T>::~HxRasterMap() = default;
@@ -111,6 +112,8 @@ template <class T> void HxRasterMap<T>::swap(HxRasterMap& other)
     std::swap(m_ReadOnly, other.m_ReadOnly);
     std::swap(m_Type, other.m_Type);
     m_Data.swap(other.m_Data);
+    FollowData();
+    other.FollowData();
 }
 
 template <class T> bool HxRasterMap<T>::Load(bool readOnly)
@@ -139,6 +142,7 @@ template <class T> bool HxRasterMap<T>::Load(bool readOnly)
     if (!data)
         return false;
     m_Data = std::move(data);
+    FollowData();
     m_ReadOnly = readOnly;
     return true;
 }
@@ -153,6 +157,7 @@ template <class T> bool HxRasterMap<T>::Store() const
 template <class T> void HxRasterMap<T>::Unload()
 {
     m_Data.reset();
+    FollowData();
 }
 
 template <class T> bool HxRasterMap<T>::SetReadOnly(bool readOnly)
@@ -189,6 +194,7 @@ bool HxRasterMap<T>::SetCallback(uint32_t nRows, uint32_t nCols, HxExtentInfo ex
     m_Data = std::move(data);
     m_ReadOnly = readOnly;
     m_Type = ECallback;
+    FollowData();
     return true;
 }
 
@@ -199,6 +205,7 @@ template <class T> void HxRasterMap<T>::SetType(HxRasterMapType type)
     if (m_Data && type != m_Type)
         throw std::logic_error("SetType called while the raster map holds cells.");
     m_Type = type;
+    FollowData();
 }
 
 template <class T>
@@ -219,6 +226,7 @@ void HxRasterMap<T>::Create(uint32_t nRows, uint32_t nCols, HxExtentInfo extentI
     if (!data)
         throw std::logic_error("Create called with an unknown storage type.");
     m_Data = std::move(data);
+    FollowData();
 }
 
 template <class T> T HxRasterMap<T>::ReadOtherCell(uint32_t row, uint32_t col) const

@@ -212,7 +212,7 @@ void HxDijkstra::Search(unsigned long origin, const std::vector<long>& destinati
                 // The key is also kept here, which spares the heap a look-up per examined link.
                 if (m < keys[v])
                 {
-                    m_Heap.ChangeKey(v, m);
+                    m_Heap.DecreaseKey(v, m);
                     keys[v] = m;
                     predecessors[v] = static_cast<std::int32_t>(u);
                 }

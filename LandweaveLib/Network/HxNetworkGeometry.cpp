@@ -322,6 +322,47 @@ namespace
 using AdjacencyEntry = HxNetwork2::OutAdjacency::Entry;
 constexpr std::uint32_t NoEnd = HxNetwork2::OutAdjacency::NoEnd;
 
+/// An empty heap over the nodes of the adjacency, borrowed from it for one search and given back,
+/// emptied, at its end: the heap's table of positions has an entry per node, which a fresh heap
+/// writes in full, page by page, in every search.
+class ScratchHeap
+{
+public:
+    ScratchHeap(const HxNetwork2::OutAdjacency& adjacency, std::size_t count) : m_Adjacency(adjacency)
+    {
+        {
+            std::lock_guard<std::mutex> guard(adjacency.scratchMutex);
+            if (!adjacency.heaps.empty())
+            {
+                m_Heap = std::move(adjacency.heaps.back());
+                adjacency.heaps.pop_back();
+            }
+        }
+        if (m_Heap == nullptr)
+            m_Heap.reset(new HxIndexedMinHeap(count));
+    }
+    ScratchHeap(const ScratchHeap&) = delete;
+    ScratchHeap& operator=(const ScratchHeap&) = delete;
+    ~ScratchHeap()
+    {
+        try
+        {
+            m_Heap->Clear();
+            std::lock_guard<std::mutex> guard(m_Adjacency.scratchMutex);
+            m_Adjacency.heaps.push_back(std::move(m_Heap));
+        }
+        catch (...)
+        {
+            // Not kept for the next search: it is freed with m_Heap.
+        }
+    }
+    HxIndexedMinHeap& Get() const { return *m_Heap; }
+
+private:
+    const HxNetwork2::OutAdjacency& m_Adjacency;
+    std::unique_ptr<HxIndexedMinHeap> m_Heap;
+};
+
 /// Dijkstra's search as `GetShortestPath` describes it, over the network's out-link arrays, so that a
 /// settled node's links are read without visiting the node and end node objects. `costs.Cost(e,
 /// entry)` gives the cost of adjacency entry e; `costs.Settling(u)` comes before the costs of node u's
@@ -343,7 +384,8 @@ void Search(const HxNetwork2::OutAdjacency& adjacency, std::size_t count, unsign
 
     const std::size_t* const first = adjacency.first.data();
     const AdjacencyEntry* const entries = adjacency.entries.data();
-    HxIndexedMinHeap heap(count);
+    const ScratchHeap scratchHeap(adjacency, count);
+    HxIndexedMinHeap& heap = scratchHeap.Get();
     heap.Insert(static_cast<long>(origin), 0.0);
     int remaining = destinationCount;
     while (!heap.IsEmpty() && remaining > 0)
@@ -373,7 +415,7 @@ void Search(const HxNetwork2::OutAdjacency& adjacency, std::size_t count, unsign
             // Keyed in place while queued; a node that left the heap is only reached again by a
             // negative cost, and is queued again rather than corrupting the heap.
             if (heap.Contains(static_cast<long>(v)))
-                heap.ChangeKey(static_cast<long>(v), distance);
+                heap.DecreaseKey(static_cast<long>(v), distance);
             else
             {
                 heap.Insert(static_cast<long>(v), distance);
@@ -502,11 +544,14 @@ public:
     double Cost(std::size_t e, const AdjacencyEntry&) const { return m_Costs[e]; }
 
 private:
-    /// Starts loading the link object, which may span two cache lines.
+    /// Starts loading the link object, every cache line it spans: links lie wherever the allocator
+    /// put them, so one may span a line more than its size fills.
     static void FetchLink(const HxNetwork2::HxNetworkLink* link)
     {
-        __builtin_prefetch(link);
-        __builtin_prefetch(reinterpret_cast<const char*>(link + 1) - 1);
+        const char* const begin = reinterpret_cast<const char*>(link);
+        for (std::size_t offset = 0; offset < sizeof(HxNetwork2::HxNetworkLink); offset += 64)
+            __builtin_prefetch(begin + offset);
+        __builtin_prefetch(begin + sizeof(HxNetwork2::HxNetworkLink) - 1);
     }
     void Ask(std::size_t from, std::size_t to)
     {

@@ -26,6 +26,9 @@ constexpr int PolynomialTerms = 6;
 HxLegendDataAnalyser::HxLegendDataAnalyser(HxLegendDataProvider* provider) : m_Provider(provider)
 {
     const uint64_t count = m_Provider->GetNumberOfValues();
+    // Room for all values at once: growing the vector value by value copied it a score of times, and
+    // each larger copy took fresh pages. A sample may overshoot its size by part of a row.
+    m_Values.reserve(static_cast<std::size_t>(std::min<uint64_t>(count, MaxValues + MaxValues / 8)));
     if (count > MaxValues)
     {
         m_Provider->GetRandomSample(m_Values, MaxValues, static_cast<unsigned>(count));
@@ -303,23 +306,40 @@ void HxLegendDataAnalyser::ComputeFit(int transform, double lower, double upper)
 
     const double* values = m_Values.data() + first;
     const double* transformed = Transformed(transform, lower, first, count);
-    // The class of a value only moves up through the sorted values; both passes walk it alike.
-    auto nextClass = [this, n](double v, int l)
+    // The class of a value only moves up through the sorted values, past every bound the value lies
+    // above: each class holds one run of values, found by its end. Sums run over the values in
+    // order, so that each comes out as a value-by-value walk would have it.
+    const auto classes = static_cast<std::size_t>(n);
+    m_Runs.assign(classes + 1, count);
+    m_Runs[0] = 0;
+    for (std::size_t i = 0, l = 0;;)
     {
-        while (v > m_Bounds[static_cast<std::size_t>(l) + 1] && l < n - 1)
+        i = l + 1 == classes
+                ? count
+                : static_cast<std::size_t>(std::upper_bound(values + i, values + count, m_Bounds[l + 1]) - values);
+        if (i == count)
+            break;
+        // Value i lies above the bound of class l and of every class it passes on.
+        const std::size_t from = l;
+        do
             ++l;
-        return l;
-    };
-    m_Sums.assign(static_cast<std::size_t>(n), 0.0);
-    m_Counts.assign(static_cast<std::size_t>(n), 0);
+        while (l + 1 < classes && values[i] > m_Bounds[l + 1]);
+        for (std::size_t k = from + 1; k <= l; ++k)
+            m_Runs[k] = i;
+    }
+    m_Sums.assign(classes, 0.0);
+    m_Counts.assign(classes, 0);
     double grandSum = 0.0;
-    int l = 0;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t c = 0; c < classes; ++c)
     {
-        l = nextClass(values[i], l);
-        m_Sums[static_cast<std::size_t>(l)] += transformed[i];
-        grandSum += transformed[i];
-        ++m_Counts[static_cast<std::size_t>(l)];
+        double sum = 0.0;
+        for (std::size_t i = m_Runs[c]; i < m_Runs[c + 1]; ++i)
+        {
+            sum += transformed[i];
+            grandSum += transformed[i];
+        }
+        m_Sums[c] = sum;
+        m_Counts[c] = m_Runs[c + 1] - m_Runs[c];
     }
     for (std::size_t c = 0; c < m_Sums.size(); ++c)
         m_Sums[c] = m_Counts[c] > 0 ? m_Sums[c] / static_cast<double>(m_Counts[c])
@@ -327,14 +347,16 @@ void HxLegendDataAnalyser::ComputeFit(int transform, double lower, double upper)
     const double grandMean = grandSum / static_cast<double>(count);
     double within = 0.0;
     double total = 0.0;
-    l = 0;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t c = 0; c < classes; ++c)
     {
-        l = nextClass(values[i], l);
-        const double d = transformed[i] - m_Sums[static_cast<std::size_t>(l)];
-        within += d * d;
-        const double g = transformed[i] - grandMean;
-        total += g * g;
+        const double mean = m_Sums[c];
+        for (std::size_t i = m_Runs[c]; i < m_Runs[c + 1]; ++i)
+        {
+            const double d = transformed[i] - mean;
+            within += d * d;
+            const double g = transformed[i] - grandMean;
+            total += g * g;
+        }
     }
     if (count > static_cast<std::size_t>(n))
         within /= static_cast<double>(count - static_cast<std::size_t>(n));

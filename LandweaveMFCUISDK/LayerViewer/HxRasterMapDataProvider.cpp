@@ -108,15 +108,23 @@ bool HxRasterMapDataProvider<D>::GetRandomSample(std::vector<double>& values, un
     const T noData = m_Data->GetNoDataValue();
     boost::random::uniform_int_distribution<uint32_t> rows(0, nRows - 1);
     boost::random::uniform_int_distribution<uint32_t> cols(0, nCols - 1);
+    // The columns of a row are drawn before its cells are read: cells at random places of a large
+    // map are each a trip to memory, and reads that follow each other directly overlap those trips
+    // instead of waiting for the generator in between. The draws and reads keep their order.
+    std::vector<uint32_t> columns(perRow);
+    std::vector<T> drawn(perRow);
     // Counted in 64 bits: four times a large sample size does not fit into 32.
     const uint64_t rowDraws = 4 * static_cast<uint64_t>(sampleSize);
     for (uint64_t draw = 0; draw < rowDraws && taken < sampleSize; ++draw)
     {
         const uint32_t row = rows(generator);
+        for (uint32_t& col : columns)
+            col = cols(generator);
         const HxRasterCellAccess::HxRowReader<D> cells(*m_Data, row);
         for (uint32_t i = 0; i < perRow; ++i)
+            drawn[i] = cells[columns[i]];
+        for (const T v : drawn)
         {
-            const T v = cells[cols(generator)];
             if (hasNoData && v == noData)
                 continue;
             values.push_back(static_cast<double>(v));

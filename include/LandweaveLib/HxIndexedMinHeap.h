@@ -38,6 +38,9 @@ public:
     long RemoveMin();
     /// A lower key moves the entry up, a higher one down. The item must be in the heap.
     void ChangeKey(long item, double key);
+    /// `ChangeKey` to a key below the item's: what a search does when it finds a shorter way to a
+    /// queued node, kept small enough to inline into the search's loop.
+    void DecreaseKey(long item, double key);
     /// Empties the heap.
     void Clear();
 
@@ -96,6 +99,11 @@ inline void HxIndexedMinHeap::ChangeKey(long item, double key)
         MoveDown(position, Entry{key, static_cast<std::uint32_t>(item)});
     else
         m_Entries[position].key = key; // equal keys: +0 and -0 stay as given
+}
+
+inline void HxIndexedMinHeap::DecreaseKey(long item, double key)
+{
+    MoveUp(m_Positions[static_cast<std::size_t>(item)], Entry{key, static_cast<std::uint32_t>(item)});
 }
 
 inline void HxIndexedMinHeap::MoveUp(std::size_t position, Entry entry)

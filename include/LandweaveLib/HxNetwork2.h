@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LandweaveLib/HxGeometry.h"
+#include "LandweaveLib/HxIndexedMinHeap.h"
 #include "LandweaveLib/HxProperty.h"
 
 #include <cstddef>
@@ -474,11 +475,13 @@ public:
         std::vector<std::size_t> first;
         std::vector<Entry> entries;
         std::uint64_t counter; ///< the modification counter it was built at
-        /// Arrays of one double per entry that searches lend each other: a search takes one (or makes
-        /// one) and gives it back when it is done, so that repeated searches write to memory already
-        /// in place rather than fault in a fresh array each time. Guarded by `scratchMutex`.
+        /// Arrays of one double per entry, and empty heaps over the nodes, that searches lend each
+        /// other: a search takes one (or makes one) and gives it back when it is done, so that
+        /// repeated searches write to memory already in place rather than fault in a fresh array
+        /// each time. Guarded by `scratchMutex`.
         mutable std::mutex scratchMutex;
         mutable std::vector<std::unique_ptr<double[]>> scratch;
+        mutable std::vector<std::unique_ptr<HxIndexedMinHeap>> heaps;
     };
     /// The adjacency of the network as it is now. It is kept and built again on the first call after
     /// a change of the network, so callers keep the pointer only while the network does not change.

@@ -441,8 +441,8 @@ public:
     /// The cell's value. Requires cells, a row below `NRows` and a column below `NCols`.
     T operator()(uint32_t row, uint32_t col) const
     {
-        if (__builtin_expect(m_Type == EInMemory, 1))
-            return InMemory()(row, col);
+        if (__builtin_expect(m_InMemoryData != nullptr, 1))
+            return (*m_InMemoryData)(row, col);
         return ReadOtherCell(row, col);
     }
     /// A read-only `Proxy` for the cell; same requirements. For tiled cells it holds the cell's tile,
@@ -529,9 +529,20 @@ private:
     std::unique_ptr<typename ConstCellIterator::Other> OtherIterator(OtherPosition where, uint32_t row,
                                                                      uint32_t col) const;
 
+    // Sets `m_InMemoryData` from the cells and the storage kind; called whenever either changes.
+    void FollowData()
+    {
+        m_InMemoryData =
+            m_Data && m_Type == EInMemory ? static_cast<const HxInMemoryRasterMapData<T>*>(m_Data.get()) : nullptr;
+    }
+
     bool m_ReadOnly = false;
     HxRasterMapType m_Type;
     std::unique_ptr<HxRasterMapData<T>> m_Data;
+    // The cells when they are held in memory, null otherwise: reading a cell then costs one test
+    // and no look at the storage kind, and a loop that reads cells one by one keeps less to load
+    // again after each of them (the out-of-line read for other kinds may change what it likes).
+    const HxInMemoryRasterMapData<T>* m_InMemoryData = nullptr;
 };
 
 extern template class HxRasterMap<unsigned char>;

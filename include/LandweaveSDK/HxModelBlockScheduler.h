@@ -117,6 +117,10 @@ public:
     /// Reports `node` finished: its direct successors wait for one predecessor less, and its cost
     /// estimate is updated and passed on to its direct predecessors. A node without block is ignored.
     void NodeDone(const Node& node);
+    /// Adds `cost` to the estimate of a node already reported done and passes it on to its direct
+    /// predecessors, as if `NodeDone` had been told it: for a cost measured only after the node's
+    /// successors had to be let go. A node without block is ignored.
+    void AddCost(const Node& node, std::int32_t cost);
     /// Whether no node of the pass waits or is ready.
     bool IsPassDone() const { return m_Active == 0; }
     /// The number of nodes in the pass that are not yet handed out (all of them right after it was

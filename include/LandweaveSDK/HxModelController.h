@@ -135,6 +135,8 @@ protected:
 
     /// The controller's own connections, then those of each top-level block's subtree.
     std::vector<HxModelConnection> GetAllModelConnections() const;
+    /// Appends what `GetAllModelConnections` answers to `connections`.
+    void AppendAllModelConnections(std::vector<HxModelConnection>& connections) const;
     /// Reads "ShowAllMaps" from `modelSettings` when it is there and holds a flag.
     void ReadModelSettings(const xercesc::DOMElement* modelSettings);
     /// Appends "ShowAllMaps" to `modelSettings`.

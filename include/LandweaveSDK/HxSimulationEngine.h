@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LandweaveSDK/HxModelBlockScheduler.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveSDK/HxVarType.h"
@@ -13,13 +14,11 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class HxElementaryModelBlock;
 class HxInputPortBase;
 class HxInternalDependency;
-class HxModelBlockScheduler;
 class HxModelConnection;
 class HxVariableRelation;
 
@@ -123,10 +122,34 @@ protected:
     /// Builds a new scheduler over the controller's elementary blocks and enters the relations of
     /// every top-level block, resolved against the controller's connections.
     void DeriveModelBlockOrder(const HxModelController& controller);
-    /// The first of `connections` that feeds each innermost input port, so that resolving the
-    /// dependencies of a model costs one look-up per dependency.
-    using FeedingConnections = std::unordered_map<const HxInputPortBase*, const HxModelConnection*>;
-    static FeedingConnections IndexFeedingConnections(const std::vector<HxModelConnection>& connections);
+    /// The innermost output port of the first of a model's connections that feeds each innermost
+    /// input port, so that resolving the dependencies of a model costs one look-up per dependency.
+    /// An open-addressing table in one array, whose storage each thread keeps from one coupling to
+    /// the next: coupling a large model again neither allocates per connection nor takes fresh pages.
+    class FeedingConnections
+    {
+    public:
+        explicit FeedingConnections(const std::vector<HxModelConnection>& connections);
+        ~FeedingConnections();
+        FeedingConnections(const FeedingConnections&) = delete;
+        FeedingConnections& operator=(const FeedingConnections&) = delete;
+
+        /// The innermost output port that feeds `input`; null when no connection feeds it.
+        const HxOutputPortBase* Find(const HxInputPortBase* input) const;
+        /// Fetches the slot where the look-up of `input` starts, ahead of it; changes nothing.
+        void Prefetch(const HxInputPortBase* input) const;
+
+    private:
+        struct Slot
+        {
+            const HxInputPortBase* input;
+            const HxOutputPortBase* output;
+        };
+        std::size_t SlotOf(const HxInputPortBase* input) const;
+
+        std::vector<Slot> m_Slots;
+        int m_Bits = 0;
+    };
     /// Turns each dependency on an input that one of the connections feeds into a relation on the
     /// feeding output port; the inputs that none feeds are listed as "block.port". True when every
     /// input is fed.
@@ -146,6 +169,10 @@ protected:
     void SetModelBlocks(const std::vector<HxElementaryModelBlock*>& modelBlocks);
     const std::vector<HxElementaryModelBlock*>& GetModelBlocks() const { return m_ModelBlocks; }
     bool IsInModelBlocks(const HxElementaryModelBlock* modelBlock) const;
+    /// The scheduler's index of the node's block when the block list holds it, so that a pass
+    /// computes the node; -1 when the node only takes part in the order. Costs no look-up for a
+    /// node the scheduler handed out.
+    int ComputedBlockIndex(const HxModelBlockScheduler::Node& node) const;
     HxModelBlockScheduler& GetScheduler() const { return *m_Scheduler; }
     /// Steps 3 to 6 of a finished pass: time, progress, step signal, callback.
     void FinishPass(HxModelController& controller, ComputationPhase phase, boost::posix_time::ptime time);

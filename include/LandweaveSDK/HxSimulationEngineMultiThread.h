@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,15 @@
 /// when one of its last two computations took less than the inline limit (handing it to a worker
 /// and taking its result back would cost the thread more than computing it). The scheduler is used
 /// by the calling thread alone.
+///
+/// Measuring: a node is timed around its phase, on whichever thread computes it, except for nodes
+/// whose last two computations each took less than a quarter of the inline limit: while no progress
+/// receiver is set, the calling thread computes such nodes in runs timed as a whole (reading the
+/// clock twice costs more than a trivial phase). A run ends before anything else is computed, handed
+/// over or waited for, and once it holds `MaxRun` nodes or their earlier times add up to half the
+/// inline limit. A run that took less than the inline limit keeps its time shared out evenly among
+/// its nodes; a longer one keeps its whole time for every node of it, as much as any of them may have
+/// taken, so that each is timed on its own again next, and adds it to their cost estimates.
 class HxSimulationEngineMultiThread : public HxSimulationEngine
 {
 public:
@@ -140,8 +150,11 @@ public:
     /// The default inline limit: about what handing a node to a spinning worker and taking its
     /// result back costs the calling thread.
     static constexpr std::chrono::nanoseconds DefaultInlineLimit{2000};
+    /// The most nodes the calling thread times as one run.
+    static constexpr std::size_t MaxRun = 16;
 
-    /// The computing time kept for a node, from the node and the time measured around its phase.
+    /// The computing time kept for a node, from the node and the time measured around its phase (or
+    /// its share of a run's time, see the class).
     using Measurement =
         std::function<std::chrono::nanoseconds(const HxModelBlockScheduler::Node&, std::chrono::nanoseconds)>;
     /// Replaces the measured computing times, as the inline limit compares them, by what
@@ -170,17 +183,36 @@ private:
         std::chrono::nanoseconds before{-1};
     };
 
-    /// Where the computing times of `node` are kept in `m_Elapsed`; -1 for a node outside the
-    /// scheduler's blocks.
+    /// Where the computing times of a node of the scheduler's block `block` are kept in
+    /// `m_Elapsed`; -1 for a node outside the scheduler's blocks.
+    static std::ptrdiff_t ElapsedIndex(int block, std::int32_t kind);
     std::ptrdiff_t ElapsedIndex(const HxModelBlockScheduler::Node& node) const;
-    /// Whether one of the last two computations of the node kept at `index` took less than the
-    /// inline limit.
-    bool IsShort(std::ptrdiff_t index) const;
-    /// Keeps how long a finished task took at `index`, for the next passes.
-    void RecordElapsed(const Task& task, std::ptrdiff_t index);
+    /// Who computes the node kept at `index`, from its last two computations: a worker, unless one
+    /// of them took less than the inline limit; timed in a run when each took less than a quarter
+    /// of it.
+    enum class Placement
+    {
+        Worker,
+        Here,
+        Run
+    };
+    Placement Place(std::ptrdiff_t index) const;
+    /// Keeps `elapsed` as the latest computing time of `node` at `index`, for the next passes.
+    void RecordElapsed(const HxModelBlockScheduler::Node& node, std::chrono::nanoseconds elapsed,
+                       std::ptrdiff_t index);
     /// Computes `task` on this thread, raising the pass's failure for a failed node; then keeps its
     /// computing time at `index` and reports it to the progress and to the scheduler.
     void ComputeHere(Task& task, std::ptrdiff_t index, LandweaveSDK::HxSimulationProgress& progress);
+    /// As `ComputeHere`, for a brief node timed in the current run (started when there is none);
+    /// ends the run when it is full.
+    void ComputeInRun(const HxModelBlockScheduler::Node& node, std::ptrdiff_t index, boost::posix_time::ptime time,
+                      bool reset, LandweaveSDK::HxSimulationProgress& progress);
+    /// Reads the clock for the current run, if there is one, and keeps its time for its nodes.
+    void EndRun();
+    /// Ends the pass for `node` failing in the current exception's handler: the run's nodes keep
+    /// their earlier times, and the failure is raised as `ComputeHere` raises it.
+    [[noreturn]] void FailInRun(const HxModelBlockScheduler::Node& node,
+                                LandweaveSDK::HxSimulationProgress& progress);
 
     std::unique_ptr<WorkerPool> m_Pool;
     std::vector<std::thread> m_Workers;
@@ -191,4 +223,27 @@ private:
     // calling thread alone.
     std::vector<Elapsed> m_Elapsed;
     const HxModelBlockScheduler* m_ElapsedScheduler = nullptr;
+    // The nodes of the current run with where their times are kept, when it started, the sum of
+    // their last computing times and the sum at which it ends (half the inline limit).
+    struct Run
+    {
+        std::pair<HxModelBlockScheduler::Node, std::ptrdiff_t> nodes[MaxRun];
+        std::size_t count = 0;
+        std::chrono::steady_clock::time_point start;
+        std::chrono::nanoseconds expected{0};
+        std::chrono::nanoseconds budget{0};
+    };
+    Run m_Run;
+    // The lists of a pass, kept from pass to pass so that a pass allocates nothing once they have
+    // grown: the tasks for the workers, their results, and the nodes this thread computes itself,
+    // each with where its computing time is kept.
+    std::vector<Task> m_Tasks;
+    std::vector<Task> m_Results;
+    struct HereNode
+    {
+        HxModelBlockScheduler::Node node;
+        std::ptrdiff_t index;
+        bool inRun;
+    };
+    std::vector<HereNode> m_Here;
 };

@@ -386,6 +386,45 @@ TEST(HxNetworkGeometry, ShortestPathsWithCostsByLinkIndex)
                  std::invalid_argument);
 }
 
+TEST(HxNetworkGeometry, ASearchAfterOneThatStoppedOrFailedIsWhole)
+{
+    // Searches lend each other their working storage: what one leaves queued, when it stops at its
+    // destination or when the cost function throws, must not reach the next.
+    Chain chain;
+    const std::vector<bool> all(5, true);
+    std::vector<bool> second(5, false);
+    second[1] = true;
+    ASSERT_TRUE(chain.Run(0, 5, all, nullptr));
+    const std::vector<double> whole = chain.distances;
+    const std::vector<long> wholePredecessors = chain.predecessors;
+    ASSERT_TRUE(chain.Run(0, 1, second, nullptr));
+    EXPECT_EQ(1.0, chain.distances[1]);
+    // Fewer destinations than nodes: the costs are asked node by node while nodes are queued.
+    int asked = 0;
+    EXPECT_THROW(GetShortestPath(chain.network, 0, 4, all, nullptr, chain.distances.data(),
+                                 chain.predecessors.data(),
+                                 [&](const Link* link)
+                                 {
+                                     if (++asked == 3)
+                                         throw std::runtime_error("no cost");
+                                     return link->GetProperty(0).GetDoubleValue();
+                                 }),
+                 std::runtime_error);
+    for (unsigned long origin : {0ul, 1ul, 0ul})
+    {
+        ASSERT_TRUE(chain.Run(origin, 5, all, nullptr));
+        if (origin == 0)
+        {
+            EXPECT_EQ(whole, chain.distances);
+            EXPECT_EQ(wholePredecessors, chain.predecessors);
+        }
+        else
+        {
+            EXPECT_EQ((std::vector<double>{1e9, 0, 2, 6, 1e9}), chain.distances);
+        }
+    }
+}
+
 TEST(HxNetworkGeometry, ShortestPathsSeeEveryChangeAfterASearch)
 {
     // The search reads a kept copy of the out-links: each change made after a search must reach the

@@ -389,6 +389,47 @@ TYPED_TEST(HxRasterMapTyped, SwapExchangesEverythingWithoutCopyingCells)
     EXPECT_EQ("/maps/a.asc", b.GetFileName().GetString());
 }
 
+TEST(HxRasterMap, ReadingACellFollowsTheCellsThroughEveryChangeOfThem)
+{
+    // Each map's cells hold a value of their own, so that a read from cells the map no longer holds
+    // shows.
+    const auto callbackCells = [](uint32_t row, uint32_t col)
+    {
+        return static_cast<int>(100 + row * 10 + col);
+    };
+    const auto read = [](const HxRasterMap<int>& map) { return map(1, 2); };
+
+    HxRasterMap<int> map(2, 3, kExtent, 7, EInMemory);
+    EXPECT_EQ(7, read(map));
+    HxRasterMap<int> callback(2, 3, kExtent, callbackCells, {});
+    map.swap(callback);
+    EXPECT_EQ(112, read(map));
+    EXPECT_EQ(7, read(callback));
+
+    const HxRasterMap<int> tiled(2, 3, kExtent, 5, ETiled);
+    map = tiled;
+    EXPECT_EQ(5, read(map));
+    callback = map;
+    EXPECT_EQ(5, read(callback));
+
+    HxRasterMap<int> inMemory(2, 3, kExtent, 3, EInMemory);
+    ASSERT_TRUE(inMemory.SetCallback(2, 3, kExtent, callbackCells, {}));
+    EXPECT_EQ(112, read(inMemory));
+
+    inMemory.Unload();
+    inMemory.SetType(EInMemory);
+    inMemory.Create(2, 3, kExtent, 4);
+    EXPECT_EQ(4, read(inMemory));
+    const HxRasterMap<int> copy(inMemory);
+    inMemory.Create(2, 3, kExtent, 6);
+    EXPECT_EQ(6, read(inMemory));
+    EXPECT_EQ(4, read(copy));
+    inMemory.Unload();
+    inMemory.SetType(ETiled);
+    inMemory.Create(2, 3, kExtent, 9);
+    EXPECT_EQ(9, read(inMemory));
+}
+
 TEST(HxRasterMap, MapWithoutCellsAnswersZeroAndFalse)
 {
     HxRasterMap<float> map(EInMemory);

@@ -613,6 +613,33 @@ TEST(HxModelBlockScheduler, FinishedNodesUpdateCostEstimates)
     EXPECT_TRUE(model.scheduler->IsPassDone());
 }
 
+TEST(HxModelBlockScheduler, ACostAddedAfterTheNodeIsDoneCountsAsIfItHadComeWithIt)
+{
+    // Two schedulers over the same model: one told the costs with the nodes, the other told 0 and
+    // the costs afterwards. Their estimates must agree at every node, after older costs halved too.
+    Model model(2);
+    model.scheduler->AddRelation(Reads(model[0], model[0].t, model[1], "t"));
+    model.scheduler->ClearReasons();
+    HxModelBlockScheduler later(model.List({0, 1}));
+    later.AddRelation(Reads(model[0], model[0].t, model[1], "t"));
+    later.ClearReasons();
+    for (const int cost : {100, 10, 0, 7})
+    {
+        SCOPED_TRACE(cost);
+        model.scheduler->PrepareAll();
+        later.PrepareAll();
+        model.scheduler->NodeDone(Node(&model[1], 0, cost));
+        later.NodeDone(Node(&model[1], 0, 0));
+        later.AddCost(Node(&model[1], 0, 0), cost);
+        for (int node = 0; node < 6; ++node)
+            EXPECT_EQ(model.scheduler->GetCost(node), later.GetCost(node)) << node;
+    }
+    // A node of no block changes nothing.
+    later.AddCost(Node(), 50);
+    for (int node = 0; node < 6; ++node)
+        EXPECT_EQ(model.scheduler->GetCost(node), later.GetCost(node)) << node;
+}
+
 TEST(HxModelBlockScheduler, AHandedOutNodeIsFoundByItsBlockAndKindEvenWhenChanged)
 {
     Model model(2);

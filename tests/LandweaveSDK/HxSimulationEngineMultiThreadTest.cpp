@@ -639,6 +639,108 @@ TEST(HxSimulationEngineMultiThread, ANodeGoesToTheWorkersOnlyAfterTwoLongComputa
     }
 }
 
+/// An engine of one worker whose cost estimates can be read.
+class CostedEngine : public HxSimulationEngineMultiThread
+{
+public:
+    CostedEngine() : HxSimulationEngineMultiThread(1) {}
+    std::int32_t CostOfTimeLines(int block) const { return GetScheduler().GetCost(block); }
+};
+
+TEST(HxSimulationEngineMultiThread, BriefNodesTimedTogetherStillShowWhichOneTurnedLong)
+{
+    // Without a progress receiver the calling thread times nodes far below the inline limit in runs
+    // of several nodes. A node of such a run that turns long must still raise its block's cost
+    // estimate at once and go to a worker after two long computations, as it does when it is timed
+    // alone; an even share of the run's time would hide it among the others.
+    auto owned = std::make_unique<CostedEngine>();
+    CostedEngine& engine = *owned;
+    MtModel model(0, std::move(owned));
+    model.controller.m_Progress.SetCallback(nullptr);
+    engine.SetInlineLimit(std::chrono::milliseconds(1));
+    for (int i = 0; i < 3; ++i)
+        model.Add();
+    model.Couple();
+    model.engine->Reset(model.controller);
+    // The first passes time every node alone: on the workers, then on the calling thread.
+    for (int pass = 1; pass <= 3; ++pass)
+        model.engine->Step(model.controller);
+    EXPECT_LT(engine.CostOfTimeLines(1), 5);
+
+    const std::thread::id caller = std::this_thread::get_id();
+    model.blocks[1]->sleep[2] = 5;
+    for (int pass = 4; pass <= 6; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        model.log.threads.clear();
+        model.engine->Step(model.controller);
+        EXPECT_EQ(pass, model.blocks[2]->acc.value);
+        for (const MtBlock* block : model.blocks)
+            EXPECT_EQ(1, block->t.value);
+        if (pass == 4)
+        {
+            EXPECT_GE(engine.CostOfTimeLines(1), 5);
+        }
+        if (pass == 6)
+        {
+            EXPECT_NE(caller, model.log.threads["B1.t"]);
+        }
+    }
+}
+
+TEST(HxSimulationEngineMultiThread, AFailureInsideARunOfBriefNodesFailsThePassWithTheNodesText)
+{
+    for (const bool inTransitory : {true, false})
+    {
+        SCOPED_TRACE(inTransitory ? "transitory" : "accumulating signal");
+        MtModel model(1);
+        model.controller.m_Progress.SetCallback(nullptr);
+        model.engine->SetInlineLimit(std::chrono::milliseconds(1));
+        for (int i = 0; i < 4; ++i)
+            model.Add(i == 0 ? 0 : 1);
+        for (int i = 1; i < 4; ++i)
+            model.Feed(*model.blocks[i], 0, *model.blocks[i - 1]);
+        model.Couple();
+        model.engine->Reset(model.controller);
+        for (int pass = 1; pass <= 3; ++pass)
+            model.engine->Step(model.controller);
+
+        MtBlock& failing = *model.blocks[2];
+        sigc::connection signal;
+        if (inTransitory)
+            failing.fail = true;
+        else
+            signal = failing.GetOutputPort("acc")->m_ValueChanged.connect(
+                [](const HxOutputPortBase&) { throw std::runtime_error("viewer gone"); });
+        model.log.spans.clear();
+        try
+        {
+            model.engine->Step(model.controller);
+            FAIL() << "the pass went through";
+        }
+        catch (const HxLandweaveSDKException& error)
+        {
+            EXPECT_EQ(1000, error.m_Code);
+            EXPECT_EQ(inTransitory ? "Error while computing model block 'B2 (transitory)'.\nMap is missing."
+                                   : "Error while computing model block 'B2 (accumulating)'.\nviewer gone",
+                      std::string(error.what()));
+        }
+        EXPECT_EQ(0u, model.log.spans.count("B3.t"));
+        EXPECT_FALSE(model.engine->CanUpdate());
+        EXPECT_EQ(0, model.controller.m_Progress.GetCount());
+        EXPECT_EQ(time_from_string("2013-01-01 00:00:00"), model.engine->GetSimulationTime());
+
+        failing.fail = false;
+        signal.disconnect();
+        model.log.spans.clear();
+        model.engine->Step(model.controller);
+        EXPECT_EQ(12u, model.log.spans.size());
+        EXPECT_EQ(4, model.blocks[3]->t.value);
+        EXPECT_EQ(time_from_string("2014-01-01 00:00:00"), model.engine->GetSimulationTime());
+        EXPECT_TRUE(model.engine->CanUpdate());
+    }
+}
+
 TEST(HxSimulationEngineMultiThread, AFailureOfTheCallingThreadsOwnNodeWaitsForTheWorkers)
 {
     // Once measured, the short transitory phase of B0 runs on the calling thread while a worker

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sigc++/connection.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -876,4 +878,44 @@ TEST_F(HxSimulationEngineTest, WindowThreadWritesInterfacePortsWhileTheWorkerRun
     engine.Update(controller);
     for (int i = 0; i < static_cast<int>(blocks.size()); ++i)
         EXPECT_EQ(3 * (i + 1), blocks[i]->t.value);
+}
+
+TEST(HxSimulationEngineCoupling, CouplingALargeModelAgainTakesNoFreshPages)
+{
+    // The arrays of a coupling of many blocks are megabytes, which the allocator gives back to the
+    // system when they are freed; taking them anew costs a page fault per page, on some machines
+    // more than the coupling itself. A second model of the same size coupled on the same thread
+    // reuses the storage of the first.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory apart on purpose";
+#endif
+    const auto faults = []
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    long second = 0;
+    for (int round = 0; round < 2; ++round)
+    {
+        Journal journal;
+        HxSimulationEngine engine;
+        HxModelController controller;
+        controller.m_ModelConnected.connect(sigc::mem_fun(engine, &HxSimulationEngine::OnModelConnected));
+        std::vector<EngineBlock*> blocks;
+        const int count = 16000;
+        for (int i = 0; i < count; ++i)
+        {
+            blocks.push_back(new EngineBlock("B" + std::to_string(i), Yearly, journal, i > 0));
+            controller.AddModelBlock(*blocks.back());
+        }
+        for (int i = 1; i < count; ++i)
+            controller.AddModelConnection(HxModelConnection(blocks[i]->GetInputPort("in"),
+                                                            blocks[i - 1]->GetOutputPort("t")));
+        const long before = faults();
+        controller.ConnectModel();
+        second = faults() - before;
+    }
+    // Some pages for the few arrays that are not kept; a fresh coupling of this size takes over 1000.
+    EXPECT_LT(second, 200);
 }

@@ -88,4 +88,6 @@ private:
     TransformCache m_Cache;
     std::vector<double> m_Sums;
     std::vector<std::size_t> m_Counts;
+    // Where the run of values of each class starts, and behind the last the run's end.
+    std::vector<std::size_t> m_Runs;
 };

@@ -207,6 +207,100 @@ TEST(HxLegendDataAnalyser, RatesTheGoodnessOfVarianceFit)
     EXPECT_EQ(0.0, empty.GetFit());
 }
 
+/// The goodness of variance fit as a walk over the values in order computes it, each value moving
+/// its class up past every bound it lies above.
+double WalkedFit(const HxLegendDataAnalyser& analyser, int transform, double lower, double upper)
+{
+    const int n = analyser.GetNumberOfClasses();
+    const std::vector<double>& b = analyser.GetBounds();
+    std::vector<double> values;
+    std::vector<double> transformed;
+    for (double v : analyser.GetValues())
+    {
+        if (v >= lower && v <= upper)
+        {
+            values.push_back(v);
+            transformed.push_back(transform >= 1 && transform <= 4
+                                      ? HxLegendDataAnalyser::Transform(transform, v, lower)
+                                      : v);
+        }
+    }
+    if (values.empty() || n < 1 || !analyser.AreBoundsValid())
+        return 0.0;
+    const auto classOf = [&](double v, int l)
+    {
+        while (v > b[static_cast<std::size_t>(l) + 1] && l < n - 1)
+            ++l;
+        return l;
+    };
+    std::vector<double> means(static_cast<std::size_t>(n), 0.0);
+    std::vector<std::size_t> counts(static_cast<std::size_t>(n), 0);
+    double grandSum = 0.0;
+    int l = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        l = classOf(values[i], l);
+        means[static_cast<std::size_t>(l)] += transformed[i];
+        grandSum += transformed[i];
+        ++counts[static_cast<std::size_t>(l)];
+    }
+    for (std::size_t c = 0; c < means.size(); ++c)
+        means[c] = counts[c] > 0 ? means[c] / static_cast<double>(counts[c]) : (b[c] + b[c + 1]) * 0.5;
+    const double grandMean = grandSum / static_cast<double>(values.size());
+    double within = 0.0;
+    double total = 0.0;
+    l = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        l = classOf(values[i], l);
+        within += (transformed[i] - means[static_cast<std::size_t>(l)]) *
+                  (transformed[i] - means[static_cast<std::size_t>(l)]);
+        total += (transformed[i] - grandMean) * (transformed[i] - grandMean);
+    }
+    const std::size_t count = values.size();
+    if (count > static_cast<std::size_t>(n))
+        within /= static_cast<double>(count - static_cast<std::size_t>(n));
+    if (count > 1)
+        total /= static_cast<double>(count - 1);
+    return total > 0.0 && total > within ? 1.0 - within / total : 0.0;
+}
+
+TEST(HxLegendDataAnalyser, RatingsEqualAWalkOverTheValuesToTheLastBit)
+{
+    // Values with ties, values on the bounds, gaps that leave classes empty, and intervals that cut
+    // the values; every method, several class counts and every transform.
+    std::vector<double> values = {-3, -3, 0, 0, 0, 1, 2, 2, 2, 2, 7.5, 8, 8, 40, 41, 41, 41, 42, 300, 1000};
+    for (int i = 0; i < 200; ++i)
+        values.push_back(static_cast<double>((i * 37) % 101) * 0.25 + 3.0);
+    ListProvider provider(values);
+    HxLegendDataAnalyser analyser(&provider);
+    struct Interval
+    {
+        double lower;
+        double upper;
+    };
+    for (const Interval interval : {Interval{-3, 1000}, Interval{0, 41}, Interval{2, 8}, Interval{5, 300}})
+    {
+        for (int classes : {1, 2, 3, 7, 12, 40})
+        {
+            analyser.SetNumberOfClasses(classes);
+            for (int method = 0; method < HxLegendDataAnalyser::NumberOfMethods; ++method)
+            {
+                if (analyser.ComputeClassBounds(interval.lower, interval.upper, method) !=
+                    HxLegendDataAnalyser::Success)
+                    continue;
+                for (int transform = 0; transform <= 4; ++transform)
+                {
+                    analyser.ComputeFit(transform, interval.lower, interval.upper);
+                    EXPECT_EQ(WalkedFit(analyser, transform, interval.lower, interval.upper), analyser.GetFit())
+                        << "interval " << interval.lower << ".." << interval.upper << ", " << classes
+                        << " classes, method " << method << ", transform " << transform;
+                }
+            }
+        }
+    }
+}
+
 TEST(HxLegendDataAnalyser, TransformsTheValuesForTheRating)
 {
     struct Case
