@@ -32,19 +32,23 @@ HxInterruptWatcher::HxInterruptWatcher(std::function<void()> onInterrupt)
 HxInterruptWatcher::~HxInterruptWatcher()
 {
     m_Stop = true;
+    // A signal sent to the watcher's thread alone ends its wait at once; without it the run's end would
+    // wait for the rest of the interval. Sent before the watcher waits, it stays pending for that thread.
+    pthread_kill(m_Thread.native_handle(), SIGTERM);
     m_Thread.join();
 }
 
 void HxInterruptWatcher::Watch()
 {
     const sigset_t signals = WatchedSignals();
-    // Wakes up now and then to see whether it should end, so that stopping needs no signal of its own.
-    const timespec interval{0, 100 * 1000 * 1000};
+    // The destructor wakes the watcher with a signal of its own; the interval only bounds a wait whose
+    // wake-up was lost.
+    const timespec interval{1, 0};
     bool interrupted = false;
     while (!m_Stop)
     {
         const int signal = sigtimedwait(&signals, nullptr, &interval);
-        if (signal < 0)
+        if (signal < 0 || m_Stop)
             continue;
         if (interrupted)
             _exit(130);
