@@ -24,8 +24,6 @@
 #include <mutex>
 #include <type_traits>
 
-#include <unistd.h>
-
 namespace fs = boost::filesystem;
 
 static_assert(std::is_same_v<hid_t, LandweaveLib::IO::HdfId>, "HdfId must be the library's hid_t");
@@ -79,8 +77,7 @@ std::string FindReaderProgram(std::string& places)
     for (const fs::path& folder : folders)
     {
         const fs::path program = folder / Stream::ProgramName;
-        boost::system::error_code error;
-        if (fs::is_regular_file(program, error) && ::access(program.c_str(), X_OK) == 0)
+        if (Port::IsExecutableFile(program.string()))
             return program.string();
         places += (places.empty() ? "'" : " or '") + folder.string() + "'";
     }

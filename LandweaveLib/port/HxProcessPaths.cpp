@@ -46,4 +46,10 @@ bool IsPrivateRegularFile(const std::string& path)
     return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 } // namespace LandweaveLib::Port

@@ -16,4 +16,7 @@ std::string LibraryPath();
 /// (neither its group nor others have write permission). Every error is "no".
 bool IsPrivateRegularFile(const std::string& path);
 
+/// Whether `path` is a regular file that the current user may run. Every error is "no".
+bool IsExecutableFile(const std::string& path);
+
 } // namespace LandweaveLib::Port
