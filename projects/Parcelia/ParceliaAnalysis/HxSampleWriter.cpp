@@ -5,7 +5,6 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/format.hpp>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,32 +64,8 @@ std::string Reason(int error)
 // why it could not, or nothing.
 std::string WriteSampleFile(const std::string& name, const std::string& contents)
 {
-    const std::optional<std::string> target = LandweaveLib::IO::ReplacementTarget(name);
-    if (!target)
-        return Reason(access(name.c_str(), W_OK) != 0 ? errno : EACCES);
-    const std::string temporary = LandweaveLib::IO::TemporarySiblingName(*target);
-    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file < 0)
-        return Reason(errno);
-    int error = 0;
-    for (std::size_t written = 0; written < contents.size() && error == 0;)
-    {
-        const ssize_t part = write(file, contents.data() + written, contents.size() - written);
-        if (part < 0 && errno != EINTR)
-            error = errno;
-        else if (part > 0)
-            written += static_cast<std::size_t>(part);
-    }
-    if (close(file) != 0 && error == 0)
-        error = errno;
-    errno = 0;
-    if (error == 0 && !LandweaveLib::IO::KeepPermissions(temporary, *target))
-        error = errno != 0 ? errno : EPERM;
-    if (error == 0 && rename(temporary.c_str(), target->c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        unlink(temporary.c_str());
-    return error != 0 ? Reason(error) : std::string();
+    LandweaveLib::IO::HxFileFailure failure;
+    return LandweaveLib::IO::WriteFileAtomically(name, contents, &failure) ? std::string() : failure.Reason();
 }
 
 std::vector<std::string> SaveTables(const std::string& chosen, std::size_t count,
