@@ -61,7 +61,7 @@ public:
     }
 
     /// Arrays below this size are left to the allocator, which reuses small blocks well.
-    static constexpr std::size_t MinBytes = 64 * 1024;
+    static constexpr std::size_t MinBytes = 4096;
     /// The most arrays of one element type a thread keeps.
     static constexpr std::size_t MaxKept = 12;
 

@@ -159,25 +159,13 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
             m_IdSlots[slot] = IdSlot{static_cast<std::uint32_t>(hash >> 32), i};
         }
     }
-    const std::size_t orderings = 3 * static_cast<std::size_t>(m_BlockCount) + expectedRelations;
-    HxKeptArrays<KeptEntry>::Lend(m_Entries, orderings);
-    HxKeptArrays<Direct>::Lend(m_Direct, orderings);
+    // The block rules are not stored: see `RuleSuccessors`. The lists make room for the relations.
+    HxKeptArrays<KeptEntry>::Lend(m_Entries, expectedRelations);
+    HxKeptArrays<Direct>::Lend(m_Direct, expectedRelations);
     HxKeptArrays<HxVariableRelation>::Lend(m_Relations, expectedRelations);
-    m_Entries.reserve(orderings);
-    m_Direct.reserve(orderings);
+    m_Entries.reserve(expectedRelations);
+    m_Direct.reserve(expectedRelations);
     m_Relations.reserve(expectedRelations);
-    // The rules are entered as `AddOrdering` would enter them, without its checks: each joins two
-    // nodes of one block that nothing joined before, and agrees with the node order.
-    for (int i = 0; i < m_BlockCount; ++i)
-    {
-        const int rules[3][2] = {
-            {i, m_BlockCount + i}, {i, 2 * m_BlockCount + i}, {m_BlockCount + i, 2 * m_BlockCount + i}};
-        for (int rule = 0; rule < 3; ++rule)
-        {
-            EnterDirect(rules[rule][0], rules[rule][1], false);
-            m_Entries.push_back({rules[rule][0], rules[rule][1], -1 - rule});
-        }
-    }
 }
 
 HxModelBlockScheduler::~HxModelBlockScheduler()
@@ -316,14 +304,53 @@ void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
         throw IncompatibleRelationError(DescribeIncompatibility());
 }
 
-const HxModelBlockScheduler::Direct* HxModelBlockScheduler::FindDirect(int from, int to) const
+int HxModelBlockScheduler::RuleSuccessors(std::int32_t node, std::int32_t (&nodes)[2]) const
 {
+    // Entered per block as time lines before accumulating, time lines before transitory,
+    // accumulating before transitory.
+    if (node < m_BlockCount)
+    {
+        nodes[0] = 2 * m_BlockCount + node;
+        nodes[1] = m_BlockCount + node;
+        return 2;
+    }
+    if (node < 2 * m_BlockCount)
+    {
+        nodes[0] = m_BlockCount + node;
+        return 1;
+    }
+    return 0;
+}
+
+int HxModelBlockScheduler::RulePredecessors(std::int32_t node, std::int32_t (&nodes)[2]) const
+{
+    if (node < m_BlockCount)
+        return 0;
+    if (node < 2 * m_BlockCount)
+    {
+        nodes[0] = node - m_BlockCount;
+        return 1;
+    }
+    nodes[0] = node - m_BlockCount;
+    nodes[1] = node - 2 * m_BlockCount;
+    return 2;
+}
+
+int HxModelBlockScheduler::DirectState(int from, int to) const
+{
+    std::int32_t rules[2];
+    const int count = RulePredecessors(to, rules);
+    for (int r = 0; r < count; ++r)
+    {
+        if (rules[r] == from)
+            return 0;
+    }
     for (std::int32_t e = m_FirstBefore[to]; e >= 0; e = m_Direct[e].nextBefore)
     {
         if (m_Direct[e].from == from)
-            return &m_Direct[e];
+            return m_Direct[e].implied ? 1 : 0;
     }
-    return nullptr;
+    return -1;
 }
 
 std::uint8_t HxModelBlockScheduler::GetOrdering(int from, int to) const
@@ -331,10 +358,10 @@ std::uint8_t HxModelBlockScheduler::GetOrdering(int from, int to) const
     if (!Reaches(from, to))
         return 0;
     // Implied: the ordering followed from others before it was entered, or was never entered.
-    const Direct* direct = FindDirect(from, to);
-    if (direct == nullptr)
+    const int direct = DirectState(from, to);
+    if (direct < 0)
         return 2;
-    return direct->implied ? 3 : 1;
+    return direct > 0 ? 3 : 1;
 }
 
 std::uint32_t HxModelBlockScheduler::NextStamp() const
@@ -360,9 +387,8 @@ bool HxModelBlockScheduler::Reaches(int from, int to) const
     {
         const std::int32_t a = m_Pending.back();
         m_Pending.pop_back();
-        for (std::int32_t e = m_FirstAfter[a]; e >= 0; e = m_Direct[e].nextAfter)
+        const auto visit = [&](std::int32_t b)
         {
-            const std::int32_t b = m_Direct[e].to;
             if (b == to)
                 return true;
             if (m_Label[b] < bound && m_Visited[b] != stamp)
@@ -370,6 +396,19 @@ bool HxModelBlockScheduler::Reaches(int from, int to) const
                 m_Visited[b] = stamp;
                 m_Pending.push_back(b);
             }
+            return false;
+        };
+        for (std::int32_t e = m_FirstAfter[a]; e >= 0; e = m_Direct[e].nextAfter)
+        {
+            if (visit(m_Direct[e].to))
+                return true;
+        }
+        std::int32_t rules[2];
+        const int count = RuleSuccessors(a, rules);
+        for (int r = 0; r < count; ++r)
+        {
+            if (visit(rules[r]))
+                return true;
         }
     }
     return false;
@@ -492,9 +531,10 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
                 MoveAfter(node, m_Previous[to]);
             return true;
         }
-        for (std::int32_t e = m_FirstAfter[after[nextAfter++]]; e >= 0; e = m_Direct[e].nextAfter)
+        // Each side's found nodes are searched on in the order found, their orderings newest
+        // first, the block rules last.
+        const auto forwardTo = [&](std::int32_t b)
         {
-            const std::int32_t b = m_Direct[e].to;
             if (m_Visited[b] == backward)
                 return false;
             if (m_Label[b] < upper && m_Visited[b] != forward)
@@ -502,10 +542,10 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
                 m_Visited[b] = forward;
                 after.push_back(b);
             }
-        }
-        for (std::int32_t e = m_FirstBefore[before[nextBefore++]]; e >= 0; e = m_Direct[e].nextBefore)
+            return true;
+        };
+        const auto backwardTo = [&](std::int32_t a)
         {
-            const std::int32_t a = m_Direct[e].from;
             if (m_Visited[a] == forward)
                 return false;
             if (m_Label[a] > lower && m_Visited[a] != backward)
@@ -513,6 +553,30 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
                 m_Visited[a] = backward;
                 before.push_back(a);
             }
+            return true;
+        };
+        std::int32_t rules[2];
+        const std::int32_t a = after[nextAfter++];
+        for (std::int32_t e = m_FirstAfter[a]; e >= 0; e = m_Direct[e].nextAfter)
+        {
+            if (!forwardTo(m_Direct[e].to))
+                return false;
+        }
+        for (int r = 0, count = RuleSuccessors(a, rules); r < count; ++r)
+        {
+            if (!forwardTo(rules[r]))
+                return false;
+        }
+        const std::int32_t b = before[nextBefore++];
+        for (std::int32_t e = m_FirstBefore[b]; e >= 0; e = m_Direct[e].nextBefore)
+        {
+            if (!backwardTo(m_Direct[e].from))
+                return false;
+        }
+        for (int r = 0, count = RulePredecessors(b, rules); r < count; ++r)
+        {
+            if (!backwardTo(rules[r]))
+                return false;
         }
     }
 }
@@ -521,7 +585,7 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
 {
     const int from = entry.from;
     const int to = entry.to;
-    if (FindDirect(from, to) != nullptr)
+    if (DirectState(from, to) >= 0)
         return true;
     // An ordering that agrees with the list closes no circle; one against it is not implied.
     const bool against = m_Label[from] > m_Label[to];
@@ -533,13 +597,8 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
     m_AdjacencyDirty = true;
     if (!m_ReasonsCleared)
     {
-        if (entry.ruleBlock != nullptr)
-            m_Entries.push_back({from, to, -1 - entry.ruleIndex});
-        else
-        {
-            m_Entries.push_back({from, to, static_cast<std::int32_t>(m_Relations.size())});
-            m_Relations.push_back(entry.relation);
-        }
+        m_Entries.push_back({from, to});
+        m_Relations.push_back(entry.relation);
     }
     EnterDirect(from, to, !against && Reaches(from, to));
     return true;
@@ -579,12 +638,19 @@ std::string HxModelBlockScheduler::DescribeIncompatibility() const
     return text;
 }
 
-HxModelBlockScheduler::Entry HxModelBlockScheduler::Expand(const KeptEntry& kept) const
+HxModelBlockScheduler::Entry HxModelBlockScheduler::Expand(std::size_t position) const
 {
-    if (kept.source >= 0)
-        return Entry{kept.from, kept.to, m_Relations[static_cast<std::size_t>(kept.source)], nullptr, -1};
-    return Entry{kept.from, kept.to, HxVariableRelation(), m_ModelBlocks[kept.from % m_BlockCount],
-                 -1 - kept.source};
+    const std::size_t rules = 3 * static_cast<std::size_t>(m_BlockCount);
+    if (position >= rules)
+    {
+        const KeptEntry& kept = m_Entries[position - rules];
+        return Entry{kept.from, kept.to, m_Relations[position - rules], nullptr, -1};
+    }
+    const auto block = static_cast<std::int32_t>(position / 3);
+    const int rule = static_cast<int>(position % 3);
+    const std::int32_t from = rule == 2 ? m_BlockCount + block : block;
+    const std::int32_t to = rule == 0 ? m_BlockCount + block : 2 * m_BlockCount + block;
+    return Entry{from, to, HxVariableRelation(), m_ModelBlocks[block], rule};
 }
 
 void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to,
@@ -594,11 +660,15 @@ void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to,
     // over all paths of entered orderings, of the latest entry on the path: a widest-path search
     // from `from` with positions as weights. Only the failure case pays for it.
     const std::size_t none = std::numeric_limits<std::size_t>::max();
-    if (from == to || m_Entries.empty())
+    const std::size_t entries = 3 * static_cast<std::size_t>(m_BlockCount) + m_Entries.size();
+    if (from == to || entries == 0)
         return;
-    std::vector<std::vector<std::size_t>> out(m_NodeCount);
-    for (std::size_t e = 0; e < m_Entries.size(); ++e)
-        out[m_Entries[e].from].push_back(e);
+    std::vector<std::vector<std::pair<std::size_t, std::int32_t>>> out(m_NodeCount);
+    for (std::size_t e = 0; e < entries; ++e)
+    {
+        const Entry entry = Expand(e);
+        out[entry.from].emplace_back(e, entry.to);
+    }
     std::vector<std::size_t> latest(m_NodeCount, none);
     using Item = std::pair<std::size_t, std::int32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
@@ -612,10 +682,9 @@ void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to,
             continue;
         if (item.second == to)
             break;
-        for (std::size_t e : out[item.second])
+        for (const auto& [e, next] : out[item.second])
         {
             const std::size_t weight = std::max(item.first, e);
-            const std::int32_t next = m_Entries[e].to;
             if (latest[next] == none || weight < latest[next])
             {
                 latest[next] = weight;
@@ -625,7 +694,7 @@ void HxModelBlockScheduler::CollectReasons(std::int32_t from, std::int32_t to,
     }
     if (latest[to] == none)
         return;
-    const Entry entry = Expand(m_Entries[latest[to]]);
+    const Entry entry = Expand(latest[to]);
     reasons.push_back(entry);
     // Both parts were in place before the entry: each takes an earlier one, so this ends.
     CollectReasons(from, entry.from, reasons);
@@ -666,6 +735,9 @@ void HxModelBlockScheduler::RebuildAdjacency()
     {
         for (std::int32_t e = m_FirstBefore[b]; e >= 0; e = m_Direct[e].nextBefore)
             m_Predecessors[b].push_back(m_Direct[e].from);
+        std::int32_t rules[2];
+        for (int r = 0, count = RulePredecessors(b, rules); r < count; ++r)
+            m_Predecessors[b].push_back(rules[r]);
         std::sort(m_Predecessors[b].begin(), m_Predecessors[b].end());
         for (std::int32_t a : m_Predecessors[b])
             m_Successors[a].push_back(b);

@@ -205,8 +205,13 @@ void HxModelController::ConnectModel()
     AppendAllModelConnections(connections);
     // Checked before any port is coupled, so that a refused model keeps the coupling it had.
     RequireOneOutputPerInput(connections);
-    for (const HxModelConnection& connection : connections)
+    for (std::size_t k = 0; k < connections.size(); ++k)
     {
+        // The input ports of a large model lie out of the cache since the check: one a few
+        // connections on is fetched while this one is coupled.
+        if (k + 8 < connections.size())
+            __builtin_prefetch(connections[k + 8].GetInputPort(), 1);
+        const HxModelConnection& connection = connections[k];
         try
         {
             connection.Connect();
@@ -299,10 +304,17 @@ bool HxModelController::IsUserInterfaceModified() const
 std::vector<HxElementaryModelBlock*> HxModelController::GetElementaryModelBlocks() const
 {
     std::vector<HxElementaryModelBlock*> blocks;
+    const std::vector<HxModelBlock*>& children = GetChildModelBlocks();
     // At least one block per child, most often exactly that.
-    blocks.reserve(GetChildModelBlocks().size());
-    for (HxModelBlock* block : GetChildModelBlocks())
-        block->AppendContainedModelBlocks(blocks);
+    blocks.reserve(children.size());
+    for (std::size_t k = 0; k < children.size(); ++k)
+    {
+        // Each child is asked through its table of virtual functions, at its start: the children
+        // of a large model lie out of the cache, and one a few places on is fetched meanwhile.
+        if (k + 8 < children.size())
+            __builtin_prefetch(children[k + 8]);
+        children[k]->AppendContainedModelBlocks(blocks);
+    }
     return blocks;
 }
 
@@ -374,8 +386,14 @@ std::vector<HxModelConnection> HxModelController::GetAllModelConnections() const
 void HxModelController::AppendAllModelConnections(std::vector<HxModelConnection>& connections) const
 {
     connections.insert(connections.end(), GetModelConnections().begin(), GetModelConnections().end());
-    for (const HxModelBlock* block : GetChildModelBlocks())
-        block->AppendContainedModelConnections(connections);
+    const std::vector<HxModelBlock*>& children = GetChildModelBlocks();
+    for (std::size_t k = 0; k < children.size(); ++k)
+    {
+        // As in `GetElementaryModelBlocks`.
+        if (k + 8 < children.size())
+            __builtin_prefetch(children[k + 8]);
+        children[k]->AppendContainedModelConnections(connections);
+    }
 }
 
 void HxModelController::ReadModelSettings(const DOMElement* modelSettings)

@@ -140,7 +140,7 @@ public:
 
 protected:
     /// One ordering entered directly: for a relation, or for implicit rule `ruleIndex` of `ruleBlock`,
-    /// which is the block of node `from`.
+    /// which is the block of node `from` (rules are entered by the constructor only).
     struct Entry
     {
         std::int32_t from;
@@ -150,8 +150,9 @@ protected:
         int ruleIndex;
     };
 
-    /// Enters `from` before `to` with its consequences for the closure; false, and nothing entered,
-    /// when `to` already comes before `from` (the entry is then kept as the rejected one).
+    /// Enters `from` before `to` for the entry's relation with its consequences for the closure;
+    /// false, and nothing entered, when `to` already comes before `from` (the entry is then kept as
+    /// the rejected one).
     bool AddOrdering(const Entry& entry);
     /// "Set of variable relations is incompatible:" followed by the rejected relation and the
     /// relations and rules that explain the opposite ordering, one per line.
@@ -173,9 +174,6 @@ private:
     void MoveAfter(std::int32_t node, std::int32_t anchor);
     /// Spreads the labels around `anchor` so that a node fits between it and its successor.
     void Relabel(std::int32_t anchor);
-    /// Where `from` is among the direct predecessors of `to`; null when it is not one.
-    struct Direct;
-    const Direct* FindDirect(int from, int to) const;
     /// The node of block `blockIndex` for a variable type; -1 for a block index of -1.
     int NodeIndex(int blockIndex, HxVarType type) const;
     std::int32_t KindOf(int node) const;
@@ -217,24 +215,29 @@ private:
     std::int32_t m_First;
     std::vector<std::int32_t> m_Counts;
     std::vector<std::int32_t> m_Costs;
-    // The orderings entered directly, in order, until the reasons are cleared, each kept as its
-    // ends and its source: the position of its relation in `m_Relations`, or -1 - its rule index
-    // for an implicit rule of the block of `from`; and the last one rejected.
+    // The orderings entered for relations, in order, until the reasons are cleared, each kept as
+    // its ends beside its relation at the same position in `m_Relations`; and the last one
+    // rejected. The block rules count as entered before all relations, block by block in the order
+    // of their indices.
     struct KeptEntry
     {
         std::int32_t from;
         std::int32_t to;
-        std::int32_t source;
     };
-    Entry Expand(const KeptEntry& kept) const;
+    /// The entry at `position` in the order of entry: rule `position % 3` of block `position / 3`
+    /// for the first three positions per block, then the relations.
+    Entry Expand(std::size_t position) const;
     std::vector<KeptEntry> m_Entries;
     std::vector<HxVariableRelation> m_Relations;
     bool m_ReasonsCleared;
     std::unique_ptr<Entry> m_Rejected;
-    // The direct orderings, each entered once, in two linked lists per node, the latest first: its
-    // direct predecessors, each with whether the ordering was already implied when it was entered,
-    // and its direct successors. Kept flat, so that entering one allocates nothing per node. -1
-    // ends a list.
+    // The direct orderings of relations, each entered once, in two linked lists per node, the
+    // latest first: its direct predecessors, each with whether the ordering was already implied
+    // when it was entered, and its direct successors. Kept flat, so that entering one allocates
+    // nothing per node. -1 ends a list. The block rules are not stored: they follow from the node
+    // numbers, and as the first orderings entered they end each node's lists (`RuleSuccessors`,
+    // `RulePredecessors`), never implied. Storing them would write three orderings per block
+    // that a large model's coupling has to fetch again from beyond the cache.
     struct Direct
     {
         std::int32_t from;
@@ -248,6 +251,12 @@ private:
     std::vector<std::int32_t> m_FirstAfter;
     // Puts the ordering at the head of `to`'s predecessors and `from`'s successors.
     void EnterDirect(std::int32_t from, std::int32_t to, bool implied);
+    // The ends of the block rules that start or end at `node`, in list order (the latest entered
+    // first); answers how many, at most two.
+    int RuleSuccessors(std::int32_t node, std::int32_t (&nodes)[2]) const;
+    int RulePredecessors(std::int32_t node, std::int32_t (&nodes)[2]) const;
+    // How `from` comes before `to` directly: -1 not at all, 0 entered, 1 entered when implied.
+    int DirectState(int from, int to) const;
     // The marks and work list of the walks over the direct orderings.
     mutable std::vector<std::uint32_t> m_Visited;
     mutable std::uint32_t m_Stamp;

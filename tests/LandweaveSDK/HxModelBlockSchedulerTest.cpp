@@ -380,6 +380,35 @@ TEST(HxModelBlockScheduler, ContradictionsAreExplained)
     }
 }
 
+TEST(HxModelBlockScheduler, EachRuleOfALaterBlockExplainsARejection)
+{
+    // A's transitory variables feed one phase of C; C's later phase feeding A back closes a circle
+    // through one of C's rules.
+    struct Case
+    {
+        const char* consumerVariable;
+        const char* rejectedPort;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"p", "a", "C: update time lines before computing accumulating variables"},
+        {"p", "t", "C: update time lines before computing transitory variables"},
+        {"a", "t", "C: compute accumulating variables before transitory variables"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.consumerVariable) + " then " + c.rejectedPort);
+        Model model(3);
+        const SdkTest::IntVar& variable = std::string(c.consumerVariable) == "p" ? model[2].p : model[2].a;
+        const HxVariableRelation accepted = Reads(model[2], variable, model[0], "t");
+        model.scheduler->AddRelation(accepted);
+        const HxVariableRelation rejected = Reads(model[0], model[0].t, model[2], c.rejectedPort);
+        EXPECT_EQ("Set of variable relations is incompatible:\n\n" + rejected.AsStr() + "\n" + accepted.AsStr() +
+                      "\n" + c.rule + "\n",
+                  RejectionOf(*model.scheduler, rejected));
+    }
+}
+
 TEST(HxModelBlockScheduler, ALongCircleNamesEveryStepAndEachRejectionExplainsItself)
 {
     const int count = 20;
