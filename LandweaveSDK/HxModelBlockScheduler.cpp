@@ -126,19 +126,33 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
     MakeKeptArray(m_IdSlots, slots, IdSlot{0, -1});
     MakeKeptArray(m_FirstWithId, static_cast<std::size_t>(m_BlockCount), 0);
     const std::hash<std::string> hashId;
+    // A block listed twice keeps its first index, an id its first block. The blocks of a large
+    // model lie out of the cache, and so do the slots of its tables: a block is fetched sixteen
+    // places ahead, its id is hashed eight places ahead and its slots are fetched then, so that
+    // entering a block waits for neither. `hashes` holds the hashes of the blocks in between.
+    constexpr int Ahead = 8;
+    std::size_t hashes[2 * Ahead];
+    const auto hashAhead = [&](int i)
+    {
+        const HxModelBlock* block = m_ModelBlocks[i];
+        const std::size_t hash = hashId(block->GetXmlID());
+        hashes[i % (2 * Ahead)] = hash;
+        __builtin_prefetch(&m_IdSlots[hash & m_SlotMask]);
+        __builtin_prefetch(&m_AddressSlots[AddressSlotOf(block)]);
+    };
+    for (int i = 0; i < std::min(Ahead, m_BlockCount); ++i)
+        hashAhead(i);
     for (int i = 0; i < m_BlockCount; ++i)
     {
-        // A block listed twice keeps its first index, an id its first block. The blocks of a large
-        // model lie out of the cache: a later one is fetched while this one's id is hashed.
-        if (i + 8 < m_BlockCount)
+        if (i + 2 * Ahead < m_BlockCount)
         {
-            // The id may reach into the block's second line; the block's address slot is known
-            // without reading the block.
-            const HxModelBlock* ahead = m_ModelBlocks[i + 8];
+            // The id may reach into the block's second line.
+            const HxModelBlock* ahead = m_ModelBlocks[i + 2 * Ahead];
             __builtin_prefetch(ahead);
             __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 63);
-            __builtin_prefetch(&m_AddressSlots[AddressSlotOf(ahead)]);
         }
+        if (i + Ahead < m_BlockCount)
+            hashAhead(i + Ahead);
         const HxModelBlock* block = m_ModelBlocks[i];
         if (FindByAddress(block) < 0)
         {
@@ -148,7 +162,7 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
             m_AddressSlots[slot] = i;
         }
         const std::string& id = block->GetXmlID();
-        const std::size_t hash = hashId(id);
+        const std::size_t hash = hashes[i % (2 * Ahead)];
         const int first = FindById(id, hash);
         m_FirstWithId[i] = first >= 0 ? first : i;
         if (first < 0)
@@ -212,6 +226,12 @@ int HxModelBlockScheduler::FindById(const std::string& xmlId, std::size_t hash) 
             return entry.index;
     }
     return -1;
+}
+
+void HxModelBlockScheduler::PrefetchModelBlockIndex(const HxModelBlock* modelBlock) const
+{
+    if (!m_AddressSlots.empty())
+        __builtin_prefetch(&m_AddressSlots[AddressSlotOf(modelBlock)]);
 }
 
 int HxModelBlockScheduler::GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const
@@ -280,6 +300,9 @@ void HxModelBlockScheduler::AddRelation(const HxVariableRelation& relation)
     if (m_ReasonsCleared)
         throw std::logic_error("Relations cannot be added to a scheduler whose reasons were cleared.");
     const HxOutputPortBase* port = relation.GetOutputPort();
+    // Both blocks are looked up in a table that a large model makes larger than the cache: the
+    // producer's slot is fetched while the consumer's is looked at.
+    PrefetchModelBlockIndex(&port->GetModelBlock());
     if (relation.IsLagged() && port->GetVarType() == StatelessTransitory)
         throw IncompatibleRelationError(
             "Cannot use the lagged value of a stateless transitory variable:\n\n" + relation.AsStr());

@@ -185,7 +185,8 @@ void HxSimulationEngine::OnModelConnected(const HxModelController& controller)
     std::lock_guard<std::mutex> lock(m_Lock);
     for (auto marked = m_ModelBlocksNeedingUpdate.begin(); marked != m_ModelBlocksNeedingUpdate.end();)
     {
-        if (std::find(m_ModelBlocks.begin(), m_ModelBlocks.end(), *marked) == m_ModelBlocks.end())
+        // The block list is the scheduler's: its index answers without a search of the list.
+        if (!IsInModelBlocks(*marked))
             marked = m_ModelBlocksNeedingUpdate.erase(marked);
         else
             ++marked;
@@ -202,8 +203,13 @@ void HxSimulationEngine::SetModelBlocks(const std::vector<HxElementaryModelBlock
 {
     m_ModelBlocks = modelBlocks;
     m_InModelBlocks.assign(m_Scheduler->GetModelBlocks().size(), 0);
-    for (const HxElementaryModelBlock* modelBlock : m_ModelBlocks)
+    for (std::size_t k = 0; k < m_ModelBlocks.size(); ++k)
     {
+        // The look-ups of a large model land anywhere in a table larger than the cache: the slot
+        // of a block a few places on is fetched meanwhile.
+        if (k + 8 < m_ModelBlocks.size())
+            m_Scheduler->PrefetchModelBlockIndex(m_ModelBlocks[k + 8]);
+        const HxElementaryModelBlock* modelBlock = m_ModelBlocks[k];
         const int index = m_Scheduler->GetModelBlockIndex(modelBlock);
         if (index >= 0)
             m_InModelBlocks[index] = 1;
@@ -281,8 +287,12 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
             }
             if (nextTaken)
             {
+                // The scheduler looks up the block of each relation too.
                 for (const HxInternalDependency& dependency : nextDependencies)
+                {
                     feeding.Prefetch(dependency.GetInputPort());
+                    m_Scheduler->PrefetchModelBlockIndex(dependency.GetModelBlock());
+                }
             }
         }
         if (!ResolveDependencies(feeding, dependencies, relations, unconnected))

@@ -130,6 +130,9 @@ public:
     const std::vector<HxElementaryModelBlock*>& GetModelBlocks() const { return m_ModelBlocks; }
     /// The index of `modelBlock` among the scheduler's blocks; -1 when it is not one of them.
     int GetModelBlockIndex(const HxElementaryModelBlock* modelBlock) const;
+    /// Fetches the slot where the look-up of `modelBlock`'s index starts, ahead of a look-up of
+    /// the block or of a port of it; changes nothing.
+    void PrefetchModelBlockIndex(const HxModelBlock* modelBlock) const;
     /// The index of the node's block, as `GetModelBlockIndex` of it answers.
     int GetModelBlockIndex(const Node& node) const;
     /// How `from` comes before `to`: 0 not at all, bit 1 entered directly, bit 2 implied (the
