@@ -102,21 +102,16 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
     const auto nodes = static_cast<std::size_t>(m_NodeCount);
     HxKeptArrays<HxElementaryModelBlock*>::Lend(m_ModelBlocks, modelBlocks.size());
     m_ModelBlocks.assign(modelBlocks.begin(), modelBlocks.end());
-    MakeKeptArray(m_Label, nodes, std::uint64_t(0));
-    MakeKeptArray(m_Previous, nodes, 0);
-    MakeKeptArray(m_Next, nodes, 0);
     MakeKeptArray(m_Counts, nodes, -1);
     MakeKeptArray(m_Costs, nodes, 0);
-    MakeKeptArray(m_FirstBefore, nodes, -1);
-    MakeKeptArray(m_FirstAfter, nodes, -1);
-    MakeKeptArray(m_Visited, nodes, 0u);
     m_Ready.assign(m_Words, 0);
     const std::uint64_t spacing = (std::uint64_t(1) << 62) / (static_cast<std::uint64_t>(m_NodeCount) + 1);
+    HxKeptArrays<NodeRecord>::Lend(m_Nodes, nodes);
+    m_Nodes.reserve(nodes);
     for (int node = 0; node < m_NodeCount; ++node)
     {
-        m_Label[node] = spacing * (static_cast<std::uint64_t>(node) + 1);
-        m_Previous[node] = node - 1;
-        m_Next[node] = node + 1 < m_NodeCount ? node + 1 : -1;
+        m_Nodes.push_back(NodeRecord{spacing * (static_cast<std::uint64_t>(node) + 1), node - 1,
+                                     node + 1 < m_NodeCount ? node + 1 : -1, -1, -1, 0});
     }
     std::size_t slots = 1;
     while (slots < 2 * static_cast<std::size_t>(m_BlockCount))
@@ -185,11 +180,9 @@ HxModelBlockScheduler::HxModelBlockScheduler(const std::vector<HxElementaryModel
 HxModelBlockScheduler::~HxModelBlockScheduler()
 {
     HxKeptArrays<HxElementaryModelBlock*>::Return(m_ModelBlocks);
-    for (std::vector<std::int32_t>* array :
-         {&m_Previous, &m_Next, &m_Counts, &m_Costs, &m_FirstBefore, &m_FirstAfter, &m_AddressSlots, &m_FirstWithId})
+    for (std::vector<std::int32_t>* array : {&m_Counts, &m_Costs, &m_AddressSlots, &m_FirstWithId})
         HxKeptArrays<std::int32_t>::Return(*array);
-    HxKeptArrays<std::uint64_t>::Return(m_Label);
-    HxKeptArrays<std::uint32_t>::Return(m_Visited);
+    HxKeptArrays<NodeRecord>::Return(m_Nodes);
     HxKeptArrays<IdSlot>::Return(m_IdSlots);
     HxKeptArrays<KeptEntry>::Return(m_Entries);
     HxKeptArrays<Direct>::Return(m_Direct);
@@ -368,7 +361,7 @@ int HxModelBlockScheduler::DirectState(int from, int to) const
         if (rules[r] == from)
             return 0;
     }
-    for (std::int32_t e = m_FirstBefore[to]; e >= 0; e = m_Direct[e].nextBefore)
+    for (std::int32_t e = m_Nodes[to].firstBefore; e >= 0; e = m_Direct[e].nextBefore)
     {
         if (m_Direct[e].from == from)
             return m_Direct[e].implied ? 1 : 0;
@@ -391,7 +384,8 @@ std::uint32_t HxModelBlockScheduler::NextStamp() const
 {
     if (++m_Stamp == 0)
     {
-        std::fill(m_Visited.begin(), m_Visited.end(), 0);
+        for (NodeRecord& node : m_Nodes)
+            node.visited = 0;
         m_Stamp = 1;
     }
     return m_Stamp;
@@ -400,12 +394,12 @@ std::uint32_t HxModelBlockScheduler::NextStamp() const
 bool HxModelBlockScheduler::Reaches(int from, int to) const
 {
     // Every node on a path from `from` to `to` lies between the two in the list.
-    if (from == to || m_Label[from] > m_Label[to])
+    if (from == to || m_Nodes[from].label > m_Nodes[to].label)
         return false;
-    const std::uint64_t bound = m_Label[to];
+    const std::uint64_t bound = m_Nodes[to].label;
     const std::uint32_t stamp = NextStamp();
     m_Pending.assign(1, from);
-    m_Visited[from] = stamp;
+    m_Nodes[from].visited = stamp;
     while (!m_Pending.empty())
     {
         const std::int32_t a = m_Pending.back();
@@ -414,14 +408,14 @@ bool HxModelBlockScheduler::Reaches(int from, int to) const
         {
             if (b == to)
                 return true;
-            if (m_Label[b] < bound && m_Visited[b] != stamp)
+            if (m_Nodes[b].label < bound && m_Nodes[b].visited != stamp)
             {
-                m_Visited[b] = stamp;
+                m_Nodes[b].visited = stamp;
                 m_Pending.push_back(b);
             }
             return false;
         };
-        for (std::int32_t e = m_FirstAfter[a]; e >= 0; e = m_Direct[e].nextAfter)
+        for (std::int32_t e = m_Nodes[a].firstAfter; e >= 0; e = m_Direct[e].nextAfter)
         {
             if (visit(m_Direct[e].to))
                 return true;
@@ -448,30 +442,30 @@ void HxModelBlockScheduler::Relabel(std::int32_t anchor)
     std::uint64_t count = 1;
     for (;;)
     {
-        const std::uint64_t low = m_Previous[first] >= 0 ? m_Label[m_Previous[first]] : 0;
-        const std::uint64_t high = m_Next[last] >= 0 ? m_Label[m_Next[last]] : top;
-        const bool whole = m_Previous[first] < 0 && m_Next[last] < 0;
+        const std::uint64_t low = m_Nodes[first].previous >= 0 ? m_Nodes[m_Nodes[first].previous].label : 0;
+        const std::uint64_t high = m_Nodes[last].next >= 0 ? m_Nodes[m_Nodes[last].next].label : top;
+        const bool whole = m_Nodes[first].previous < 0 && m_Nodes[last].next < 0;
         if (whole || (count < (std::uint64_t(1) << 20) && high - low > 4 * (count + 1) * (count + 1)))
         {
             const std::uint64_t step = (high - low) / (count + 1);
             std::uint64_t label = low;
-            for (std::int32_t node = first;; node = m_Next[node])
+            for (std::int32_t node = first;; node = m_Nodes[node].next)
             {
                 label += step;
-                m_Label[node] = label;
+                m_Nodes[node].label = label;
                 if (node == last)
                     break;
             }
             return;
         }
-        if (m_Previous[first] >= 0)
+        if (m_Nodes[first].previous >= 0)
         {
-            first = m_Previous[first];
+            first = m_Nodes[first].previous;
             ++count;
         }
-        if (m_Next[last] >= 0)
+        if (m_Nodes[last].next >= 0)
         {
-            last = m_Next[last];
+            last = m_Nodes[last].next;
             ++count;
         }
     }
@@ -479,58 +473,58 @@ void HxModelBlockScheduler::Relabel(std::int32_t anchor)
 
 void HxModelBlockScheduler::MoveAfter(std::int32_t node, std::int32_t anchor)
 {
-    if (node == anchor || (anchor >= 0 ? m_Next[anchor] : m_First) == node)
+    if (node == anchor || (anchor >= 0 ? m_Nodes[anchor].next : m_First) == node)
         return;
     // Out of the list.
-    if (m_Previous[node] >= 0)
-        m_Next[m_Previous[node]] = m_Next[node];
+    if (m_Nodes[node].previous >= 0)
+        m_Nodes[m_Nodes[node].previous].next = m_Nodes[node].next;
     else
-        m_First = m_Next[node];
-    if (m_Next[node] >= 0)
-        m_Previous[m_Next[node]] = m_Previous[node];
+        m_First = m_Nodes[node].next;
+    if (m_Nodes[node].next >= 0)
+        m_Nodes[m_Nodes[node].next].previous = m_Nodes[node].previous;
     // In after the anchor, with a label between its neighbours'.
-    const std::int32_t next = anchor >= 0 ? m_Next[anchor] : m_First;
-    m_Previous[node] = anchor;
-    m_Next[node] = next;
+    const std::int32_t next = anchor >= 0 ? m_Nodes[anchor].next : m_First;
+    m_Nodes[node].previous = anchor;
+    m_Nodes[node].next = next;
     if (anchor >= 0)
-        m_Next[anchor] = node;
+        m_Nodes[anchor].next = node;
     else
         m_First = node;
     if (next >= 0)
-        m_Previous[next] = node;
+        m_Nodes[next].previous = node;
     const auto low = [&]
     {
-        return anchor >= 0 ? m_Label[anchor] : 0;
+        return anchor >= 0 ? m_Nodes[anchor].label : 0;
     };
     const auto high = [&]
     {
-        return next >= 0 ? m_Label[next] : std::uint64_t(1) << 63;
+        return next >= 0 ? m_Nodes[next].label : std::uint64_t(1) << 63;
     };
     if (high() - low() < 2)
         Relabel(node);
     else
-        m_Label[node] = low() + (high() - low()) / 2;
+        m_Nodes[node].label = low() + (high() - low()) / 2;
 }
 
 bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
 {
     // Forwards from `to` and backwards from `from` among the nodes between them, a node each in
     // turn; a circle shows when either search finds the other's start or a node the other found.
-    const std::uint64_t lower = m_Label[to];
-    const std::uint64_t upper = m_Label[from];
+    const std::uint64_t lower = m_Nodes[to].label;
+    const std::uint64_t upper = m_Nodes[from].label;
     const std::uint32_t forward = NextStamp();
     const std::uint32_t backward = NextStamp();
     std::vector<std::int32_t>& after = m_After;
     std::vector<std::int32_t>& before = m_Before;
     after.assign(1, to);
     before.assign(1, from);
-    m_Visited[to] = forward;
-    m_Visited[from] = backward;
+    m_Nodes[to].visited = forward;
+    m_Nodes[from].visited = backward;
     std::size_t nextAfter = 0;
     std::size_t nextBefore = 0;
     const auto byLabel = [this](std::int32_t a, std::int32_t b)
     {
-        return m_Label[a] < m_Label[b];
+        return m_Nodes[a].label < m_Nodes[b].label;
     };
     for (;;)
     {
@@ -551,36 +545,36 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
             // The nodes up to `from` go right before `to`, in their order.
             std::sort(before.begin(), before.end(), byLabel);
             for (std::int32_t node : before)
-                MoveAfter(node, m_Previous[to]);
+                MoveAfter(node, m_Nodes[to].previous);
             return true;
         }
         // Each side's found nodes are searched on in the order found, their orderings newest
         // first, the block rules last.
         const auto forwardTo = [&](std::int32_t b)
         {
-            if (m_Visited[b] == backward)
+            if (m_Nodes[b].visited == backward)
                 return false;
-            if (m_Label[b] < upper && m_Visited[b] != forward)
+            if (m_Nodes[b].label < upper && m_Nodes[b].visited != forward)
             {
-                m_Visited[b] = forward;
+                m_Nodes[b].visited = forward;
                 after.push_back(b);
             }
             return true;
         };
         const auto backwardTo = [&](std::int32_t a)
         {
-            if (m_Visited[a] == forward)
+            if (m_Nodes[a].visited == forward)
                 return false;
-            if (m_Label[a] > lower && m_Visited[a] != backward)
+            if (m_Nodes[a].label > lower && m_Nodes[a].visited != backward)
             {
-                m_Visited[a] = backward;
+                m_Nodes[a].visited = backward;
                 before.push_back(a);
             }
             return true;
         };
         std::int32_t rules[2];
         const std::int32_t a = after[nextAfter++];
-        for (std::int32_t e = m_FirstAfter[a]; e >= 0; e = m_Direct[e].nextAfter)
+        for (std::int32_t e = m_Nodes[a].firstAfter; e >= 0; e = m_Direct[e].nextAfter)
         {
             if (!forwardTo(m_Direct[e].to))
                 return false;
@@ -591,7 +585,7 @@ bool HxModelBlockScheduler::OrderAgainstList(int from, int to)
                 return false;
         }
         const std::int32_t b = before[nextBefore++];
-        for (std::int32_t e = m_FirstBefore[b]; e >= 0; e = m_Direct[e].nextBefore)
+        for (std::int32_t e = m_Nodes[b].firstBefore; e >= 0; e = m_Direct[e].nextBefore)
         {
             if (!backwardTo(m_Direct[e].from))
                 return false;
@@ -611,7 +605,7 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
     if (DirectState(from, to) >= 0)
         return true;
     // An ordering that agrees with the list closes no circle; one against it is not implied.
-    const bool against = m_Label[from] > m_Label[to];
+    const bool against = m_Nodes[from].label > m_Nodes[to].label;
     if (against && !OrderAgainstList(from, to))
     {
         m_Rejected.reset(new Entry(entry));
@@ -630,9 +624,9 @@ bool HxModelBlockScheduler::AddOrdering(const Entry& entry)
 void HxModelBlockScheduler::EnterDirect(std::int32_t from, std::int32_t to, bool implied)
 {
     const auto e = static_cast<std::int32_t>(m_Direct.size());
-    m_Direct.push_back(Direct{from, to, m_FirstBefore[to], m_FirstAfter[from], implied});
-    m_FirstBefore[to] = e;
-    m_FirstAfter[from] = e;
+    m_Direct.push_back(Direct{from, to, m_Nodes[to].firstBefore, m_Nodes[from].firstAfter, implied});
+    m_Nodes[to].firstBefore = e;
+    m_Nodes[from].firstAfter = e;
 }
 
 std::string HxModelBlockScheduler::DescribeIncompatibility() const
@@ -756,7 +750,7 @@ void HxModelBlockScheduler::RebuildAdjacency()
     // Both lists in ascending node order.
     for (int b = 0; b < m_NodeCount; ++b)
     {
-        for (std::int32_t e = m_FirstBefore[b]; e >= 0; e = m_Direct[e].nextBefore)
+        for (std::int32_t e = m_Nodes[b].firstBefore; e >= 0; e = m_Direct[e].nextBefore)
             m_Predecessors[b].push_back(m_Direct[e].from);
         std::int32_t rules[2];
         for (int r = 0, count = RulePredecessors(b, rules); r < count; ++r)

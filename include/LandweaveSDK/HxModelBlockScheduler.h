@@ -210,11 +210,21 @@ private:
     int ProducerBlockIndex(const HxPort& port) const;
     // Words of the bit row of ready nodes.
     std::size_t m_Words;
-    // The nodes in a list in which each comes after its direct predecessors, linked both ways,
-    // with labels that grow along the list.
-    std::vector<std::uint64_t> m_Label;
-    std::vector<std::int32_t> m_Previous;
-    std::vector<std::int32_t> m_Next;
+    // What ordering a relation reads and writes of a node, in one record, so that a node costs one
+    // cache line, not one per array: its place in a list in which each node comes after its
+    // direct predecessors, linked both ways, with labels that grow along the list; the heads of
+    // its lists of direct orderings (see `Direct`); and the mark of the last walk that reached
+    // it. Marks change in walks that change nothing else, hence mutable.
+    struct NodeRecord
+    {
+        std::uint64_t label;
+        std::int32_t previous;
+        std::int32_t next;
+        std::int32_t firstBefore;
+        std::int32_t firstAfter;
+        std::uint32_t visited;
+    };
+    mutable std::vector<NodeRecord> m_Nodes;
     std::int32_t m_First;
     std::vector<std::int32_t> m_Counts;
     std::vector<std::int32_t> m_Costs;
@@ -250,8 +260,6 @@ private:
         bool implied;
     };
     std::vector<Direct> m_Direct;
-    std::vector<std::int32_t> m_FirstBefore;
-    std::vector<std::int32_t> m_FirstAfter;
     // Puts the ordering at the head of `to`'s predecessors and `from`'s successors.
     void EnterDirect(std::int32_t from, std::int32_t to, bool implied);
     // The ends of the block rules that start or end at `node`, in list order (the latest entered
@@ -260,8 +268,7 @@ private:
     int RulePredecessors(std::int32_t node, std::int32_t (&nodes)[2]) const;
     // How `from` comes before `to` directly: -1 not at all, 0 entered, 1 entered when implied.
     int DirectState(int from, int to) const;
-    // The marks and work list of the walks over the direct orderings.
-    mutable std::vector<std::uint32_t> m_Visited;
+    // The last mark and the work list of the walks over the direct orderings.
     mutable std::uint32_t m_Stamp;
     mutable std::vector<std::int32_t> m_Pending;
     // The two searches of `OrderAgainstList`, kept so that ordering a relation allocates nothing.
