@@ -403,8 +403,8 @@ TEST(HxModelBlockScheduler, EachRuleOfALaterBlockExplainsARejection)
         const HxVariableRelation accepted = Reads(model[2], variable, model[0], "t");
         model.scheduler->AddRelation(accepted);
         const HxVariableRelation rejected = Reads(model[0], model[0].t, model[2], c.rejectedPort);
-        EXPECT_EQ("Set of variable relations is incompatible:\n\n" + rejected.AsStr() + "\n" + accepted.AsStr() +
-                      "\n" + c.rule + "\n",
+        EXPECT_EQ("Set of variable relations is incompatible:\n\n" + rejected.AsStr() + "\n" +
+                      accepted.AsStr() + "\n" + c.rule + "\n",
                   RejectionOf(*model.scheduler, rejected));
     }
 }
