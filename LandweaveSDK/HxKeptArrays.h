@@ -60,7 +60,9 @@ public:
         }
     }
 
-    /// Arrays below this size are left to the allocator, which reuses small blocks well.
+    /// Arrays below a page are left to the allocator, which reuses small blocks well. Arrays of a
+    /// few pages are kept too: freed at the end of the heap, the allocator gives them back to the
+    /// system, and a coupling of a thousand blocks then paid more in page faults than in its work.
     static constexpr std::size_t MinBytes = 4096;
     /// The most arrays of one element type a thread keeps.
     static constexpr std::size_t MaxKept = 12;
