@@ -423,6 +423,29 @@ void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t 
                     });
 }
 
+/// The scores of one cell of land system `current` as `LandSystemAllocation::ScoreCell` takes them,
+/// without a branch that depends on the cell: its draws start at `ties`, and `drawIndex[to]` is the
+/// place of land system to's draw among them, or -1 when the cell may not turn into `to`.
+inline void ScoreOneCell(const float* suitability, const float* neighbourhood, std::size_t current,
+                         const float* ties, const std::int32_t* drawIndex, const float* elasticities,
+                         std::size_t n, float* score)
+{
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const std::int32_t at = drawIndex[k];
+        float value = suitability[k * Lanes] + ties[at < 0 ? 0 : at];
+        value = k == current ? value + elasticities[k] : value;
+        if (neighbourhood != nullptr)
+            value += neighbourhood[k * Lanes];
+        score[k * Lanes] = at < 0 ? -std::numeric_limits<float>::infinity() : value;
+    }
+}
+
+/// Blocks that the settling of the choices trails the building of the scores by, so that a block's
+/// scores have left the store buffer before they are read side by side.
+constexpr std::size_t SettleLag = 8;
+
 } // namespace
 
 SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
@@ -495,6 +518,7 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     m_Elasticities.resize(n);
     m_Draws.assign(n, 0);
+    m_DrawIndex.assign(n * n, -1);
     for (std::size_t k = 0; k < n; ++k)
     {
         m_Elasticities[k] = static_cast<float>(m_Model.elasticities[k]);
@@ -503,7 +527,8 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
         if (!std::isfinite(m_Elasticities[k]))
             m_ElasticityMagnitude = std::numeric_limits<double>::infinity();
         for (std::size_t to = 0; to < n; ++to)
-            m_Draws[k] += to == k || m_Model.allowed[k * n + to];
+            if (to == k || m_Model.allowed[k * n + to])
+                m_DrawIndex[k * n + to] = static_cast<std::int32_t>(m_Draws[k]++);
     }
     // The suitabilities of the movable cells, in blocks as the scores, moved within their own memory: a
     // block's values come from cells at or after its own place, so that nothing is overwritten before
@@ -688,6 +713,14 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
             for (std::size_t i = 0; i < movable; ++i)
                 terms[ScoreOffset(i, n) + k * Lanes] += constant;
     }
+    float largest = 0;
+    bool finite = true;
+    for (const float term : terms)
+    {
+        largest = std::max(largest, std::fabs(term));
+        finite = finite && std::isfinite(term);
+    }
+    m_NeighbourhoodMagnitude = finite ? largest : std::numeric_limits<double>::infinity();
 }
 
 void LandSystemAllocation::ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,
@@ -715,7 +748,7 @@ void LandSystemAllocation::ScoreCell(std::size_t i, std::size_t current, const f
 }
 
 void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
-                                       std::vector<std::int64_t>& movableCounts)
+                                       std::vector<std::int64_t>& movableCounts, const std::vector<float>* terms)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     if (m_HasNeighbourhoods)
@@ -729,38 +762,114 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     // The largest magnitude of what adds up to a score, and whether all of it is finite.
     double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
     if (m_HasNeighbourhoods)
-    {
-        float largest = 0;
-        bool finite = true;
-        for (const float term : m_NeighbourhoodTerms)
-        {
-            largest = std::max(largest, std::fabs(term));
-            finite = finite && std::isfinite(term);
-        }
-        magnitude += finite ? largest : std::numeric_limits<double>::infinity();
-    }
+        magnitude += m_NeighbourhoodMagnitude;
     m_ScoreMagnitude = magnitude;
-    // Every score with its tie-breaking draws, each cell's draws taken in turn.
-    Buffer<float>& ties = m_Ties;
-    for (std::size_t first = 0; first < cells;)
+
+    SettledChoices& settled = m_Settled;
+    std::vector<std::int64_t> counts(n, 0);
+    if (terms != nullptr)
     {
-        // The draws of a run of cells are made at once, in the order in which the cells take them.
-        std::size_t last = first, runDraws = 0;
-        do
-            runDraws += m_Draws[static_cast<std::size_t>(map[m_MovableCells[last++]])];
-        while (last < cells && runDraws < TieRun);
+        settled.choices.resize(cells);
+        settled.classes.resize(cells);
+        settled.classSizes.assign(256, 0);
+    }
+    // Every score with its tie-breaking draws, each cell's draws taken in turn; the draws of a run of
+    // whole blocks are made at once. The choices at `terms` are settled block by block while the
+    // block's scores are still at hand.
+    Buffer<float>& ties = m_Ties;
+    const std::size_t blocks = cells / Lanes;
+    const std::size_t* movableCells = m_MovableCells.data();
+    const std::int32_t* codes = map.data();
+    const float* suitability = m_Suitability.data();
+    const float* neighbourhood = m_HasNeighbourhoods ? m_NeighbourhoodTerms.data() : nullptr;
+    float* scores = m_Scores.data();
+    const std::int32_t* drawIndex = m_DrawIndex.data();
+    const float* elasticities = m_Elasticities.data();
+    WithLandSystems(
+        n,
+        [&](auto landSystems)
+        {
+            constexpr std::size_t N = decltype(landSystems)::value;
+            const std::size_t count = N != 0 ? N : n;
+            LaneCounts<N> lanes(count);
+            auto settle = [&](std::size_t block)
+            {
+                Float4 margin;
+                const Int4 choice = SettleBlock(scores + block * Lanes * count, terms->data(), count, margin);
+                const Int4 margins = MarginClasses(margin);
+                StoreBytes(settled.choices.data() + block * Lanes, choice);
+                StoreBytes(settled.classes.data() + block * Lanes, margins);
+                for (std::size_t lane = 0; lane < Lanes; ++lane)
+                    ++settled.classSizes[static_cast<std::size_t>(margins[lane])];
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < count; ++k)
+                    lanes[k] -= choice == Splat(k);
+                lanes.Next(block, counts.data());
+            };
+            for (std::size_t b = 0; b < blocks;)
+            {
+                std::size_t last = b, runDraws = 0;
+                do
+                {
+                    for (std::size_t lane = 0; lane < Lanes; ++lane)
+                        runDraws += m_Draws[static_cast<std::size_t>(codes[movableCells[last * Lanes + lane]])];
+                    ++last;
+                } while (last < blocks && runDraws < TieRun);
+                ties.resize(runDraws);
+                DrawTies(m_Random, ties.data(), runDraws);
+                const float* tie = ties.data();
+                for (; b < last; ++b)
+                {
+                    const std::size_t offset = b * Lanes * count;
+                    for (std::size_t lane = 0; lane < Lanes; ++lane)
+                    {
+                        const std::size_t current =
+                            static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
+                        ++movableCounts[current];
+                        ScoreOneCell(suitability + offset + lane,
+                                     neighbourhood ? neighbourhood + offset + lane : nullptr, current, tie,
+                                     drawIndex + current * count, elasticities, count, scores + offset + lane);
+                        tie += m_Draws[current];
+                    }
+                    if (terms != nullptr && b >= SettleLag)
+                        settle(b - SettleLag);
+                }
+            }
+            if (terms != nullptr)
+                for (std::size_t b = blocks > SettleLag ? blocks - SettleLag : 0; b < blocks; ++b)
+                    settle(b);
+            lanes.Flush(counts.data());
+        });
+    if (blocks * Lanes < cells)
+    {
+        const std::size_t first = blocks * Lanes;
+        std::size_t runDraws = 0;
+        for (std::size_t i = first; i < cells; ++i)
+            runDraws += m_Draws[static_cast<std::size_t>(codes[movableCells[i]])];
         ties.resize(runDraws);
         DrawTies(m_Random, ties.data(), runDraws);
         const float* tie = ties.data();
-        for (std::size_t i = first; i < last; ++i)
+        for (std::size_t i = first; i < cells; ++i)
         {
-            const std::size_t current = static_cast<std::size_t>(map[m_MovableCells[i]]);
+            const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
             ++movableCounts[current];
             ScoreCell(i, current, tie, &m_Scores[ScoreOffset(i, n)], Lanes);
             tie += m_Draws[current];
         }
-        first = last;
     }
+    if (terms == nullptr)
+        return;
+    for (std::size_t i = blocks * Lanes; i < cells; ++i)
+    {
+        float margin = 0;
+        const std::size_t chosen = SettleCell(scores + ScoreOffset(i, n), Lanes, terms->data(), n, margin);
+        settled.choices[i] = static_cast<std::uint8_t>(chosen);
+        ++counts[chosen];
+        const std::uint8_t margins = MarginClass(margin);
+        settled.classes[i] = margins;
+        ++settled.classSizes[margins];
+    }
+    Settled(*terms, counts);
 }
 
 void LandSystemAllocation::DemandTerms(const std::vector<double>& lambda, std::vector<float>& terms) const
@@ -810,13 +919,6 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = m_MovableCells.size();
     SettledChoices& settled = m_Settled;
-    settled.terms = terms;
-    settled.termsMagnitude = 0;
-    for (const float term : terms)
-        settled.termsMagnitude = std::isfinite(term)
-                                     ? std::max(settled.termsMagnitude, static_cast<double>(std::fabs(term)))
-                                     : std::numeric_limits<double>::infinity();
-    const double reach = RoundingReach(settled.termsMagnitude);
     settled.choices.resize(cells);
     settled.classes.resize(cells);
     settled.classSizes.assign(256, 0);
@@ -835,6 +937,19 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
         settled.classes[i] = margins;
         ++settled.classSizes[margins];
     }
+    Settled(terms, counts);
+}
+
+void LandSystemAllocation::Settled(const std::vector<float>& terms, const std::vector<std::int64_t>& counts)
+{
+    SettledChoices& settled = m_Settled;
+    settled.terms = terms;
+    settled.termsMagnitude = 0;
+    for (const float term : terms)
+        settled.termsMagnitude = std::isfinite(term)
+                                     ? std::max(settled.termsMagnitude, static_cast<double>(std::fabs(term)))
+                                     : std::numeric_limits<double>::infinity();
+    const double reach = RoundingReach(settled.termsMagnitude);
     settled.counts = counts;
     settled.valid = reach < std::numeric_limits<double>::infinity();
     if (settled.valid)
@@ -963,7 +1078,11 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
         throw ParceliaError(InternalError, "A demand of " + std::to_string(demand.size()) + " services for " +
                                                std::to_string(s) + " services.");
     std::vector<std::int64_t> movableCounts(n, 0);
-    BuildScores(map, movableCounts);
+    // The first iteration's choices are settled while the scores are built.
+    const bool maySettle = MaySettle();
+    std::vector<float> terms(n);
+    DemandTerms(m_Lambda, terms);
+    BuildScores(map, movableCounts, maySettle ? &terms : nullptr);
 
     // What the cells that do not change supply: the land systems of the whole map, less those of the
     // cells that may change (whose codes are all 0 to N-1).
@@ -994,7 +1113,6 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     double bestLargest = std::numeric_limits<double>::infinity();
     double bestAverage = std::numeric_limits<double>::infinity();
     std::vector<int> previousSign(s, 0);
-    std::vector<float> terms(n);
     std::vector<std::int64_t> counts(n), previousCounts;
     std::vector<double> supply(s);
     int unchanged = 0;
@@ -1004,7 +1122,6 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     // close to them, and settled anew when they do not; when settling anew does not pay (the terms
     // run away), a pass counts every cell, and settling is tried again after twice as many passes
     // as the last time.
-    const bool maySettle = MaySettle();
     std::vector<float> previousTerms;
     int servedBySettled = 0, passesSinceSettled = 0, passesBeforeSettling = 1;
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
@@ -1018,9 +1135,11 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
         }
         else if (iteration > 1 && CountSettled(terms, counts))
             ++servedBySettled;
-        else if (iteration == 1 || servedBySettled > 0 || passesSinceSettled >= passesBeforeSettling)
+        else if (iteration == 1)
+            counts = m_Settled.counts;
+        else if (servedBySettled > 0 || passesSinceSettled >= passesBeforeSettling)
         {
-            passesBeforeSettling = iteration == 1 || servedBySettled > 0 ? 1 : 2 * passesBeforeSettling;
+            passesBeforeSettling = servedBySettled > 0 ? 1 : 2 * passesBeforeSettling;
             Settle(terms, counts);
             servedBySettled = 0;
             passesSinceSettled = 0;

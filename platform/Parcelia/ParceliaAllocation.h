@@ -100,8 +100,9 @@ public:
 
 private:
     /// The year's scores, with their tie-breaking draws. `movableCounts` gets the movable cells of
-    /// each land system.
-    void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts);
+    /// each land system. With `terms`, the choices at those terms are settled as by `Settle`.
+    void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts,
+                     const std::vector<float>* terms);
     /// The scores of movable cell `i` whose land system is `current`, with its draws `ties`.
     void ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,
                    std::size_t stride) const;
@@ -123,6 +124,8 @@ private:
     /// `counts` := the choices of every movable cell at `terms`, which become those of `m_Settled`
     /// with their candidates.
     void Settle(const std::vector<float>& terms, std::vector<std::int64_t>& counts);
+    /// Completes `m_Settled` once its choices, classes and class sizes are those at `terms`.
+    void Settled(const std::vector<float>& terms, const std::vector<std::int64_t>& counts);
     /// Gathers the cells of `m_Settled` that are closest to changing their choice.
     void CollectCandidates();
     static constexpr std::size_t NotSettled = static_cast<std::size_t>(-1);
@@ -167,8 +170,13 @@ private:
     /// How many tie-breaking draws a cell of each land system takes: one for each land system it may
     /// turn into, its own included.
     std::vector<std::size_t> m_Draws;
+    /// [from * N + to]: the place of land system to's draw among the draws of a cell of `from`; -1
+    /// where the cell may not turn into `to`.
+    std::vector<std::int32_t> m_DrawIndex;
     double m_SuitabilityMagnitude = 0; ///< the largest of the movable cells; NaN or infinity when not finite
     double m_ElasticityMagnitude = 0;
+    /// The largest of the year's neighbourhood terms; infinity when one is not finite.
+    double m_NeighbourhoodMagnitude = 0;
     /// The largest magnitude that a score of the year or a part of it can have; NaN or infinity when
     /// one is not finite.
     double m_ScoreMagnitude = 0;
