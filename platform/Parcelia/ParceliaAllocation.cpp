@@ -503,9 +503,38 @@ std::vector<float> SuitabilityBuilder::Finish()
     return suitability;
 }
 
+std::vector<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells,
+                                                      float& largest, bool& finite)
+{
+    const std::size_t n = static_cast<std::size_t>(m_LandSystems);
+    const std::size_t blocks = (cells.size() + blockCells - 1) / blockCells;
+    // Each value is appended once, without a pass that zeroes the memory first.
+    std::vector<float> suitability;
+    suitability.reserve(blocks * blockCells * n);
+    AdviseHugePages(suitability.data(), suitability.capacity() * sizeof(float));
+    largest = 0;
+    finite = true;
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t i = b * blockCells; i < (b + 1) * blockCells; ++i)
+            {
+                if (i >= cells.size())
+                {
+                    suitability.push_back(0.0f);
+                    continue;
+                }
+                const float value = static_cast<float>(1.0 / (1.0 + std::exp(-m_Linear[cells[i] * n + k])));
+                largest = std::max(largest, std::fabs(value));
+                finite = finite && std::isfinite(value);
+                suitability.push_back(value);
+            }
+    Buffer<double>().swap(m_Linear);
+    return suitability;
+}
+
 LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int cols,
-                                           std::vector<std::uint8_t> movable, std::vector<float> suitability)
-    : m_Model(std::move(model)), m_Rows(rows), m_Cols(cols), m_Suitability(std::move(suitability)),
+                                           const std::vector<std::uint8_t>& movable)
+    : m_Model(std::move(model)), m_Rows(rows), m_Cols(cols),
       m_Lambda(static_cast<std::size_t>(m_Model.services), 0.0)
 {
     const std::size_t fixed = static_cast<std::size_t>(std::count(movable.begin(), movable.end(), 0));
@@ -530,6 +559,24 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
             if (to == k || m_Model.allowed[k * n + to])
                 m_DrawIndex[k * n + to] = static_cast<std::int32_t>(m_Draws[k]++);
     }
+}
+
+LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int cols,
+                                           std::vector<std::uint8_t> movable, SuitabilityBuilder& suitability)
+    : LandSystemAllocation(std::move(model), rows, cols, movable)
+{
+    float largest = 0;
+    bool finite = true;
+    m_Suitability = suitability.FinishInBlocks(m_MovableCells, Lanes, largest, finite);
+    m_SuitabilityMagnitude = finite ? largest : std::numeric_limits<double>::infinity();
+}
+
+LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int cols,
+                                           std::vector<std::uint8_t> movable, std::vector<float> suitability)
+    : LandSystemAllocation(std::move(model), rows, cols, movable)
+{
+    m_Suitability = std::move(suitability);
+    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     // The suitabilities of the movable cells, in blocks as the scores, moved within their own memory: a
     // block's values come from cells at or after its own place, so that nothing is overwritten before
     // it is read.

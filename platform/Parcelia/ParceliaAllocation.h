@@ -63,6 +63,12 @@ public:
     void AddFactor(int factor, const Buffer<double>& values, std::vector<std::uint8_t>& movable);
     /// The suitabilities, [cell * N + k], each between 0 and 1.
     std::vector<float> Finish();
+    /// The suitabilities of the cells `cells` only, in blocks of `blockCells` cells that hold land
+    /// system 0's values of the block side by side, then land system 1's, and so on; the places of a
+    /// last block beyond the cells hold 0. `largest` gets the largest magnitude, `finite` whether
+    /// every value is finite.
+    std::vector<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
+                                      bool& finite);
 
 private:
     std::size_t m_Cells;
@@ -84,6 +90,9 @@ public:
     /// for every cell (values of cells that cannot change are not read).
     LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
                          std::vector<float> suitability);
+    /// The same with the suitabilities that `suitability` has gathered, which it gives up.
+    LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
+                         SuitabilityBuilder& suitability);
 
     void SetNeighbourhoods(NeighbourhoodModel neighbourhoods);
 
@@ -99,6 +108,8 @@ public:
     std::size_t MovableCells() const { return m_MovableCells.size(); }
 
 private:
+    LandSystemAllocation(AllocationModel model, int rows, int cols, const std::vector<std::uint8_t>& movable);
+
     /// The year's scores, with their tie-breaking draws. `movableCounts` gets the movable cells of
     /// each land system. With `terms`, the choices at those terms are settled as by `Settle`.
     void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts,
