@@ -423,9 +423,11 @@ void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t 
                     });
 }
 
-/// The scores of one cell of land system `current` as `LandSystemAllocation::ScoreCell` takes them,
-/// without a branch that depends on the cell: its draws start at `ties`, and `drawIndex[to]` is the
-/// place of land system to's draw among them, or -1 when the cell may not turn into `to`.
+/// The scores of one cell of land system `current`: its suitability, plus its tie-breaking draw, plus
+/// the elasticity for its own land system, plus its neighbourhood term when there is one (`neighbourhood`,
+/// N values), taken without a branch that depends on the cell. Its draws start at `ties`, and
+/// `drawIndex[to]` is the place of land system to's draw among them, or -1 when the cell may not turn
+/// into `to`: that score is minus infinity. A cell never has to leave its land system.
 inline void ScoreOneCell(const float* suitability, const float* neighbourhood, std::size_t current,
                          const float* ties, const std::int32_t* drawIndex, const float* elasticities,
                          std::size_t n, float* score)
@@ -437,7 +439,7 @@ inline void ScoreOneCell(const float* suitability, const float* neighbourhood, s
         float value = suitability[k * Lanes] + ties[at < 0 ? 0 : at];
         value = k == current ? value + elasticities[k] : value;
         if (neighbourhood != nullptr)
-            value += neighbourhood[k * Lanes];
+            value += neighbourhood[k];
         score[k * Lanes] = at < 0 ? -std::numeric_limits<float>::infinity() : value;
     }
 }
@@ -686,17 +688,9 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = map.size();
-    const std::size_t movable = m_MovableCells.size();
-    // Only the movable cells' terms are read. They add up from 0; the other buffers are written
-    // whole before they are read.
-    Buffer<float>& terms = m_NeighbourhoodTerms;
-    terms.resize((movable + Lanes - 1) / Lanes * Lanes * n);
-    std::fill(terms.begin(), terms.end(), 0.0f);
     const NeighbourhoodSettings& settings = m_Neighbourhoods.settings;
     Buffer<float>& indicator = m_Indicator;
-    Buffer<float>& numerator = m_Numerator;
     indicator.resize(cells);
-    numerator.resize(cells);
 
     // The kernel sums of the cells with data depend on the cells without data only, which the
     // allocation never changes: they are kept from year to year while those cells stay the same.
@@ -711,6 +705,11 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
     if (!sameCellsWithData)
         m_Denominators.clear();
 
+    m_NeighbourhoodConstants.assign(n, 0.0f);
+    for (std::size_t k = 0; k < n; ++k)
+        m_NeighbourhoodConstants[k] = static_cast<float>(m_Neighbourhoods.regressions[k].constant);
+    m_NeighbourhoodPasses.clear();
+    std::vector<std::size_t> denominators;
     std::vector<std::pair<std::size_t, float>> factors;
     for (std::size_t m = 0; m < settings.neighbourhoods.size(); ++m)
     {
@@ -724,7 +723,25 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
         if (factors.empty())
             continue;
         const Neighbourhood& neighbourhood = settings.neighbourhoods[m];
-        const Buffer<float>& denominator = Denominator(neighbourhood);
+        // With finite weights whose magnitudes add up to a finite float, every share is finite and a
+        // factor of 0 adds a zero to a term that is never -0: the term stays as it is.
+        double weights = 0;
+        for (const double weight : neighbourhood.kernel)
+            weights += std::fabs(static_cast<double>(static_cast<float>(weight)));
+        if (weights < 1e30)
+            factors.erase(std::remove_if(factors.begin(), factors.end(),
+                                         [](const std::pair<std::size_t, float>& factor)
+                                         { return factor.second == 0.0f; }),
+                          factors.end());
+        if (factors.empty())
+            continue;
+        Denominator(neighbourhood);
+        for (std::size_t d = 0; d < m_Denominators.size(); ++d)
+            if (m_Denominators[d].radius == neighbourhood.radius && m_Denominators[d].kernel == neighbourhood.kernel)
+            {
+                denominators.push_back(d);
+                break;
+            }
         std::vector<float> contributes(n, 0.0f);
         for (int code : neighbourhood.contributing)
             contributes[static_cast<std::size_t>(code)] = 1.0f;
@@ -736,62 +753,18 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
             const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
             indicators[c] = code < n ? contributes[code] : 0.0f;
         }
-        ApplyKernel(neighbourhood, indicator, numerator);
-        const float* numerators = numerator.data();
-        const float* denominators = denominator.data();
-        const std::size_t* movableCells = m_MovableCells.data();
-        float* cellTerms = terms.data();
-        for (std::size_t i = 0; i < movable; ++i)
-        {
-            const std::size_t c = movableCells[i];
-            const float share = denominators[c];
-            if (share == 0.0f)
-                continue;
-            const float within = numerators[c];
-            float* term = cellTerms + ScoreOffset(i, n);
-            for (const auto& factor : factors)
-                term[factor.first * Lanes] += factor.second * within / share;
-        }
+        const std::size_t pass = m_NeighbourhoodPasses.size();
+        if (m_Numerators.size() <= pass)
+            m_Numerators.emplace_back();
+        m_Numerators[pass].resize(cells);
+        ApplyKernel(neighbourhood, indicator, m_Numerators[pass]);
+        NeighbourhoodPass added;
+        added.numerator = m_Numerators[pass].data();
+        added.factors = factors;
+        m_NeighbourhoodPasses.push_back(std::move(added));
     }
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        const float constant = static_cast<float>(m_Neighbourhoods.regressions[k].constant);
-        if (constant != 0.0f)
-            for (std::size_t i = 0; i < movable; ++i)
-                terms[ScoreOffset(i, n) + k * Lanes] += constant;
-    }
-    float largest = 0;
-    bool finite = true;
-    for (const float term : terms)
-    {
-        largest = std::max(largest, std::fabs(term));
-        finite = finite && std::isfinite(term);
-    }
-    m_NeighbourhoodMagnitude = finite ? largest : std::numeric_limits<double>::infinity();
-}
-
-void LandSystemAllocation::ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,
-                                     std::size_t stride) const
-{
-    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
-    const std::uint8_t* allowed = &m_Model.allowed[current * n];
-    const float* suitability = &m_Suitability[ScoreOffset(i, n)];
-    const float* neighbourhood = m_HasNeighbourhoods ? &m_NeighbourhoodTerms[ScoreOffset(i, n)] : nullptr;
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        // Staying is always possible; a cell never has to leave its land system.
-        if (k != current && !allowed[k])
-        {
-            score[k * stride] = -std::numeric_limits<float>::infinity();
-            continue;
-        }
-        float value = suitability[k * Lanes] + *ties++;
-        if (k == current)
-            value += m_Elasticities[k];
-        if (neighbourhood != nullptr)
-            value += neighbourhood[k * Lanes];
-        score[k * stride] = value;
-    }
+    for (std::size_t pass = 0; pass < m_NeighbourhoodPasses.size(); ++pass)
+        m_NeighbourhoodPasses[pass].denominator = m_Denominators[denominators[pass]].values.data();
 }
 
 void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
@@ -806,12 +779,68 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     m_Scores.resize((cells + Lanes - 1) / Lanes * Lanes * n);
     std::fill(movableCounts.begin(), movableCounts.end(), 0);
 
-    // The largest magnitude of what adds up to a score, and whether all of it is finite.
-    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
-    if (m_HasNeighbourhoods)
-        magnitude += m_NeighbourhoodMagnitude;
-    m_ScoreMagnitude = magnitude;
-
+    // The neighbourhood passes as flat tables, and the largest magnitude of the terms they give,
+    // and whether all of those are finite.
+    const std::size_t passes = m_NeighbourhoodPasses.size();
+    std::vector<const float*> passNumerators, passDenominators;
+    std::vector<std::size_t> factorEnds, factorLandSystems, constantLandSystems;
+    std::vector<float> factorValues, constantValues;
+    for (const NeighbourhoodPass& pass : m_NeighbourhoodPasses)
+    {
+        passNumerators.push_back(pass.numerator);
+        passDenominators.push_back(pass.denominator);
+        for (const auto& factor : pass.factors)
+        {
+            factorLandSystems.push_back(factor.first);
+            factorValues.push_back(factor.second);
+        }
+        factorEnds.push_back(factorValues.size());
+    }
+    for (std::size_t k = 0; k < m_NeighbourhoodConstants.size(); ++k)
+        if (m_NeighbourhoodConstants[k] != 0.0f)
+        {
+            constantLandSystems.push_back(k);
+            constantValues.push_back(m_NeighbourhoodConstants[k]);
+        }
+    float largestTerm = 0;
+    bool finiteTerms = true;
+    std::vector<float> cellTerms(m_HasNeighbourhoods ? n : 0);
+    // A cell's neighbourhood terms, or none: they add up from 0, pass by pass and factor by factor in
+    // the order read, then the constants.
+    auto neighbourhoodTerms = [&](std::size_t i, auto landSystems) -> const float*
+    {
+        if (!m_HasNeighbourhoods)
+            return nullptr;
+        constexpr std::size_t N = decltype(landSystems)::value;
+        const std::size_t count = N != 0 ? N : n;
+        float* terms = cellTerms.data();
+        const std::size_t cell = m_MovableCells[i];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < count; ++k)
+            terms[k] = 0.0f;
+        std::size_t factor = 0;
+        for (std::size_t pass = 0; pass < passes; ++pass)
+        {
+            const float share = passDenominators[pass][cell];
+            if (share == 0.0f)
+            {
+                factor = factorEnds[pass];
+                continue;
+            }
+            const float within = passNumerators[pass][cell];
+            for (; factor < factorEnds[pass]; ++factor)
+                terms[factorLandSystems[factor]] += factorValues[factor] * within / share;
+        }
+        for (std::size_t c = 0; c < constantValues.size(); ++c)
+            terms[constantLandSystems[c]] += constantValues[c];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            largestTerm = std::max(largestTerm, std::fabs(terms[k]));
+            finiteTerms = finiteTerms && std::isfinite(terms[k]);
+        }
+        return terms;
+    };
     SettledChoices& settled = m_Settled;
     std::vector<std::int64_t> counts(n, 0);
     if (terms != nullptr)
@@ -828,7 +857,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     const std::size_t* movableCells = m_MovableCells.data();
     const std::int32_t* codes = map.data();
     const float* suitability = m_Suitability.data();
-    const float* neighbourhood = m_HasNeighbourhoods ? m_NeighbourhoodTerms.data() : nullptr;
     float* scores = m_Scores.data();
     const std::int32_t* drawIndex = m_DrawIndex.data();
     const float* elasticities = m_Elasticities.data();
@@ -873,9 +901,8 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                         const std::size_t current =
                             static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
                         ++movableCounts[current];
-                        ScoreOneCell(suitability + offset + lane,
-                                     neighbourhood ? neighbourhood + offset + lane : nullptr, current, tie,
-                                     drawIndex + current * count, elasticities, count, scores + offset + lane);
+                        ScoreOneCell(suitability + offset + lane, neighbourhoodTerms(b * Lanes + lane, landSystems), current,
+                                     tie, drawIndex + current * count, elasticities, count, scores + offset + lane);
                         tie += m_Draws[current];
                     }
                     if (terms != nullptr && b >= SettleLag)
@@ -900,10 +927,17 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         {
             const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
             ++movableCounts[current];
-            ScoreCell(i, current, tie, &m_Scores[ScoreOffset(i, n)], Lanes);
+            const std::size_t offset = ScoreOffset(i, n);
+            ScoreOneCell(suitability + offset, neighbourhoodTerms(i, std::integral_constant<std::size_t, 0>()), current, tie, drawIndex + current * n,
+                         elasticities, n, scores + offset);
             tie += m_Draws[current];
         }
     }
+    // The largest magnitude of what adds up to a score, and whether all of it is finite.
+    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
+    if (m_HasNeighbourhoods)
+        magnitude += finiteTerms ? largestTerm : std::numeric_limits<double>::infinity();
+    m_ScoreMagnitude = magnitude;
     if (terms == nullptr)
         return;
     for (std::size_t i = blocks * Lanes; i < cells; ++i)

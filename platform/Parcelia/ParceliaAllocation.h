@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ParceliaProgram
@@ -114,10 +115,7 @@ private:
     /// each land system. With `terms`, the choices at those terms are settled as by `Settle`.
     void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts,
                      const std::vector<float>* terms);
-    /// The scores of movable cell `i` whose land system is `current`, with its draws `ties`.
-    void ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,
-                   std::size_t stride) const;
-    /// Fills `m_NeighbourhoodTerms` from the map at the start of the year.
+    /// Prepares `m_NeighbourhoodPasses` from the map at the start of the year.
     void NeighbourhoodTerms(const std::vector<std::int32_t>& map);
     /// target := the kernel-weighted sums of `source` around each cell.
     void ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source,
@@ -163,9 +161,18 @@ private:
     Buffer<float> m_Scores;
     std::vector<double> m_Lambda;
     // The neighbourhood term's work, sized at the first year and reused by every later one.
-    Buffer<float> m_NeighbourhoodTerms; ///< in blocks as `m_Scores`
-    Buffer<float> m_Indicator;          ///< 1 where a cell's land system contributes, else 0
-    Buffer<float> m_Numerator;
+    Buffer<float> m_Indicator; ///< 1 where a cell's land system contributes, else 0
+    /// One neighbourhood's share of the year in every cell, numerator over denominator, and what it adds
+    /// to which land system's term: its regression coefficients times its weight, in the order read.
+    struct NeighbourhoodPass
+    {
+        const float* numerator = nullptr;
+        const float* denominator = nullptr;
+        std::vector<std::pair<std::size_t, float>> factors;
+    };
+    std::vector<NeighbourhoodPass> m_NeighbourhoodPasses;
+    std::vector<float> m_NeighbourhoodConstants; ///< per land system
+    std::vector<Buffer<float>> m_Numerators;     ///< one per pass
     Buffer<float> m_Valid; ///< 1 where a cell has data, else 0, as when `m_Denominators` were summed
     /// The kernel sums of `m_Valid`, one per distinct kernel.
     struct KernelSum
@@ -186,8 +193,6 @@ private:
     std::vector<std::int32_t> m_DrawIndex;
     double m_SuitabilityMagnitude = 0; ///< the largest of the movable cells; NaN or infinity when not finite
     double m_ElasticityMagnitude = 0;
-    /// The largest of the year's neighbourhood terms; infinity when one is not finite.
-    double m_NeighbourhoodMagnitude = 0;
     /// The largest magnitude that a score of the year or a part of it can have; NaN or infinity when
     /// one is not finite.
     double m_ScoreMagnitude = 0;
