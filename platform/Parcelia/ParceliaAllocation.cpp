@@ -478,19 +478,25 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
     if (!UsesFactor(factor))
         return;
     const std::size_t n = static_cast<std::size_t>(m_LandSystems);
-    for (std::size_t c = 0; c < m_Cells; ++c)
-        if (std::isnan(values[c]))
-            movable[c] = 0;
+    // The factor's terms, land system by land system in the order read, all added to a cell while
+    // its values are at hand: each sum takes its terms in the same order as term by term.
+    std::vector<std::pair<std::size_t, double>> terms;
     for (std::size_t k = 0; k < n; ++k)
         for (const auto& term : m_Regressions[k].terms)
+            if (term.first == factor)
+                terms.emplace_back(k, term.second);
+    for (std::size_t c = 0; c < m_Cells; ++c)
+    {
+        const double value = values[c];
+        if (std::isnan(value))
         {
-            if (term.first != factor)
-                continue;
-            const double coefficient = term.second;
-            for (std::size_t c = 0; c < m_Cells; ++c)
-                if (!std::isnan(values[c]))
-                    m_Linear[c * n + k] += coefficient * values[c];
+            movable[c] = 0;
+            continue;
         }
+        double* linear = &m_Linear[c * n];
+        for (const auto& term : terms)
+            linear[term.first] += term.second * value;
+    }
 }
 
 std::vector<float> SuitabilityBuilder::Finish()
@@ -1168,11 +1174,24 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     // What the cells that do not change supply: the land systems of the whole map, less those of the
     // cells that may change (whose codes are all 0 to N-1).
     std::vector<std::int64_t> fixedCounts(n, 0);
-    for (std::int32_t code : map)
-        if (code >= 0 && static_cast<std::size_t>(code) < n)
-            ++fixedCounts[static_cast<std::size_t>(code)];
-    for (std::size_t k = 0; k < n; ++k)
-        fixedCounts[k] -= movableCounts[k];
+    {
+        // Four tallies taken in turn, so that a run of cells of one land system does not wait on one
+        // counter; codes outside 0 to N-1 go to a tally of their own, N.
+        std::vector<std::int64_t> tallies(4 * (n + 1), 0);
+        const std::size_t cells = map.size();
+        const std::int32_t* codes = map.data();
+        const auto tally = [n](std::int32_t code)
+        { return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(code)), n); };
+        std::size_t c = 0;
+        for (; c + 4 <= cells; c += 4)
+            for (std::size_t t = 0; t < 4; ++t)
+                ++tallies[t * (n + 1) + tally(codes[c + t])];
+        for (; c < cells; ++c)
+            ++tallies[tally(codes[c])];
+        for (std::size_t k = 0; k < n; ++k)
+            fixedCounts[k] = tallies[k] + tallies[(n + 1) + k] + tallies[2 * (n + 1) + k] +
+                             tallies[3 * (n + 1) + k] - movableCounts[k];
+    }
     std::vector<double> fixedSupply(s, 0.0);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t j = 0; j < s; ++j)
@@ -1290,11 +1309,15 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
                 Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
         return result;
     }
-    for (std::size_t i = 0; i < cells; ++i)
-        map[m_MovableCells[i]] = m_Settled.choices[i];
+    // The candidates' choices go to the settled choices first, a byte per cell, and those to the map
+    // in one pass; the settled choices are settled anew at the next year.
+    std::uint8_t* choices = m_Settled.choices.data();
     for (std::size_t at = 0; at < unsettled; ++at)
-        map[m_MovableCells[m_Settled.candidates[at]]] = static_cast<std::int32_t>(
+        choices[m_Settled.candidates[at]] = static_cast<std::uint8_t>(
             Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
+    m_Settled.valid = false;
+    for (std::size_t i = 0; i < cells; ++i)
+        map[m_MovableCells[i]] = choices[i];
     return result;
 }
 
