@@ -425,7 +425,7 @@ void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t 
 
 /// The scores of one cell of land system `current`: its suitability, plus its tie-breaking draw, plus
 /// the elasticity for its own land system, plus its neighbourhood term when there is one (`neighbourhood`,
-/// N values), taken without a branch that depends on the cell. Its draws start at `ties`, and
+/// N values `Lanes` apart), taken without a branch that depends on the cell. Its draws start at `ties`, and
 /// `drawIndex[to]` is the place of land system to's draw among them, or -1 when the cell may not turn
 /// into `to`: that score is minus infinity. A cell never has to leave its land system.
 inline void ScoreOneCell(const float* suitability, const float* neighbourhood, std::size_t current,
@@ -439,7 +439,7 @@ inline void ScoreOneCell(const float* suitability, const float* neighbourhood, s
         float value = suitability[k * Lanes] + ties[at < 0 ? 0 : at];
         value = k == current ? value + elasticities[k] : value;
         if (neighbourhood != nullptr)
-            value += neighbourhood[k];
+            value += neighbourhood[k * Lanes];
         score[k * Lanes] = at < 0 ? -std::numeric_limits<float>::infinity() : value;
     }
 }
@@ -810,20 +810,17 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         }
     float largestTerm = 0;
     bool finiteTerms = true;
-    std::vector<float> cellTerms(m_HasNeighbourhoods ? n : 0);
-    // A cell's neighbourhood terms, or none: they add up from 0, pass by pass and factor by factor in
-    // the order read, then the constants.
-    auto neighbourhoodTerms = [&](std::size_t i, auto landSystems) -> const float*
+    Float4 largestTerms = SplatFloat(0.0f);
+    Int4 finiteLanes = Splat(0) == Splat(0);
+    std::vector<float> blockTerms(m_HasNeighbourhoods ? n * Lanes : 0);
+    // A cell's neighbourhood terms go to `blockTerms` at `lane`, N values `Lanes` apart: they add up
+    // from 0, pass by pass and factor by factor in the order read, then the constants.
+    auto cellTerms = [&](std::size_t i, std::size_t lane)
     {
-        if (!m_HasNeighbourhoods)
-            return nullptr;
-        constexpr std::size_t N = decltype(landSystems)::value;
-        const std::size_t count = N != 0 ? N : n;
-        float* terms = cellTerms.data();
+        float* terms = blockTerms.data() + lane;
         const std::size_t cell = m_MovableCells[i];
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < count; ++k)
-            terms[k] = 0.0f;
+        for (std::size_t k = 0; k < n; ++k)
+            terms[k * Lanes] = 0.0f;
         std::size_t factor = 0;
         for (std::size_t pass = 0; pass < passes; ++pass)
         {
@@ -835,17 +832,60 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             }
             const float within = passNumerators[pass][cell];
             for (; factor < factorEnds[pass]; ++factor)
-                terms[factorLandSystems[factor]] += factorValues[factor] * within / share;
+                terms[factorLandSystems[factor] * Lanes] += factorValues[factor] * within / share;
         }
         for (std::size_t c = 0; c < constantValues.size(); ++c)
-            terms[constantLandSystems[c]] += constantValues[c];
-#pragma GCC unroll 8
+            terms[constantLandSystems[c] * Lanes] += constantValues[c];
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            largestTerm = std::max(largestTerm, std::fabs(terms[k * Lanes]));
+            finiteTerms = finiteTerms && std::isfinite(terms[k * Lanes]);
+        }
+    };
+    // The terms of the cells of whole block `b`: four side by side when the cells are four neighbours
+    // in a row, with the same operations for each cell as `cellTerms`.
+    auto neighbourhoodTerms = [&](std::size_t b, auto landSystems) -> const float*
+    {
+        if (!m_HasNeighbourhoods)
+            return nullptr;
+        constexpr std::size_t N = decltype(landSystems)::value;
+        const std::size_t count = N != 0 ? N : n;
+        const std::size_t first = m_MovableCells[b * Lanes];
+        if (N == 0 || m_MovableCells[b * Lanes + Lanes - 1] != first + Lanes - 1)
+        {
+            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                cellTerms(b * Lanes + lane, lane);
+            return blockTerms.data();
+        }
+        Float4 sums[N != 0 ? N : 1];
+        for (std::size_t k = 0; k < count; ++k)
+            sums[k] = SplatFloat(0.0f);
+        std::size_t factor = 0;
+        for (std::size_t pass = 0; pass < passes; ++pass)
+        {
+            const Float4 share = Load4(passDenominators[pass] + first);
+            const Int4 none = share == SplatFloat(0.0f);
+            const Float4 within = Load4(passNumerators[pass] + first);
+            for (; factor < factorEnds[pass]; ++factor)
+            {
+                Float4& sum = sums[factorLandSystems[factor]];
+                const Float4 added = sum + factorValues[factor] * within / share;
+                sum = reinterpret_cast<Float4>(
+                    Select(none, reinterpret_cast<Int4>(sum), reinterpret_cast<Int4>(added)));
+            }
+        }
+        for (std::size_t c = 0; c < constantValues.size(); ++c)
+            sums[constantLandSystems[c]] += constantValues[c];
         for (std::size_t k = 0; k < count; ++k)
         {
-            largestTerm = std::max(largestTerm, std::fabs(terms[k]));
-            finiteTerms = finiteTerms && std::isfinite(terms[k]);
+            const Float4 magnitude =
+                reinterpret_cast<Float4>(reinterpret_cast<Int4>(sums[k]) & Splat(0x7FFFFFFF));
+            largestTerms = reinterpret_cast<Float4>(Select(magnitude > largestTerms, reinterpret_cast<Int4>(magnitude),
+                                                           reinterpret_cast<Int4>(largestTerms)));
+            finiteLanes &= (sums[k] - sums[k]) == SplatFloat(0.0f);
+            Store4(blockTerms.data() + k * Lanes, sums[k]);
         }
-        return terms;
+        return blockTerms.data();
     };
     SettledChoices& settled = m_Settled;
     std::vector<std::int64_t> counts(n, 0);
@@ -902,13 +942,15 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                 for (; b < last; ++b)
                 {
                     const std::size_t offset = b * Lanes * count;
+                    const float* neighbourhood = neighbourhoodTerms(b, landSystems);
                     for (std::size_t lane = 0; lane < Lanes; ++lane)
                     {
                         const std::size_t current =
                             static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
                         ++movableCounts[current];
-                        ScoreOneCell(suitability + offset + lane, neighbourhoodTerms(b * Lanes + lane, landSystems), current,
-                                     tie, drawIndex + current * count, elasticities, count, scores + offset + lane);
+                        ScoreOneCell(suitability + offset + lane, neighbourhood ? neighbourhood + lane : nullptr,
+                                     current, tie, drawIndex + current * count, elasticities, count,
+                                     scores + offset + lane);
                         tie += m_Draws[current];
                     }
                     if (terms != nullptr && b >= SettleLag)
@@ -934,13 +976,24 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
             ++movableCounts[current];
             const std::size_t offset = ScoreOffset(i, n);
-            ScoreOneCell(suitability + offset, neighbourhoodTerms(i, std::integral_constant<std::size_t, 0>()), current, tie, drawIndex + current * n,
-                         elasticities, n, scores + offset);
+            const float* neighbourhood = nullptr;
+            if (m_HasNeighbourhoods)
+            {
+                cellTerms(i, 0);
+                neighbourhood = blockTerms.data();
+            }
+            ScoreOneCell(suitability + offset, neighbourhood, current, tie, drawIndex + current * n, elasticities,
+                         n, scores + offset);
             tie += m_Draws[current];
         }
     }
     // The largest magnitude of what adds up to a score, and whether all of it is finite.
     double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
+    for (std::size_t lane = 0; lane < Lanes; ++lane)
+    {
+        largestTerm = std::max(largestTerm, largestTerms[lane]);
+        finiteTerms = finiteTerms && finiteLanes[lane] != 0;
+    }
     if (m_HasNeighbourhoods)
         magnitude += finiteTerms ? largestTerm : std::numeric_limits<double>::infinity();
     m_ScoreMagnitude = magnitude;
