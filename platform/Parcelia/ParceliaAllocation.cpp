@@ -139,12 +139,20 @@ inline void Store4(float* values, Float4 stored)
 }
 
 /// target[i] += weight * source[i] for `count` values, the same multiplication and addition for
-/// each value whether it is one of four side by side or not.
-inline void AddScaled(float* target, const float* source, float weight, std::size_t count)
+/// each value whether it is one of eight side by side or not (never fused into one operation), with
+/// the wider registers where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void AddScaled(float* target, const float* source,
+                                                                 float weight, std::size_t count)
 {
     std::size_t i = 0;
-    for (; i + Lanes <= count; i += Lanes)
-        Store4(target + i, Load4(target + i) + weight * Load4(source + i));
+    for (; i + 8 <= count; i += 8)
+    {
+        Float8 sum, added;
+        std::memcpy(&sum, target + i, sizeof sum);
+        std::memcpy(&added, source + i, sizeof added);
+        sum += weight * added;
+        std::memcpy(target + i, &sum, sizeof sum);
+    }
     for (; i < count; ++i)
         target[i] += weight * source[i];
 }
