@@ -452,6 +452,35 @@ inline void ScoreOneCell(const float* suitability, const float* neighbourhood, s
     }
 }
 
+/// `ScoreOneCell` for the `Lanes` cells of one block side by side, cell l of land system `current[l]`
+/// with its draws at `ties[l]` and its row of the draw index at `drawIndex[l]`; `neighbourhood` holds
+/// the block's terms as the scores do.
+inline void ScoreBlock(const float* suitability, const float* neighbourhood, const std::size_t* current,
+                       const float* const* ties, const std::int32_t* const* drawIndex, const float* elasticities,
+                       std::size_t n, float* score)
+{
+    const Int4 cellSystems = Int4{static_cast<std::int32_t>(current[0]), static_cast<std::int32_t>(current[1]),
+                                  static_cast<std::int32_t>(current[2]), static_cast<std::int32_t>(current[3])};
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const std::int32_t at0 = drawIndex[0][k], at1 = drawIndex[1][k], at2 = drawIndex[2][k],
+                           at3 = drawIndex[3][k];
+        const Float4 tie = Float4{ties[0][at0 < 0 ? 0 : at0], ties[1][at1 < 0 ? 0 : at1],
+                                  ties[2][at2 < 0 ? 0 : at2], ties[3][at3 < 0 ? 0 : at3]};
+        const Int4 open = Int4{at0, at1, at2, at3} >= Splat(0);
+        Float4 value = Load4(suitability + k * Lanes) + tie;
+        value = reinterpret_cast<Float4>(Select(cellSystems == Splat(k), reinterpret_cast<Int4>(value + elasticities[k]),
+                                                reinterpret_cast<Int4>(value)));
+        if (neighbourhood != nullptr)
+            value += Load4(neighbourhood + k * Lanes);
+        value = reinterpret_cast<Float4>(
+            Select(open, reinterpret_cast<Int4>(value),
+                   reinterpret_cast<Int4>(SplatFloat(-std::numeric_limits<float>::infinity()))));
+        Store4(score + k * Lanes, value);
+    }
+}
+
 /// Blocks that the settling of the choices trails the building of the scores by, so that a block's
 /// scores have left the store buffer before they are read side by side.
 constexpr std::size_t SettleLag = 8;
@@ -951,16 +980,19 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                 {
                     const std::size_t offset = b * Lanes * count;
                     const float* neighbourhood = neighbourhoodTerms(b, landSystems);
+                    std::size_t current[Lanes];
+                    const float* cellTies[Lanes];
+                    const std::int32_t* cellIndex[Lanes];
                     for (std::size_t lane = 0; lane < Lanes; ++lane)
                     {
-                        const std::size_t current =
-                            static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
-                        ++movableCounts[current];
-                        ScoreOneCell(suitability + offset + lane, neighbourhood ? neighbourhood + lane : nullptr,
-                                     current, tie, drawIndex + current * count, elasticities, count,
-                                     scores + offset + lane);
-                        tie += m_Draws[current];
+                        current[lane] = static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
+                        ++movableCounts[current[lane]];
+                        cellTies[lane] = tie;
+                        cellIndex[lane] = drawIndex + current[lane] * count;
+                        tie += m_Draws[current[lane]];
                     }
+                    ScoreBlock(suitability + offset, neighbourhood, current, cellTies, cellIndex, elasticities, count,
+                               scores + offset);
                     if (terms != nullptr && b >= SettleLag)
                         settle(b - SettleLag);
                 }
