@@ -492,12 +492,20 @@ SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
     : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions)
 {
     m_Regressions.resize(static_cast<std::size_t>(landSystems));
+    // `m_Linear` starts without values: each sum gets its constant with the first factor added, or at
+    // the end when no factor is.
     m_Linear.resize(cells * static_cast<std::size_t>(landSystems));
-    const std::size_t n = static_cast<std::size_t>(landSystems);
-    // Every element gets its constant here: `m_Linear` starts without values.
-    for (std::size_t c = 0; c < cells; ++c)
+}
+
+void SuitabilityBuilder::SetConstants()
+{
+    if (m_HasConstants)
+        return;
+    const std::size_t n = static_cast<std::size_t>(m_LandSystems);
+    for (std::size_t c = 0; c < m_Cells; ++c)
         for (std::size_t k = 0; k < n; ++k)
             m_Linear[c * n + k] = m_Regressions[k].constant;
+    m_HasConstants = true;
 }
 
 bool SuitabilityBuilder::UsesFactor(int factor) const
@@ -522,6 +530,26 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
         for (const auto& term : m_Regressions[k].terms)
             if (term.first == factor)
                 terms.emplace_back(k, term.second);
+    if (!m_HasConstants)
+    {
+        // The first factor's pass gives every sum its constant as well.
+        for (std::size_t c = 0; c < m_Cells; ++c)
+        {
+            double* linear = &m_Linear[c * n];
+            for (std::size_t k = 0; k < n; ++k)
+                linear[k] = m_Regressions[k].constant;
+            const double value = values[c];
+            if (std::isnan(value))
+            {
+                movable[c] = 0;
+                continue;
+            }
+            for (const auto& term : terms)
+                linear[term.first] += term.second * value;
+        }
+        m_HasConstants = true;
+        return;
+    }
     for (std::size_t c = 0; c < m_Cells; ++c)
     {
         const double value = values[c];
@@ -539,6 +567,7 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
 std::vector<float> SuitabilityBuilder::Finish()
 {
     // Each value is appended once, without a pass that zeroes the memory first.
+    SetConstants();
     std::vector<float> suitability;
     suitability.reserve(m_Linear.size());
     AdviseHugePages(suitability.data(), suitability.capacity() * sizeof(float));
@@ -557,6 +586,7 @@ std::vector<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::siz
     std::vector<float> suitability;
     suitability.reserve(blocks * blockCells * n);
     AdviseHugePages(suitability.data(), suitability.capacity() * sizeof(float));
+    SetConstants();
     largest = 0;
     finite = true;
     for (std::size_t b = 0; b < blocks; ++b)

@@ -72,10 +72,14 @@ public:
                                       bool& finite);
 
 private:
+    /// Gives every sum its constant unless the first factor did.
+    void SetConstants();
+
     std::size_t m_Cells;
     int m_LandSystems;
     std::vector<Regression> m_Regressions;
-    Buffer<double> m_Linear;
+    Buffer<double> m_Linear; ///< [cell * N + k]
+    bool m_HasConstants = false;
 };
 
 /// Allocates land systems year by year. For every cell it may change and every land system the
