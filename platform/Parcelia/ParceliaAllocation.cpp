@@ -481,8 +481,8 @@ inline void ScoreBlock(const float* suitability, const float* neighbourhood, con
     }
 }
 
-/// Blocks that the settling of the choices trails the building of the scores by, so that a block's
-/// scores have left the store buffer before they are read side by side.
+/// Blocks that the settling of the choices trails the building of the scores by: a block's scores are
+/// settled while they are still in the nearest cache, once their stores have completed.
 constexpr std::size_t SettleLag = 8;
 
 } // namespace
