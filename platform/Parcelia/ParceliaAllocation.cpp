@@ -139,12 +139,20 @@ inline void Store4(float* values, Float4 stored)
 }
 
 /// target[i] += weight * source[i] for `count` values, the same multiplication and addition for
-/// each value whether it is one of four side by side or not.
-inline void AddScaled(float* target, const float* source, float weight, std::size_t count)
+/// each value whether it is one of eight side by side or not (never fused into one operation), with
+/// the wider registers where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void AddScaled(float* target, const float* source,
+                                                                 float weight, std::size_t count)
 {
     std::size_t i = 0;
-    for (; i + Lanes <= count; i += Lanes)
-        Store4(target + i, Load4(target + i) + weight * Load4(source + i));
+    for (; i + 8 <= count; i += 8)
+    {
+        Float8 sum, added;
+        std::memcpy(&sum, target + i, sizeof sum);
+        std::memcpy(&added, source + i, sizeof added);
+        sum += weight * added;
+        std::memcpy(target + i, &sum, sizeof sum);
+    }
     for (; i < count; ++i)
         target[i] += weight * source[i];
 }
@@ -423,6 +431,60 @@ void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t 
                     });
 }
 
+/// The scores of one cell of land system `current`: its suitability, plus its tie-breaking draw, plus
+/// the elasticity for its own land system, plus its neighbourhood term when there is one (`neighbourhood`,
+/// N values `Lanes` apart), taken without a branch that depends on the cell. Its draws start at `ties`, and
+/// `drawIndex[to]` is the place of land system to's draw among them, or -1 when the cell may not turn
+/// into `to`: that score is minus infinity. A cell never has to leave its land system.
+inline void ScoreOneCell(const float* suitability, const float* neighbourhood, std::size_t current,
+                         const float* ties, const std::int32_t* drawIndex, const float* elasticities,
+                         std::size_t n, float* score)
+{
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const std::int32_t at = drawIndex[k];
+        float value = suitability[k * Lanes] + ties[at < 0 ? 0 : at];
+        value = k == current ? value + elasticities[k] : value;
+        if (neighbourhood != nullptr)
+            value += neighbourhood[k * Lanes];
+        score[k * Lanes] = at < 0 ? -std::numeric_limits<float>::infinity() : value;
+    }
+}
+
+/// `ScoreOneCell` for the `Lanes` cells of one block side by side, cell l of land system `current[l]`
+/// with its draws at `ties[l]` and its row of the draw index at `drawIndex[l]`; `neighbourhood` holds
+/// the block's terms as the scores do.
+inline void ScoreBlock(const float* suitability, const float* neighbourhood, const std::size_t* current,
+                       const float* const* ties, const std::int32_t* const* drawIndex, const float* elasticities,
+                       std::size_t n, float* score)
+{
+    const Int4 cellSystems = Int4{static_cast<std::int32_t>(current[0]), static_cast<std::int32_t>(current[1]),
+                                  static_cast<std::int32_t>(current[2]), static_cast<std::int32_t>(current[3])};
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const std::int32_t at0 = drawIndex[0][k], at1 = drawIndex[1][k], at2 = drawIndex[2][k],
+                           at3 = drawIndex[3][k];
+        const Float4 tie = Float4{ties[0][at0 < 0 ? 0 : at0], ties[1][at1 < 0 ? 0 : at1],
+                                  ties[2][at2 < 0 ? 0 : at2], ties[3][at3 < 0 ? 0 : at3]};
+        const Int4 open = Int4{at0, at1, at2, at3} >= Splat(0);
+        Float4 value = Load4(suitability + k * Lanes) + tie;
+        value = reinterpret_cast<Float4>(Select(cellSystems == Splat(k), reinterpret_cast<Int4>(value + elasticities[k]),
+                                                reinterpret_cast<Int4>(value)));
+        if (neighbourhood != nullptr)
+            value += Load4(neighbourhood + k * Lanes);
+        value = reinterpret_cast<Float4>(
+            Select(open, reinterpret_cast<Int4>(value),
+                   reinterpret_cast<Int4>(SplatFloat(-std::numeric_limits<float>::infinity()))));
+        Store4(score + k * Lanes, value);
+    }
+}
+
+/// Blocks that the settling of the choices trails the building of the scores by: a block's scores are
+/// settled while they are still in the nearest cache, once their stores have completed.
+constexpr std::size_t SettleLag = 8;
+
 } // namespace
 
 SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
@@ -430,12 +492,20 @@ SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
     : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions)
 {
     m_Regressions.resize(static_cast<std::size_t>(landSystems));
+    // `m_Linear` starts without values: each sum gets its constant with the first factor added, or at
+    // the end when no factor is.
     m_Linear.resize(cells * static_cast<std::size_t>(landSystems));
-    const std::size_t n = static_cast<std::size_t>(landSystems);
-    // Every element gets its constant here: `m_Linear` starts without values.
-    for (std::size_t c = 0; c < cells; ++c)
+}
+
+void SuitabilityBuilder::SetConstants()
+{
+    if (m_HasConstants)
+        return;
+    const std::size_t n = static_cast<std::size_t>(m_LandSystems);
+    for (std::size_t c = 0; c < m_Cells; ++c)
         for (std::size_t k = 0; k < n; ++k)
             m_Linear[c * n + k] = m_Regressions[k].constant;
+    m_HasConstants = true;
 }
 
 bool SuitabilityBuilder::UsesFactor(int factor) const
@@ -453,24 +523,51 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
     if (!UsesFactor(factor))
         return;
     const std::size_t n = static_cast<std::size_t>(m_LandSystems);
-    for (std::size_t c = 0; c < m_Cells; ++c)
-        if (std::isnan(values[c]))
-            movable[c] = 0;
+    // The factor's terms, land system by land system in the order read, all added to a cell while
+    // its values are at hand: each sum takes its terms in the same order as term by term.
+    std::vector<std::pair<std::size_t, double>> terms;
     for (std::size_t k = 0; k < n; ++k)
         for (const auto& term : m_Regressions[k].terms)
+            if (term.first == factor)
+                terms.emplace_back(k, term.second);
+    if (!m_HasConstants)
+    {
+        // The first factor's pass gives every sum its constant as well.
+        for (std::size_t c = 0; c < m_Cells; ++c)
         {
-            if (term.first != factor)
+            double* linear = &m_Linear[c * n];
+            for (std::size_t k = 0; k < n; ++k)
+                linear[k] = m_Regressions[k].constant;
+            const double value = values[c];
+            if (std::isnan(value))
+            {
+                movable[c] = 0;
                 continue;
-            const double coefficient = term.second;
-            for (std::size_t c = 0; c < m_Cells; ++c)
-                if (!std::isnan(values[c]))
-                    m_Linear[c * n + k] += coefficient * values[c];
+            }
+            for (const auto& term : terms)
+                linear[term.first] += term.second * value;
         }
+        m_HasConstants = true;
+        return;
+    }
+    for (std::size_t c = 0; c < m_Cells; ++c)
+    {
+        const double value = values[c];
+        if (std::isnan(value))
+        {
+            movable[c] = 0;
+            continue;
+        }
+        double* linear = &m_Linear[c * n];
+        for (const auto& term : terms)
+            linear[term.first] += term.second * value;
+    }
 }
 
 std::vector<float> SuitabilityBuilder::Finish()
 {
     // Each value is appended once, without a pass that zeroes the memory first.
+    SetConstants();
     std::vector<float> suitability;
     suitability.reserve(m_Linear.size());
     AdviseHugePages(suitability.data(), suitability.capacity() * sizeof(float));
@@ -480,9 +577,39 @@ std::vector<float> SuitabilityBuilder::Finish()
     return suitability;
 }
 
+std::vector<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells,
+                                                      float& largest, bool& finite)
+{
+    const std::size_t n = static_cast<std::size_t>(m_LandSystems);
+    const std::size_t blocks = (cells.size() + blockCells - 1) / blockCells;
+    // Each value is appended once, without a pass that zeroes the memory first.
+    std::vector<float> suitability;
+    suitability.reserve(blocks * blockCells * n);
+    AdviseHugePages(suitability.data(), suitability.capacity() * sizeof(float));
+    SetConstants();
+    largest = 0;
+    finite = true;
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t i = b * blockCells; i < (b + 1) * blockCells; ++i)
+            {
+                if (i >= cells.size())
+                {
+                    suitability.push_back(0.0f);
+                    continue;
+                }
+                const float value = static_cast<float>(1.0 / (1.0 + std::exp(-m_Linear[cells[i] * n + k])));
+                largest = std::max(largest, std::fabs(value));
+                finite = finite && std::isfinite(value);
+                suitability.push_back(value);
+            }
+    Buffer<double>().swap(m_Linear);
+    return suitability;
+}
+
 LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int cols,
-                                           std::vector<std::uint8_t> movable, std::vector<float> suitability)
-    : m_Model(std::move(model)), m_Rows(rows), m_Cols(cols), m_Suitability(std::move(suitability)),
+                                           const std::vector<std::uint8_t>& movable)
+    : m_Model(std::move(model)), m_Rows(rows), m_Cols(cols),
       m_Lambda(static_cast<std::size_t>(m_Model.services), 0.0)
 {
     const std::size_t fixed = static_cast<std::size_t>(std::count(movable.begin(), movable.end(), 0));
@@ -495,6 +622,7 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     m_Elasticities.resize(n);
     m_Draws.assign(n, 0);
+    m_DrawIndex.assign(n * n, -1);
     for (std::size_t k = 0; k < n; ++k)
     {
         m_Elasticities[k] = static_cast<float>(m_Model.elasticities[k]);
@@ -503,8 +631,27 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
         if (!std::isfinite(m_Elasticities[k]))
             m_ElasticityMagnitude = std::numeric_limits<double>::infinity();
         for (std::size_t to = 0; to < n; ++to)
-            m_Draws[k] += to == k || m_Model.allowed[k * n + to];
+            if (to == k || m_Model.allowed[k * n + to])
+                m_DrawIndex[k * n + to] = static_cast<std::int32_t>(m_Draws[k]++);
     }
+}
+
+LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int cols,
+                                           std::vector<std::uint8_t> movable, SuitabilityBuilder& suitability)
+    : LandSystemAllocation(std::move(model), rows, cols, movable)
+{
+    float largest = 0;
+    bool finite = true;
+    m_Suitability = suitability.FinishInBlocks(m_MovableCells, Lanes, largest, finite);
+    m_SuitabilityMagnitude = finite ? largest : std::numeric_limits<double>::infinity();
+}
+
+LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int cols,
+                                           std::vector<std::uint8_t> movable, std::vector<float> suitability)
+    : LandSystemAllocation(std::move(model), rows, cols, movable)
+{
+    m_Suitability = std::move(suitability);
+    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     // The suitabilities of the movable cells, in blocks as the scores, moved within their own memory: a
     // block's values come from cells at or after its own place, so that nothing is overwritten before
     // it is read.
@@ -614,17 +761,9 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = map.size();
-    const std::size_t movable = m_MovableCells.size();
-    // Only the movable cells' terms are read. They add up from 0; the other buffers are written
-    // whole before they are read.
-    Buffer<float>& terms = m_NeighbourhoodTerms;
-    terms.resize((movable + Lanes - 1) / Lanes * Lanes * n);
-    std::fill(terms.begin(), terms.end(), 0.0f);
     const NeighbourhoodSettings& settings = m_Neighbourhoods.settings;
     Buffer<float>& indicator = m_Indicator;
-    Buffer<float>& numerator = m_Numerator;
     indicator.resize(cells);
-    numerator.resize(cells);
 
     // The kernel sums of the cells with data depend on the cells without data only, which the
     // allocation never changes: they are kept from year to year while those cells stay the same.
@@ -639,6 +778,11 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
     if (!sameCellsWithData)
         m_Denominators.clear();
 
+    m_NeighbourhoodConstants.assign(n, 0.0f);
+    for (std::size_t k = 0; k < n; ++k)
+        m_NeighbourhoodConstants[k] = static_cast<float>(m_Neighbourhoods.regressions[k].constant);
+    m_NeighbourhoodPasses.clear();
+    std::vector<std::size_t> denominators;
     std::vector<std::pair<std::size_t, float>> factors;
     for (std::size_t m = 0; m < settings.neighbourhoods.size(); ++m)
     {
@@ -652,7 +796,25 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
         if (factors.empty())
             continue;
         const Neighbourhood& neighbourhood = settings.neighbourhoods[m];
-        const Buffer<float>& denominator = Denominator(neighbourhood);
+        // With finite weights whose magnitudes add up to a finite float, every share is finite and a
+        // factor of 0 adds a zero to a term that is never -0: the term stays as it is.
+        double weights = 0;
+        for (const double weight : neighbourhood.kernel)
+            weights += std::fabs(static_cast<double>(static_cast<float>(weight)));
+        if (weights < 1e30)
+            factors.erase(std::remove_if(factors.begin(), factors.end(),
+                                         [](const std::pair<std::size_t, float>& factor)
+                                         { return factor.second == 0.0f; }),
+                          factors.end());
+        if (factors.empty())
+            continue;
+        Denominator(neighbourhood);
+        for (std::size_t d = 0; d < m_Denominators.size(); ++d)
+            if (m_Denominators[d].radius == neighbourhood.radius && m_Denominators[d].kernel == neighbourhood.kernel)
+            {
+                denominators.push_back(d);
+                break;
+            }
         std::vector<float> contributes(n, 0.0f);
         for (int code : neighbourhood.contributing)
             contributes[static_cast<std::size_t>(code)] = 1.0f;
@@ -664,58 +826,22 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
             const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
             indicators[c] = code < n ? contributes[code] : 0.0f;
         }
-        ApplyKernel(neighbourhood, indicator, numerator);
-        const float* numerators = numerator.data();
-        const float* denominators = denominator.data();
-        const std::size_t* movableCells = m_MovableCells.data();
-        float* cellTerms = terms.data();
-        for (std::size_t i = 0; i < movable; ++i)
-        {
-            const std::size_t c = movableCells[i];
-            const float share = denominators[c];
-            if (share == 0.0f)
-                continue;
-            const float within = numerators[c];
-            float* term = cellTerms + ScoreOffset(i, n);
-            for (const auto& factor : factors)
-                term[factor.first * Lanes] += factor.second * within / share;
-        }
+        const std::size_t pass = m_NeighbourhoodPasses.size();
+        if (m_Numerators.size() <= pass)
+            m_Numerators.emplace_back();
+        m_Numerators[pass].resize(cells);
+        ApplyKernel(neighbourhood, indicator, m_Numerators[pass]);
+        NeighbourhoodPass added;
+        added.numerator = m_Numerators[pass].data();
+        added.factors = factors;
+        m_NeighbourhoodPasses.push_back(std::move(added));
     }
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        const float constant = static_cast<float>(m_Neighbourhoods.regressions[k].constant);
-        if (constant != 0.0f)
-            for (std::size_t i = 0; i < movable; ++i)
-                terms[ScoreOffset(i, n) + k * Lanes] += constant;
-    }
-}
-
-void LandSystemAllocation::ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,
-                                     std::size_t stride) const
-{
-    const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
-    const std::uint8_t* allowed = &m_Model.allowed[current * n];
-    const float* suitability = &m_Suitability[ScoreOffset(i, n)];
-    const float* neighbourhood = m_HasNeighbourhoods ? &m_NeighbourhoodTerms[ScoreOffset(i, n)] : nullptr;
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        // Staying is always possible; a cell never has to leave its land system.
-        if (k != current && !allowed[k])
-        {
-            score[k * stride] = -std::numeric_limits<float>::infinity();
-            continue;
-        }
-        float value = suitability[k * Lanes] + *ties++;
-        if (k == current)
-            value += m_Elasticities[k];
-        if (neighbourhood != nullptr)
-            value += neighbourhood[k * Lanes];
-        score[k * stride] = value;
-    }
+    for (std::size_t pass = 0; pass < m_NeighbourhoodPasses.size(); ++pass)
+        m_NeighbourhoodPasses[pass].denominator = m_Denominators[denominators[pass]].values.data();
 }
 
 void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
-                                       std::vector<std::int64_t>& movableCounts)
+                                       std::vector<std::int64_t>& movableCounts, const std::vector<float>* terms)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     if (m_HasNeighbourhoods)
@@ -726,41 +852,234 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     m_Scores.resize((cells + Lanes - 1) / Lanes * Lanes * n);
     std::fill(movableCounts.begin(), movableCounts.end(), 0);
 
-    // The largest magnitude of what adds up to a score, and whether all of it is finite.
-    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
-    if (m_HasNeighbourhoods)
+    // The neighbourhood passes as flat tables, and the largest magnitude of the terms they give,
+    // and whether all of those are finite.
+    const std::size_t passes = m_NeighbourhoodPasses.size();
+    std::vector<const float*> passNumerators, passDenominators;
+    std::vector<std::size_t> factorEnds, factorLandSystems, constantLandSystems;
+    std::vector<float> factorValues, constantValues;
+    for (const NeighbourhoodPass& pass : m_NeighbourhoodPasses)
     {
-        float largest = 0;
-        bool finite = true;
-        for (const float term : m_NeighbourhoodTerms)
+        passNumerators.push_back(pass.numerator);
+        passDenominators.push_back(pass.denominator);
+        for (const auto& factor : pass.factors)
         {
-            largest = std::max(largest, std::fabs(term));
-            finite = finite && std::isfinite(term);
+            factorLandSystems.push_back(factor.first);
+            factorValues.push_back(factor.second);
         }
-        magnitude += finite ? largest : std::numeric_limits<double>::infinity();
+        factorEnds.push_back(factorValues.size());
     }
-    m_ScoreMagnitude = magnitude;
-    // Every score with its tie-breaking draws, each cell's draws taken in turn.
-    Buffer<float>& ties = m_Ties;
-    for (std::size_t first = 0; first < cells;)
+    for (std::size_t k = 0; k < m_NeighbourhoodConstants.size(); ++k)
+        if (m_NeighbourhoodConstants[k] != 0.0f)
+        {
+            constantLandSystems.push_back(k);
+            constantValues.push_back(m_NeighbourhoodConstants[k]);
+        }
+    float largestTerm = 0;
+    bool finiteTerms = true;
+    Float4 largestTerms = SplatFloat(0.0f);
+    Int4 finiteLanes = Splat(0) == Splat(0);
+    std::vector<float> blockTerms(m_HasNeighbourhoods ? n * Lanes : 0);
+    // A cell's neighbourhood terms go to `blockTerms` at `lane`, N values `Lanes` apart: they add up
+    // from 0, pass by pass and factor by factor in the order read, then the constants.
+    auto cellTerms = [&](std::size_t i, std::size_t lane)
     {
-        // The draws of a run of cells are made at once, in the order in which the cells take them.
-        std::size_t last = first, runDraws = 0;
-        do
-            runDraws += m_Draws[static_cast<std::size_t>(map[m_MovableCells[last++]])];
-        while (last < cells && runDraws < TieRun);
+        float* terms = blockTerms.data() + lane;
+        const std::size_t cell = m_MovableCells[i];
+        for (std::size_t k = 0; k < n; ++k)
+            terms[k * Lanes] = 0.0f;
+        std::size_t factor = 0;
+        for (std::size_t pass = 0; pass < passes; ++pass)
+        {
+            const float share = passDenominators[pass][cell];
+            if (share == 0.0f)
+            {
+                factor = factorEnds[pass];
+                continue;
+            }
+            const float within = passNumerators[pass][cell];
+            for (; factor < factorEnds[pass]; ++factor)
+                terms[factorLandSystems[factor] * Lanes] += factorValues[factor] * within / share;
+        }
+        for (std::size_t c = 0; c < constantValues.size(); ++c)
+            terms[constantLandSystems[c] * Lanes] += constantValues[c];
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            largestTerm = std::max(largestTerm, std::fabs(terms[k * Lanes]));
+            finiteTerms = finiteTerms && std::isfinite(terms[k * Lanes]);
+        }
+    };
+    // The terms of the cells of whole block `b`: four side by side when the cells are four neighbours
+    // in a row, with the same operations for each cell as `cellTerms`.
+    auto neighbourhoodTerms = [&](std::size_t b, auto landSystems) -> const float*
+    {
+        if (!m_HasNeighbourhoods)
+            return nullptr;
+        constexpr std::size_t N = decltype(landSystems)::value;
+        const std::size_t count = N != 0 ? N : n;
+        const std::size_t first = m_MovableCells[b * Lanes];
+        if (N == 0 || m_MovableCells[b * Lanes + Lanes - 1] != first + Lanes - 1)
+        {
+            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                cellTerms(b * Lanes + lane, lane);
+            return blockTerms.data();
+        }
+        Float4 sums[N != 0 ? N : 1];
+        for (std::size_t k = 0; k < count; ++k)
+            sums[k] = SplatFloat(0.0f);
+        std::size_t factor = 0;
+        for (std::size_t pass = 0; pass < passes; ++pass)
+        {
+            const Float4 share = Load4(passDenominators[pass] + first);
+            const Int4 none = share == SplatFloat(0.0f);
+            const Float4 within = Load4(passNumerators[pass] + first);
+            for (; factor < factorEnds[pass]; ++factor)
+            {
+                Float4& sum = sums[factorLandSystems[factor]];
+                const Float4 added = sum + factorValues[factor] * within / share;
+                sum = reinterpret_cast<Float4>(
+                    Select(none, reinterpret_cast<Int4>(sum), reinterpret_cast<Int4>(added)));
+            }
+        }
+        for (std::size_t c = 0; c < constantValues.size(); ++c)
+            sums[constantLandSystems[c]] += constantValues[c];
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const Float4 magnitude =
+                reinterpret_cast<Float4>(reinterpret_cast<Int4>(sums[k]) & Splat(0x7FFFFFFF));
+            largestTerms = reinterpret_cast<Float4>(Select(magnitude > largestTerms, reinterpret_cast<Int4>(magnitude),
+                                                           reinterpret_cast<Int4>(largestTerms)));
+            finiteLanes &= (sums[k] - sums[k]) == SplatFloat(0.0f);
+            Store4(blockTerms.data() + k * Lanes, sums[k]);
+        }
+        return blockTerms.data();
+    };
+    SettledChoices& settled = m_Settled;
+    std::vector<std::int64_t> counts(n, 0);
+    if (terms != nullptr)
+    {
+        settled.choices.resize(cells);
+        settled.classes.resize(cells);
+        settled.classSizes.assign(256, 0);
+    }
+    // Every score with its tie-breaking draws, each cell's draws taken in turn; the draws of a run of
+    // whole blocks are made at once. The choices at `terms` are settled block by block while the
+    // block's scores are still at hand.
+    Buffer<float>& ties = m_Ties;
+    const std::size_t blocks = cells / Lanes;
+    const std::size_t* movableCells = m_MovableCells.data();
+    const std::int32_t* codes = map.data();
+    const float* suitability = m_Suitability.data();
+    float* scores = m_Scores.data();
+    const std::int32_t* drawIndex = m_DrawIndex.data();
+    const float* elasticities = m_Elasticities.data();
+    WithLandSystems(
+        n,
+        [&](auto landSystems)
+        {
+            constexpr std::size_t N = decltype(landSystems)::value;
+            const std::size_t count = N != 0 ? N : n;
+            LaneCounts<N> lanes(count);
+            auto settle = [&](std::size_t block)
+            {
+                Float4 margin;
+                const Int4 choice = SettleBlock(scores + block * Lanes * count, terms->data(), count, margin);
+                const Int4 margins = MarginClasses(margin);
+                StoreBytes(settled.choices.data() + block * Lanes, choice);
+                StoreBytes(settled.classes.data() + block * Lanes, margins);
+                for (std::size_t lane = 0; lane < Lanes; ++lane)
+                    ++settled.classSizes[static_cast<std::size_t>(margins[lane])];
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < count; ++k)
+                    lanes[k] -= choice == Splat(k);
+                lanes.Next(block, counts.data());
+            };
+            for (std::size_t b = 0; b < blocks;)
+            {
+                std::size_t last = b, runDraws = 0;
+                do
+                {
+                    for (std::size_t lane = 0; lane < Lanes; ++lane)
+                        runDraws += m_Draws[static_cast<std::size_t>(codes[movableCells[last * Lanes + lane]])];
+                    ++last;
+                } while (last < blocks && runDraws < TieRun);
+                ties.resize(runDraws);
+                DrawTies(m_Random, ties.data(), runDraws);
+                const float* tie = ties.data();
+                for (; b < last; ++b)
+                {
+                    const std::size_t offset = b * Lanes * count;
+                    const float* neighbourhood = neighbourhoodTerms(b, landSystems);
+                    std::size_t current[Lanes];
+                    const float* cellTies[Lanes];
+                    const std::int32_t* cellIndex[Lanes];
+                    for (std::size_t lane = 0; lane < Lanes; ++lane)
+                    {
+                        current[lane] = static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
+                        ++movableCounts[current[lane]];
+                        cellTies[lane] = tie;
+                        cellIndex[lane] = drawIndex + current[lane] * count;
+                        tie += m_Draws[current[lane]];
+                    }
+                    ScoreBlock(suitability + offset, neighbourhood, current, cellTies, cellIndex, elasticities, count,
+                               scores + offset);
+                    if (terms != nullptr && b >= SettleLag)
+                        settle(b - SettleLag);
+                }
+            }
+            if (terms != nullptr)
+                for (std::size_t b = blocks > SettleLag ? blocks - SettleLag : 0; b < blocks; ++b)
+                    settle(b);
+            lanes.Flush(counts.data());
+        });
+    if (blocks * Lanes < cells)
+    {
+        const std::size_t first = blocks * Lanes;
+        std::size_t runDraws = 0;
+        for (std::size_t i = first; i < cells; ++i)
+            runDraws += m_Draws[static_cast<std::size_t>(codes[movableCells[i]])];
         ties.resize(runDraws);
         DrawTies(m_Random, ties.data(), runDraws);
         const float* tie = ties.data();
-        for (std::size_t i = first; i < last; ++i)
+        for (std::size_t i = first; i < cells; ++i)
         {
-            const std::size_t current = static_cast<std::size_t>(map[m_MovableCells[i]]);
+            const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
             ++movableCounts[current];
-            ScoreCell(i, current, tie, &m_Scores[ScoreOffset(i, n)], Lanes);
+            const std::size_t offset = ScoreOffset(i, n);
+            const float* neighbourhood = nullptr;
+            if (m_HasNeighbourhoods)
+            {
+                cellTerms(i, 0);
+                neighbourhood = blockTerms.data();
+            }
+            ScoreOneCell(suitability + offset, neighbourhood, current, tie, drawIndex + current * n, elasticities,
+                         n, scores + offset);
             tie += m_Draws[current];
         }
-        first = last;
     }
+    // The largest magnitude of what adds up to a score, and whether all of it is finite.
+    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
+    for (std::size_t lane = 0; lane < Lanes; ++lane)
+    {
+        largestTerm = std::max(largestTerm, largestTerms[lane]);
+        finiteTerms = finiteTerms && finiteLanes[lane] != 0;
+    }
+    if (m_HasNeighbourhoods)
+        magnitude += finiteTerms ? largestTerm : std::numeric_limits<double>::infinity();
+    m_ScoreMagnitude = magnitude;
+    if (terms == nullptr)
+        return;
+    for (std::size_t i = blocks * Lanes; i < cells; ++i)
+    {
+        float margin = 0;
+        const std::size_t chosen = SettleCell(scores + ScoreOffset(i, n), Lanes, terms->data(), n, margin);
+        settled.choices[i] = static_cast<std::uint8_t>(chosen);
+        ++counts[chosen];
+        const std::uint8_t margins = MarginClass(margin);
+        settled.classes[i] = margins;
+        ++settled.classSizes[margins];
+    }
+    Settled(*terms, counts);
 }
 
 void LandSystemAllocation::DemandTerms(const std::vector<double>& lambda, std::vector<float>& terms) const
@@ -810,13 +1129,6 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = m_MovableCells.size();
     SettledChoices& settled = m_Settled;
-    settled.terms = terms;
-    settled.termsMagnitude = 0;
-    for (const float term : terms)
-        settled.termsMagnitude = std::isfinite(term)
-                                     ? std::max(settled.termsMagnitude, static_cast<double>(std::fabs(term)))
-                                     : std::numeric_limits<double>::infinity();
-    const double reach = RoundingReach(settled.termsMagnitude);
     settled.choices.resize(cells);
     settled.classes.resize(cells);
     settled.classSizes.assign(256, 0);
@@ -835,6 +1147,19 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
         settled.classes[i] = margins;
         ++settled.classSizes[margins];
     }
+    Settled(terms, counts);
+}
+
+void LandSystemAllocation::Settled(const std::vector<float>& terms, const std::vector<std::int64_t>& counts)
+{
+    SettledChoices& settled = m_Settled;
+    settled.terms = terms;
+    settled.termsMagnitude = 0;
+    for (const float term : terms)
+        settled.termsMagnitude = std::isfinite(term)
+                                     ? std::max(settled.termsMagnitude, static_cast<double>(std::fabs(term)))
+                                     : std::numeric_limits<double>::infinity();
+    const double reach = RoundingReach(settled.termsMagnitude);
     settled.counts = counts;
     settled.valid = reach < std::numeric_limits<double>::infinity();
     if (settled.valid)
@@ -963,16 +1288,33 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
         throw ParceliaError(InternalError, "A demand of " + std::to_string(demand.size()) + " services for " +
                                                std::to_string(s) + " services.");
     std::vector<std::int64_t> movableCounts(n, 0);
-    BuildScores(map, movableCounts);
+    // The first iteration's choices are settled while the scores are built.
+    const bool maySettle = MaySettle();
+    std::vector<float> terms(n);
+    DemandTerms(m_Lambda, terms);
+    BuildScores(map, movableCounts, maySettle ? &terms : nullptr);
 
     // What the cells that do not change supply: the land systems of the whole map, less those of the
     // cells that may change (whose codes are all 0 to N-1).
     std::vector<std::int64_t> fixedCounts(n, 0);
-    for (std::int32_t code : map)
-        if (code >= 0 && static_cast<std::size_t>(code) < n)
-            ++fixedCounts[static_cast<std::size_t>(code)];
-    for (std::size_t k = 0; k < n; ++k)
-        fixedCounts[k] -= movableCounts[k];
+    {
+        // Four tallies taken in turn, so that a run of cells of one land system does not wait on one
+        // counter; codes outside 0 to N-1 go to a tally of their own, N.
+        std::vector<std::int64_t> tallies(4 * (n + 1), 0);
+        const std::size_t cells = map.size();
+        const std::int32_t* codes = map.data();
+        const auto tally = [n](std::int32_t code)
+        { return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(code)), n); };
+        std::size_t c = 0;
+        for (; c + 4 <= cells; c += 4)
+            for (std::size_t t = 0; t < 4; ++t)
+                ++tallies[t * (n + 1) + tally(codes[c + t])];
+        for (; c < cells; ++c)
+            ++tallies[tally(codes[c])];
+        for (std::size_t k = 0; k < n; ++k)
+            fixedCounts[k] = tallies[k] + tallies[(n + 1) + k] + tallies[2 * (n + 1) + k] +
+                             tallies[3 * (n + 1) + k] - movableCounts[k];
+    }
     std::vector<double> fixedSupply(s, 0.0);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t j = 0; j < s; ++j)
@@ -994,7 +1336,6 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     double bestLargest = std::numeric_limits<double>::infinity();
     double bestAverage = std::numeric_limits<double>::infinity();
     std::vector<int> previousSign(s, 0);
-    std::vector<float> terms(n);
     std::vector<std::int64_t> counts(n), previousCounts;
     std::vector<double> supply(s);
     int unchanged = 0;
@@ -1004,7 +1345,6 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     // close to them, and settled anew when they do not; when settling anew does not pay (the terms
     // run away), a pass counts every cell, and settling is tried again after twice as many passes
     // as the last time.
-    const bool maySettle = MaySettle();
     std::vector<float> previousTerms;
     int servedBySettled = 0, passesSinceSettled = 0, passesBeforeSettling = 1;
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
@@ -1018,9 +1358,11 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
         }
         else if (iteration > 1 && CountSettled(terms, counts))
             ++servedBySettled;
-        else if (iteration == 1 || servedBySettled > 0 || passesSinceSettled >= passesBeforeSettling)
+        else if (iteration == 1)
+            counts = m_Settled.counts;
+        else if (servedBySettled > 0 || passesSinceSettled >= passesBeforeSettling)
         {
-            passesBeforeSettling = iteration == 1 || servedBySettled > 0 ? 1 : 2 * passesBeforeSettling;
+            passesBeforeSettling = servedBySettled > 0 ? 1 : 2 * passesBeforeSettling;
             Settle(terms, counts);
             servedBySettled = 0;
             passesSinceSettled = 0;
@@ -1090,11 +1432,15 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
                 Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
         return result;
     }
-    for (std::size_t i = 0; i < cells; ++i)
-        map[m_MovableCells[i]] = m_Settled.choices[i];
+    // The candidates' choices go to the settled choices first, a byte per cell, and those to the map
+    // in one pass; the settled choices are settled anew at the next year.
+    std::uint8_t* choices = m_Settled.choices.data();
     for (std::size_t at = 0; at < unsettled; ++at)
-        map[m_MovableCells[m_Settled.candidates[at]]] = static_cast<std::int32_t>(
+        choices[m_Settled.candidates[at]] = static_cast<std::uint8_t>(
             Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
+    m_Settled.valid = false;
+    for (std::size_t i = 0; i < cells; ++i)
+        map[m_MovableCells[i]] = choices[i];
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ParceliaProgram
@@ -63,12 +64,22 @@ public:
     void AddFactor(int factor, const Buffer<double>& values, std::vector<std::uint8_t>& movable);
     /// The suitabilities, [cell * N + k], each between 0 and 1.
     std::vector<float> Finish();
+    /// The suitabilities of the cells `cells` only, in blocks of `blockCells` cells that hold land
+    /// system 0's values of the block side by side, then land system 1's, and so on; the places of a
+    /// last block beyond the cells hold 0. `largest` gets the largest magnitude, `finite` whether
+    /// every value is finite.
+    std::vector<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
+                                      bool& finite);
 
 private:
+    /// Gives every sum its constant unless the first factor did.
+    void SetConstants();
+
     std::size_t m_Cells;
     int m_LandSystems;
     std::vector<Regression> m_Regressions;
-    Buffer<double> m_Linear;
+    Buffer<double> m_Linear; ///< [cell * N + k]
+    bool m_HasConstants = false;
 };
 
 /// Allocates land systems year by year. For every cell it may change and every land system the
@@ -84,6 +95,9 @@ public:
     /// for every cell (values of cells that cannot change are not read).
     LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
                          std::vector<float> suitability);
+    /// The same with the suitabilities that `suitability` has gathered, which it gives up.
+    LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
+                         SuitabilityBuilder& suitability);
 
     void SetNeighbourhoods(NeighbourhoodModel neighbourhoods);
 
@@ -99,13 +113,13 @@ public:
     std::size_t MovableCells() const { return m_MovableCells.size(); }
 
 private:
+    LandSystemAllocation(AllocationModel model, int rows, int cols, const std::vector<std::uint8_t>& movable);
+
     /// The year's scores, with their tie-breaking draws. `movableCounts` gets the movable cells of
-    /// each land system.
-    void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts);
-    /// The scores of movable cell `i` whose land system is `current`, with its draws `ties`.
-    void ScoreCell(std::size_t i, std::size_t current, const float* ties, float* score,
-                   std::size_t stride) const;
-    /// Fills `m_NeighbourhoodTerms` from the map at the start of the year.
+    /// each land system. With `terms`, the choices at those terms are settled as by `Settle`.
+    void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts,
+                     const std::vector<float>* terms);
+    /// Prepares `m_NeighbourhoodPasses` from the map at the start of the year.
     void NeighbourhoodTerms(const std::vector<std::int32_t>& map);
     /// target := the kernel-weighted sums of `source` around each cell.
     void ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source,
@@ -123,6 +137,8 @@ private:
     /// `counts` := the choices of every movable cell at `terms`, which become those of `m_Settled`
     /// with their candidates.
     void Settle(const std::vector<float>& terms, std::vector<std::int64_t>& counts);
+    /// Completes `m_Settled` once its choices, classes and class sizes are those at `terms`.
+    void Settled(const std::vector<float>& terms, const std::vector<std::int64_t>& counts);
     /// Gathers the cells of `m_Settled` that are closest to changing their choice.
     void CollectCandidates();
     static constexpr std::size_t NotSettled = static_cast<std::size_t>(-1);
@@ -149,9 +165,18 @@ private:
     Buffer<float> m_Scores;
     std::vector<double> m_Lambda;
     // The neighbourhood term's work, sized at the first year and reused by every later one.
-    Buffer<float> m_NeighbourhoodTerms; ///< in blocks as `m_Scores`
-    Buffer<float> m_Indicator;          ///< 1 where a cell's land system contributes, else 0
-    Buffer<float> m_Numerator;
+    Buffer<float> m_Indicator; ///< 1 where a cell's land system contributes, else 0
+    /// One neighbourhood's share of the year in every cell, numerator over denominator, and what it adds
+    /// to which land system's term: its regression coefficients times its weight, in the order read.
+    struct NeighbourhoodPass
+    {
+        const float* numerator = nullptr;
+        const float* denominator = nullptr;
+        std::vector<std::pair<std::size_t, float>> factors;
+    };
+    std::vector<NeighbourhoodPass> m_NeighbourhoodPasses;
+    std::vector<float> m_NeighbourhoodConstants; ///< per land system
+    std::vector<Buffer<float>> m_Numerators;     ///< one per pass
     Buffer<float> m_Valid; ///< 1 where a cell has data, else 0, as when `m_Denominators` were summed
     /// The kernel sums of `m_Valid`, one per distinct kernel.
     struct KernelSum
@@ -167,6 +192,9 @@ private:
     /// How many tie-breaking draws a cell of each land system takes: one for each land system it may
     /// turn into, its own included.
     std::vector<std::size_t> m_Draws;
+    /// [from * N + to]: the place of land system to's draw among the draws of a cell of `from`; -1
+    /// where the cell may not turn into `to`.
+    std::vector<std::int32_t> m_DrawIndex;
     double m_SuitabilityMagnitude = 0; ///< the largest of the movable cells; NaN or infinity when not finite
     double m_ElasticityMagnitude = 0;
     /// The largest magnitude that a score of the year or a part of it can have; NaN or infinity when

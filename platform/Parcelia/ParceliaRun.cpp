@@ -171,7 +171,9 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
         CheckSize(grid, name, main);
         suitability.AddFactor(j, grid.values, movable);
     }
+    // The text and values of the maps are not needed any more: their memory serves what follows.
     Grid().values.swap(grid.values);
+    reader = InputFileReader();
     for (std::size_t c = 0; c < cells; ++c)
         if (movable[c] && (map[c] < 0 || static_cast<std::size_t>(map[c]) >= n))
             throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +
@@ -179,8 +181,7 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
                                               std::to_string(n) + " allows the codes 0 to " +
                                               std::to_string(n - 1) + ".");
 
-    LandSystemAllocation allocation(std::move(model), main.rows, main.cols, std::move(movable),
-                                    suitability.Finish());
+    LandSystemAllocation allocation(std::move(model), main.rows, main.cols, std::move(movable), suitability);
     if (useNeighbourhoods)
         allocation.SetNeighbourhoods(std::move(neighbourhoods));
 

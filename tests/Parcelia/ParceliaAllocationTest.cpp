@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -647,5 +648,91 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
         ASSERT_EQ(kept.size(), everyCell.size());
         for (std::size_t year = 0; year < kept.size(); ++year)
             EXPECT_EQ(kept[year], everyCell[year]) << "year " << year + 1;
+    }
+}
+
+TEST(ParceliaAllocation, SuitabilitiesTakenStraightIntoBlocksAllocateAsThoseOfEveryCell)
+{
+    // The program hands the builder to the allocation, which takes only the movable cells'
+    // suitabilities, in its own layout; the tests hand over every cell's. Both must allocate alike,
+    // with cells left out by a factor without data, by the region and in every place of a block,
+    // and with as many cells as make the last block partial.
+    const struct
+    {
+        const char* name;
+        int landSystems;
+        int rows, cols;
+        bool neighbourhoods;
+    } cases[] = {{"two, partial block", 2, 7, 5, false},
+                 {"five, neighbourhoods", 5, 23, 19, true},
+                 {"eleven", 11, 9, 13, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = static_cast<std::size_t>(c.landSystems);
+        const std::size_t cells = static_cast<std::size_t>(c.rows * c.cols);
+        std::vector<Regression> regressions(n);
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            regressions[k].present = true;
+            regressions[k].constant = 0.1 * static_cast<double>(k);
+            regressions[k].terms = {{0, 1.0 - 0.3 * static_cast<double>(k)}, {1, 0.05 * static_cast<double>(k)}};
+            if (k % 2 == 1)
+                regressions[k].terms.push_back({0, 0.5});
+        }
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> spread(-3.0, 3.0);
+        std::vector<Buffer<double>> factors(2, Buffer<double>(cells));
+        for (auto& factor : factors)
+            for (double& value : factor)
+                value = spread(random);
+        factors[1][3] = std::nan("");
+        factors[0][cells - 2] = std::nan("");
+        std::vector<std::uint8_t> region(cells, 1);
+        for (std::size_t cell = 1; cell < cells; cell += 9)
+            region[cell] = 0;
+
+        auto run = [&](bool inBlocks)
+        {
+            SuitabilityBuilder builder(cells, c.landSystems, regressions);
+            std::vector<std::uint8_t> movable = region;
+            for (int j = 0; j < 2; ++j)
+                builder.AddFactor(j, factors[static_cast<std::size_t>(j)], movable);
+            std::vector<double> supply;
+            for (std::size_t k = 0; k < n; ++k)
+                supply.push_back(1.0 + 0.5 * static_cast<double>(k % 3));
+            AllocationModel model = OpenModel(c.landSystems, 1, supply);
+            model.iterationMode = 0;
+            model.maxAverageDeviation = 0.1;
+            model.maxIndividualDeviation = 0.2;
+            model.elasticities.assign(n, 0.05);
+            std::unique_ptr<LandSystemAllocation> allocation =
+                inBlocks ? std::make_unique<LandSystemAllocation>(model, c.rows, c.cols, movable, builder)
+                         : std::make_unique<LandSystemAllocation>(model, c.rows, c.cols, movable, builder.Finish());
+            if (c.neighbourhoods)
+            {
+                NeighbourhoodModel neighbourhoods;
+                Neighbourhood neighbourhood;
+                neighbourhood.contributing = {0};
+                neighbourhood.radius = 1;
+                neighbourhood.kernel = {0.5, 0.5, 0.5, 0.5, 1.0, 0.5, 0.5, 0.5, 0.5};
+                neighbourhoods.settings.neighbourhoods.push_back(neighbourhood);
+                neighbourhoods.settings.weights.push_back(1.0);
+                neighbourhoods.regressions.resize(n);
+                neighbourhoods.regressions[0].terms = {{0, 0.5}};
+                neighbourhoods.regressions[1].constant = 0.01;
+                allocation->SetNeighbourhoods(neighbourhoods);
+            }
+            std::vector<std::int32_t> map = RandomMap(cells, c.landSystems, 3);
+            const double start = allocation->Supply(map)[0];
+            std::vector<std::vector<std::int32_t>> maps;
+            for (const double change : {0.02, -0.05, 0.1})
+            {
+                allocation->AllocateYear(map, {start * (1 + change)});
+                maps.push_back(map);
+            }
+            return maps;
+        };
+        EXPECT_EQ(run(true), run(false));
     }
 }
