@@ -487,10 +487,12 @@ void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const
     for (fs::directory_iterator entry(m_WorkingFolder, error), end; !error && entry != end;
          entry.increment(error))
     {
+        // The name first: the folder also holds the program's yearly maps, whose kind is not asked.
         std::size_t number = 0;
+        if (!AreaRestrictionNumber(entry->path().filename().string(), number) || number < count)
+            continue;
         const fs::file_status status = entry->symlink_status();
-        if (AreaRestrictionNumber(entry->path().filename().string(), number) && number >= count &&
-            (fs::is_regular_file(status) || fs::is_symlink(status)))
+        if (fs::is_regular_file(status) || fs::is_symlink(status))
             stale.push_back(entry->path());
     }
     for (const fs::path& file : stale)
