@@ -432,6 +432,38 @@ TEST_F(HxParceliaInputFilesTest, FilesThatHoldTheirBytesAlreadyAreLeftAsTheyAre)
     }
 }
 
+// Maps are compared in pieces: a difference anywhere, also in the last byte of a map that ends on a
+// piece's end, makes a new copy.
+TEST_F(HxParceliaInputFilesTest, MapCopiesAreComparedToTheirLastByte)
+{
+    const fs::path map = maps.Path() / "protected.asc";
+    struct Case
+    {
+        const char* what;
+        std::size_t size;
+        std::size_t changedByte; // npos: none
+    };
+    const std::size_t none = std::string::npos;
+    const Case cases[] = {{"same, two whole pieces", 2 * 64 * 1024, none},
+                          {"same, a piece and a part", 64 * 1024 + 17, none},
+                          {"last byte of two whole pieces", 2 * 64 * 1024, 2 * 64 * 1024 - 1},
+                          {"first byte of the second piece", 64 * 1024 + 17, 64 * 1024},
+                          {"first byte", 1000, 0}};
+    for (const Case& c : cases)
+    {
+        std::string text(c.size, '7');
+        WriteTextFile(map.string(), text);
+        Write();
+        const ino_t copied = FileNumber(File("arearestr0.fil.asc"));
+        if (c.changedByte != none)
+            text[c.changedByte] = '8';
+        WriteTextFile(map.string(), text);
+        Write();
+        EXPECT_EQ(c.changedByte != none, FileNumber(File("arearestr0.fil.asc")) != copied) << c.what;
+        EXPECT_TRUE(text == ReadTextFile(File("arearestr0.fil.asc").string())) << c.what;
+    }
+}
+
 TEST_F(HxParceliaInputFilesTest, MissingTemplateLeavesOnlyItsFileOut)
 {
     TempDir templates;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -165,13 +166,17 @@ bool CopiedAlready(const fs::path& source, const fs::path& destination)
     const off_t size = from.RegularSize();
     if (size < 0 || to.RegularSize() != size)
         return false;
-    const std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(size) + 1, 1u << 20);
-    std::vector<char> expected(chunk), found(chunk);
+    // Small pieces in one buffer that is not cleared: a large one would be fresh memory, cleared and
+    // mapped page by page, at every comparison.
+    const std::size_t chunk = 64 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[2 * chunk]);
+    char* const expected = buffer.get();
+    char* const found = buffer.get() + chunk;
     for (;;)
     {
-        const ssize_t count = from.ReadFull(expected.data(), chunk);
-        if (count < 0 || to.ReadFull(found.data(), chunk) != count ||
-            std::memcmp(expected.data(), found.data(), static_cast<std::size_t>(count)) != 0)
+        const ssize_t count = from.ReadFull(expected, chunk);
+        if (count < 0 || to.ReadFull(found, chunk) != count ||
+            std::memcmp(expected, found, static_cast<std::size_t>(count)) != 0)
             return false;
         if (static_cast<std::size_t>(count) < chunk)
             return true;
