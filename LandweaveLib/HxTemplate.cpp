@@ -118,14 +118,19 @@ std::string HxTemplate::ToText(double value)
     return std::string(buffer, result.ptr);
 }
 
+bool HxTemplate::Expand(const boost::filesystem::path& templateFile, std::string& text) const
+{
+    text.clear();
+    return ctemplate::ExpandTemplate(templateFile.string(), ctemplate::DO_NOT_STRIP, m_Dictionary, &text);
+}
+
 bool HxTemplate::ApplyTemplate(const boost::filesystem::path& templateFile,
                                const boost::filesystem::path& outputFile, bool force,
                                LandweaveLib::IO::Durability durability,
                                LandweaveLib::IO::HxFileFailure* failure) const
 {
     std::string text;
-    const bool expanded =
-        ctemplate::ExpandTemplate(templateFile.string(), ctemplate::DO_NOT_STRIP, m_Dictionary, &text);
+    const bool expanded = Expand(templateFile, text);
     if (!expanded && !force)
         return false;
     return LandweaveLib::IO::WriteFileAtomically(outputFile.string(), text, failure, durability);

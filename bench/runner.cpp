@@ -185,10 +185,12 @@ int main(int argc, char** argv)
     const double peerBest = *std::min_element(peerSeconds.begin(), peerSeconds.end());
     const double ratio = best / peerBest;
     const double goal = static_cast<double>(rows) * cols >= 1e6 ? 1.05 : 1.3;
-    std::printf("  landweave-run:              %8.1f ms (median %8.1f ms), CPU %8.1f ms\n", best * 1e3,
-                Median(runnerSeconds) * 1e3, Median(runnerCpu) * 1e3);
-    std::printf("  Parcelia alone, %2d runs:    %8.1f ms (median %8.1f ms), CPU %8.1f ms\n", calls,
-                peerBest * 1e3, Median(peerSeconds) * 1e3, Median(peerCpu) * 1e3);
+    const double worst = *std::max_element(runnerSeconds.begin(), runnerSeconds.end());
+    const double peerWorst = *std::max_element(peerSeconds.begin(), peerSeconds.end());
+    std::printf("  landweave-run:              %8.1f ms (median %8.1f ms, max %8.1f ms), CPU %8.1f ms\n",
+                best * 1e3, Median(runnerSeconds) * 1e3, worst * 1e3, Median(runnerCpu) * 1e3);
+    std::printf("  Parcelia alone, %2d runs:    %8.1f ms (median %8.1f ms, max %8.1f ms), CPU %8.1f ms\n", calls,
+                peerBest * 1e3, Median(peerSeconds) * 1e3, peerWorst * 1e3, Median(peerCpu) * 1e3);
     std::printf("  around the program:         %8.1f ms a step\n", (best - peerBest) * 1e3 / calls);
     std::printf("  ratio runner / program: %.2f (medians %.2f, CPU %.2f)  (goal <= %.2f: %s)\n", ratio,
                 Median(runnerSeconds) / Median(peerSeconds), Median(runnerCpu) / Median(peerCpu), goal,

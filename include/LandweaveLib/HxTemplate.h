@@ -59,6 +59,11 @@ public:
         SetValue(name, ToText(value));
     }
 
+    /// Expands `templateFile` with this template's values into `text`, keeping every blank and line
+    /// end of the template. Answers false when the template cannot be read or expanded; `text` then
+    /// holds what was produced so far (possibly nothing).
+    [[nodiscard]] bool Expand(const boost::filesystem::path& templateFile, std::string& text) const;
+
     /// Expands `templateFile` with this template's values, keeping every blank and line end of the
     /// template, and writes the text to `outputFile` exactly as produced. Without `force`, a template
     /// that cannot be read or expanded answers false and the output file is not touched; with it, the

@@ -17,10 +17,13 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 
@@ -373,6 +376,92 @@ TEST_F(HxParceliaInputFilesTest, AreaRestrictionsOfAnEarlierLongerListAreRemoved
     values.AreaRestrictionLayers.clear();
     Write();
     EXPECT_FALSE(fs::exists(File("arearestr0.fil.asc")));
+}
+
+// The file behind a name: a file that is replaced gets a new one.
+ino_t FileNumber(const fs::path& file)
+{
+    struct stat status;
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(HxParceliaInputFilesTest, FilesThatHoldTheirBytesAlreadyAreLeftAsTheyAre)
+{
+    std::vector<std::string> files(std::begin(TextFiles), std::end(TextFiles));
+    files.insert(files.end(), {"sc1gr0.fil.asc", "sc1gr1.fil.asc", "arearestr0.fil.asc", "region.asc",
+                               "cov_all.0.asc"});
+    auto numbers = [&] {
+        std::map<std::string, ino_t> result;
+        for (const std::string& file : files)
+            result[file] = FileNumber(File(file));
+        return result;
+    };
+    Write();
+    const std::map<std::string, ino_t> first = numbers();
+    Write();
+    EXPECT_EQ(first, numbers());
+
+    // A changed value, a changed map of the same size and a copy changed in the working folder are
+    // written again; nothing else is.
+    values.Demand[0][0] = 71;
+    WriteTextFile((maps.Path() / "soil.asc").string(), GridText("4"));
+    WriteTextFile(File("cov_all.0.asc").string(), GridText("2"));
+    const std::map<std::string, ino_t> before = numbers();
+    Write();
+    const std::map<std::string, ino_t> after = numbers();
+    for (const std::string& file : files)
+    {
+        const bool changed = file == "demand.in1" || file == "sc1gr1.fil.asc" || file == "cov_all.0.asc";
+        EXPECT_EQ(changed, before.at(file) != after.at(file)) << file;
+    }
+    EXPECT_EQ("DEMAND 71 10", KeyLine(File("demand.in1"), "DEMAND"));
+    EXPECT_EQ(GridText("4"), ReadTextFile(File("sc1gr1.fil.asc").string()));
+    EXPECT_EQ(GridText("1"), ReadTextFile(File("cov_all.0.asc").string()));
+
+    // A file that may not be replaced fails as before, even when it holds the right bytes.
+    fs::permissions(File("main.1"), fs::owner_read | fs::group_read | fs::others_read);
+    try
+    {
+        Write();
+        ADD_FAILURE() << "a file that may not be replaced was taken as written";
+    }
+    catch (const HxLandweaveLibException& error)
+    {
+        EXPECT_EQ(3, error.m_Code);
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("main.1")) << error.what();
+    }
+}
+
+// Maps are compared in pieces: a difference anywhere, also in the last byte of a map that ends on a
+// piece's end, makes a new copy.
+TEST_F(HxParceliaInputFilesTest, MapCopiesAreComparedToTheirLastByte)
+{
+    const fs::path map = maps.Path() / "protected.asc";
+    struct Case
+    {
+        const char* what;
+        std::size_t size;
+        std::size_t changedByte; // npos: none
+    };
+    const std::size_t none = std::string::npos;
+    const Case cases[] = {{"same, two whole pieces", 2 * 64 * 1024, none},
+                          {"same, a piece and a part", 64 * 1024 + 17, none},
+                          {"last byte of two whole pieces", 2 * 64 * 1024, 2 * 64 * 1024 - 1},
+                          {"first byte of the second piece", 64 * 1024 + 17, 64 * 1024},
+                          {"first byte", 1000, 0}};
+    for (const Case& c : cases)
+    {
+        std::string text(c.size, '7');
+        WriteTextFile(map.string(), text);
+        Write();
+        const ino_t copied = FileNumber(File("arearestr0.fil.asc"));
+        if (c.changedByte != none)
+            text[c.changedByte] = '8';
+        WriteTextFile(map.string(), text);
+        Write();
+        EXPECT_EQ(c.changedByte != none, FileNumber(File("arearestr0.fil.asc")) != copied) << c.what;
+        EXPECT_TRUE(text == ReadTextFile(File("arearestr0.fil.asc").string())) << c.what;
+    }
 }
 
 TEST_F(HxParceliaInputFilesTest, MissingTemplateLeavesOnlyItsFileOut)

@@ -45,7 +45,9 @@ void PrintProgress(const std::string& task, std::int32_t step, std::int32_t coun
 /// name, ": " and the line.
 void PrintMessage(const std::string& source, const std::string& line)
 {
-    std::cerr << LandweaveRun::ProgressTimeStamp() << "\t" << source << ": " << line << std::endl;
+    // One write per line: the standard error stream is unbuffered, and a program's run may pass on
+    // many lines.
+    std::cerr << LandweaveRun::ProgressTimeStamp() + "\t" + source + ": " + line + "\n" << std::flush;
 }
 
 /// The run state that Ctrl-C asks to stop, while there is one; shared with the interrupt watcher.

@@ -1,5 +1,6 @@
 #include "ParceliaModel/HxParceliaInputFiles.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxTemplate.h"
@@ -8,9 +9,18 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -69,6 +79,108 @@ bool AreaRestrictionNumber(const std::string& name, std::size_t& number)
         return false;
     number = static_cast<std::size_t>(std::strtoul(digits.c_str(), nullptr, 10));
     return true;
+}
+
+// A file opened for reading only to compare its bytes; closed with the object.
+class HxComparedFile
+{
+public:
+    // Opened without waiting, so that a FIFO is refused by `RegularSize` instead of blocking here.
+    explicit HxComparedFile(const std::string& path) : m_Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
+    }
+    ~HxComparedFile()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    HxComparedFile(const HxComparedFile&) = delete;
+    HxComparedFile& operator=(const HxComparedFile&) = delete;
+
+    // The size of the file when it is a regular file that could be opened, else -1.
+    off_t RegularSize() const
+    {
+        struct stat status;
+        return m_Fd >= 0 && ::fstat(m_Fd, &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
+    }
+
+    // Reads until `size` bytes are in `buffer` or the file ends; answers the count, -1 on failure.
+    ssize_t ReadFull(char* buffer, std::size_t size)
+    {
+        std::size_t done = 0;
+        while (done < size)
+        {
+            const ssize_t count = ::read(m_Fd, buffer + done, size - done);
+            if (count == 0)
+                break;
+            if (count < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            done += static_cast<std::size_t>(count);
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+private:
+    int m_Fd;
+};
+
+// The file that a replacement of `path` would replace, when it exists and may be replaced: a file
+// that cannot be written is never taken as already written, so that it fails as it always did.
+std::optional<std::string> ReplaceableFile(const fs::path& path)
+{
+    std::optional<std::string> target = LandweaveLib::IO::ReplacementTarget(path.string());
+    struct stat status;
+    if (target && (::stat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode)))
+        target.reset();
+    return target;
+}
+
+// Whether `path` is a regular file that may be replaced and holds exactly `text`.
+bool HoldsAlready(const fs::path& path, const std::string& text)
+{
+    const std::optional<std::string> target = ReplaceableFile(path);
+    if (!target)
+        return false;
+    HxComparedFile file(*target);
+    if (file.RegularSize() != static_cast<off_t>(text.size()))
+        return false;
+    // One byte more than expected shows a file that grew since its size was taken.
+    std::string read(text.size() + 1, '\0');
+    return file.ReadFull(&read[0], read.size()) == static_cast<ssize_t>(text.size()) &&
+           std::memcmp(read.data(), text.data(), text.size()) == 0;
+}
+
+// Whether `destination` is a regular file that may be replaced and holds exactly the bytes of the
+// regular file `source`.
+bool CopiedAlready(const fs::path& source, const fs::path& destination)
+{
+    const std::optional<std::string> target = ReplaceableFile(destination);
+    if (!target)
+        return false;
+    HxComparedFile from(source.string());
+    HxComparedFile to(*target);
+    const off_t size = from.RegularSize();
+    if (size < 0 || to.RegularSize() != size)
+        return false;
+    // Small pieces in one buffer that is not cleared: a large one would be fresh memory, cleared and
+    // mapped page by page, at every comparison.
+    const std::size_t chunk = 64 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[2 * chunk]);
+    char* const expected = buffer.get();
+    char* const found = buffer.get() + chunk;
+    for (;;)
+    {
+        const ssize_t count = from.ReadFull(expected, chunk);
+        if (count < 0 || to.ReadFull(found, chunk) != count ||
+            std::memcmp(expected, found, static_cast<std::size_t>(count)) != 0)
+            return false;
+        if (static_cast<std::size_t>(count) < chunk)
+            return true;
+    }
 }
 } // namespace
 
@@ -327,17 +439,23 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
 
 void HxParceliaInputFiles::WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const
 {
-    // The files are written anew before every run of the program, so they need not reach the disk
-    // before it reads them.
     const fs::path output = m_WorkingFolder / fileName;
-    LandweaveLib::IO::HxFileFailure failure;
-    if (dictionary.ApplyTemplate(m_TemplateFolder / (fileName + ".tpl"), output, false,
-                                 LandweaveLib::IO::Durability::Scratch, &failure))
-        return;
-    if (!failure.file.empty())
+    std::string text;
+    if (dictionary.Expand(m_TemplateFolder / (fileName + ".tpl"), text))
     {
-        HxLandweaveLibException error(SourceFile, __LINE__, CreateErrorCode, failure.file);
-        error.m_Message = "Cannot create file '" + failure.file + "': " + failure.Reason() + ".";
+        // Most steps give the program the same file as the step before: a file that holds the text
+        // already is left, which spares the system writing it out again. Files that change are
+        // written anew before every run of the program, so they need not reach the disk before it
+        // reads them.
+        if (HoldsAlready(output, text))
+            return;
+        LandweaveLib::IO::HxFileFailure failure;
+        if (LandweaveLib::IO::WriteFileAtomically(output.string(), text, &failure,
+                                                  LandweaveLib::IO::Durability::Scratch))
+            return;
+        const std::string file = failure.file.empty() ? output.string() : failure.file;
+        HxLandweaveLibException error(SourceFile, __LINE__, CreateErrorCode, file);
+        error.m_Message = "Cannot create file '" + file + "': " + failure.Reason() + ".";
         throw error;
     }
     // A template that is missing or cannot be expanded leaves only its own file out, and the program
@@ -360,7 +478,11 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
     if (map.IsNoFile())
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
                                       "Failed copying " + map.GetString() + " to " + destination.string());
-    m_Copy(fs::path(map.GetNative()), destination);
+    const fs::path source(map.GetNative());
+    // The maps rarely change from step to step: a copy that holds the map's bytes already is left.
+    if (CopiedAlready(source, destination))
+        return;
+    m_Copy(source, destination);
 }
 
 void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const
@@ -370,10 +492,12 @@ void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const
     for (fs::directory_iterator entry(m_WorkingFolder, error), end; !error && entry != end;
          entry.increment(error))
     {
+        // The name first: the folder also holds the program's yearly maps, whose kind is not asked.
         std::size_t number = 0;
+        if (!AreaRestrictionNumber(entry->path().filename().string(), number) || number < count)
+            continue;
         const fs::file_status status = entry->symlink_status();
-        if (AreaRestrictionNumber(entry->path().filename().string(), number) && number >= count &&
-            (fs::is_regular_file(status) || fs::is_symlink(status)))
+        if (fs::is_regular_file(status) || fs::is_symlink(status))
             stale.push_back(entry->path());
     }
     for (const fs::path& file : stale)

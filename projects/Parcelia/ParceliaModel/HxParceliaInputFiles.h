@@ -55,7 +55,9 @@ struct HxParceliaInputValues
 /// step writes anew: each replaces its old version through a temporary file and a rename, so the
 /// program never reads half a file, but without waiting for the disk. Maps are copied by the copy function the
 /// owner supplies (the block's `CopyDataFile`), whose failure ends the writing with the files
-/// written so far left in place.
+/// written so far left in place. A file or map copy that already holds exactly the bytes it would
+/// get (a regular file that may be replaced; its contents are compared) is left as it is, neither
+/// written nor copied: from step to step most inputs stay the same.
 ///
 /// Parameter sets the program cannot be given (an end year before the start year or more than
 /// `MaxYearSpan` years after it, fewer rows of contributing land systems than neighbourhoods, a
