@@ -293,7 +293,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the overview cannot be fitted\n");
         return 1;
     }
-    auto overviewBuffer = std::make_shared<HxDrawingBuffer>();
+    auto overviewBuffer = std::make_shared<HxDrawingBuffer>(nullptr, HxDrawingBuffer::WindowThreadCall(),
+                                                            HxDrawingPurpose::Overview);
     const auto drawOverview = [&]
     {
         QueueLayerDrawing(overviewBuffer, window.GetCollection(), window.GetDrawingQueue(),

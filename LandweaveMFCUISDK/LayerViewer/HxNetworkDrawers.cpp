@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
+#include "HxOverviewPixels.h"
 
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -172,6 +173,21 @@ void HxNetworkDrawerNodesCircles::DrawNodes(HxCanvas& canvas, const HxNetworkLay
     points.reserve(network.GetNodeCount());
     for (const Node* node : network.nodes)
         points.push_back(ToPixel(*node, conversion));
+    if (state.overview != nullptr)
+    {
+        HxOverviewPixels::EllipseStamps stamps;
+        state.overview->BeginPixelAccess();
+        for (const HxPixelPoint& p : points)
+            stamps.Draw(*state.overview, Around(p, m_Radius), HxColourToPixel(Yellow), HxColourToPixel(Red));
+        for (int index : state.selectedNodes)
+        {
+            if (index >= 0 && static_cast<std::size_t>(index) < points.size())
+                stamps.Draw(*state.overview, Around(points[static_cast<std::size_t>(index)], m_Radius),
+                            HxColourToPixel(Green), HxColourToPixel(Red));
+        }
+        state.overview->EndPixelAccess();
+        return;
+    }
     const int style = canvas.GetPenStyle();
     const int width = canvas.GetPenWidth();
     const uint32_t colour = canvas.GetPenColour();
@@ -235,6 +251,9 @@ void HxNetworkDrawerNodesColoredCircles::DrawNodes(HxCanvas& canvas, const HxNet
     const uint32_t penColour = canvas.GetPenColour();
     const HxMapLegend& colours = *state.legends[2];
     std::size_t next = 0;
+    HxOverviewPixels::EllipseStamps stamps;
+    if (state.overview != nullptr)
+        state.overview->BeginPixelAccess();
     for (const Node* node : network.nodes)
     {
         const int index = static_cast<int>(node->GetIndex());
@@ -250,10 +269,18 @@ void HxNetworkDrawerNodesColoredCircles::DrawNodes(HxCanvas& canvas, const HxNet
         }
         if (isSelected)
             outline = Red;
+        if (state.overview != nullptr)
+        {
+            stamps.Draw(*state.overview, NodeRect(*node, state, conversion, radiusField), HxColourToPixel(fill),
+                        HxColourToPixel(outline));
+            continue;
+        }
         canvas.SetPen(HxPenSolid, 1, outline);
         canvas.SetBrush(fill);
         canvas.Ellipse(NodeRect(*node, state, conversion, radiusField));
     }
+    if (state.overview != nullptr)
+        state.overview->EndPixelAccess();
     canvas.SetPen(style, width, penColour);
     canvas.SetBrush(White);
 }

@@ -126,7 +126,8 @@ HxOverViewCtrl::HxOverViewCtrl(wxWindow* parent, wxWindowID id)
                                                  {
                                                      if (wxAppConsole* app = wxAppConsole::GetInstance())
                                                          app->CallAfter(std::move(call));
-                                                 });
+                                                 },
+                                                 HxDrawingPurpose::Overview);
     Bind(wxEVT_PAINT, &HxOverViewCtrl::OnPaint, this);
     Bind(wxEVT_SIZE, &HxOverViewCtrl::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { OnPress(event.GetX(), event.GetY()); });
