@@ -173,7 +173,7 @@ void HxNetworkDrawerNodesCircles::DrawNodes(HxCanvas& canvas, const HxNetworkLay
     points.reserve(network.GetNodeCount());
     for (const Node* node : network.nodes)
         points.push_back(ToPixel(*node, conversion));
-    if (state.overview != nullptr)
+    if (state.overview != nullptr && HxOverviewPixels::EllipseStamps::Fits(Around(HxPixelPoint{0, 0}, m_Radius)))
     {
         HxOverviewPixels::EllipseStamps stamps;
         state.overview->BeginPixelAccess();
@@ -269,15 +269,20 @@ void HxNetworkDrawerNodesColoredCircles::DrawNodes(HxCanvas& canvas, const HxNet
         }
         if (isSelected)
             outline = Red;
-        if (state.overview != nullptr)
+        const HxPixelRect rect = NodeRect(*node, state, conversion, radiusField);
+        if (state.overview != nullptr && HxOverviewPixels::EllipseStamps::Fits(rect))
         {
-            stamps.Draw(*state.overview, NodeRect(*node, state, conversion, radiusField), HxColourToPixel(fill),
-                        HxColourToPixel(outline));
+            stamps.Draw(*state.overview, rect, HxColourToPixel(fill), HxColourToPixel(outline));
             continue;
         }
+        // A circle too large to copy goes through the canvas, between the overview's pixel writes.
+        if (state.overview != nullptr)
+            state.overview->EndPixelAccess();
         canvas.SetPen(HxPenSolid, 1, outline);
         canvas.SetBrush(fill);
-        canvas.Ellipse(NodeRect(*node, state, conversion, radiusField));
+        canvas.Ellipse(rect);
+        if (state.overview != nullptr)
+            state.overview->BeginPixelAccess();
     }
     if (state.overview != nullptr)
         state.overview->EndPixelAccess();

@@ -93,46 +93,52 @@ inline void FillConvex(HxDrawingSurface& surface, const Point* points, int count
 /// Sets the pixels whose centres lie inside the band of half width `half` along the segment from
 /// `a` to `b`, cut square to the segment's main axis at `a` (inclusive) and `b` (exclusive): one
 /// run of pixels across the band at each column (or row, for a steep segment). The cut differs from
-/// a butt end square to the segment only in a triangle of the half width's size.
+/// a butt end square to the segment only in a triangle of the half width's size. The run's edges
+/// step in fixed point of 1/65536 pixel, which over the longest segment an image holds strays less
+/// than a hundredth of a pixel from the band's edges.
 inline void FillBand(HxDrawingSurface& surface, Point a, Point b, double half, uint32_t pixel)
 {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    if (std::abs(dx) >= std::abs(dy))
+    const bool steep = std::abs(b.y - a.y) > std::abs(b.x - a.x);
+    if (steep)
     {
-        if (dx == 0.0)
-            return;
-        if (dx < 0.0)
-            std::swap(a, b);
-        const double slope = dy / dx;
-        const double across = half * std::sqrt(1.0 + slope * slope);
-        const int firstCol = std::max(0, FirstCentreAtOrAfter(a.x));
-        const int endCol = std::min(surface.GetWidth(), FirstCentreAtOrAfter(b.x));
-        const int height = surface.GetHeight();
-        for (int col = firstCol; col < endCol; ++col)
-        {
-            const double centre = a.y + (col + 0.5 - a.x) * slope;
-            const int first = std::max(0, FirstCentreAtOrAfter(centre - across));
-            const int end = std::min(height, FirstCentreAtOrAfter(centre + across));
-            for (int row = first; row < end; ++row)
-                surface.Row(row)[col] = pixel;
-        }
-        return;
+        std::swap(a.x, a.y);
+        std::swap(b.x, b.y);
     }
-    if (dy < 0.0)
+    // Now along x, the main axis; across y.
+    if (a.x == b.x)
+        return;
+    if (b.x < a.x)
         std::swap(a, b);
-    const double slope = dx / dy;
+    const int mainSize = steep ? surface.GetHeight() : surface.GetWidth();
+    const int acrossSize = steep ? surface.GetWidth() : surface.GetHeight();
+    const int first = std::max(0, FirstCentreAtOrAfter(a.x));
+    const int end = std::min(mainSize, FirstCentreAtOrAfter(b.x));
+    if (first >= end)
+        return;
+    const double slope = (b.y - a.y) / (b.x - a.x);
     const double across = half * std::sqrt(1.0 + slope * slope);
-    const int firstRow = std::max(0, FirstCentreAtOrAfter(a.y));
-    const int endRow = std::min(surface.GetHeight(), FirstCentreAtOrAfter(b.y));
-    const int width = surface.GetWidth();
-    for (int row = firstRow; row < endRow; ++row)
+    const double centre = a.y + (first + 0.5 - a.x) * slope;
+    constexpr double one = 65536.0;
+    constexpr int64_t below = 65535;
+    // The first run's edges less half a pixel: a run covers the pixels from ceil(low) to before ceil(high).
+    const double limit = 1e12;
+    auto low = static_cast<int64_t>(std::clamp((centre - across - 0.5) * one, -limit, limit));
+    auto high = static_cast<int64_t>(std::clamp((centre + across - 0.5) * one, -limit, limit));
+    const auto step = static_cast<int64_t>(slope * one);
+    for (int at = first; at < end; ++at, low += step, high += step)
     {
-        const double centre = a.x + (row + 0.5 - a.y) * slope;
-        const int first = std::max(0, FirstCentreAtOrAfter(centre - across));
-        const int end = std::min(width, FirstCentreAtOrAfter(centre + across));
-        if (first < end)
-            std::fill(surface.Row(row) + first, surface.Row(row) + end, pixel);
+        const int from = static_cast<int>(std::max<int64_t>(0, (low + below) >> 16));
+        const int to = static_cast<int>(std::min<int64_t>(acrossSize, (high + below) >> 16));
+        if (steep)
+        {
+            if (from < to)
+                std::fill(surface.Row(at) + from, surface.Row(at) + to, pixel);
+        }
+        else
+        {
+            for (int row = from; row < to; ++row)
+                surface.Row(row)[at] = pixel;
+        }
     }
 }
 
@@ -205,13 +211,19 @@ inline void StrokePolyline(HxDrawingSurface& surface, const std::vector<HxPixelP
 class EllipseStamps
 {
 public:
-    /// Sets the pixels of the ellipse in `rect`: inside in `fill`, its outline in `outline`
-    /// (0x00RRGGBB each), clipped to the surface.
+    /// The largest width and height of an ellipse copied; a larger one is left to the canvas.
+    static constexpr int MaxSize = 64;
+
+    /// Whether the ellipse in `rect` is copied rather than left to the canvas.
+    static bool Fits(const HxPixelRect& rect) { return rect.Width() <= MaxSize && rect.Height() <= MaxSize; }
+
+    /// Sets the pixels of the ellipse in `rect`, which `Fits`: inside in `fill`, its outline in
+    /// `outline` (0x00RRGGBB each), clipped to the surface.
     void Draw(HxDrawingSurface& surface, const HxPixelRect& rect, uint32_t fill, uint32_t outline)
     {
         const int width = rect.Width();
         const int height = rect.Height();
-        if (width <= 0 || height <= 0)
+        if (width <= 0 || height <= 0 || !Fits(rect))
             return;
         const std::vector<unsigned char>& mask = Mask(width, height);
         const int firstRow = std::max(0, -rect.top);

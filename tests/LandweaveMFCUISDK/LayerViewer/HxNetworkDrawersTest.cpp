@@ -398,4 +398,12 @@ TEST(HxNetworkDrawersTest, TheOverviewsNodesAreTheViewsPixelForPixel)
     d.DrawBoth();
     EXPECT_EQ(0, d.Differing()) << "coloured circles of two radii, one selected, some cut by the edge";
     EXPECT_TRUE(d.AnyInBox(0, 0, 100, 100, Red));
+
+    // Circles too large to copy, drawn by the canvas between the copied ones.
+    ClassLegend(d.layer->GetLegend(3), {40, 3});
+    d.layer->GetLegend(3).HasChanged();
+    d.DrawBoth();
+    EXPECT_EQ(0, d.Differing()) << "circles of radius 40 among ones of radius 3";
+    const HxPixelPoint big = Pixel(3 + 2 * 8.3, 2 + 2 * 8.7);
+    EXPECT_EQ(Blue, d.overview.GetColour(big.x + 35, big.y)) << "inside a circle of radius 40";
 }
