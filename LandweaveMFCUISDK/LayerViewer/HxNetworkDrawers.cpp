@@ -1,6 +1,6 @@
+#include "HxOverviewPixels.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
-#include "HxOverviewPixels.h"
 
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxResourceManager.h"
@@ -173,7 +173,8 @@ void HxNetworkDrawerNodesCircles::DrawNodes(HxCanvas& canvas, const HxNetworkLay
     points.reserve(network.GetNodeCount());
     for (const Node* node : network.nodes)
         points.push_back(ToPixel(*node, conversion));
-    if (state.overview != nullptr && HxOverviewPixels::EllipseStamps::Fits(Around(HxPixelPoint{0, 0}, m_Radius)))
+    if (state.overview != nullptr &&
+        HxOverviewPixels::EllipseStamps::Fits(Around(HxPixelPoint{0, 0}, m_Radius)))
     {
         HxOverviewPixels::EllipseStamps stamps;
         state.overview->BeginPixelAccess();

@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
 
+#include "HxOverviewPixels.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
@@ -8,7 +9,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxNetwork2Commands.h"
-#include "HxOverviewPixels.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlgBase.h"
 
 #include "LandweaveLib/HxCoordConv.h"
@@ -490,8 +490,8 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
                                    first->GetProperty(static_cast<unsigned>(colourField)).IsNumeric();
         const int style = static_cast<int>((widthColour >> 8) & 0xFFu);
         // The overview's solid links go straight into its pixels, between the canvas's drawings.
-        const bool direct = state.overview != nullptr &&
-                            (state.Setting("displaywaypoints") == "false" || legendColours || style == HxPenSolid);
+        const bool direct = state.overview != nullptr && (state.Setting("displaywaypoints") == "false" ||
+                                                          legendColours || style == HxPenSolid);
         if (direct)
             surface.BeginPixelAccess();
         if (state.Setting("displaywaypoints") == "false")

@@ -265,7 +265,8 @@ private:
             canvas.Ellipse(HxPixelRect{margin, margin, margin + width, margin + height});
         }
         scratch.BeginPixelAccess();
-        std::vector<unsigned char> mask(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        std::vector<unsigned char> mask(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                        0);
         for (int row = 0; row < height; ++row)
             for (int col = 0; col < width; ++col)
             {

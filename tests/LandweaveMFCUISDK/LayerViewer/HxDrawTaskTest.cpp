@@ -243,7 +243,8 @@ TEST(QueueLayerDrawing, AnOverviewsBufferHasItsImagesDrawnAsOverviews)
     layers.Add(Red, World);
     for (const HxDrawingPurpose purpose : {HxDrawingPurpose::View, HxDrawingPurpose::Overview})
     {
-        auto buffer = std::make_shared<HxDrawingBuffer>(nullptr, HxDrawingBuffer::WindowThreadCall(), purpose);
+        auto buffer =
+            std::make_shared<HxDrawingBuffer>(nullptr, HxDrawingBuffer::WindowThreadCall(), purpose);
         QueueLayerDrawing(buffer, layers.collection, nullptr, View(10, 10, World), true);
         ASSERT_NE(nullptr, buffer->GetImage());
         EXPECT_EQ(purpose, buffer->GetImage()->GetPurpose());

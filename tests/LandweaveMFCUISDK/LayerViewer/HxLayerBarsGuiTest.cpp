@@ -472,8 +472,8 @@ TEST(HxOverViewBarGui, ShowsANetworksLinksAndNodesOverTheMapAndItsFrameFollowsPa
     network.AddLinkProperty("ROAD", true, HxPropertyInfo::ENumeric, 8, 0);
     network.AddNodeProperty("KIND", true, HxPropertyInfo::ENumeric, 8, 0);
     new HxNetwork2::HxNetworkLink(new HxNetwork2::HxNetworkNode(0.5, 0.5, network, {HxProperty(0.5)}),
-                                  new HxNetwork2::HxNetworkNode(9.5, 9.5, network, {HxProperty(0.5)}), network,
-                                  {HxProperty(0.5)});
+                                  new HxNetwork2::HxNetworkNode(9.5, 9.5, network, {HxProperty(0.5)}),
+                                  network, {HxProperty(0.5)});
     auto* bent = new HxNetwork2::HxNetworkLink(
         new HxNetwork2::HxNetworkNode(0.5, 9.5, network, {HxProperty(1.5)}),
         new HxNetwork2::HxNetworkNode(9.5, 0.5, network, {HxProperty(1.5)}), network, {HxProperty(1.5)});

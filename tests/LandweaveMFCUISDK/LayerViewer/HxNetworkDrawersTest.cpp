@@ -335,12 +335,14 @@ TEST(HxNetworkDrawersTest, TheOverviewOfADenseNetworkDiffersFromTheViewOnlyInAFe
     // Crossing links of every colour and width with bends; nodes coloured by class.
     std::vector<Node*> nodes;
     for (int i = 0; i < 30; ++i)
-        nodes.push_back(new Node(5 + (i * 37) % 90, 5 + (i * 53) % 90, network, {HxProperty(5.0 + 10 * (i % 2))}));
+        nodes.push_back(
+            new Node(5 + (i * 37) % 90, 5 + (i * 53) % 90, network, {HxProperty(5.0 + 10 * (i % 2))}));
     for (int i = 0; i < 30; ++i)
     {
         Node* a = nodes[static_cast<std::size_t>(i)];
         Node* b = nodes[static_cast<std::size_t>((i + 7) % 30)];
-        Link* link = new Link(a, b, network, {HxProperty(5.0 + 10 * (i % 3)), HxProperty(5.0 + 10 * (i / 3 % 3))});
+        Link* link =
+            new Link(a, b, network, {HxProperty(5.0 + 10 * (i % 3)), HxProperty(5.0 + 10 * (i / 3 % 3))});
         link->SetWayPoints({HxWorldPoint((a->GetX() + b->GetX()) / 2 + (i % 5) * 3,
                                          (a->GetY() + b->GetY()) / 2 - (i % 4) * 4)});
     }
