@@ -13,10 +13,12 @@
 
 // Drawing straight into the pixels of an overview's image (`HxDrawingPurpose::Overview`), where a
 // network's thousands of links and nodes make one canvas operation each too slow. The shapes are
-// those of the canvas (solid pens, butt ends, mitred corners, the canvas's ellipse) and a pixel is
-// set when its centre lies inside the shape, as the canvas does without antialiasing; only pixels
-// whose centres lie on or within a rounding error of a shape's edge may come out otherwise. Callers
-// bracket the writes with the surface's `BeginPixelAccess` and `EndPixelAccess`.
+// those of the canvas (solid pens, mitred corners, the canvas's ellipse) and a pixel is set when its
+// centre lies inside the shape, as the canvas does without antialiasing. Pixels may come out
+// otherwise only at a segment's ends, which are cut square to the segment's main axis instead of to
+// the segment, and where a centre lies within a rounding error of an edge; ellipses are the
+// canvas's own pixels. Callers bracket the writes with the surface's `BeginPixelAccess` and
+// `EndPixelAccess`.
 
 namespace HxOverviewPixels
 {
@@ -143,8 +145,8 @@ inline void FillBand(HxDrawingSurface& surface, Point a, Point b, double half, u
 }
 
 /// The canvas's `Polyline` with a solid pen of `width` (at least 1) in `pixel` (0x00RRGGBB): each
-/// segment a band of the pen's width with butt ends, mitred at the corners (bevelled beyond a
-/// mitre ten times the half width, as Cairo's default limit). A polyline whose points all fall in
+/// segment a band of the pen's width, mitred at the corners (bevelled where the mitre would be
+/// longer than ten pen widths, Cairo's default limit). A polyline whose points all fall in
 /// one pixel, which the canvas would not show, sets that pixel, so that every link stays visible.
 inline void StrokePolyline(HxDrawingSurface& surface, const std::vector<HxPixelPoint>& points, int width,
                            uint32_t pixel)
