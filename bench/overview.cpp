@@ -6,8 +6,9 @@
 // they do without a drawing queue.
 // - full redraw with the overview docked ÷ without it: the view's `RequestFullRedraw`, which with
 //   the overview also draws the overview's image (176 × 576 pixels, the docked pane's size) as the
-//   overview control does (goal <= 1.15: the overview is drawn again at every full redraw, so
-//   after every simulation step);
+//   overview control does, into a buffer whose images are overviews, so that the network's links
+//   and nodes go straight into the pixels (goal <= 1.15: the overview is drawn again at every full
+//   redraw, so after every simulation step);
 // - the overview's image alone ÷ a plain Cairo loop that draws the same at the same size: each
 //   pixel the legend colour of the cell under its centre, then every link stroked and every node
 //   filled as a circle in its colour and width, looked up beforehand (goal <= 1.5).
@@ -293,7 +294,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the overview cannot be fitted\n");
         return 1;
     }
-    auto overviewBuffer = std::make_shared<HxDrawingBuffer>();
+    auto overviewBuffer = std::make_shared<HxDrawingBuffer>(nullptr, HxDrawingBuffer::WindowThreadCall(),
+                                                            HxDrawingPurpose::Overview);
     const auto drawOverview = [&]
     {
         QueueLayerDrawing(overviewBuffer, window.GetCollection(), window.GetDrawingQueue(),

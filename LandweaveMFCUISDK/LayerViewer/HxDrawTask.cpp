@@ -76,6 +76,7 @@ void HxDrawTask::operator()() const
     {
         surface = std::make_shared<HxDrawingSurface>(drawing.pixelRect.Width(), drawing.pixelRect.Height(),
                                                      drawing.worldRect);
+        surface->SetPurpose(drawing.buffer->GetPurpose());
         if (HasArea(surface->GetPixelRect()) && HasArea(drawing.worldRect))
         {
             HxPixel2WorldCoorConv conversion;

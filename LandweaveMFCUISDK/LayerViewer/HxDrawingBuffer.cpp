@@ -5,8 +5,9 @@
 
 #include <utility>
 
-HxDrawingBuffer::HxDrawingBuffer(LandweaveLib::HxHostWindow* owner, WindowThreadCall windowThread)
-    : m_Owner(owner), m_WindowThread(std::move(windowThread))
+HxDrawingBuffer::HxDrawingBuffer(LandweaveLib::HxHostWindow* owner, WindowThreadCall windowThread,
+                                 HxDrawingPurpose purpose)
+    : m_Owner(owner), m_WindowThread(std::move(windowThread)), m_Purpose(purpose)
 {
 }
 

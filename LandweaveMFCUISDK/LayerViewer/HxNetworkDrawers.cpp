@@ -1,3 +1,4 @@
+#include "HxOverviewPixels.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
 
@@ -172,6 +173,22 @@ void HxNetworkDrawerNodesCircles::DrawNodes(HxCanvas& canvas, const HxNetworkLay
     points.reserve(network.GetNodeCount());
     for (const Node* node : network.nodes)
         points.push_back(ToPixel(*node, conversion));
+    if (state.overview != nullptr &&
+        HxOverviewPixels::EllipseStamps::Fits(Around(HxPixelPoint{0, 0}, m_Radius)))
+    {
+        HxOverviewPixels::EllipseStamps stamps;
+        state.overview->BeginPixelAccess();
+        for (const HxPixelPoint& p : points)
+            stamps.Draw(*state.overview, Around(p, m_Radius), HxColourToPixel(Yellow), HxColourToPixel(Red));
+        for (int index : state.selectedNodes)
+        {
+            if (index >= 0 && static_cast<std::size_t>(index) < points.size())
+                stamps.Draw(*state.overview, Around(points[static_cast<std::size_t>(index)], m_Radius),
+                            HxColourToPixel(Green), HxColourToPixel(Red));
+        }
+        state.overview->EndPixelAccess();
+        return;
+    }
     const int style = canvas.GetPenStyle();
     const int width = canvas.GetPenWidth();
     const uint32_t colour = canvas.GetPenColour();
@@ -235,6 +252,9 @@ void HxNetworkDrawerNodesColoredCircles::DrawNodes(HxCanvas& canvas, const HxNet
     const uint32_t penColour = canvas.GetPenColour();
     const HxMapLegend& colours = *state.legends[2];
     std::size_t next = 0;
+    HxOverviewPixels::EllipseStamps stamps;
+    if (state.overview != nullptr)
+        state.overview->BeginPixelAccess();
     for (const Node* node : network.nodes)
     {
         const int index = static_cast<int>(node->GetIndex());
@@ -250,10 +270,23 @@ void HxNetworkDrawerNodesColoredCircles::DrawNodes(HxCanvas& canvas, const HxNet
         }
         if (isSelected)
             outline = Red;
+        const HxPixelRect rect = NodeRect(*node, state, conversion, radiusField);
+        if (state.overview != nullptr && HxOverviewPixels::EllipseStamps::Fits(rect))
+        {
+            stamps.Draw(*state.overview, rect, HxColourToPixel(fill), HxColourToPixel(outline));
+            continue;
+        }
+        // A circle too large to copy goes through the canvas, between the overview's pixel writes.
+        if (state.overview != nullptr)
+            state.overview->EndPixelAccess();
         canvas.SetPen(HxPenSolid, 1, outline);
         canvas.SetBrush(fill);
-        canvas.Ellipse(NodeRect(*node, state, conversion, radiusField));
+        canvas.Ellipse(rect);
+        if (state.overview != nullptr)
+            state.overview->BeginPixelAccess();
     }
+    if (state.overview != nullptr)
+        state.overview->EndPixelAccess();
     canvas.SetPen(style, width, penColour);
     canvas.SetBrush(White);
 }

@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
 
+#include "HxOverviewPixels.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
@@ -458,7 +459,9 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
     if (m_Network == nullptr || !conversion.IsInitialized())
         return;
     const HxNetwork2::Lock lock(m_Network);
-    const DrawState state = TakeDrawState();
+    DrawState state = TakeDrawState();
+    if (surface.GetPurpose() == HxDrawingPurpose::Overview)
+        state.overview = &surface;
     std::shared_ptr<HxNetworkDrawerNodes> nodeDrawer;
     std::shared_ptr<HxSelectedLinkDrawer> linkDrawer;
     {
@@ -485,6 +488,12 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
                                    network.GetLinkPropertyCount() > 0 &&
                                    first->GetProperties().size() > static_cast<unsigned>(colourField) &&
                                    first->GetProperty(static_cast<unsigned>(colourField)).IsNumeric();
+        const int style = static_cast<int>((widthColour >> 8) & 0xFFu);
+        // The overview's solid links go straight into its pixels, between the canvas's drawings.
+        const bool direct = state.overview != nullptr && (state.Setting("displaywaypoints") == "false" ||
+                                                          legendColours || style == HxPenSolid);
+        if (direct)
+            surface.BeginPixelAccess();
         if (state.Setting("displaywaypoints") == "false")
         {
             canvas.SetPen(HxPenSolid, width, colour);
@@ -496,6 +505,11 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
                 HxPixelPoint b;
                 conversion.World2Pixel(link->GetNode1()->GetX(), link->GetNode1()->GetY(), a.x, a.y);
                 conversion.World2Pixel(link->GetNode2()->GetX(), link->GetNode2()->GetY(), b.x, b.y);
+                if (direct)
+                {
+                    HxOverviewPixels::StrokePolyline(surface, {a, b}, width, HxColourToPixel(colour));
+                    continue;
+                }
                 if (a == b)
                     continue;
                 canvas.MoveTo(a.x, a.y);
@@ -504,14 +518,17 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
         }
         else if (!legendColours)
         {
-            canvas.SetPen(static_cast<int>((widthColour >> 8) & 0xFFu), width, colour);
+            canvas.SetPen(style, width, colour);
             for (const Link* link : network.links)
             {
                 LinkPoints(*link, points);
                 if (points.empty())
                     continue;
                 ToPixels(points, conversion, pixels);
-                canvas.Polyline(pixels);
+                if (direct)
+                    HxOverviewPixels::StrokePolyline(surface, pixels, width, HxColourToPixel(colour));
+                else
+                    canvas.Polyline(pixels);
             }
         }
         else
@@ -554,11 +571,18 @@ void HxNetworkLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
                     }
                     w = static_cast<int>(widths.GetColor(v) & 0xFFu);
                 }
-                canvas.SetPen(HxPenSolid, w, c);
                 ToPixels(points, conversion, pixels);
+                if (direct)
+                {
+                    HxOverviewPixels::StrokePolyline(surface, pixels, w, HxColourToPixel(c));
+                    continue;
+                }
+                canvas.SetPen(HxPenSolid, w, c);
                 canvas.Polyline(pixels);
             }
         }
+        if (direct)
+            surface.EndPixelAccess();
         if (!state.selectedLinks.empty())
         {
             linkDrawer->BeginDraw(canvas);

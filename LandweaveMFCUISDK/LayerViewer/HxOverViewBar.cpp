@@ -120,13 +120,16 @@ HxOverViewCtrl::HxOverViewCtrl(wxWindow* parent, wxWindowID id)
       LandweaveMFCUISDK::HxWxHostWindow(this), m_Alive(std::make_shared<HxOverViewCtrl*>(this))
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    // Layers given back by a drawing whose control has gone die on the window thread.
-    m_Buffer = std::make_shared<HxDrawingBuffer>(static_cast<LandweaveLib::HxHostWindow*>(this),
-                                                 [](std::function<void()> call)
-                                                 {
-                                                     if (wxAppConsole* app = wxAppConsole::GetInstance())
-                                                         app->CallAfter(std::move(call));
-                                                 });
+    // Layers given back by a drawing whose control has gone die on the window thread. The images
+    // are overviews: a network's many links and nodes go straight into their pixels.
+    m_Buffer = std::make_shared<HxDrawingBuffer>(
+        static_cast<LandweaveLib::HxHostWindow*>(this),
+        [](std::function<void()> call)
+        {
+            if (wxAppConsole* app = wxAppConsole::GetInstance())
+                app->CallAfter(std::move(call));
+        },
+        HxDrawingPurpose::Overview);
     Bind(wxEVT_PAINT, &HxOverViewCtrl::OnPaint, this);
     Bind(wxEVT_SIZE, &HxOverViewCtrl::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { OnPress(event.GetX(), event.GetY()); });

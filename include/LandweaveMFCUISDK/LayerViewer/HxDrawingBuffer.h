@@ -1,13 +1,13 @@
 #pragma once
 
 #include "LandweaveLib/HxHostWindow.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 
 #include <boost/thread/mutex.hpp>
 
 #include <functional>
 #include <memory>
 
-class HxDrawingSurface;
 class HxDrawTask;
 class HxLayerCollection;
 class HxPixel2WorldCoorConv;
@@ -40,12 +40,15 @@ public:
     /// `owner` (not owned) may be null: drawings then replace and paint the image without telling
     /// anyone. A finished drawing gives its layer references back with its message to the owner;
     /// when there is no owner (none given, or gone) it hands them to `windowThread`, and without
-    /// that it gives them back on the thread that ran it.
-    explicit HxDrawingBuffer(LandweaveLib::HxHostWindow* owner = nullptr, WindowThreadCall windowThread = {});
+    /// that it gives them back on the thread that ran it. Every image of the buffer is drawn for
+    /// `purpose`.
+    explicit HxDrawingBuffer(LandweaveLib::HxHostWindow* owner = nullptr, WindowThreadCall windowThread = {},
+                             HxDrawingPurpose purpose = HxDrawingPurpose::View);
     HxDrawingBuffer(const HxDrawingBuffer&) = delete;
     HxDrawingBuffer& operator=(const HxDrawingBuffer&) = delete;
     ~HxDrawingBuffer();
 
+    HxDrawingPurpose GetPurpose() const { return m_Purpose; }
     /// A copy of the image pointer; empty until the first full drawing has finished.
     std::shared_ptr<HxDrawingSurface> GetImage() const;
     /// Whether drawings of this buffer are queued or running.
@@ -76,4 +79,5 @@ private:
     LandweaveLib::HxHostWindow* m_Owner;
     bool m_OwnerGone = false;
     WindowThreadCall m_WindowThread;
+    const HxDrawingPurpose m_Purpose;
 };

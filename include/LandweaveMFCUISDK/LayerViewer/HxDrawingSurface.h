@@ -19,6 +19,16 @@ constexpr uint32_t HxPixelToColour(uint32_t pixel)
     return HxColourToPixel(pixel);
 }
 
+/// What an image is drawn for. A view's image shows every element exactly as the canvas draws it;
+/// an overview's image shows the whole map small, and layers may draw their many small elements
+/// there straight into the pixels: every element is still shown, in its colour and width, but the
+/// pixels along an element's edges may differ from the canvas's drawing of it.
+enum class HxDrawingPurpose
+{
+    View,
+    Overview
+};
+
 /// An off-screen image that layers draw into: a Cairo image surface of 24-bit colour pixels, one
 /// 32-bit word a pixel (0x00RRGGBB, the top byte unused), rows from the top, with the world
 /// rectangle that it shows. It needs no display and may be drawn on any thread, by one thread at a
@@ -42,6 +52,8 @@ public:
     HxPixelRect GetPixelRect() const { return HxPixelRect{0, 0, m_Width, m_Height}; }
     const HxWorldRect& GetWorldRect() const { return m_WorldRect; }
     void SetWorldRect(const HxWorldRect& worldRect) { m_WorldRect = worldRect; }
+    HxDrawingPurpose GetPurpose() const { return m_Purpose; }
+    void SetPurpose(HxDrawingPurpose purpose) { m_Purpose = purpose; }
 
     cairo_surface_t* GetCairoSurface() const { return m_Surface; }
 
@@ -72,6 +84,7 @@ private:
     int m_Width;
     int m_Height;
     HxWorldRect m_WorldRect;
+    HxDrawingPurpose m_Purpose = HxDrawingPurpose::View;
     cairo_surface_t* m_Surface;
     unsigned char* m_Data;
     int m_Stride;

@@ -68,6 +68,9 @@ public:
         std::array<std::shared_ptr<const HxMapLegend>, 4> legends;
         std::vector<int> selectedNodes;
         std::vector<int> selectedLinks;
+        /// The overview's image being drawn, into which the links and the nodes of the standard
+        /// drawers go straight as pixels (`HxDrawingPurpose::Overview`); null for a view's image.
+        HxDrawingSurface* overview = nullptr;
 
         /// The setting's text; empty when there is none.
         std::string Setting(const std::string& key) const;

@@ -236,3 +236,18 @@ TEST(QueueLayerDrawing, ABufferWithoutOwnerStillTakesItsImages)
     EXPECT_EQ(Red, buffer->GetImage()->GetColour(5, 5));
     EXPECT_EQ(1, layer->GetRefCount()) << "given back at once: nobody to post to";
 }
+
+TEST(QueueLayerDrawing, AnOverviewsBufferHasItsImagesDrawnAsOverviews)
+{
+    Layers layers;
+    layers.Add(Red, World);
+    for (const HxDrawingPurpose purpose : {HxDrawingPurpose::View, HxDrawingPurpose::Overview})
+    {
+        auto buffer =
+            std::make_shared<HxDrawingBuffer>(nullptr, HxDrawingBuffer::WindowThreadCall(), purpose);
+        QueueLayerDrawing(buffer, layers.collection, nullptr, View(10, 10, World), true);
+        ASSERT_NE(nullptr, buffer->GetImage());
+        EXPECT_EQ(purpose, buffer->GetImage()->GetPurpose());
+        EXPECT_EQ(Red, buffer->GetImage()->GetColour(5, 5));
+    }
+}

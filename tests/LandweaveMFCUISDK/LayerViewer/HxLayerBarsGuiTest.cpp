@@ -15,6 +15,9 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendListBox.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
 
+#include "LandweaveMFCUISDK/LayerViewer/HxDataReader.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxNetworkLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxOverViewBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 #include <wx/listbox.h>
@@ -459,6 +462,115 @@ TEST(HxOverViewBarGui, ShowsTheMapSmallWithTheViewFramedAndMovesTheViewOnRelease
     EXPECT_DOUBLE_EQ(corner.x, after.left);
     EXPECT_DOUBLE_EQ(corner.y, after.top);
     EXPECT_GT(after.left, before.left);
+}
+
+TEST(HxOverViewBarGui, ShowsANetworksLinksAndNodesOverTheMapAndItsFrameFollowsPansAndZooms)
+{
+    BarsWindow screen;
+    // Two diagonal links of classes 0 and 1, blue and red, two pixels wide, over the map's halves.
+    HxNetwork2 network;
+    network.AddLinkProperty("ROAD", true, HxPropertyInfo::ENumeric, 8, 0);
+    network.AddNodeProperty("KIND", true, HxPropertyInfo::ENumeric, 8, 0);
+    new HxNetwork2::HxNetworkLink(new HxNetwork2::HxNetworkNode(0.5, 0.5, network, {HxProperty(0.5)}),
+                                  new HxNetwork2::HxNetworkNode(9.5, 9.5, network, {HxProperty(0.5)}),
+                                  network, {HxProperty(0.5)});
+    auto* bent = new HxNetwork2::HxNetworkLink(
+        new HxNetwork2::HxNetworkNode(0.5, 9.5, network, {HxProperty(1.5)}),
+        new HxNetwork2::HxNetworkNode(9.5, 0.5, network, {HxProperty(1.5)}), network, {HxProperty(1.5)});
+    bent->SetWayPoints({HxWorldPoint(5, 3)});
+    auto* networkLayer = new HxNetworkLayer();
+    networkLayer->SetDataReader(new HxDataReaderNetwork2PassThrough(&network));
+    networkLayer->SetNodeDrawer(new HxNetworkDrawerNodesColoredCircles(3));
+    networkLayer->SetSetting("colormasterfield", "ROAD");
+    networkLayer->SetSetting("nodecolormasterfield", "KIND");
+    networkLayer->SetSetting("mapname", "Roads");
+    networkLayer->SetSetting("visible", "true");
+    for (int legend : {0, 2})
+    {
+        networkLayer->GetLegend(legend).CreateLegend({"minor", "major"}, {0x00FF0000u, 0x000000FFu});
+        networkLayer->GetLegend(legend).SetInterval(0, 0, 1);
+        networkLayer->GetLegend(legend).SetInterval(1, 1, 2);
+    }
+    networkLayer->GetLegend(1).CreateLegend({"lanes"}, {2u});
+    networkLayer->GetLegend(1).SetInterval(0, 0, 2);
+    networkLayer->GetLegend(0).HasChanged();
+    networkLayer->ApplySettings();
+
+    std::vector<double> values;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c)
+            values.push_back(c < 5 ? 0 : 1);
+    auto map = RasterTest::MakeMap<int>(RasterTest::EInMemory, 10, 10, values);
+    auto* rasterLayer = new HxRasterMapLayer(static_cast<HxMap*>(map.get()));
+    rasterLayer->GetLegend().CreateLegend({"west", "east"}, {0x00C0E0C0u, 0x00E0E0FFu});
+    rasterLayer->GetLegend().HasChanged();
+    rasterLayer->SetSetting("mapname", "Halves");
+    rasterLayer->SetSetting("visible", "true");
+    screen.window->BeginUpdate();
+    screen.Add(networkLayer);
+    screen.Add(rasterLayer);
+    screen.window->EndUpdate();
+    HxLayerViewPresenter& presenter = screen.window->GetView()->GetPresenter();
+    presenter.ZoomToWorldRect(HxWorldRect(1, 9, 4, 6));
+    Settle();
+    HxOverViewCtrl& control = *screen.window->GetOverViewBar()->GetOverViewCtrl();
+    ASSERT_TRUE(control.UpdateImage());
+    control.Refresh();
+    ScreenshotSettled(*screen.parent, "overview-network");
+    ASSERT_NE(nullptr, control.GetBuffer()->GetImage());
+    EXPECT_EQ(HxDrawingPurpose::Overview, control.GetBuffer()->GetImage()->GetPurpose());
+
+    const HxPixel2WorldCoorConv& conversion = control.GetModel().GetConversion();
+    const auto colourAt = [&](double x, double y)
+    {
+        const std::unique_ptr<HxDrawingSurface> shown = PaintedOverview(control);
+        const HxPixelPoint p = conversion.World2Pixel(HxWorldPoint(x, y));
+        return shown->GetColour(p.x, p.y);
+    };
+    // A one pixel wide link passes through the point's pixel or a neighbour.
+    const auto linkNear = [&](double x, double y, uint32_t colour)
+    {
+        const std::unique_ptr<HxDrawingSurface> shown = PaintedOverview(control);
+        const HxPixelPoint p = conversion.World2Pixel(HxWorldPoint(x, y));
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (shown->GetColour(p.x + dx, p.y + dy) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(linkNear(3, 3, 0x00FF0000u)) << "the straight link";
+    EXPECT_TRUE(linkNear(5, 3, 0x000000FFu)) << "the bent link through its way point";
+    EXPECT_EQ(0x000000FFu, colourAt(9.5, 0.5)) << "a node";
+    EXPECT_EQ(0x00C0E0C0u, colourAt(2, 5)) << "the map beneath";
+    EXPECT_EQ(0x00E0E0FFu, colourAt(8, 5));
+
+    // The view's frame follows a pan and a zoom of the view.
+    const auto framed = [&](const HxWorldRect& world)
+    {
+        const std::unique_ptr<HxDrawingSurface> shown = PaintedOverview(control);
+        HxPixelRect frame;
+        conversion.World2Pixel(world, frame);
+        const int middleX = (frame.left + frame.right) / 2;
+        const int middleY = (frame.top + frame.bottom) / 2;
+        return shown->GetColour(middleX, frame.top) == 0u && shown->GetColour(frame.left, middleY) == 0u &&
+               shown->GetColour(frame.right - 1, middleY) == 0u;
+    };
+    const HxWorldRect first = screen.window->GetView()->GetVisibleWorldRect();
+    EXPECT_TRUE(framed(first));
+    presenter.OnScroll(true, LandweaveMFCUISDK::LayerViewer::HxViewGeometry::PageDown, 0);
+    Settle();
+    const HxWorldRect panned = screen.window->GetView()->GetVisibleWorldRect();
+    ASSERT_GT(panned.left, first.left);
+    EXPECT_TRUE(framed(panned));
+    EXPECT_FALSE(framed(first));
+    ScreenshotSettled(*screen.parent, "overview-network-panned");
+    presenter.Zoom(1, -1, -1);
+    Settle();
+    const HxWorldRect zoomed = screen.window->GetView()->GetVisibleWorldRect();
+    ASSERT_GT(zoomed.right - zoomed.left, panned.right - panned.left);
+    EXPECT_TRUE(framed(zoomed));
+    ScreenshotSettled(*screen.parent, "overview-network-zoomed");
+    EXPECT_TRUE(linkNear(3, 3, 0x00FF0000u)) << "the overview still shows the network";
 }
 
 TEST(HxLayerManagerGui, MovesPoolLayersBetweenTheListsWithTheirReferences)

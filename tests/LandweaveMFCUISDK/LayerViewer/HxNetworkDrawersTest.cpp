@@ -233,3 +233,179 @@ TEST(HxNetworkDrawersTest, SelectedLinksAreRedAndTwoPixelsWideOverTheOthers)
     EXPECT_GE(d.CountInColumn(30, 30, 50, Red), 2);
     EXPECT_LE(d.CountInColumn(30, 30, 50, Red), 4);
 }
+
+namespace
+{
+/// The layer drawn into a view's image and into an overview's image of the same size.
+struct Both : Drawing
+{
+    explicit Both(HxNetwork2& network) : Drawing(network), overview(100, 100)
+    {
+        overview.SetPurpose(HxDrawingPurpose::Overview);
+    }
+    void DrawBoth()
+    {
+        Draw();
+        overview.Fill(White);
+        layer->Draw(overview, conversion);
+        surface.BeginPixelAccess();
+        overview.BeginPixelAccess();
+    }
+    int Painted(const HxDrawingSurface& image) const
+    {
+        int count = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                count += image.GetColour(x, y) != White ? 1 : 0;
+        return count;
+    }
+    int Differing() const
+    {
+        int count = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                count += surface.GetColour(x, y) != overview.GetColour(x, y) ? 1 : 0;
+        return count;
+    }
+    HxDrawingSurface overview;
+};
+
+/// Links of the colour and width classes 0 to 2 (values 5, 15, 25).
+void LinkLegends(HxNetworkLayer& layer)
+{
+    layer.SetSetting("colormasterfield", "ROAD");
+    layer.SetSetting("widthmasterfield", "LANES");
+    ClassLegend(layer.GetLegend(0), {Blue, Green, Red});
+    ClassLegend(layer.GetLegend(1), {1, 2, 3});
+    layer.GetLegend(0).HasChanged();
+}
+} // namespace
+
+TEST(HxNetworkDrawersTest, TheOverviewDrawsEachLinkAsTheViewDoesButForPixelsAtItsEndsAndCorners)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<HxWorldPoint> points;
+        double widthClass;
+    };
+    const std::vector<Case> cases = {
+        {"horizontal", {{10, 50}, {90, 50}}, 5},
+        {"vertical, two wide", {{50, 10}, {50, 90}}, 15},
+        {"diagonal, three wide", {{10, 10}, {90, 90}}, 25},
+        {"shallow", {{5, 40}, {95, 61}}, 5},
+        {"steep, two wide", {{40, 5}, {63, 95}}, 15},
+        {"bent, three wide", {{10, 20}, {50, 70}, {90, 20}}, 25},
+        {"sharp turn", {{10, 30}, {90, 50}, {10, 70}}, 15},
+        {"zigzag", {{10, 10}, {30, 80}, {50, 15}, {70, 85}, {90, 12}}, 5},
+    };
+    for (const Case& c : cases)
+    {
+        HxNetwork2 network;
+        network.AddLinkProperty("ROAD", true, HxPropertyInfo::ENumeric, 8, 0);
+        network.AddLinkProperty("LANES", true, HxPropertyInfo::ENumeric, 8, 0);
+        Link* link = new Link(new Node(c.points.front().x, c.points.front().y, network),
+                              new Node(c.points.back().x, c.points.back().y, network), network,
+                              {HxProperty(15.0), HxProperty(c.widthClass)});
+        link->SetWayPoints(std::vector<HxWorldPoint>(c.points.begin() + 1, c.points.end() - 1));
+        Both d(network);
+        d.layer->SetSetting("shownodes", "false");
+        LinkLegends(*d.layer);
+        d.DrawBoth();
+        const int painted = d.Painted(d.surface);
+        ASSERT_GT(painted, 60) << c.name;
+        // A few pixels at each end and corner of a segment.
+        const int segments = static_cast<int>(c.points.size()) - 1;
+        EXPECT_LE(d.Differing(), 4 * (segments + 1)) << c.name << ": " << painted << " pixels painted";
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+            {
+                const uint32_t colour = d.overview.GetColour(x, y);
+                ASSERT_TRUE(colour == White || colour == Green) << c.name << " at " << x << ", " << y;
+            }
+    }
+}
+
+TEST(HxNetworkDrawersTest, TheOverviewOfADenseNetworkDiffersFromTheViewOnlyInAFewPixels)
+{
+    HxNetwork2 network;
+    network.AddLinkProperty("ROAD", true, HxPropertyInfo::ENumeric, 8, 0);
+    network.AddLinkProperty("LANES", true, HxPropertyInfo::ENumeric, 8, 0);
+    network.AddNodeProperty("KIND", true, HxPropertyInfo::ENumeric, 8, 0);
+    // Crossing links of every colour and width with bends; nodes coloured by class.
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 30; ++i)
+        nodes.push_back(
+            new Node(5 + (i * 37) % 90, 5 + (i * 53) % 90, network, {HxProperty(5.0 + 10 * (i % 2))}));
+    for (int i = 0; i < 30; ++i)
+    {
+        Node* a = nodes[static_cast<std::size_t>(i)];
+        Node* b = nodes[static_cast<std::size_t>((i + 7) % 30)];
+        Link* link =
+            new Link(a, b, network, {HxProperty(5.0 + 10 * (i % 3)), HxProperty(5.0 + 10 * (i / 3 % 3))});
+        link->SetWayPoints({HxWorldPoint((a->GetX() + b->GetX()) / 2 + (i % 5) * 3,
+                                         (a->GetY() + b->GetY()) / 2 - (i % 4) * 4)});
+    }
+    Both d(network);
+    LinkLegends(*d.layer);
+    d.layer->SetNodeDrawer(new HxNetworkDrawerNodesColoredCircles(2));
+    d.layer->SetSetting("nodecolormasterfield", "KIND");
+    ClassLegend(d.layer->GetLegend(2), {Yellow, 0x00FF00FFu});
+    d.layer->GetLegend(2).HasChanged();
+    d.DrawBoth();
+    const int painted = d.Painted(d.surface);
+    EXPECT_NEAR(painted, d.Painted(d.overview), painted / 100) << "about the same area";
+    EXPECT_LE(d.Differing(), painted / 20) << "of " << painted << " pixels painted";
+    EXPECT_GT(d.Differing(), 0) << "the links' ends are cut square to their main axis";
+}
+
+TEST(HxNetworkDrawersTest, TheOverviewShowsALinkWithinOnePixelAsThatPixel)
+{
+    HxNetwork2 network;
+    new Link(new Node(40.2, 50.2, network), new Node(40.7, 50.9, network), network);
+    Link* bent = new Link(new Node(60.1, 50.1, network), new Node(60.3, 50.2, network), network);
+    bent->SetWayPoints({HxWorldPoint(60.9, 50.8)});
+    Both d(network);
+    d.layer->SetSetting("shownodes", "false");
+    for (const char* waypoints : {"true", "false"})
+    {
+        d.layer->SetSetting("displaywaypoints", waypoints);
+        d.DrawBoth();
+        EXPECT_EQ(0, d.Painted(d.surface)) << "the view draws no link without length";
+        EXPECT_EQ(2, d.Painted(d.overview)) << waypoints;
+        const HxPixelPoint p = Pixel(40.2, 50.2);
+        EXPECT_NE(White, d.overview.GetColour(p.x, p.y));
+    }
+}
+
+TEST(HxNetworkDrawersTest, TheOverviewsNodesAreTheViewsPixelForPixel)
+{
+    HxNetwork2 network;
+    network.AddNodeProperty("KIND", true, HxPropertyInfo::ENumeric, 8, 0);
+    for (int i = 0; i < 12; ++i)
+        new Node(3 + i * 8.3, 2 + i * 8.7, network, {HxProperty(5.0 + 10 * (i % 2))});
+    Both d(network);
+    d.Click(3 + 8.3, 2 + 8.7);
+    d.DrawBoth();
+    EXPECT_EQ(0, d.Differing()) << "plain circles";
+    EXPECT_GT(d.Painted(d.overview), 12 * 20);
+
+    d.layer->SetNodeDrawer(new HxNetworkDrawerNodesColoredCircles(-1));
+    d.layer->SetSetting("nodecolormasterfield", "KIND");
+    d.layer->SetSetting("noderadiusmasterfield", "KIND");
+    ClassLegend(d.layer->GetLegend(2), {Blue, Green});
+    ClassLegend(d.layer->GetLegend(3), {6, 3});
+    d.layer->GetLegend(3).HasChanged();
+    d.layer->GetLegend(2).HasChanged();
+    d.DrawBoth();
+    EXPECT_EQ(0, d.Differing()) << "coloured circles of two radii, one selected, some cut by the edge";
+    EXPECT_TRUE(d.AnyInBox(0, 0, 100, 100, Red));
+
+    // Circles too large to copy, drawn by the canvas between the copied ones.
+    ClassLegend(d.layer->GetLegend(3), {40, 3});
+    d.layer->GetLegend(3).HasChanged();
+    d.DrawBoth();
+    EXPECT_EQ(0, d.Differing()) << "circles of radius 40 among ones of radius 3";
+    const HxPixelPoint big = Pixel(3 + 2 * 8.3, 2 + 2 * 8.7);
+    EXPECT_EQ(Blue, d.overview.GetColour(big.x + 35, big.y)) << "inside a circle of radius 40";
+}
