@@ -91,7 +91,8 @@ TYPED_TEST(HxInMemoryRasterMapDataTyped, CopiesAreDeepAndAssignmentRebuildsTheRo
 
     const std::vector<T> before = Cells(target);
     const T* firstCell = &target(0, 0);
-    target = target;
+    const auto& itself = target;
+    target = itself;
     EXPECT_EQ(before, Cells(target));
     EXPECT_EQ(firstCell, &target(0, 0));
 }

@@ -350,7 +350,8 @@ TYPED_TEST(HxRasterMapTyped, CopyAndAssignmentAreDeep)
     EXPECT_EQ(T(5), target(2, 3));
 
     const auto* data = target.GetData();
-    target = target;
+    const auto& itself = target;
+    target = itself;
     EXPECT_EQ(data, target.GetData());
     EXPECT_EQ(T(5), target(2, 3));
 
