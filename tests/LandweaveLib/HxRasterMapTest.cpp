@@ -585,7 +585,7 @@ TEST(HxRasterMap, CreateBeyondAnyArrayRaisesAndLeavesTheMapUnchanged)
 
 TEST(HxRasterMap, CreateBeyondMemoryRaisesAndLeavesTheMapUnchanged)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(LANDWEAVE_SANITIZE)
     GTEST_SKIP() << "AddressSanitizer ends the process on allocations it cannot serve instead of raising";
 #else
     HxRasterMap<unsigned char> bytes(1, 1, kExtent, 4, EInMemory);
@@ -594,7 +594,7 @@ TEST(HxRasterMap, CreateBeyondMemoryRaisesAndLeavesTheMapUnchanged)
 #endif
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(LANDWEAVE_SANITIZE)
 namespace
 {
 // Limits the address space of the process while it lives, so that an allocation of a known size
