@@ -408,7 +408,7 @@ wxMDIChildFrame* HxUIManager::Private::MakeTimelineGraphWindow(const std::string
 std::string HxUIManager::GetContingencyTableWindowName(const HxContingencyTableData& data)
 {
     const char separator = '\x1F';
-    auto map = [separator](const std::string& block, const HxMapElement::MapID& id)
+    auto map = [](const std::string& block, const HxMapElement::MapID& id)
     {
         return block + separator + id.name + separator + std::to_string(id.index) + separator +
                boost::posix_time::to_simple_string(id.time);

@@ -86,7 +86,7 @@ protected:
     virtual bool OnInitDialog();
     void CreateSubScenarioControls();
     void SetupLayout();
-    void Update();
+    void Update() override;
     void UpdateSubScenarioDetails(int group);
 
 private:

@@ -191,7 +191,7 @@ TEST(HxHdfReader, ThreadsLoadAtTheSameTime)
             {
                 for (int round = 0; round < 5; ++round)
                 {
-                    HxHdfFile4D array(HxFileName(files[i]));
+                    HxHdfFile4D array{HxFileName(files[i])};
                     const HxHdfFile4D::Array expected{{{{double(i), 0.5}}}};
                     if (!array.Load("data") || array.Get() != expected ||
                         HxHdfFileBase::GetNDimensions(fs::path(files[i])) != 4)

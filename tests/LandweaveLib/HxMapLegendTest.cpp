@@ -550,7 +550,8 @@ TEST(MapLegend, DestroyedObserversAndCopiesAreNotCalled)
     Recorder watcher(log, "watcher");
     target.AddObserver(&watcher);
     target = legend;
-    target = target;
+    const auto& itself = target;
+    target = itself;
     EXPECT_TRUE(log.empty());
     target.HasChanged();
     EXPECT_EQ(std::vector<std::string>{"watcher"}, log);

@@ -935,7 +935,7 @@ TEST(HxNetworkGeometry, LinksMadeInARowLieSideBySide)
     std::vector<Link*> links;
     for (int i = 0; i < 10000; ++i)
         links.push_back(new Link(a, b, network, {}));
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(LANDWEAVE_SANITIZE)
     // Slots that links of earlier networks left free are taken first, the rest follow one another.
     std::size_t sideBySide = 0;
     for (std::size_t i = 1; i < links.size(); ++i)

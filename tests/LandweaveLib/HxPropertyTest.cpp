@@ -63,7 +63,8 @@ TEST(HxProperty, EmptinessAndForms)
     EXPECT_TRUE(p.IsEmpty());
     EXPECT_EQ(2.0, p.GetDoubleValue()) << "the number member stays";
     HxProperty copy = p;
-    copy = copy;
+    const auto& itself = copy;
+    copy = itself;
     EXPECT_TRUE(copy.IsEmpty());
 }
 

@@ -91,7 +91,8 @@ TYPED_TEST(HxInMemoryRasterMapDataTyped, CopiesAreDeepAndAssignmentRebuildsTheRo
 
     const std::vector<T> before = Cells(target);
     const T* firstCell = &target(0, 0);
-    target = target;
+    const auto& itself = target;
+    target = itself;
     EXPECT_EQ(before, Cells(target));
     EXPECT_EQ(firstCell, &target(0, 0));
 }
@@ -216,7 +217,7 @@ TEST(HxInMemoryRasterMapData, CellCountsBeyondAnyArrayRaiseLengthError)
 
 TEST(HxInMemoryRasterMapData, CellCountsBeyondMemoryRaiseBadAlloc)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(LANDWEAVE_SANITIZE)
     GTEST_SKIP() << "AddressSanitizer ends the process on allocations it cannot serve instead of raising";
 #else
     // A count that fits but cannot be allocated (2^62 bytes, far beyond any memory); a 32-bit count

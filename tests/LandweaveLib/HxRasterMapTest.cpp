@@ -350,7 +350,8 @@ TYPED_TEST(HxRasterMapTyped, CopyAndAssignmentAreDeep)
     EXPECT_EQ(T(5), target(2, 3));
 
     const auto* data = target.GetData();
-    target = target;
+    const auto& itself = target;
+    target = itself;
     EXPECT_EQ(data, target.GetData());
     EXPECT_EQ(T(5), target(2, 3));
 
@@ -584,7 +585,7 @@ TEST(HxRasterMap, CreateBeyondAnyArrayRaisesAndLeavesTheMapUnchanged)
 
 TEST(HxRasterMap, CreateBeyondMemoryRaisesAndLeavesTheMapUnchanged)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(LANDWEAVE_SANITIZE)
     GTEST_SKIP() << "AddressSanitizer ends the process on allocations it cannot serve instead of raising";
 #else
     HxRasterMap<unsigned char> bytes(1, 1, kExtent, 4, EInMemory);
@@ -593,7 +594,7 @@ TEST(HxRasterMap, CreateBeyondMemoryRaisesAndLeavesTheMapUnchanged)
 #endif
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(LANDWEAVE_SANITIZE)
 namespace
 {
 // Limits the address space of the process while it lives, so that an allocation of a known size

@@ -45,8 +45,10 @@ TEST_F(HxTimeUtil, TimesAsTextInEveryForm)
         {kMorning, TimeFormatTimeSeconds, "06:07:08"},
         {kMorning, TimeFormatTimeMilliseconds, "06:07:08"},
         {kMorningAndAHalf, TimeFormatTimeSeconds, "06:07:08.500000"},
+        // Values of the type that name no form: 7 is the largest the type holds (a value beyond its
+        // range, such as -1, is undefined behaviour, which clang's sanitizer stops at).
         {kMorning, 6, "-"},
-        {kMorning, -1, "-"},
+        {kMorning, 7, "-"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.text, ConvertTimeToString(c.time, static_cast<ETimeFormat>(c.format)))

@@ -391,7 +391,7 @@ TEST_F(HxTimePresentersTest, AddMomentWritesItsOwnFormAndReadsTheDefaultOne)
 TEST_F(HxTimePresentersTest, EditTimeReadsTheStreamFormAndStartsNowForNoTime)
 {
     const ptime before = TimeUtil::GetCurrentDateTime();
-    const HxEditTimePresenter now(ptime(boost::posix_time::not_a_date_time));
+    const HxEditTimePresenter now{ptime(boost::posix_time::not_a_date_time)};
     const ptime after = TimeUtil::GetCurrentDateTime();
     EXPECT_LE(before, now.GetTime());
     EXPECT_GE(after, now.GetTime());

@@ -246,7 +246,7 @@ TEST(HxModelBlockScheduler, MatrixIsTheClosureOfTheAcceptedRelations)
     const int blocks = 4;
     const int n = 3 * blocks;
     using Cells = std::vector<std::vector<bool>>;
-    const auto closureOf = [n](Cells cells)
+    const auto closureOf = [](Cells cells)
     {
         for (int k = 0; k < n; ++k)
             for (int a = 0; a < n; ++a)

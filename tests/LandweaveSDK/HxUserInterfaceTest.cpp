@@ -38,8 +38,8 @@ TEST(HxUserInterface, KeepsTheWholeContentOfGuiSettingsAndWritesItBack)
 {
     const char* const cases[] = {
         "<GuiSettings>plain text kept  as it is </GuiSettings>",
-        "<GuiSettings><ModelType>static</ModelType><StandardLayers><Layer name=\"a\"/></StandardLayers>"
-        "</GuiSettings>",
+        ("<GuiSettings><ModelType>static</ModelType><StandardLayers><Layer name=\"a\"/></StandardLayers>"
+         "</GuiSettings>"),
         "<GuiSettings>before<!--note--><x>1</x>after<![CDATA[<raw>]]></GuiSettings>",
         "<GuiSettings/>",
     };

@@ -36,7 +36,7 @@ protected:
     virtual void OnSelChanged(const std::string& path);
 
 private:
-    wxWindow* m_Owner;
+    [[maybe_unused]] wxWindow* m_Owner;
     std::string m_Title = "Select directory";
     std::string m_FolderPath;
     std::string m_InitialSelection;
