@@ -1,6 +1,8 @@
 #include "LandweaveSDK/HxLogMapVisitor.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
@@ -52,6 +54,7 @@ bool HxLogMapVisitor::Connect(HxModelController& controller)
     if (IsConnected())
         Disconnect();
     m_Controller = &controller;
+    m_Told.clear();
     LandweaveSDK::HxSimulationProgress* progress =
         new LandweaveSDK::HxSimulationProgress(controller.m_Progress);
     delete m_Progress;
@@ -104,6 +107,7 @@ void HxLogMapVisitor::LogMapItems(boost::posix_time::ptime t, HxModelController:
 
     if (m_Progress != nullptr)
         m_Progress->Reset("Logging maps", static_cast<std::int32_t>(count), "");
+    m_Failures.clear();
     try
     {
         m_Controller->TraverseMaps(*this);
@@ -116,6 +120,16 @@ void HxLogMapVisitor::LogMapItems(boost::posix_time::ptime t, HxModelController:
     }
     if (m_Progress != nullptr)
         m_Progress->Completed();
+    if (!m_Failures.empty())
+    {
+        std::string text = "These maps could not be logged:";
+        for (const std::string& failure : m_Failures)
+            text += "\n" + failure;
+        text += "\nThe run goes on without them.";
+        m_Failures.clear();
+        LandweaveLib::UI::ShowMessageBox(text, std::string(),
+                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    }
 }
 
 HxLogMapVisitor::Settings HxLogMapVisitor::GetSettings() const
@@ -148,7 +162,8 @@ void HxLogMapVisitor::LogMap(const HxMapElement& element, const std::string& ext
         ReplaceInvalidFileSystemCharacters(element.GetDisplayName() + m_MomentSuffix + extension);
     const boost::filesystem::path path =
         boost::filesystem::path(m_WorkingSettings.m_OutputFolder) / folder / fileName;
-    element.GetMap().Export(LandweaveLib::File::HxFileName(path));
+    if (!element.GetMap().Export(LandweaveLib::File::HxFileName(path)) && m_Told.insert(path.string()).second)
+        m_Failures.push_back("'" + path.string() + "': " + LandweaveLib::IO::WriteFailureReason(path.string()));
     if (m_Progress != nullptr)
         m_Progress->Next("");
 }

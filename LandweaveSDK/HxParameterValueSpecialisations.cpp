@@ -89,14 +89,15 @@ template <class T> bool CompareParameterValues(const HxRasterMap<T>& a, const Hx
     {
         aRead.emplace(a);
         aRead->SetType(FileKind(a.GetType(), EInMemory));
-        aRead->Load(true);
+        // A copy that cannot be read compares unequal below (it holds no cells).
+        static_cast<void>(aRead->Load(true));
         first = &*aRead;
     }
     if (!b.IsLoaded())
     {
         bRead.emplace(b);
         bRead->SetType(FileKind(b.GetType(), EInMemory));
-        bRead->Load(true);
+        static_cast<void>(bRead->Load(true));
         second = &*bRead;
     }
     if (!first->IsLoaded() || !second->IsLoaded())

@@ -70,7 +70,8 @@ public:
     virtual void Disconnect();
     /// One logging cycle: takes a copy of the settings and, when `t` is a log moment, stores every
     /// selected map of the model (progress "Logging maps"). The phase is not consulted. A map that
-    /// cannot be stored is skipped; an exception of a store leaves the cycle.
+    /// cannot be stored is skipped and, once a connection, told in a message box with its file and the
+    /// reason; an exception of a store leaves the cycle.
     virtual void LogMapItems(boost::posix_time::ptime t, HxModelController::ComputationPhase phase);
 
     /// A copy of the shared settings.
@@ -89,4 +90,8 @@ private:
     sigc::connection m_StepConnection;
     std::string m_MomentSuffix;
     LandweaveSDK::HxSimulationProgress* m_Progress;
+    /// Files that could not be stored in this cycle, "file: reason", and every file told since the
+    /// connection began, so that a map that fails at each moment is told once.
+    std::vector<std::string> m_Failures;
+    std::set<std::string> m_Told;
 };

@@ -171,7 +171,7 @@ TEST_F(LogMapVisitorTest, FileNamesFollowTheTimeFormatAndLoseInvalidCharacters)
     }
 }
 
-TEST_F(LogMapVisitorTest, OnlyMapsSelectedUnderTheirOwnBlockAreWrittenAndFailuresAreSkipped)
+TEST_F(LogMapVisitorTest, OnlyMapsSelectedUnderTheirOwnBlockAreWrittenAndFailuresAreToldOnceAConnection)
 {
     // B's map "M" selected under C's id only; a map C does not have; a map that cannot be stored.
     settings.m_MapsToLog.clear();
@@ -180,6 +180,7 @@ TEST_F(LogMapVisitorTest, OnlyMapsSelectedUnderTheirOwnBlockAreWrittenAndFailure
     HxLogMapVisitor log;
     log.SetSettings(settings);
     ASSERT_TRUE(log.Connect(controller));
+    LandweaveTest::ScriptedMessageBoxes boxes;
     Step(Year(2010));
     EXPECT_EQ((std::vector<std::string>{"C/M_2010.rst"}), Written());
     // The count holds every selected map; maps not found are never reached.
@@ -187,6 +188,24 @@ TEST_F(LogMapVisitorTest, OnlyMapsSelectedUnderTheirOwnBlockAreWrittenAndFailure
         (std::vector<ProgressCall>{
             {"Logging maps", 0, 4}, {"Logging maps", 1, 4}, {"Logging maps", 2, 4}, {"Logging maps", 0, 0}}),
         g_Progress);
+    // The map that cannot be stored is told with its file and a reason, after the cycle.
+    ASSERT_EQ(1u, boxes.boxes.size());
+    const std::string told = boxes.boxes[0].text;
+    EXPECT_EQ(0u, told.find("These maps could not be logged:\n'")) << told;
+    EXPECT_NE(std::string::npos, told.find("Empty_2010.rst': ")) << told;
+    EXPECT_NE(std::string::npos, told.find("\nThe run goes on without them.")) << told;
+
+    // The same moment again (a step back and forth) is not told twice in one connection; a new
+    // moment names a new file and is told; a new connection tells its failures anew.
+    Step(Year(2010));
+    EXPECT_EQ(1u, boxes.boxes.size());
+    Step(Year(2015));
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_NE(std::string::npos, boxes.boxes[1].text.find("Empty_2015.rst': ")) << boxes.boxes[1].text;
+    ASSERT_TRUE(log.Connect(controller));
+    Step(Year(2010));
+    EXPECT_EQ(3u, boxes.boxes.size());
+    EXPECT_EQ((std::vector<std::string>{"C/M_2010.rst", "C/M_2015.rst"}), Written());
 
     log.Clear();
     EXPECT_FALSE(log.IsConnected());
