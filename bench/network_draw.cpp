@@ -17,6 +17,7 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxNetwork2.h"
 
+#include "bench_network.h"
 #include "bench_timing.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -35,41 +36,9 @@
 
 namespace
 {
+using namespace BenchNetwork;
+
 constexpr int kRepeats = 5;
-constexpr int kClasses = 10;
-
-uint32_t ClassColour(int i)
-{
-    return static_cast<uint32_t>(i * 25) | (static_cast<uint32_t>(255 - i * 25) << 8) |
-           (static_cast<uint32_t>((i * 70) % 256) << 16);
-}
-
-int ClassWidth(int i)
-{
-    return 1 + i % 3;
-}
-
-void MakeLegend(HxMapLegend& legend, bool widths)
-{
-    std::vector<std::string> names;
-    std::vector<uint32_t> values;
-    for (int i = 0; i < kClasses; ++i)
-    {
-        names.push_back(std::to_string(i));
-        values.push_back(widths ? static_cast<uint32_t>(ClassWidth(i)) : ClassColour(i));
-    }
-    legend.CreateLegend(names, values);
-    for (int i = 0; i < kClasses; ++i)
-        legend.SetInterval(i, i, i + 1);
-}
-
-struct Element
-{
-    std::vector<double> xy;
-    int colourClass;
-    int widthClass;
-};
-
 void SetSource(cairo_t* cr, uint32_t colour)
 {
     cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
@@ -163,61 +132,14 @@ int main(int argc, char** argv)
     std::uniform_real_distribution<double> xs(0, width - 1);
     std::uniform_real_distribution<double> ys(0, height - 1);
     std::uniform_real_distribution<double> jitter(-20, 20);
-    std::uniform_int_distribution<int> classes(0, kClasses - 1);
 
     HxNetwork2 network;
-    network.AddLinkProperty("ROAD", true, HxPropertyInfo::ENumeric, 8, 2);
-    network.AddLinkProperty("LANES", true, HxPropertyInfo::ENumeric, 8, 2);
-    network.AddNodeProperty("KIND", true, HxPropertyInfo::ENumeric, 8, 2);
     std::vector<Element> nodes;
-    std::vector<HxNetwork2::HxNetworkNode*> nodeList;
-    for (int i = 0; i < count; ++i)
-    {
-        const int c = classes(random);
-        Element node{{xs(random), ys(random)}, c, 0};
-        nodeList.push_back(
-            new HxNetwork2::HxNetworkNode(node.xy[0], node.xy[1], network, {HxProperty(c + 0.5)}));
-        nodes.push_back(node);
-    }
     std::vector<Element> links;
-    for (int i = 0; i < count; ++i)
-    {
-        HxNetwork2::HxNetworkNode* a = nodeList[static_cast<std::size_t>(i)];
-        HxNetwork2::HxNetworkNode* b = nodeList[static_cast<std::size_t>((i + 1) % count)];
-        const int c = classes(random);
-        const int w = classes(random);
-        Element link{{a->GetX(), a->GetY()}, c, w};
-        std::vector<HxWorldPoint> way;
-        for (int k = 1; k <= 4; ++k)
-        {
-            const double t = k / 5.0;
-            const double x =
-                std::fmin(width - 1, std::fmax(0, a->GetX() + t * (b->GetX() - a->GetX()) + jitter(random)));
-            const double y =
-                std::fmin(height - 1, std::fmax(0, a->GetY() + t * (b->GetY() - a->GetY()) + jitter(random)));
-            way.emplace_back(x, y);
-            link.xy.push_back(x);
-            link.xy.push_back(y);
-        }
-        link.xy.push_back(b->GetX());
-        link.xy.push_back(b->GetY());
-        auto* added =
-            new HxNetwork2::HxNetworkLink(a, b, network, {HxProperty(c + 0.5), HxProperty(w + 0.5)});
-        added->SetWayPoints(way);
-        links.push_back(link);
-    }
+    BuildRandomNetwork(network, random, count, xs, ys, jitter, width - 1, height - 1, nodes, links);
 
     boost::intrusive_ptr<HxNetworkLayer> layer(new HxNetworkLayer(), false);
-    layer->SetDataReader(new HxDataReaderNetwork2PassThrough(&network));
-    layer->SetNodeDrawer(new HxNetworkDrawerNodesColoredCircles(3));
-    layer->SetSetting("colormasterfield", "ROAD");
-    layer->SetSetting("widthmasterfield", "LANES");
-    layer->SetSetting("nodecolormasterfield", "KIND");
-    MakeLegend(layer->GetLegend(0), false);
-    MakeLegend(layer->GetLegend(1), true);
-    MakeLegend(layer->GetLegend(2), false);
-    layer->GetLegend(0).HasChanged();
-    layer->ApplySettings();
+    ShowNetwork(*layer, network);
 
     HxPixel2WorldCoorConv conversion;
     conversion.SetPixel2WorldConv(HxPixelRect{0, 0, width, height}, HxWorldRect(0, height, width, 0));

@@ -31,6 +31,7 @@
 #include "LandweaveLib/HxNetwork2.h"
 #include "LandweaveLib/HxRasterMap.h"
 
+#include "bench_network.h"
 #include "bench_timing.h"
 
 #include <cairo.h>
@@ -51,51 +52,19 @@ using LandweaveLib::MapData::HxRasterMap;
 
 namespace
 {
+using namespace BenchNetwork;
+
 constexpr int kRounds = 5;
-constexpr int kClasses = 10;
 constexpr uint32_t kSide = 4000;
 constexpr int kViewWidth = 1600;
 constexpr int kViewHeight = 1200;
 constexpr int kOverviewWidth = 176;
 constexpr int kOverviewHeight = 576;
 
-uint32_t ClassColour(int i)
-{
-    return static_cast<uint32_t>(i * 25) | (static_cast<uint32_t>(255 - i * 25) << 8) |
-           (static_cast<uint32_t>((i * 70) % 256) << 16);
-}
-
-int ClassWidth(int i)
-{
-    return 1 + i % 3;
-}
-
 float CellValue(uint32_t r, uint32_t c)
 {
     return static_cast<float>(((r / 40) ^ (c / 40)) % kClasses) + 0.5f;
 }
-
-/// Ten classes of one unit each from 0, with the class colours or widths as values.
-void MakeLegend(HxMapLegend& legend, bool widths)
-{
-    std::vector<std::string> names;
-    std::vector<uint32_t> values;
-    for (int i = 0; i < kClasses; ++i)
-    {
-        names.push_back(std::to_string(i));
-        values.push_back(widths ? static_cast<uint32_t>(ClassWidth(i)) : ClassColour(i));
-    }
-    legend.CreateLegend(names, values);
-    for (int i = 0; i < kClasses; ++i)
-        legend.SetInterval(i, i, i + 1);
-}
-
-struct Element
-{
-    std::vector<double> xy;
-    int colourClass;
-    int widthClass;
-};
 
 /// The view's window: nothing to show here.
 class NoSite : public HxLayerViewPresenter::Site
@@ -213,63 +182,17 @@ int main(int argc, char** argv)
     std::mt19937 random(67);
     std::uniform_real_distribution<double> coordinate(0, kSide - 1);
     std::uniform_real_distribution<double> jitter(-50, 50);
-    std::uniform_int_distribution<int> classes(0, kClasses - 1);
     HxNetwork2 network;
-    network.AddLinkProperty("ROAD", true, HxPropertyInfo::ENumeric, 8, 2);
-    network.AddLinkProperty("LANES", true, HxPropertyInfo::ENumeric, 8, 2);
-    network.AddNodeProperty("KIND", true, HxPropertyInfo::ENumeric, 8, 2);
     std::vector<Element> nodes;
-    std::vector<HxNetwork2::HxNetworkNode*> nodeList;
-    for (int i = 0; i < count; ++i)
-    {
-        const int c = classes(random);
-        Element node{{coordinate(random), coordinate(random)}, c, 0};
-        nodeList.push_back(
-            new HxNetwork2::HxNetworkNode(node.xy[0], node.xy[1], network, {HxProperty(c + 0.5)}));
-        nodes.push_back(node);
-    }
     std::vector<Element> links;
-    for (int i = 0; i < count; ++i)
-    {
-        HxNetwork2::HxNetworkNode* a = nodeList[static_cast<std::size_t>(i)];
-        HxNetwork2::HxNetworkNode* b = nodeList[static_cast<std::size_t>((i + 1) % count)];
-        const int c = classes(random);
-        const int w = classes(random);
-        Element link{{a->GetX(), a->GetY()}, c, w};
-        std::vector<HxWorldPoint> way;
-        for (int k = 1; k <= 4; ++k)
-        {
-            const double t = k / 5.0;
-            const double x =
-                std::clamp(a->GetX() + t * (b->GetX() - a->GetX()) + jitter(random), 0.0, kSide - 1.0);
-            const double y =
-                std::clamp(a->GetY() + t * (b->GetY() - a->GetY()) + jitter(random), 0.0, kSide - 1.0);
-            way.emplace_back(x, y);
-            link.xy.push_back(x);
-            link.xy.push_back(y);
-        }
-        link.xy.push_back(b->GetX());
-        link.xy.push_back(b->GetY());
-        auto* added =
-            new HxNetwork2::HxNetworkLink(a, b, network, {HxProperty(c + 0.5), HxProperty(w + 0.5)});
-        added->SetWayPoints(way);
-        links.push_back(std::move(link));
-    }
+    BuildRandomNetwork(network, random, count, coordinate, coordinate, jitter, kSide - 1.0, kSide - 1.0, nodes,
+                       links);
 
     auto* rasterLayer = new HxRasterMapLayer(static_cast<const HxMap*>(&map));
     rasterLayer->GetLegend() = rasterLegend;
     rasterLayer->GetLegend().HasChanged();
     auto* networkLayer = new HxNetworkLayer();
-    networkLayer->SetDataReader(new HxDataReaderNetwork2PassThrough(&network));
-    networkLayer->SetNodeDrawer(new HxNetworkDrawerNodesColoredCircles(3));
-    networkLayer->SetSetting("colormasterfield", "ROAD");
-    networkLayer->SetSetting("widthmasterfield", "LANES");
-    networkLayer->SetSetting("nodecolormasterfield", "KIND");
-    MakeLegend(networkLayer->GetLegend(0), false);
-    MakeLegend(networkLayer->GetLegend(1), true);
-    MakeLegend(networkLayer->GetLegend(2), false);
-    networkLayer->GetLegend(0).HasChanged();
-    networkLayer->ApplySettings();
+    ShowNetwork(*networkLayer, network);
 
     // The window: the network above the raster map, the view fitted to the full extent.
     HxLayerWindowCore window;
