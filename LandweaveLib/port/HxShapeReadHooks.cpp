@@ -1,5 +1,7 @@
 #include "port/HxShapeReadHooks.h"
 
+#include "port/HxShapeFileCalls.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -34,31 +36,18 @@ BufferedFile* FileOf(SAFile file)
     return reinterpret_cast<BufferedFile*>(file);
 }
 
-// Reads up to `size` bytes at `offset`, fewer only at the end of the file or after an error.
+// A read error ends a read short; the library sees the shorter count.
 std::size_t ReadAt(int descriptor, char* target, std::size_t size, SAOffset offset)
 {
-    std::size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t got =
-            ::pread(descriptor, target + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    int ignored = 0;
+    return ShapeFileCalls::ReadAt(descriptor, target, size, offset, ignored);
 }
 
 SAFile Open(const char* filename, const char* access)
 {
     if (filename == nullptr || !IsShapeReadAccess(access))
         return nullptr;
-    int descriptor = -1;
-    do
-        descriptor = ::open(filename, O_RDONLY | O_CLOEXEC);
-    while (descriptor < 0 && errno == EINTR);
+    const int descriptor = ShapeFileCalls::Open(filename, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
     auto file = std::make_unique<BufferedFile>();
@@ -69,11 +58,9 @@ SAFile Open(const char* filename, const char* access)
 SAOffset Read(void* target, SAOffset size, SAOffset count, SAFile handle)
 {
     BufferedFile* file = FileOf(handle);
-    if (size == 0 || count == 0)
+    std::size_t wanted = 0;
+    if (!ShapeFileCalls::RequestBytes(size, count, wanted))
         return 0;
-    if (count > static_cast<SAOffset>(-1) / size)
-        return 0;
-    const std::size_t wanted = static_cast<std::size_t>(size * count);
     char* out = static_cast<char*>(target);
     std::size_t done = 0;
     while (done < wanted)

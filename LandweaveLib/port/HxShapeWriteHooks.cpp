@@ -1,5 +1,7 @@
 #include "port/HxShapeWriteHooks.h"
 
+#include "port/HxShapeFileCalls.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -65,24 +67,6 @@ bool WriteAt(int descriptor, const char* bytes, std::size_t size, SAOffset offse
     return true;
 }
 
-std::size_t ReadBack(int descriptor, char* target, std::size_t size, SAOffset offset, int& code)
-{
-    std::size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t got =
-            ::pread(descriptor, target + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            code = errno;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
 /// Writes the run out; false (the failure recorded) when that fails.
 bool WriteRun(WrittenFile& file)
 {
@@ -113,10 +97,7 @@ SAFile OpenFile(const char* filename, const char* access)
     default:
         return nullptr;
     }
-    int descriptor = -1;
-    do
-        descriptor = ::open(filename, flags, 0666);
-    while (descriptor < 0 && errno == EINTR);
+    const int descriptor = ShapeFileCalls::Open(filename, flags);
     if (descriptor < 0)
         return nullptr;
     auto file = std::make_unique<WrittenFile>();
@@ -128,11 +109,9 @@ SAFile OpenFile(const char* filename, const char* access)
 SAOffset WriteFile(void* source, SAOffset size, SAOffset count, SAFile handle)
 {
     WrittenFile& file = *WrittenFileOf(handle);
-    if (size == 0 || count == 0 || file.failed)
+    std::size_t bytes = 0;
+    if (file.failed || !ShapeFileCalls::RequestBytes(size, count, bytes))
         return 0;
-    if (count > static_cast<SAOffset>(-1) / size)
-        return 0;
-    const std::size_t bytes = static_cast<std::size_t>(size * count);
     // A write that neither continues nor overlaps the run starts a run of its own.
     const SAOffset runEnd = file.runStart + file.run.size();
     if (!file.run.empty() && (file.position < file.runStart || file.position > runEnd))
@@ -153,11 +132,9 @@ SAOffset WriteFile(void* source, SAOffset size, SAOffset count, SAFile handle)
 SAOffset ReadFile(void* target, SAOffset size, SAOffset count, SAFile handle)
 {
     WrittenFile& file = *WrittenFileOf(handle);
-    if (size == 0 || count == 0 || file.failed)
+    std::size_t bytes = 0;
+    if (file.failed || !ShapeFileCalls::RequestBytes(size, count, bytes))
         return 0;
-    if (count > static_cast<SAOffset>(-1) / size)
-        return 0;
-    const std::size_t bytes = static_cast<std::size_t>(size * count);
     std::size_t done = 0;
     if (file.position >= file.runStart && file.position + bytes <= file.runStart + file.run.size())
     {
@@ -169,7 +146,7 @@ SAOffset ReadFile(void* target, SAOffset size, SAOffset count, SAFile handle)
         if (!WriteRun(file))
             return 0;
         int code = 0;
-        done = ReadBack(file.descriptor, static_cast<char*>(target), bytes, file.position, code);
+        done = ShapeFileCalls::ReadAt(file.descriptor, static_cast<char*>(target), bytes, file.position, code);
         if (code != 0)
             Fail(file, code);
     }
