@@ -618,6 +618,7 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
         if (movable[c])
             m_MovableCells.push_back(c);
     m_Random = static_cast<std::uint64_t>(m_Model.seed) ^ 0x5DEECE66Dull;
+    m_Workers = std::make_unique<Workers>(m_Model.threads);
 
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     m_Elasticities.resize(n);
@@ -852,8 +853,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     m_Scores.resize((cells + Lanes - 1) / Lanes * Lanes * n);
     std::fill(movableCounts.begin(), movableCounts.end(), 0);
 
-    // The neighbourhood passes as flat tables, and the largest magnitude of the terms they give,
-    // and whether all of those are finite.
+    // The neighbourhood passes as flat tables.
     const std::size_t passes = m_NeighbourhoodPasses.size();
     std::vector<const float*> passNumerators, passDenominators;
     std::vector<std::size_t> factorEnds, factorLandSystems, constantLandSystems;
@@ -875,16 +875,25 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             constantLandSystems.push_back(k);
             constantValues.push_back(m_NeighbourhoodConstants[k]);
         }
-    float largestTerm = 0;
-    bool finiteTerms = true;
-    Float4 largestTerms = SplatFloat(0.0f);
-    Int4 finiteLanes = Splat(0) == Splat(0);
-    std::vector<float> blockTerms(m_HasNeighbourhoods ? n * Lanes : 0);
+
+    // What a run of cells adds up besides its scores: the largest magnitude of the neighbourhood terms
+    // and whether all of those are finite, the counts of choices, margin classes and land systems. The
+    // runs are merged by sums and maxima, which do not depend on the order.
+    struct RunTally
+    {
+        float largestTerm = 0;
+        bool finiteTerms = true;
+        Float4 largestTerms = SplatFloat(0.0f);
+        Int4 finiteLanes = Splat(0) == Splat(0);
+        std::vector<float> blockTerms;
+        std::vector<std::int64_t> counts, movableCounts;
+        std::vector<std::size_t> classSizes;
+    };
     // A cell's neighbourhood terms go to `blockTerms` at `lane`, N values `Lanes` apart: they add up
     // from 0, pass by pass and factor by factor in the order read, then the constants.
-    auto cellTerms = [&](std::size_t i, std::size_t lane)
+    auto cellTerms = [&](RunTally& tally, std::size_t i, std::size_t lane)
     {
-        float* terms = blockTerms.data() + lane;
+        float* terms = tally.blockTerms.data() + lane;
         const std::size_t cell = m_MovableCells[i];
         for (std::size_t k = 0; k < n; ++k)
             terms[k * Lanes] = 0.0f;
@@ -905,13 +914,13 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             terms[constantLandSystems[c] * Lanes] += constantValues[c];
         for (std::size_t k = 0; k < n; ++k)
         {
-            largestTerm = std::max(largestTerm, std::fabs(terms[k * Lanes]));
-            finiteTerms = finiteTerms && std::isfinite(terms[k * Lanes]);
+            tally.largestTerm = std::max(tally.largestTerm, std::fabs(terms[k * Lanes]));
+            tally.finiteTerms = tally.finiteTerms && std::isfinite(terms[k * Lanes]);
         }
     };
     // The terms of the cells of whole block `b`: four side by side when the cells are four neighbours
     // in a row, with the same operations for each cell as `cellTerms`.
-    auto neighbourhoodTerms = [&](std::size_t b, auto landSystems) -> const float*
+    auto neighbourhoodTerms = [&](RunTally& tally, std::size_t b, auto landSystems) -> const float*
     {
         if (!m_HasNeighbourhoods)
             return nullptr;
@@ -921,8 +930,8 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         if (N == 0 || m_MovableCells[b * Lanes + Lanes - 1] != first + Lanes - 1)
         {
             for (std::size_t lane = 0; lane < Lanes; ++lane)
-                cellTerms(b * Lanes + lane, lane);
-            return blockTerms.data();
+                cellTerms(tally, b * Lanes + lane, lane);
+            return tally.blockTerms.data();
         }
         Float4 sums[N != 0 ? N : 1];
         for (std::size_t k = 0; k < count; ++k)
@@ -947,25 +956,20 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         {
             const Float4 magnitude =
                 reinterpret_cast<Float4>(reinterpret_cast<Int4>(sums[k]) & Splat(0x7FFFFFFF));
-            largestTerms = reinterpret_cast<Float4>(Select(magnitude > largestTerms, reinterpret_cast<Int4>(magnitude),
-                                                           reinterpret_cast<Int4>(largestTerms)));
-            finiteLanes &= (sums[k] - sums[k]) == SplatFloat(0.0f);
-            Store4(blockTerms.data() + k * Lanes, sums[k]);
+            tally.largestTerms = reinterpret_cast<Float4>(Select(magnitude > tally.largestTerms,
+                                                                 reinterpret_cast<Int4>(magnitude),
+                                                                 reinterpret_cast<Int4>(tally.largestTerms)));
+            tally.finiteLanes &= (sums[k] - sums[k]) == SplatFloat(0.0f);
+            Store4(tally.blockTerms.data() + k * Lanes, sums[k]);
         }
-        return blockTerms.data();
+        return tally.blockTerms.data();
     };
     SettledChoices& settled = m_Settled;
-    std::vector<std::int64_t> counts(n, 0);
     if (terms != nullptr)
     {
         settled.choices.resize(cells);
         settled.classes.resize(cells);
-        settled.classSizes.assign(256, 0);
     }
-    // Every score with its tie-breaking draws, each cell's draws taken in turn; the draws of a run of
-    // whole blocks are made at once. The choices at `terms` are settled block by block while the
-    // block's scores are still at hand.
-    Buffer<float>& ties = m_Ties;
     const std::size_t blocks = cells / Lanes;
     const std::size_t* movableCells = m_MovableCells.data();
     const std::int32_t* codes = map.data();
@@ -973,113 +977,180 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     float* scores = m_Scores.data();
     const std::int32_t* drawIndex = m_DrawIndex.data();
     const float* elasticities = m_Elasticities.data();
+    const std::size_t* draws = m_Draws.data();
+
+    // The cells take their tie-breaking draws in turn, so a run of blocks starts its draws where the
+    // runs before it end: the generator's draws depend only on their place in its sequence.
+    const Parts parts(blocks, 1, *m_Workers);
+    std::vector<RunTally> tallies(parts.Count() + 1);
+    std::vector<std::uint64_t> drawsBefore(parts.Count() + 1, 0);
+    for (RunTally& tally : tallies)
+    {
+        tally.blockTerms.resize(m_HasNeighbourhoods ? n * Lanes : 0);
+        tally.counts.assign(n, 0);
+        tally.movableCounts.assign(n, 0);
+        if (terms != nullptr)
+            tally.classSizes.assign(256, 0);
+    }
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       std::uint64_t runDraws = 0;
+                       std::int64_t* counted = tallies[part].movableCounts.data();
+                       for (std::size_t i = parts.Begin(part) * Lanes; i < parts.Begin(part + 1) * Lanes; ++i)
+                       {
+                           const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
+                           runDraws += draws[current];
+                           ++counted[current];
+                       }
+                       drawsBefore[part + 1] = runDraws;
+                   });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+        drawsBefore[part + 1] += drawsBefore[part];
+    if (m_PartTies.size() < parts.Count())
+        m_PartTies.resize(parts.Count());
+
+    // Every score with its tie-breaking draws; the draws of a run of whole blocks are made at once. The
+    // choices at `terms` are settled block by block while the block's scores are still at hand.
     WithLandSystems(
         n,
         [&](auto landSystems)
         {
             constexpr std::size_t N = decltype(landSystems)::value;
             const std::size_t count = N != 0 ? N : n;
-            LaneCounts<N> lanes(count);
-            auto settle = [&](std::size_t block)
-            {
-                Float4 margin;
-                const Int4 choice = SettleBlock(scores + block * Lanes * count, terms->data(), count, margin);
-                const Int4 margins = MarginClasses(margin);
-                StoreBytes(settled.choices.data() + block * Lanes, choice);
-                StoreBytes(settled.classes.data() + block * Lanes, margins);
-                for (std::size_t lane = 0; lane < Lanes; ++lane)
-                    ++settled.classSizes[static_cast<std::size_t>(margins[lane])];
-#pragma GCC unroll 8
-                for (std::size_t k = 0; k < count; ++k)
-                    lanes[k] -= choice == Splat(k);
-                lanes.Next(block, counts.data());
-            };
-            for (std::size_t b = 0; b < blocks;)
-            {
-                std::size_t last = b, runDraws = 0;
-                do
+            m_Workers->Run(
+                parts.Count(),
+                [&](std::size_t part)
                 {
-                    for (std::size_t lane = 0; lane < Lanes; ++lane)
-                        runDraws += m_Draws[static_cast<std::size_t>(codes[movableCells[last * Lanes + lane]])];
-                    ++last;
-                } while (last < blocks && runDraws < TieRun);
-                ties.resize(runDraws);
-                DrawTies(m_Random, ties.data(), runDraws);
-                const float* tie = ties.data();
-                for (; b < last; ++b)
-                {
-                    const std::size_t offset = b * Lanes * count;
-                    const float* neighbourhood = neighbourhoodTerms(b, landSystems);
-                    std::size_t current[Lanes];
-                    const float* cellTies[Lanes];
-                    const std::int32_t* cellIndex[Lanes];
-                    for (std::size_t lane = 0; lane < Lanes; ++lane)
+                    RunTally& tally = tallies[part];
+                    Buffer<float>& ties = m_PartTies[part];
+                    LaneCounts<N> lanes(count);
+                    auto settle = [&](std::size_t block)
                     {
-                        current[lane] = static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
-                        ++movableCounts[current[lane]];
-                        cellTies[lane] = tie;
-                        cellIndex[lane] = drawIndex + current[lane] * count;
-                        tie += m_Draws[current[lane]];
+                        Float4 margin;
+                        const Int4 choice =
+                            SettleBlock(scores + block * Lanes * count, terms->data(), count, margin);
+                        const Int4 margins = MarginClasses(margin);
+                        StoreBytes(settled.choices.data() + block * Lanes, choice);
+                        StoreBytes(settled.classes.data() + block * Lanes, margins);
+                        for (std::size_t lane = 0; lane < Lanes; ++lane)
+                            ++tally.classSizes[static_cast<std::size_t>(margins[lane])];
+#pragma GCC unroll 8
+                        for (std::size_t k = 0; k < count; ++k)
+                            lanes[k] -= choice == Splat(k);
+                        lanes.Next(block, tally.counts.data());
+                    };
+                    std::uint64_t random = m_Random + drawsBefore[part] * RandomIncrement;
+                    const std::size_t begin = parts.Begin(part), end = parts.Begin(part + 1);
+                    for (std::size_t b = begin; b < end;)
+                    {
+                        std::size_t last = b, runDraws = 0;
+                        do
+                        {
+                            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                                runDraws += draws[static_cast<std::size_t>(codes[movableCells[last * Lanes + lane]])];
+                            ++last;
+                        } while (last < end && runDraws < TieRun);
+                        ties.resize(runDraws);
+                        DrawTies(random, ties.data(), runDraws);
+                        const float* tie = ties.data();
+                        for (; b < last; ++b)
+                        {
+                            const std::size_t offset = b * Lanes * count;
+                            const float* neighbourhood = neighbourhoodTerms(tally, b, landSystems);
+                            std::size_t current[Lanes];
+                            const float* cellTies[Lanes];
+                            const std::int32_t* cellIndex[Lanes];
+                            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                            {
+                                current[lane] = static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
+                                cellTies[lane] = tie;
+                                cellIndex[lane] = drawIndex + current[lane] * count;
+                                tie += draws[current[lane]];
+                            }
+                            ScoreBlock(suitability + offset, neighbourhood, current, cellTies, cellIndex,
+                                       elasticities, count, scores + offset);
+                            if (terms != nullptr && b >= begin + SettleLag)
+                                settle(b - SettleLag);
+                        }
                     }
-                    ScoreBlock(suitability + offset, neighbourhood, current, cellTies, cellIndex, elasticities, count,
-                               scores + offset);
-                    if (terms != nullptr && b >= SettleLag)
-                        settle(b - SettleLag);
-                }
-            }
-            if (terms != nullptr)
-                for (std::size_t b = blocks > SettleLag ? blocks - SettleLag : 0; b < blocks; ++b)
-                    settle(b);
-            lanes.Flush(counts.data());
+                    if (terms != nullptr)
+                        for (std::size_t b = end - begin > SettleLag ? end - SettleLag : begin; b < end; ++b)
+                            settle(b);
+                    lanes.Flush(tally.counts.data());
+                });
         });
+    m_Random += drawsBefore[parts.Count()] * RandomIncrement;
+
+    RunTally& rest = tallies[parts.Count()];
     if (blocks * Lanes < cells)
     {
         const std::size_t first = blocks * Lanes;
         std::size_t runDraws = 0;
         for (std::size_t i = first; i < cells; ++i)
-            runDraws += m_Draws[static_cast<std::size_t>(codes[movableCells[i]])];
+            runDraws += draws[static_cast<std::size_t>(codes[movableCells[i]])];
+        Buffer<float>& ties = m_Ties;
         ties.resize(runDraws);
         DrawTies(m_Random, ties.data(), runDraws);
         const float* tie = ties.data();
         for (std::size_t i = first; i < cells; ++i)
         {
             const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
-            ++movableCounts[current];
+            ++rest.movableCounts[current];
             const std::size_t offset = ScoreOffset(i, n);
             const float* neighbourhood = nullptr;
             if (m_HasNeighbourhoods)
             {
-                cellTerms(i, 0);
-                neighbourhood = blockTerms.data();
+                cellTerms(rest, i, 0);
+                neighbourhood = rest.blockTerms.data();
             }
             ScoreOneCell(suitability + offset, neighbourhood, current, tie, drawIndex + current * n, elasticities,
                          n, scores + offset);
-            tie += m_Draws[current];
+            tie += draws[current];
         }
+        if (terms != nullptr)
+            for (std::size_t i = first; i < cells; ++i)
+            {
+                float margin = 0;
+                const std::size_t chosen = SettleCell(scores + ScoreOffset(i, n), Lanes, terms->data(), n, margin);
+                settled.choices[i] = static_cast<std::uint8_t>(chosen);
+                ++rest.counts[chosen];
+                const std::uint8_t margins = MarginClass(margin);
+                settled.classes[i] = margins;
+                ++rest.classSizes[margins];
+            }
     }
+
     // The largest magnitude of what adds up to a score, and whether all of it is finite.
-    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
-    for (std::size_t lane = 0; lane < Lanes; ++lane)
+    float largestTerm = 0;
+    bool finiteTerms = true;
+    std::vector<std::int64_t> counts(n, 0);
+    if (terms != nullptr)
+        settled.classSizes.assign(256, 0);
+    for (const RunTally& tally : tallies)
     {
-        largestTerm = std::max(largestTerm, largestTerms[lane]);
-        finiteTerms = finiteTerms && finiteLanes[lane] != 0;
+        largestTerm = std::max(largestTerm, tally.largestTerm);
+        finiteTerms = finiteTerms && tally.finiteTerms;
+        for (std::size_t lane = 0; lane < Lanes; ++lane)
+        {
+            largestTerm = std::max(largestTerm, tally.largestTerms[lane]);
+            finiteTerms = finiteTerms && tally.finiteLanes[lane] != 0;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            movableCounts[k] += tally.movableCounts[k];
+            counts[k] += tally.counts[k];
+        }
+        if (terms != nullptr)
+            for (std::size_t c = 0; c < 256; ++c)
+                settled.classSizes[c] += tally.classSizes[c];
     }
+    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
     if (m_HasNeighbourhoods)
         magnitude += finiteTerms ? largestTerm : std::numeric_limits<double>::infinity();
     m_ScoreMagnitude = magnitude;
-    if (terms == nullptr)
-        return;
-    for (std::size_t i = blocks * Lanes; i < cells; ++i)
-    {
-        float margin = 0;
-        const std::size_t chosen = SettleCell(scores + ScoreOffset(i, n), Lanes, terms->data(), n, margin);
-        settled.choices[i] = static_cast<std::uint8_t>(chosen);
-        ++counts[chosen];
-        const std::uint8_t margins = MarginClass(margin);
-        settled.classes[i] = margins;
-        ++settled.classSizes[margins];
-    }
-    Settled(*terms, counts);
+    if (terms != nullptr)
+        Settled(*terms, counts);
 }
 
 void LandSystemAllocation::DemandTerms(const std::vector<double>& lambda, std::vector<float>& terms) const

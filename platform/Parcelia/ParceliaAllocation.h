@@ -2,9 +2,11 @@
 
 #include "ParceliaBuffer.h"
 #include "ParceliaInput.h"
+#include "ParceliaWorkers.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct AllocationModel
     /// Every iteration takes every movable cell's choice anew instead of only the choices that the
     /// change of the demand terms may have turned: the same result, for checking that it is.
     bool recountEveryCell = false;
+    /// The threads that share a year's work, 0 for as many as the processor runs at once. The result
+    /// is the same for any number: each cell's arithmetic and draws stay as they are.
+    unsigned threads = 0;
 };
 
 /// The optional neighbourhood term: for land system k, the regression k over the shares of
@@ -187,7 +192,9 @@ private:
     };
     std::vector<KernelSum> m_Denominators;
     std::uint64_t m_Random;
-    Buffer<float> m_Ties; ///< tie-breaking draws of a run of cells
+    std::unique_ptr<Workers> m_Workers;
+    Buffer<float> m_Ties;                  ///< tie-breaking draws of a run of cells
+    std::vector<Buffer<float>> m_PartTies; ///< the same for each part of the work
     std::vector<float> m_Elasticities;
     /// How many tie-breaking draws a cell of each land system takes: one for each land system it may
     /// turn into, its own included.
