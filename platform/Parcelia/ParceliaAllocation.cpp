@@ -725,23 +725,30 @@ void LandSystemAllocation::ApplyKernel(const Neighbourhood& neighbourhood, const
             if (weight != 0.0f)
                 offsets.push_back({dy, dx, weight});
         }
-    for (int row = 0; row < m_Rows; ++row)
-    {
-        float* out = target.data() + static_cast<std::size_t>(row) * m_Cols;
-        std::fill(out, out + m_Cols, 0.0f);
-        for (const Offset& offset : offsets)
+    // Each row is written from the source alone: the rows are shared out in parts.
+    const Parts parts(static_cast<std::size_t>(m_Rows), 1, *m_Workers);
+    m_Workers->Run(
+        parts.Count(),
+        [&](std::size_t part)
         {
-            if (row + offset.dy < 0 || row + offset.dy >= m_Rows)
-                continue;
-            const int colBegin = std::max(0, -offset.dx), colEnd = std::min(m_Cols, m_Cols - offset.dx);
-            if (colEnd <= colBegin)
-                continue;
-            const std::size_t from =
-                static_cast<std::size_t>(row + offset.dy) * m_Cols + offset.dx + colBegin;
-            AddScaled(out + colBegin, source.data() + from, offset.weight,
-                      static_cast<std::size_t>(colEnd - colBegin));
-        }
-    }
+            for (int row = static_cast<int>(parts.Begin(part)); row < static_cast<int>(parts.Begin(part + 1)); ++row)
+            {
+                float* out = target.data() + static_cast<std::size_t>(row) * m_Cols;
+                std::fill(out, out + m_Cols, 0.0f);
+                for (const Offset& offset : offsets)
+                {
+                    if (row + offset.dy < 0 || row + offset.dy >= m_Rows)
+                        continue;
+                    const int colBegin = std::max(0, -offset.dx), colEnd = std::min(m_Cols, m_Cols - offset.dx);
+                    if (colEnd <= colBegin)
+                        continue;
+                    const std::size_t from =
+                        static_cast<std::size_t>(row + offset.dy) * m_Cols + offset.dx + colBegin;
+                    AddScaled(out + colBegin, source.data() + from, offset.weight,
+                              static_cast<std::size_t>(colEnd - colBegin));
+                }
+            }
+        });
 }
 
 const Buffer<float>& LandSystemAllocation::Denominator(const Neighbourhood& neighbourhood)
@@ -768,14 +775,24 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
 
     // The kernel sums of the cells with data depend on the cells without data only, which the
     // allocation never changes: they are kept from year to year while those cells stay the same.
-    bool sameCellsWithData = m_Valid.size() == cells;
+    const bool sameSize = m_Valid.size() == cells;
     m_Valid.resize(cells);
-    for (std::size_t c = 0; c < cells; ++c)
-    {
-        const float valid = map[c] == NoDataCode ? 0.0f : 1.0f;
-        sameCellsWithData = sameCellsWithData && m_Valid[c] == valid;
-        m_Valid[c] = valid;
-    }
+    const Parts parts(cells, 16, *m_Workers);
+    std::vector<std::uint8_t> partsSame(parts.Count(), 1);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       bool same = sameSize;
+                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       {
+                           const float valid = map[c] == NoDataCode ? 0.0f : 1.0f;
+                           same = same && m_Valid[c] == valid;
+                           m_Valid[c] = valid;
+                       }
+                       partsSame[part] = same;
+                   });
+    const bool sameCellsWithData =
+        std::find(partsSame.begin(), partsSame.end(), std::uint8_t(0)) == partsSame.end();
     if (!sameCellsWithData)
         m_Denominators.clear();
 
@@ -822,11 +839,15 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
         const std::int32_t* codes = map.data();
         float* indicators = indicator.data();
         // Codes outside 0 to N-1 (no data among them) turn into large unsigned numbers.
-        for (std::size_t c = 0; c < cells; ++c)
-        {
-            const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
-            indicators[c] = code < n ? contributes[code] : 0.0f;
-        }
+        m_Workers->Run(parts.Count(),
+                       [&](std::size_t part)
+                       {
+                           for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           {
+                               const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
+                               indicators[c] = code < n ? contributes[code] : 0.0f;
+                           }
+                       });
         const std::size_t pass = m_NeighbourhoodPasses.size();
         if (m_Numerators.size() <= pass)
             m_Numerators.emplace_back();
@@ -1174,7 +1195,18 @@ void LandSystemAllocation::CountChoices(const std::vector<float>& terms,
     const float* scores = m_Scores.data();
     const std::size_t cells = m_MovableCells.size();
     const std::size_t blocks = cells / Lanes;
-    CountBlocks(scores, blocks, n, terms.data(), counts.data());
+    const Parts parts(blocks, 1, *m_Workers);
+    std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       const std::size_t begin = parts.Begin(part);
+                       CountBlocks(scores + begin * Lanes * n, parts.Begin(part + 1) - begin, n, terms.data(),
+                                   partCounts.data() + part * n);
+                   });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+        for (std::size_t k = 0; k < n; ++k)
+            counts[k] += partCounts[part * n + k];
     for (std::size_t i = blocks * Lanes; i < cells; ++i)
         ++counts[Choose(scores + ScoreOffset(i, n), Lanes, terms.data(), n)];
 }
@@ -1206,8 +1238,24 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
     std::fill(counts.begin(), counts.end(), 0);
     const float* scores = m_Scores.data();
     const std::size_t blocks = cells / Lanes;
-    SettleBlocks(scores, blocks, n, terms.data(), settled.choices.data(), settled.classes.data(),
-                 settled.classSizes.data(), counts.data());
+    const Parts parts(blocks, 1, *m_Workers);
+    std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
+    std::vector<std::size_t> partClassSizes(parts.Count() * 256, 0);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       const std::size_t begin = parts.Begin(part);
+                       SettleBlocks(scores + begin * Lanes * n, parts.Begin(part + 1) - begin, n, terms.data(),
+                                    settled.choices.data() + begin * Lanes, settled.classes.data() + begin * Lanes,
+                                    partClassSizes.data() + part * 256, partCounts.data() + part * n);
+                   });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+    {
+        for (std::size_t k = 0; k < n; ++k)
+            counts[k] += partCounts[part * n + k];
+        for (std::size_t c = 0; c < 256; ++c)
+            settled.classSizes[c] += partClassSizes[part * 256 + c];
+    }
     for (std::size_t i = blocks * Lanes; i < cells; ++i)
     {
         float margin = 0;
@@ -1249,31 +1297,53 @@ void LandSystemAllocation::CollectCandidates()
            total + settled.classSizes[static_cast<std::size_t>(last) + 1] <= cells / CandidateShare)
         total += settled.classSizes[static_cast<std::size_t>(++last)];
     settled.lastClass = last;
-    settled.classEnds.resize(static_cast<std::size_t>(last) + 1);
-    std::vector<std::size_t> next(static_cast<std::size_t>(last) + 1);
+    const std::size_t classes = static_cast<std::size_t>(last) + 1;
+    settled.classEnds.resize(classes);
+    // The candidates of each class in the order of the cells: each part of the cells puts its
+    // candidates of a class after those of the parts before it.
+    const Parts parts(cells, Lanes, *m_Workers);
+    std::vector<std::size_t> next((parts.Count() + 1) * classes, 0);
+    const std::uint8_t* cellClasses = settled.classes.data();
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       std::size_t* partSizes = next.data() + (part + 1) * classes;
+                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                           if (cellClasses[i] <= last)
+                               ++partSizes[cellClasses[i]];
+                   });
     std::size_t end = 0;
-    for (std::size_t c = 0; c <= static_cast<std::size_t>(last); ++c)
+    for (std::size_t c = 0; c < classes; ++c)
     {
-        next[c] = end;
-        end += settled.classSizes[c];
+        for (std::size_t part = 0; part < parts.Count(); ++part)
+        {
+            const std::size_t size = next[(part + 1) * classes + c];
+            next[part * classes + c] = end;
+            end += size;
+        }
         settled.classEnds[c] = end;
     }
     settled.candidates.resize(total);
     settled.candidateChoices.resize(total);
     settled.candidateScores.resize((total + Lanes - 1) / Lanes * Lanes * n);
-    for (std::size_t i = 0; i < cells; ++i)
-    {
-        const std::uint8_t margins = settled.classes[i];
-        if (margins > last)
-            continue;
-        const std::size_t at = next[margins]++;
-        settled.candidates[at] = static_cast<std::uint32_t>(i);
-        settled.candidateChoices[at] = settled.choices[i];
-        const float* score = &m_Scores[ScoreOffset(i, n)];
-        float* copy = &settled.candidateScores[ScoreOffset(at, n)];
-        for (std::size_t k = 0; k < n; ++k)
-            copy[k * Lanes] = score[k * Lanes];
-    }
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       std::size_t* partNext = next.data() + part * classes;
+                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                       {
+                           const std::uint8_t margins = cellClasses[i];
+                           if (margins > last)
+                               continue;
+                           const std::size_t at = partNext[margins]++;
+                           settled.candidates[at] = static_cast<std::uint32_t>(i);
+                           settled.candidateChoices[at] = settled.choices[i];
+                           const float* score = &m_Scores[ScoreOffset(i, n)];
+                           float* copy = &settled.candidateScores[ScoreOffset(at, n)];
+                           for (std::size_t k = 0; k < n; ++k)
+                               copy[k * Lanes] = score[k * Lanes];
+                       }
+                   });
 }
 
 std::size_t LandSystemAllocation::Unsettled(const std::vector<float>& terms)
@@ -1316,7 +1386,18 @@ bool LandSystemAllocation::CountSettled(const std::vector<float>& terms, std::ve
     counts = settled.counts;
     const float* scores = settled.candidateScores.data();
     const std::size_t blocks = unsettled / Lanes;
-    RecountBlocks(scores, settled.candidateChoices.data(), blocks, n, terms.data(), counts.data());
+    const Parts parts(blocks, 1, *m_Workers);
+    std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       const std::size_t begin = parts.Begin(part);
+                       RecountBlocks(scores + begin * Lanes * n, settled.candidateChoices.data() + begin * Lanes,
+                                     parts.Begin(part + 1) - begin, n, terms.data(), partCounts.data() + part * n);
+                   });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+        for (std::size_t k = 0; k < n; ++k)
+            counts[k] += partCounts[part * n + k];
     for (std::size_t at = blocks * Lanes; at < unsettled; ++at)
     {
         const std::size_t chosen = Choose(scores + ScoreOffset(at, n), Lanes, terms.data(), n);
@@ -1369,22 +1450,33 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     // cells that may change (whose codes are all 0 to N-1).
     std::vector<std::int64_t> fixedCounts(n, 0);
     {
-        // Four tallies taken in turn, so that a run of cells of one land system does not wait on one
-        // counter; codes outside 0 to N-1 go to a tally of their own, N.
-        std::vector<std::int64_t> tallies(4 * (n + 1), 0);
-        const std::size_t cells = map.size();
+        // Four tallies a part taken in turn, so that a run of cells of one land system does not wait on
+        // one counter; codes outside 0 to N-1 go to a tally of their own, N.
+        const Parts parts(map.size(), 4, *m_Workers);
+        const std::size_t width = 4 * (n + 1);
+        std::vector<std::int64_t> tallies(parts.Count() * width, 0);
         const std::int32_t* codes = map.data();
         const auto tally = [n](std::int32_t code)
         { return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(code)), n); };
-        std::size_t c = 0;
-        for (; c + 4 <= cells; c += 4)
-            for (std::size_t t = 0; t < 4; ++t)
-                ++tallies[t * (n + 1) + tally(codes[c + t])];
-        for (; c < cells; ++c)
-            ++tallies[tally(codes[c])];
+        m_Workers->Run(parts.Count(),
+                       [&](std::size_t part)
+                       {
+                           std::int64_t* partTallies = tallies.data() + part * width;
+                           const std::size_t end = parts.Begin(part + 1);
+                           std::size_t c = parts.Begin(part);
+                           for (; c + 4 <= end; c += 4)
+                               for (std::size_t t = 0; t < 4; ++t)
+                                   ++partTallies[t * (n + 1) + tally(codes[c + t])];
+                           for (; c < end; ++c)
+                               ++partTallies[tally(codes[c])];
+                       });
         for (std::size_t k = 0; k < n; ++k)
-            fixedCounts[k] = tallies[k] + tallies[(n + 1) + k] + tallies[2 * (n + 1) + k] +
-                             tallies[3 * (n + 1) + k] - movableCounts[k];
+        {
+            fixedCounts[k] = -movableCounts[k];
+            for (std::size_t part = 0; part < parts.Count(); ++part)
+                for (std::size_t t = 0; t < 4; ++t)
+                    fixedCounts[k] += tallies[part * width + t * (n + 1) + k];
+        }
     }
     std::vector<double> fixedSupply(s, 0.0);
     for (std::size_t k = 0; k < n; ++k)
@@ -1496,22 +1588,38 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     DemandTerms(bestLambda, terms);
     const std::size_t cells = m_MovableCells.size();
     const std::size_t unsettled = maySettle ? Unsettled(terms) : NotSettled;
+    const Parts parts(cells, Lanes, *m_Workers);
+    std::int32_t* codes = map.data();
+    const std::size_t* movableCells = m_MovableCells.data();
     if (unsettled == NotSettled)
     {
-        for (std::size_t i = 0; i < cells; ++i)
-            map[m_MovableCells[i]] = static_cast<std::int32_t>(
-                Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
+        m_Workers->Run(parts.Count(),
+                       [&](std::size_t part)
+                       {
+                           for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                               codes[movableCells[i]] = static_cast<std::int32_t>(
+                                   Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
+                       });
         return result;
     }
     // The candidates' choices go to the settled choices first, a byte per cell, and those to the map
     // in one pass; the settled choices are settled anew at the next year.
     std::uint8_t* choices = m_Settled.choices.data();
-    for (std::size_t at = 0; at < unsettled; ++at)
-        choices[m_Settled.candidates[at]] = static_cast<std::uint8_t>(
-            Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
+    const Parts candidateParts(unsettled, Lanes, *m_Workers);
+    m_Workers->Run(candidateParts.Count(),
+                   [&](std::size_t part)
+                   {
+                       for (std::size_t at = candidateParts.Begin(part); at < candidateParts.Begin(part + 1); ++at)
+                           choices[m_Settled.candidates[at]] = static_cast<std::uint8_t>(
+                               Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
+                   });
     m_Settled.valid = false;
-    for (std::size_t i = 0; i < cells; ++i)
-        map[m_MovableCells[i]] = choices[i];
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                           codes[movableCells[i]] = choices[i];
+                   });
     return result;
 }
 
