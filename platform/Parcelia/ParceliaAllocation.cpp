@@ -488,8 +488,9 @@ constexpr std::size_t SettleLag = 8;
 } // namespace
 
 SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
-                                       const std::vector<Regression>& regressions)
-    : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions)
+                                       const std::vector<Regression>& regressions, unsigned threads)
+    : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions),
+      m_Workers(std::make_unique<Workers>(threads))
 {
     m_Regressions.resize(static_cast<std::size_t>(landSystems));
     // `m_Linear` starts without values: each sum gets its constant with the first factor added, or at
@@ -502,9 +503,14 @@ void SuitabilityBuilder::SetConstants()
     if (m_HasConstants)
         return;
     const std::size_t n = static_cast<std::size_t>(m_LandSystems);
-    for (std::size_t c = 0; c < m_Cells; ++c)
-        for (std::size_t k = 0; k < n; ++k)
-            m_Linear[c * n + k] = m_Regressions[k].constant;
+    const Parts parts(m_Cells, 16, *m_Workers);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           for (std::size_t k = 0; k < n; ++k)
+                               m_Linear[c * n + k] = m_Regressions[k].constant;
+                   });
     m_HasConstants = true;
 }
 
@@ -530,38 +536,48 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
         for (const auto& term : m_Regressions[k].terms)
             if (term.first == factor)
                 terms.emplace_back(k, term.second);
+    // Each cell's sums are its own: the cells are shared out in parts.
+    const Parts parts(m_Cells, 16, *m_Workers);
     if (!m_HasConstants)
     {
         // The first factor's pass gives every sum its constant as well.
-        for (std::size_t c = 0; c < m_Cells; ++c)
-        {
-            double* linear = &m_Linear[c * n];
-            for (std::size_t k = 0; k < n; ++k)
-                linear[k] = m_Regressions[k].constant;
-            const double value = values[c];
-            if (std::isnan(value))
-            {
-                movable[c] = 0;
-                continue;
-            }
-            for (const auto& term : terms)
-                linear[term.first] += term.second * value;
-        }
+        m_Workers->Run(parts.Count(),
+                       [&](std::size_t part)
+                       {
+                           for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           {
+                               double* linear = &m_Linear[c * n];
+                               for (std::size_t k = 0; k < n; ++k)
+                                   linear[k] = m_Regressions[k].constant;
+                               const double value = values[c];
+                               if (std::isnan(value))
+                               {
+                                   movable[c] = 0;
+                                   continue;
+                               }
+                               for (const auto& term : terms)
+                                   linear[term.first] += term.second * value;
+                           }
+                       });
         m_HasConstants = true;
         return;
     }
-    for (std::size_t c = 0; c < m_Cells; ++c)
-    {
-        const double value = values[c];
-        if (std::isnan(value))
-        {
-            movable[c] = 0;
-            continue;
-        }
-        double* linear = &m_Linear[c * n];
-        for (const auto& term : terms)
-            linear[term.first] += term.second * value;
-    }
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       {
+                           const double value = values[c];
+                           if (std::isnan(value))
+                           {
+                               movable[c] = 0;
+                               continue;
+                           }
+                           double* linear = &m_Linear[c * n];
+                           for (const auto& term : terms)
+                               linear[term.first] += term.second * value;
+                       }
+                   });
 }
 
 std::vector<float> SuitabilityBuilder::Finish()
@@ -577,32 +593,50 @@ std::vector<float> SuitabilityBuilder::Finish()
     return suitability;
 }
 
-std::vector<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells,
-                                                      float& largest, bool& finite)
+Buffer<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells,
+                                                 float& largest, bool& finite)
 {
     const std::size_t n = static_cast<std::size_t>(m_LandSystems);
     const std::size_t blocks = (cells.size() + blockCells - 1) / blockCells;
-    // Each value is appended once, without a pass that zeroes the memory first.
-    std::vector<float> suitability;
-    suitability.reserve(blocks * blockCells * n);
-    AdviseHugePages(suitability.data(), suitability.capacity() * sizeof(float));
+    // Each value is written once, without a pass that zeroes the memory first.
+    Buffer<float> suitability;
+    suitability.resize(blocks * blockCells * n);
     SetConstants();
+    // The blocks are shared out in parts, each with its own largest magnitude and finiteness.
+    const Parts parts(blocks, 1, *m_Workers);
+    std::vector<float> partLargest(parts.Count(), 0.0f);
+    std::vector<std::uint8_t> partFinite(parts.Count(), 1);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       float largestOfPart = 0;
+                       bool finiteOfPart = true;
+                       float* out = suitability.data() + parts.Begin(part) * blockCells * n;
+                       for (std::size_t b = parts.Begin(part); b < parts.Begin(part + 1); ++b)
+                           for (std::size_t k = 0; k < n; ++k)
+                               for (std::size_t i = b * blockCells; i < (b + 1) * blockCells; ++i)
+                               {
+                                   if (i >= cells.size())
+                                   {
+                                       *out++ = 0.0f;
+                                       continue;
+                                   }
+                                   const float value =
+                                       static_cast<float>(1.0 / (1.0 + std::exp(-m_Linear[cells[i] * n + k])));
+                                   largestOfPart = std::max(largestOfPart, std::fabs(value));
+                                   finiteOfPart = finiteOfPart && std::isfinite(value);
+                                   *out++ = value;
+                               }
+                       partLargest[part] = largestOfPart;
+                       partFinite[part] = finiteOfPart;
+                   });
     largest = 0;
     finite = true;
-    for (std::size_t b = 0; b < blocks; ++b)
-        for (std::size_t k = 0; k < n; ++k)
-            for (std::size_t i = b * blockCells; i < (b + 1) * blockCells; ++i)
-            {
-                if (i >= cells.size())
-                {
-                    suitability.push_back(0.0f);
-                    continue;
-                }
-                const float value = static_cast<float>(1.0 / (1.0 + std::exp(-m_Linear[cells[i] * n + k])));
-                largest = std::max(largest, std::fabs(value));
-                finite = finite && std::isfinite(value);
-                suitability.push_back(value);
-            }
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+    {
+        largest = std::max(largest, partLargest[part]);
+        finite = finite && partFinite[part] != 0;
+    }
     Buffer<double>().swap(m_Linear);
     return suitability;
 }
@@ -618,7 +652,6 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
         if (movable[c])
             m_MovableCells.push_back(c);
     m_Random = static_cast<std::uint64_t>(m_Model.seed) ^ 0x5DEECE66Dull;
-    m_Workers = std::make_unique<Workers>(m_Model.threads);
 
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     m_Elasticities.resize(n);
@@ -644,6 +677,7 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
     float largest = 0;
     bool finite = true;
     m_Suitability = suitability.FinishInBlocks(m_MovableCells, Lanes, largest, finite);
+    m_Workers = suitability.TakeWorkers();
     m_SuitabilityMagnitude = finite ? largest : std::numeric_limits<double>::infinity();
 }
 
@@ -651,7 +685,9 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
                                            std::vector<std::uint8_t> movable, std::vector<float> suitability)
     : LandSystemAllocation(std::move(model), rows, cols, movable)
 {
-    m_Suitability = std::move(suitability);
+    m_Workers = std::make_unique<Workers>(m_Model.threads);
+    m_Suitability.assign(suitability.begin(), suitability.end());
+    std::vector<float>().swap(suitability);
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     // The suitabilities of the movable cells, in blocks as the scores, moved within their own memory: a
     // block's values come from cells at or after its own place, so that nothing is overwritten before

@@ -57,10 +57,12 @@ struct YearResult
 
 /// Logistic suitability of each land system in each cell from the regressions of "alloc1.reg" and
 /// the driving-factor maps, which are added one at a time so that only one map is held at once.
+/// Its threads (`threads` as in `AllocationModel`) go on to the allocation that takes its suitabilities.
 class SuitabilityBuilder
 {
 public:
-    SuitabilityBuilder(std::size_t cells, int landSystems, const std::vector<Regression>& regressions);
+    SuitabilityBuilder(std::size_t cells, int landSystems, const std::vector<Regression>& regressions,
+                       unsigned threads = 0);
 
     /// Whether any regression has a coefficient for the factor.
     bool UsesFactor(int factor) const;
@@ -73,8 +75,10 @@ public:
     /// system 0's values of the block side by side, then land system 1's, and so on; the places of a
     /// last block beyond the cells hold 0. `largest` gets the largest magnitude, `finite` whether
     /// every value is finite.
-    std::vector<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
-                                      bool& finite);
+    Buffer<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
+                                 bool& finite);
+    /// The threads, which the caller takes over; the builder takes no factor after that.
+    std::unique_ptr<Workers> TakeWorkers() { return std::move(m_Workers); }
 
 private:
     /// Gives every sum its constant unless the first factor did.
@@ -85,6 +89,7 @@ private:
     std::vector<Regression> m_Regressions;
     Buffer<double> m_Linear; ///< [cell * N + k]
     bool m_HasConstants = false;
+    std::unique_ptr<Workers> m_Workers;
 };
 
 /// Allocates land systems year by year. For every cell it may change and every land system the
@@ -100,7 +105,8 @@ public:
     /// for every cell (values of cells that cannot change are not read).
     LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
                          std::vector<float> suitability);
-    /// The same with the suitabilities that `suitability` has gathered, which it gives up.
+    /// The same with the suitabilities that `suitability` has gathered, which it gives up with its
+    /// threads (`model.threads` is not used).
     LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
                          SuitabilityBuilder& suitability);
 
@@ -161,7 +167,7 @@ private:
     int m_Cols;
     std::vector<std::size_t> m_MovableCells;
     /// The movable cells' suitabilities, in blocks as `m_Scores`.
-    std::vector<float> m_Suitability;
+    Buffer<float> m_Suitability;
     NeighbourhoodModel m_Neighbourhoods;
     bool m_HasNeighbourhoods = false;
     /// The year's score of every movable cell and land system without the demand term, in blocks of

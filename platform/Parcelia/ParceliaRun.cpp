@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <locale>
 #include <new>
 #include <ostream>
@@ -199,12 +200,8 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     if (!demandRows[0].empty())
         demand = demandRows[0];
     const char* unit = main.iterationMode == 0 ? " %" : "";
-    for (int year = 1; year <= years; ++year)
+    auto report = [&](int year, const YearResult& result)
     {
-        if (!demandRows[static_cast<std::size_t>(year)].empty())
-            demand = demandRows[static_cast<std::size_t>(year)];
-        const YearResult result = allocation.AllocateYear(map, demand);
-        WriteCodeGrid(InFolder(folder, "cov_all." + std::to_string(year) + ".asc"), header, map);
         progress << "Year " << main.startYear + year << " (" << year << " of " << years << "): ";
         const char* iterations = result.iterations == 1 ? " iteration" : " iterations";
         if (result.converged)
@@ -214,7 +211,46 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
                      << ", the closest allocation is kept";
         progress << "; deviation average " << Figure(result.averageDeviation) << unit << ", largest "
                  << Figure(result.largestDeviation) << unit << "." << std::endl;
+    };
+    // A year's map is written from a copy while the next year is allocated; its line follows once it is
+    // written. A failed write ends the run as soon as it is known, before any later year's map is
+    // written or line printed, so the run leaves the same maps and lines as writing each map in turn.
+    std::vector<std::int32_t> written;
+    written.reserve(cells);
+    std::future<void> writing;
+    YearResult writingResult;
+    int writingYear = 0;
+    auto finishWriting = [&]
+    {
+        if (!writing.valid())
+            return;
+        writing.get();
+        report(writingYear, writingResult);
+    };
+    for (int year = 1; year <= years; ++year)
+    {
+        if (!demandRows[static_cast<std::size_t>(year)].empty())
+            demand = demandRows[static_cast<std::size_t>(year)];
+        YearResult result;
+        try
+        {
+            result = allocation.AllocateYear(map, demand);
+        }
+        catch (...)
+        {
+            // The year before is written and reported first, as it was before this year began.
+            finishWriting();
+            throw;
+        }
+        finishWriting();
+        written.assign(map.begin(), map.end());
+        writingYear = year;
+        writingResult = std::move(result);
+        writing = std::async(std::launch::async,
+                             [&header, &written, path = InFolder(folder, "cov_all." + std::to_string(year) + ".asc")]
+                             { WriteCodeGrid(path, header, written); });
     }
+    finishWriting();
 }
 
 int RunProgram(int argc, const char* const argv[], std::ostream& progress, std::ostream& errors)
