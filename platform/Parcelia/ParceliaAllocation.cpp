@@ -489,8 +489,13 @@ constexpr std::size_t SettleLag = 8;
 
 SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
                                        const std::vector<Regression>& regressions, unsigned threads)
-    : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions),
-      m_Workers(std::make_unique<Workers>(threads))
+    : SuitabilityBuilder(cells, landSystems, regressions, std::make_unique<Workers>(threads))
+{
+}
+
+SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
+                                       const std::vector<Regression>& regressions, std::unique_ptr<Workers> workers)
+    : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions), m_Workers(std::move(workers))
 {
     m_Regressions.resize(static_cast<std::size_t>(landSystems));
     // `m_Linear` starts without values: each sum gets its constant with the first factor added, or at

@@ -63,6 +63,9 @@ class SuitabilityBuilder
 public:
     SuitabilityBuilder(std::size_t cells, int landSystems, const std::vector<Regression>& regressions,
                        unsigned threads = 0);
+    /// The same with threads that the caller has started.
+    SuitabilityBuilder(std::size_t cells, int landSystems, const std::vector<Regression>& regressions,
+                       std::unique_ptr<Workers> workers);
 
     /// Whether any regression has a coefficient for the factor.
     bool UsesFactor(int factor) const;
@@ -77,6 +80,8 @@ public:
     /// every value is finite.
     Buffer<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
                                  bool& finite);
+    /// The threads, for work between the factors.
+    Workers& SharedWorkers() { return *m_Workers; }
     /// The threads, which the caller takes over; the builder takes no factor after that.
     std::unique_ptr<Workers> TakeWorkers() { return std::move(m_Workers); }
 

@@ -119,9 +119,11 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     // is asked for once.
     InputFileReader reader;
     Grid grid;
+    // The threads that read the maps go on to work out the suitabilities and allocate.
+    auto workers = std::make_unique<Workers>();
 
     // The initial map, as codes.
-    ReadGrid(reader, InFolder(folder, InitialMap), InitialMap, grid);
+    ReadGrid(reader, InFolder(folder, InitialMap), InitialMap, grid, *workers);
     CheckSize(grid, InitialMap, main);
     CheckGeoreference(grid.header, InitialMap, main);
     const GridHeader header = grid.header;
@@ -146,7 +148,7 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     for (std::size_t c = 0; c < cells; ++c)
         movable[c] = map[c] != NoDataCode;
 
-    ReadGrid(reader, InFolder(folder, regionFile), regionFile, grid);
+    ReadGrid(reader, InFolder(folder, regionFile), regionFile, grid, *workers);
     CheckSize(grid, regionFile, main);
     for (std::size_t c = 0; c < cells; ++c)
         if (Grid::IsNoData(grid.values[c]) || grid.values[c] < 0)
@@ -158,17 +160,17 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
         std::error_code ec;
         if (!fs::exists(InFolder(folder, name), ec))
             break;
-        ReadGrid(reader, InFolder(folder, name), name, grid);
+        ReadGrid(reader, InFolder(folder, name), name, grid, *workers);
         CheckSize(grid, name, main);
         for (std::size_t c = 0; c < cells; ++c)
             if (!Grid::IsNoData(grid.values[c]) && grid.values[c] != 0)
                 movable[c] = 0;
     }
-    SuitabilityBuilder suitability(cells, main.landSystems, regressions);
+    SuitabilityBuilder suitability(cells, main.landSystems, regressions, std::move(workers));
     for (int j = 0; j < main.drivingFactors; ++j)
     {
         const std::string name = "sc1gr" + std::to_string(j) + ".fil.asc";
-        ReadGrid(reader, InFolder(folder, name), name, grid);
+        ReadGrid(reader, InFolder(folder, name), name, grid, suitability.SharedWorkers());
         CheckSize(grid, name, main);
         suitability.AddFactor(j, grid.values, movable);
     }
