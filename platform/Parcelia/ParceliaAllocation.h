@@ -80,8 +80,6 @@ public:
     /// every value is finite.
     Buffer<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
                                  bool& finite);
-    /// The threads, for work between the factors.
-    Workers& SharedWorkers() { return *m_Workers; }
     /// The threads, which the caller takes over; the builder takes no factor after that.
     std::unique_ptr<Workers> TakeWorkers() { return std::move(m_Workers); }
 

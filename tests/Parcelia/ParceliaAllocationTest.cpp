@@ -438,6 +438,24 @@ TEST_F(ParceliaRunFolder, MissingOrInconsistentInputsAreRefused)
     } cases[] = {
         {[](InputSet& in) { in.initialMap[25] = 3; }, keepFolder, BadInput,
          "cov_all.0.asc: row 3, column 6 holds 3, but N_LAND_USE_TYPES 3 allows the codes 0 to 2."},
+        // The cells are checked in parts; the first faulty cell is the one named.
+        {[](InputSet& in)
+         {
+             in.initialMap[117] = 9;
+             in.initialMap[72] = 5;
+             in.initialMap[41] = 4;
+         },
+         keepFolder, BadInput,
+         "cov_all.0.asc: row 5, column 2 holds 4, but N_LAND_USE_TYPES 3 allows the codes 0 to 2."},
+        {noChange,
+         [](const std::filesystem::path& folder)
+         {
+             std::string text = "ncols 10\nnrows 12\nxllcorner 0\nyllcorner 0\ncellsize 100\n";
+             for (int c = 0; c < 120; ++c)
+                 text += c == 118 ? "0.5 " : c == 38 ? "2.5 " : c == 66 ? "1e12 " : "1 ";
+             ParceliaTest::WriteFile(folder / "cov_all.0.asc", text);
+         },
+         BadInput, "cov_all.0.asc: row 4, column 9 holds 2.5, which is not a land-system code."},
         {noChange, editMain("N_ROWS", "N_ROWS 11"), BadInput,
          "cov_all.0.asc has 12 rows and 10 columns, but main.1 gives N_ROWS 11 and N_COLS 10."},
         {noChange, editMain("XLL_COORDINATE", "XLL_COORDINATE 50"), BadInput,
