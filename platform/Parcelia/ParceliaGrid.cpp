@@ -12,6 +12,10 @@
 #include <cstring>
 #include <system_error>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ParceliaProgram
 {
 
@@ -350,6 +354,39 @@ void ParseValues(const char* p, const char* end, const std::string& name, Grid& 
                             std::to_string(header.cols) + ") its header announces.");
 }
 
+/// The numbers that start within [from, to): the characters that are not blanks (`IsSpace`) and
+/// follow a blank, `from` counting as following one. Sixteen characters at a time where the processor
+/// compares them side by side.
+std::size_t CountNumbers(const char* from, const char* to)
+{
+    std::size_t count = 0;
+    bool previousSpace = true;
+    const char* c = from;
+#ifdef __SSE2__
+    // A blank is ' ' or one of '\t', '\n', '\v', '\f', '\r', the five characters from 9 on.
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
+    unsigned previous = 1;
+    for (; c + 16 <= to; c += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        const __m128i fromTab = _mm_sub_epi8(bytes, tab);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, four), fromTab);
+        const unsigned spaces =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), control)));
+        count += static_cast<std::size_t>(__builtin_popcount(~spaces & (spaces << 1 | previous) & 0xFFFFu));
+        previous = spaces >> 15;
+    }
+    previousSpace = previous != 0;
+#endif
+    for (; c < to; ++c)
+    {
+        const bool space = IsSpace(*c);
+        count += previousSpace && !space;
+        previousSpace = space;
+    }
+    return count;
+}
+
 /// One value of a grid as `ParseValues` takes it; false where `ParseValues` refuses it.
 inline bool ParseValue(std::string_view token, const GridHeader& header, bool noDataIsNaN, double& value)
 {
@@ -390,18 +427,7 @@ void ParseGrid(std::string_view text, const std::string& name, Grid& grid, Worke
     }
     std::vector<std::size_t> firstValue(parts.Count() + 1, 0);
     workers.Run(parts.Count(),
-                [&](std::size_t part)
-                {
-                    std::size_t count = 0;
-                    bool inSpace = true;
-                    for (const char* c = cuts[part]; c < cuts[part + 1]; ++c)
-                    {
-                        const bool space = IsSpace(*c);
-                        count += inSpace && !space;
-                        inSpace = space;
-                    }
-                    firstValue[part + 1] = count;
-                });
+                [&](std::size_t part) { firstValue[part + 1] = CountNumbers(cuts[part], cuts[part + 1]); });
     for (std::size_t part = 0; part < parts.Count(); ++part)
         firstValue[part + 1] += firstValue[part];
     bool read = firstValue[parts.Count()] == cells;
