@@ -508,7 +508,7 @@ void SuitabilityBuilder::SetConstants()
     if (m_HasConstants)
         return;
     const std::size_t n = static_cast<std::size_t>(m_LandSystems);
-    const Parts parts(m_Cells, 16, *m_Workers);
+    const Parts parts(m_Cells, 16, *m_Workers, Workers::LeastCells);
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
@@ -542,7 +542,7 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
             if (term.first == factor)
                 terms.emplace_back(k, term.second);
     // Each cell's sums are its own: the cells are shared out in parts.
-    const Parts parts(m_Cells, 16, *m_Workers);
+    const Parts parts(m_Cells, 16, *m_Workers, Workers::LeastCells);
     if (!m_HasConstants)
     {
         // The first factor's pass gives every sum its constant as well.
@@ -608,7 +608,7 @@ Buffer<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>&
     suitability.resize(blocks * blockCells * n);
     SetConstants();
     // The blocks are shared out in parts, each with its own largest magnitude and finiteness.
-    const Parts parts(blocks, 1, *m_Workers);
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
     std::vector<float> partLargest(parts.Count(), 0.0f);
     std::vector<std::uint8_t> partFinite(parts.Count(), 1);
     m_Workers->Run(parts.Count(),
@@ -767,7 +767,7 @@ void LandSystemAllocation::ApplyKernel(const Neighbourhood& neighbourhood, const
                 offsets.push_back({dy, dx, weight});
         }
     // Each row is written from the source alone: the rows are shared out in parts.
-    const Parts parts(static_cast<std::size_t>(m_Rows), 1, *m_Workers);
+    const Parts parts(static_cast<std::size_t>(m_Rows), 1, *m_Workers, Workers::LeastCells / static_cast<std::size_t>(m_Cols));
     m_Workers->Run(
         parts.Count(),
         [&](std::size_t part)
@@ -818,7 +818,7 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
     // allocation never changes: they are kept from year to year while those cells stay the same.
     const bool sameSize = m_Valid.size() == cells;
     m_Valid.resize(cells);
-    const Parts parts(cells, 16, *m_Workers);
+    const Parts parts(cells, 16, *m_Workers, Workers::LeastCells);
     std::vector<std::uint8_t> partsSame(parts.Count(), 1);
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
@@ -1043,7 +1043,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
 
     // The cells take their tie-breaking draws in turn, so a run of blocks starts its draws where the
     // runs before it end: the generator's draws depend only on their place in its sequence.
-    const Parts parts(blocks, 1, *m_Workers);
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
     std::vector<RunTally> tallies(parts.Count() + 1);
     std::vector<std::uint64_t> drawsBefore(parts.Count() + 1, 0);
     for (RunTally& tally : tallies)
@@ -1236,7 +1236,7 @@ void LandSystemAllocation::CountChoices(const std::vector<float>& terms,
     const float* scores = m_Scores.data();
     const std::size_t cells = m_MovableCells.size();
     const std::size_t blocks = cells / Lanes;
-    const Parts parts(blocks, 1, *m_Workers);
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
     std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
@@ -1279,7 +1279,7 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
     std::fill(counts.begin(), counts.end(), 0);
     const float* scores = m_Scores.data();
     const std::size_t blocks = cells / Lanes;
-    const Parts parts(blocks, 1, *m_Workers);
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
     std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
     std::vector<std::size_t> partClassSizes(parts.Count() * 256, 0);
     m_Workers->Run(parts.Count(),
@@ -1342,7 +1342,7 @@ void LandSystemAllocation::CollectCandidates()
     settled.classEnds.resize(classes);
     // The candidates of each class in the order of the cells: each part of the cells puts its
     // candidates of a class after those of the parts before it.
-    const Parts parts(cells, Lanes, *m_Workers);
+    const Parts parts(cells, Lanes, *m_Workers, Workers::LeastCells);
     std::vector<std::size_t> next((parts.Count() + 1) * classes, 0);
     const std::uint8_t* cellClasses = settled.classes.data();
     m_Workers->Run(parts.Count(),
@@ -1427,7 +1427,7 @@ bool LandSystemAllocation::CountSettled(const std::vector<float>& terms, std::ve
     counts = settled.counts;
     const float* scores = settled.candidateScores.data();
     const std::size_t blocks = unsettled / Lanes;
-    const Parts parts(blocks, 1, *m_Workers);
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
     std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
@@ -1493,7 +1493,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     {
         // Four tallies a part taken in turn, so that a run of cells of one land system does not wait on
         // one counter; codes outside 0 to N-1 go to a tally of their own, N.
-        const Parts parts(map.size(), 4, *m_Workers);
+        const Parts parts(map.size(), 4, *m_Workers, Workers::LeastCells);
         const std::size_t width = 4 * (n + 1);
         std::vector<std::int64_t> tallies(parts.Count() * width, 0);
         const std::int32_t* codes = map.data();
@@ -1629,7 +1629,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     DemandTerms(bestLambda, terms);
     const std::size_t cells = m_MovableCells.size();
     const std::size_t unsettled = maySettle ? Unsettled(terms) : NotSettled;
-    const Parts parts(cells, Lanes, *m_Workers);
+    const Parts parts(cells, Lanes, *m_Workers, Workers::LeastCells);
     std::int32_t* codes = map.data();
     const std::size_t* movableCells = m_MovableCells.data();
     if (unsettled == NotSettled)
@@ -1646,7 +1646,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     // The candidates' choices go to the settled choices first, a byte per cell, and those to the map
     // in one pass; the settled choices are settled anew at the next year.
     std::uint8_t* choices = m_Settled.choices.data();
-    const Parts candidateParts(unsettled, Lanes, *m_Workers);
+    const Parts candidateParts(unsettled, Lanes, *m_Workers, Workers::LeastCells);
     m_Workers->Run(candidateParts.Count(),
                    [&](std::size_t part)
                    {

@@ -416,7 +416,7 @@ void ParseGrid(std::string_view text, const std::string& name, Grid& grid, Worke
     // The text is cut into parts at blanks, so that no number is cut; each part counts its numbers,
     // then reads them to their places. A grid that is not exactly what its header announces is read
     // once more in one pass, which finds the first fault as reading in one pass always does.
-    const Parts parts(static_cast<std::size_t>(end - begin), 1, workers);
+    const Parts parts(static_cast<std::size_t>(end - begin), 1, workers, 4 * Workers::LeastCells);
     std::vector<const char*> cuts(parts.Count() + 1, end);
     for (std::size_t part = 0; part < parts.Count(); ++part)
     {

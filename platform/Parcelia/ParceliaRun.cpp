@@ -62,7 +62,7 @@ void CheckGeoreference(const GridHeader& header, const std::string& name, const 
 template <class Visit> std::size_t FirstRefused(Workers& workers, std::size_t cells, const Visit& visit)
 {
     // Whole cache lines of bytes per part.
-    const Parts parts(cells, 64, workers);
+    const Parts parts(cells, 64, workers, Workers::LeastCells);
     std::vector<std::size_t> refused(parts.Count(), cells);
     workers.Run(parts.Count(),
                 [&](std::size_t part)

@@ -105,12 +105,13 @@ void Workers::Serve()
     }
 }
 
-Parts::Parts(std::size_t count, std::size_t multiple, const Workers& workers, std::size_t perThread)
+Parts::Parts(std::size_t count, std::size_t multiple, const Workers& workers, std::size_t least)
     : m_Items(count)
 {
-    const std::size_t wanted = std::max<std::size_t>(1, workers.Threads() * perThread);
+    const std::size_t wanted = std::max<std::size_t>(1, workers.Threads() * 4);
     const std::size_t runs = (count + multiple - 1) / multiple;
-    const std::size_t runsPerPart = std::max<std::size_t>(1, (runs + wanted - 1) / wanted);
+    const std::size_t leastRuns = (least + multiple - 1) / multiple;
+    const std::size_t runsPerPart = std::max<std::size_t>({1, leastRuns, (runs + wanted - 1) / wanted});
     m_Size = runsPerPart * multiple;
     m_Count = count == 0 ? 0 : (count + m_Size - 1) / m_Size;
 }

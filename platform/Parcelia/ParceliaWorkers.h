@@ -26,6 +26,8 @@ public:
     Workers& operator=(const Workers&) = delete;
 
     static constexpr unsigned MostThreads = 8;
+    /// The least cells that a part of a pass over the cells is worth.
+    static constexpr std::size_t LeastCells = 4096;
 
     /// The threads that run parts, the calling one included.
     unsigned Threads() const { return static_cast<unsigned>(m_Threads.size()) + 1; }
@@ -53,12 +55,13 @@ private:
     std::exception_ptr m_Failure;
 };
 
-/// Splits `count` items into parts of whole runs of `multiple` items for `workers`, about `perThread`
-/// parts a thread so that a slow thread holds up little: part p covers [Begin(p), Begin(p + 1)).
+/// Splits `count` items into parts of whole runs of `multiple` items for `workers`, about four parts a
+/// thread so that a slow thread holds up little, but none smaller than `least` items (rounded up to
+/// whole runs): handing out a part costs waking a thread. Part p covers [Begin(p), Begin(p + 1)).
 class Parts
 {
 public:
-    Parts(std::size_t count, std::size_t multiple, const Workers& workers, std::size_t perThread = 4);
+    Parts(std::size_t count, std::size_t multiple, const Workers& workers, std::size_t least = 0);
     std::size_t Count() const { return m_Count; }
     std::size_t Begin(std::size_t part) const
     {

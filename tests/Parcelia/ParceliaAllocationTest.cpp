@@ -438,24 +438,25 @@ TEST_F(ParceliaRunFolder, MissingOrInconsistentInputsAreRefused)
     } cases[] = {
         {[](InputSet& in) { in.initialMap[25] = 3; }, keepFolder, BadInput,
          "cov_all.0.asc: row 3, column 6 holds 3, but N_LAND_USE_TYPES 3 allows the codes 0 to 2."},
-        // The cells are checked in parts; the first faulty cell is the one named.
+        // The cells of a larger map are checked in parts; the first faulty cell is the one named.
         {[](InputSet& in)
          {
-             in.initialMap[117] = 9;
-             in.initialMap[72] = 5;
-             in.initialMap[41] = 4;
+             in = InputSet::Example(120, 100, 3, 2, 2, 4, 7);
+             in.initialMap[9005] = 9;
+             in.initialMap[5003] = 5;
+             in.initialMap[2102] = 4;
          },
          keepFolder, BadInput,
-         "cov_all.0.asc: row 5, column 2 holds 4, but N_LAND_USE_TYPES 3 allows the codes 0 to 2."},
-        {noChange,
+         "cov_all.0.asc: row 22, column 3 holds 4, but N_LAND_USE_TYPES 3 allows the codes 0 to 2."},
+        {[](InputSet& in) { in = InputSet::Example(120, 100, 3, 2, 2, 4, 7); },
          [](const std::filesystem::path& folder)
          {
-             std::string text = "ncols 10\nnrows 12\nxllcorner 0\nyllcorner 0\ncellsize 100\n";
-             for (int c = 0; c < 120; ++c)
-                 text += c == 118 ? "0.5 " : c == 38 ? "2.5 " : c == 66 ? "1e12 " : "1 ";
+             std::string text = "ncols 100\nnrows 120\nxllcorner 0\nyllcorner 0\ncellsize 100\n";
+             for (int c = 0; c < 12000; ++c)
+                 text += c == 11000 ? "0.5 " : c == 3010 ? "2.5 " : c == 6000 ? "1e12 " : "1 ";
              ParceliaTest::WriteFile(folder / "cov_all.0.asc", text);
          },
-         BadInput, "cov_all.0.asc: row 4, column 9 holds 2.5, which is not a land-system code."},
+         BadInput, "cov_all.0.asc: row 31, column 11 holds 2.5, which is not a land-system code."},
         {noChange, editMain("N_ROWS", "N_ROWS 11"), BadInput,
          "cov_all.0.asc has 12 rows and 10 columns, but main.1 gives N_ROWS 11 and N_COLS 10."},
         {noChange, editMain("XLL_COORDINATE", "XLL_COORDINATE 50"), BadInput,
@@ -757,9 +758,9 @@ TEST(ParceliaAllocation, SuitabilitiesTakenStraightIntoBlocksAllocateAsThoseOfEv
 
 TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
 {
-    // The threads take the cells in parts, each part starting its tie-breaking draws where the cells
-    // before it end; maps, iterations and supplies must be those of one thread, year after year,
-    // also with more threads than parts hold whole blocks, a partial last block, conversion rules,
+    // The threads take the cells in parts of a few thousand, each part starting its tie-breaking draws
+    // where the cells before it end; maps, iterations and supplies must be those of one thread, year
+    // after year, also with a map of one part, a partial last block, conversion rules,
     // neighbourhoods and cells that gain or lose data from one year to the next.
     const struct
     {
@@ -769,10 +770,10 @@ TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
         int levels; ///< distinct suitabilities, 0 for any
         bool neighbourhoods;
         bool rules;
-    } cases[] = {{"ties, partial block", 4, 61, 43, 3, false, false},
-                 {"neighbourhoods, rules", 5, 57, 70, 0, true, true},
+    } cases[] = {{"ties, partial block", 4, 131, 97, 3, false, false},
+                 {"neighbourhoods, rules", 5, 160, 150, 0, true, true},
                  {"few cells", 3, 5, 7, 2, true, false},
-                 {"many land systems", 11, 29, 31, 4, true, true}};
+                 {"many land systems", 11, 90, 101, 4, true, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -230,8 +230,8 @@ TEST(ParceliaGrid, ValuesReadInPartsAreThoseOfOnePass)
     // The program's threads read a map's values in parts cut at blanks; every map must give the
     // values of one pass, bit for bit, and every faulty one the failure of one pass, also when the
     // fault lies deep in a later part.
-    std::string large = "ncols 70\r\nnrows 30\r\nxllcorner 0\r\nyllcorner 0\r\ncellsize 1\r\nNODATA_value nan\r\n";
-    for (int row = 0; row < 30; ++row)
+    std::string large = "ncols 70\r\nnrows 300\r\nxllcorner 0\r\nyllcorner 0\r\ncellsize 1\r\nNODATA_value nan\r\n";
+    for (int row = 0; row < 300; ++row)
         for (int col = 0; col < 70; ++col)
         {
             const int value = row * 70 + col;
@@ -250,16 +250,16 @@ TEST(ParceliaGrid, ValuesReadInPartsAreThoseOfOnePass)
         large,
         large.substr(0, large.size() - 2),
         large + "  \n\n",
-        replaced(" -2050 ", " x "),
-        replaced(" -2050 ", " inf "),
-        replaced(" -2050 ", " -2050 1 "),
-        replaced(" -2050 ", " "),
-        replaced(" -2050 ", " -2050\n"),
-        replaced(" -2050 ", "\v-2050\f"),
-        replaced(" -2050 ", " \x01 "),
-        replaced(" -2050 ", " -2050\x7f "),
-        replaced(" -2050 ", " \xc3\xa9 "),
-        replaced(" -2050 ", " \x08-2050 "),
+        replaced(" -15051 ", " x "),
+        replaced(" -15051 ", " inf "),
+        replaced(" -15051 ", " -2050 1 "),
+        replaced(" -15051 ", " "),
+        replaced(" -15051 ", " -2050\n"),
+        replaced(" -15051 ", "\v-2050\f"),
+        replaced(" -15051 ", " \x01 "),
+        replaced(" -15051 ", " -2050\x7f "),
+        replaced(" -15051 ", " \xc3\xa9 "),
+        replaced(" -15051 ", " \x08-2050 "),
         large + "1\n",
         SmallGrid,
         header + "1 2\n3\n",
