@@ -108,7 +108,8 @@ void Workers::Serve()
 Parts::Parts(std::size_t count, std::size_t multiple, const Workers& workers, std::size_t least)
     : m_Items(count)
 {
-    const std::size_t wanted = std::max<std::size_t>(1, workers.Threads() * 4);
+    // One thread takes the whole pass at once, as a program without threads would.
+    const std::size_t wanted = workers.Threads() == 1 ? 1 : std::size_t{4} * workers.Threads();
     const std::size_t runs = (count + multiple - 1) / multiple;
     const std::size_t leastRuns = (least + multiple - 1) / multiple;
     const std::size_t runsPerPart = std::max<std::size_t>({1, leastRuns, (runs + wanted - 1) / wanted});

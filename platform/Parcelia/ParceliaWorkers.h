@@ -57,7 +57,8 @@ private:
 
 /// Splits `count` items into parts of whole runs of `multiple` items for `workers`, about four parts a
 /// thread so that a slow thread holds up little, but none smaller than `least` items (rounded up to
-/// whole runs): handing out a part costs waking a thread. Part p covers [Begin(p), Begin(p + 1)).
+/// whole runs): handing out a part costs waking a thread. One thread gets one part. Part p covers
+/// [Begin(p), Begin(p + 1)).
 class Parts
 {
 public:

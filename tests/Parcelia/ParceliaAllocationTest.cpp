@@ -759,8 +759,9 @@ TEST(ParceliaAllocation, SuitabilitiesTakenStraightIntoBlocksAllocateAsThoseOfEv
 TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
 {
     // The threads take the cells in parts of a few thousand, each part starting its tie-breaking draws
-    // where the cells before it end; maps, iterations and supplies must be those of one thread, year
-    // after year, also with a map of one part, a partial last block, conversion rules,
+    // where the cells before it end; maps, iterations and supplies must be those of one thread, which
+    // takes every pass whole, year after year, also with a map of one part, with candidates enough for
+    // several parts, a partial last block, conversion rules,
     // neighbourhoods and cells that gain or lose data from one year to the next.
     const struct
     {
@@ -773,7 +774,8 @@ TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
     } cases[] = {{"ties, partial block", 4, 131, 97, 3, false, false},
                  {"neighbourhoods, rules", 5, 160, 150, 0, true, true},
                  {"few cells", 3, 5, 7, 2, true, false},
-                 {"many land systems", 11, 90, 101, 4, true, true}};
+                 {"many land systems", 11, 90, 101, 4, true, true},
+                 {"many candidates", 5, 210, 200, 2, false, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
