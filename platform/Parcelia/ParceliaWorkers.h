@@ -25,7 +25,9 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    static constexpr unsigned MostThreads = 8;
+    /// The passes over the cells are bound by the memory more than by the processor: more threads
+    /// than this gain nothing on a machine that others share.
+    static constexpr unsigned MostThreads = 4;
     /// The least cells that a part of a pass over the cells is worth.
     static constexpr std::size_t LeastCells = 4096;
 
