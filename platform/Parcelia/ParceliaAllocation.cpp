@@ -488,8 +488,14 @@ constexpr std::size_t SettleLag = 8;
 } // namespace
 
 SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
-                                       const std::vector<Regression>& regressions)
-    : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions)
+                                       const std::vector<Regression>& regressions, unsigned threads)
+    : SuitabilityBuilder(cells, landSystems, regressions, std::make_unique<Workers>(threads))
+{
+}
+
+SuitabilityBuilder::SuitabilityBuilder(std::size_t cells, int landSystems,
+                                       const std::vector<Regression>& regressions, std::unique_ptr<Workers> workers)
+    : m_Cells(cells), m_LandSystems(landSystems), m_Regressions(regressions), m_Workers(std::move(workers))
 {
     m_Regressions.resize(static_cast<std::size_t>(landSystems));
     // `m_Linear` starts without values: each sum gets its constant with the first factor added, or at
@@ -502,9 +508,14 @@ void SuitabilityBuilder::SetConstants()
     if (m_HasConstants)
         return;
     const std::size_t n = static_cast<std::size_t>(m_LandSystems);
-    for (std::size_t c = 0; c < m_Cells; ++c)
-        for (std::size_t k = 0; k < n; ++k)
-            m_Linear[c * n + k] = m_Regressions[k].constant;
+    const Parts parts(m_Cells, 16, *m_Workers, Workers::LeastCells);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           for (std::size_t k = 0; k < n; ++k)
+                               m_Linear[c * n + k] = m_Regressions[k].constant;
+                   });
     m_HasConstants = true;
 }
 
@@ -530,38 +541,48 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
         for (const auto& term : m_Regressions[k].terms)
             if (term.first == factor)
                 terms.emplace_back(k, term.second);
+    // Each cell's sums are its own: the cells are shared out in parts.
+    const Parts parts(m_Cells, 16, *m_Workers, Workers::LeastCells);
     if (!m_HasConstants)
     {
         // The first factor's pass gives every sum its constant as well.
-        for (std::size_t c = 0; c < m_Cells; ++c)
-        {
-            double* linear = &m_Linear[c * n];
-            for (std::size_t k = 0; k < n; ++k)
-                linear[k] = m_Regressions[k].constant;
-            const double value = values[c];
-            if (std::isnan(value))
-            {
-                movable[c] = 0;
-                continue;
-            }
-            for (const auto& term : terms)
-                linear[term.first] += term.second * value;
-        }
+        m_Workers->Run(parts.Count(),
+                       [&](std::size_t part)
+                       {
+                           for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           {
+                               double* linear = &m_Linear[c * n];
+                               for (std::size_t k = 0; k < n; ++k)
+                                   linear[k] = m_Regressions[k].constant;
+                               const double value = values[c];
+                               if (std::isnan(value))
+                               {
+                                   movable[c] = 0;
+                                   continue;
+                               }
+                               for (const auto& term : terms)
+                                   linear[term.first] += term.second * value;
+                           }
+                       });
         m_HasConstants = true;
         return;
     }
-    for (std::size_t c = 0; c < m_Cells; ++c)
-    {
-        const double value = values[c];
-        if (std::isnan(value))
-        {
-            movable[c] = 0;
-            continue;
-        }
-        double* linear = &m_Linear[c * n];
-        for (const auto& term : terms)
-            linear[term.first] += term.second * value;
-    }
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       {
+                           const double value = values[c];
+                           if (std::isnan(value))
+                           {
+                               movable[c] = 0;
+                               continue;
+                           }
+                           double* linear = &m_Linear[c * n];
+                           for (const auto& term : terms)
+                               linear[term.first] += term.second * value;
+                       }
+                   });
 }
 
 std::vector<float> SuitabilityBuilder::Finish()
@@ -577,32 +598,50 @@ std::vector<float> SuitabilityBuilder::Finish()
     return suitability;
 }
 
-std::vector<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells,
-                                                      float& largest, bool& finite)
+Buffer<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells,
+                                                 float& largest, bool& finite)
 {
     const std::size_t n = static_cast<std::size_t>(m_LandSystems);
     const std::size_t blocks = (cells.size() + blockCells - 1) / blockCells;
-    // Each value is appended once, without a pass that zeroes the memory first.
-    std::vector<float> suitability;
-    suitability.reserve(blocks * blockCells * n);
-    AdviseHugePages(suitability.data(), suitability.capacity() * sizeof(float));
+    // Each value is written once, without a pass that zeroes the memory first.
+    Buffer<float> suitability;
+    suitability.resize(blocks * blockCells * n);
     SetConstants();
+    // The blocks are shared out in parts, each with its own largest magnitude and finiteness.
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    std::vector<float> partLargest(parts.Count(), 0.0f);
+    std::vector<std::uint8_t> partFinite(parts.Count(), 1);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       float largestOfPart = 0;
+                       bool finiteOfPart = true;
+                       float* out = suitability.data() + parts.Begin(part) * blockCells * n;
+                       for (std::size_t b = parts.Begin(part); b < parts.Begin(part + 1); ++b)
+                           for (std::size_t k = 0; k < n; ++k)
+                               for (std::size_t i = b * blockCells; i < (b + 1) * blockCells; ++i)
+                               {
+                                   if (i >= cells.size())
+                                   {
+                                       *out++ = 0.0f;
+                                       continue;
+                                   }
+                                   const float value =
+                                       static_cast<float>(1.0 / (1.0 + std::exp(-m_Linear[cells[i] * n + k])));
+                                   largestOfPart = std::max(largestOfPart, std::fabs(value));
+                                   finiteOfPart = finiteOfPart && std::isfinite(value);
+                                   *out++ = value;
+                               }
+                       partLargest[part] = largestOfPart;
+                       partFinite[part] = finiteOfPart;
+                   });
     largest = 0;
     finite = true;
-    for (std::size_t b = 0; b < blocks; ++b)
-        for (std::size_t k = 0; k < n; ++k)
-            for (std::size_t i = b * blockCells; i < (b + 1) * blockCells; ++i)
-            {
-                if (i >= cells.size())
-                {
-                    suitability.push_back(0.0f);
-                    continue;
-                }
-                const float value = static_cast<float>(1.0 / (1.0 + std::exp(-m_Linear[cells[i] * n + k])));
-                largest = std::max(largest, std::fabs(value));
-                finite = finite && std::isfinite(value);
-                suitability.push_back(value);
-            }
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+    {
+        largest = std::max(largest, partLargest[part]);
+        finite = finite && partFinite[part] != 0;
+    }
     Buffer<double>().swap(m_Linear);
     return suitability;
 }
@@ -643,6 +682,7 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
     float largest = 0;
     bool finite = true;
     m_Suitability = suitability.FinishInBlocks(m_MovableCells, Lanes, largest, finite);
+    m_Workers = suitability.TakeWorkers();
     m_SuitabilityMagnitude = finite ? largest : std::numeric_limits<double>::infinity();
 }
 
@@ -650,7 +690,9 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
                                            std::vector<std::uint8_t> movable, std::vector<float> suitability)
     : LandSystemAllocation(std::move(model), rows, cols, movable)
 {
-    m_Suitability = std::move(suitability);
+    m_Workers = std::make_unique<Workers>(m_Model.threads);
+    m_Suitability.assign(suitability.begin(), suitability.end());
+    std::vector<float>().swap(suitability);
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     // The suitabilities of the movable cells, in blocks as the scores, moved within their own memory: a
     // block's values come from cells at or after its own place, so that nothing is overwritten before
@@ -724,23 +766,30 @@ void LandSystemAllocation::ApplyKernel(const Neighbourhood& neighbourhood, const
             if (weight != 0.0f)
                 offsets.push_back({dy, dx, weight});
         }
-    for (int row = 0; row < m_Rows; ++row)
-    {
-        float* out = target.data() + static_cast<std::size_t>(row) * m_Cols;
-        std::fill(out, out + m_Cols, 0.0f);
-        for (const Offset& offset : offsets)
+    // Each row is written from the source alone: the rows are shared out in parts.
+    const Parts parts(static_cast<std::size_t>(m_Rows), 1, *m_Workers, Workers::LeastCells / static_cast<std::size_t>(m_Cols));
+    m_Workers->Run(
+        parts.Count(),
+        [&](std::size_t part)
         {
-            if (row + offset.dy < 0 || row + offset.dy >= m_Rows)
-                continue;
-            const int colBegin = std::max(0, -offset.dx), colEnd = std::min(m_Cols, m_Cols - offset.dx);
-            if (colEnd <= colBegin)
-                continue;
-            const std::size_t from =
-                static_cast<std::size_t>(row + offset.dy) * m_Cols + offset.dx + colBegin;
-            AddScaled(out + colBegin, source.data() + from, offset.weight,
-                      static_cast<std::size_t>(colEnd - colBegin));
-        }
-    }
+            for (int row = static_cast<int>(parts.Begin(part)); row < static_cast<int>(parts.Begin(part + 1)); ++row)
+            {
+                float* out = target.data() + static_cast<std::size_t>(row) * m_Cols;
+                std::fill(out, out + m_Cols, 0.0f);
+                for (const Offset& offset : offsets)
+                {
+                    if (row + offset.dy < 0 || row + offset.dy >= m_Rows)
+                        continue;
+                    const int colBegin = std::max(0, -offset.dx), colEnd = std::min(m_Cols, m_Cols - offset.dx);
+                    if (colEnd <= colBegin)
+                        continue;
+                    const std::size_t from =
+                        static_cast<std::size_t>(row + offset.dy) * m_Cols + offset.dx + colBegin;
+                    AddScaled(out + colBegin, source.data() + from, offset.weight,
+                              static_cast<std::size_t>(colEnd - colBegin));
+                }
+            }
+        });
 }
 
 const Buffer<float>& LandSystemAllocation::Denominator(const Neighbourhood& neighbourhood)
@@ -767,14 +816,24 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
 
     // The kernel sums of the cells with data depend on the cells without data only, which the
     // allocation never changes: they are kept from year to year while those cells stay the same.
-    bool sameCellsWithData = m_Valid.size() == cells;
+    const bool sameSize = m_Valid.size() == cells;
     m_Valid.resize(cells);
-    for (std::size_t c = 0; c < cells; ++c)
-    {
-        const float valid = map[c] == NoDataCode ? 0.0f : 1.0f;
-        sameCellsWithData = sameCellsWithData && m_Valid[c] == valid;
-        m_Valid[c] = valid;
-    }
+    const Parts parts(cells, 16, *m_Workers, Workers::LeastCells);
+    std::vector<std::uint8_t> partsSame(parts.Count(), 1);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       bool same = sameSize;
+                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       {
+                           const float valid = map[c] == NoDataCode ? 0.0f : 1.0f;
+                           same = same && m_Valid[c] == valid;
+                           m_Valid[c] = valid;
+                       }
+                       partsSame[part] = same;
+                   });
+    const bool sameCellsWithData =
+        std::find(partsSame.begin(), partsSame.end(), std::uint8_t(0)) == partsSame.end();
     if (!sameCellsWithData)
         m_Denominators.clear();
 
@@ -821,11 +880,15 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
         const std::int32_t* codes = map.data();
         float* indicators = indicator.data();
         // Codes outside 0 to N-1 (no data among them) turn into large unsigned numbers.
-        for (std::size_t c = 0; c < cells; ++c)
-        {
-            const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
-            indicators[c] = code < n ? contributes[code] : 0.0f;
-        }
+        m_Workers->Run(parts.Count(),
+                       [&](std::size_t part)
+                       {
+                           for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           {
+                               const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
+                               indicators[c] = code < n ? contributes[code] : 0.0f;
+                           }
+                       });
         const std::size_t pass = m_NeighbourhoodPasses.size();
         if (m_Numerators.size() <= pass)
             m_Numerators.emplace_back();
@@ -852,8 +915,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     m_Scores.resize((cells + Lanes - 1) / Lanes * Lanes * n);
     std::fill(movableCounts.begin(), movableCounts.end(), 0);
 
-    // The neighbourhood passes as flat tables, and the largest magnitude of the terms they give,
-    // and whether all of those are finite.
+    // The neighbourhood passes as flat tables.
     const std::size_t passes = m_NeighbourhoodPasses.size();
     std::vector<const float*> passNumerators, passDenominators;
     std::vector<std::size_t> factorEnds, factorLandSystems, constantLandSystems;
@@ -875,16 +937,25 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             constantLandSystems.push_back(k);
             constantValues.push_back(m_NeighbourhoodConstants[k]);
         }
-    float largestTerm = 0;
-    bool finiteTerms = true;
-    Float4 largestTerms = SplatFloat(0.0f);
-    Int4 finiteLanes = Splat(0) == Splat(0);
-    std::vector<float> blockTerms(m_HasNeighbourhoods ? n * Lanes : 0);
+
+    // What a run of cells adds up besides its scores: the largest magnitude of the neighbourhood terms
+    // and whether all of those are finite, the counts of choices, margin classes and land systems. The
+    // runs are merged by sums and maxima, which do not depend on the order.
+    struct RunTally
+    {
+        float largestTerm = 0;
+        bool finiteTerms = true;
+        Float4 largestTerms = SplatFloat(0.0f);
+        Int4 finiteLanes = Splat(0) == Splat(0);
+        std::vector<float> blockTerms;
+        std::vector<std::int64_t> counts, movableCounts;
+        std::vector<std::size_t> classSizes;
+    };
     // A cell's neighbourhood terms go to `blockTerms` at `lane`, N values `Lanes` apart: they add up
     // from 0, pass by pass and factor by factor in the order read, then the constants.
-    auto cellTerms = [&](std::size_t i, std::size_t lane)
+    auto cellTerms = [&](RunTally& tally, std::size_t i, std::size_t lane)
     {
-        float* terms = blockTerms.data() + lane;
+        float* terms = tally.blockTerms.data() + lane;
         const std::size_t cell = m_MovableCells[i];
         for (std::size_t k = 0; k < n; ++k)
             terms[k * Lanes] = 0.0f;
@@ -905,13 +976,13 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             terms[constantLandSystems[c] * Lanes] += constantValues[c];
         for (std::size_t k = 0; k < n; ++k)
         {
-            largestTerm = std::max(largestTerm, std::fabs(terms[k * Lanes]));
-            finiteTerms = finiteTerms && std::isfinite(terms[k * Lanes]);
+            tally.largestTerm = std::max(tally.largestTerm, std::fabs(terms[k * Lanes]));
+            tally.finiteTerms = tally.finiteTerms && std::isfinite(terms[k * Lanes]);
         }
     };
     // The terms of the cells of whole block `b`: four side by side when the cells are four neighbours
     // in a row, with the same operations for each cell as `cellTerms`.
-    auto neighbourhoodTerms = [&](std::size_t b, auto landSystems) -> const float*
+    auto neighbourhoodTerms = [&](RunTally& tally, std::size_t b, auto landSystems) -> const float*
     {
         if (!m_HasNeighbourhoods)
             return nullptr;
@@ -921,8 +992,8 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         if (N == 0 || m_MovableCells[b * Lanes + Lanes - 1] != first + Lanes - 1)
         {
             for (std::size_t lane = 0; lane < Lanes; ++lane)
-                cellTerms(b * Lanes + lane, lane);
-            return blockTerms.data();
+                cellTerms(tally, b * Lanes + lane, lane);
+            return tally.blockTerms.data();
         }
         Float4 sums[N != 0 ? N : 1];
         for (std::size_t k = 0; k < count; ++k)
@@ -947,25 +1018,20 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         {
             const Float4 magnitude =
                 reinterpret_cast<Float4>(reinterpret_cast<Int4>(sums[k]) & Splat(0x7FFFFFFF));
-            largestTerms = reinterpret_cast<Float4>(Select(magnitude > largestTerms, reinterpret_cast<Int4>(magnitude),
-                                                           reinterpret_cast<Int4>(largestTerms)));
-            finiteLanes &= (sums[k] - sums[k]) == SplatFloat(0.0f);
-            Store4(blockTerms.data() + k * Lanes, sums[k]);
+            tally.largestTerms = reinterpret_cast<Float4>(Select(magnitude > tally.largestTerms,
+                                                                 reinterpret_cast<Int4>(magnitude),
+                                                                 reinterpret_cast<Int4>(tally.largestTerms)));
+            tally.finiteLanes &= (sums[k] - sums[k]) == SplatFloat(0.0f);
+            Store4(tally.blockTerms.data() + k * Lanes, sums[k]);
         }
-        return blockTerms.data();
+        return tally.blockTerms.data();
     };
     SettledChoices& settled = m_Settled;
-    std::vector<std::int64_t> counts(n, 0);
     if (terms != nullptr)
     {
         settled.choices.resize(cells);
         settled.classes.resize(cells);
-        settled.classSizes.assign(256, 0);
     }
-    // Every score with its tie-breaking draws, each cell's draws taken in turn; the draws of a run of
-    // whole blocks are made at once. The choices at `terms` are settled block by block while the
-    // block's scores are still at hand.
-    Buffer<float>& ties = m_Ties;
     const std::size_t blocks = cells / Lanes;
     const std::size_t* movableCells = m_MovableCells.data();
     const std::int32_t* codes = map.data();
@@ -973,113 +1039,180 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     float* scores = m_Scores.data();
     const std::int32_t* drawIndex = m_DrawIndex.data();
     const float* elasticities = m_Elasticities.data();
+    const std::size_t* draws = m_Draws.data();
+
+    // The cells take their tie-breaking draws in turn, so a run of blocks starts its draws where the
+    // runs before it end: the generator's draws depend only on their place in its sequence.
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    std::vector<RunTally> tallies(parts.Count() + 1);
+    std::vector<std::uint64_t> drawsBefore(parts.Count() + 1, 0);
+    for (RunTally& tally : tallies)
+    {
+        tally.blockTerms.resize(m_HasNeighbourhoods ? n * Lanes : 0);
+        tally.counts.assign(n, 0);
+        tally.movableCounts.assign(n, 0);
+        if (terms != nullptr)
+            tally.classSizes.assign(256, 0);
+    }
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       std::uint64_t runDraws = 0;
+                       std::int64_t* counted = tallies[part].movableCounts.data();
+                       for (std::size_t i = parts.Begin(part) * Lanes; i < parts.Begin(part + 1) * Lanes; ++i)
+                       {
+                           const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
+                           runDraws += draws[current];
+                           ++counted[current];
+                       }
+                       drawsBefore[part + 1] = runDraws;
+                   });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+        drawsBefore[part + 1] += drawsBefore[part];
+    if (m_PartTies.size() < parts.Count())
+        m_PartTies.resize(parts.Count());
+
+    // Every score with its tie-breaking draws; the draws of a run of whole blocks are made at once. The
+    // choices at `terms` are settled block by block while the block's scores are still at hand.
     WithLandSystems(
         n,
         [&](auto landSystems)
         {
             constexpr std::size_t N = decltype(landSystems)::value;
             const std::size_t count = N != 0 ? N : n;
-            LaneCounts<N> lanes(count);
-            auto settle = [&](std::size_t block)
-            {
-                Float4 margin;
-                const Int4 choice = SettleBlock(scores + block * Lanes * count, terms->data(), count, margin);
-                const Int4 margins = MarginClasses(margin);
-                StoreBytes(settled.choices.data() + block * Lanes, choice);
-                StoreBytes(settled.classes.data() + block * Lanes, margins);
-                for (std::size_t lane = 0; lane < Lanes; ++lane)
-                    ++settled.classSizes[static_cast<std::size_t>(margins[lane])];
-#pragma GCC unroll 8
-                for (std::size_t k = 0; k < count; ++k)
-                    lanes[k] -= choice == Splat(k);
-                lanes.Next(block, counts.data());
-            };
-            for (std::size_t b = 0; b < blocks;)
-            {
-                std::size_t last = b, runDraws = 0;
-                do
+            m_Workers->Run(
+                parts.Count(),
+                [&](std::size_t part)
                 {
-                    for (std::size_t lane = 0; lane < Lanes; ++lane)
-                        runDraws += m_Draws[static_cast<std::size_t>(codes[movableCells[last * Lanes + lane]])];
-                    ++last;
-                } while (last < blocks && runDraws < TieRun);
-                ties.resize(runDraws);
-                DrawTies(m_Random, ties.data(), runDraws);
-                const float* tie = ties.data();
-                for (; b < last; ++b)
-                {
-                    const std::size_t offset = b * Lanes * count;
-                    const float* neighbourhood = neighbourhoodTerms(b, landSystems);
-                    std::size_t current[Lanes];
-                    const float* cellTies[Lanes];
-                    const std::int32_t* cellIndex[Lanes];
-                    for (std::size_t lane = 0; lane < Lanes; ++lane)
+                    RunTally& tally = tallies[part];
+                    Buffer<float>& ties = m_PartTies[part];
+                    LaneCounts<N> lanes(count);
+                    auto settle = [&](std::size_t block)
                     {
-                        current[lane] = static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
-                        ++movableCounts[current[lane]];
-                        cellTies[lane] = tie;
-                        cellIndex[lane] = drawIndex + current[lane] * count;
-                        tie += m_Draws[current[lane]];
+                        Float4 margin;
+                        const Int4 choice =
+                            SettleBlock(scores + block * Lanes * count, terms->data(), count, margin);
+                        const Int4 margins = MarginClasses(margin);
+                        StoreBytes(settled.choices.data() + block * Lanes, choice);
+                        StoreBytes(settled.classes.data() + block * Lanes, margins);
+                        for (std::size_t lane = 0; lane < Lanes; ++lane)
+                            ++tally.classSizes[static_cast<std::size_t>(margins[lane])];
+#pragma GCC unroll 8
+                        for (std::size_t k = 0; k < count; ++k)
+                            lanes[k] -= choice == Splat(k);
+                        lanes.Next(block, tally.counts.data());
+                    };
+                    std::uint64_t random = m_Random + drawsBefore[part] * RandomIncrement;
+                    const std::size_t begin = parts.Begin(part), end = parts.Begin(part + 1);
+                    for (std::size_t b = begin; b < end;)
+                    {
+                        std::size_t last = b, runDraws = 0;
+                        do
+                        {
+                            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                                runDraws += draws[static_cast<std::size_t>(codes[movableCells[last * Lanes + lane]])];
+                            ++last;
+                        } while (last < end && runDraws < TieRun);
+                        ties.resize(runDraws);
+                        DrawTies(random, ties.data(), runDraws);
+                        const float* tie = ties.data();
+                        for (; b < last; ++b)
+                        {
+                            const std::size_t offset = b * Lanes * count;
+                            const float* neighbourhood = neighbourhoodTerms(tally, b, landSystems);
+                            std::size_t current[Lanes];
+                            const float* cellTies[Lanes];
+                            const std::int32_t* cellIndex[Lanes];
+                            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                            {
+                                current[lane] = static_cast<std::size_t>(codes[movableCells[b * Lanes + lane]]);
+                                cellTies[lane] = tie;
+                                cellIndex[lane] = drawIndex + current[lane] * count;
+                                tie += draws[current[lane]];
+                            }
+                            ScoreBlock(suitability + offset, neighbourhood, current, cellTies, cellIndex,
+                                       elasticities, count, scores + offset);
+                            if (terms != nullptr && b >= begin + SettleLag)
+                                settle(b - SettleLag);
+                        }
                     }
-                    ScoreBlock(suitability + offset, neighbourhood, current, cellTies, cellIndex, elasticities, count,
-                               scores + offset);
-                    if (terms != nullptr && b >= SettleLag)
-                        settle(b - SettleLag);
-                }
-            }
-            if (terms != nullptr)
-                for (std::size_t b = blocks > SettleLag ? blocks - SettleLag : 0; b < blocks; ++b)
-                    settle(b);
-            lanes.Flush(counts.data());
+                    if (terms != nullptr)
+                        for (std::size_t b = end - begin > SettleLag ? end - SettleLag : begin; b < end; ++b)
+                            settle(b);
+                    lanes.Flush(tally.counts.data());
+                });
         });
+    m_Random += drawsBefore[parts.Count()] * RandomIncrement;
+
+    RunTally& rest = tallies[parts.Count()];
     if (blocks * Lanes < cells)
     {
         const std::size_t first = blocks * Lanes;
         std::size_t runDraws = 0;
         for (std::size_t i = first; i < cells; ++i)
-            runDraws += m_Draws[static_cast<std::size_t>(codes[movableCells[i]])];
+            runDraws += draws[static_cast<std::size_t>(codes[movableCells[i]])];
+        Buffer<float>& ties = m_Ties;
         ties.resize(runDraws);
         DrawTies(m_Random, ties.data(), runDraws);
         const float* tie = ties.data();
         for (std::size_t i = first; i < cells; ++i)
         {
             const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
-            ++movableCounts[current];
+            ++rest.movableCounts[current];
             const std::size_t offset = ScoreOffset(i, n);
             const float* neighbourhood = nullptr;
             if (m_HasNeighbourhoods)
             {
-                cellTerms(i, 0);
-                neighbourhood = blockTerms.data();
+                cellTerms(rest, i, 0);
+                neighbourhood = rest.blockTerms.data();
             }
             ScoreOneCell(suitability + offset, neighbourhood, current, tie, drawIndex + current * n, elasticities,
                          n, scores + offset);
-            tie += m_Draws[current];
+            tie += draws[current];
         }
+        if (terms != nullptr)
+            for (std::size_t i = first; i < cells; ++i)
+            {
+                float margin = 0;
+                const std::size_t chosen = SettleCell(scores + ScoreOffset(i, n), Lanes, terms->data(), n, margin);
+                settled.choices[i] = static_cast<std::uint8_t>(chosen);
+                ++rest.counts[chosen];
+                const std::uint8_t margins = MarginClass(margin);
+                settled.classes[i] = margins;
+                ++rest.classSizes[margins];
+            }
     }
+
     // The largest magnitude of what adds up to a score, and whether all of it is finite.
-    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
-    for (std::size_t lane = 0; lane < Lanes; ++lane)
+    float largestTerm = 0;
+    bool finiteTerms = true;
+    std::vector<std::int64_t> counts(n, 0);
+    if (terms != nullptr)
+        settled.classSizes.assign(256, 0);
+    for (const RunTally& tally : tallies)
     {
-        largestTerm = std::max(largestTerm, largestTerms[lane]);
-        finiteTerms = finiteTerms && finiteLanes[lane] != 0;
+        largestTerm = std::max(largestTerm, tally.largestTerm);
+        finiteTerms = finiteTerms && tally.finiteTerms;
+        for (std::size_t lane = 0; lane < Lanes; ++lane)
+        {
+            largestTerm = std::max(largestTerm, tally.largestTerms[lane]);
+            finiteTerms = finiteTerms && tally.finiteLanes[lane] != 0;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            movableCounts[k] += tally.movableCounts[k];
+            counts[k] += tally.counts[k];
+        }
+        if (terms != nullptr)
+            for (std::size_t c = 0; c < 256; ++c)
+                settled.classSizes[c] += tally.classSizes[c];
     }
+    double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
     if (m_HasNeighbourhoods)
         magnitude += finiteTerms ? largestTerm : std::numeric_limits<double>::infinity();
     m_ScoreMagnitude = magnitude;
-    if (terms == nullptr)
-        return;
-    for (std::size_t i = blocks * Lanes; i < cells; ++i)
-    {
-        float margin = 0;
-        const std::size_t chosen = SettleCell(scores + ScoreOffset(i, n), Lanes, terms->data(), n, margin);
-        settled.choices[i] = static_cast<std::uint8_t>(chosen);
-        ++counts[chosen];
-        const std::uint8_t margins = MarginClass(margin);
-        settled.classes[i] = margins;
-        ++settled.classSizes[margins];
-    }
-    Settled(*terms, counts);
+    if (terms != nullptr)
+        Settled(*terms, counts);
 }
 
 void LandSystemAllocation::DemandTerms(const std::vector<double>& lambda, std::vector<float>& terms) const
@@ -1103,7 +1236,18 @@ void LandSystemAllocation::CountChoices(const std::vector<float>& terms,
     const float* scores = m_Scores.data();
     const std::size_t cells = m_MovableCells.size();
     const std::size_t blocks = cells / Lanes;
-    CountBlocks(scores, blocks, n, terms.data(), counts.data());
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       const std::size_t begin = parts.Begin(part);
+                       CountBlocks(scores + begin * Lanes * n, parts.Begin(part + 1) - begin, n, terms.data(),
+                                   partCounts.data() + part * n);
+                   });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+        for (std::size_t k = 0; k < n; ++k)
+            counts[k] += partCounts[part * n + k];
     for (std::size_t i = blocks * Lanes; i < cells; ++i)
         ++counts[Choose(scores + ScoreOffset(i, n), Lanes, terms.data(), n)];
 }
@@ -1135,8 +1279,24 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
     std::fill(counts.begin(), counts.end(), 0);
     const float* scores = m_Scores.data();
     const std::size_t blocks = cells / Lanes;
-    SettleBlocks(scores, blocks, n, terms.data(), settled.choices.data(), settled.classes.data(),
-                 settled.classSizes.data(), counts.data());
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
+    std::vector<std::size_t> partClassSizes(parts.Count() * 256, 0);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       const std::size_t begin = parts.Begin(part);
+                       SettleBlocks(scores + begin * Lanes * n, parts.Begin(part + 1) - begin, n, terms.data(),
+                                    settled.choices.data() + begin * Lanes, settled.classes.data() + begin * Lanes,
+                                    partClassSizes.data() + part * 256, partCounts.data() + part * n);
+                   });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+    {
+        for (std::size_t k = 0; k < n; ++k)
+            counts[k] += partCounts[part * n + k];
+        for (std::size_t c = 0; c < 256; ++c)
+            settled.classSizes[c] += partClassSizes[part * 256 + c];
+    }
     for (std::size_t i = blocks * Lanes; i < cells; ++i)
     {
         float margin = 0;
@@ -1178,31 +1338,53 @@ void LandSystemAllocation::CollectCandidates()
            total + settled.classSizes[static_cast<std::size_t>(last) + 1] <= cells / CandidateShare)
         total += settled.classSizes[static_cast<std::size_t>(++last)];
     settled.lastClass = last;
-    settled.classEnds.resize(static_cast<std::size_t>(last) + 1);
-    std::vector<std::size_t> next(static_cast<std::size_t>(last) + 1);
+    const std::size_t classes = static_cast<std::size_t>(last) + 1;
+    settled.classEnds.resize(classes);
+    // The candidates of each class in the order of the cells: each part of the cells puts its
+    // candidates of a class after those of the parts before it.
+    const Parts parts(cells, Lanes, *m_Workers, Workers::LeastCells);
+    std::vector<std::size_t> next((parts.Count() + 1) * classes, 0);
+    const std::uint8_t* cellClasses = settled.classes.data();
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       std::size_t* partSizes = next.data() + (part + 1) * classes;
+                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                           if (cellClasses[i] <= last)
+                               ++partSizes[cellClasses[i]];
+                   });
     std::size_t end = 0;
-    for (std::size_t c = 0; c <= static_cast<std::size_t>(last); ++c)
+    for (std::size_t c = 0; c < classes; ++c)
     {
-        next[c] = end;
-        end += settled.classSizes[c];
+        for (std::size_t part = 0; part < parts.Count(); ++part)
+        {
+            const std::size_t size = next[(part + 1) * classes + c];
+            next[part * classes + c] = end;
+            end += size;
+        }
         settled.classEnds[c] = end;
     }
     settled.candidates.resize(total);
     settled.candidateChoices.resize(total);
     settled.candidateScores.resize((total + Lanes - 1) / Lanes * Lanes * n);
-    for (std::size_t i = 0; i < cells; ++i)
-    {
-        const std::uint8_t margins = settled.classes[i];
-        if (margins > last)
-            continue;
-        const std::size_t at = next[margins]++;
-        settled.candidates[at] = static_cast<std::uint32_t>(i);
-        settled.candidateChoices[at] = settled.choices[i];
-        const float* score = &m_Scores[ScoreOffset(i, n)];
-        float* copy = &settled.candidateScores[ScoreOffset(at, n)];
-        for (std::size_t k = 0; k < n; ++k)
-            copy[k * Lanes] = score[k * Lanes];
-    }
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       std::size_t* partNext = next.data() + part * classes;
+                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                       {
+                           const std::uint8_t margins = cellClasses[i];
+                           if (margins > last)
+                               continue;
+                           const std::size_t at = partNext[margins]++;
+                           settled.candidates[at] = static_cast<std::uint32_t>(i);
+                           settled.candidateChoices[at] = settled.choices[i];
+                           const float* score = &m_Scores[ScoreOffset(i, n)];
+                           float* copy = &settled.candidateScores[ScoreOffset(at, n)];
+                           for (std::size_t k = 0; k < n; ++k)
+                               copy[k * Lanes] = score[k * Lanes];
+                       }
+                   });
 }
 
 std::size_t LandSystemAllocation::Unsettled(const std::vector<float>& terms)
@@ -1245,7 +1427,18 @@ bool LandSystemAllocation::CountSettled(const std::vector<float>& terms, std::ve
     counts = settled.counts;
     const float* scores = settled.candidateScores.data();
     const std::size_t blocks = unsettled / Lanes;
-    RecountBlocks(scores, settled.candidateChoices.data(), blocks, n, terms.data(), counts.data());
+    const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       const std::size_t begin = parts.Begin(part);
+                       RecountBlocks(scores + begin * Lanes * n, settled.candidateChoices.data() + begin * Lanes,
+                                     parts.Begin(part + 1) - begin, n, terms.data(), partCounts.data() + part * n);
+                   });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+        for (std::size_t k = 0; k < n; ++k)
+            counts[k] += partCounts[part * n + k];
     for (std::size_t at = blocks * Lanes; at < unsettled; ++at)
     {
         const std::size_t chosen = Choose(scores + ScoreOffset(at, n), Lanes, terms.data(), n);
@@ -1298,22 +1491,33 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     // cells that may change (whose codes are all 0 to N-1).
     std::vector<std::int64_t> fixedCounts(n, 0);
     {
-        // Four tallies taken in turn, so that a run of cells of one land system does not wait on one
-        // counter; codes outside 0 to N-1 go to a tally of their own, N.
-        std::vector<std::int64_t> tallies(4 * (n + 1), 0);
-        const std::size_t cells = map.size();
+        // Four tallies a part taken in turn, so that a run of cells of one land system does not wait on
+        // one counter; codes outside 0 to N-1 go to a tally of their own, N.
+        const Parts parts(map.size(), 4, *m_Workers, Workers::LeastCells);
+        const std::size_t width = 4 * (n + 1);
+        std::vector<std::int64_t> tallies(parts.Count() * width, 0);
         const std::int32_t* codes = map.data();
         const auto tally = [n](std::int32_t code)
         { return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(code)), n); };
-        std::size_t c = 0;
-        for (; c + 4 <= cells; c += 4)
-            for (std::size_t t = 0; t < 4; ++t)
-                ++tallies[t * (n + 1) + tally(codes[c + t])];
-        for (; c < cells; ++c)
-            ++tallies[tally(codes[c])];
+        m_Workers->Run(parts.Count(),
+                       [&](std::size_t part)
+                       {
+                           std::int64_t* partTallies = tallies.data() + part * width;
+                           const std::size_t end = parts.Begin(part + 1);
+                           std::size_t c = parts.Begin(part);
+                           for (; c + 4 <= end; c += 4)
+                               for (std::size_t t = 0; t < 4; ++t)
+                                   ++partTallies[t * (n + 1) + tally(codes[c + t])];
+                           for (; c < end; ++c)
+                               ++partTallies[tally(codes[c])];
+                       });
         for (std::size_t k = 0; k < n; ++k)
-            fixedCounts[k] = tallies[k] + tallies[(n + 1) + k] + tallies[2 * (n + 1) + k] +
-                             tallies[3 * (n + 1) + k] - movableCounts[k];
+        {
+            fixedCounts[k] = -movableCounts[k];
+            for (std::size_t part = 0; part < parts.Count(); ++part)
+                for (std::size_t t = 0; t < 4; ++t)
+                    fixedCounts[k] += tallies[part * width + t * (n + 1) + k];
+        }
     }
     std::vector<double> fixedSupply(s, 0.0);
     for (std::size_t k = 0; k < n; ++k)
@@ -1425,22 +1629,38 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     DemandTerms(bestLambda, terms);
     const std::size_t cells = m_MovableCells.size();
     const std::size_t unsettled = maySettle ? Unsettled(terms) : NotSettled;
+    const Parts parts(cells, Lanes, *m_Workers, Workers::LeastCells);
+    std::int32_t* codes = map.data();
+    const std::size_t* movableCells = m_MovableCells.data();
     if (unsettled == NotSettled)
     {
-        for (std::size_t i = 0; i < cells; ++i)
-            map[m_MovableCells[i]] = static_cast<std::int32_t>(
-                Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
+        m_Workers->Run(parts.Count(),
+                       [&](std::size_t part)
+                       {
+                           for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                               codes[movableCells[i]] = static_cast<std::int32_t>(
+                                   Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
+                       });
         return result;
     }
     // The candidates' choices go to the settled choices first, a byte per cell, and those to the map
     // in one pass; the settled choices are settled anew at the next year.
     std::uint8_t* choices = m_Settled.choices.data();
-    for (std::size_t at = 0; at < unsettled; ++at)
-        choices[m_Settled.candidates[at]] = static_cast<std::uint8_t>(
-            Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
+    const Parts candidateParts(unsettled, Lanes, *m_Workers, Workers::LeastCells);
+    m_Workers->Run(candidateParts.Count(),
+                   [&](std::size_t part)
+                   {
+                       for (std::size_t at = candidateParts.Begin(part); at < candidateParts.Begin(part + 1); ++at)
+                           choices[m_Settled.candidates[at]] = static_cast<std::uint8_t>(
+                               Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
+                   });
     m_Settled.valid = false;
-    for (std::size_t i = 0; i < cells; ++i)
-        map[m_MovableCells[i]] = choices[i];
+    m_Workers->Run(parts.Count(),
+                   [&](std::size_t part)
+                   {
+                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                           codes[movableCells[i]] = choices[i];
+                   });
     return result;
 }
 

@@ -2,9 +2,11 @@
 
 #include "ParceliaBuffer.h"
 #include "ParceliaInput.h"
+#include "ParceliaWorkers.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct AllocationModel
     /// Every iteration takes every movable cell's choice anew instead of only the choices that the
     /// change of the demand terms may have turned: the same result, for checking that it is.
     bool recountEveryCell = false;
+    /// The threads that share a year's work, 0 for as many as the processor runs at once. The result
+    /// is the same for any number: each cell's arithmetic and draws stay as they are.
+    unsigned threads = 0;
 };
 
 /// The optional neighbourhood term: for land system k, the regression k over the shares of
@@ -52,10 +57,15 @@ struct YearResult
 
 /// Logistic suitability of each land system in each cell from the regressions of "alloc1.reg" and
 /// the driving-factor maps, which are added one at a time so that only one map is held at once.
+/// Its threads (`threads` as in `AllocationModel`) go on to the allocation that takes its suitabilities.
 class SuitabilityBuilder
 {
 public:
-    SuitabilityBuilder(std::size_t cells, int landSystems, const std::vector<Regression>& regressions);
+    SuitabilityBuilder(std::size_t cells, int landSystems, const std::vector<Regression>& regressions,
+                       unsigned threads = 0);
+    /// The same with threads that the caller has started.
+    SuitabilityBuilder(std::size_t cells, int landSystems, const std::vector<Regression>& regressions,
+                       std::unique_ptr<Workers> workers);
 
     /// Whether any regression has a coefficient for the factor.
     bool UsesFactor(int factor) const;
@@ -68,8 +78,10 @@ public:
     /// system 0's values of the block side by side, then land system 1's, and so on; the places of a
     /// last block beyond the cells hold 0. `largest` gets the largest magnitude, `finite` whether
     /// every value is finite.
-    std::vector<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
-                                      bool& finite);
+    Buffer<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
+                                 bool& finite);
+    /// The threads, which the caller takes over; the builder takes no factor after that.
+    std::unique_ptr<Workers> TakeWorkers() { return std::move(m_Workers); }
 
 private:
     /// Gives every sum its constant unless the first factor did.
@@ -80,6 +92,7 @@ private:
     std::vector<Regression> m_Regressions;
     Buffer<double> m_Linear; ///< [cell * N + k]
     bool m_HasConstants = false;
+    std::unique_ptr<Workers> m_Workers;
 };
 
 /// Allocates land systems year by year. For every cell it may change and every land system the
@@ -95,7 +108,8 @@ public:
     /// for every cell (values of cells that cannot change are not read).
     LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
                          std::vector<float> suitability);
-    /// The same with the suitabilities that `suitability` has gathered, which it gives up.
+    /// The same with the suitabilities that `suitability` has gathered, which it gives up with its
+    /// threads (`model.threads` is not used).
     LandSystemAllocation(AllocationModel model, int rows, int cols, std::vector<std::uint8_t> movable,
                          SuitabilityBuilder& suitability);
 
@@ -156,7 +170,7 @@ private:
     int m_Cols;
     std::vector<std::size_t> m_MovableCells;
     /// The movable cells' suitabilities, in blocks as `m_Scores`.
-    std::vector<float> m_Suitability;
+    Buffer<float> m_Suitability;
     NeighbourhoodModel m_Neighbourhoods;
     bool m_HasNeighbourhoods = false;
     /// The year's score of every movable cell and land system without the demand term, in blocks of
@@ -187,7 +201,9 @@ private:
     };
     std::vector<KernelSum> m_Denominators;
     std::uint64_t m_Random;
-    Buffer<float> m_Ties; ///< tie-breaking draws of a run of cells
+    std::unique_ptr<Workers> m_Workers;
+    Buffer<float> m_Ties;                  ///< tie-breaking draws of a run of cells
+    std::vector<Buffer<float>> m_PartTies; ///< the same for each part of the work
     std::vector<float> m_Elasticities;
     /// How many tie-breaking draws a cell of each land system takes: one for each land system it may
     /// turn into, its own included.

@@ -2,6 +2,7 @@
 
 #include "ParceliaError.h"
 #include "ParceliaText.h"
+#include "ParceliaWorkers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ParceliaProgram
 {
@@ -174,7 +179,18 @@ void ReadGrid(InputFileReader& reader, const std::filesystem::path& path, const 
     ParseGrid(reader.Read(path, displayName), displayName, grid);
 }
 
-void ParseGrid(std::string_view text, const std::string& name, Grid& grid)
+void ReadGrid(InputFileReader& reader, const std::filesystem::path& path, const std::string& displayName,
+              Grid& grid, Workers& workers)
+{
+    ParseGrid(reader.Read(path, displayName), displayName, grid, workers);
+}
+
+namespace
+{
+
+/// Reads the header of `text` into `grid` and checks that the rest can hold its values; the values
+/// start at the place returned.
+const char* ParseHeader(std::string_view text, const std::string& name, Grid& grid)
 {
     grid.header = GridHeader();
     grid.values.clear();
@@ -291,7 +307,16 @@ void ParseGrid(std::string_view text, const std::string& name, Grid& grid)
     if (cells > static_cast<std::size_t>(end - p) / 2 + 1)
         Malformed(name, "the file is too short for " + std::to_string(header.rows) + " rows of " +
                             std::to_string(header.cols) + " values.");
+    return p;
+}
+
+/// Reads the values of a grid whose header `ParseHeader` has read, from `p` on.
+void ParseValues(const char* p, const char* end, const std::string& name, Grid& grid)
+{
+    const GridHeader& header = grid.header;
+    const std::size_t cells = header.Cells();
     // Every value is appended once: no pass over memory that is written next.
+    grid.values.clear();
     grid.values.reserve(cells);
     const bool noDataIsNaN = header.hasNoData && std::isnan(header.noData);
     while (true)
@@ -327,6 +352,118 @@ void ParseGrid(std::string_view text, const std::string& name, Grid& grid)
         Malformed(name, "the file ends after " + std::to_string(grid.values.size()) + " of the " +
                             std::to_string(cells) + " values (" + std::to_string(header.rows) + " rows of " +
                             std::to_string(header.cols) + ") its header announces.");
+}
+
+/// The numbers that start within [from, to): the characters that are not blanks (`IsSpace`) and
+/// follow a blank, `from` counting as following one. Sixteen characters at a time where the processor
+/// compares them side by side.
+std::size_t CountNumbers(const char* from, const char* to)
+{
+    std::size_t count = 0;
+    bool previousSpace = true;
+    const char* c = from;
+#ifdef __SSE2__
+    // A blank is ' ' or one of '\t', '\n', '\v', '\f', '\r', the five characters from 9 on.
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
+    unsigned previous = 1;
+    for (; c + 16 <= to; c += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        const __m128i fromTab = _mm_sub_epi8(bytes, tab);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, four), fromTab);
+        const unsigned spaces =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), control)));
+        count += static_cast<std::size_t>(__builtin_popcount(~spaces & (spaces << 1 | previous) & 0xFFFFu));
+        previous = spaces >> 15;
+    }
+    previousSpace = previous != 0;
+#endif
+    for (; c < to; ++c)
+    {
+        const bool space = IsSpace(*c);
+        count += previousSpace && !space;
+        previousSpace = space;
+    }
+    return count;
+}
+
+/// One value of a grid as `ParseValues` takes it; false where `ParseValues` refuses it.
+inline bool ParseValue(std::string_view token, const GridHeader& header, bool noDataIsNaN, double& value)
+{
+    if (!ParseDouble(token, value))
+        return false;
+    if (header.hasNoData && (value == header.noData || (noDataIsNaN && std::isnan(value))))
+        value = std::numeric_limits<double>::quiet_NaN();
+    else if (!std::isfinite(value))
+        return false;
+    return true;
+}
+
+} // namespace
+
+void ParseGrid(std::string_view text, const std::string& name, Grid& grid)
+{
+    const char* p = ParseHeader(text, name, grid);
+    ParseValues(p, text.data() + text.size(), name, grid);
+}
+
+void ParseGrid(std::string_view text, const std::string& name, Grid& grid, Workers& workers)
+{
+    const char* const begin = ParseHeader(text, name, grid);
+    const char* const end = text.data() + text.size();
+    const GridHeader& header = grid.header;
+    const std::size_t cells = header.Cells();
+    // The text is cut into parts at blanks, so that no number is cut; each part counts its numbers,
+    // then reads them to their places. A grid that is not exactly what its header announces is read
+    // once more in one pass, which finds the first fault as reading in one pass always does.
+    const Parts parts(static_cast<std::size_t>(end - begin), 1, workers, 4 * Workers::LeastCells);
+    std::vector<const char*> cuts(parts.Count() + 1, end);
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+    {
+        const char* cut = begin + parts.Begin(part);
+        while (cut < end && !IsSpace(*cut))
+            ++cut;
+        cuts[part] = part == 0 ? begin : std::max(cut, cuts[part - 1]);
+    }
+    std::vector<std::size_t> firstValue(parts.Count() + 1, 0);
+    workers.Run(parts.Count(),
+                [&](std::size_t part) { firstValue[part + 1] = CountNumbers(cuts[part], cuts[part + 1]); });
+    for (std::size_t part = 0; part < parts.Count(); ++part)
+        firstValue[part + 1] += firstValue[part];
+    bool read = firstValue[parts.Count()] == cells;
+    if (read)
+    {
+        grid.values.resize(cells);
+        const bool noDataIsNaN = header.hasNoData && std::isnan(header.noData);
+        std::vector<std::uint8_t> partRead(parts.Count(), 1);
+        workers.Run(parts.Count(),
+                    [&](std::size_t part)
+                    {
+                        double* value = grid.values.data() + firstValue[part];
+                        const char* p = cuts[part];
+                        const char* const partEnd = cuts[part + 1];
+                        while (true)
+                        {
+                            while (p < partEnd && IsSpace(*p))
+                                ++p;
+                            if (p == partEnd)
+                                break;
+                            const char* tokenEnd = p;
+                            while (tokenEnd < partEnd && !IsSpace(*tokenEnd))
+                                ++tokenEnd;
+                            if (!ParseValue(std::string_view(p, static_cast<std::size_t>(tokenEnd - p)), header,
+                                            noDataIsNaN, *value++))
+                            {
+                                partRead[part] = 0;
+                                return;
+                            }
+                            p = tokenEnd;
+                        }
+                    });
+        read = std::find(partRead.begin(), partRead.end(), std::uint8_t(0)) == partRead.end();
+    }
+    if (!read)
+        ParseValues(begin, end, name, grid);
 }
 
 void WriteGrid(const std::filesystem::path& path, const GridHeader& header, const std::vector<double>& values)

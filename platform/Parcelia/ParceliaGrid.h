@@ -15,6 +15,7 @@ namespace ParceliaProgram
 {
 
 class InputFileReader;
+class Workers;
 
 /// The header of an Arc/Info ASCII grid. The texts of the numbers are kept as they were read, so
 /// that result maps carry exactly the header of the initial map.
@@ -65,6 +66,10 @@ Grid ParseGrid(std::string_view text, const std::string& displayName);
 void ReadGrid(InputFileReader& reader, const std::filesystem::path& path, const std::string& displayName,
               Grid& grid);
 void ParseGrid(std::string_view text, const std::string& displayName, Grid& grid);
+/// The same with `workers` sharing the reading of the values: the same grid, or the same failure.
+void ReadGrid(InputFileReader& reader, const std::filesystem::path& path, const std::string& displayName,
+              Grid& grid, Workers& workers);
+void ParseGrid(std::string_view text, const std::string& displayName, Grid& grid, Workers& workers);
 
 /// Writes a grid with `header` and one line per row (LF). NaN cells get the header's NODATA_value.
 /// The file is written beside its final name and renamed over it, so a failed write never leaves a

@@ -6,9 +6,12 @@
 #include "ParceliaGrid.h"
 #include "ParceliaInput.h"
 #include "ParceliaText.h"
+#include "ParceliaWorkers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <locale>
 #include <new>
 #include <ostream>
@@ -51,6 +54,27 @@ void CheckGeoreference(const GridHeader& header, const std::string& name, const 
                                           ", " + FormatNumber(header.YMin()) +
                                           "), but main.1 gives XLL_COORDINATE " + FormatNumber(main.xll) +
                                           " and YLL_COORDINATE " + FormatNumber(main.yll) + ".");
+}
+
+/// Runs `visit(c)` for every cell from 0 to `cells` - 1, in parts that `workers` share: the first
+/// cell, in the order of the cells, for which it returns false, or `cells` when it returns true for
+/// every one. A part stops at its first such cell.
+template <class Visit> std::size_t FirstRefused(Workers& workers, std::size_t cells, const Visit& visit)
+{
+    // Whole cache lines of bytes per part.
+    const Parts parts(cells, 64, workers, Workers::LeastCells);
+    std::vector<std::size_t> refused(parts.Count(), cells);
+    workers.Run(parts.Count(),
+                [&](std::size_t part)
+                {
+                    for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                        if (!visit(c))
+                        {
+                            refused[part] = c;
+                            return;
+                        }
+                });
+    return refused.empty() ? cells : *std::min_element(refused.begin(), refused.end());
 }
 
 fs::path InFolder(const fs::path& folder, const std::string& name)
@@ -118,9 +142,13 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     // is asked for once.
     InputFileReader reader;
     Grid grid;
+    // The threads that read the maps go on to work out the suitabilities and allocate: `shared` stays
+    // valid while the builder and then the allocation hold them, to the end of the run.
+    auto workers = std::make_unique<Workers>();
+    Workers& shared = *workers;
 
     // The initial map, as codes.
-    ReadGrid(reader, InFolder(folder, InitialMap), InitialMap, grid);
+    ReadGrid(reader, InFolder(folder, InitialMap), InitialMap, grid, *workers);
     CheckSize(grid, InitialMap, main);
     CheckGeoreference(grid.header, InitialMap, main);
     const GridHeader header = grid.header;
@@ -128,28 +156,37 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     std::vector<std::int32_t> map;
     map.reserve(cells);
     AdviseHugePages(map.data(), cells * sizeof(std::int32_t));
-    for (std::size_t c = 0; c < cells; ++c)
-    {
-        const double value = grid.values[c];
-        if (Grid::IsNoData(value))
-        {
-            map.push_back(NoDataCode);
-            continue;
-        }
-        if (value != std::floor(value) || value <= NoDataCode || value > INT32_MAX)
-            throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +
-                                              FormatNumber(value) + ", which is not a land-system code.");
-        map.push_back(static_cast<std::int32_t>(value));
-    }
+    map.resize(cells);
     std::vector<std::uint8_t> movable(cells);
-    for (std::size_t c = 0; c < cells; ++c)
-        movable[c] = map[c] != NoDataCode;
+    const std::size_t notACode = FirstRefused(shared, cells,
+                                              [&](std::size_t c)
+                                              {
+                                                  const double value = grid.values[c];
+                                                  if (Grid::IsNoData(value))
+                                                  {
+                                                      map[c] = NoDataCode;
+                                                      return true;
+                                                  }
+                                                  if (value != std::floor(value) || value <= NoDataCode ||
+                                                      value > INT32_MAX)
+                                                      return false;
+                                                  map[c] = static_cast<std::int32_t>(value);
+                                                  movable[c] = 1;
+                                                  return true;
+                                              });
+    if (notACode < cells)
+        throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, notACode) + " holds " +
+                                          FormatNumber(grid.values[notACode]) + ", which is not a land-system code.");
 
-    ReadGrid(reader, InFolder(folder, regionFile), regionFile, grid);
+    ReadGrid(reader, InFolder(folder, regionFile), regionFile, grid, shared);
     CheckSize(grid, regionFile, main);
-    for (std::size_t c = 0; c < cells; ++c)
-        if (Grid::IsNoData(grid.values[c]) || grid.values[c] < 0)
-            movable[c] = 0;
+    (void)FirstRefused(shared, cells,
+                       [&](std::size_t c)
+                       {
+                           if (Grid::IsNoData(grid.values[c]) || grid.values[c] < 0)
+                               movable[c] = 0;
+                           return true;
+                       });
     // Area-restriction maps are numbered from 0; the first number without a file ends the list.
     for (int j = 0;; ++j)
     {
@@ -157,29 +194,35 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
         std::error_code ec;
         if (!fs::exists(InFolder(folder, name), ec))
             break;
-        ReadGrid(reader, InFolder(folder, name), name, grid);
+        ReadGrid(reader, InFolder(folder, name), name, grid, shared);
         CheckSize(grid, name, main);
-        for (std::size_t c = 0; c < cells; ++c)
-            if (!Grid::IsNoData(grid.values[c]) && grid.values[c] != 0)
-                movable[c] = 0;
+        (void)FirstRefused(shared, cells,
+                           [&](std::size_t c)
+                           {
+                               if (!Grid::IsNoData(grid.values[c]) && grid.values[c] != 0)
+                                   movable[c] = 0;
+                               return true;
+                           });
     }
-    SuitabilityBuilder suitability(cells, main.landSystems, regressions);
+    SuitabilityBuilder suitability(cells, main.landSystems, regressions, std::move(workers));
     for (int j = 0; j < main.drivingFactors; ++j)
     {
         const std::string name = "sc1gr" + std::to_string(j) + ".fil.asc";
-        ReadGrid(reader, InFolder(folder, name), name, grid);
+        ReadGrid(reader, InFolder(folder, name), name, grid, shared);
         CheckSize(grid, name, main);
         suitability.AddFactor(j, grid.values, movable);
     }
     // The text and values of the maps are not needed any more: their memory serves what follows.
     Grid().values.swap(grid.values);
     reader = InputFileReader();
-    for (std::size_t c = 0; c < cells; ++c)
-        if (movable[c] && (map[c] < 0 || static_cast<std::size_t>(map[c]) >= n))
-            throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, c) + " holds " +
-                                              std::to_string(map[c]) + ", but N_LAND_USE_TYPES " +
-                                              std::to_string(n) + " allows the codes 0 to " +
-                                              std::to_string(n - 1) + ".");
+    const std::size_t outOfRange =
+        FirstRefused(shared, cells,
+                     [&](std::size_t c) { return !movable[c] || (map[c] >= 0 && static_cast<std::size_t>(map[c]) < n); });
+    if (outOfRange < cells)
+        throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, outOfRange) + " holds " +
+                                          std::to_string(map[outOfRange]) + ", but N_LAND_USE_TYPES " +
+                                          std::to_string(n) + " allows the codes 0 to " + std::to_string(n - 1) +
+                                          ".");
 
     LandSystemAllocation allocation(std::move(model), main.rows, main.cols, std::move(movable), suitability);
     if (useNeighbourhoods)
@@ -199,12 +242,8 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     if (!demandRows[0].empty())
         demand = demandRows[0];
     const char* unit = main.iterationMode == 0 ? " %" : "";
-    for (int year = 1; year <= years; ++year)
+    auto report = [&](int year, const YearResult& result)
     {
-        if (!demandRows[static_cast<std::size_t>(year)].empty())
-            demand = demandRows[static_cast<std::size_t>(year)];
-        const YearResult result = allocation.AllocateYear(map, demand);
-        WriteCodeGrid(InFolder(folder, "cov_all." + std::to_string(year) + ".asc"), header, map);
         progress << "Year " << main.startYear + year << " (" << year << " of " << years << "): ";
         const char* iterations = result.iterations == 1 ? " iteration" : " iterations";
         if (result.converged)
@@ -214,7 +253,46 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
                      << ", the closest allocation is kept";
         progress << "; deviation average " << Figure(result.averageDeviation) << unit << ", largest "
                  << Figure(result.largestDeviation) << unit << "." << std::endl;
+    };
+    // A year's map is written from a copy while the next year is allocated; its line follows once it is
+    // written. A failed write ends the run as soon as it is known, before any later year's map is
+    // written or line printed, so the run leaves the same maps and lines as writing each map in turn.
+    std::vector<std::int32_t> written;
+    written.reserve(cells);
+    std::future<void> writing;
+    YearResult writingResult;
+    int writingYear = 0;
+    auto finishWriting = [&]
+    {
+        if (!writing.valid())
+            return;
+        writing.get();
+        report(writingYear, writingResult);
+    };
+    for (int year = 1; year <= years; ++year)
+    {
+        if (!demandRows[static_cast<std::size_t>(year)].empty())
+            demand = demandRows[static_cast<std::size_t>(year)];
+        YearResult result;
+        try
+        {
+            result = allocation.AllocateYear(map, demand);
+        }
+        catch (...)
+        {
+            // The year before is written and reported first, as it was before this year began.
+            finishWriting();
+            throw;
+        }
+        finishWriting();
+        written.assign(map.begin(), map.end());
+        writingYear = year;
+        writingResult = std::move(result);
+        writing = std::async(std::launch::async,
+                             [&header, &written, path = InFolder(folder, "cov_all." + std::to_string(year) + ".asc")]
+                             { WriteCodeGrid(path, header, written); });
     }
+    finishWriting();
 }
 
 int RunProgram(int argc, const char* const argv[], std::ostream& progress, std::ostream& errors)

@@ -438,6 +438,25 @@ TEST_F(ParceliaRunFolder, MissingOrInconsistentInputsAreRefused)
     } cases[] = {
         {[](InputSet& in) { in.initialMap[25] = 3; }, keepFolder, BadInput,
          "cov_all.0.asc: row 3, column 6 holds 3, but N_LAND_USE_TYPES 3 allows the codes 0 to 2."},
+        // The cells of a larger map are checked in parts; the first faulty cell is the one named.
+        {[](InputSet& in)
+         {
+             in = InputSet::Example(120, 100, 3, 2, 2, 4, 7);
+             in.initialMap[9005] = 9;
+             in.initialMap[5003] = 5;
+             in.initialMap[2102] = 4;
+         },
+         keepFolder, BadInput,
+         "cov_all.0.asc: row 22, column 3 holds 4, but N_LAND_USE_TYPES 3 allows the codes 0 to 2."},
+        {[](InputSet& in) { in = InputSet::Example(120, 100, 3, 2, 2, 4, 7); },
+         [](const std::filesystem::path& folder)
+         {
+             std::string text = "ncols 100\nnrows 120\nxllcorner 0\nyllcorner 0\ncellsize 100\n";
+             for (int c = 0; c < 12000; ++c)
+                 text += c == 11000 ? "0.5 " : c == 3010 ? "2.5 " : c == 6000 ? "1e12 " : "1 ";
+             ParceliaTest::WriteFile(folder / "cov_all.0.asc", text);
+         },
+         BadInput, "cov_all.0.asc: row 31, column 11 holds 2.5, which is not a land-system code."},
         {noChange, editMain("N_ROWS", "N_ROWS 11"), BadInput,
          "cov_all.0.asc has 12 rows and 10 columns, but main.1 gives N_ROWS 11 and N_COLS 10."},
         {noChange, editMain("XLL_COORDINATE", "XLL_COORDINATE 50"), BadInput,
@@ -734,5 +753,120 @@ TEST(ParceliaAllocation, SuitabilitiesTakenStraightIntoBlocksAllocateAsThoseOfEv
             return maps;
         };
         EXPECT_EQ(run(true), run(false));
+    }
+}
+
+TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
+{
+    // The threads take the cells in parts of a few thousand, each part starting its tie-breaking draws
+    // where the cells before it end; maps, iterations and supplies must be those of one thread, which
+    // takes every pass whole, year after year, also with a map of one part, with candidates enough for
+    // several parts, a partial last block, conversion rules,
+    // neighbourhoods and cells that gain or lose data from one year to the next.
+    const struct
+    {
+        const char* name;
+        int landSystems;
+        int rows, cols;
+        int levels; ///< distinct suitabilities, 0 for any
+        bool neighbourhoods;
+        bool rules;
+    } cases[] = {{"ties, partial block", 4, 131, 97, 3, false, false},
+                 {"neighbourhoods, rules", 5, 160, 150, 0, true, true},
+                 {"few cells", 3, 5, 7, 2, true, false},
+                 {"many land systems", 11, 90, 101, 4, true, true},
+                 {"many candidates", 5, 210, 200, 2, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = static_cast<std::size_t>(c.landSystems);
+        const std::size_t cells = static_cast<std::size_t>(c.rows * c.cols);
+        std::vector<Regression> regressions(n);
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            regressions[k].present = true;
+            regressions[k].constant = 0.1 * static_cast<double>(k);
+            regressions[k].terms = {{0, 1.0 - 0.3 * static_cast<double>(k)}, {1, 0.05 * static_cast<double>(k)}};
+        }
+        std::mt19937 random(9);
+        std::uniform_real_distribution<double> spread(-3.0, 3.0);
+        std::vector<Buffer<double>> factors(2, Buffer<double>(cells));
+        for (auto& factor : factors)
+            for (double& value : factor)
+                value = c.levels > 0 ? std::floor(spread(random) * c.levels / 3.0) : spread(random);
+        factors[1][cells / 2] = std::nan("");
+        std::vector<std::uint8_t> region(cells, 1);
+        for (std::size_t cell = 2; cell < cells; cell += 11)
+            region[cell] = 0;
+        std::vector<double> supply;
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t j = 0; j < 2; ++j)
+                supply.push_back(k % 2 == j ? 1.0 + 0.25 * static_cast<double>(k) : 0.1);
+
+        auto run = [&](unsigned threads)
+        {
+            SuitabilityBuilder builder(cells, c.landSystems, regressions, threads);
+            std::vector<std::uint8_t> movable = region;
+            for (int j = 0; j < 2; ++j)
+                builder.AddFactor(j, factors[static_cast<std::size_t>(j)], movable);
+            AllocationModel model = OpenModel(c.landSystems, 2, supply);
+            model.iterationMode = 0;
+            model.maxAverageDeviation = 0.05;
+            model.maxIndividualDeviation = 0.1;
+            model.maxIterations = 150;
+            model.elasticities.assign(n, 0.1);
+            if (c.rules)
+                for (std::size_t from = 0; from < n; ++from)
+                    for (std::size_t to = 0; to < n; ++to)
+                        if (from != to && (from + to) % 3 == 0)
+                            model.allowed[from * n + to] = 0;
+            LandSystemAllocation allocation(model, c.rows, c.cols, movable, builder);
+            if (c.neighbourhoods)
+            {
+                NeighbourhoodModel neighbourhoods;
+                Neighbourhood neighbourhood;
+                neighbourhood.contributing = {0, 1};
+                neighbourhood.radius = 2;
+                neighbourhood.kernel.assign(25, 0.25);
+                neighbourhood.kernel[12] = 1.0;
+                neighbourhoods.settings.neighbourhoods.push_back(neighbourhood);
+                neighbourhoods.settings.weights.push_back(1.0);
+                neighbourhoods.regressions.resize(n);
+                neighbourhoods.regressions[0].terms = {{0, 0.25}};
+                neighbourhoods.regressions[1].terms = {{0, -0.125}};
+                neighbourhoods.regressions[2].constant = 0.05;
+                allocation.SetNeighbourhoods(neighbourhoods);
+            }
+            std::vector<std::int32_t> map = RandomMap(cells, c.landSystems, 23);
+            const std::vector<double> start = allocation.Supply(map);
+            std::vector<std::string> years;
+            int year = 0;
+            for (const double change : {0.0, 0.01, -0.04, 0.3, 0.002, -0.25})
+            {
+                // Cells that cannot change lose and regain their data, which moves the neighbourhood shares.
+                map[2] = year++ % 2 == 0 ? NoDataCode : 1;
+                const YearResult result =
+                    allocation.AllocateYear(map, {start[0] * (1 + change), start[1] * (1 - change / 2)});
+                std::ostringstream text;
+                text.precision(17);
+                text << result.iterations << " " << result.converged << " " << result.averageDeviation << " "
+                     << result.largestDeviation;
+                for (const double value : result.supply)
+                    text << " " << value;
+                for (const std::int32_t code : map)
+                    text << " " << code;
+                years.push_back(text.str());
+            }
+            return years;
+        };
+        const std::vector<std::string> one = run(1);
+        for (const unsigned threads : {2u, 3u, 8u})
+        {
+            SCOPED_TRACE(threads);
+            const std::vector<std::string> shared = run(threads);
+            ASSERT_EQ(shared.size(), one.size());
+            for (std::size_t year = 0; year < one.size(); ++year)
+                EXPECT_EQ(shared[year], one[year]) << "year " << year + 1;
+        }
     }
 }

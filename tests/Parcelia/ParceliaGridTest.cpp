@@ -1,5 +1,7 @@
+#include "ParceliaError.h"
 #include "ParceliaGrid.h"
 #include "ParceliaText.h"
+#include "ParceliaWorkers.h"
 #include "ParceliaTestSupport.h"
 
 #include "LandweaveTestSupport.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 using namespace ParceliaProgram;
@@ -220,4 +223,80 @@ TEST(ParceliaGrid, MapsReadOneAfterTheOtherIntoOneGridKeepNothingOfTheOneBefore)
     ReadGrid(reader, dir.File("large.asc"), "large.asc", grid);
     ASSERT_EQ(grid.values.size(), 60000u);
     EXPECT_EQ(grid.values[123], 123);
+}
+
+TEST(ParceliaGrid, ValuesReadInPartsAreThoseOfOnePass)
+{
+    // The program's threads read a map's values in parts cut at blanks; every map must give the
+    // values of one pass, bit for bit, and every faulty one the failure of one pass, also when the
+    // fault lies deep in a later part.
+    std::string large = "ncols 70\r\nnrows 300\r\nxllcorner 0\r\nyllcorner 0\r\ncellsize 1\r\nNODATA_value nan\r\n";
+    for (int row = 0; row < 300; ++row)
+        for (int col = 0; col < 70; ++col)
+        {
+            const int value = row * 70 + col;
+            large += value % 13 == 0 ? "NaN" : value % 7 == 0 ? "+" + std::to_string(value) + ".25e-1"
+                                                               : std::to_string(-value);
+            large += col == 69 ? (row % 2 ? "\r\n" : "\n") : value % 5 == 0 ? " \t  " : " ";
+        }
+    const std::string header = "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    auto replaced = [&](const std::string& from, const std::string& to)
+    {
+        std::string text = large;
+        text.replace(text.rfind(from), from.size(), to);
+        return text;
+    };
+    const std::string texts[] = {
+        large,
+        large.substr(0, large.size() - 2),
+        large + "  \n\n",
+        replaced(" -15051 ", " x "),
+        replaced(" -15051 ", " inf "),
+        replaced(" -15051 ", " -2050 1 "),
+        replaced(" -15051 ", " "),
+        replaced(" -15051 ", " -2050\n"),
+        replaced(" -15051 ", "\v-2050\f"),
+        replaced(" -15051 ", " \x01 "),
+        replaced(" -15051 ", " -2050\x7f "),
+        replaced(" -15051 ", " \xc3\xa9 "),
+        replaced(" -15051 ", " \x08-2050 "),
+        large + "1\n",
+        SmallGrid,
+        header + "1 2\n3\n",
+        header + "1 2\n3 4\n5 6\n",
+        header + "1 2\n3 x\n",
+        header + "Inf 2\n3 4\n",
+        header + "1 2\n",
+    };
+    auto outcome = [](const std::string& text, Workers* workers)
+    {
+        Grid grid;
+        try
+        {
+            if (workers)
+                ParseGrid(text, "map.asc", grid, *workers);
+            else
+                ParseGrid(text, "map.asc", grid);
+        }
+        catch (const ParceliaError& error)
+        {
+            return std::to_string(error.Code()) + " " + error.what();
+        }
+        std::string result;
+        {
+            result += grid.header.xllText + " " + grid.header.noDataText + " " + std::to_string(grid.header.Cells());
+            std::string bits(grid.values.size() * sizeof(double), '\0');
+            std::memcpy(bits.data(), grid.values.data(), bits.size());
+            result += bits;
+        }
+        return result;
+    };
+    Workers three(3), eight(8);
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text.substr(0, 120));
+        const std::string onePass = outcome(text, nullptr);
+        EXPECT_EQ(outcome(text, &three), onePass);
+        EXPECT_EQ(outcome(text, &eight), onePass);
+    }
 }

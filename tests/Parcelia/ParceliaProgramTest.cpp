@@ -184,3 +184,19 @@ TEST_F(ParceliaProgramRun, FailuresExitWithTheirCodeAndOneLineOnStderr)
         EXPECT_EQ(run.err.back(), '\n');
     }
 }
+
+TEST_F(ParceliaProgramRun, AFailedWriteEndsTheRunBeforeAnyLaterYear)
+{
+    // A year's map is written while the next year is allocated: when it cannot be written, the run
+    // ends with the lines and maps of the years before it only.
+    Write(ParceliaTest::SmallInputs());
+    fs::create_directories(Work() / "cov_all.2.asc" / "x");
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_EQ(run.err.rfind("Cannot write 'cov_all.2.asc': ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    EXPECT_EQ(run.out.rfind("Year 2011 (1 of 4): ", 0), 0u) << run.out;
+    EXPECT_TRUE(fs::exists(Work() / "cov_all.1.asc"));
+    EXPECT_FALSE(fs::exists(Work() / "cov_all.3.asc"));
+    EXPECT_FALSE(fs::exists(Work() / "cov_all.2.asc.tmp"));
+}
