@@ -138,11 +138,26 @@ inline void Store4(float* values, Float4 stored)
     std::memcpy(values, &stored, sizeof stored);
 }
 
+// A function in several versions is chosen by a resolver that runs while the program is loaded,
+// before ThreadSanitizer's runtime is ready; the sanitizer's hook at the resolver's entry would crash
+// the program there. Under that sanitizer the function has its default version only.
+#if defined(__SANITIZE_THREAD__)
+#define PARCELIA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PARCELIA_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef PARCELIA_THREAD_SANITIZER
+#define PARCELIA_AVX2_CLONES
+#else
+#define PARCELIA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 /// target[i] += weight * source[i] for `count` values, the same multiplication and addition for
 /// each value whether it is one of eight side by side or not (never fused into one operation), with
 /// the wider registers where the processor has them.
-__attribute__((target_clones("avx2", "default"))) void AddScaled(float* target, const float* source,
-                                                                 float weight, std::size_t count)
+PARCELIA_AVX2_CLONES void AddScaled(float* target, const float* source, float weight, std::size_t count)
 {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8)
