@@ -24,13 +24,12 @@
 #
 # Left out of the sanitizer builds, whose runtime must stay the first object loaded.
 
+# The objects, by file name up to ".so", most look-ups first.
 set(LANDWEAVE_LOOKUP_FIRST
   libgeos libcrypto "libstdc\\+\\+" libc libproj libpoppler libkmldom libsqlite3 libnetcdf
   # BLAS before LAPACK: both define lsame_ and xerbla_, and LAPACK's references bind to BLAS's.
   libblas liblapack
-  libspatialite librttopo libgnutls libnss3 libunistring libnettle libnssutil3 libgeos_c
-  CACHE STRING "Objects that GDAL loads whose own symbol look-ups start-up should find early, most first (file names up to .so)")
-mark_as_advanced(LANDWEAVE_LOOKUP_FIRST)
+  libspatialite librttopo libgnutls libnss3 libunistring libnettle libnssutil3 libgeos_c)
 
 function(landweave_lookup_order target)
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR LANDWEAVE_SANITIZE OR LANDWEAVE_SANITIZE_THREAD
