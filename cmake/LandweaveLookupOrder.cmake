@@ -7,8 +7,8 @@
 # (DT_NEEDED) in link order, then theirs, breadth first — and ends at the first object that defines
 # it; every object passed on the way costs a bloom-filter test. Left to GDAL's own order, the objects
 # with most references sit late in that scope (the GEOS C++ library, reached through GEOS's C
-# library, is about the 100th), and the loader spends a third of the runner's start-up instructions
-# walking past the objects before them.
+# library, is about the 100th): the runner's look-ups passed 37 objects on average, and walking past
+# them was more than a quarter of its start-up instructions.
 #
 # This names, right after the libraries the target links before the call, the objects whose own
 # references the loader looks up most (counted on Debian 12 with LD_DEBUG=bindings), most first, so
