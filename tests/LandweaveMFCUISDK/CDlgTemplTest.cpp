@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace CDlgTemplTests
+{
 using LandweaveMFCUISDK::HxArchive;
 using LandweaveMFCUISDK::HxArchiveException;
 
@@ -233,3 +235,5 @@ TEST(CDlgTempl, AnArchiveRoundTripKeepsEveryItemsCreationData)
     EXPECT_EQ(0, loaded.GetItemCount());
     EXPECT_EQ(u"", loaded.GetCaption());
 }
+
+} // namespace CDlgTemplTests

@@ -13,6 +13,8 @@
 
 #include <thread>
 
+namespace HxBoundControlsGuiTests
+{
 using namespace ViewTest;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Screenshot;
@@ -311,3 +313,5 @@ TEST(HxFileBrowseRasterMapCtrl, ShowsWritesAndRefusesThroughItsView)
     EXPECT_FALSE(control->IsEnabled());
     EXPECT_EQ("", fixture.Text(*control->GetEdit()));
 }
+
+} // namespace HxBoundControlsGuiTests

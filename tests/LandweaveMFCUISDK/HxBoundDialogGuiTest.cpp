@@ -14,6 +14,8 @@
 
 #include <thread>
 
+namespace HxBoundDialogGuiTests
+{
 using namespace ViewTest;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Settle;
@@ -228,3 +230,5 @@ TEST(HxBoundControlsDialog, ATypedValueReachesItsViewWhenTheDialogClosesWithTheF
         EXPECT_TRUE(bound.boxes.boxes.empty());
     }
 }
+
+} // namespace HxBoundDialogGuiTests

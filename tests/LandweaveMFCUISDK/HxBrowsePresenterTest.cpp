@@ -8,6 +8,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+namespace HxBrowsePresenterTests
+{
 using LandweaveLib::File::HxFileName;
 using LandweaveMFCUISDK::Controls::HxDirectoryBrowsePresenter;
 using LandweaveMFCUISDK::Controls::HxFileBrowsePresenter;
@@ -243,3 +245,5 @@ TEST(HxDirectoryBrowsePresenter, StartsUnderTheWorkingFolderAndKeepsTheTextOnCan
     EXPECT_EQ("/srv/maps", text);
     EXPECT_FALSE(presenter.IsBrowsing());
 }
+
+} // namespace HxBrowsePresenterTests

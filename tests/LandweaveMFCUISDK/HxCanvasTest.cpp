@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace HxCanvasTests
+{
 namespace
 {
 constexpr uint32_t White = 0x00FFFFFF;
@@ -330,3 +332,5 @@ TEST(HxCanvas, DrawsIconsByTheirAlphaAndStretchesByNearestNeighbour)
     for (const Probe& probe : probes)
         EXPECT_EQ(probe.colour, target.GetColour(probe.x, probe.y)) << probe.x << ", " << probe.y;
 }
+
+} // namespace HxCanvasTests

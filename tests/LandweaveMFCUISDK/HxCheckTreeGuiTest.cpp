@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+namespace HxCheckTreeGuiTests
+{
 using LandweaveDialogTest::ScreenshotSettled;
 using LandweaveDialogTest::Settle;
 
@@ -224,3 +226,5 @@ TEST(HxTriStateCheckTreeCtrl, FilledWithMapsItsLeavesCarryTheirElements)
     Settle();
     block.SetParent(nullptr);
 }
+
+} // namespace HxCheckTreeGuiTests

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace HxCheckTreeModelTests
+{
 namespace
 {
 /// A tree of named items with their states, for the rules. Names are unique.
@@ -188,3 +190,5 @@ TEST(HxCheckTreeRules, CheckingTakesOnlyCheckableItemsAndTheTwoStateToggleFlipsO
         EXPECT_EQ(c.before == Unchecked || c.before == Checked, HxCheckTreeRules::IsCheckable(c.before));
     }
 }
+
+} // namespace HxCheckTreeModelTests

@@ -11,6 +11,8 @@
 
 #include <thread>
 
+namespace HxComboBoxesGuiTests
+{
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Screenshot;
 using LandweaveDialogTest::Settle;
@@ -162,3 +164,5 @@ TEST(HxPenStyleComboBox, ItemsAreDrawnAsTheirLineStyles)
     Settle();
     Screenshot(*fixture.frame, "pen-style-combo-box");
 }
+
+} // namespace HxComboBoxesGuiTests

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace HxContingencyMapReadingTests
+{
 using namespace FactoryTest;
 using LandweaveLib::MapData::ECallback;
 using LandweaveLib::MapData::EInMemory;
@@ -181,3 +183,5 @@ TEST_F(ContingencyMapReadingTest, FilesThatCannotBeReadGiveTheErrorWithAnEmptySl
     }
 }
 } // namespace
+
+} // namespace HxContingencyMapReadingTests

@@ -20,6 +20,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace HxContingencyTableCalculationTests
+{
 using namespace RasterTest;
 using ContingencyTest::ReferenceCount;
 using LandweaveLib::MapData::HxTiledRasterMapData;
@@ -305,3 +307,5 @@ TEST_F(ContingencyCalculationTest, TileThatCannotBeMappedPassesUnchanged)
     EXPECT_EQ(HxContingencyCountMatrix({{7}}), result);
 }
 } // namespace
+
+} // namespace HxContingencyTableCalculationTests

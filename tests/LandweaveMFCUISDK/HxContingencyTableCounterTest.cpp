@@ -22,6 +22,8 @@
 #include <tuple>
 #include <vector>
 
+namespace HxContingencyTableCounterTests
+{
 using namespace RasterTest;
 using ContingencyTest::ReferenceCount;
 using LandweaveLib::MapData::HxCallbackRasterMapData;
@@ -723,3 +725,5 @@ TEST_F(ContingencyCountTest, ClassTablesOfSmallCellTypesAgreeWithPlainLoops)
     }
 }
 } // namespace
+
+} // namespace HxContingencyTableCounterTests

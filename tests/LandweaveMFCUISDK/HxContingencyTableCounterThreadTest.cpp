@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace HxContingencyTableCounterThreadTests
+{
 using namespace RasterTest;
 using LandweaveLib::MapData::HxTiledRasterMapData;
 
@@ -70,3 +72,5 @@ TEST_F(ContingencyCountThreadTest, TileHeldByTheCountSurvivesReleaseFromAnotherT
     EXPECT_EQ(0u, d1.MappedTileCount() + d2.MappedTileCount() + dm.MappedTileCount());
 }
 } // namespace
+
+} // namespace HxContingencyTableCounterThreadTests

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <locale>
 
+namespace HxContingencyTableModelTests
+{
 using LandweaveLib::MapData::EInMemory;
 using LandweaveLib::MapData::HxRasterMap;
 using Grid = HxContingencyGridContent;
@@ -196,3 +198,5 @@ TEST(HxContingencyTableData, ANewDataHasNoModelNoMapsAndEmptyIds)
     EXPECT_EQ(-1, data.m_MapID1.index);
     EXPECT_TRUE(data.m_MapID2.time.is_not_a_date_time());
 }
+
+} // namespace HxContingencyTableModelTests

@@ -33,6 +33,8 @@
 #include <fstream>
 #include <thread>
 
+namespace HxContingencyTableViewGuiTests
+{
 using namespace LandweaveDialogTest;
 using LandweaveLib::MapData::HxRasterMap;
 using TableWindow = HxUIWindow<HxContingencyTableViewDlg, HxContingencyTableViewDlg::IDD>;
@@ -635,3 +637,5 @@ TEST(HxContingencyTableManagerDlg, ThreeMapsUpdatedSignalsFromAWorkerGiveOneRefi
     Settle();
     EXPECT_EQ(dialog.GetFillCount(), before + 1);
 }
+
+} // namespace HxContingencyTableViewGuiTests

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <thread>
 
+namespace HxContingencyTableViewThreadTests
+{
 namespace
 {
 class PassBlock : public HxElementaryModelBlock
@@ -158,3 +160,5 @@ TEST(HxContingencyTableCounting, CountsAfterEachPassAndUnderAHoldNeverSeeAPassHa
     // Pass 99 wrote class 0; the unit chosen during the run shows from the next pass's count on.
     EXPECT_EQ(WholeRow(lastTaken->grid, "400.00"), 0);
 }
+
+} // namespace HxContingencyTableViewThreadTests

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace HxControlDrawerGuiTests
+{
 using LandweaveMFCUISDK::MFCUtils::HxControlDrawer;
 
 namespace
@@ -124,3 +126,5 @@ TEST(HxControlDrawer, DrawsIntoAMemoryContextWithTheToolkitsRenderers)
     wxTheApp->SetTopWindow(nullptr);
     frame->Destroy();
 }
+
+} // namespace HxControlDrawerGuiTests

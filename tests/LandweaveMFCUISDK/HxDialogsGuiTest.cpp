@@ -31,6 +31,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace HxDialogsGuiTests
+{
 extern "C" void HxDialogTestResourcesAnchor();
 
 using LandweaveDialogTest::Later;
@@ -442,3 +444,5 @@ TEST(HxWaitDlg, AFunctionThatThrowsClosesTheBoxAndItsErrorIsShown)
     EXPECT_TRUE(shown);
     Settle();
 }
+
+} // namespace HxDialogsGuiTests

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace HxGraphControlsGuiTests
+{
 using LandweaveDialogTest::Settle;
 using LandweaveMFCUISDK::Controls::HxSystemDiagramCtrl;
 
@@ -192,3 +194,5 @@ TEST(HxGraphControlsGui, TheLibraryBuildsTheGraphDialogsWithTheirIdsAndTexts)
     EXPECT_EQ(host.FindWindow(HxHxGraphCtrlDlgResourceIds::IDC_BTN_DISPLAY_OPTIONS_)->GetLabel(),
               "Display options");
 }
+
+} // namespace HxGraphControlsGuiTests

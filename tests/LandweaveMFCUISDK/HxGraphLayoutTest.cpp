@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxGraphLayoutTests
+{
 namespace
 {
 HxPixelRect R(int left, int top, int right, int bottom)
@@ -90,3 +92,5 @@ TEST(HxGraphLayout, AMarkerWiderThanTheWindowIsLimitedToTheClientWidthLessTwo)
     const HxGraphLayout negative = HxGraphLayout::Calculate(R(0, 0, 50, 100), 10, false, true, -5, 7);
     EXPECT_EQ(negative.yMarkerBand, R(0, 0, 2, 88));
 }
+
+} // namespace HxGraphLayoutTests

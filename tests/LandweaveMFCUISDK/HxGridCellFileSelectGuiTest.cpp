@@ -7,6 +7,8 @@
 
 #include <wx/frame.h>
 
+namespace HxGridCellFileSelectGuiTests
+{
 using LandweaveDialogTest::Screenshot;
 using LandweaveDialogTest::Settle;
 using LandweaveTest::ScriptedMessageBoxes;
@@ -151,3 +153,5 @@ TEST(CGridCellFileSelect, TheGridPassesAClickOnTheButtonToTheCell)
     EXPECT_EQ(1u, boxes.filePrompts.size());
     EXPECT_EQ("/data/picked.asc", fixture.Text(1, 0));
 }
+
+} // namespace HxGridCellFileSelectGuiTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxGridCellFileSelectTests
+{
 TEST(CGridCellFileSelect, TheButtonAreaIsTheRightEndSquareOfTheStoredRectangle)
 {
     const HxPixelRect cell{200, 40, 300, 60}; // 100 x 20
@@ -52,3 +54,5 @@ TEST(CGridCellFileSelect, OnlyAnEditableCellWiderThanHighShowsTheButton)
         EXPECT_EQ(c.shows, CGridCellFileSelect::ShowsButton(c.editable, c.readOnly, c.cell))
             << c.editable << c.readOnly << c.cell.right;
 }
+
+} // namespace HxGridCellFileSelectTests

@@ -12,6 +12,8 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 
+namespace HxHelpButtonGuiTests
+{
 using LandweaveDialogTest::ScreenshotSettled;
 using LandweaveDialogTest::Settle;
 using LandweaveMFCUISDK::Controls::HxHelpButton;
@@ -103,3 +105,5 @@ TEST(HxHelpButton, ADirectTextBreaksItsLinesAndTheCacheFlagStartsTrue)
     const std::string tip = button.GetTipText();
     EXPECT_EQ(2, std::count(tip.begin(), tip.end(), '\n'));
 }
+
+} // namespace HxHelpButtonGuiTests

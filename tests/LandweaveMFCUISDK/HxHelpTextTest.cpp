@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+namespace HxHelpTextTests
+{
 using namespace LandweaveMFCUISDK::Controls;
 using LandweaveTest::TempDir;
 using LandweaveTest::WriteTextFile;
@@ -100,3 +102,5 @@ TEST(HxHelpText, LookupsInTheHelpStringFileWithAndWithoutTheCache)
     const std::string percent = folder.File("100%s.xml");
     EXPECT_EQ("Can't find help string file " + percent, HxHelpText::TipText(percent, "x", false, cache));
 }
+
+} // namespace HxHelpTextTests

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace HxHttpFileUploaderThreadTests
+{
 using LandweaveTest::LoopbackServer;
 using LandweaveTest::TempDir;
 using LandweaveTest::WriteTextFile;
@@ -223,3 +225,5 @@ TEST_F(UploadTest, TheAccountIsEscapedAndAnEmptyFileAnnouncedWithSizeZero)
     EXPECT_NE(std::string::npos, body.find("<size>0</size>")) << body;
     EXPECT_EQ("", uploader.GetErrorMessage());
 }
+
+} // namespace HxHttpFileUploaderThreadTests

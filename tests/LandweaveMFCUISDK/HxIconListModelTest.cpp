@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxIconListModelTests
+{
 using LandweaveMFCUISDK::HxIconListModel;
 using LandweaveMFCUISDK::HxIconRect;
 
@@ -211,3 +213,5 @@ TEST(HxIconListModel, HotTrackingUsesImageAndCaptionGrownByFive)
     EXPECT_EQ(-1, list.model.GetHotIcon());
     EXPECT_EQ(before + 1, list.repaints);
 }
+
+} // namespace HxIconListModelTests

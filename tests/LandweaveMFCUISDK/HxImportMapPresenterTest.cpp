@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxImportMapPresenterTests
+{
 using LandweaveLib::File::HxFileName;
 using LandweaveMFCUISDK::Dialogs::HxImportMapPresenter;
 
@@ -185,3 +187,5 @@ TEST_F(ImportMapPresenterTest, LoadsAMapOnceAndOffersItsValues)
     EXPECT_EQ(error, "Cannot load raster map.");
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
+
+} // namespace HxImportMapPresenterTests

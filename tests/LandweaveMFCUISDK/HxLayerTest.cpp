@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace HxLayerTests
+{
 namespace
 {
 constexpr uint32_t White = 0x00FFFFFF;
@@ -396,3 +398,5 @@ TEST(HxMapListItemDrawerNameOnly, UsesNoClickAndWritesTheName)
             }
     EXPECT_GT(dark, 10);
 }
+
+} // namespace HxLayerTests

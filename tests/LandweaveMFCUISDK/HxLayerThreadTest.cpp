@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace HxLayerThreadTests
+{
 TEST(HxLayerThreads, HoldersOnSeveralThreadsCountEveryReference)
 {
     int deletions = 0;
@@ -37,3 +39,5 @@ TEST(HxLayerThreads, HoldersOnSeveralThreadsCountEveryReference)
     EXPECT_EQ(1, destroyed);
     EXPECT_EQ(1, deletions);
 }
+
+} // namespace HxLayerThreadTests

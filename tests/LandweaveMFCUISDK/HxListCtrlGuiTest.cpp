@@ -9,6 +9,8 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+namespace HxListCtrlGuiTests
+{
 using LandweaveDialogTest::ScreenshotSettled;
 using LandweaveDialogTest::Settle;
 using LandweaveMFCUISDK::Controls::HxListCtrl;
@@ -196,3 +198,5 @@ TEST(HxListCtrlGrid, TheGraphIconIsBlendedOverWhiteOrShownGrey)
     frame->Destroy();
     Settle();
 }
+
+} // namespace HxListCtrlGuiTests

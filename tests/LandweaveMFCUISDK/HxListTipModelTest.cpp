@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace HxListTipModelTests
+{
 using namespace LandweaveMFCUISDK::Controls;
 
 TEST(HxListTipRule, ATextFitsUpToTheLabelLessItsMargin)
@@ -73,3 +75,5 @@ TEST(HxListCtrlGrid, TheIconSquareIsCentredInTheCell)
     EXPECT_EQ(wxRect(wxPoint(102, 50), wxPoint(117, 65)), HxListCtrlGrid::GetIconRect(wxRect(100, 50, 20, 17)));
     EXPECT_EQ(wxRect(0, 0, 16, 16), HxListCtrlGrid::GetIconRect(wxRect(0, 0, 16, 16)));
 }
+
+} // namespace HxListTipModelTests

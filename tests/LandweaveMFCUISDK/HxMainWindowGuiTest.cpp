@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace HxMainWindowGuiTests
+{
 extern "C" void HxDialogTestResourcesAnchor();
 
 using LandweaveDialogTest::Screenshot;
@@ -338,3 +340,5 @@ TEST(HxMainWindowPages, TheAnalysisPageOffersTheStartButtonAndTheDownloadLink)
     EXPECT_NE(std::string::npos, boxes.boxes[1].text.find("https://mirror.example.org/xvc"));
     EXPECT_TRUE(settings.XvcExePath.IsNoFile());
 }
+
+} // namespace HxMainWindowGuiTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxMainWindowLayoutTests
+{
 using namespace LandweaveMFCUISDK;
 
 TEST(HxMainWindowLayout, TheFullClientAddsTheShownScrollBars)
@@ -51,3 +53,5 @@ TEST(HxMainWindowLayout, ThePageIsAtLeastItsMinimumAndAtLeastTheVisibleArea)
         EXPECT_EQ(c.page, layout.pageSize) << c.what;
     }
 }
+
+} // namespace HxMainWindowLayoutTests

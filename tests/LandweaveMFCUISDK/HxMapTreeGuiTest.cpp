@@ -11,6 +11,8 @@
 #include <wx/frame.h>
 #include <wx/treectrl.h>
 
+namespace HxMapTreeGuiTests
+{
 using LandweaveDialogTest::Screenshot;
 using LandweaveDialogTest::Settle;
 using LandweaveLib::MapData::EInMemory;
@@ -56,3 +58,5 @@ TEST(HxWxMapTreeControl, FillsATreeCtrlWithBlockItemsAndMapLeaves)
     Settle();
     block.SetParent(nullptr);
 }
+
+} // namespace HxMapTreeGuiTests

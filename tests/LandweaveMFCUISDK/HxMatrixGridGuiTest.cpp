@@ -10,6 +10,8 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+namespace HxMatrixGridGuiTests
+{
 using namespace ViewTest;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Settle;
@@ -258,3 +260,5 @@ TEST(HxMatrixGridCellKinds, EachKindShowsAndEditsItsCells)
     EXPECT_EQ("true", choices->GetCellValue(1, 3).utf8_string());
     LandweaveDialogTest::ScreenshotSettled(*fixture.frame, "matrix-cell-kinds");
 }
+
+} // namespace HxMatrixGridGuiTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxNumberValidationTests
+{
 using namespace LandweaveMFCUISDK::NumberValidation;
 
 TEST(HxNumberValidation, ReadsWholeFieldsOnly)
@@ -68,3 +70,5 @@ TEST(HxNumberValidation, RefusesWithTheTextsOfTheDataExchange)
     EXPECT_EQ("0.1", FormatNumber(0.1));
     EXPECT_EQ("-3", FormatInteger(-3));
 }
+
+} // namespace HxNumberValidationTests

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace HxParameterInterfaceThreadTests
+{
 namespace
 {
 struct PortFixture
@@ -128,3 +130,5 @@ TEST(HxParameterInterface, ViewsComeAndGoWhileAWorkerRefreshesTheirPort)
     EXPECT_EQ(views, viewsReached);
     EXPECT_GT(refreshes.load(), views);
 }
+
+} // namespace HxParameterInterfaceThreadTests

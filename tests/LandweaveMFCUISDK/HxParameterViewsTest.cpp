@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace HxParameterViewsTests
+{
 using namespace ViewTest;
 
 namespace
@@ -214,3 +216,5 @@ TEST(HxUIBridgeControl, OwnsItsViewsAndRefreshesOnTheirChanges)
     }
     EXPECT_EQ(4, deletions.load()) << "the bridge deletes both views it holds";
 }
+
+} // namespace HxParameterViewsTests

@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+namespace HxParameterViewsThreadTests
+{
 using namespace ViewTest;
 
 namespace
@@ -112,3 +114,5 @@ TEST(HxUIBridgeControl, AViewReplacedWhileAWorkerRefreshesItsPortIsReachedNoMore
     EXPECT_EQ(afterRemove, bridge.updates.load());
     EXPECT_EQ(2, deletions.load());
 }
+
+} // namespace HxParameterViewsThreadTests

@@ -6,6 +6,8 @@
 
 #include <set>
 
+namespace HxPenStyleDrawingTests
+{
 TEST(HxPenStyleComboBox, ADashedItemIsATwoPixelBlackLineWithGapsBetweenTheMargins)
 {
     const HxPixelRect item{0, 0, 60, 17};
@@ -57,3 +59,5 @@ TEST(HxPenStyleComboBox, AnItemWithoutStyleIsWhiteOnly)
                 ASSERT_EQ(0x00FFFFFFu, surface.GetColour(x, y)) << x << ", " << y;
     }
 }
+
+} // namespace HxPenStyleDrawingTests

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 
+namespace HxRasterMapDataProviderTests
+{
 using namespace RasterTest;
 using namespace LandweaveLib::MapData;
 
@@ -199,3 +201,5 @@ TEST(HxRasterMapDataProvider, SamplesSkipNoDataCells)
     for (double v : values)
         EXPECT_EQ(5, v);
 }
+
+} // namespace HxRasterMapDataProviderTests

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 
+namespace HxRasterMapLayerImplTests
+{
 using namespace RasterTest;
 
 namespace
@@ -344,3 +346,5 @@ TEST_F(HxRasterDrawTest, NaNCellsOfANaNNoDataMapAreDrawnThroughTheLegend)
         EXPECT_EQ(0xCC0000u, surface.GetColour(1, 0));
     }
 }
+
+} // namespace HxRasterMapLayerImplTests

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <typeinfo>
 
+namespace HxRasterMapLayerTests
+{
 using namespace RasterTest;
 
 namespace
@@ -458,3 +460,5 @@ TEST(HxRasterMapLayerImages, EveryCellTypeAndStorageKindDrawsTheSameImage)
     EXPECT_EQ(0x00FFFFFFu, at(21, 12)) << "no data";
     EXPECT_EQ(ClassColour(8), at(27, 12));
 }
+
+} // namespace HxRasterMapLayerTests

@@ -13,6 +13,8 @@
 #include <set>
 #include <thread>
 
+namespace HxRasterMapLayerThreadTests
+{
 using namespace RasterTest;
 
 // The drawing worker draws the layer again and again while the window thread paints cells, reads
@@ -92,3 +94,5 @@ TEST(HxRasterMapLayerThreads, DrawingRunsWhileTheWindowThreadEditsCellsAndTheLeg
                 EXPECT_EQ(ClassColour((*map)(r, c)), surface.GetColour(int(c), int(r)));
     }
 }
+
+} // namespace HxRasterMapLayerThreadTests

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <thread>
 
+namespace HxRegionalIndicatorGuiTests
+{
 using LandweaveDialogTest::Screenshot;
 using LandweaveDialogTest::Settle;
 using LandweaveTest::TempDir;
@@ -232,3 +234,5 @@ TEST(HxRegionalIndicatorManager, APassRefillsTheListOnTheWindowThreadOnly)
     // The manager is gone: a later pass reaches nothing.
     controller.m_UIStepDone(boost::posix_time::ptime(), HxModelController::EStep);
 }
+
+} // namespace HxRegionalIndicatorGuiTests

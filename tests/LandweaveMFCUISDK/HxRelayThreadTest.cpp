@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace HxRelayThreadTests
+{
 TEST(HxRelay, ADirectSlotWithArgumentsGetsThemUntilTheRelayIsCut)
 {
     sigc::signal<void, int, std::string> signal;
@@ -52,3 +54,5 @@ TEST(HxRelay, ADirectSlotWithArgumentsGetsThemUntilTheRelayIsCut)
     EXPECT_EQ(received.size(), atCut);
     EXPECT_EQ(received[1], "2b");
 }
+
+} // namespace HxRelayThreadTests

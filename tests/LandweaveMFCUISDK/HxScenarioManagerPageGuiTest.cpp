@@ -22,6 +22,8 @@
 
 #include <thread>
 
+namespace HxScenarioManagerPageGuiTests
+{
 using LandweaveDialogTest::Later;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Settle;
@@ -247,3 +249,5 @@ TEST(ScenarioManagerPage, WithoutGroupsThereAreNoRowsAndManagingIsDisabled)
     frame->Destroy();
     Settle();
 }
+
+} // namespace HxScenarioManagerPageGuiTests

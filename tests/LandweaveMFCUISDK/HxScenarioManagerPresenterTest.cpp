@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace HxScenarioManagerPresenterTests
+{
 using namespace LandweaveMFCUISDK;
 using ScenarioTest::Strings;
 using Page = HxScenarioManagerPresenter;
@@ -363,3 +365,5 @@ TEST_F(ScenarioPageTest, ManyGroupsGetOneRowEachAndASignalUpdatesOnlyItsRow)
     EXPECT_EQ("Base", page.GetRowName(39));
     EXPECT_EQ((std::vector<int>{40}), rows);
 }
+
+} // namespace HxScenarioManagerPresenterTests

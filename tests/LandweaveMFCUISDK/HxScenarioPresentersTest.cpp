@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace HxScenarioPresentersTests
+{
 using namespace LandweaveMFCUISDK;
 using ScenarioTest::Strings;
 using Save = HxScenarioSaveAsPresenter;
@@ -732,3 +734,5 @@ TEST_F(ScenarioDialogsTest, FortyGroupsEachKeepTheirOwnRow)
     manage.SelectGroup(39);
     EXPECT_EQ((Strings{"Base (active)"}), manage.GetSubScenarioItems());
 }
+
+} // namespace HxScenarioPresentersTests

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace HxScenarioTimeDialogsGuiTests
+{
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 using LandweaveDialogTest::QueueButton;
@@ -436,3 +438,5 @@ TEST_F(TimeDialogsGui, EditMomentsAddsThroughItsDialogAndAskForTimeOpensNow)
     EXPECT_GE(LandweaveLib::TimeUtil::GetCurrentDateTime(), asked);
     EXPECT_TRUE(boxes.boxes.empty());
 }
+
+} // namespace HxScenarioTimeDialogsGuiTests

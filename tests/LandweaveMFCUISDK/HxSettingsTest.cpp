@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+namespace HxSettingsTests
+{
 using LandweaveMFCUISDK::HxProfile;
 using LandweaveMFCUISDK::HxServerSettingsPresenter;
 using LandweaveTest::ReadTextFile;
@@ -241,3 +243,5 @@ TEST(HxProfile, ReadingAMissingValueAddsNoSection)
     ASSERT_TRUE(registry.Flush());
     EXPECT_EQ("[Kept]\nA=1\nB=2\n", ReadTextFile(config.File("registry.ini")));
 }
+
+} // namespace HxSettingsTests

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace HxSimulationClockTests
+{
 namespace
 {
 using namespace LandweaveLib::TimeUtil;
@@ -141,3 +143,5 @@ TEST(HxSimulationClockFace, PaintsTheImageAndTheCentredText)
     EXPECT_NEAR(first - textLeft, Width - 1 - last, 6);
     EXPECT_NEAR(top, Height - 1 - bottom, 4);
 }
+
+} // namespace HxSimulationClockTests

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+namespace HxSimulationThreadTests
+{
 using boost::gregorian::date;
 using boost::posix_time::ptime;
 using LandweaveLib::HxWindowCallQueue;
@@ -504,3 +506,5 @@ TEST_F(HxSimulationThreadTest, APostToAWindowThatIsGoneIsDroppedWithItsPayload)
     EXPECT_EQ(5u, ownQueue.PendingCount());
     EXPECT_EQ(5u, ownQueue.RunPending());
 }
+
+} // namespace HxSimulationThreadTests

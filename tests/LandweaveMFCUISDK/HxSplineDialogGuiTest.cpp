@@ -12,6 +12,8 @@
 #include <wx/panel.h>
 #include <wx/toplevel.h>
 
+namespace HxSplineDialogGuiTests
+{
 using LandweaveDialogTest::Later;
 using LandweaveDialogTest::Settle;
 
@@ -135,3 +137,5 @@ TEST(HxSplineDialogGui, TheControlShowsItsValuesListBesideANarrowerGraphAndKeeps
     frame->Destroy();
     Settle();
 }
+
+} // namespace HxSplineDialogGuiTests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace HxSplineEditModelTests
+{
 using namespace LandweaveMFCUISDK;
 using Model = HxSplineEditModel;
 
@@ -253,3 +255,5 @@ TEST(HxSplineEditModel, EditPointAndMarginsRefuseWithTheirMessages)
     EXPECT_EQ(boxes.boxes[1].text, start + "X.");
     EXPECT_EQ(boxes.boxes[2].text, start + "X and Y.");
 }
+
+} // namespace HxSplineEditModelTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxStandardDialogsPresenterTests
+{
 using LandweaveMFCUISDK::HxAboutBoxPresenter;
 using LandweaveMFCUISDK::HxDialogSize;
 using LandweaveMFCUISDK::HxErrorMessagePresenter;
@@ -134,3 +136,5 @@ TEST(WaitDialogPosition, CentresOverTheMainWindowButNeverLeftOrAboveIt)
     for (const auto& c : cases)
         EXPECT_EQ(c.position, LandweaveMFCUISDK::WaitDialogPosition(c.main, c.dialog));
 }
+
+} // namespace HxStandardDialogsPresenterTests

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace HxStatusBarControllerTests
+{
 namespace
 {
 /// The test host: keeps every posted status text with its pane.
@@ -96,3 +98,5 @@ TEST(HxMessageBoxButtons, EachButtonSetAnswersItsOwnButtons)
         EXPECT_EQ(c.closeAnswer, MessageBoxCloseAnswer(c.style));
     }
 }
+
+} // namespace HxStatusBarControllerTests

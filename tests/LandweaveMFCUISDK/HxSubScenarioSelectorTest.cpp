@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace HxSubScenarioSelectorTests
+{
 using namespace LandweaveMFCUISDK;
 using ScenarioTest::Strings;
 namespace UI = LandweaveLib::UI;
@@ -307,3 +309,5 @@ TEST(HxSubScenarioStripLayout, PlacesTheControlsAlongTheStrip)
         EXPECT_EQ(got.save, c.expected.save);
     }
 }
+
+} // namespace HxSubScenarioSelectorTests

@@ -26,6 +26,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace HxSubScenarioStripGuiTests
+{
 using LandweaveDialogTest::Later;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Settle;
@@ -208,3 +210,5 @@ TEST_F(SubScenarioStripGui, LoadsAndSavesThroughItsDialogsAndTheHostWritesTheFil
     std::remove(file.c_str());
     std::remove(folder);
 }
+
+} // namespace HxSubScenarioStripGuiTests

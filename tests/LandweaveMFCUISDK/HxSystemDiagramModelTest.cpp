@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace HxSystemDiagramModelTests
+{
 using LandweaveMFCUISDK::Controls::HxSystemDiagramModel;
 
 namespace
@@ -86,3 +88,5 @@ TEST(HxSystemDiagramModel, AClickWhereAreasOverlapEmitsEveryOneInTheOrderAdded)
     model.Click(150, 150);
     EXPECT_TRUE(heard.empty());
 }
+
+} // namespace HxSystemDiagramModelTests

@@ -15,6 +15,8 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+namespace HxTimeLineGridGuiTests
+{
 using namespace ViewTest;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Settle;
@@ -400,3 +402,5 @@ TEST(HxTimeLineMapGridCtrl, AddsAndRemovesMoments)
     EXPECT_EQ((FileLine{{Year(2010), ""}}), fixture.files.Copy());
     EXPECT_EQ(2, grid->GetNumberRows());
 }
+
+} // namespace HxTimeLineGridGuiTests

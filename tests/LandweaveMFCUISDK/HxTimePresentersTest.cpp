@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace HxTimePresentersTests
+{
 using namespace LandweaveMFCUISDK;
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
@@ -411,3 +413,5 @@ TEST_F(HxTimePresentersTest, EditTimeReadsTheStreamFormAndStartsNowForNoTime)
     EXPECT_TRUE(edit.Accept("2011-Feb-03 04:05:06"));
     EXPECT_EQ(T("2011-02-03 04:05:06"), edit.GetTime());
 }
+
+} // namespace HxTimePresentersTests

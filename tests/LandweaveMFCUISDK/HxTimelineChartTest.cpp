@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace HxTimelineChartTests
+{
 using boost::posix_time::ptime;
 using TimelineTest::Year;
 namespace G = HxTimelineChartGeometry;
@@ -209,3 +211,5 @@ TEST(HxTimelineChart, OneYearAxesEmptyLinesAndNoPointsDrawWithoutFault)
         Painted(chart, 3, 3);
     }
 }
+
+} // namespace HxTimelineChartTests

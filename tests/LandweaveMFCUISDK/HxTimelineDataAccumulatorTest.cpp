@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace HxTimelineDataAccumulatorTests
+{
 using boost::posix_time::not_a_date_time;
 using boost::posix_time::ptime;
 using FactoryTest::OutputPort;
@@ -265,3 +267,5 @@ TEST(HxTimelineDataAccumulator, ALineKeepsTimeOrderAndOneValueATimeBesideANotADa
         EXPECT_EQ(c.expected.size(), line.GetSize());
     }
 }
+
+} // namespace HxTimelineDataAccumulatorTests

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace HxTimelineDataAccumulatorThreadTests
+{
 using FactoryTest::OutputPort;
 using FactoryTest::PortBlock;
 using TimelineTest::TimelineHost;
@@ -73,3 +75,5 @@ TEST(HxTimelineDataAccumulatorThreads, PassesWriteLinesWhileTheWindowThreadAddsA
     for (const auto& line : lines)
         EXPECT_EQ(Year(2000 + Passes), line->GetPoints().back().first);
 }
+
+} // namespace HxTimelineDataAccumulatorThreadTests

@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+namespace HxTimelineGraphGuiTests
+{
 using namespace LandweaveDialogTest;
 using FactoryTest::OutputPort;
 using FactoryTest::PortBlock;
@@ -198,3 +200,5 @@ TEST(HxTimelineGraphGui, ClosingTheProjectUnderAnOpenGraphLeavesNothingDangling)
     Settle();
     f.reset();
 }
+
+} // namespace HxTimelineGraphGuiTests

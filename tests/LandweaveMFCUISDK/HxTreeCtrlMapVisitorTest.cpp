@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace HxTreeCtrlMapVisitorTests
+{
 using LandweaveLib::MapData::EInMemory;
 using LandweaveLib::MapData::HxRasterMap;
 
@@ -170,3 +172,5 @@ TEST(HxTreeCtrlMapVisitor, BlocksAppearOnceInTheOrderOfTheirFirstMapAndLeavesCar
     EXPECT_EQ(31u, visitor.GetFilter());
     EXPECT_EQ(2u, copy.GetFilter());
 }
+
+} // namespace HxTreeCtrlMapVisitorTests

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace HxUIManagerGuiTests
+{
 using namespace LandweaveDialogTest;
 
 namespace
@@ -93,3 +95,5 @@ TEST(HxUIManagerGui, ANetworkLayersWindowShowsThePointersWorldPointAndClearsItWh
     }
     HxPostLandweaveMessage::ResetMainWindow();
 }
+
+} // namespace HxUIManagerGuiTests

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace HxUIManagerTests
+{
 using LandweaveTest::XmlDocument;
 
 namespace
@@ -157,3 +159,5 @@ TEST(HxUIManager, RegistryKeepsTheFirstFactoryAndAnswersNullForUnknownNames)
     EXPECT_EQ(nullptr, manager.GetLayerWindow("Land use"));
     EXPECT_FALSE(manager.AddWindow("Parameters", [](std::string) { return nullptr; }));
 }
+
+} // namespace HxUIManagerTests

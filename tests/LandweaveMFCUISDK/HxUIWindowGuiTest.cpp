@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace HxUIWindowGuiTests
+{
 extern "C" void HxDialogTestResourcesAnchor();
 
 using LandweaveDialogTest::PumpUntil;
@@ -232,3 +234,5 @@ TEST(HxModelUIDialog, TabsGoWhereTheProcessWideCounterSaysOrLastWhenItIsPastTheE
     second->Close();
     Settle();
 }
+
+} // namespace HxUIWindowGuiTests

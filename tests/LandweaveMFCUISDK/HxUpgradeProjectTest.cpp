@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace HxUpgradeProjectTests
+{
 namespace fs = boost::filesystem;
 namespace UI = LandweaveLib::UI;
 using LandweaveTest::ReadTextFile;
@@ -546,3 +548,5 @@ TEST_F(HxUpgradeProjectTest, AFailedSaveLeavesTheOldFile)
     fs::permissions(m_Project, fs::owner_read | fs::owner_write);
     EXPECT_EQ(original, ReadTextFile(m_Project));
 }
+
+} // namespace HxUpgradeProjectTests

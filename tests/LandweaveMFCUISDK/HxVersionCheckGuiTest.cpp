@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+namespace HxVersionCheckGuiTests
+{
 using LandweaveDialogTest::Later;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::ScreenshotThen;
@@ -309,3 +311,5 @@ TEST(HxCheckForUpdatesDlg, SignalsWhenShownAndClosesOnTheResult)
     EXPECT_EQ(wxID_OK, dialog.ShowModal());
     EXPECT_EQ(&dialog, signalled);
 }
+
+} // namespace HxVersionCheckGuiTests

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace HxWxWindowTests
+{
 using namespace LandweaveLib::UI;
 using LandweaveLib::HxWindowMessage;
 using LandweaveMFCUISDK::HxWxHostWindow;
@@ -388,3 +390,5 @@ TEST(HxServerSettingsDlg, ShowsTheValuesRefusesAPortThatIsNoNumberAndGivesThemBa
     EXPECT_EQ("secret", dialog.GetPassword());
     EXPECT_EQ("https://data.example.org/projects", dialog.GetUrl());
 }
+
+} // namespace HxWxWindowTests

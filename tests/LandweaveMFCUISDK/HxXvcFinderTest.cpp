@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+namespace HxXvcFinderTests
+{
 using LandweaveLib::File::HxFileName;
 using LandweaveMFCUISDK::HxProfile;
 using LandweaveMFCUISDK::HxXvcFinder;
@@ -273,3 +275,5 @@ TEST(HxXvcFinder, TheDataFolderIsTheTextBeforeTheLastSlash)
     EXPECT_EQ("", HxXvcFinder::DataFolderOf("/a.weaveproj"));
     EXPECT_EQ("a.weaveproj", HxXvcFinder::DataFolderOf("a.weaveproj"));
 }
+
+} // namespace HxXvcFinderTests

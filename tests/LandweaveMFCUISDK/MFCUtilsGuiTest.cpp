@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace MFCUtilsGuiTests
+{
 namespace MFCUtils = LandweaveMFCUISDK::MFCUtils;
 
 namespace
@@ -243,3 +245,5 @@ TEST(MFCUtils, GreyscaleWeighsTheColoursAndKeepsAlpha)
         EXPECT_EQ(x * 40, image.GetAlpha(x, 0));
     }
 }
+
+} // namespace MFCUtilsGuiTests

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace CFolderDialogTests
+{
 namespace UI = LandweaveLib::UI;
 
 namespace
@@ -92,3 +94,5 @@ TEST(CFolderDialog, AnInvalidPathAsksWhetherToGoOn)
         EXPECT_EQ(boxes.folderPrompts.size(), 1u);
     }
 }
+
+} // namespace CFolderDialogTests

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace HxCommandFileTests
+{
 using namespace LandweaveMFCUISDK::LayerViewer;
 using GridTest::TestGrid;
 using GridTest::TestGridSource;
@@ -432,3 +434,5 @@ TEST(HxCommandFile, MoveNodeAndTheGroupNameTravelThroughTheirElements)
     readGroup.OnRead(groupDocument.Root());
     EXPECT_EQ("Pen strokes & <fills>", readGroup.GetName());
 }
+
+} // namespace HxCommandFileTests

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace HxCommandHistoryTests
+{
 using namespace LandweaveMFCUISDK::LayerViewer;
 
 namespace
@@ -436,3 +438,5 @@ TEST(HxCommandGroup, TheNameTravelsThroughTheElementsNameAttribute)
     read.OnRead(document.Root());
     EXPECT_EQ("Roads of 2030", read.GetName());
 }
+
+} // namespace HxCommandHistoryTests

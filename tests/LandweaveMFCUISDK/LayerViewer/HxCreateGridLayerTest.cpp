@@ -18,6 +18,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace HxCreateGridLayerTests
+{
 using namespace FactoryTest;
 using LandweaveTest::ScriptedMessageBoxes;
 using LandweaveTest::TempDir;
@@ -585,3 +587,5 @@ TEST_F(HxCreateGridLayerTest, SavingATimeLineMapStoresTheNameAtItsMomentOnly)
     HxFileBrowsePresenter::SetRasterMapFileFilters("Supported raster map files (*.*)|*.*|",
                                                    "Supported raster map files (*.*)|*.*|");
 }
+
+} // namespace HxCreateGridLayerTests

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace HxCreateGridLayerThreadTests
+{
 using namespace FactoryTest;
 using boost::posix_time::ptime;
 
@@ -68,3 +70,5 @@ TEST(HxCreateGridLayerThreads, TheFileNameOfAnInterfacePortIsReadUnderTheInterfa
     stop = true;
     simulation.join();
 }
+
+} // namespace HxCreateGridLayerThreadTests

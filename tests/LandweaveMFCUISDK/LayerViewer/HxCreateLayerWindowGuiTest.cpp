@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+namespace HxCreateLayerWindowGuiTests
+{
 using LandweaveTest::ScriptedMessageBoxes;
 
 namespace
@@ -524,3 +526,5 @@ TEST(HxUIManagerGui, AMapWindowAtTheDesktopsFirstSizeShowsEveryToolButtonWhole)
     FlushDestroyed();
     wxTheApp->SetTopWindow(nullptr);
 }
+
+} // namespace HxCreateLayerWindowGuiTests

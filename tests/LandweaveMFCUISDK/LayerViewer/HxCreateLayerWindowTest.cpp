@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+namespace HxCreateLayerWindowTests
+{
 namespace
 {
 
@@ -98,3 +100,5 @@ TEST(HxCreateLayerWindow, StandardLayerGroups)
     HxCreateLayerWindow::m_sStandardLayers.erase("A test group");
     HxCreateLayerWindow::m_sStandardLayers.erase("Test group");
 }
+
+} // namespace HxCreateLayerWindowTests

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+namespace HxCreateLayerWindowThreadTests
+{
 // The drawing queue runs only between Init and Cleanup; Cleanup lets the running drawing end and
 // drops the waiting ones.
 TEST(HxCreateLayerWindowThreads, InitAndCleanupStartAndStopTheDrawingQueue)
@@ -44,3 +46,5 @@ TEST(HxCreateLayerWindowThreads, InitAndCleanupStartAndStopTheDrawingQueue)
     EXPECT_TRUE(ran);
     HxCreateLayerWindow::Cleanup();
 }
+
+} // namespace HxCreateLayerWindowThreadTests

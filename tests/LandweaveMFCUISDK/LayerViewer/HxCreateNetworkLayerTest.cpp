@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace HxCreateNetworkLayerTests
+{
 using namespace FactoryTest;
 using boost::posix_time::ptime;
 using LandweaveTest::ScriptedMessageBoxes;
@@ -526,3 +528,5 @@ TEST_F(HxCreateNetworkLayerTest, ALayerKeepsItsNetworkAfterTheNextCreateAndTheFa
         EXPECT_DOUBLE_EQ(100.0, Network(layer)->GetNetwork()->GetNode(1)->GetX());
     }
 }
+
+} // namespace HxCreateNetworkLayerTests

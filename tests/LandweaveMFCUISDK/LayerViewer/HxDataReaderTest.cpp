@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace HxDataReaderTests
+{
 using LandweaveTest::Field;
 using LandweaveTest::Part;
 using LandweaveTest::ScriptedMessageBoxes;
@@ -182,3 +184,5 @@ TEST(HxDataReaderNetwork2FromShpPointsTest, SecondReadFreesTheFirstNetwork)
     reader.ReleaseData();
     reader.ReleaseData();
 }
+
+} // namespace HxDataReaderTests

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace HxDrawTaskTests
+{
 using namespace DrawingTest;
 using LandweaveLib::HxWindowCallQueue;
 
@@ -251,3 +253,5 @@ TEST(QueueLayerDrawing, AnOverviewsBufferHasItsImagesDrawnAsOverviews)
         EXPECT_EQ(Red, buffer->GetImage()->GetColour(5, 5));
     }
 }
+
+} // namespace HxDrawTaskTests

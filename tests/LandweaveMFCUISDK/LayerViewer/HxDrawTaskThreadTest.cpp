@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace HxDrawTaskThreadTests
+{
 using namespace DrawingTest;
 using LandweaveLib::HxWindowCallQueue;
 using LandweaveLib::Thread::HxSingleProcessorQueue;
@@ -204,3 +206,5 @@ TEST_F(DrawingFixture, ARasterMapLayerIsDrawnOnTheWorkerBelowTheLayersBeforeIt)
                 << "cell " << row << "," << col;
     EXPECT_EQ(1, raster->GetRefCount());
 }
+
+} // namespace HxDrawTaskThreadTests

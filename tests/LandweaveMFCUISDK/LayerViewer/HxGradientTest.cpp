@@ -9,6 +9,8 @@
 
 #include <limits>
 
+namespace HxGradientTests
+{
 namespace
 {
 const HxGradient& Predefined(const std::string& name)
@@ -330,3 +332,5 @@ TEST(HxGenerateColorsModel, ChoosesTheSourceAndRemembersTheLastOk)
     EXPECT_EQ(6, reopened.values.listIndex);
     HxGenerateColorsModel::Remembered() = HxGenerateColorsModel::Settings();
 }
+
+} // namespace HxGradientTests

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace HxGridLayerTests
+{
 using GridTest::TestGrid;
 using GridTest::TestGridSource;
 using LandweaveMFCUISDK::LayerViewer::HxCommandGroup;
@@ -787,3 +789,5 @@ TEST(HxGridLayer, InfoOpensGridFilesByTheirExactExtensionAndMakesEmptyLayers)
     EXPECT_EQ(info.GetApplyFunction("visible"), 1);
     EXPECT_EQ(layer->GetSetting("visible"), "true");
 }
+
+} // namespace HxGridLayerTests

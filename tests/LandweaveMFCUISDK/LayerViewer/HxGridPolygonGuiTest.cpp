@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+namespace HxGridPolygonGuiTests
+{
 using GridTest::TestGrid;
 using GridTest::TestGridSource;
 using LandweaveLib::Thread::HxSingleProcessorQueue;
@@ -309,3 +311,5 @@ TEST(HxLayerWindowGui, ShowsPolygonsAndGridCellsInTheirColoursAndUndoesAPenStrok
     parent->Destroy();
     FlushDestroyed();
 }
+
+} // namespace HxGridPolygonGuiTests

@@ -21,6 +21,8 @@
 #include <memory>
 #include <thread>
 
+namespace HxGridPolygonThreadTests
+{
 using GridTest::TestGrid;
 using GridTest::TestGridSource;
 
@@ -178,3 +180,5 @@ TEST(HxGridLayerThreads, DrawingsRunWhileTheWindowThreadPaintsFillsAndUndoes)
     layer->SetLayerCollection(nullptr);
     EXPECT_GT(drawings.load(), 0);
 }
+
+} // namespace HxGridPolygonThreadTests

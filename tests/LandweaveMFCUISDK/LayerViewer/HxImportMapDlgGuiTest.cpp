@@ -22,6 +22,8 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+namespace HxImportMapDlgGuiTests
+{
 using LandweaveLib::File::HxFileName;
 using LandweaveMFCUISDK::Dialogs::HxImportMapDlg;
 using namespace LandweaveDialogTest;
@@ -178,3 +180,5 @@ TEST_F(ImportMapDlgTest, AnEditedExistingLegendThatCannotBeWrittenIsToldAndKeeps
     EXPECT_EQ(m_Boxes.boxes[0].text, "Cannot write legend file '" + file + "': Permission denied.");
     EXPECT_EQ(LandweaveTest::ReadTextFile(file), before);
 }
+
+} // namespace HxImportMapDlgGuiTests

@@ -39,6 +39,8 @@
 #include <thread>
 #include <vector>
 
+namespace HxLayerBarsGuiTests
+{
 using namespace LandweaveDialogTest;
 
 namespace
@@ -704,3 +706,5 @@ TEST(HxOverViewBarGui, AClosingWindowWaitsForTheOverviewsRunningDrawing)
     opener.join();
     EXPECT_EQ(0, runningWhenGone);
 }
+
+} // namespace HxLayerBarsGuiTests

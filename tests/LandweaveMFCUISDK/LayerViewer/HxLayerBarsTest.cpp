@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace HxLayerBarsTests
+{
 namespace
 {
 std::string Order(const std::vector<HxLayer*>& layers, const std::vector<HxLayer*>& original)
@@ -218,3 +220,5 @@ TEST(HxToolPanelRules, PrefixSearchIgnoresCaseAndSaveAsTakesTheChosenFiltersExte
           Save{"/d/landuse", 3, "/d/landuse"}, Save{"/d/landuse", 7, "/d/landuse"}})
         EXPECT_EQ(test.path, HxSavePathWithExtension(test.chosen, filter, test.filterIndex)) << test.chosen;
 }
+
+} // namespace HxLayerBarsTests

@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+namespace HxLayerViewThreadTests
+{
 using namespace ViewTest;
 using LandweaveLib::HxWindowCallQueue;
 using LandweaveLib::Thread::HxSingleProcessorQueue;
@@ -90,3 +92,5 @@ TEST(HxLayerViewThreads, AWindowClosedWhileItsLayersAreDrawnKeepsThemUntilTheDra
 }
 
 } // namespace
+
+} // namespace HxLayerViewThreadTests

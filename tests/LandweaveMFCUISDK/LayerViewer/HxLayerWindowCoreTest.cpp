@@ -19,6 +19,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace HxLayerWindowCoreTests
+{
 using LandweaveMFCUISDK::LayerViewer::HxCommand;
 
 using namespace ViewTest;
@@ -904,3 +906,5 @@ TEST(HxLayerWindowCore, AGridLayerThatDiesTakesItsCommandsOutOfTheHistoryAndItsG
     history.GetCommandGroups().front().Do();
     EXPECT_EQ(3, other->done);
 }
+
+} // namespace HxLayerWindowCoreTests

@@ -26,6 +26,8 @@
 #include <memory>
 #include <string>
 
+namespace HxLayerWindowGuiTests
+{
 using LandweaveLib::Thread::HxSingleProcessorQueue;
 
 namespace
@@ -286,3 +288,5 @@ TEST(HxLayerWindowGui, TheInformationTipNearTheRightEdgeMovesLeftToStayOnTheView
 }
 
 } // namespace
+
+} // namespace HxLayerWindowGuiTests

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+namespace HxLegendDataAnalyserTests
+{
 using LegendTest::ListProvider;
 using LegendTest::Range;
 
@@ -364,3 +366,5 @@ TEST(HxLegendDataAnalyser, SamplesLargeDataKeepingItsRange)
     EXPECT_EQ(100001u, large.askedCount);
     EXPECT_EQ(100000u, sampled.GetValues().size());
 }
+
+} // namespace HxLegendDataAnalyserTests

@@ -19,6 +19,8 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+namespace HxLegendDialogsGuiTests
+{
 using LandweaveDialogTest::Later;
 using LandweaveDialogTest::QueueButton;
 using LandweaveDialogTest::ScreenshotSettled;
@@ -576,3 +578,5 @@ TEST(HxLegendEditorDlg, AWidthLegendShowsWidthCellsThatOpenTheLineWidthDialog)
     EXPECT_EQ(1, editor.GetLegend().GetLegendValueType());
     Settle();
 }
+
+} // namespace HxLegendDialogsGuiTests

@@ -15,6 +15,8 @@
 #include <limits>
 #include <sstream>
 
+namespace HxLegendEditorModelTests
+{
 using LegendTest::ListProvider;
 
 namespace
@@ -569,3 +571,5 @@ TEST(HxLegendEditing, AnEditThatCannotBeWrittenSaysWhichFileAndWhy)
     }
     EXPECT_EQ("kept", LandweaveTest::ReadTextFile(locked));
 }
+
+} // namespace HxLegendEditorModelTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxLegendGenerationModelsTests
+{
 using LegendTest::ListProvider;
 using LegendTest::Range;
 using Settings = HxGenerateClassBoundsModel::Settings;
@@ -287,3 +289,5 @@ TEST(HxGenerateClassBoundsModel, BoundsShowInTheirShortestForm)
     for (const Case& test : cases)
         EXPECT_EQ(test.text, HxGenerateClassBoundsModel::FormatBound(test.value)) << test.value;
 }
+
+} // namespace HxLegendGenerationModelsTests

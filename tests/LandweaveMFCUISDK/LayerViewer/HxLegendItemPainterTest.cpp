@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace HxLegendItemPainterTests
+{
 namespace
 {
 constexpr int TextHeight = 16;
@@ -236,3 +238,5 @@ TEST(HxLegendItemPainter, GridLayersWithTheTransparentDrawerBlendTheirSwatches)
     surface.BeginPixelAccess();
     EXPECT_EQ(surface.GetColour(4 + TextHeight / 2, 4 + TextHeight / 2), 0x007F7FFFu);
 }
+
+} // namespace HxLegendItemPainterTests

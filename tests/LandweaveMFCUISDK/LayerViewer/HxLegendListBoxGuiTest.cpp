@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace HxLegendListBoxGuiTests
+{
 using namespace LandweaveDialogTest;
 using LegendEditorTest::EditorGuard;
 using LegendEditorTest::FakeEditor;
@@ -429,3 +431,5 @@ TEST(HxPercentageCtrl, TellsItsParentOfEveryNewValueAndOfADragOnlyAtItsEnd)
     frame->Destroy();
     Settle();
 }
+
+} // namespace HxLegendListBoxGuiTests

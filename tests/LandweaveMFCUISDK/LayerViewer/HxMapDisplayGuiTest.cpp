@@ -38,6 +38,8 @@
 #include <memory>
 #include <string>
 
+namespace HxMapDisplayGuiTests
+{
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::HxRasterMap;
 using LandweaveTest::ScriptedMessageBoxes;
@@ -257,3 +259,5 @@ TEST(HxMapDisplayGui, AMapButtonShowsItsFileAndDropsTheMapWithItsWindow)
     }
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
+
+} // namespace HxMapDisplayGuiTests

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace HxNetwork2CommandsTests
+{
 using namespace LandweaveMFCUISDK::LayerViewer;
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
@@ -225,3 +227,5 @@ TEST(HxPropertiesTableTest, RowsInByteOrderAndEditsByTheValuesKind)
     EXPECT_EQ(2.0, unchanged["a"].GetDoubleValue());
     EXPECT_EQ(3u, unchanged.size());
 }
+
+} // namespace HxNetwork2CommandsTests

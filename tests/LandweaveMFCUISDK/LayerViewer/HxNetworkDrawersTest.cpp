@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace HxNetworkDrawersTests
+{
 using namespace NetworkTest;
 
 namespace
@@ -409,3 +411,5 @@ TEST(HxNetworkDrawersTest, TheOverviewsNodesAreTheViewsPixelForPixel)
     const HxPixelPoint big = Pixel(3 + 2 * 8.3, 2 + 2 * 8.7);
     EXPECT_EQ(Blue, d.overview.GetColour(big.x + 35, big.y)) << "inside a circle of radius 40";
 }
+
+} // namespace HxNetworkDrawersTests

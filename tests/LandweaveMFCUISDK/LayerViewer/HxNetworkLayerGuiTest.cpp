@@ -26,6 +26,8 @@
 #include <wx/grid.h>
 #include <wx/mdi.h>
 
+namespace HxNetworkLayerGuiTests
+{
 using LandweaveLib::Thread::HxSingleProcessorQueue;
 using namespace LandweaveDialogTest;
 
@@ -212,3 +214,5 @@ TEST(HxNetworkLayerGui, ShowsSelectsAddsUndoesAndEditsANetworkFromAShapeFile)
     parent->Destroy();
     FlushDestroyed();
 }
+
+} // namespace HxNetworkLayerGuiTests

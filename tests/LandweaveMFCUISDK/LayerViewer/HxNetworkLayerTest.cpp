@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace HxNetworkLayerTests
+{
 using namespace NetworkTest;
 using LandweaveMFCUISDK::LayerViewer::HxCommandHistory;
 using LandweaveMFCUISDK::LayerViewer::HxNetwork2Command;
@@ -527,3 +529,5 @@ TEST(HxNetworkLayerTest, ASecondApplySettingsReadsANewNetworkAndForgetsTheOldOne
     layer->GetCommandHistory().Redo();
     EXPECT_EQ(1u, layer->GetNetwork()->GetNodeCount());
 }
+
+} // namespace HxNetworkLayerTests

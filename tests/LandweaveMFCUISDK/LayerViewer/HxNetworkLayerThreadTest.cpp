@@ -12,6 +12,8 @@
 #include <atomic>
 #include <thread>
 
+namespace HxNetworkLayerThreadTests
+{
 using namespace NetworkTest;
 using LandweaveMFCUISDK::LayerViewer::HxCommandHistory;
 
@@ -84,3 +86,5 @@ TEST(HxNetworkLayerThreadTest, DrawingGoesOnWhileTheWindowThreadEditsUndoesAndRe
     worker.join();
     EXPECT_GE(drawings.load(), 30);
 }
+
+} // namespace HxNetworkLayerThreadTests

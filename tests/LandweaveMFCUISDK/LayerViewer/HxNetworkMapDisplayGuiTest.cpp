@@ -41,6 +41,8 @@
 #include <memory>
 #include <string>
 
+namespace HxNetworkMapDisplayGuiTests
+{
 using LandweaveLib::File::HxFileName;
 using LandweaveTest::ScriptedMessageBoxes;
 using namespace LandweaveDialogTest;
@@ -323,3 +325,5 @@ TEST(HxNetworkMapDisplayGui, TheMapButtonShowsTheLibrarysMapPicture)
     frame->Destroy();
     Flush();
 }
+
+} // namespace HxNetworkMapDisplayGuiTests

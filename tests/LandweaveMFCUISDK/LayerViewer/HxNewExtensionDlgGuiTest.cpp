@@ -8,6 +8,8 @@
 
 #include <wx/textctrl.h>
 
+namespace HxNewExtensionDlgGuiTests
+{
 using namespace LandweaveDialogTest;
 
 TEST(HxNewExtensionDlg, TheExtensionFollowsEveryChangeOfTheEdit)
@@ -33,3 +35,5 @@ TEST(HxNewExtensionDlg, TheExtensionFollowsEveryChangeOfTheEdit)
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "asc", ""}));
     EXPECT_EQ(dialog.m_Extension, "tif");
 }
+
+} // namespace HxNewExtensionDlgGuiTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxPercentageModelTests
+{
 using Clock = HxPercentageModel::Clock;
 using std::chrono::milliseconds;
 
@@ -87,3 +89,5 @@ TEST(HxPercentageModel, TrackbarDragStaysInTheRange)
     empty.BeginDrag(40);
     EXPECT_EQ(empty.DragTo(400), 3);
 }
+
+} // namespace HxPercentageModelTests

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace HxPolygonLayerTests
+{
 namespace
 {
 constexpr uint32_t White = 0x00FFFFFFu;
@@ -427,3 +429,5 @@ TEST(HxPolygonLayer, SettingsLegendsAndExtent)
     EXPECT_FALSE(f.layer->GetFieldLegendFile("../x", path));
     EXPECT_FALSE(f.layer->GetFieldLegendFile("a/b", path));
 }
+
+} // namespace HxPolygonLayerTests

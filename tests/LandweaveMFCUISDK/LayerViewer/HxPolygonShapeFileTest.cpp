@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace HxPolygonShapeFileTests
+{
 namespace
 {
 using Polygon = HxPolygonData::Polygon;
@@ -586,3 +588,5 @@ TEST(HxStyleTable, LabelsAreDrawnInTheTablesFontColours)
     EXPECT_GT(count(58, 82, Blue), 0);
     EXPECT_EQ(count(58, 82, Red), 0);
 }
+
+} // namespace HxPolygonShapeFileTests

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <thread>
 
+namespace HxRasterMapCellOutputDlgGuiTests
+{
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 using namespace LandweaveDialogTest;
@@ -203,3 +205,5 @@ TEST(HxRasterMapCellOutputDlg, TheCellFieldsTakeOnlyWholeNumbersOfTheMapRange)
     window->Close();
     Settle();
 }
+
+} // namespace HxRasterMapCellOutputDlgGuiTests

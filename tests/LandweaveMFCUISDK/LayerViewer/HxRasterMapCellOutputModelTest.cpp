@@ -8,6 +8,8 @@
 
 #include <climits>
 
+namespace HxRasterMapCellOutputModelTests
+{
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 using Model = HxRasterMapCellOutputModel;
@@ -166,3 +168,5 @@ TEST(HxRasterMapCellOutputModel, UpdatedMapsAreForgottenAtOnce)
     cells.Record(At("2000-01-01 00:00:00"), HxModelController::EStep);
     EXPECT_EQ(Values(cells, 0), (std::vector<std::string>{"", "-1"}));
 }
+
+} // namespace HxRasterMapCellOutputModelTests

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <thread>
 
+namespace HxRasterMapCellOutputThreadTests
+{
 TEST(HxRasterMapCellOutputModel, StepsAndTableChangesTakeTurns)
 {
     MapTest::Model model;
@@ -47,3 +49,5 @@ TEST(HxRasterMapCellOutputModel, StepsAndTableChangesTakeTurns)
     for (const HxRasterMapCellOutputModel::Row& row : cells.GetRecords())
         EXPECT_EQ(row.second.size(), 1u);
 }
+
+} // namespace HxRasterMapCellOutputThreadTests

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <thread>
 
+namespace HxSelectMapDlgGuiTests
+{
 using namespace LandweaveDialogTest;
 
 namespace
@@ -83,3 +85,5 @@ TEST(HxSelectMapDlg, ABlockIsRefusedAndTheSelectedMapComesBack)
     EXPECT_EQ(dialog.m_BlockXmlId, "land_use");
     EXPECT_EQ(dialog.m_MapId, HxMapElement::MapID("Suit", 1));
 }
+
+} // namespace HxSelectMapDlgGuiTests

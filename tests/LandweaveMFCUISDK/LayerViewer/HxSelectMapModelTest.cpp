@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HxSelectMapModelTests
+{
 namespace
 {
 std::vector<std::string> Texts(const HxSelectMapModel& model)
@@ -92,3 +94,5 @@ TEST(HxSelectMapModel, AMapGoneSinceFillingIsLookedUpByItsTexts)
     EXPECT_EQ(select.GetBlockXmlId(), "region");
     EXPECT_EQ(select.GetMapId(), HxMapElement::MapID()) << "no such map any more";
 }
+
+} // namespace HxSelectMapModelTests

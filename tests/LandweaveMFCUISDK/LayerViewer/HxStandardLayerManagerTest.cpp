@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace HxStandardLayerManagerTests
+{
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::HxFileNameCollection;
 
@@ -447,3 +449,5 @@ TEST(HxLandweaveUISDKException, CodesOneToFiveGiveTheStandardFileMessages)
         EXPECT_EQ(code >= 1 && code <= 5, std::string(e.what()) != "roads.shp") << code;
     }
 }
+
+} // namespace HxStandardLayerManagerTests

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace HxStandardLayersGuiTests
+{
 namespace
 {
 
@@ -176,3 +178,5 @@ TEST(HxStandardLayersGui, AGroupsWindowShowsItsStandardLayersBesideTheModelsMap)
     }
     wxTheApp->SetTopWindow(nullptr);
 }
+
+} // namespace HxStandardLayersGuiTests

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace HxToolBarGuiTests
+{
 using Sections = HxToolBar::Sections;
 
 namespace
@@ -192,3 +194,5 @@ TEST(HxToolBar, UpdateReachesTheExistingPanelsAndAMissingPanelIsMadeOnTheNextSho
     frame->Destroy();
     Settle();
 }
+
+} // namespace HxToolBarGuiTests

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace HxToolBarSectionsTests
+{
 using namespace LandweaveMFCUISDK::LayerViewer;
 using Sections = HxToolBarSections;
 
@@ -302,3 +304,5 @@ TEST_F(ToolBarFixture, UpdateRefreshesTheShownPanelsInSectionOrderAndSkipsHidden
     sections.UpdatePanels();
     EXPECT_EQ((Indices{0, 2, 3, 4, 5}), log.updated);
 }
+
+} // namespace HxToolBarSectionsTests

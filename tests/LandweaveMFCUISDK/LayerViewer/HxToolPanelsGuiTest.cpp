@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+namespace HxToolPanelsGuiTests
+{
 using namespace LandweaveDialogTest;
 
 namespace
@@ -735,3 +737,5 @@ TEST(HxToolPanelsGui, AClickInTheMapListActivatesTheNetworkAndOffersItsTools)
     EXPECT_EQ(raster, screen.window->GetLayerCollection().GetLayer(0));
     EXPECT_EQ(1, redraws);
 }
+
+} // namespace HxToolPanelsGuiTests

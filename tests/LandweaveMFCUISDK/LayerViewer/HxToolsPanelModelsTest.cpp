@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace HxToolsPanelModelsTests
+{
 using namespace LandweaveMFCUISDK::LayerViewer;
 
 namespace
@@ -214,3 +216,5 @@ TEST(HxToolsFileExplorerModel, ListsEachExtensionsFilesInPathOrderWithoutFollowi
     EXPECT_TRUE(explorer.GetFiles().empty());
     EXPECT_TRUE(HxToolsFileExplorerModel::ListFiles(root.File("never"), {"asc"}).empty());
 }
+
+} // namespace HxToolsPanelModelsTests

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace HxToolsPanelsGuiTests
+{
 using namespace LandweaveMFCUISDK::LayerViewer;
 using Sections = HxToolBar::Sections;
 
@@ -224,3 +226,5 @@ TEST(HxToolsPanelsGui, TheExplorerListsByExtensionAndTheAnimationPanelStoresItsF
     explorer.OnCommand(1069);
     EXPECT_EQ("Unrecognized file type", boxes.boxes.back().text);
 }
+
+} // namespace HxToolsPanelsGuiTests

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace HxViewGeometryTests
+{
 using LandweaveMFCUISDK::LayerViewer::HxViewGeometry;
 
 namespace
@@ -422,3 +424,5 @@ TEST(HxViewGeometry, AnAreaDrawingCoversTheAreaAndOnePixelAround)
 }
 
 } // namespace
+
+} // namespace HxViewGeometryTests
