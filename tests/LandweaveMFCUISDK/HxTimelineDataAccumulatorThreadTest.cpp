@@ -34,13 +34,20 @@ TEST(HxTimelineDataAccumulatorThreads, PassesWriteLinesWhileTheWindowThreadAddsA
     accumulator.SetModelController(&controller);
     std::vector<HxTimelineDataAccumulator::Line> lines{accumulator.AddSampledPort(real.port.get(), 0)};
 
+    constexpr int Lines = 20;
     std::atomic<bool> done{false};
+    std::atomic<int> added{0};
     std::thread worker(
         [&]
         {
             HxSimulationRunState& state = host.engine.m_RunState;
             for (int pass = 1; pass <= Passes; ++pass)
             {
+                // Every line is there before the last pass, so that each ends at the run's last
+                // year however the two threads are scheduled.
+                if (pass == Passes)
+                    while (added < Lines)
+                        std::this_thread::yield();
                 while (!state.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::EBusy, true))
                     std::this_thread::yield();
                 real.value = pass;
@@ -51,11 +58,10 @@ TEST(HxTimelineDataAccumulatorThreads, PassesWriteLinesWhileTheWindowThreadAddsA
             done = true;
         });
 
-    int added = 0;
     int wrong = 0;
     while (!done)
     {
-        if (added < 20)
+        if (added < Lines)
         {
             lines.push_back(accumulator.AddSampledPort(ints.port.get(), added % 3));
             ++added;
