@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace AnimServerTests
+{
+
 using namespace AnimGif::Com;
 using namespace AnimTest;
 
@@ -447,3 +450,5 @@ TEST(AnimServer, AClientMakesAnAnimationThatGiflibShowsAsTheBitmaps)
             }
     }
 }
+
+} // namespace AnimServerTests

@@ -22,6 +22,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace AnimServerThreadTests
+{
+
 using namespace AnimGif::Com;
 using namespace AnimTest;
 
@@ -147,3 +150,5 @@ TEST(AnimServerThreads, TheModuleExportsItsEntryPointsAlone)
     const std::vector<std::string> entryPoints{kGetClassObjectByProgId, kDllCanUnloadNow, kDllGetClassObject};
     EXPECT_EQ(names, entryPoints) << output;
 }
+
+} // namespace AnimServerThreadTests

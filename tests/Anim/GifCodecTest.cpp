@@ -14,6 +14,9 @@
 
 #include <unistd.h>
 
+namespace GifCodecTests
+{
+
 using namespace AnimGif;
 
 using AnimTest::ReadCodes;
@@ -411,3 +414,5 @@ TEST(GifPalette, MedianCutKeepsFewColoursExactAndDiffusionKeepsTheMean)
     }
     EXPECT_LT(worst, 12.0);
 }
+
+} // namespace GifCodecTests

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace GifDecodeTests
+{
+
 using namespace AnimGif;
 
 namespace
@@ -211,3 +214,5 @@ TEST(GifDecode, RefusesAPixelCountNoImageHasWithoutTakingMemoryForIt)
     EXPECT_FALSE(LzwDecompress(data.data(), data.size(), size_t{1} << 40, decoded, consumed));
     EXPECT_EQ(decoded.capacity(), 0u);
 }
+
+} // namespace GifDecodeTests

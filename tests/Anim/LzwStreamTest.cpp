@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace LzwStreamTests
+{
+
 using namespace AnimGif;
 
 using AnimTest::ReadCodes;
@@ -307,3 +310,5 @@ TEST(LzwStream, EndCodeIsReadableWhereTheStreamWouldEndOnAByteBoundary)
     EXPECT_EQ((bits - 1) % 8, 0) << "a 9-bit end code would end on a byte boundary";
     ExpectBothDecodersGiveBack(run.received, run.pixels, 4192, 1, "4192 pixels");
 }
+
+} // namespace LzwStreamTests

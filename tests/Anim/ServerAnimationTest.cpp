@@ -17,6 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace ServerAnimationTests
+{
+
 using namespace AnimGif::Server;
 using namespace AnimTest;
 
@@ -501,3 +504,5 @@ TEST(BitmapFrame, GiflibReadsAWrittenAnimationAsTheBitmapsWere)
     }
     EXPECT_TRUE(loops);
 }
+
+} // namespace ServerAnimationTests

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+namespace LandSystemsRunTests
+{
+
 namespace fs = std::filesystem;
 
 using LandweaveTest::ReadTextFile;
@@ -345,3 +348,5 @@ TEST_F(LandSystemsRunTest, SampleWithARegionBlockRunsAndSavesTheBlockBackUnchang
     const RunResult again = RunProject(project);
     EXPECT_EQ(0u, again.exitCode) << again.err;
 }
+
+} // namespace LandSystemsRunTests

@@ -8,6 +8,9 @@
 #include <set>
 #include <string>
 
+namespace LandSystemsSampleTests
+{
+
 namespace fs = std::filesystem;
 
 using LandweaveTest::ReadTextFile;
@@ -87,3 +90,5 @@ TEST(LandSystemsSampleTest, OptionsShapeTheProjectAndTheSeedTheLandscape)
 }
 
 } // namespace
+
+} // namespace LandSystemsSampleTests

@@ -14,6 +14,9 @@
 #include <string>
 #include <thread>
 
+namespace SpecialDataFileRunTests
+{
+
 namespace fs = std::filesystem;
 
 namespace
@@ -49,3 +52,5 @@ TEST(SpecialDataFileRunTest, AFifoAsTheLandSystemMapFailsTheRunNamingIt)
 }
 
 } // namespace
+
+} // namespace SpecialDataFileRunTests

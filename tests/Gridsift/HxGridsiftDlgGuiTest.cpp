@@ -16,6 +16,9 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
+namespace HxGridsiftDlgGuiTests
+{
+
 using Gridsift::HxGridsiftDlg;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Settle;
@@ -397,3 +400,5 @@ TEST(GridsiftProgramTest, XmlFailureShowsItsMessageAndTearsDown)
     EXPECT_EQ(steps, (std::vector<std::string>{"xml", "drivers", "filters", "dialog", "destroy drivers",
                                                "terminate xml"}));
 }
+
+} // namespace HxGridsiftDlgGuiTests

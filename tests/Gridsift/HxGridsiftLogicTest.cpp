@@ -20,6 +20,9 @@
 #include <map>
 #include <sstream>
 
+namespace HxGridsiftLogicTests
+{
+
 using Gridsift::HxGridsiftFields;
 using Gridsift::HxGridsiftValues;
 using Parcelia::HxGridsift;
@@ -468,3 +471,5 @@ TEST_F(GridsiftMapsTest, NothingDrawnWritesNoFileAndRemovesOlderOnes)
         folder.File("nodata.asc"), 3, 3, [](uint32_t, uint32_t) { return -1.0; }, -1.0);
     EXPECT_TRUE(Run(empty).empty());
 }
+
+} // namespace HxGridsiftLogicTests

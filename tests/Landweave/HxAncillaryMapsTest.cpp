@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace HxAncillaryMapsTests
+{
+
 using boost::posix_time::ptime;
 using LandweaveLib::File::HxFileName;
 using Outcome = HxAncillaryMaps::Outcome;
@@ -201,3 +204,5 @@ TEST_F(AncillaryMapsTest, ANonCompositeBlockOfThatNameIsRefused)
               (std::vector<std::string>{"Cannot manage ancillary maps, due to non-composite model block "
                                         "with the name 'Ancillary maps'."}));
 }
+
+} // namespace HxAncillaryMapsTests

@@ -28,6 +28,9 @@
 
 #include <sys/resource.h>
 
+namespace HxAnimateMapVisitorTests
+{
+
 namespace fs = boost::filesystem;
 using AnimationTest::ColourOf;
 using AnimationTest::kColours;
@@ -748,3 +751,5 @@ TEST(AnimateNetworkMap, FramesHoldTheLinkLegendsColoursAndTheNodeColoursComeFirs
         }
     }
 }
+
+} // namespace HxAnimateMapVisitorTests

@@ -18,6 +18,9 @@
 #include <atomic>
 #include <thread>
 
+namespace HxAnimateMapVisitorThreadTests
+{
+
 using boost::posix_time::ptime;
 
 TEST(AnimateMapVisitorThreads, SettingsAndConnectionsChangeWhileARunAnimates)
@@ -133,3 +136,5 @@ TEST(AnimateMapVisitorThreads, AnimationTurnedOnDuringARunUsesTheConnectionMadeB
     }
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
+
+} // namespace HxAnimateMapVisitorThreadTests

@@ -9,6 +9,9 @@
 
 #include <string>
 
+namespace HxAnimationSettingsPresenterTests
+{
+
 using MapID = HxMapElement::MapID;
 using P = HxAnimationSettingsPresenter;
 
@@ -151,3 +154,5 @@ TEST(AnimationSettingsPresenter, ListsTheModelsMapsGroupedByBlockWithBlanksForUn
     EXPECT_EQ(items[0].id, MapID("LandUse"));
     EXPECT_EQ(items[0].displayName, "Land use");
 }
+
+} // namespace HxAnimationSettingsPresenterTests

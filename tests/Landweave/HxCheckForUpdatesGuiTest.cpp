@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+namespace HxCheckForUpdatesGuiTests
+{
+
 using namespace HostTest;
 using LandweaveTest::LoopbackServer;
 
@@ -296,3 +299,5 @@ TEST_F(CheckForUpdatesTest, CancelEndsTheCheckAndNothingFollows)
     EXPECT_EQ(before, TopLevelWindows()) << "no window is left behind";
     EXPECT_EQ(1u, server.RequestLines().size());
 }
+
+} // namespace HxCheckForUpdatesGuiTests

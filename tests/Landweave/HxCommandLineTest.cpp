@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxCommandLineTests
+{
+
 namespace
 {
 TEST(CommandLine, TheProjectFileIsTheLineWithoutBlanksAndQuotesAtItsEnds)
@@ -30,3 +33,5 @@ TEST(CommandLine, ArgumentsAreJoinedBySingleBlanks)
     EXPECT_EQ(JoinCommandLine(1, arguments), "");
 }
 } // namespace
+
+} // namespace HxCommandLineTests

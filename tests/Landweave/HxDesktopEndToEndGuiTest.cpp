@@ -48,6 +48,9 @@
 #include <sstream>
 #include <thread>
 
+namespace HxDesktopEndToEndGuiTests
+{
+
 namespace fs = std::filesystem;
 
 using namespace HostTest;
@@ -354,3 +357,5 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
 }
 
 } // namespace
+
+} // namespace HxDesktopEndToEndGuiTests

@@ -36,6 +36,9 @@
 
 extern char** environ;
 
+namespace HxDesktopLayoutGuiTests
+{
+
 using namespace HostTest;
 using WindowManagerTest::Openbox;
 
@@ -223,3 +226,5 @@ TEST(DesktopErrorOutput, OpeningAProjectWritesNoToolkitComplaints)
     EXPECT_EQ(std::string::npos, written.find("Gtk-CRITICAL")) << written;
     EXPECT_EQ(std::string::npos, written.find("pixman")) << written;
 }
+
+} // namespace HxDesktopLayoutGuiTests

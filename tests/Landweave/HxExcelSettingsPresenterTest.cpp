@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxExcelSettingsPresenterTests
+{
+
 using boost::posix_time::ptime;
 using ExcelP = HxExcelSettingsPresenter;
 
@@ -279,3 +282,5 @@ TEST(ExcelSettingsPresenter, OpeningTheWorkbookAsksFirst)
     EXPECT_EQ("This will stop the application from writing to Excel", boxes.boxes[0].text);
     EXPECT_EQ(MB_OKCANCEL | MB_ICONINFORMATION, boxes.boxes[0].style);
 }
+
+} // namespace HxExcelSettingsPresenterTests

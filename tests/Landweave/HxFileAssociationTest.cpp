@@ -16,6 +16,9 @@
 
 #include <ostream>
 
+namespace HxFileAssociationTests
+{
+
 using namespace HostTest;
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::WriteTextFile;
@@ -239,3 +242,5 @@ TEST(ExecQuoting, EveryPathComesBackFromItsQuotedForm)
     }
 }
 } // namespace
+
+} // namespace HxFileAssociationTests

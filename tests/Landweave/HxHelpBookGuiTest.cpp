@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+namespace HxHelpBookGuiTests
+{
+
 using namespace HostTest;
 
 namespace
@@ -215,3 +218,5 @@ TEST(HxHelpBook, TheHelpCommandsOpenTheBookAndNameABookThatCannotBeRead)
     host.ExitInstance();
     LandweaveDialogTest::Settle();
 }
+
+} // namespace HxHelpBookGuiTests

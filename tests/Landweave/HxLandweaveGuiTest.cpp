@@ -65,6 +65,9 @@
 
 #include <signal.h>
 
+namespace HxLandweaveGuiTests
+{
+
 using namespace HostTest;
 using LandweaveDialogTest::Screenshot;
 using LandweaveDialogTest::Settle;
@@ -1399,3 +1402,5 @@ TEST_F(DesktopTest, CheckForUpdatesAsksTheProductLibraryNotAtStartUp)
     EXPECT_TRUE(versionBoxShown);
     EXPECT_EQ(LandweaveTest::ReadTextFile(checks.string()), "menu\n");
 }
+
+} // namespace HxLandweaveGuiTests

@@ -25,6 +25,9 @@
 
 #include <algorithm>
 
+namespace HxLandweaveHostTests
+{
+
 using namespace HostTest;
 using LandweaveTest::ReadTextFile;
 using ::testing::ElementsAre;
@@ -434,3 +437,5 @@ TEST_F(HostStartTest, RecentFilesKeepFourMostRecentFirst)
     EXPECT_EQ(host.GetLastFileName(), LandweaveLib::File::HxFileName("/x/y.weaveproj"));
 }
 } // namespace
+
+} // namespace HxLandweaveHostTests

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace HxLandweaveNewHandlerTests
+{
+
 namespace
 {
 struct ProcessEnded
@@ -94,3 +97,5 @@ TEST_F(NewHandlerTest, EnteringAgainWhileItRunsEndsTheProcess)
     EXPECT_EQ(freeCalls, 1);
 }
 } // namespace
+
+} // namespace HxLandweaveNewHandlerTests

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace HxLinkToExcelTests
+{
+
 using boost::posix_time::ptime;
 using LandweaveTest::SavedWorkbook;
 using SimulationTest::Year;
@@ -334,3 +337,5 @@ TEST_F(LinkToExcelTest, StartingAgainSavesTheEarlierWorkbookAndClearForgetsTheSe
     EXPECT_TRUE(writer.GetSettings().m_ModelBlocks.empty());
     EXPECT_TRUE(writer.GetSettings().m_LogMoments.empty());
 }
+
+} // namespace HxLinkToExcelTests

@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <thread>
 
+namespace HxLinkToExcelThreadTests
+{
+
 using boost::posix_time::ptime;
 
 namespace
@@ -127,3 +130,5 @@ TEST(LinkToExcelThreads, StopAndShowHandsTheWorkbookToTheViewer)
     const std::string shown = LandweaveTest::ReadTextFile(dir.File("shown.xlsx"));
     EXPECT_EQ(shown.substr(0, 2), "PK");
 }
+
+} // namespace HxLinkToExcelThreadTests

@@ -40,6 +40,9 @@
 #include <functional>
 #include <vector>
 
+namespace HxLogSettingsGuiTests
+{
+
 using namespace HostTest;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Settle;
@@ -415,3 +418,5 @@ TEST_F(LogSettingsGuiTest, TheCommandLogsAtOnceThenThePassesLogAndItsMarkFollows
     EXPECT_TRUE(Frame().GetSimulationControl().GetMapLog().GetSettings().maps.empty());
     EXPECT_EQ(CommandState(HxSimulationControl::LogMaps), std::make_pair(false, false));
 }
+
+} // namespace HxLogSettingsGuiTests

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxLogSettingsPresenterTests
+{
+
 using boost::posix_time::ptime;
 using LogP = HxLogSettingsPresenter;
 using LogMapID = HxMapElement::MapID;
@@ -156,3 +159,5 @@ TEST(LogSettingsPresenter, StoringRebuildsTheMapsFromTheTickedItemsUnderTheirBlo
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(settings.maps.empty());
 }
+
+} // namespace HxLogSettingsPresenterTests

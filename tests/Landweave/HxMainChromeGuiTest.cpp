@@ -61,6 +61,9 @@
 #include <filesystem>
 #include <vector>
 
+namespace HxMainChromeGuiTests
+{
+
 using namespace HostTest;
 using LandweaveDialogTest::PumpUntil;
 using LandweaveDialogTest::Screenshot;
@@ -1176,3 +1179,5 @@ TEST_F(ChromeTest, TheExcelDialogShowsTheBlocksAndTheirSheetsAndChecksTheNamesOn
         EXPECT_EQ(boxes.boxes[0].text, "This will stop the application from writing to Excel");
     }
 }
+
+} // namespace HxMainChromeGuiTests

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace HxMainChromeTests
+{
+
 namespace
 {
 using Layout = HxMainToolbarLayout;
@@ -330,3 +333,5 @@ TEST(HxCreateMapMenuVisitor, StopsAtTheLastMapCommand)
     EXPECT_EQ(popup.GetItem(0).submenu->GetItem(999).id, 6999);
     block.SetParent(nullptr);
 }
+
+} // namespace HxMainChromeTests

@@ -38,6 +38,9 @@
 #include <string>
 #include <vector>
 
+namespace HxMapLogEndToEndGuiTests
+{
+
 using namespace HostTest;
 
 namespace
@@ -299,3 +302,5 @@ TEST_F(MapLogEndToEndTest, AYearlyRunWithExcelWritingOnBesideTheMapLogFillsOneCo
     ASSERT_EQ(book.cells.count("Land use"), 1u);
     EXPECT_EQ(book.cells.at("Land use"), expected);
 }
+
+} // namespace HxMapLogEndToEndGuiTests

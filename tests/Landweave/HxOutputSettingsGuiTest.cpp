@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+namespace HxOutputSettingsGuiTests
+{
+
 using LandweaveDialogTest::Screenshot;
 
 namespace
@@ -212,3 +215,5 @@ TEST_F(OutputSettingsGuiTest, TheAnimationDialogRefusesACustomSizeOutsideItsRang
     EXPECT_EQ(settings.width, 2048);
     EXPECT_EQ(settings.height, 8192);
 }
+
+} // namespace HxOutputSettingsGuiTests

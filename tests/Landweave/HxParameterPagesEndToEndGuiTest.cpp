@@ -37,6 +37,9 @@
 #include <filesystem>
 #include <functional>
 
+namespace HxParameterPagesEndToEndGuiTests
+{
+
 namespace fs = std::filesystem;
 
 using namespace HostTest;
@@ -278,3 +281,5 @@ TEST_F(ParameterPagesEndToEndTest, ThePagesShowTheSampleAndKeepEditsThroughASave
 }
 
 } // namespace
+
+} // namespace HxParameterPagesEndToEndGuiTests

@@ -19,6 +19,9 @@
 
 #include <fstream>
 
+namespace HxPreferencesTests
+{
+
 using namespace HostTest;
 using LandweaveTest::ReadTextFile;
 
@@ -207,3 +210,5 @@ TEST(HxHelp, OpensABookThatCanBeReadAndNamesTheFileOtherwise)
     EXPECT_EQ(HxHelp::Run(HxHelp::Help, book, refusing), refusing.answer);
     boost::filesystem::permissions(unreadable, boost::filesystem::owner_all);
 }
+
+} // namespace HxPreferencesTests

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace HxProjectExportTests
+{
+
 namespace fs = boost::filesystem;
 using HxProjectExport::FileExistsAnswer;
 using LandweaveLib::File::HxFileName;
@@ -260,3 +263,5 @@ TEST(ExternalFileNamesPresenter, ANameOfAnotherFileOfTheProjectIsRefusedAndAnExi
     // Nothing was written while the names were checked.
     EXPECT_EQ(LandweaveTest::ReadTextFile(dir.File("b.asc")), "b.asc");
 }
+
+} // namespace HxProjectExportTests

@@ -33,6 +33,9 @@
 #include <ostream>
 #include <stdexcept>
 
+namespace HxProjectLifeCycleTests
+{
+
 using namespace HostTest;
 using LandweaveLib::File::HxFileName;
 using ::testing::ElementsAre;
@@ -898,3 +901,5 @@ TEST_F(NewProjectTest, ANewProjectThatCannotBeSavedIsClosed)
     EXPECT_EQ(target.creations, 0);
 }
 } // namespace
+
+} // namespace HxProjectLifeCycleTests

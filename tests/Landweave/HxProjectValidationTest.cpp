@@ -13,6 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace HxProjectValidationTests
+{
+
 using namespace HostTest;
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::WriteTextFile;
@@ -187,3 +190,5 @@ TEST(WidePath, Utf8PathsBecomeWideTexts)
     EXPECT_EQ(HxWidePath("/bad\xFF"), std::wstring(L"/bad") + wchar_t(0xFF));
 }
 } // namespace
+
+} // namespace HxProjectValidationTests

@@ -46,6 +46,9 @@
 #include <sstream>
 #include <tuple>
 
+namespace HxRegressionEndToEndGuiTests
+{
+
 namespace fs = std::filesystem;
 
 using namespace HostTest;
@@ -439,3 +442,5 @@ TEST_F(RegressionEndToEndTest, SamplesFitsAndRunsTheModelWithTheNewCoefficients)
 }
 
 } // namespace
+
+} // namespace HxRegressionEndToEndGuiTests

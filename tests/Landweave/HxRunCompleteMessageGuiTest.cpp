@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxRunCompleteMessageGuiTests
+{
+
 using namespace HostTest;
 
 namespace
@@ -108,3 +111,5 @@ TEST_F(RunCompleteMessageTest, OnlyARunThatReachesTheEndTimeSaysTheRunIsComplete
     Frame().Close();
     Settle();
 }
+
+} // namespace HxRunCompleteMessageGuiTests

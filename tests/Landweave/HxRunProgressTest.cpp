@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+namespace HxRunProgressTests
+{
+
 using boost::posix_time::ptime;
 using SimulationTest::Year;
 
@@ -183,3 +186,5 @@ TEST(HxRunProgress, AnActionIsFramedByItsOwnRunStatesAndEndsOnce)
     EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EBusy));
     EXPECT_TRUE(progress.OnRunState(HxSimulationRunState::EIdle));
 }
+
+} // namespace HxRunProgressTests

@@ -38,6 +38,9 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace HxSimulationControlTests
+{
+
 using namespace HostTest;
 using namespace SimulationTest;
 using boost::posix_time::hours;
@@ -1319,3 +1322,5 @@ TEST_F(SimulationControlTest, AFailedExportGivesTheOpenProjectBackItsOwnFiles)
     EXPECT_NE(saved.find("maps/b.asc"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("export"), std::string::npos) << saved;
 }
+
+} // namespace HxSimulationControlTests

@@ -21,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxSimulationThreadTests
+{
+
 using namespace SimulationTest;
 using boost::posix_time::ptime;
 
@@ -189,3 +192,5 @@ TEST_F(PauseWatcherThreadTest, AStopFromTheWindowThreadEndsTheRunAfterItsPass)
         engine.m_RunState.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
 }
 } // namespace
+
+} // namespace HxSimulationThreadTests

@@ -18,6 +18,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace HxUserInterfaceDllTests
+{
+
 using namespace HostTest;
 using LandweaveTest::ReadTextFile;
 using ::testing::HasSubstr;
@@ -177,3 +180,5 @@ TEST_F(UserInterfaceDllTest, APluginWithReaderAndWriterGetsBoth)
     EXPECT_GE(opened[2], 1);
 }
 } // namespace
+
+} // namespace HxUserInterfaceDllTests

@@ -38,6 +38,9 @@
 
 extern char** environ;
 
+namespace HxWindowManagerGuiTests
+{
+
 using namespace HostTest;
 using WindowManagerTest::Openbox;
 using WindowManagerTest::WaitFor;
@@ -294,3 +297,5 @@ TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
         }
     }
 }
+
+} // namespace HxWindowManagerGuiTests

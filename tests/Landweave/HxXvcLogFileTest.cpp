@@ -11,6 +11,9 @@
 
 #include <fstream>
 
+namespace HxXvcLogFileTests
+{
+
 using LandweaveTest::ReadTextFile;
 
 namespace
@@ -87,3 +90,5 @@ TEST(HxXvcLogFile, ALogFileThatCannotBeWrittenStaysAsItWas)
     EXPECT_FALSE(HxXvcLogFile::Merge((folder.Path() / "missing" / "maps.log").string(), pass));
     EXPECT_FALSE(boost::filesystem::exists(folder.Path() / "missing"));
 }
+
+} // namespace HxXvcLogFileTests

@@ -21,6 +21,9 @@
 #include <fstream>
 #include <system_error>
 
+namespace HxXvcLogMapVisitorTests
+{
+
 namespace fs = boost::filesystem;
 using AnimationTest::HxExtentInfo;
 using AnimationTest::HxRasterMap;
@@ -354,3 +357,5 @@ TEST_F(XvcLogMapVisitorTest, ARegionMapOrMaskFileThatCannotBeWrittenIsNamedOnceW
         << boxes.boxes[1].text;
     EXPECT_TRUE(fs::is_directory(dir.File("log/regions.msk/kept")));
 }
+
+} // namespace HxXvcLogMapVisitorTests

@@ -21,6 +21,9 @@
 #include <sstream>
 #include <thread>
 
+namespace HxXvcLogMapVisitorThreadTests
+{
+
 using boost::posix_time::ptime;
 
 TEST(XvcLogMapVisitorThreads, SettingsSavedDuringARunTakeEffectAtTheNextPass)
@@ -143,3 +146,5 @@ TEST(XvcLogMapVisitorThreads, LoggingTurnedOnDuringARunUsesTheConnectionMadeBefo
     LandweaveLib::IO::HxXmlFile::Shutdown();
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
+
+} // namespace HxXvcLogMapVisitorThreadTests

@@ -21,6 +21,9 @@
 
 #include <sys/stat.h>
 
+namespace HxAtomicFileTests
+{
+
 namespace fs = boost::filesystem;
 
 TEST(HxAtomicFile, ReplacesContentsOrLeavesEverythingAsItWas)
@@ -386,3 +389,5 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
         }
     }
 }
+
+} // namespace HxAtomicFileTests

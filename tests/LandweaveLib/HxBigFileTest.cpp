@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-using LandweaveLib::IO::HxBigFile;
-
 // Found by argument-dependent lookup from the assertions.
 namespace LandweaveLib::IO
 {
@@ -24,6 +22,11 @@ std::ostream& operator<<(std::ostream& out, const HxBigFile::HxTransfer& t)
     return out << (t.m_Write ? "write " : "read ") << t.m_Length << " @" << t.m_Position;
 }
 } // namespace LandweaveLib::IO
+
+namespace HxBigFileTests
+{
+
+using LandweaveLib::IO::HxBigFile;
 
 namespace
 {
@@ -236,3 +239,5 @@ TEST_P(HxBigFileTest, LargePositionsWork)
 INSTANTIATE_TEST_SUITE_P(Transfers, HxBigFileTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "Unbuffered" : "Buffered"; });
+
+} // namespace HxBigFileTests

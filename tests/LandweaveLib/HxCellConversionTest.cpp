@@ -11,6 +11,9 @@
 #include <typeinfo>
 #include <vector>
 
+namespace HxCellConversionTests
+{
+
 using LandweaveLib::MapData::ConvertCellsFromGDALType;
 using LandweaveLib::MapData::ConvertCellsToGDALType;
 using LandweaveLib::MapData::ConvertCellValue;
@@ -241,3 +244,5 @@ TEST(HxCellConversion, BlocksConvertThroughTheGdalTypeChosenOnce)
     EXPECT_FALSE(ConvertCellsFromGDALType(band, GDT_Unknown, untouched, 1));
     EXPECT_EQ(7.0, untouched[0]);
 }
+
+} // namespace HxCellConversionTests

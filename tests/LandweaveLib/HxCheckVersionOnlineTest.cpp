@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxCheckVersionOnlineTests
+{
+
 using namespace LandweaveLib;
 using Clock = std::chrono::steady_clock;
 using Info = HxCheckVersionOnline::HxVersionComparisonInfo;
@@ -279,3 +282,5 @@ TEST(HxCheckVersionOnline, RequestAddress)
     EXPECT_EQ("http://h/v?query=%C3%A4%0A%22%3C%3E%5C",
               HxCheckVersionOnline::BuildRequestUrl("http://h/v", "\xC3\xA4\n\"<>\\"));
 }
+
+} // namespace HxCheckVersionOnlineTests

@@ -11,6 +11,9 @@
 #include <set>
 #include <string>
 
+namespace HxColourTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveTest::ScriptedMessageBoxes;
 using LandweaveTest::TempDir;
@@ -393,3 +396,5 @@ TEST(IdrisiPalette, WriteRefusesWhatItCannotStore)
     EXPECT_EQ("Error: Cannot create file", boxes.boxes[0].caption);
     EXPECT_NE(std::string::npos, boxes.boxes[0].text.find(nowhere));
 }
+
+} // namespace HxColourTests

@@ -9,6 +9,9 @@
 #include <limits>
 #include <string>
 
+namespace HxCoordConvTests
+{
+
 namespace
 {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -362,3 +365,5 @@ TEST(HxWorld2RowColCoorConv, ZeroOrUndefinedCellSizeAndFarPointsGiveNoUndefinedR
     const HxWorldPoint corner = conv.RowCol2World(HxRowCol(kMin, kMin));
     EXPECT_TRUE(std::isfinite(corner.x) && std::isfinite(corner.y));
 }
+
+} // namespace HxCoordConvTests

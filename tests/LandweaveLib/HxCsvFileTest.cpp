@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace HxCsvFileTests
+{
+
 using LandweaveLib::IO::HxCsvFile;
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::TempDir;
@@ -199,3 +202,5 @@ TEST(HxCsvFile, FailedAppendAnswersFalse)
     full.SetFileName(std::string("/dev/full"));
     EXPECT_FALSE(full.AppendRecord(std::vector<std::string>{"x"}, false));
 }
+
+} // namespace HxCsvFileTests

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxDebugOutputTests
+{
+
 using LandweaveLib::HxDebugOutputSink;
 using LandweaveLib::OutputDebugText;
 using LandweaveLib::SetDebugOutputSink;
@@ -88,3 +91,5 @@ TEST(HxDebugOutput, ASinkMayWriteDebugOutputAndReplaceItself)
         SetDebugOutputSink(previous);
     }
 }
+
+} // namespace HxDebugOutputTests

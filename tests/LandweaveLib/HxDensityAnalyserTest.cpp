@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxDensityAnalyserTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::IO::HxDBFFile;
 using LandweaveLib::IO::HxShapeFile;
@@ -286,3 +289,5 @@ TEST_F(HxDensityAnalyserTest, CopiesKeepTheSettings)
     EXPECT_EQ("RegionId", copy.GetRegionMapIdAttribute());
     EXPECT_EQ("ParcelType", copy.GetProxyDataAttribute());
 }
+
+} // namespace HxDensityAnalyserTests

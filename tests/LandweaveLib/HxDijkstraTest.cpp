@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxDijkstraTests
+{
+
 using LandweaveLib::HxDijkstra;
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
@@ -269,3 +272,5 @@ TEST(HxDijkstra, StandingLinksCostNothingAndLinksWithoutSpeedCannotBePassed)
             << "links without speed lead nowhere: " << directed;
     }
 }
+
+} // namespace HxDijkstraTests

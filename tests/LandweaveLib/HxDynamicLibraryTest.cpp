@@ -10,6 +10,9 @@
 #include <sstream>
 #include <vector>
 
+namespace HxDynamicLibraryTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveTest::TempDir;
 
@@ -244,3 +247,5 @@ TEST(HxDynamicLibrary, RegisteringServersIsNotAvailable)
 {
     EXPECT_FALSE(CallDllRegisterServer(LANDWEAVE_TEST_PLUGIN));
 }
+
+} // namespace HxDynamicLibraryTests

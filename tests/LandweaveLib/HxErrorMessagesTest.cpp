@@ -10,6 +10,9 @@
 #include <cstring>
 #include <iterator>
 
+namespace HxErrorMessagesTests
+{
+
 using namespace LandweaveLib::UI;
 using LandweaveTest::ScriptedMessageBoxes;
 using LandweaveTest::XmlDocument;
@@ -323,3 +326,5 @@ TEST(HxErrorMessages, GetLineNumberCountsLineEndsBeforeThePosition)
     std::ifstream notOpen;
     EXPECT_EQ(1, GetLineNumber(notOpen));
 }
+
+} // namespace HxErrorMessagesTests

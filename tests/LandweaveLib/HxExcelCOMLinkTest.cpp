@@ -29,6 +29,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxExcelCOMLinkTests
+{
+
 namespace
 {
 using Cell = HxWorkbook::Cell;
@@ -739,3 +742,5 @@ TEST(HxExcelCOMLink, TextsBeyondTheCellLimitAreCutAtACharacterAndReportedOnce)
 }
 
 } // namespace
+
+} // namespace HxExcelCOMLinkTests

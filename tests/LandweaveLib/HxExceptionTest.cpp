@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxExceptionTests
+{
+
 TEST(HxException, CodesOneToFiveBuildFileSentences)
 {
     const struct
@@ -77,3 +80,5 @@ TEST(HxException, CaughtAsStdException)
         EXPECT_STREQ("Action cancelled by the user", e.what());
     }
 }
+
+} // namespace HxExceptionTests

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxFileNameCollectionTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::HxFileNameCollection;
 
@@ -96,3 +99,5 @@ TEST(HxFileNameCollection, PrefixesRoundTripThroughAJoinedCollection)
     // An item whose description is exactly the prefix comes back with an empty description.
     EXPECT_EQ((Items{{"", "landuse.txt"}}), ItemsOf(joined.GetPrefixedFiles("Landuse_legend")));
 }
+
+} // namespace HxFileNameCollectionTests

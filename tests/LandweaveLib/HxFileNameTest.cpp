@@ -7,6 +7,9 @@
 
 #include <xercesc/dom/DOMNodeList.hpp>
 
+namespace HxFileNameTests
+{
+
 using LandweaveLib::File::GetDocumentFolder;
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::ReplaceInvalidFileSystemCharacters;
@@ -405,3 +408,5 @@ TEST(HxFileName, ReplaceInvalidFileSystemCharacters)
     EXPECT_EQ(L"a_b_c_\u00FC_", ReplaceInvalidFileSystemCharacters(std::wstring(L"a\\b|c*\u00FC>")));
     EXPECT_EQ(L"", ReplaceInvalidFileSystemCharacters(std::wstring()));
 }
+
+} // namespace HxFileNameTests

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxFileTypeTests
+{
+
 using LandweaveLib::File::HxFileType;
 using LandweaveTest::RasterFileTest;
 
@@ -57,3 +60,5 @@ TEST_F(RasterFileTest, FileTypeFollowsTheContentsNotTheExtension)
         EXPECT_EQ(c.type, HxFileType::GetType(dir.Path() / c.name)) << c.name;
     EXPECT_EQ(HxFileType::UnknownFile, HxFileType::GetType(boost::filesystem::path()));
 }
+
+} // namespace HxFileTypeTests

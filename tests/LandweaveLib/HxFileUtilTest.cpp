@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace HxFileUtilTests
+{
+
 namespace fs = boost::filesystem;
 using namespace LandweaveLib::UI;
 using LandweaveTest::ReadTextFile;
@@ -789,3 +792,5 @@ TEST(HxFileUtil, PreserveDirRestoresTheCurrentFolder)
     }
     EXPECT_EQ(start, fs::current_path());
 }
+
+} // namespace HxFileUtilTests

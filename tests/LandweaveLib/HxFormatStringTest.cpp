@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace HxFormatStringTests
+{
+
 namespace
 {
 
@@ -65,3 +68,5 @@ TEST(HxFormatString, CFormsIgnoreADecimalCommaLocale)
     }
     EXPECT_EQ("0,25", FormatString("%.2f", 0.25)) << "the scope gives the thread its locale back";
 }
+
+} // namespace HxFormatStringTests

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+namespace HxGeometryTests
+{
+
 using LandweaveLib::MapData::HxExtentInfo;
 using LandweaveTest::XmlDocument;
 
@@ -233,3 +236,5 @@ TEST(HxExtentInfo, XmlReadFailuresLeaveTheExtentUnchanged)
     ASSERT_TRUE(OnRead(doc.Root(), extent));
     EXPECT_EQ(Ext(7, 7, 7, 7, 1), extent);
 }
+
+} // namespace HxGeometryTests

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace HxHdfFileTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::IO::HdfId;
@@ -573,3 +576,5 @@ TEST(HxCsvToHdf, ShortTablesAreRefusedAndAFieldThatIsNoNumberThrows)
     EXPECT_EQ(1.0, array[0][0][0][0]);
     EXPECT_EQ(3.0, array[0][1][0][0]);
 }
+
+} // namespace HxHdfFileTests

@@ -13,6 +13,9 @@
 
 #include <unistd.h>
 
+namespace HxHdfReaderElsewhereTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::IO::HxHdfFile4D;
@@ -57,3 +60,5 @@ TEST(HxHdfReaderElsewhere, AProgramOutsideTheInstallationFolderLoadsArrays)
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(capture.Lines().empty());
 }
+
+} // namespace HxHdfReaderElsewhereTests

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxHdfReaderTests
+{
+
 namespace fs = boost::filesystem;
 namespace HdfReader = LandweaveLib::IO::HdfReader;
 using LandweaveLib::File::HxFileName;
@@ -202,3 +205,5 @@ TEST(HxHdfReader, ThreadsLoadAtTheSameTime)
         thread.join();
     EXPECT_EQ(0, wrong);
 }
+
+} // namespace HxHdfReaderTests

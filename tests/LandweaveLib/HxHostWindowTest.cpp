@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxHostWindowTests
+{
+
 using namespace LandweaveLib;
 
 namespace
@@ -218,3 +221,5 @@ TEST(HxWindowCallQueue, WaitAndRunWakesForACallFromAnotherThread)
     EXPECT_EQ(1u, count);
     EXPECT_TRUE(ran);
 }
+
+} // namespace HxHostWindowTests

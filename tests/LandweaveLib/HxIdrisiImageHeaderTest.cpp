@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace HxIdrisiImageHeaderTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveLib::IO::HxIdrisiImageHeader;
 using LandweaveTest::ReadTextFile;
@@ -448,3 +451,5 @@ TEST(HxIdrisiImageHeader, UnopenableFileGoesThroughTheRetryBox)
         EXPECT_EQ("real", header.DataType());
     }
 }
+
+} // namespace HxIdrisiImageHeaderTests

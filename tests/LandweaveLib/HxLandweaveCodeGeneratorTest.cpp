@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxLandweaveCodeGeneratorTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveLib::Toolbox::HxLandweaveCodeGenerator;
 using LandweaveTest::ReadTextFile;
@@ -234,3 +237,5 @@ TEST(HxLandweaveCodeGenerator, DescriptionAndCopies)
     EXPECT_EQ((Messages{{0, "Wrote model block to " + (output.Path() / "CopiedModel").string()}}), messages);
     EXPECT_TRUE(fs::exists(output.Path() / "CopiedModel/CopiedModelBlock.h"));
 }
+
+} // namespace HxLandweaveCodeGeneratorTests

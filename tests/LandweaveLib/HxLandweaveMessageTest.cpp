@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxLandweaveMessageTests
+{
+
 using namespace LandweaveLib;
 using boost::gregorian::date;
 using boost::posix_time::ptime;
@@ -262,3 +265,5 @@ TEST_F(HxLandweaveMessage, ARequestFromAWorkerWaitsForTheWindowThread)
     EXPECT_EQ(1u, window.calls.PendingCount());
     HxPostLandweaveMessage::ResetMainWindow();
 }
+
+} // namespace HxLandweaveMessageTests

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxLandweaveToolboxTaskTests
+{
+
 namespace
 {
 /// A task that reports its setting and a closing message.
@@ -73,3 +76,5 @@ TEST(HxLandweaveToolboxTask, CopiesEmitToTheSlotsOfTheOriginal)
     EXPECT_EQ(expected, log);
     EXPECT_EQ(0, original.runs);
 }
+
+} // namespace HxLandweaveToolboxTaskTests

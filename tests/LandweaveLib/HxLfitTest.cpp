@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace HxLfitTests
+{
+
 namespace
 {
 
@@ -271,3 +274,5 @@ TEST(HxLfitTest, GaussJordanInvertsWithFullPivotingAndSolves)
         }
     }
 }
+
+} // namespace HxLfitTests

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace HxMD5Tests
+{
+
 namespace
 {
 // A content in which every byte position differs from its neighbours, so that a piece read twice,
@@ -115,3 +118,5 @@ TEST(HxMD5, CopiesKeepTheDigestAndReadWithABufferOfTheirOwn)
     EXPECT_STREQ("0CC175B9C0F1B6A831C399E269772661", digest);
     EXPECT_STREQ("0CC175B9C0F1B6A831C399E269772661", original.CalcMD5FromString("a"));
 }
+
+} // namespace HxMD5Tests

@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxMakeRegionMapTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::HxRasterMap;
 using LandweaveLib::MapData::HxSupportedDrivers;
@@ -270,3 +273,5 @@ TEST_F(HxMakeRegionMapTest, TablesThatCannotBeWrittenAreReportedAndTheRunGoesOn)
               messages);
     EXPECT_EQ((Cells{{1, 2}}), CellsOf(task.GetResultMap()));
 }
+
+} // namespace HxMakeRegionMapTests

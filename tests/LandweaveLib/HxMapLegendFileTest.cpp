@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace HxMapLegendFileTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::ScriptedMessageBoxes;
@@ -1031,3 +1034,5 @@ TEST_F(LegendFile, RandomlyDamagedCopiesOfAFullLegendAreAllRead)
         EXPECT_TRUE(index >= 0 && index < n) << "round " << round;
     }
 }
+
+} // namespace HxMapLegendFileTests

@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+namespace HxMapLegendFoldersTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveTest::ScriptedMessageBoxes;
 using LandweaveTest::TempDir;
@@ -165,3 +168,5 @@ TEST_F(LegendFolders, WithoutAHelpFileFolderPalettesAreMadeInTheCurrentFolderAsA
     EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere" / "Palettes"));
     EXPECT_TRUE(boxes.boxes.empty());
 }
+
+} // namespace HxMapLegendFoldersTests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace HxMapLegendTests
+{
+
 using LandweaveTest::ScriptedMessageBoxes;
 using LandweaveTest::TempDir;
 
@@ -588,3 +591,5 @@ TEST(MapLegend, CopiesCarryTheSettings)
     EXPECT_EQ("", copy.GetUnits());
     EXPECT_EQ(2, copy.GetNClasses());
 }
+
+} // namespace HxMapLegendTests

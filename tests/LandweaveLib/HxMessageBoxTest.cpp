@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxMessageBoxTests
+{
+
 using namespace LandweaveLib::UI;
 
 TEST(HxMessageBox, HeadlessAnswersWithoutAskingAndNeverSaysYes)
@@ -46,3 +49,5 @@ TEST(HxMessageBox, ScriptedHandlerIsUsedWhileInstalled)
     }
     EXPECT_FALSE(GetMessageBoxHandler().IsInteractive());
 }
+
+} // namespace HxMessageBoxTests

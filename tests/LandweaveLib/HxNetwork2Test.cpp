@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <thread>
 
+namespace HxNetwork2Tests
+{
+
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
 using Group = HxNetwork2::HxNetworkGroup;
@@ -803,3 +806,5 @@ TEST(HxNetwork2, ClearingOneNetworkLeavesNoDanglingLinksInAnother)
     EXPECT_TRUE(there->OutLinks().empty()) << "the deleted link left its first node";
     (void)back;
 }
+
+} // namespace HxNetwork2Tests

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxNetworkCheckerTests
+{
+
 using namespace LandweaveLib::Toolbox;
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
@@ -648,3 +651,5 @@ TEST(HxNetworkChecker, RunReportsAFixedNetworkThatCannotBeWritten)
     for (const auto& message : messages)
         EXPECT_NE(2, message.first);
 }
+
+} // namespace HxNetworkCheckerTests

@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+namespace HxNetworkCounterTests
+{
+
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
 using Group = HxNetwork2::HxNetworkGroup;
@@ -246,3 +249,5 @@ TEST(HxNetwork2ModificationCounter, StartsAtZeroAndCountsTheBuildingOfANetwork)
     new Link(a, b, network);                                            // 6
     EXPECT_EQ(6u, network.GetModificationCounter());
 }
+
+} // namespace HxNetworkCounterTests

@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxNetworkGeometryTests
+{
+
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
 using Group = HxNetwork2::HxNetworkGroup;
@@ -967,3 +970,5 @@ TEST(HxNetworkGeometry, LinksMadeInARowLieSideBySide)
     HxNetwork2::DeleteUncontainedLink(new Link(a, b));
     EXPECT_EQ(5000u, a->OutLinks().size());
 }
+
+} // namespace HxNetworkGeometryTests

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+namespace HxNetworkIOTests
+{
+
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::ScriptedMessageBoxes;
 using LandweaveTest::TempDir;
@@ -815,3 +818,5 @@ TEST(HxNetworkIO, EmptyNumbersStayEmpty)
     EXPECT_TRUE(std::isnan(back.GetNode(1)->GetProperty(1).GetDoubleValue()));
     EXPECT_TRUE(back.GetNode(1)->GetProperty(2).IsEmpty());
 }
+
+} // namespace HxNetworkIOTests

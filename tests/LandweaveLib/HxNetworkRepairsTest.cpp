@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace HxNetworkRepairsTests
+{
+
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
 
@@ -453,3 +456,5 @@ TEST(HxNetworkRepairs, RoadsReadFromAShapeFile)
     EXPECT_EQ(a, loop->GetNode2());
     EXPECT_EQ(2u, loop->GetWayPoints().size());
 }
+
+} // namespace HxNetworkRepairsTests

@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxNetworkSearchThreadTests
+{
+
 using Node = HxNetwork2::HxNetworkNode;
 using Link = HxNetwork2::HxNetworkLink;
 
@@ -88,3 +91,5 @@ TEST(HxNetworkSearchThreads, NetworksAreBuiltAndClearedBySeveralThreadsAtOnce)
         EXPECT_EQ(3u * linkCount / 2, outLinks[t]);
     }
 }
+
+} // namespace HxNetworkSearchThreadTests

@@ -18,6 +18,9 @@
 #include <csignal>
 #include <string>
 
+namespace HxNetworkWriteLimitTests
+{
+
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::ScriptedMessageBoxes;
 using LandweaveTest::TempDir;
@@ -93,3 +96,5 @@ TEST(HxNetworkWriteLimit, AWriteCutShortByAFileSizeLimitFailsWithItsReasonAndLea
             EXPECT_EQ(entry.path().stem().string(), "roads") << entry.path();
     }
 }
+
+} // namespace HxNetworkWriteLimitTests

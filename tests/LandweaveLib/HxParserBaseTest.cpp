@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+namespace HxParserBaseTests
+{
+
 using LandweaveLib::HxParserBase;
 using LandweaveLib::Expression::HxExpressionElement;
 
@@ -192,3 +195,5 @@ TEST(HxParserBase, ReleasingAnUnknownElementChangesNothing)
     SumParser copy(parser);
     EXPECT_EQ(4, ParseValue(copy, "2 + 2"));
 }
+
+} // namespace HxParserBaseTests

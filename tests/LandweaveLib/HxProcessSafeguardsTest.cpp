@@ -14,6 +14,9 @@
 
 #include <unistd.h>
 
+namespace HxProcessSafeguardsTests
+{
+
 namespace
 {
 volatile double g_Big = 1e308;
@@ -196,3 +199,5 @@ TEST(LibraryLoad, WritesOneBuildFlagsLine)
     EXPECT_EQ(std::string::npos, printed.find(expected, first + 1)) << "written once";
     EXPECT_NE(std::string::npos, printed.find(LandweaveLib::CompiledPreprocessorFlags() + "\n"));
 }
+
+} // namespace HxProcessSafeguardsTests

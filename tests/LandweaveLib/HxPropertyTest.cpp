@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxPropertyTests
+{
+
 
 TEST(HxProperty, TextToNumberConversions)
 {
@@ -84,3 +87,5 @@ TEST(HxProperty, ParseSwitchIsOffAtStartAndConvertsWhenOn)
     EXPECT_EQ("forty-two", p.GetStringValue());
     HxProperty::SetParseStringAsDouble(false);
 }
+
+} // namespace HxPropertyTests

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxREnvironmentTests
+{
+
 using LandweaveLib::HxREnvironment;
 using LandweaveTest::TempDir;
 
@@ -448,3 +451,7 @@ TEST_F(REnvironmentTest, FifthDegreeFitAgreesWithRsLinearModel)
         EXPECT_NEAR(coefficients[j], expected[j], 1e-8) << j;
     EXPECT_NEAR(chiSquare, static_cast<double>(m_R.GetValue("lmRss")), 1e-8);
 }
+
+#undef EXPECT_IN_FRESH_PROCESS
+
+} // namespace HxREnvironmentTests

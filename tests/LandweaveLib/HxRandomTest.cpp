@@ -7,6 +7,9 @@
 #include <functional>
 #include <vector>
 
+namespace HxRandomTests
+{
+
 namespace
 {
 std::vector<long> Draws(unsigned long seed, int count)
@@ -170,3 +173,5 @@ TEST(HxRandom, NormRandIsFiniteAndNormal)
     Srand(3);
     EXPECT_DOUBLE_EQ(first, RandomNormal());
 }
+
+} // namespace HxRandomTests

@@ -13,14 +13,14 @@
 #include <cstring>
 #include <fstream>
 
-namespace fs = boost::filesystem;
-using LandweaveLib::MapData::HxSupportedDrivers;
-
 namespace LandweaveTest
 {
 
 namespace
 {
+namespace fs = boost::filesystem;
+using LandweaveLib::MapData::HxSupportedDrivers;
+
 // Fixtures are made without ".aux.xml" files, so a test sees only what the format itself holds.
 class NoAuxiliaryFiles
 {

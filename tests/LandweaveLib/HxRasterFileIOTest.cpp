@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace HxRasterFileIOTests
+{
+
 namespace fs = boost::filesystem;
 
 using LandweaveLib::File::HxFileName;
@@ -250,3 +253,5 @@ TEST(HxRasterMapXml, FileNameRelativeToTheDocumentAndCellsUntouched)
     ASSERT_TRUE(OnWrite(noFile, none));
     EXPECT_EQ("no_file", XmlDocument::Text(noFile));
 }
+
+} // namespace HxRasterFileIOTests

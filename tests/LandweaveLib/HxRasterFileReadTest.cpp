@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+namespace HxRasterFileReadTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::ConvertCellValue;
 using LandweaveLib::MapData::EInMemory;
@@ -769,3 +772,5 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
     }
     EXPECT_TRUE(boxes.boxes.empty()) << "failures show nothing";
 }
+
+} // namespace HxRasterFileReadTests

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace HxRasterFileWriteTests
+{
+
 namespace fs = boost::filesystem;
 
 using LandweaveLib::File::HxFileName;
@@ -401,3 +404,5 @@ TEST_F(RasterFileTest, CreateFileFillsANewFileWithTheValue)
     LandweaveTest::QuietGdal quiet;
     EXPECT_EQ(nullptr, data.CreateFile(*driver, HxFileName(dir.File("none/x.tif")), 1, 1, kExtent, true, 9));
 }
+
+} // namespace HxRasterFileWriteTests

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace HxRasterMapCallbackTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::ECallback;
 using LandweaveLib::MapData::EInMemory;
@@ -300,3 +303,5 @@ TEST_F(RasterFileTest, CallbackMapsStoreTheGettersValues)
     EXPECT_FALSE(boost::filesystem::exists(failed));
     EXPECT_TRUE(callback->AllReleased());
 }
+
+} // namespace HxRasterMapCallbackTests

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace HxRasterMapDataTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::HxExtentInfo;
 using LandweaveLib::MapData::HxInMemoryRasterMapData;
@@ -248,3 +251,5 @@ TEST(HxInMemoryRasterMapData, ConstructorFromAFileNamesTheFileItCannotOpen)
         EXPECT_EQ(std::string("Cannot open file '/nonexistent/folder/a.asc'."), e.what());
     }
 }
+
+} // namespace HxRasterMapDataTests

@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxRasterMapTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::ECallback;
 using LandweaveLib::MapData::EInMemory;
@@ -640,3 +643,5 @@ TEST(HxRasterMap, AssignmentThatCannotAllocateLeavesTheTargetUnchanged)
     EXPECT_EQ(EInMemory, target.GetType());
 }
 #endif
+
+} // namespace HxRasterMapTests

@@ -17,6 +17,9 @@
 
 #include <unistd.h>
 
+namespace HxRedirectTests
+{
+
 using LandweaveLib::HxRedirect;
 using LandweaveTest::TempDir;
 
@@ -445,3 +448,5 @@ TEST(HxRedirect, AHookMayTerminateTheChild)
         }
     }
 }
+
+} // namespace HxRedirectTests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace HxRegionMapTests
+{
+
 using LandweaveLib::HxRegionMap;
 using LandweaveLib::MapData::ECallback;
 using LandweaveLib::MapData::EInMemory;
@@ -194,3 +197,5 @@ TEST_F(RasterFileTest, RegionMapsKeepOnlyTheirFileNameInAProjectFile)
     read.Load(read.GetMap().GetFileName().GetNative());
     EXPECT_EQ(2, read.NRegions());
 }
+
+} // namespace HxRegionMapTests

@@ -11,6 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
+namespace HxResourceManagerTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveTest::ScriptedMessageBoxes;
 using LandweaveTest::TempDir;
@@ -187,3 +190,5 @@ TEST(HxResourceManagerSingletonDeathTest, AUseAfterDestructionThrows)
         },
         ::testing::ExitedWithCode(3), "");
 }
+
+} // namespace HxResourceManagerTests

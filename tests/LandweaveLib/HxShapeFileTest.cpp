@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace HxShapeFileTests
+{
+
 using LandweaveLib::IO::HxDBFFile;
 using LandweaveLib::IO::HxShapeFile;
 using LandweaveTest::TempDir;
@@ -383,3 +386,5 @@ TEST(HxShapeFile, FilesOpenedToReadAnswerAsTheLibrarysOwnFileAccess)
     }
     EXPECT_EQ(nullptr, table.ReadStringAttribute(1500, 0)) << "past the last record";
 }
+
+} // namespace HxShapeFileTests

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace HxShapeWriteHooksTests
+{
+
 using LandweaveLib::port::ShapeWriteSession;
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::TempDir;
@@ -116,3 +119,5 @@ TEST(ShapeWriteHooks, AFailedWriteReachesTheSessionAlsoWhenItHappensAtTheClose)
     EXPECT_EQ(outer.Hooks()->FOpen("/no/such/folder/x.dbf", "rb"), nullptr);
     EXPECT_EQ(outer.Error(), 0);
 }
+
+} // namespace HxShapeWriteHooksTests

@@ -15,6 +15,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace HxSingleProcessorQueueTests
+{
+
 using LandweaveLib::Thread::HxSingleProcessorQueue;
 
 namespace
@@ -403,3 +406,5 @@ TEST(HxSingleProcessorQueue, ManyProducersAndClearsFinishWithEveryTaskAccountedF
     EXPECT_FALSE(outOfOrder.load());
     EXPECT_EQ(kProducers * kTasksEach, ran.load() + static_cast<int>(cleared.load()));
 }
+
+} // namespace HxSingleProcessorQueueTests

@@ -36,6 +36,9 @@
 #include <string>
 #include <thread>
 
+namespace HxSpecialFileTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveTest::TempDir;
 
@@ -229,3 +232,5 @@ TEST_F(SpecialFileTest, ACopyOfAFifoFailsNamingItAndLeavesTheTarget)
     LandweaveLib::IO::HxCopyFile(link, target);
     EXPECT_EQ("ncols 1\n", LandweaveTest::ReadTextFile(target));
 }
+
+} // namespace HxSpecialFileTests

@@ -28,6 +28,10 @@ public:
     static bool ReadDummy(char*& cursor) { return HxSpline::ReadDummy(cursor); }
 };
 
+// The table function befriends the class above by its name in the global namespace.
+namespace HxSplineTests
+{
+
 namespace
 {
 HxSpline Table(const std::vector<std::pair<double, double>>& points)
@@ -487,3 +491,5 @@ TEST(HxToppedOffParabola, ThroughItsPointsAndClipped)
     EXPECT_FALSE(zeroAtEnds.SetPoints(1.0f, 2.0f, 2.0f, false));
     EXPECT_EQ(-1.0f, zeroAtEnds[1.5f]);
 }
+
+} // namespace HxSplineTests

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace HxStringUtilTests
+{
+
 TEST(HxStringUtil, StrNcpyAlwaysTerminates)
 {
     char buffer[8];
@@ -154,3 +157,5 @@ TEST(HxStringUtil, EscapeXmlReplacesTheFiveMarkupCharacters)
     for (const auto& c : cases)
         EXPECT_EQ(c.escaped, EscapeXml(c.text)) << c.text;
 }
+
+} // namespace HxStringUtilTests

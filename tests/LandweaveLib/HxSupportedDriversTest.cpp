@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace HxSupportedDriversTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::GetRasterMapInfo;
 using LandweaveLib::MapData::HxExtentInfo;
@@ -403,3 +406,5 @@ TEST_F(HxSupportedDriversTest, RasterMapInfoOfAFileWithoutWriteAccessIsNotUpdata
     EXPECT_TRUE(locked.isValid);
     EXPECT_FALSE(locked.isUpdatable);
 }
+
+} // namespace HxSupportedDriversTests

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace HxSyntheticDataGeneratorTests
+{
+
 using LandweaveLib::IO::HxDBFFile;
 using LandweaveLib::IO::HxShapeFile;
 using LandweaveLib::Toolbox::HxSyntheticDataGenerator;
@@ -133,3 +136,5 @@ TEST(HxSyntheticDataGenerator, TheCurrentFolderByDefault)
     EXPECT_TRUE(written);
     EXPECT_TRUE(boost::filesystem::exists(dir.Path() / "density_analyser_region.dbf"));
 }
+
+} // namespace HxSyntheticDataGeneratorTests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace HxTemplateTests
+{
+
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::TempDir;
 using LandweaveTest::WriteTextFile;
@@ -205,3 +208,5 @@ TEST_F(HxTemplateTest, UnwritableOutputFailsForcedOrNot)
     EXPECT_FALSE(t.ApplyTemplate(m_Dir.File("w.tpl"), output, true));
     EXPECT_FALSE(t.ApplyTemplate(m_Dir.File("missing.tpl"), output, true));
 }
+
+} // namespace HxTemplateTests

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxTextConversionTests
+{
+
 TEST(TextConversion, Utf16AndUtf8RoundTrip)
 {
     EXPECT_EQ("\xC3\xBC", ConvertUtf16ToUtf8(u"\u00FC"));
@@ -57,3 +60,5 @@ TEST(TextConversion, XmlStringAndLocalString)
     EXPECT_EQ(nullptr, none.GetLocalForm());
     EXPECT_EQ("", none.GetLocalFormAsStlString());
 }
+
+} // namespace HxTextConversionTests

@@ -13,6 +13,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace HxThreadTests
+{
+
 using namespace LandweaveLib::Thread;
 
 namespace
@@ -331,3 +334,5 @@ TEST(CThreadImpl, DestructorStopsAndWaits)
     }
     EXPECT_TRUE(returned.load());
 }
+
+} // namespace HxThreadTests

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace HxTiledRasterMapDataTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::IO::HxMemoryMappedTemporaryFile;
 using LandweaveLib::MapData::EInMemory;
@@ -455,3 +458,5 @@ TEST_F(TiledStorageTest, BeginRowOfTheRowCountIsTheEndForEveryKindAndEmptyMapsWa
     EXPECT_TRUE(empty.begin() == empty.end());
     EXPECT_TRUE(Walk(empty).empty());
 }
+
+} // namespace HxTiledRasterMapDataTests

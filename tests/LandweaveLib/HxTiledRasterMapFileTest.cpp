@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxTiledRasterMapFileTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::EInMemory;
 using LandweaveLib::MapData::ETiled;
@@ -435,3 +438,5 @@ TEST_F(TiledFileTest, ALoadWritesEveryPageOfItsTemporaryFile)
         LandweaveLib::IO::HxMemoryMappedTemporaryFile::SetPageSizeForTesting(0);
     }
 }
+
+} // namespace HxTiledRasterMapFileTests

@@ -16,6 +16,9 @@
 #include <string>
 #include <thread>
 
+namespace HxTiledRasterMapThreadTests
+{
+
 using LandweaveLib::IO::HxMemoryMappedFileUser;
 using LandweaveLib::IO::HxMemoryMappedTemporaryFile;
 using LandweaveLib::MapData::HxExtentInfo;
@@ -194,3 +197,5 @@ TEST_F(TiledStorageTest, TwoThreadsShortOfViewsNeverWaitForEachOther)
     EXPECT_EQ(reads, load(a, 1.0));
     EXPECT_EQ(reads, load(b, 2.0));
 }
+
+} // namespace HxTiledRasterMapThreadTests

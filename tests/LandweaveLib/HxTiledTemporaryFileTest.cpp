@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace HxTiledTemporaryFileTests
+{
+
 using LandweaveLib::IO::HxMemoryMappedFileUser;
 using LandweaveLib::IO::HxMemoryMappedTemporaryFile;
 using LandweaveTest::TiledStorageTest;
@@ -222,3 +225,5 @@ TEST(HxMemoryMappedTemporaryFile, PageSizeChangesOnlyWithoutFilesAndToMultiples)
     LandweaveLib::MapData::g_RasterMapCacheDirectory.clear();
     EXPECT_EQ(system, HxMemoryMappedTemporaryFile::GetPageSize());
 }
+
+} // namespace HxTiledTemporaryFileTests

@@ -3,6 +3,9 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
+namespace HxTimeUtilTests
+{
+
 using namespace LandweaveLib::TimeUtil;
 using boost::gregorian::date;
 using boost::posix_time::hours;
@@ -206,3 +209,5 @@ TEST_F(HxTimeUtil, CurrentTimeIsLocalInWholeSeconds)
     EXPECT_LE(now, read);
     EXPECT_LE(read - now, seconds(5));
 }
+
+} // namespace HxTimeUtilTests

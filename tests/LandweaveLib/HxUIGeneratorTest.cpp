@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxUIGeneratorTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveLib::Toolbox::HxUIDescriptionFile;
 using LandweaveLib::Toolbox::HxUIGenerator;
@@ -191,3 +194,5 @@ TEST(HxUIDescriptionFile, ReadsGroupsPagesAndDialogsInDocumentOrder)
     HxUIDescriptionFile empty;
     EXPECT_TRUE(empty.GetPolicyUI().IsEmpty());
 }
+
+} // namespace HxUIGeneratorTests

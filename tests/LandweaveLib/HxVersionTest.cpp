@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace HxVersionTests
+{
+
 namespace
 {
 HxVersion Parsed(const std::string& text)
@@ -151,3 +154,5 @@ TEST(HxUrl, PortsAndEncoding)
     EXPECT_EQ("", empty.GetHost());
     EXPECT_EQ("", empty.GetPath());
 }
+
+} // namespace HxVersionTests

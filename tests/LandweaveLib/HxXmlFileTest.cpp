@@ -17,6 +17,9 @@
 #include <functional>
 #include <string>
 
+namespace HxXmlFileTests
+{
+
 using namespace xercesc;
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::IO::HxXmlFile;
@@ -530,3 +533,5 @@ TEST_F(HxXmlFileTest, SelectDomElementsFindsNestedMatchesInDocumentOrder)
     EXPECT_EQ("acde", names(LandweaveLib::XML::SelectDOMElements({file.GetRoot()}, "item", NotB())));
     EXPECT_TRUE(LandweaveLib::XML::SelectDOMElements({}, "item", NotB()).empty());
 }
+
+} // namespace HxXmlFileTests

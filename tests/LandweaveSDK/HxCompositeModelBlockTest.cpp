@@ -13,6 +13,9 @@
 
 #include <memory>
 
+namespace HxCompositeModelBlockTests
+{
+
 using LandweaveTest::XmlDocument;
 using SdkTest::Block;
 using SdkTest::InputPort;
@@ -487,3 +490,5 @@ TEST(HxCompositeModelBlock, RemovesAndReplacesChildrenAndConnections)
     EXPECT_TRUE(composite.GetInputPorts().empty());
     EXPECT_TRUE(composite.GetOutputPorts().empty());
 }
+
+} // namespace HxCompositeModelBlockTests

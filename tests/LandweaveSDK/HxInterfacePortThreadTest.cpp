@@ -5,6 +5,9 @@
 #include <memory>
 #include <thread>
 
+namespace HxInterfacePortThreadTests
+{
+
 using ScenarioTest::ValueBlock;
 using ScenarioTest::ValuePort;
 
@@ -46,3 +49,5 @@ TEST(HxInterfacePortThreads, AListenerCutWhileASimulationThreadFiresThePortIsNev
     EXPECT_GT(fired.load(), 0);
     EXPECT_GT(heard, 0);
 }
+
+} // namespace HxInterfacePortThreadTests

@@ -34,6 +34,9 @@
 
 #include <unistd.h>
 
+namespace HxLandweaveProjectTests
+{
+
 namespace fs = boost::filesystem;
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
@@ -1095,3 +1098,5 @@ TEST_F(HxLandweaveProjectTest, OperationsThatNeedAnEngineRefuseWithoutOne)
     project.Clear();
     project.DestroyUI();
 }
+
+} // namespace HxLandweaveProjectTests

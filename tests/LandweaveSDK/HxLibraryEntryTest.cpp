@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+namespace HxLibraryEntryTests
+{
+
 TEST(LandweaveSDKLoad, WritesItsOwnFileNameAndFlagsOnce)
 {
     // Start this very program again with the debugger output on and look for the line on stderr.
@@ -30,3 +33,5 @@ TEST(LandweaveSDKLoad, WritesItsOwnFileNameAndFlagsOnce)
     EXPECT_NE(std::string::npos, printed.find(" (flags): NDEBUG "));
 #endif
 }
+
+} // namespace HxLibraryEntryTests

@@ -11,6 +11,9 @@
 #include <memory>
 #include <thread>
 
+namespace HxLibraryManagerTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveTest::TempDir;
 
@@ -206,3 +209,5 @@ TEST_F(HxLibraryManagerTest, ThreadsAskingForTheSameLibraryShareOne)
     for (HxModelBlockLibrary* library : found)
         EXPECT_EQ(found[0], library);
 }
+
+} // namespace HxLibraryManagerTests

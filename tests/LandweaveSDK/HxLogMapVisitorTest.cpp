@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace HxLogMapVisitorTests
+{
+
 namespace fs = boost::filesystem;
 using boost::posix_time::ptime;
 using LandweaveLib::File::HxFileName;
@@ -257,3 +260,5 @@ TEST(HxLogMapVisitorSettings, DefaultsAndDestructionEndTheConnection)
     EXPECT_EQ(0u, controller.m_StepDone.size());
     controller.m_StepDone.emit(Year(2010), HxModelController::EStep);
 }
+
+} // namespace HxLogMapVisitorTests

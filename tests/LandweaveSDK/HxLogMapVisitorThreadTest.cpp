@@ -17,6 +17,9 @@
 #include <string>
 #include <thread>
 
+namespace HxLogMapVisitorThreadTests
+{
+
 namespace fs = boost::filesystem;
 using boost::posix_time::ptime;
 using LandweaveLib::File::HxFileName;
@@ -132,3 +135,5 @@ TEST_F(LogMapVisitorThreadTest, AWindowReadingTheMapMeanwhileSeesItsOwnName)
     EXPECT_TRUE(fs::exists(dir.Path() / "first" / "B" / "M_2012.tif"));
     EXPECT_FALSE(fs::exists(own.GetPath()));
 }
+
+} // namespace HxLogMapVisitorThreadTests

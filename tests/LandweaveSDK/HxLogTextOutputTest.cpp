@@ -18,6 +18,9 @@
 #include <system_error>
 #include <vector>
 
+namespace HxLogTextOutputTests
+{
+
 namespace fs = boost::filesystem;
 using boost::posix_time::ptime;
 using LandweaveTest::ReadTextFile;
@@ -250,3 +253,5 @@ TEST_F(LogTextOutputTest, AFileThatCannotBeWrittenIsToldOncePerStartAndTheRunGoe
     Step(Year(2011));
     EXPECT_EQ(2u, boxes.boxes.size());
 }
+
+} // namespace HxLogTextOutputTests

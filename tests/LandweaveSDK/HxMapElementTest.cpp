@@ -9,6 +9,9 @@
 
 #include <set>
 
+namespace HxMapElementTests
+{
+
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 using LandweaveLib::MapData::EInMemory;
@@ -272,3 +275,5 @@ TEST_F(RegisterMapsTest, SetMapsTakesTheListAndKeepsElementsThatAlreadyHaveABloc
     block.SetMaps({});
     EXPECT_EQ(3, root.mapUpdates); // both lists empty: no notice
 }
+
+} // namespace HxMapElementTests

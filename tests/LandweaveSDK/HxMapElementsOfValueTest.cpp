@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace HxMapElementsOfValueTests
+{
+
 using boost::posix_time::time_from_string;
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::HxRasterMap;
@@ -78,3 +81,5 @@ TEST(CreateMapElements, ListItemsGetTheLabelABlankAndTheirIndex)
     EXPECT_FALSE(editable.items[0]->IsCalculated());
     EXPECT_TRUE(editable.items[0]->IsEditable());
 }
+
+} // namespace HxMapElementsOfValueTests

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace HxModelBlockSchedulerTests
+{
+
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 using Node = HxModelBlockScheduler::Node;
@@ -840,3 +843,5 @@ TEST(HxModelBlockScheduler, LongChainsAgainstTheBlockOrderKeepOrderingsRejection
         EXPECT_TRUE(scheduler.IsPassDone());
     }
 }
+
+} // namespace HxModelBlockSchedulerTests

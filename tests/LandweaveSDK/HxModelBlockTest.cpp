@@ -10,6 +10,9 @@
 
 #include <limits>
 
+namespace HxModelBlockTests
+{
+
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 using LandweaveLib::File::HxFileName;
@@ -465,3 +468,5 @@ TEST(HxElementaryModelBlock, ExchangesWithTheUserInterfaceThroughTheMediator)
     EXPECT_EQ(11, p.value);
     EXPECT_EQ(21, q.value);
 }
+
+} // namespace HxModelBlockTests

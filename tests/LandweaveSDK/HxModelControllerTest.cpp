@@ -17,6 +17,9 @@
 #include <mutex>
 #include <thread>
 
+namespace HxModelControllerTests
+{
+
 using boost::gregorian::date;
 using boost::posix_time::ptime;
 using LandweaveLib::File::HxFileName;
@@ -665,3 +668,5 @@ TEST(HxModelController, WritingPreparesTheBlocksAndMapChangesReachTheSignal)
     EXPECT_EQ("<modelSettings><ShowAllMaps>0</ShowAllMaps></modelSettings>",
               Serialise(FindChildElement(hidden.Root(), "modelSettings")));
 }
+
+} // namespace HxModelControllerTests

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace HxOutputPortTests
+{
+
 using LandweaveLib::MapData::HxRasterMap;
 using ParamTest::TestBlock;
 
@@ -185,3 +188,5 @@ TEST(HxParamInterfacePort, MapsAreEditableCopiesOfTheCachedValue)
         EXPECT_NE(&published[i], &element.GetMap());
     }
 }
+
+} // namespace HxOutputPortTests

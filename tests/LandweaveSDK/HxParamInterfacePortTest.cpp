@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxParamInterfacePortTests
+{
+
 using LandweaveTest::XmlDocument;
 using ParamTest::Fragile;
 using ParamTest::TestBlock;
@@ -318,3 +321,5 @@ TEST(HxParamInterfacePort, DestroyingTheBlockSignalsEveryPortOnce)
     }
     EXPECT_EQ((std::vector<std::string>{"Count", "Table", "Fragile"}), destroyed);
 }
+
+} // namespace HxParamInterfacePortTests

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace HxParamSettingsRecordsTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveTest::XmlDocument;
 using ParamTest::TestBlock;
@@ -179,3 +182,5 @@ TEST(HxParamOfSettingsRecords, BlockXmlAndMementoXmlAgree)
     }
     EXPECT_EQ(xml, mementos.Serialise());
 }
+
+} // namespace HxParamSettingsRecordsTests

@@ -16,6 +16,9 @@
 #include <typeinfo>
 #include <vector>
 
+namespace HxParamTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::HxFileNameCollection;
 using LandweaveTest::XmlDocument;
@@ -307,3 +310,5 @@ TEST(HxParam, ExternalFilesOfNestedListsCarryIdAndIndices)
     EXPECT_EQ(HxFileName("/f/c.asc"), dynamic_cast<HxParamMemento<Maps>&>(*memento).GetValue()[2][0].file);
     EXPECT_FALSE(memento->SetExternalFileNames(HxFileNameCollection("9_0_map", HxFileName("/f/x.asc"))));
 }
+
+} // namespace HxParamTests

@@ -24,6 +24,9 @@
 #include <utility>
 #include <vector>
 
+namespace HxParameterValueSpecialisationsTests
+{
+
 namespace fs = boost::filesystem;
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::HxFileNameCollection;
@@ -611,3 +614,5 @@ TEST(HxParamHdfArray, ParameterMementoAndPortUseTheArrayValueFunctions)
     std::unique_ptr<HxVarMemento> memento(block.GetInterfacePort("Matrix")->CreateMemento());
     EXPECT_EQ("HdfMatrix4D", memento->GetExternalFileNames().GetDescription(0));
 }
+
+} // namespace HxParameterValueSpecialisationsTests

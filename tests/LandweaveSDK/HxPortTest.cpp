@@ -10,6 +10,9 @@
 #include <memory>
 #include <thread>
 
+namespace HxPortTests
+{
+
 using SdkTest::Block;
 using SdkTest::InputPort;
 using SdkTest::IntInterfacePort;
@@ -337,3 +340,5 @@ TEST(HxVarBase, DefaultsHaveNoFilesAndTakeNone)
     Plain copy(plain);
     EXPECT_EQ("plain", copy.GetXmlID());
 }
+
+} // namespace HxPortTests

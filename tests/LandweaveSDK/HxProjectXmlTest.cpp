@@ -11,6 +11,9 @@
 
 #include <locale>
 
+namespace HxProjectXmlTests
+{
+
 using boost::gregorian::date;
 using boost::posix_time::ptime;
 using LandweaveTest::XmlDocument;
@@ -173,3 +176,5 @@ TEST(HxProjectXml, ListsOfDateTimesAreVectorsOfElems)
     EXPECT_FALSE(OnRead(none.Root(), read));
     EXPECT_EQ(std::vector<ptime>{first}, read);
 }
+
+} // namespace HxProjectXmlTests

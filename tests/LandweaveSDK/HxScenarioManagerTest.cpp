@@ -8,6 +8,9 @@
 #include <functional>
 #include <stdexcept>
 
+namespace HxScenarioManagerTests
+{
+
 using ScenarioTest::Describe;
 using ScenarioTest::Strings;
 using ScenarioTest::ValueBlock;
@@ -627,3 +630,5 @@ TEST(HxScenarioManagerLookupTest, AnswersTheLastConnectedListenerAndNullWithoutO
     EXPECT_EQ(signal.emit(), nullptr);
     EXPECT_TRUE(signal.empty());
 }
+
+} // namespace HxScenarioManagerTests

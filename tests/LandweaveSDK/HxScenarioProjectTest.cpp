@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+namespace HxScenarioProjectTests
+{
+
 namespace fs = std::filesystem;
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::g_RasterMapDefaultType;
@@ -363,3 +366,5 @@ TEST_F(HxScenarioProjectTest, ProjectsOpenSaveAndReopenWithTheirScenarios)
         EXPECT_EQ(LandweaveTest::ReadTextFile(first), LandweaveTest::ReadTextFile(second));
     }
 }
+
+} // namespace HxScenarioProjectTests

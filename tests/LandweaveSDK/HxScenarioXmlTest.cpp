@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxScenarioXmlTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::File::HxFileNameCollection;
 using ScenarioTest::Describe;
@@ -460,3 +463,5 @@ TEST_F(HxScenarioXmlTest, StoredValuesListTheirFilesOnceAndTakeNewNames)
     DestroyBlock(a);
     EXPECT_EQ(0u, manager.GetExternalFileNames().count("A"));
 }
+
+} // namespace HxScenarioXmlTests

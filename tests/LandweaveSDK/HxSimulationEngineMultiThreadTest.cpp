@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxSimulationEngineMultiThreadTests
+{
+
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 
@@ -828,3 +831,5 @@ TEST(HxSimulationEngineMultiThread, DestructionJoinsEveryWorker)
 }
 
 } // namespace
+
+} // namespace HxSimulationEngineMultiThreadTests

@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxSimulationEngineTests
+{
+
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 using LandweaveTest::XmlDocument;
@@ -919,3 +922,5 @@ TEST(HxSimulationEngineCoupling, CouplingALargeModelAgainTakesNoFreshPages)
     // Some pages for the few arrays that are not kept; a fresh coupling of this size takes over 1000.
     EXPECT_LT(second, 200);
 }
+
+} // namespace HxSimulationEngineTests

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace HxSimulationProgressTests
+{
+
 using LandweaveSDK::HxCallback;
 using LandweaveSDK::HxSimulationProgress;
 
@@ -79,3 +82,5 @@ TEST(HxCallback, ReportsOnlyOnceTheHostHasSetTheFunction)
     HxCallback::m_ReportProgress = nullptr;
     EXPECT_EQ(std::vector<std::string>{"task|1|2|message"}, reports);
 }
+
+} // namespace HxSimulationProgressTests

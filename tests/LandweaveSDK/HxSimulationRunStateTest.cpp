@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+namespace HxSimulationRunStateTests
+{
+
 using State = HxSimulationRunState::State;
 
 namespace
@@ -197,3 +200,5 @@ TEST(HxRunStateHold, LeavesAnEngineAtWorkAlone)
         EXPECT_TRUE(state.Equals(busy)) << busy;
     }
 }
+
+} // namespace HxSimulationRunStateTests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace HxTimeLineInterfacePortTests
+{
+
 using boost::posix_time::ptime;
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::MapData::HxRasterMap;
@@ -153,3 +156,5 @@ TEST(HxAccumulatingVarInterfacePort, IsAPortOfItsOwnTypeWithTheParameterPortsCac
     for (HxMapElement* map : maps)
         delete map;
 }
+
+} // namespace HxTimeLineInterfacePortTests

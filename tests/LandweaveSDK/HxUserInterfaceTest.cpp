@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+namespace HxUserInterfaceTests
+{
+
 namespace
 {
 using LandweaveTest::XmlDocument;
@@ -77,3 +80,5 @@ TEST(HxUserInterface, CopiesOwnTheirContent)
     assigned = HxUserInterface();
     EXPECT_EQ("<GuiSettings/>", Written(assigned));
 }
+
+} // namespace HxUserInterfaceTests

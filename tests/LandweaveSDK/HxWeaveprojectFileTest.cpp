@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace HxWeaveprojectFileTests
+{
+
 using LandweaveSDK::HxWeaveprojectFile;
 using LandweaveTest::TempDir;
 using xercesc::DOMElement;
@@ -664,3 +667,5 @@ TEST_F(HxWeaveprojectFileTest, ASavedFileDeclaresTheEncodingOfItsBytes)
         EXPECT_EQ("Abfluß", connection.outputPort);
     }
 }
+
+} // namespace HxWeaveprojectFileTests

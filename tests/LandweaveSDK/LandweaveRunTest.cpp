@@ -23,6 +23,9 @@
 
 extern char** environ;
 
+namespace LandweaveRunTests
+{
+
 namespace fs = boost::filesystem;
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
@@ -467,3 +470,5 @@ TEST(LandweaveRun, CtrlCStopsTheRunAfterTheCurrentStep)
     ASSERT_EQ(2u, out.size()) << run.out;
     EXPECT_EQ(0u, out[0].find("writer\tResultFile\t" + dir.File("output/land_")));
 }
+
+} // namespace LandweaveRunTests

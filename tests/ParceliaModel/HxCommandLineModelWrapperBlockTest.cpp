@@ -24,6 +24,9 @@
 
 #include <signal.h>
 
+namespace HxCommandLineModelWrapperBlockTests
+{
+
 namespace fs = boost::filesystem;
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
@@ -610,3 +613,5 @@ TEST(CopyDataFile, FailuresRaiseCodeSixAndLeaveTheDestination)
     EXPECT_EQ("a file where a folder should be", ReadTextFile(dir.File("blocker")));
     EXPECT_FALSE(fs::exists(dir.Path() / "copy.asc"));
 }
+
+} // namespace HxCommandLineModelWrapperBlockTests

@@ -25,6 +25,9 @@
 
 #include <sys/stat.h>
 
+namespace HxParceliaInputFilesTests
+{
+
 namespace fs = boost::filesystem;
 
 using LandweaveLib::File::HxFileName;
@@ -681,3 +684,5 @@ TEST_F(HxParceliaInputFilesTest, AllocationProgramReadsWhatTheWriterWrites)
 }
 
 } // namespace
+
+} // namespace HxParceliaInputFilesTests

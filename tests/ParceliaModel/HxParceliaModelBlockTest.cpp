@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+namespace HxParceliaModelBlockTests
+{
+
 namespace fs = boost::filesystem;
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
@@ -626,3 +629,5 @@ TEST(HxParceliaModelBlock, ScratchCopiesReplaceFilesAsDataFileCopiesDo)
     EXPECT_EQ("a file where a folder should be", LandweaveTest::ReadTextFile(dir.File("blocker")));
     EXPECT_FALSE(fs::exists(dir.Path() / "copy.asc"));
 }
+
+} // namespace HxParceliaModelBlockTests

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace HxParceliaSettingsTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveTest::XmlDocument;
 using xercesc::DOMElement;
@@ -515,3 +518,5 @@ TEST(HxParceliaSettings, SpecialMembersAreExportedByTheModelLibrary)
         EXPECT_NE(nullptr, dlsym(handle, symbol)) << symbol;
     dlclose(handle);
 }
+
+} // namespace HxParceliaSettingsTests

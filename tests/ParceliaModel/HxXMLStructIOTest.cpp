@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace HxXMLStructIOTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveTest::XmlDocument;
 using xercesc::DOMElement;
@@ -219,3 +222,5 @@ TEST(HxXMLStructIO, TheBaseHasNoElementsAndTheSuccessFlagNeverComesBack)
     EXPECT_EQ("Failed to read Count", reader.m_ErrorText);
     EXPECT_TRUE(flag);
 }
+
+} // namespace HxXMLStructIOTests

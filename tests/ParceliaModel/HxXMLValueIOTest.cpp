@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace HxXMLValueIOTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveLib::XML::HxXMLString;
 using LandweaveTest::XmlDocument;
@@ -469,3 +472,5 @@ TEST(HxXMLValueIO, FlagListsAsListsOfInts)
     ASSERT_TRUE(OnRead(nestedElement, nestedBack));
     EXPECT_EQ(nested, nestedBack);
 }
+
+} // namespace HxXMLValueIOTests

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace ModelUtilTests
+{
+
 namespace
 {
 using Matrix = std::vector<std::vector<int>>;
@@ -63,3 +66,5 @@ TEST(ModelUtil, SizeChecksNameTheParameterAndBothSizes)
     for (const Case& c : cases)
         EXPECT_EQ(c.message, MessageOf(c.check));
 }
+
+} // namespace ModelUtilTests

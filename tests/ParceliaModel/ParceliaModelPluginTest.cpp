@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+namespace ParceliaModelPluginTests
+{
+
 namespace
 {
 const char* const LibraryName = "ParceliaModel.dll";
@@ -145,3 +148,5 @@ TEST_F(ParceliaModelPlugin, ModelControllerCreatesTheBlockFromAProjectAndWritesI
     controller.OnWrite(written.Root());
     EXPECT_NE(std::string::npos, written.Serialise().find(blocks)) << written.Serialise();
 }
+
+} // namespace ParceliaModelPluginTests

@@ -16,6 +16,9 @@
 #include <random>
 #include <sstream>
 
+namespace HxAnalysisThreadTests
+{
+
 using Parcelia::FitLogisticRegression;
 using Parcelia::HxLogisticRegressionResult;
 
@@ -237,3 +240,5 @@ TEST(HxAnalysisWorkerThreadTest, SamplerStoppedOnItsThreadPostsOnceAndKeepsNoPar
     EXPECT_EQ(sampler.m_Samples[0].size(), 2u);
     EXPECT_FALSE(sampler.m_Samples[0][0].empty());
 }
+
+} // namespace HxAnalysisThreadTests

@@ -16,6 +16,9 @@
 #include <cmath>
 #include <optional>
 
+namespace HxAnalysisWorkersTests
+{
+
 using Parcelia::HxCalculateCorrelationMatrix;
 using Parcelia::HxCalculateRegressionParameters;
 using Parcelia::HxSuitabilityLayer;
@@ -288,3 +291,5 @@ TEST(HxCalculateRegressionParametersTest, FailedFitSetsTheFlagAndCopiesNothing)
         EXPECT_FALSE(worker.m_NearSingular);
     }
 }
+
+} // namespace HxAnalysisWorkersTests

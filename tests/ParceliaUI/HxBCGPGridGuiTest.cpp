@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+namespace HxBCGPGridGuiTests
+{
+
 using Parcelia::HxBCGPGridCtrl;
 using Parcelia::HxGridValue;
 
@@ -322,3 +325,5 @@ TEST(HxBCGPGridGui, ARadioCellChoosesItselfInItsGroupAndSendsItsCommandToThePage
     EXPECT_EQ(std::make_pair(0, 0), group.GetChosen(*page.grid));
     LandweaveDialogTest::ScreenshotSettled(*page.frame, "parcelia-grid-radio-chosen");
 }
+
+} // namespace HxBCGPGridGuiTests

@@ -8,6 +8,9 @@
 
 #include <fstream>
 
+namespace HxFinalMapWatcherTests
+{
+
 using LandweaveLib::File::HxFileName;
 using Parcelia::HxFinalMapWatcher;
 using ParceliaUITest::PortBlock;
@@ -204,3 +207,5 @@ TEST(HxFinalMapWatcher, OnlyARunThatReachesTheEndTimeTellsTheUser)
                   project.Texts());
     }
 }
+
+} // namespace HxFinalMapWatcherTests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace HxGridCellsTests
+{
+
 using Parcelia::HxGridCells;
 using Parcelia::HxGridValue;
 
@@ -266,3 +269,5 @@ TEST(HxGridCells, ChoosingARadioCellClearsTheOtherMembersOfItsGroup)
     // Choosing sets values as the page's own doing: no cell is reported as edited.
     EXPECT_TRUE(cells.notified.empty());
 }
+
+} // namespace HxGridCellsTests

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+namespace HxGridEntryGuiTests
+{
+
 using LandweaveDialogTest::Settle;
 using Parcelia::HxBCGPGridCtrl;
 using Parcelia::HxGridValue;
@@ -221,3 +224,5 @@ TEST(HxGridEntryGuiTest, EveryTableTakesWhatItsPageTakesAndTheProjectSavesNothin
     EXPECT_EQ(read.regression.GetValue(), (Rows{{1}, {2}, {3}}));
     manager.SetModelController(nullptr);
 }
+
+} // namespace HxGridEntryGuiTests

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace HxGridHeadersTests
+{
+
 using Parcelia::FitColumnWidths;
 using Parcelia::HxHeaderNeed;
 using Parcelia::WrapHeaderText;
@@ -95,3 +98,5 @@ TEST(HxGridHeaders, ColumnsShareTheWidthInProportionButNeverNarrowerThanTheirHea
               (std::vector<int>{100, 100, 250}));
     EXPECT_TRUE(FitColumnWidths({}, {}, 300).empty());
 }
+
+} // namespace HxGridHeadersTests

@@ -12,6 +12,9 @@
 #include <limits>
 #include <set>
 
+namespace HxGridsiftTests
+{
+
 using LandweaveLib::MapData::ECallback;
 using LandweaveLib::MapData::EInMemory;
 using LandweaveLib::MapData::ETiled;
@@ -579,3 +582,5 @@ TEST_F(HxGridsiftRunTest, StopRequestLeavesTheFormerSampleAndStillPosts)
         EXPECT_EQ(posted.Ids(), std::vector<unsigned int>{Parcelia::WM_ANALYSIS_FINISHED});
     }
 }
+
+} // namespace HxGridsiftTests

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxLandSystemTablesTests
+{
+
 using Parcelia::HxGridValue;
 using Parcelia::HxLandSystemTableKind;
 using Parcelia::HxLandSystemTables;
@@ -265,3 +268,5 @@ TEST(HxRegressionParameters, ShowsEveryLandSystemsCoefficientsReadOnlyWithTheNon
     EXPECT_EQ(refills, 1);
     EXPECT_EQ(page.MakeTable().columns.size(), 4u);
 }
+
+} // namespace HxLandSystemTablesTests

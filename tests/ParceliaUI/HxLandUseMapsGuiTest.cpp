@@ -34,6 +34,9 @@
 #include <cstdlib>
 #include <thread>
 
+namespace HxLandUseMapsGuiTests
+{
+
 using LandweaveLib::File::HxFileName;
 using LandweaveMFCUISDK::Controls::HxMapButton;
 using Parcelia::HxLandUseMapsDialog;
@@ -359,3 +362,5 @@ TEST(HxLandUseMapsGui, AMapCellShowsItsMapInItsWindowOnAClick)
     // The cell's end closes its window.
     EXPECT_EQ(nullptr, project.Window("grid_map"));
 }
+
+} // namespace HxLandUseMapsGuiTests

@@ -12,6 +12,9 @@
 #include <memory>
 #include <thread>
 
+namespace HxLandUseMapsThreadTests
+{
+
 using LandweaveLib::HxWindowCallQueue;
 using LandweaveLib::HxWindowMessage;
 using LandweaveLib::File::HxFileName;
@@ -140,3 +143,5 @@ TEST(HxLandUseMapsThreads, WithoutAControllerOrAfterThePageNothingIsTaken)
         page.RunOnWorker(page.folder.File("cov_all.10.asc"));
     }
 }
+
+} // namespace HxLandUseMapsThreadTests

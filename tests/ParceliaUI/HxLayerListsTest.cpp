@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxLayerListsTests
+{
+
 using LandweaveLib::File::HxFileName;
 using Parcelia::HxLayerListKind;
 using Parcelia::HxLayerLists;
@@ -272,3 +275,5 @@ TEST(HxLayerLists, WithoutAControllerOrPortThePageShowsAnEmptyGridAndChangesNoth
     EXPECT_FALSE(lists.IsBound());
     EXPECT_FALSE(lists.AddLayer(Layer("a")));
 }
+
+} // namespace HxLayerListsTests

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <random>
 
+namespace HxLogisticRegressionTests
+{
+
 using Parcelia::FitLogisticRegression;
 using Parcelia::HxLogisticRegressionResult;
 using Parcelia::IncompleteGammaP;
@@ -230,3 +233,5 @@ TEST(HxLogisticRegressionTest, RocAreaIsTheStandardArea)
             }
     EXPECT_NEAR(RocArea(p, y), right / pairs, 1e-14);
 }
+
+} // namespace HxLogisticRegressionTests

@@ -4,6 +4,9 @@
 
 #include <set>
 
+namespace HxMainWindowPagesTests
+{
+
 using Parcelia::HxContentPages;
 using Parcelia::HxNavigation;
 
@@ -112,3 +115,5 @@ TEST(HxMainWindowPages, AKeyOutsideTheTableHidesEveryPageAndAddsNothing)
     EXPECT_FALSE(window.pages.HasKey("2,6"));
     EXPECT_EQ("ConversionMatrixDialog", window.pages.GetCurrentPage());
 }
+
+} // namespace HxMainWindowPagesTests

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxNeighborhoodsTests
+{
+
 using Parcelia::HxGridValue;
 using Parcelia::HxNeighborhoods;
 using Rows = std::vector<std::vector<double>>;
@@ -152,3 +155,5 @@ TEST(HxNeighborhoods, ShortParametersAndNoLandSystemsWriteNothing)
     unbound.SetContributing({{0}});
     unbound.SetUsed(true);
 }
+
+} // namespace HxNeighborhoodsTests

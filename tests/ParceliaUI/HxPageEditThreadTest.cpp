@@ -15,6 +15,9 @@
 #include <mutex>
 #include <thread>
 
+namespace HxPageEditThreadTests
+{
+
 using Parcelia::HxMapSample;
 using Parcelia::HxParameterSelection;
 using Parcelia::HxSuitabilityLayer;
@@ -180,3 +183,5 @@ TEST(HxPageEditThreads, AnEditDuringARunStaysPendingUntilTheRunsNextPass)
     EXPECT_EQ(page.block->ModelParameters(), (Matrix{{9, 9, 9}, {7, 0, 8}}));
     EXPECT_TRUE(page.state.Equals(HxSimulationRunState::EIdle));
 }
+
+} // namespace HxPageEditThreadTests

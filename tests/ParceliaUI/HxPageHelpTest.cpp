@@ -10,6 +10,9 @@
 #include <regex>
 #include <sstream>
 
+namespace HxPageHelpTests
+{
+
 TEST(HxPageHelp, EveryHelpIdOfThePagesHasOneTextInTheHelpFile)
 {
     std::ifstream file(PARCELIA_HELP_FILE);
@@ -86,3 +89,5 @@ TEST(HxPageHelp, EachButtonTakesTheIdOfItsPageAndRow)
               (std::vector<std::string>{"correlation_matrix", "pct_observations", "sample_distance",
                                         "exclude_nodata", "balanced_sample"}));
 }
+
+} // namespace HxPageHelpTests

@@ -17,6 +17,9 @@
 #include <memory>
 #include <thread>
 
+namespace HxPageSignalsThreadTests
+{
+
 using LandweaveLib::File::HxFileName;
 
 namespace
@@ -127,3 +130,5 @@ TEST(HxPageSignalsThreads, TheLandUseMapsPageGoesWhileTheWorkerNamesResultMaps)
         },
         [block] { block->FireFinalMap(); });
 }
+
+} // namespace HxPageSignalsThreadTests

@@ -34,6 +34,9 @@
 #include <functional>
 #include <thread>
 
+namespace HxParameterPagesGuiTests
+{
+
 using LandweaveDialogTest::Settle;
 using LandweaveLib::File::HxFileName;
 using Rows = std::vector<std::vector<double>>;
@@ -672,3 +675,5 @@ TEST(HxParameterPagesGuiTest, EveryPageExplainsItsFieldsThroughTheHelpButtonsOfI
     }
     manager.SetModelController(nullptr);
 }
+
+} // namespace HxParameterPagesGuiTests

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxParameterSelectionTests
+{
+
 using Parcelia::HxMapSample;
 using Parcelia::HxParameterSelection;
 using Parcelia::HxSuitabilityLayer;
@@ -236,3 +239,5 @@ TEST(HxParameterSelectionTest, NewLayerListClearsChecksAndResults)
     EXPECT_EQ(page.selection.GetConstant(), 0.0);
     EXPECT_FALSE(page.selection.GetRows()[0].checked);
 }
+
+} // namespace HxParameterSelectionTests

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace HxPortPtrTests
+{
+
 using LandweaveLib::File::HxFileName;
 using Parcelia::HxOutputPortPtr;
 using Parcelia::HxParamInterfacePortPtr;
@@ -151,3 +154,5 @@ TEST(HxPortPtr, OutputPointersReadTheCurrentValue)
     project.block->finalMap.GetValue() = HxFileName("/work/cov_all.10.asc");
     EXPECT_EQ(HxFileName("/work/cov_all.10.asc"), *finalMap.CopyValue());
 }
+
+} // namespace HxPortPtrTests

@@ -33,6 +33,9 @@
 #include <cstdlib>
 #include <vector>
 
+namespace HxSamplingDialogGuiTests
+{
+
 using LandweaveDialogTest::Settle;
 using LandweaveLib::File::HxFileName;
 using Parcelia::HxSamplingDialog;
@@ -373,3 +376,5 @@ TEST(HxSamplingDialogGuiTest, TheRegressionPagesShowTheirColumnHeadersWhole)
     frame->Destroy();
     Settle();
 }
+
+} // namespace HxSamplingDialogGuiTests

@@ -17,6 +17,9 @@
 #include <cmath>
 #include <sstream>
 
+namespace HxSamplingTests
+{
+
 using LandweaveLib::File::HxFileName;
 using Parcelia::HxMapSample;
 using Parcelia::HxSampleControls;
@@ -345,3 +348,5 @@ TEST(HxSamplingTest, NewLayerAddsAnUncheckedFlagAndTheCorrelationsShowOnAndBelow
     EXPECT_EQ(Texts(boxes), std::vector<std::string>{"At least one suitability layer is required for this."});
     EXPECT_TRUE(page.messages.empty());
 }
+
+} // namespace HxSamplingTests

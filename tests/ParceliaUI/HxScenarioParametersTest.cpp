@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace HxScenarioParametersTests
+{
+
 using Parcelia::HxGridValue;
 using Parcelia::HxScenarioParameters;
 using Rows = std::vector<std::vector<double>>;
@@ -110,3 +113,5 @@ TEST(HxScenarioParameters, WithoutAControllerNothingShowsOrChanges)
     EXPECT_EQ(page.GetDuration(), 0);
     EXPECT_FALSE(page.EditCell(0, 0, 1.0));
 }
+
+} // namespace HxScenarioParametersTests

@@ -17,6 +17,9 @@
 #include <cmath>
 #include <memory>
 
+namespace HxWorkingDialogGuiTests
+{
+
 using Parcelia::HxWorkingDialog;
 
 namespace
@@ -109,3 +112,5 @@ TEST(HxWorkingDialogGuiTest, ShowsItsMessageWhileTheWorkerRuns)
     LandweaveDialogTest::Later(400, [&box] { LandweaveDialogTest::Screenshot(box, "working_box"); });
     EXPECT_EQ(box.DoModal(), wxID_OK);
 }
+
+} // namespace HxWorkingDialogGuiTests

@@ -9,6 +9,9 @@
 
 #include <stdexcept>
 
+namespace ParceliaUIExportsTests
+{
+
 using LandweaveTest::XmlDocument;
 using Parcelia::HxParceliaUIManager;
 
@@ -148,3 +151,5 @@ TEST(ParceliaUIExports, TheManagerKnowsTheFolderOfTheOpenProjectFile)
     Destruct();
     EXPECT_EQ("", HxParceliaUIManager::ProjectFolderOf(&parcelia));
 }
+
+} // namespace ParceliaUIExportsTests

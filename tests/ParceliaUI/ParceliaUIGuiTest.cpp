@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+namespace ParceliaUIGuiTests
+{
+
 using Parcelia::HxMainWindow;
 using Parcelia::HxParceliaUIManager;
 
@@ -145,3 +148,5 @@ TEST(ParceliaUIMainWindow, OpensInTheDesktopsFrameAndDrawsAtOnceWithoutToolkitWa
     frame->Destroy();
     Settle();
 }
+
+} // namespace ParceliaUIGuiTests

@@ -25,6 +25,9 @@
 extern "C" HxModelBlock* CreateMbb(const char* typeName, const char* xmlId);
 extern "C" void GetMbbTypeNames(std::vector<std::string>* typeNames);
 
+namespace RegionBlocksTests
+{
+
 namespace fs = boost::filesystem;
 using HxRegion::HxRasterMapBlock;
 using HxRegion::HxRegionBlock;
@@ -405,3 +408,5 @@ TEST(RegionLibrary, LoadedThroughTheFrameworkItIsTheLinkedLibrary)
     for (const std::string& line : capture.Lines())
         EXPECT_EQ(std::string::npos, line.find("Region.so was compiled")) << line;
 }
+
+} // namespace RegionBlocksTests

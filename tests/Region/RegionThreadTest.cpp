@@ -16,6 +16,9 @@
 #include <string>
 #include <thread>
 
+namespace RegionThreadTests
+{
+
 namespace
 {
 /// Reads what an element shows, so that a deleted element is touched.
@@ -66,3 +69,5 @@ TEST(RegionThreads, ReRegistrationOnTheWorkerNeverHandsTheWindowADeletedElement)
     EXPECT_EQ(0, visitor.others);
     EXPECT_EQ(1u, block.GetMaps().size());
 }
+
+} // namespace RegionThreadTests
