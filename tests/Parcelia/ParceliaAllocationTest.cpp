@@ -577,6 +577,44 @@ TEST(ParceliaAllocation, NeighbourhoodSharesFollowCellsThatGainOrLoseData)
     EXPECT_EQ(map[1], 0);
 }
 
+namespace
+{
+
+/// Two services: land system k supplies mostly service k % 2, more the later it comes.
+std::vector<double> AlternatingSupply(std::size_t landSystems)
+{
+    std::vector<double> supply;
+    for (std::size_t k = 0; k < landSystems; ++k)
+        for (std::size_t j = 0; j < 2; ++j)
+            supply.push_back(k % 2 == j ? 1.0 + 0.25 * static_cast<double>(k) : 0.1);
+    return supply;
+}
+
+/// Forbids every conversion between two land systems whose numbers add up to a multiple of 3.
+void ForbidSomeConversions(AllocationModel& model, std::size_t landSystems)
+{
+    for (std::size_t from = 0; from < landSystems; ++from)
+        for (std::size_t to = 0; to < landSystems; ++to)
+            if (from != to && (from + to) % 3 == 0)
+                model.allowed[from * landSystems + to] = 0;
+}
+
+/// A year's outcome to the last bit: iterations, deviations, supplies and the map.
+std::string YearText(const YearResult& result, const std::vector<std::int32_t>& map)
+{
+    std::ostringstream text;
+    text.precision(17);
+    text << result.iterations << " " << result.converged << " " << result.averageDeviation << " "
+         << result.largestDeviation;
+    for (const double value : result.supply)
+        text << " " << value;
+    for (const std::int32_t code : map)
+        text << " " << code;
+    return text.str();
+}
+
+} // namespace
+
 TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEveryCell)
 {
     // Between iterations most cells keep their choice, and the iteration takes many of them from
@@ -606,10 +644,7 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
         if (c.levels > 0)
             for (float& value : suitability)
                 value = std::floor(value * static_cast<float>(c.levels)) / static_cast<float>(c.levels);
-        std::vector<double> supply;
-        for (std::size_t k = 0; k < n; ++k)
-            for (std::size_t j = 0; j < 2; ++j)
-                supply.push_back(k % 2 == j ? 1.0 + 0.25 * static_cast<double>(k) : 0.1);
+        const std::vector<double> supply = AlternatingSupply(n);
         std::vector<std::uint8_t> movable(cells, 1);
         for (std::size_t cell = 0; cell < cells; cell += 7)
             movable[cell] = 0;
@@ -624,10 +659,7 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
             model.maxIterations = 150;
             model.elasticities.assign(n, c.elasticity);
             if (c.rules)
-                for (std::size_t from = 0; from < n; ++from)
-                    for (std::size_t to = 0; to < n; ++to)
-                        if (from != to && (from + to) % 3 == 0)
-                            model.allowed[from * n + to] = 0;
+                ForbidSomeConversions(model, n);
             LandSystemAllocation allocation(model, c.rows, c.cols, movable, suitability);
             if (c.neighbourhoods)
             {
@@ -650,15 +682,7 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
             {
                 const YearResult result =
                     allocation.AllocateYear(map, {start[0] * (1 + change), start[1] * (1 - change / 2)});
-                std::ostringstream year;
-                year.precision(17);
-                year << result.iterations << " " << result.converged << " " << result.averageDeviation << " "
-                     << result.largestDeviation;
-                for (const double value : result.supply)
-                    year << " " << value;
-                for (const std::int32_t code : map)
-                    year << " " << code;
-                years.push_back(year.str());
+                years.push_back(YearText(result, map));
             }
             return years;
         };
@@ -798,10 +822,7 @@ TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
         std::vector<std::uint8_t> region(cells, 1);
         for (std::size_t cell = 2; cell < cells; cell += 11)
             region[cell] = 0;
-        std::vector<double> supply;
-        for (std::size_t k = 0; k < n; ++k)
-            for (std::size_t j = 0; j < 2; ++j)
-                supply.push_back(k % 2 == j ? 1.0 + 0.25 * static_cast<double>(k) : 0.1);
+        const std::vector<double> supply = AlternatingSupply(n);
 
         auto run = [&](unsigned threads)
         {
@@ -816,10 +837,7 @@ TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
             model.maxIterations = 150;
             model.elasticities.assign(n, 0.1);
             if (c.rules)
-                for (std::size_t from = 0; from < n; ++from)
-                    for (std::size_t to = 0; to < n; ++to)
-                        if (from != to && (from + to) % 3 == 0)
-                            model.allowed[from * n + to] = 0;
+                ForbidSomeConversions(model, n);
             LandSystemAllocation allocation(model, c.rows, c.cols, movable, builder);
             if (c.neighbourhoods)
             {
@@ -847,15 +865,7 @@ TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
                 map[2] = year++ % 2 == 0 ? NoDataCode : 1;
                 const YearResult result =
                     allocation.AllocateYear(map, {start[0] * (1 + change), start[1] * (1 - change / 2)});
-                std::ostringstream text;
-                text.precision(17);
-                text << result.iterations << " " << result.converged << " " << result.averageDeviation << " "
-                     << result.largestDeviation;
-                for (const double value : result.supply)
-                    text << " " << value;
-                for (const std::int32_t code : map)
-                    text << " " << code;
-                years.push_back(text.str());
+                years.push_back(YearText(result, map));
             }
             return years;
         };
