@@ -27,6 +27,18 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+/// The word of non-blanks that starts at the first non-blank from `p` on, before `end` (empty when
+/// only blanks are left); `p` ends past it.
+inline std::string_view NextWord(const char*& p, const char* end)
+{
+    while (p < end && IsSpace(*p))
+        ++p;
+    const char* const word = p;
+    while (p < end && !IsSpace(*p))
+        ++p;
+    return std::string_view(word, static_cast<std::size_t>(p - word));
+}
+
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -321,19 +333,14 @@ void ParseValues(const char* p, const char* end, const std::string& name, Grid& 
     const bool noDataIsNaN = header.hasNoData && std::isnan(header.noData);
     while (true)
     {
-        while (p < end && IsSpace(*p))
-            ++p;
-        if (p == end)
+        const std::string_view token = NextWord(p, end);
+        if (token.empty())
             break;
-        const char* tokenEnd = p;
-        while (tokenEnd < end && !IsSpace(*tokenEnd))
-            ++tokenEnd;
         const std::size_t index = grid.values.size();
         if (index == cells)
             Malformed(name, "the file holds more than the " + std::to_string(header.rows) + " rows of " +
                                 std::to_string(header.cols) + " values its header announces.");
         double value = 0;
-        const std::string_view token(p, static_cast<std::size_t>(tokenEnd - p));
         auto where = [&]()
         {
             return "row " + std::to_string(index / header.cols + 1) + ", column " +
@@ -346,7 +353,6 @@ void ParseValues(const char* p, const char* end, const std::string& name, Grid& 
         else if (!std::isfinite(value))
             Malformed(name, where() + ", which is not a finite number.");
         grid.values.push_back(value);
-        p = tokenEnd;
     }
     if (grid.values.size() < cells)
         Malformed(name, "the file ends after " + std::to_string(grid.values.size()) + " of the " +
@@ -444,20 +450,14 @@ void ParseGrid(std::string_view text, const std::string& name, Grid& grid, Worke
                         const char* const partEnd = cuts[part + 1];
                         while (true)
                         {
-                            while (p < partEnd && IsSpace(*p))
-                                ++p;
-                            if (p == partEnd)
+                            const std::string_view token = NextWord(p, partEnd);
+                            if (token.empty())
                                 break;
-                            const char* tokenEnd = p;
-                            while (tokenEnd < partEnd && !IsSpace(*tokenEnd))
-                                ++tokenEnd;
-                            if (!ParseValue(std::string_view(p, static_cast<std::size_t>(tokenEnd - p)), header,
-                                            noDataIsNaN, *value++))
+                            if (!ParseValue(token, header, noDataIsNaN, *value++))
                             {
                                 partRead[part] = 0;
                                 return;
                             }
-                            p = tokenEnd;
                         }
                     });
         read = std::find(partRead.begin(), partRead.end(), std::uint8_t(0)) == partRead.end();
