@@ -322,6 +322,26 @@ const char* ParseHeader(std::string_view text, const std::string& name, Grid& gr
     return p;
 }
 
+/// What reading one value of a grid found.
+enum class ValueRead
+{
+    Read,
+    NotANumber,
+    NotFinite
+};
+
+/// One value of a grid: its number, or NaN for the grid's no-data value.
+inline ValueRead ParseValue(std::string_view token, const GridHeader& header, bool noDataIsNaN, double& value)
+{
+    if (!ParseDouble(token, value))
+        return ValueRead::NotANumber;
+    if (header.hasNoData && (value == header.noData || (noDataIsNaN && std::isnan(value))))
+        value = std::numeric_limits<double>::quiet_NaN();
+    else if (!std::isfinite(value))
+        return ValueRead::NotFinite;
+    return ValueRead::Read;
+}
+
 /// Reads the values of a grid whose header `ParseHeader` has read, from `p` on.
 void ParseValues(const char* p, const char* end, const std::string& name, Grid& grid)
 {
@@ -346,12 +366,15 @@ void ParseValues(const char* p, const char* end, const std::string& name, Grid& 
             return "row " + std::to_string(index / header.cols + 1) + ", column " +
                    std::to_string(index % header.cols + 1) + " holds '" + std::string(token) + "'";
         };
-        if (!ParseDouble(token, value))
+        switch (ParseValue(token, header, noDataIsNaN, value))
+        {
+        case ValueRead::Read:
+            break;
+        case ValueRead::NotANumber:
             Malformed(name, where() + ", which is not a number.");
-        if (header.hasNoData && (value == header.noData || (noDataIsNaN && std::isnan(value))))
-            value = std::numeric_limits<double>::quiet_NaN();
-        else if (!std::isfinite(value))
+        case ValueRead::NotFinite:
             Malformed(name, where() + ", which is not a finite number.");
+        }
         grid.values.push_back(value);
     }
     if (grid.values.size() < cells)
@@ -391,18 +414,6 @@ std::size_t CountNumbers(const char* from, const char* to)
         previousSpace = space;
     }
     return count;
-}
-
-/// One value of a grid as `ParseValues` takes it; false where `ParseValues` refuses it.
-inline bool ParseValue(std::string_view token, const GridHeader& header, bool noDataIsNaN, double& value)
-{
-    if (!ParseDouble(token, value))
-        return false;
-    if (header.hasNoData && (value == header.noData || (noDataIsNaN && std::isnan(value))))
-        value = std::numeric_limits<double>::quiet_NaN();
-    else if (!std::isfinite(value))
-        return false;
-    return true;
 }
 
 } // namespace
@@ -453,7 +464,7 @@ void ParseGrid(std::string_view text, const std::string& name, Grid& grid, Worke
                             const std::string_view token = NextWord(p, partEnd);
                             if (token.empty())
                                 break;
-                            if (!ParseValue(token, header, noDataIsNaN, *value++))
+                            if (ParseValue(token, header, noDataIsNaN, *value++) != ValueRead::Read)
                             {
                                 partRead[part] = 0;
                                 return;

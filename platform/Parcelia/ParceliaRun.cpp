@@ -77,6 +77,17 @@ template <class Visit> std::size_t FirstRefused(Workers& workers, std::size_t ce
     return refused.empty() ? cells : *std::min_element(refused.begin(), refused.end());
 }
 
+/// Runs `visit(c)` for every cell from 0 to `cells` - 1, in parts that `workers` share.
+template <class Visit> void ForEveryCell(Workers& workers, std::size_t cells, const Visit& visit)
+{
+    FirstRefused(workers, cells,
+                 [&](std::size_t c)
+                 {
+                     visit(c);
+                     return true;
+                 });
+}
+
 fs::path InFolder(const fs::path& folder, const std::string& name)
 {
     const fs::path path(name);
@@ -180,13 +191,12 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
 
     ReadGrid(reader, InFolder(folder, regionFile), regionFile, grid, shared);
     CheckSize(grid, regionFile, main);
-    (void)FirstRefused(shared, cells,
-                       [&](std::size_t c)
-                       {
-                           if (Grid::IsNoData(grid.values[c]) || grid.values[c] < 0)
-                               movable[c] = 0;
-                           return true;
-                       });
+    ForEveryCell(shared, cells,
+                 [&](std::size_t c)
+                 {
+                     if (Grid::IsNoData(grid.values[c]) || grid.values[c] < 0)
+                         movable[c] = 0;
+                 });
     // Area-restriction maps are numbered from 0; the first number without a file ends the list.
     for (int j = 0;; ++j)
     {
@@ -196,13 +206,12 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
             break;
         ReadGrid(reader, InFolder(folder, name), name, grid, shared);
         CheckSize(grid, name, main);
-        (void)FirstRefused(shared, cells,
-                           [&](std::size_t c)
-                           {
-                               if (!Grid::IsNoData(grid.values[c]) && grid.values[c] != 0)
-                                   movable[c] = 0;
-                               return true;
-                           });
+        ForEveryCell(shared, cells,
+                     [&](std::size_t c)
+                     {
+                         if (!Grid::IsNoData(grid.values[c]) && grid.values[c] != 0)
+                             movable[c] = 0;
+                     });
     }
     SuitabilityBuilder suitability(cells, main.landSystems, regressions, std::move(workers));
     for (int j = 0; j < main.drivingFactors; ++j)
