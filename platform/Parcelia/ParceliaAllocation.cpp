@@ -141,14 +141,7 @@ inline void Store4(float* values, Float4 stored)
 // A function in several versions is chosen by a resolver that runs while the program is loaded,
 // before ThreadSanitizer's runtime is ready; the sanitizer's hook at the resolver's entry would crash
 // the program there. Under that sanitizer the function has its default version only.
-#if defined(__SANITIZE_THREAD__)
-#define PARCELIA_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PARCELIA_THREAD_SANITIZER 1
-#endif
-#endif
-#ifdef PARCELIA_THREAD_SANITIZER
+#ifdef LANDWEAVE_SANITIZE_THREAD
 #define PARCELIA_AVX2_CLONES
 #else
 #define PARCELIA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))

@@ -889,7 +889,7 @@ TEST(HxSimulationEngineCoupling, CouplingALargeModelAgainTakesNoFreshPages)
     // system when they are freed; taking them anew costs a page fault per page, on some machines
     // more than the coupling itself. A second model of the same size coupled on the same thread
     // reuses the storage of the first.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(LANDWEAVE_SANITIZE)
+#if defined(LANDWEAVE_SANITIZE) || defined(LANDWEAVE_SANITIZE_THREAD)
     GTEST_SKIP() << "a sanitizer's allocator keeps freed memory apart on purpose";
 #endif
     const auto faults = []
