@@ -73,8 +73,17 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 # LANDWEAVE_CI=1 (set by .ci/run) builds as CI does: see the option LANDWEAVE_CI. It is passed on
 # every configure, so that a later build without it is an ordinary one again.
 landweave_build() {
-  local preset=$1 ci=OFF
+  local preset=$1 ci=OFF out
   [ "${LANDWEAVE_CI:-0}" = 1 ] && ci=ON
-  cmake --preset "$preset" -DLANDWEAVE_CI=$ci >/dev/null &&
+  if ! out=$(cmake --preset "$preset" -DLANDWEAVE_CI=$ci 2>&1); then
+    printf '%s\n' "$out" >&2
+    return 1
+  fi
+  # CMake starts a tree first configured with another compiler than the preset names afresh, but
+  # without the preset's other settings (a sanitizer build would quietly lose its sanitizer): a
+  # second configure gives them back.
+  if grep -q "require your cache to be deleted" <<<"$out"; then
+    cmake --preset "$preset" -DLANDWEAVE_CI=$ci >/dev/null || return 1
+  fi
   cmake --build --preset "$preset" -j "$(nproc)"
 }
