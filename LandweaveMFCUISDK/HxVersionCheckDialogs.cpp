@@ -210,13 +210,25 @@ void HxNewVersionDialogCreator::SetWaitBox(HxCheckForUpdatesDlg& box)
     m_WaitBoxClosed = box.m_SignalClosed.connect(
         [this]
         {
-            // The user ended the wait: the check ends with the box, and nothing is told.
             m_WaitBox = nullptr;
             if (!m_Done)
             {
+                // The user ended the wait: the check ends with the box, and nothing is told.
                 m_Done = true;
                 delete this;
+                return;
             }
+            // The check had ended and closed the box; its answer comes now that the box is gone.
+            // Told any earlier, within the box's modal run, the answer stood below the box when a
+            // window manager slow to map a box shown a moment ago mapped it after it was hidden.
+            if (wxAppConsole* app = wxAppConsole::GetInstance())
+                app->CallAfter(
+                    [this]
+                    {
+                        if (m_Answer)
+                            Tell(*m_Answer);
+                        delete this;
+                    });
         });
 }
 
@@ -240,7 +252,6 @@ std::intptr_t HxNewVersionDialogCreator::HandleMessage(LandweaveLib::HxWindowMes
 
 void HxNewVersionDialogCreator::NotifyEnd()
 {
-    m_WaitBoxClosed.disconnect();
     for (LandweaveLib::HxHostWindow* window : {m_WaitBox, m_WindowToNotify})
     {
         if (window == nullptr)
@@ -275,8 +286,24 @@ std::intptr_t HxNewVersionDialogCreator::OnVersionCheckResultReceived(
     if (m_Done)
         return 1;
     m_Done = true;
-    // The wait ends before the answer is shown, so that the answer is the only box.
+    if (m_WaitBox != nullptr)
+    {
+        // The wait ends before the answer is shown, so that the answer is the only box: the box
+        // closes and, once it has gone, tells the answer (see SetWaitBox).
+        m_Answer = info;
+        NotifyEnd();
+        return 1;
+    }
     NotifyEnd();
+    Tell(info);
+    // The checker and the creator go once this handler has returned.
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->CallAfter([this] { delete this; });
+    return 1;
+}
+
+void HxNewVersionDialogCreator::Tell(const HxCheckVersionOnline::HxVersionComparisonInfo& info)
+{
     using namespace LandweaveLib::UI;
     if (!info.m_Error.empty())
     {
@@ -293,8 +320,4 @@ std::intptr_t HxNewVersionDialogCreator::OnVersionCheckResultReceived(
     {
         ShowMessageBox("No newer version available", "", MB_OK | MB_ICONINFORMATION);
     }
-    // The checker and the creator go once this handler has returned.
-    if (wxAppConsole* app = wxAppConsole::GetInstance())
-        app->CallAfter([this] { delete this; });
-    return 1;
 }

@@ -4,6 +4,8 @@
 #include "LandweaveMFCUISDK/HxSettings.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
+#include <optional>
+
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 #include <wx/dialog.h>
@@ -126,8 +128,9 @@ public:
     void SetCheckVersionOnline(HxCheckVersionOnline* checker) { m_Checker = checker; }
     void SetSettings(HxSettings* settings) { m_Settings = settings; }
     void SetWindowToNotify(LandweaveLib::HxHostWindow* window) { m_WindowToNotify = window; }
-    /// The box that waits for this check: told first when the check has ended; its closing before
-    /// then ends the check. Its parent becomes the answer's parent unless one is set.
+    /// The box that waits for this check: told first when the check has ended, and the answer comes
+    /// once the box has gone; its closing before then ends the check. Its parent becomes the
+    /// answer's parent unless one is set.
     void SetWaitBox(HxCheckForUpdatesDlg& box);
     /// The window the answer belongs to (the main frame); it may go before the result comes.
     void SetParentWindow(wxWindow* parent) { m_Parent = parent; }
@@ -152,6 +155,8 @@ protected:
 private:
     /// Tells the window to notify and the wait box that the check has ended.
     void NotifyEnd();
+    /// Tells the user the result, as far as it is to be told.
+    void Tell(const HxCheckVersionOnline::HxVersionComparisonInfo& info);
     void ShowNewerVersion(const HxCheckVersionOnline::HxVersionComparisonInfo& info);
 
     HxCheckVersionOnline* m_Checker = nullptr;
@@ -165,4 +170,6 @@ private:
     std::string m_Url = HxNewVersionAvailableDlg::DefaultURL;
     bool m_ShowNoNewerVersionMessage = false;
     bool m_Done = false;
+    /// The result of a check that ended while its wait box was open, told once the box has gone.
+    std::optional<HxCheckVersionOnline::HxVersionComparisonInfo> m_Answer;
 };

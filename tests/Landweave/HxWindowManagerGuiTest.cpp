@@ -220,6 +220,21 @@ void Type(int key, int modifiers = wxMOD_NONE)
     keyboard.Char(key, modifiers);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
+
+/// Opens the menu of the menu bar whose mnemonic is `key` and answers whether it is open. A key typed
+/// before the menu is open would go to the frame, so the next one waits for it; on a busy machine
+/// the first Alt+key can be lost while a program just started takes the focus, so it is typed again.
+bool OpenMenu(const XDisplay& display, int key)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        Type(key, wxMOD_ALT);
+        if (WaitFor([&] { return display.MenuShown(); }, 5))
+            return true;
+        Type(WXK_ESCAPE);
+    }
+    return false;
+}
 } // namespace
 
 TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
@@ -266,8 +281,8 @@ TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
             20))
             << display.Describe();
 
-        // Help > Check for updates...
-        Type('h', wxMOD_ALT);
+        // Help > Check for updates...; a key typed before the menu is open would go to the frame.
+        EXPECT_TRUE(OpenMenu(display, 'h')) << "the Help menu did not open";
         Type('u');
         Window box = 0;
         EXPECT_TRUE(WaitFor(
@@ -283,7 +298,7 @@ TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
         EXPECT_TRUE(WaitFor([&] { return display.Active() == frame; }, 10)) << display.Describe();
 
         // File > Exit
-        Type('f', wxMOD_ALT);
+        EXPECT_TRUE(OpenMenu(display, 'f')) << "the File menu did not open";
         Type('x');
         const bool ended = program.Ended(15);
         EXPECT_TRUE(ended) << "the program kept running after File > Exit; windows: " << display.Describe();

@@ -68,6 +68,51 @@ public:
         XSync(m_Display, False);
     }
 
+    /// Whether a menu of the menu bar is open: the toolkit shows it as an unmanaged window of the
+    /// menu types, which only the window tree tells.
+    bool MenuShown() const
+    {
+        if (m_Display == nullptr)
+            return false;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_Display, Root(), &root, &parent, &children, &count) == 0)
+            return false;
+        const Atom typeProperty = XInternAtom(m_Display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom menuTypes[] = {XInternAtom(m_Display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
+                                  XInternAtom(m_Display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
+                                  XInternAtom(m_Display, "_NET_WM_WINDOW_TYPE_MENU", False)};
+        bool shown = false;
+        for (unsigned i = 0; i < count && !shown; ++i)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_Display, children[i], &attributes) == 0 ||
+                attributes.map_state != IsViewable || !attributes.override_redirect)
+                continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long values = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_Display, children[i], typeProperty, 0, 16, False, XA_ATOM, &type,
+                                   &format, &values, &after, &data) == Success &&
+                data != nullptr && format == 32)
+            {
+                const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+                for (unsigned long v = 0; v < values && !shown; ++v)
+                    for (Atom menu : menuTypes)
+                        shown = shown || atoms[v] == menu;
+            }
+            if (data != nullptr)
+                XFree(data);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return shown;
+    }
+
     /// The window's title (UTF-8); empty for none.
     std::string Title(Window window) const
     {
