@@ -4,12 +4,12 @@
 #include "LandweaveMFCUISDK/HxSettings.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 
-#include <optional>
-
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 #include <wx/dialog.h>
 #include <wx/weakref.h>
+
+#include <optional>
 
 class wxCheckBox;
 class wxHyperlinkCtrl;

@@ -236,6 +236,58 @@ TEST(HxNewVersionDialogCreator, AFailedCheckIsToldWithItsReasonOnlyWhenTheUserAs
     }
 }
 
+TEST(HxNewVersionDialogCreator, TheAnswerToACheckFromTheMenuComesOnceTheWaitBoxHasGone)
+{
+    // Told within the box's modal run, the answer stood below the box when a window manager mapped
+    // the hidden box late.
+    HxCheckVersionOnline::HxVersionComparisonInfo failed;
+    failed.m_Error = "The version service http://h/v gave no answer: Couldn't connect to server.";
+    const struct
+    {
+        const char* what;
+        HxCheckVersionOnline::HxVersionComparisonInfo info;
+        const char* told;
+    } cases[] = {
+        {"failed", failed,
+         "Checking for updates failed.\nThe version service http://h/v gave no answer: Couldn't connect "
+         "to server."},
+        {"no newer version", Comparison("2.1.0", "2.1.0"), "No newer version available"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptedMessageBoxes boxes;
+        HxSettings settings;
+        RecordingWindow notified;
+        bool boxGone = false;
+        {
+            HxCheckForUpdatesDlg box(nullptr);
+            auto* creator = new HxNewVersionDialogCreator;
+            creator->SetSettings(&settings);
+            creator->SetShowNoNewerVersionAvailableMessage(true);
+            creator->SetWindowToNotify(&notified);
+            creator->SetWaitBox(box);
+            box.m_SignalClosed.connect([&boxGone] { boxGone = true; });
+            box.m_SignalInitialised.connect(
+                [creator, &c](wxWindow*)
+                {
+                    HxWindowMessage message;
+                    message.m_Id = WM_LANDWEAVE_VERSION_CHECKED;
+                    message.m_Payload = c.info;
+                    creator->Post(std::move(message));
+                });
+            EXPECT_EQ(wxID_OK, box.ShowModal());
+            EXPECT_TRUE(boxes.boxes.empty()) << "told while the box's modal run was still under way";
+            EXPECT_EQ(1u, notified.received.size());
+        }
+        EXPECT_TRUE(boxGone);
+        EXPECT_TRUE(PumpUntil([&boxes] { return !boxes.boxes.empty(); }));
+        Settle();
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ(c.told, boxes.boxes[0].text);
+    }
+}
+
 TEST(HxNewVersionDialogCreator, WithoutSettingsTheDontShowBoxIsNotOffered)
 {
     RecordingWindow notified;
