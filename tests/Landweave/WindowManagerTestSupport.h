@@ -80,7 +80,6 @@ public:
         unsigned count = 0;
         if (XQueryTree(m_Display, Root(), &root, &parent, &children, &count) == 0)
             return false;
-        const Atom typeProperty = XInternAtom(m_Display, "_NET_WM_WINDOW_TYPE", False);
         const Atom menuTypes[] = {XInternAtom(m_Display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
                                   XInternAtom(m_Display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
                                   XInternAtom(m_Display, "_NET_WM_WINDOW_TYPE_MENU", False)};
@@ -91,22 +90,9 @@ public:
             if (XGetWindowAttributes(m_Display, children[i], &attributes) == 0 ||
                 attributes.map_state != IsViewable || !attributes.override_redirect)
                 continue;
-            Atom type = None;
-            int format = 0;
-            unsigned long values = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(m_Display, children[i], typeProperty, 0, 16, False, XA_ATOM, &type,
-                                   &format, &values, &after, &data) == Success &&
-                data != nullptr && format == 32)
-            {
-                const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-                for (unsigned long v = 0; v < values && !shown; ++v)
-                    for (Atom menu : menuTypes)
-                        shown = shown || atoms[v] == menu;
-            }
-            if (data != nullptr)
-                XFree(data);
+            for (unsigned long type : Values(children[i], "_NET_WM_WINDOW_TYPE", XA_ATOM))
+                for (Atom menu : menuTypes)
+                    shown = shown || type == menu;
         }
         if (children != nullptr)
             XFree(children);
@@ -145,24 +131,30 @@ private:
 
     std::vector<Window> Windows(Window window, const char* property) const
     {
-        std::vector<Window> windows;
+        return Values(window, property, XA_WINDOW);
+    }
+
+    /// The 32-bit values of the property (windows, atoms) when it has the type `wanted`; none else.
+    std::vector<unsigned long> Values(Window window, const char* property, Atom wanted) const
+    {
+        std::vector<unsigned long> values;
         if (m_Display == nullptr)
-            return windows;
+            return values;
         Atom type = None;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(m_Display, window, XInternAtom(m_Display, property, False), 0, 4096, False,
-                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                               wanted, &type, &format, &count, &after, &data) == Success &&
             data != nullptr && format == 32)
         {
-            const auto* values = reinterpret_cast<const unsigned long*>(data);
-            windows.assign(values, values + count);
+            const auto* first = reinterpret_cast<const unsigned long*>(data);
+            values.assign(first, first + count);
         }
         if (data != nullptr)
             XFree(data);
-        return windows;
+        return values;
     }
 
     std::string Text(Window window, const char* property, Atom wanted) const
