@@ -1,5 +1,5 @@
 #include "LandweaveLib/HxCallbackRasterMapData.h"
-#include "MapData/HxDatasetAdapter.h"
+#include "MapData/HxGdalModule.h"
 
 namespace LandweaveLib::MapData
 {
@@ -9,7 +9,7 @@ template <class T> HxCallbackRasterMapData<T>::~HxCallbackRasterMapData() = defa
 template <class T>
 bool HxCallbackRasterMapData<T>::Store(const File::HxFileName& fileName, GDALDataType type) const
 {
-    return detail::StoreRasterMapData<detail::HxCallbackRasterMapDataCopyPolicy>(*this, fileName, type, 1);
+    return detail::Gdal().Store(*this, fileName, type);
 }
 
 template class HxCallbackRasterMapData<unsigned char>;

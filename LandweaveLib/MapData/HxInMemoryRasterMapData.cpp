@@ -1,24 +1,16 @@
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
-#include "LandweaveLib/HxFileName.h"
-#include "MapData/HxDatasetAdapter.h"
-#include "MapData/HxGdalDataset.h"
-#include "MapData/HxGdalErrors.h"
-#include "MapData/HxRasterFileRead.h"
-#include "LandweaveLib/HxHugePages.h"
+#include "MapData/HxGdalModule.h"
 
 #include <cstddef>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace LandweaveLib::MapData
 {
 
-namespace
-{
 // Rows times columns in 64 bits: a size whose cells cannot be held raises, so a map never gets a
 // shorter array than its header promises.
-template <class T> std::size_t CellCount(uint32_t nRows, uint32_t nCols)
+template <class T> std::size_t HxInMemoryRasterMapData<T>::CellCount(uint32_t nRows, uint32_t nCols)
 {
     const uint64_t count = static_cast<uint64_t>(nRows) * nCols;
     if (count > std::vector<T, detail::HxCellAllocator<T>>().max_size())
@@ -27,13 +19,11 @@ template <class T> std::size_t CellCount(uint32_t nRows, uint32_t nCols)
     return static_cast<std::size_t>(count);
 }
 
-} // namespace
-
 template <class T>
 HxInMemoryRasterMapData<T>::HxInMemoryRasterMapData(uint32_t nRows, uint32_t nCols,
                                                     const HxExtentInfo& extentInfo, bool fillIsNoData,
                                                     T value)
-    : HxRasterMapData<T>(nRows, nCols, extentInfo), m_Cells(CellCount<T>(nRows, nCols), value)
+    : HxRasterMapData<T>(nRows, nCols, extentInfo), m_Cells(CellCount(nRows, nCols), value)
 {
     BuildRowTable();
     this->SetMinMaxValue(value, value);
@@ -43,37 +33,7 @@ HxInMemoryRasterMapData<T>::HxInMemoryRasterMapData(uint32_t nRows, uint32_t nCo
 
 template <class T> HxInMemoryRasterMapData<T>::HxInMemoryRasterMapData(const File::HxFileName& fileName)
 {
-    // A file that cannot be read is an ordinary answer here: the caller reports it in its words.
-    detail::HxQuietGdalErrors quiet;
-    bool minMaxKnown = false;
-    detail::HxDatasetPtr dataset(this->LoadFile(fileName, minMaxKnown));
-    if (!dataset)
-        throw std::runtime_error("Cannot open file '" + fileName.GetDisplayName() + "'.");
-
-    // Nothing is allocated for a file that cannot hold its cells; the read sets every cell, so the
-    // cells are not filled first.
-    if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
-        throw std::runtime_error("Cannot read data from file '" + fileName.GetDisplayName() + "'.");
-    m_Cells.resize(CellCount<T>(this->NRows(), this->NCols()));
-    // The read fills the new cells at once: without huge pages a large map takes a page fault per
-    // small page.
-    LandweaveLib::IO::AdviseHugePages(m_Cells.data(), m_Cells.size() * sizeof(T));
-    BuildRowTable();
-
-    GDALRasterBand& band = *dataset->GetRasterBand(1);
-    // Without a scale or an offset GDAL answers 0 and 1, which select the plain copy.
-    const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
-    const bool scaled = detail::IsScaled(scaleOffset);
-    // A file's statistics are those of its raw values: scaled cells take their range from the cells.
-    std::optional<detail::HxMinMaxTracker<T>> tracker;
-    if (!minMaxKnown || scaled)
-        tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
-
-    if (detail::ReadRasterBand(this->NRows(), this->NCols(), m_Cells.data(), band, tracker ? &*tracker : nullptr,
-                               scaled ? &scaleOffset : nullptr) != CE_None)
-        throw std::runtime_error("Cannot read data from file '" + fileName.GetDisplayName() + "'.");
-    if (tracker)
-        this->SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
+    detail::Gdal().Read(*this, fileName);
 }
 
 template <class T>
@@ -106,7 +66,7 @@ template <class T> void HxInMemoryRasterMapData<T>::swap(HxInMemoryRasterMapData
 template <class T>
 bool HxInMemoryRasterMapData<T>::Store(const File::HxFileName& fileName, GDALDataType type) const
 {
-    return detail::StoreRasterMapData<detail::HxInMemoryRasterMapDataCopyPolicy>(*this, fileName, type, 1);
+    return detail::Gdal().Store(*this, fileName, type);
 }
 
 template <class T> void HxInMemoryRasterMapData<T>::BuildRowTable()

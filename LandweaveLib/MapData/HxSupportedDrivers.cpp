@@ -1,15 +1,7 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxFileName.h"
-#include "MapData/HxGdalDataset.h"
-#include "MapData/HxGdalErrors.h"
+#include "MapData/HxGdalModule.h"
 #include "port/HxFileAccess.h"
-
-#include <gdal_frmts.h>
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
-
-#include <cmath>
-#include <memory>
 
 namespace LandweaveLib::MapData
 {
@@ -56,12 +48,6 @@ private:
     std::string m_Patterns;
     std::string m_Entries;
 };
-
-struct DatasetCloser
-{
-    void operator()(GDALDataset* dataset) const { GDALClose(GDALDataset::ToHandle(dataset)); }
-};
-using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
 } // namespace
 
 HxSupportedDrivers::DriverInfo::DriverInfo(const std::string& driverName, const std::string& description,
@@ -133,13 +119,13 @@ HxSupportedDrivers::~HxSupportedDrivers() = default;
 
 void HxSupportedDrivers::Init()
 {
-    GDALRegister_AIGrid();
-    GDALRegister_AAIGrid();
-    GDALRegister_GTiff();
-    GDALRegister_netCDF();
-    GDALRegister_IDRISI();
-    GetGDALDriverManager()->AutoSkipDrivers();
-    RegisterOGRShape();
+    detail::Gdal();
+    InitOnFirstUse();
+}
+
+void HxSupportedDrivers::InitOnFirstUse()
+{
+    // The table needs no GDAL.
     if (!m_pInstance)
         m_pInstance = new HxSupportedDrivers();
 }
@@ -148,7 +134,7 @@ void HxSupportedDrivers::Destroy()
 {
     delete m_pInstance;
     m_pInstance = nullptr;
-    GDALDestroyDriverManager();
+    detail::ForgetGdalDrivers();
 }
 
 const HxSupportedDrivers::DriverInfo*
@@ -167,7 +153,7 @@ const HxSupportedDrivers::DriverInfo* HxSupportedDrivers::GetDriverInfo(GDALDriv
 {
     if (!driver)
         return nullptr;
-    const std::string name = driver->GetDescription();
+    const std::string name = detail::Gdal().DriverName(*driver);
     for (const DriverInfo& info : m_Drivers)
     {
         if (info.m_DriverName == name)
@@ -181,7 +167,7 @@ GDALDriver* HxSupportedDrivers::GetDriver(const boost::filesystem::path& extensi
     const DriverInfo* info = GetDriverInfo(extension);
     if (!info)
         return nullptr;
-    return GetGDALDriverManager()->GetDriverByName(info->m_DriverName.c_str());
+    return detail::Gdal().DriverByName(info->m_DriverName);
 }
 
 void HxSupportedDrivers::AddDriver(const DriverInfo& info)
@@ -204,73 +190,31 @@ void HxSupportedDrivers::DeriveFileFilters()
     m_WriteFileFilter = write.Filter();
 }
 
+namespace
+{
+// GDAL would read "/vsicurl/…", "/vsizip/…" or "/vsistdin/" names through its virtual file systems
+// and reach the network; names come from project and legend files. A FIFO or a device would hold
+// GDAL in its open for ever; folders are datasets of some formats.
+bool MayOpen(const File::HxFileName& fileName)
+{
+    return !fileName.IsNoFile() && File::IsLocalFileName(fileName.GetNative()) &&
+           !port::IsSpecialFile(fileName.GetNative());
+}
+} // namespace
+
 GDALDataset* HxGDALOpen(const File::HxFileName& fileName, GDALAccess access)
 {
-    // GDAL would read "/vsicurl/…", "/vsizip/…" or "/vsistdin/" names through its virtual file
-    // systems and reach the network; names come from project and legend files.
-    // A FIFO or a device would hold GDAL in its open for ever; folders are datasets of some formats.
-    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()) ||
-        port::IsSpecialFile(fileName.GetNative()))
-        return nullptr;
-    detail::HxQuietGdalErrors quiet;
-    return GDALDataset::FromHandle(GDALOpen(fileName.GetNative().c_str(), access));
+    return MayOpen(fileName) ? detail::Gdal().OpenRaster(fileName, access) : nullptr;
 }
 
 GDALDataset* HxOGROpen(const File::HxFileName& fileName, GDALAccess access)
 {
-    if (fileName.IsNoFile() || !File::IsLocalFileName(fileName.GetNative()) ||
-        port::IsSpecialFile(fileName.GetNative()))
-        return nullptr;
-    detail::HxQuietGdalErrors quiet;
-    const unsigned int flags = GDAL_OF_VECTOR | (access == GA_ReadOnly ? GDAL_OF_READONLY : GDAL_OF_UPDATE);
-    return GDALDataset::FromHandle(
-        GDALOpenEx(fileName.GetNative().c_str(), flags, nullptr, nullptr, nullptr));
+    return MayOpen(fileName) ? detail::Gdal().OpenVector(fileName, access) : nullptr;
 }
 
 HxRasterMapInfo GetRasterMapInfo(const File::HxFileName& fileName)
 {
-    HxRasterMapInfo info;
-    // Opening for update only to learn whether it can be done may rewrite headers or leave side
-    // files; the file is read only, and updatability follows from its permissions and its format.
-    DatasetPtr dataset(HxGDALOpen(fileName, GA_ReadOnly));
-    if (!dataset)
-        return info;
-    GDALRasterBand* band = dataset->GetRasterCount() > 0 ? dataset->GetRasterBand(1) : nullptr;
-    if (!band)
-        return info;
-
-    info.isValid = true;
-    // Drivers that create datasets write into open ones; the others (Arc/Info grids) only copy.
-    GDALDriver* driver = dataset->GetDriver();
-    const char* canCreate = driver ? driver->GetMetadataItem(GDAL_DCAP_CREATE) : nullptr;
-    info.isUpdatable = canCreate && EQUAL(canCreate, "YES") && port::IsWritableFile(fileName.GetNative());
-
-    info.nRows = static_cast<uint32_t>(dataset->GetRasterYSize());
-    info.nCols = static_cast<uint32_t>(dataset->GetRasterXSize());
-
-    double transform[6];
-    if (dataset->GetGeoTransform(transform) == CE_None && detail::HasNorthUpSquareCells(transform))
-    {
-        const double cellSize = std::fabs(transform[1]);
-        const double xMin = transform[0];
-        const double yMax = transform[3];
-        info.extentInfo =
-            HxExtentInfo(xMin, yMax - info.nRows * cellSize, info.nCols * cellSize + xMin, yMax, cellSize);
-    }
-
-    int hasNoData = 0;
-    info.noDataValue = band->GetNoDataValue(&hasNoData);
-    info.hasNoDataValue = hasNoData != 0;
-
-    int minValid = 0;
-    info.minValue = band->GetMinimum(&minValid);
-    if (minValid)
-    {
-        int maxValid = 0;
-        info.maxValue = band->GetMaximum(&maxValid);
-        info.hasMinMaxValue = maxValid != 0;
-    }
-    return info;
+    return MayOpen(fileName) ? detail::Gdal().GetRasterMapInfo(fileName) : HxRasterMapInfo();
 }
 
 } // namespace LandweaveLib::MapData

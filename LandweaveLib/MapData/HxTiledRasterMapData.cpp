@@ -2,10 +2,7 @@
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxProcessSafeguards.h"
-#include "MapData/HxDatasetAdapter.h"
-#include "MapData/HxGdalDataset.h"
-#include "MapData/HxGdalErrors.h"
-#include "MapData/HxRasterFileRead.h"
+#include "MapData/HxGdalModule.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,61 +39,7 @@ HxTiledRasterMapData<T>::HxTiledRasterMapData(uint32_t nRows, uint32_t nCols, co
 
 template <class T> HxTiledRasterMapData<T>::HxTiledRasterMapData(const File::HxFileName& fileName)
 {
-    // A file that cannot be read is an ordinary answer here: the caller reports it in its words.
-    detail::HxQuietGdalErrors quiet;
-    bool minMaxKnown = false;
-    detail::HxDatasetPtr dataset(this->LoadFile(fileName, minMaxKnown));
-    if (!dataset)
-        throw std::runtime_error("Cannot read dataset '" + fileName.GetDisplayName() + "'.");
-    // A header that claims far more cells than the file holds costs no temporary file.
-    if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
-        throw std::runtime_error("Cannot read from dataset '" + fileName.GetDisplayName() + "'.");
-    GDALRasterBand& band = *dataset->GetRasterBand(1);
-    // The read writes every page of the file before any tile is mapped.
-    m_File = std::make_unique<HxMemoryMappedTemporaryFile>(
-        InitTileSize(static_cast<uint32_t>(band.GetYSize()), static_cast<uint32_t>(band.GetXSize())),
-        HxMemoryMappedTemporaryFile::Blocks::WrittenFirst);
-    // Registered while the cells are read, so that tiles already read can be given back when
-    // address space runs short.
-    HxMemoryMappedTemporaryFile::Register(*this);
-    try
-    {
-        ReadCells(*dataset, minMaxKnown, fileName);
-    }
-    catch (...)
-    {
-        // The destructor does not run for an object that was never made: the registry must not keep
-        // it, and its tiles go at once.
-        HxMemoryMappedTemporaryFile::Deregister(*this);
-        m_Tiles.clear();
-        m_File.reset();
-        throw;
-    }
-}
-
-template <class T>
-void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
-                                        const File::HxFileName& fileName)
-{
-    GDALRasterBand& band = *dataset.GetRasterBand(1);
-    const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
-    const bool scaled = detail::IsScaled(scaleOffset);
-    // A band of the cell type itself goes straight into the tiles, without a buffer; its range is
-    // still taken from the cells as they arrive, so that a map has the same range in every storage.
-    const bool direct = !scaled && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
-    // A file's statistics are those of its raw values: scaled cells take their range from the cells.
-    std::optional<detail::HxMinMaxTracker<T>> tracker;
-    if (!minMaxKnown || scaled)
-        tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
-    // No tile is mapped yet: the cells go to the file through a buffer, so the read pays for no
-    // view, no first-write fault in one and no unmapping when the map goes.
-    detail::HxTiledFileDestination<T> destination(*this);
-    if (detail::ReadRasterBand(destination, band, tracker ? &*tracker : nullptr,
-                               scaled ? &scaleOffset : nullptr) != CE_None)
-        throw std::runtime_error((direct ? "Cannot read from dataset '" : "Cannot copy data from dataset '") +
-                                 fileName.GetDisplayName() + "'.");
-    if (tracker)
-        this->SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
+    detail::Gdal().Read(*this, fileName);
 }
 
 template <class T>
@@ -141,8 +84,7 @@ template <class T> void HxTiledRasterMapData<T>::swap(HxTiledRasterMapData& othe
 template <class T>
 bool HxTiledRasterMapData<T>::Store(const File::HxFileName& fileName, GDALDataType type) const
 {
-    return detail::StoreRasterMapData<detail::HxTiledRasterMapDataCopyPolicy>(*this, fileName, type,
-                                                                              m_RowsPerTile);
+    return detail::Gdal().Store(*this, fileName, type);
 }
 
 template <class T> bool HxTiledRasterMapData<T>::ReleaseUnusedData() const

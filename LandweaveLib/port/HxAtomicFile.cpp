@@ -1,8 +1,7 @@
 #include "LandweaveLib/HxAtomicFile.h"
 
+#include "MapData/HxGdalModule.h"
 #include "port/HxSystemError.h"
-
-#include <cpl_error.h>
 
 #include <atomic>
 #include <cerrno>
@@ -264,8 +263,12 @@ std::string WriteFailureReason(const std::string& path)
         return text(errno);
     ::close(fd);
     ::unlink(probe.c_str());
-    if (CPLGetLastErrorType() != CE_None && *CPLGetLastErrorMsg() != '\0')
-        return CPLGetLastErrorMsg();
+    // A file that GDAL wrote may have failed for a reason that GDAL alone knows.
+    if (MapData::detail::HxGdalModule* gdal = MapData::detail::GdalIfLoaded())
+    {
+        if (std::string message = gdal->LastErrorMessage(); !message.empty())
+            return message;
+    }
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     struct statvfs space;

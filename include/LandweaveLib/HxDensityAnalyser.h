@@ -9,6 +9,11 @@
 
 class OGRLayer;
 
+namespace LandweaveLib::MapData::detail
+{
+class HxGdalFiles;
+}
+
 namespace LandweaveLib::Toolbox
 {
 
@@ -57,6 +62,11 @@ public:
     std::string GetRegionMapIdAttribute() const { return m_RegionMapIdAttribute; }
 
 private:
+    friend class MapData::detail::HxGdalFiles;
+
+    // The analysis itself, in the raster and vector file layer.
+    bool Analyse();
+
     boost::filesystem::path m_ProxyDataMap;
     boost::filesystem::path m_TargetAreaMap;
     boost::filesystem::path m_RegionMap;

@@ -15,6 +15,8 @@ namespace LandweaveLib::MapData
 
 namespace detail
 {
+class HxGdalFiles;
+
 /// Cell iterator over contiguous row-major cells. `Value` is T for write access and const T for
 /// reading. A step is one pointer increment; rows follow one another in the array, so `NextRow` has
 /// nothing to do and a whole map may also be walked as one flat sequence from `begin` to `end`.
@@ -164,6 +166,12 @@ public:
     ConstCellIterator end() const { return ConstCellIterator(m_Cells.data() + m_Cells.size(), this); }
 
 private:
+    friend class detail::HxGdalFiles;
+
+    // Rows times columns; throws `std::length_error` when that many cells cannot be held.
+    static std::size_t CellCount(uint32_t nRows, uint32_t nCols);
+    // The constructor from a file, in the raster file layer.
+    void ReadFile(const File::HxFileName& fileName);
     void BuildRowTable();
 
     std::vector<T, detail::HxCellAllocator<T>> m_Cells;

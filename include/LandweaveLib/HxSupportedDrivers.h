@@ -24,7 +24,8 @@ namespace LandweaveLib::MapData
 /// file-dialog filters derived from it; it also owns the process-wide registration of the GDAL
 /// drivers.
 ///
-/// `Init` runs on the main thread before the first GDAL or OGR use and `Destroy` after the last one.
+/// `Init` (or `InitOnFirstUse`) runs on the main thread before the first GDAL or OGR use and `Destroy`
+/// after the last one.
 /// In between the table is only read and may be read from any thread.
 class HxSupportedDrivers
 {
@@ -55,8 +56,13 @@ public:
     };
 
     /// Registers the five raster drivers of the table and the shapefile driver, and no other, then
-    /// builds the table.
+    /// builds the table. Loads the library's raster file layer, and with it GDAL, when it is not
+    /// loaded yet; throws `std::runtime_error` when it cannot be loaded.
     static void Init();
+    /// Builds the table only: GDAL is loaded and the drivers are registered when the library opens,
+    /// reads or writes its first file. For programs that call GDAL only through the library and
+    /// may read no file at all, which then never load GDAL and its libraries.
+    static void InitOnFirstUse();
     /// Deletes the table and shuts GDAL's driver manager down; no GDAL call may follow.
     static void Destroy();
     /// The table; only between `Init` and `Destroy`.

@@ -24,6 +24,7 @@ template <class T, class Value> class HxTiledCellIterator;
 template <class T> class HxTiledCellsDestination;
 template <class T> class HxTiledFileDestination;
 struct HxTiledRasterMapDataCopyPolicy;
+class HxGdalFiles;
 } // namespace detail
 
 /// One mapped tile of tiled cell data: whole rows of the map, row-major, starting at column 0.
@@ -337,9 +338,12 @@ private:
     friend class detail::HxTiledCellsDestination<T>;
     friend class detail::HxTiledFileDestination<T>;
     friend struct detail::HxTiledRasterMapDataCopyPolicy;
+    friend class detail::HxGdalFiles;
 
     // Sets the geometry from the row and column counts and answers the size of the file.
     int64_t InitTileSize(uint32_t nRows, uint32_t nCols);
+    // The constructor from a file, in the raster file layer.
+    void ReadFile(const File::HxFileName& fileName);
     // Reads band 1 of an opened dataset into the tiles.
     void ReadCells(GDALDataset& dataset, bool minMaxKnown, const File::HxFileName& fileName);
 

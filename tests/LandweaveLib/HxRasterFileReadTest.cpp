@@ -1,4 +1,4 @@
-#include "MapData/HxRasterFileRead.h"
+#include "Gdal/HxRasterFileRead.h"
 #include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxCellConversion.h"
 #include "LandweaveLib/HxFileName.h"

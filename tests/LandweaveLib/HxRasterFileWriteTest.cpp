@@ -5,7 +5,7 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "MapData/HxDatasetAdapter.h"
+#include "Gdal/HxDatasetAdapter.h"
 
 #include <boost/filesystem/operations.hpp>
 

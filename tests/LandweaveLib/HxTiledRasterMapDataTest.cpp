@@ -7,7 +7,7 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "MapData/HxRasterFileRead.h"
+#include "Gdal/HxRasterFileRead.h"
 
 #include <gtest/gtest.h>
 

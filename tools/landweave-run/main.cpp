@@ -193,7 +193,9 @@ int main(int argc, char** argv)
         std::cerr << "Error while starting: the XML library cannot be initialised." << std::endl;
         return kFailed;
     }
-    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    // GDAL and its libraries load with the first map the run opens: a model whose blocks read their
+    // maps through programs of their own starts without them.
+    LandweaveLib::MapData::HxSupportedDrivers::InitOnFirstUse();
     // Tiled maps keep their temporary files in the system's temporary folder, never in the folder
     // the runner was started from.
     boost::system::error_code noTemporaryFolder;

@@ -2,8 +2,8 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "MapData/HxDatasetAdapter.h"
-#include "MapData/HxGdalDataset.h"
+#include "Gdal/HxDatasetAdapter.h"
+#include "Gdal/HxGdalDataset.h"
 
 #include <boost/filesystem/operations.hpp>
 

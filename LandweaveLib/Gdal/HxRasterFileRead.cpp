@@ -1,7 +1,7 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "MapData/HxGdalDataset.h"
+#include "Gdal/HxGdalDataset.h"
 
 #include <cctype>
 #include <cmath>

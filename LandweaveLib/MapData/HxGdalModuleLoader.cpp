@@ -1,0 +1,82 @@
+#include "MapData/HxGdalModule.h"
+#include "port/HxDynamicLoader.h"
+#include "port/HxProcessPaths.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace LandweaveLib::MapData::detail
+{
+
+namespace
+{
+constexpr const char* kModuleFile = "libLandweaveGdal.so";
+
+std::mutex g_Lock;
+// Set once and kept: the module is never unloaded, as GDAL keeps state of its own for the process.
+HxGdalModule* g_Module = nullptr;
+// The module is loaded and its drivers are registered; read without the lock on the way in.
+std::atomic<HxGdalModule*> g_Ready{nullptr};
+
+} // namespace
+
+HxGdalModule& LoadGdalModule(const std::string& path)
+{
+    std::string reason;
+    void* handle = Port::OpenLibrary(path, reason);
+    if (!handle)
+        throw std::runtime_error("Cannot load the raster file support '" + path + "': " + reason);
+    using Entry = HxGdalModule* (*)();
+    auto entry = reinterpret_cast<Entry>(Port::FindOwnSymbol(handle, kGdalModuleEntry));
+    HxGdalModule* module = entry ? entry() : nullptr;
+    if (!module)
+    {
+        Port::CloseLibrary(handle);
+        throw std::runtime_error("Cannot load the raster file support '" + path + "': it has no entry '" +
+                                 kGdalModuleEntry + "'.");
+    }
+    return *module;
+}
+
+std::string GdalModulePath()
+{
+    // Beside this library, wherever it was installed or built: never from a search path.
+    const std::string library = Port::LibraryPath();
+    if (library.empty())
+        throw std::runtime_error(std::string("Cannot load the raster file support '") + kModuleFile +
+                                 "': the folder of the library that loads it is unknown.");
+    return (boost::filesystem::path(library).parent_path() / kModuleFile).string();
+}
+
+HxGdalModule& Gdal()
+{
+    if (HxGdalModule* ready = g_Ready.load(std::memory_order_acquire))
+        return *ready;
+    std::lock_guard<std::mutex> lock(g_Lock);
+    if (!g_Module)
+        g_Module = &LoadGdalModule(GdalModulePath());
+    if (!g_Ready.load(std::memory_order_relaxed))
+    {
+        g_Module->RegisterDrivers();
+        g_Ready.store(g_Module, std::memory_order_release);
+    }
+    return *g_Module;
+}
+
+HxGdalModule* GdalIfLoaded()
+{
+    return g_Ready.load(std::memory_order_acquire);
+}
+
+void ForgetGdalDrivers()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    if (HxGdalModule* ready = g_Ready.exchange(nullptr, std::memory_order_acq_rel))
+        ready->DestroyDriverManager();
+}
+
+} // namespace LandweaveLib::MapData::detail
