@@ -24,6 +24,8 @@
 #include <wx/mdi.h>
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 namespace
 {
@@ -203,7 +205,18 @@ bool HxLandweaveHost::InitialiseXml()
 bool HxLandweaveHost::InitialiseDrivers()
 {
     if (m_Parts.initialiseDrivers)
-        m_Parts.initialiseDrivers();
+    {
+        // The raster file layer is loaded here: an installation without it reads no map.
+        try
+        {
+            m_Parts.initialiseDrivers();
+        }
+        catch (const std::exception& e)
+        {
+            ShowMessage(std::string(e.what()) + "\nExiting.", LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+            return false;
+        }
+    }
     m_DriversStarted = true;
     if (m_Parts.rasterMapFileFilters && m_Parts.setRasterMapFileFilters)
     {

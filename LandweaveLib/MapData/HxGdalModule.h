@@ -34,8 +34,8 @@ namespace detail
 {
 
 // The raster and vector file layer lives in a module of its own, `libLandweaveGdal.so` beside this
-// library, loaded on the first file it reads or writes: GDAL and the hundred-odd libraries it brings
-// cost a program about 70 ms of start-up, and a run that reads no map through GDAL never needs them.
+// library, loaded on the first file it reads or writes: loading GDAL and the hundred-odd libraries it
+// brings is most of a program's start-up, and a run that reads no map through GDAL never needs them.
 // This library calls GDAL only through the module; the module calls GDAL and this library freely.
 
 #define LANDWEAVE_GDAL_CELL_TYPES(X)                                                                     \

@@ -21,7 +21,6 @@ std::mutex g_Lock;
 HxGdalModule* g_Module = nullptr;
 // The module is loaded and its drivers are registered; read without the lock on the way in.
 std::atomic<HxGdalModule*> g_Ready{nullptr};
-
 } // namespace
 
 HxGdalModule& LoadGdalModule(const std::string& path)

@@ -16,6 +16,8 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
+#include <stdexcept>
+
 namespace HxGridsiftDlgGuiTests
 {
 
@@ -399,6 +401,19 @@ TEST(GridsiftProgramTest, XmlFailureShowsItsMessageAndTearsDown)
     EXPECT_EQ(Gridsift::RunGridsift(parts), 0);
     EXPECT_EQ(steps, (std::vector<std::string>{"xml", "drivers", "filters", "dialog", "destroy drivers",
                                                "terminate xml"}));
+
+    // Drivers that cannot start (the raster file layer missing) end the program with their reason.
+    steps.clear();
+    boxes.boxes.clear();
+    parts.initialiseDrivers = [&]
+    {
+        steps.push_back("drivers");
+        throw std::runtime_error("Cannot load the raster file support '/opt/x/libLandweaveGdal.so': gone");
+    };
+    EXPECT_EQ(Gridsift::RunGridsift(parts), 1);
+    EXPECT_EQ(steps, (std::vector<std::string>{"xml", "drivers", "destroy drivers", "terminate xml"}));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Cannot load the raster file support '/opt/x/libLandweaveGdal.so': gone\nExiting.");
 }
 
 } // namespace HxGridsiftDlgGuiTests

@@ -24,6 +24,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace HxLandweaveHostTests
 {
@@ -249,6 +250,23 @@ TEST_F(HostStartTest, AnXmlLibraryThatCannotStartEndsStartUpWithItsText)
     EXPECT_EQ(boxes.boxes[0].text, "Error during Xerces-c initialisation.\nException message: no memory");
     EXPECT_TRUE(parts.EventsStartingWith("terminate XML").empty());
     EXPECT_TRUE(parts.EventsStartingWith("initialise drivers").empty());
+}
+
+TEST_F(HostStartTest, RasterDriversThatCannotStartEndStartUpWithTheirReason)
+{
+    UseProductLibrary("ProjectInfo.so");
+    HxHostParts hostParts = parts.Parts();
+    hostParts.initialiseDrivers = []
+    { throw std::runtime_error("Cannot load the raster file support '/opt/x/libLandweaveGdal.so': gone"); };
+    HxLandweaveHost host(hostParts);
+    EXPECT_FALSE(host.InitInstance());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Cannot load the raster file support '/opt/x/libLandweaveGdal.so': gone\nExiting.");
+    EXPECT_TRUE(parts.EventsStartingWith("destroy drivers").empty());
+    EXPECT_TRUE(parts.EventsStartingWith("filters").empty());
+    EXPECT_EQ(parts.EventsStartingWith("terminate XML").size(), 1u);
+    EXPECT_EQ(host.GetProject(), nullptr);
 }
 
 TEST(ProductLibraryBinding, WithoutInitTheLibraryIsUnloadedWithTheBindingsText)

@@ -5,6 +5,8 @@
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveMFCUISDK/HxBrowsePresenter.h"
 
+#include <exception>
+#include <string>
 
 namespace Gridsift
 {
@@ -49,11 +51,24 @@ int RunGridsift(const HxGridsiftParts& parts)
     }
     else
     {
-        parts.initialiseDrivers();
-        const auto filters = parts.rasterMapFileFilters();
-        LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::SetRasterMapFileFilters(filters.first,
-                                                                                    filters.second);
-        parts.showDialog();
+        // The raster file layer is loaded here: an installation without it reads no map.
+        try
+        {
+            parts.initialiseDrivers();
+        }
+        catch (const std::exception& e)
+        {
+            LandweaveLib::UI::ShowMessageBox(std::string(e.what()) + "\nExiting.", std::string(),
+                                             LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+            code = 1;
+        }
+        if (code == 0)
+        {
+            const auto filters = parts.rasterMapFileFilters();
+            LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::SetRasterMapFileFilters(filters.first,
+                                                                                        filters.second);
+            parts.showDialog();
+        }
     }
     parts.destroyDrivers();
     parts.terminateXml();
