@@ -1,3 +1,4 @@
+#include "Gdal/HxGdalDataset.h"
 #include "Gdal/HxGdalFiles.h"
 #include "LandweaveLib/HxDensityAnalyser.h"
 
@@ -19,11 +20,7 @@ namespace LandweaveLib::Toolbox
 {
 namespace
 {
-struct DataSourceCloser
-{
-    void operator()(GDALDataset* dataSource) const { GDALClose(dataSource); }
-};
-using DataSource = std::unique_ptr<GDALDataset, DataSourceCloser>;
+using DataSource = MapData::detail::HxDatasetPtr;
 
 struct FeatureDeleter
 {
