@@ -230,14 +230,10 @@ TEST_F(LandSystemsRunTest, ARunIsRefusedTheWorkFolderOfAnotherRunAndRunsOnceThat
     LandweaveLib::HxRedirect running(true);
     ASSERT_NE(0, running.StartChildProcess(Runner.string(), {first.string()}, one.Path().string()));
     const auto pid = static_cast<pid_t>(running.GetGroupNr());
-    const std::string line = std::to_string(pid) + " ";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ReadTextFile((work / ".landweave.lock").string()).rfind(line, 0) != 0 &&
-           std::chrono::steady_clock::now() < deadline && running.IsChildRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool claimed = LandweaveTest::WaitForLockHolder((work / ".landweave.lock").string(), pid,
+                                                          [&] { return running.IsChildRunning() != 0; });
     ASSERT_EQ(0, ::kill(pid, SIGSTOP));
-    ASSERT_EQ(0u, ReadTextFile((work / ".landweave.lock").string()).rfind(line, 0))
-        << "the first run has not claimed its work folder: " << running.GetStdErrOutput();
+    ASSERT_TRUE(claimed) << "the first run has not claimed its work folder: " << running.GetStdErrOutput();
 
     const RunResult refused = RunProject(second);
     EXPECT_EQ(1u, refused.exitCode) << refused.err;

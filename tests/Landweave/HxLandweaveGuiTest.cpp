@@ -731,14 +731,12 @@ TEST_F(DesktopSampleTest, RunIsRefusedWhileTheHeadlessRunnerRunsTheSameProjectAn
     LandweaveLib::HxRedirect headless(true);
     ASSERT_NE(0, headless.StartChildProcess(BuiltFile("landweave-run"), {file}, copy.string()));
     const auto pid = static_cast<pid_t>(headless.GetGroupNr());
-    const std::string line = std::to_string(pid) + " ";
     const std::string lockFile = (copy / "work" / ".landweave.lock").string();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (LandweaveTest::ReadTextFile(lockFile).rfind(line, 0) != 0 && headless.IsChildRunning() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool claimed =
+        LandweaveTest::WaitForLockHolder(lockFile, pid, [&] { return headless.IsChildRunning() != 0; });
     ASSERT_EQ(0, ::kill(pid, SIGSTOP));
-    ASSERT_EQ(0u, LandweaveTest::ReadTextFile(lockFile).rfind(line, 0)) << headless.GetStdErrOutput();
+    ASSERT_TRUE(claimed) << headless.GetStdErrOutput();
+    const std::string line = std::to_string(pid) + " ";
 
     // The tool bar's run is refused at once with the reason; nothing ran, nothing changed.
     Command(HxSimulationControl::ToolRunOfMode1);

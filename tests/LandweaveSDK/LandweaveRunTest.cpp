@@ -159,18 +159,11 @@ std::string LongRunProject(const LandweaveTest::TempDir& dir)
     return file;
 }
 
-/// Waits until the lock file in `folder` names the process `pid`: its run has claimed the folder.
+/// Waits until the run `pid` has claimed `folder`: its lock file there names it.
 bool WaitForClaim(const fs::path& folder, pid_t pid)
 {
-    const std::string line = std::to_string(pid) + " ";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (LandweaveTest::ReadTextFile((folder / ".landweave.lock").string()).rfind(line, 0) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return LandweaveTest::WaitForLockHolder((folder / ".landweave.lock").string(), pid,
+                                            [pid] { return kill(pid, 0) == 0; });
 }
 
 std::string OutputLines(const LandweaveTest::TempDir& dir, int year)
