@@ -455,7 +455,7 @@ std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
         return 0;
     }
     case WM_RUN_STATE_CHANGED:
-        m_Simulation->UpdateProgressBox();
+        m_Simulation->OnRunStateChanged();
         m_ProgressBox->SetStoppable(IsRunStoppable());
         if (const auto outcome =
                 m_RunProgress.OnRunState(static_cast<HxSimulationRunState::State>(message.m_WParam)))

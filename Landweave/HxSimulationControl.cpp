@@ -150,6 +150,8 @@ void HxSimulationControl::StartAction(int command)
 {
     HxLandweaveProject& project = *m_Host.GetProject();
     HxSimulationEngine& engine = project.GetSimulationEngine();
+    if (!ClaimWorkFolders(project))
+        return;
     if (command != Update)
         project.SetModified();
     m_View.BounceFocus();
@@ -185,7 +187,46 @@ void HxSimulationControl::StartAction(int command)
     default:
         break;
     }
+    // A refused action, or one that has ended already, leaves the engine idle.
+    ReleaseWorkFoldersWhenIdle();
     UpdateProgressBox();
+}
+
+bool HxSimulationControl::ClaimWorkFolders(const HxLandweaveProject& project)
+{
+    std::string refusal;
+    try
+    {
+        refusal = m_RunLock.Claim(project);
+    }
+    catch (const HxException& error)
+    {
+        m_View.ShowError(error);
+        return false;
+    }
+    catch (const std::exception& error)
+    {
+        UI::ShowMessageBox(error.what(), std::string(), UI::MB_OK | UI::MB_ICONERROR);
+        return false;
+    }
+    if (refusal.empty())
+        return true;
+    UI::ShowMessageBox(refusal, std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
+    return false;
+}
+
+void HxSimulationControl::ReleaseWorkFoldersWhenIdle()
+{
+    const HxLandweaveProject* project = m_Host.GetProject();
+    if (project == nullptr || project->GetSimulationEngine().m_RunState.EqualsOneOf(
+                                  {HxSimulationRunState::EIdle, HxSimulationRunState::EClosing}))
+        m_RunLock.Release();
+}
+
+void HxSimulationControl::OnRunStateChanged()
+{
+    UpdateProgressBox();
+    ReleaseWorkFoldersWhenIdle();
 }
 
 void HxSimulationControl::OnStop()
@@ -403,6 +444,7 @@ void HxSimulationControl::OnLogMaps()
 
 void HxSimulationControl::OnProjectClosed()
 {
+    m_RunLock.Release();
     m_MapLog.Clear();
     m_Animation.Clear();
     if (m_Excel != nullptr)

@@ -5,6 +5,7 @@
 #include "HxXvcLogMapVisitor.h"
 
 #include "LandweaveLib/HxHostWindow.h"
+#include "LandweaveSDK/HxProjectRunLock.h"
 
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <sigc++/connection.h>
@@ -132,6 +133,9 @@ public:
     void OnStop();
     /// Shows or hides the progress box by the run state.
     void UpdateProgressBox();
+    /// The engine's run state changed (the frame learns it by a posted message): `UpdateProgressBox`,
+    /// and once nothing runs the claim of the project's work folders ends.
+    void OnRunStateChanged();
     void OnShowProgressDetails();
     void OnSetEndTime();
     void OnSetPauses();
@@ -173,6 +177,11 @@ private:
     bool IsOpen() const;
     bool IsState(int state) const;
     void StartAction(int command);
+    /// Claims the project's work folders for an action; false, after telling the user why, when
+    /// another process runs in one of them or they cannot be claimed.
+    bool ClaimWorkFolders(const HxLandweaveProject& project);
+    /// Ends the claim of the work folders when no action runs.
+    void ReleaseWorkFoldersWhenIdle();
     void OnUIStep(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
 
     HxLandweaveHost& m_Host;
@@ -187,4 +196,7 @@ private:
     std::unique_ptr<HxLinkToExcel> m_Excel;
     /// Lives as long as the frame.
     HxXvcLogMapVisitor m_MapLog;
+    /// The project's work folders, claimed from the start of an action until the engine is idle again,
+    /// so that no other run (landweave-run, another desktop) works in them meanwhile.
+    HxProjectRunLock m_RunLock;
 };

@@ -31,6 +31,8 @@ const int ParameterErrorCode = 1013;
 const std::chrono::milliseconds PollInterval(100);
 } // namespace
 
+HxCommandLineModelWrapperBlockBase::~HxCommandLineModelWrapperBlockBase() = default;
+
 void HxCommandLineModelWrapperBlockBase::CopyDataFile(const fs::path& source, const fs::path& destination)
 {
     // The copy replaces the destination only once it is complete, and never replaces a folder: a data

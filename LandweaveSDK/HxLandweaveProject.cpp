@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxRasterMapType.h"
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveSDK/HxLandweaveProjectValidation.h"
+#include "LandweaveSDK/HxProjectRunLock.h"
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -217,6 +218,12 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     HxSimulationEngine& engine = RequireEngine();
     if (file.IsNoFile())
         Fail(__LINE__, 3, file.GetDisplayName());
+    // A save killed before its rename left its temporary file beside the project file; it goes with
+    // the next save, but only under the claim of the project's runs, since a save of the same file in
+    // another process has such a file too.
+    HxProjectRunLock claim;
+    if (claim.ClaimForSave(m_ModelController, file))
+        LandweaveLib::IO::RemoveStaleTemporaries(file.GetNative());
     LandweaveLib::IO::HxFileFailure failure;
     if (!CanCreateFileBeside(file.GetNative(), failure))
     {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -21,15 +22,18 @@ namespace LandweaveLib::IO
 {
 namespace
 {
+constexpr std::size_t kSuffixLength = 8;
+const char kSuffixDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+const char kTemporaryEnding[] = ".tmp";
+
 std::string RandomSuffix()
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
     std::minstd_rand generator(seed ^ (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1));
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += digits[generator() % 36];
+    for (std::size_t i = 0; i < kSuffixLength; ++i)
+        suffix += kSuffixDigits[generator() % (sizeof(kSuffixDigits) - 1)];
     return suffix;
 }
 
@@ -240,7 +244,44 @@ bool KeepPermissions(const std::string& temporary, const std::string& target)
 std::string TemporarySiblingName(const std::string& path)
 {
     const std::string folder = FolderOf(path);
-    return folder + "." + path.substr(folder.size()) + "." + RandomSuffix() + ".tmp";
+    return folder + "." + path.substr(folder.size()) + "." + RandomSuffix() + kTemporaryEnding;
+}
+
+std::size_t RemoveStaleTemporaries(const std::string& path)
+{
+    const std::string target = ReplacementTarget(path).value_or(path);
+    const std::string folder = FolderOf(target);
+    const std::string prefix = "." + target.substr(folder.size()) + ".";
+    const std::string ending = kTemporaryEnding;
+    if (prefix.size() == 2)
+        return 0;
+    const auto isTemporaryName = [&](const std::string& name)
+    {
+        if (name.size() != prefix.size() + kSuffixLength + ending.size() ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(prefix.size() + kSuffixLength, ending.size(), ending) != 0)
+            return false;
+        const std::string suffix = name.substr(prefix.size(), kSuffixLength);
+        return suffix.find_first_not_of(kSuffixDigits) == std::string::npos;
+    };
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr)
+        return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing))
+    {
+        if (isTemporaryName(entry->d_name))
+            stale.push_back(folder + entry->d_name);
+    }
+    ::closedir(listing);
+    std::size_t removed = 0;
+    for (const std::string& file : stale)
+    {
+        struct stat status;
+        if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::unlink(file.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 std::string WriteFailureReason(const std::string& path)

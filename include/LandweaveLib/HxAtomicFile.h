@@ -89,6 +89,15 @@ std::string WriteFailureReason(const std::string& path);
 /// must create the file themselves (raster drivers) before it is renamed over `path`.
 std::string TemporarySiblingName(const std::string& path);
 
+/// Removes what writes of `path` through a temporary file left behind when they were ended before
+/// their rename (a process killed there): the regular files in the folder of the file that
+/// `ReplacementTarget` names (or of `path` itself when it names none) that are named exactly as
+/// `TemporarySiblingName` names them for that file, "." + its name + "." + eight lower-case letters
+/// or digits + ".tmp". Never another file, nor a folder or a link of such a name. A write of `path`
+/// in progress has such a file as well: call this only while no other write of `path` can be under
+/// way, under a lock that every writer of the file takes. Answers how many files were removed.
+std::size_t RemoveStaleTemporaries(const std::string& path);
+
 /// A set of files that belong together (a shape file with its index, table and character-set file)
 /// written under temporary names beside their targets and renamed over them together, so that a
 /// failed write leaves the old files as they were. The targets are `target` with its extension

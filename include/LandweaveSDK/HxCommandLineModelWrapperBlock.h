@@ -80,9 +80,14 @@ public:
     /// neither `SingleDirectory` nor `TimeStampedSubdirectory`; does nothing otherwise.
     static void CheckWorkingDataMode(int mode);
 
+    /// The folder that WorkingDirectory names: the external program works in it, or in time-stamped
+    /// folders inside it. A run of the model claims it, so that no other run works there meanwhile
+    /// (`HxProjectRunLock`). No file when it names none.
+    virtual LandweaveLib::File::HxFileName GetWorkFolder() const = 0;
+
 protected:
     HxCommandLineModelWrapperBlockBase() = default;
-    ~HxCommandLineModelWrapperBlockBase() = default;
+    virtual ~HxCommandLineModelWrapperBlockBase();
 
 private:
     [[noreturn]] static void ThrowExecutionError(const std::string& command,
@@ -165,6 +170,8 @@ public:
     /// Runs the program `GetExecutablePath` with `GetArguments` in `GetWorkingDirectory` and waits for
     /// it (`RunProgram`).
     virtual void RunModel() { RunProgram(GetExecutablePath(), GetArguments(), GetWorkingDirectory()); }
+    LandweaveLib::File::HxFileName GetWorkFolder() const override { return m_WorkingDirectory.GetValue(); }
+
     /// The folder of the latest preparation (CurrentWorkingDirectory); empty when it names no folder.
     virtual boost::filesystem::path GetWorkingDirectory() const
     {

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/types.h>
+
 namespace LandSystemsRunTests
 {
 
@@ -209,6 +212,46 @@ TEST_F(LandSystemsRunTest, SampleRunsToALandSystemMapForEveryYear)
         }
     }
     EXPECT_LT(lastDeviation, unchangedDeviation);
+}
+
+// Two projects that share one work folder: the run of the second is refused while the first runs
+// (here held stopped, so that it cannot end first), naming the first run's process; once that run is
+// killed, the lock it left behind holds nothing and the second runs to its end.
+TEST_F(LandSystemsRunTest, ARunIsRefusedTheWorkFolderOfAnotherRunAndRunsOnceThatRunIsKilled)
+{
+    TempDir one;
+    TempDir two;
+    const fs::path first = MakeProject(one.Path().string());
+    const fs::path second = MakeProject(two.Path().string());
+    const fs::path work = fs::path(one.Path().string()) / "work";
+    Edit(second, "<WorkingDirectory>work</WorkingDirectory>",
+         "<WorkingDirectory>" + work.string() + "</WorkingDirectory>");
+
+    LandweaveLib::HxRedirect running(true);
+    ASSERT_NE(0, running.StartChildProcess(Runner.string(), {first.string()}, one.Path().string()));
+    const auto pid = static_cast<pid_t>(running.GetGroupNr());
+    const bool claimed = LandweaveTest::WaitForLockHolder((work / ".landweave.lock").string(), pid,
+                                                          [&] { return running.IsChildRunning() != 0; });
+    ASSERT_EQ(0, ::kill(pid, SIGSTOP));
+    ASSERT_TRUE(claimed) << "the first run has not claimed its work folder: " << running.GetStdErrOutput();
+
+    const RunResult refused = RunProject(second);
+    EXPECT_EQ(1u, refused.exitCode) << refused.err;
+    EXPECT_NE(std::string::npos,
+              refused.err.find("Cannot run project '" + second.string() + "': another run (process " +
+                               std::to_string(pid) + ") uses its work folder '" +
+                               fs::canonical(work).string() + "'.\n"))
+        << refused.err;
+    EXPECT_EQ("", refused.out);
+    EXPECT_FALSE(fs::exists(fs::path(two.Path().string()) / "work"));
+
+    running.TerminateChildProcess(); // SIGKILL, which ends a stopped process too
+    ASSERT_FALSE(running.IsChildRunning());
+    ASSERT_TRUE(fs::exists(work / ".landweave.lock"));
+    const RunResult after = RunProject(second);
+    ASSERT_EQ(0u, after.exitCode) << after.err;
+    EXPECT_TRUE(fs::exists(work / ("cov_all." + std::to_string(Small().years) + ".asc")));
+    EXPECT_FALSE(fs::exists(work / ".landweave.lock"));
 }
 
 // The allocation program's lines reach landweave-run's stderr under the program's name; a demand the

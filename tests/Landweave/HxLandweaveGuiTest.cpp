@@ -18,6 +18,7 @@
 #include "HxSimulationProgressDlg.h"
 
 #include "HxLoopbackServer.h"
+#include "LandweaveLib/HxRedirect.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
@@ -716,6 +717,52 @@ TEST_F(DesktopSampleTest, TheRunEndsAtTheEndTimeWhichTheClockShowsAndTheSavedPro
     EXPECT_EQ(Engine().GetSimulationTime(), end);
     EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), end);
     EXPECT_TRUE(OtherBoxes().empty()) << OtherBoxes()[0];
+}
+
+TEST_F(DesktopSampleTest, RunIsRefusedWhileTheHeadlessRunnerRunsTheSameProjectAndRunsOnceThatIsKilled)
+{
+    const std::string file = SampleCopy();
+    const std::filesystem::path copy = std::filesystem::path(file).parent_path();
+    StartWith(file);
+    const boost::posix_time::ptime start = Engine().GetSimulationTime();
+
+    // landweave-run on the same project, held stopped once it has claimed the work folder, so that it
+    // cannot end first.
+    LandweaveLib::HxRedirect headless(true);
+    ASSERT_NE(0, headless.StartChildProcess(BuiltFile("landweave-run"), {file}, copy.string()));
+    const auto pid = static_cast<pid_t>(headless.GetGroupNr());
+    const std::string lockFile = (copy / "work" / ".landweave.lock").string();
+    const bool claimed =
+        LandweaveTest::WaitForLockHolder(lockFile, pid, [&] { return headless.IsChildRunning() != 0; });
+    ASSERT_EQ(0, ::kill(pid, SIGSTOP));
+    ASSERT_TRUE(claimed) << headless.GetStdErrOutput();
+    const std::string line = std::to_string(pid) + " ";
+
+    // The tool bar's run is refused at once with the reason; nothing ran, nothing changed.
+    Command(HxSimulationControl::ToolRunOfMode1);
+    Settle();
+    const std::string refusal = "Cannot run project '" + file + "': another run (process " +
+                                std::to_string(pid) + ") uses its work folder '" +
+                                std::filesystem::canonical(copy / "work").string() + "'.";
+    EXPECT_THAT(OtherBoxes(), ::testing::ElementsAre(refusal));
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(Box().IsShown());
+    EXPECT_TRUE(Frame().wxWindow::IsEnabled());
+    EXPECT_EQ(Engine().GetSimulationTime(), start);
+    EXPECT_FALSE(host->GetProject()->IsModified());
+    EXPECT_EQ(0u, LandweaveTest::ReadTextFile(lockFile).rfind(line, 0)) << "the runner's claim stays";
+
+    // Killed, the runner leaves its lock file, which holds nothing: the run goes ahead, and its claim
+    // ends with it.
+    headless.TerminateChildProcess();
+    ASSERT_FALSE(headless.IsChildRunning());
+    boxes.boxes.clear();
+    Command(HxSimulationControl::ToolRunOfMode1);
+    ASSERT_TRUE(SettleUntil([&] { return Box().IsShown() || Idle(); }));
+    ASSERT_TRUE(RunEnded());
+    EXPECT_TRUE(OtherBoxes().empty()) << OtherBoxes()[0];
+    EXPECT_EQ(Engine().GetSimulationTime(), Engine().GetSimulationEndTime());
+    EXPECT_TRUE(SettleUntil([&] { return !std::filesystem::exists(lockFile); }));
 }
 
 TEST_F(DesktopProjectTest, WithoutAFileTheOpenDialogIsShownAtStartup)

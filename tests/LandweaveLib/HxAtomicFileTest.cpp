@@ -132,6 +132,44 @@ TEST(HxAtomicFile, TemporarySiblingsAreHiddenAndDistinct)
     EXPECT_EQ(0u, LandweaveLib::IO::TemporarySiblingName("x.tif").find(".x.tif."));
 }
 
+TEST(HxAtomicFile, StaleTemporariesOfOneFileAreRemovedAndNothingElse)
+{
+    LandweaveTest::TempDir dir;
+    const std::string target = dir.File("p.weaveproj");
+    LandweaveTest::WriteTextFile(target, "project");
+    // Left by writes of the target that were killed before their rename.
+    const std::string left = LandweaveLib::IO::TemporarySiblingName(target);
+    LandweaveTest::WriteTextFile(left, "half");
+    LandweaveTest::WriteTextFile(dir.File(".p.weaveproj.0a1b2c3d.tmp"), "half");
+    // Everything else stays: other files' temporaries, names that differ in the least, a folder and a
+    // link of the same form.
+    const std::vector<std::string> kept{
+        ".other.weaveproj.0a1b2c3d.tmp", ".p.weaveproj.0a1b2c3.tmp",   ".p.weaveproj.0a1b2c3de.tmp",
+        ".p.weaveproj.0A1B2C3D.tmp",     ".p.weaveproj.0a1b2c3d.tmp~", ".p.weaveproj.0a1b-c3d.tmp",
+        "p.weaveproj.0a1b2c3d.tmp",      ".p.weaveproj.0a1b2c3d.bak",  ".pp.weaveproj.0a1b2c3d.tmp"};
+    for (const std::string& name : kept)
+        LandweaveTest::WriteTextFile(dir.File(name), "keep");
+    fs::create_directories(dir.Path() / ".p.weaveproj.folder01.tmp");
+    fs::create_symlink(dir.Path() / "p.weaveproj", dir.Path() / ".p.weaveproj.linklink.tmp");
+
+    EXPECT_EQ(2u, LandweaveLib::IO::RemoveStaleTemporaries(target));
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(),
+                    {".p.weaveproj.folder01.tmp", ".p.weaveproj.linklink.tmp", "p.weaveproj"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, LandweaveTest::FolderNames(dir.Path().string()));
+    EXPECT_EQ("project", LandweaveTest::ReadTextFile(target));
+    EXPECT_EQ(0u, LandweaveLib::IO::RemoveStaleTemporaries(target));
+
+    // Through a link, the temporaries beside the file that the writes replace.
+    fs::create_directories(dir.Path() / "elsewhere");
+    fs::create_symlink(dir.Path() / "elsewhere" / "real.weaveproj", dir.Path() / "linked.weaveproj");
+    const std::string beside = LandweaveLib::IO::TemporarySiblingName(dir.File("elsewhere/real.weaveproj"));
+    LandweaveTest::WriteTextFile(beside, "half");
+    EXPECT_EQ(1u, LandweaveLib::IO::RemoveStaleTemporaries(dir.File("linked.weaveproj")));
+    EXPECT_FALSE(fs::exists(beside));
+}
+
 namespace
 {
 using LandweaveLib::File::HxFileName;

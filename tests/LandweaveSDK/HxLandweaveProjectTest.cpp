@@ -1,5 +1,7 @@
 #include "LandweaveSDK/HxLandweaveProject.h"
 
+#include "LandweaveFileSystemFixtures.h"
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileName.h"
@@ -14,7 +16,6 @@
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxUserInterface.h"
-#include "LandweaveFileSystemFixtures.h"
 #include "LandweaveTestSupport.h"
 #include "SdkTestXml.h"
 
@@ -906,6 +907,23 @@ TEST_F(HxLandweaveProjectTest, FailedSaveLeavesTheOldFileOrNoFileAndNoTemporaryF
 
     EXPECT_EQ(HxFileName(opened), project.GetFileName());
     EXPECT_TRUE(project.IsModified());
+}
+
+TEST_F(HxLandweaveProjectTest, SavingRemovesTheTemporariesThatKilledSavesOfItsFileLeft)
+{
+    const std::string file = CopyTwoBlocks();
+    auto project = NewProject();
+    project->OpenFile(HxFileName(file));
+    const std::string stale = LandweaveLib::IO::TemporarySiblingName(file);
+    LandweaveTest::WriteTextFile(stale, "<LandweaveSimulation>");
+    LandweaveTest::WriteTextFile(LandweaveLib::IO::TemporarySiblingName(m_Dir.File("other.weaveproj")), "x");
+    std::vector<std::string> expected = FilesIn(m_Dir.Path());
+    expected.erase(std::find(expected.begin(), expected.end(), fs::path(stale).filename().string()));
+
+    project->SaveFile(HxFileName(file));
+    // The other file's temporary stays, and the claim of the project's folder is gone again.
+    EXPECT_EQ(expected, FilesIn(m_Dir.Path()));
+    EXPECT_NE(std::string::npos, LandweaveTest::ReadTextFile(file).find("</LandweaveSimulation>"));
 }
 
 TEST_F(HxLandweaveProjectTest, ModelFailureWhileSavingPassesThroughAndKeepsTheOldFile)

@@ -1,6 +1,12 @@
 // The headless runner: its command line and progress lines, and the real program on a small project.
 
 #include "HxRunnerSupport.h"
+#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxRasterMapType.h"
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveSDK/HxUserInterface.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/date_time/posix_time/time_parsers.hpp>
@@ -140,6 +146,24 @@ std::string CopyProject(const LandweaveTest::TempDir& dir, const std::string& fr
     const std::string file = dir.File(name + ".weaveproj");
     LandweaveTest::WriteTextFile(file, text);
     return file;
+}
+
+/// A copy of the two-block project as `CopyProject` makes it, whose run takes a tenth of a second a
+/// step to a far end time: only a kill ends it in time.
+std::string LongRunProject(const LandweaveTest::TempDir& dir)
+{
+    const std::string file = CopyProject(dir, "<DelayMs>0</DelayMs>", "<DelayMs>100</DelayMs>");
+    std::string text = LandweaveTest::ReadTextFile(file);
+    text.replace(text.find("<elem>2013-Jan-01 00:00:00</elem>"), 33, "<elem>2900-Jan-01 00:00:00</elem>");
+    LandweaveTest::WriteTextFile(file, text);
+    return file;
+}
+
+/// Waits until the run `pid` has claimed `folder`: its lock file there names it.
+bool WaitForClaim(const fs::path& folder, pid_t pid)
+{
+    return LandweaveTest::WaitForLockHolder((folder / ".landweave.lock").string(), pid,
+                                            [pid] { return kill(pid, 0) == 0; });
 }
 
 std::string OutputLines(const LandweaveTest::TempDir& dir, int year)
@@ -469,6 +493,79 @@ TEST(LandweaveRun, CtrlCStopsTheRunAfterTheCurrentStep)
     const std::vector<std::string> out = Lines(run.out);
     ASSERT_EQ(2u, out.size()) << run.out;
     EXPECT_EQ(0u, out[0].find("writer\tResultFile\t" + dir.File("output/land_")));
+}
+
+TEST(LandweaveRun, ASecondRunInTheWorkFolderOfARunIsRefusedAndARunAfterAKilledOneRuns)
+{
+    // The two-block model has no command-line block: it works in its project's folder, which a second
+    // project file in that folder shares.
+    LandweaveTest::TempDir dir;
+    const std::string file = LongRunProject(dir);
+    const std::string other = dir.File("other.weaveproj");
+    LandweaveTest::WriteTextFile(other, LandweaveTest::ReadTextFile(file));
+    const std::string stored = LandweaveTest::ReadTextFile(file);
+    const std::string folder = fs::canonical(dir.Path()).string();
+
+    LandweaveTest::TempDir second;
+    LandweaveTest::TempDir third;
+    RunResult same;
+    RunResult sharing;
+    pid_t first = 0;
+    const RunResult killed = RunProgram(dir, {file},
+                                        [&](pid_t pid, const std::string&)
+                                        {
+                                            first = pid;
+                                            ASSERT_TRUE(WaitForClaim(dir.Path(), pid));
+                                            same = RunProgram(second, {file, "--save"});
+                                            sharing = RunProgram(third, {other, "--save"});
+                                            kill(pid, SIGKILL);
+                                        });
+    EXPECT_EQ(1000 + SIGKILL, killed.status) << killed.err;
+    const std::string by =
+        "': another run (process " + std::to_string(first) + ") uses its work folder '" + folder + "'.\n";
+    for (const auto& [run, project] : {std::make_pair(&same, file), std::make_pair(&sharing, other)})
+    {
+        EXPECT_EQ(1, run->status) << run->err;
+        EXPECT_NE(std::string::npos, run->err.find("Cannot run project '" + project + by)) << run->err;
+        EXPECT_EQ(std::string::npos, run->err.find("Simulation time:")) << run->err;
+        EXPECT_EQ("", run->out);
+    }
+    EXPECT_EQ(stored, LandweaveTest::ReadTextFile(file)) << "the refused run saved nothing";
+    EXPECT_EQ(stored, LandweaveTest::ReadTextFile(other));
+
+    // The killed run left its lock file behind, which locks nothing: the next run runs, and takes the
+    // file away when it ends.
+    ASSERT_TRUE(fs::exists(dir.Path() / ".landweave.lock"));
+    const RunResult after = RunProgram(second, {file, "--until", "2012"});
+    EXPECT_EQ(0, after.status) << after.err;
+    EXPECT_EQ(OutputLines(dir, 2012), after.out);
+    EXPECT_FALSE(fs::exists(dir.Path() / ".landweave.lock"));
+}
+
+TEST(LandweaveRun, ASaveLeavesTheStaleTemporariesOfItsFileWhileAnotherProcessRunsTheProject)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    const LandweaveLib::MapData::HxRasterMapType defaultType = LandweaveLib::MapData::g_RasterMapDefaultType;
+    LandweaveTest::TempDir dir;
+    const std::string file = LongRunProject(dir);
+    const std::string stale = LandweaveLib::IO::TemporarySiblingName(file);
+    LandweaveTest::WriteTextFile(stale, "<LandweaveSimulation>");
+    HxLandweaveProject project(new HxSimulationEngine(), new HxUserInterface());
+    project.OpenFile(LandweaveLib::File::HxFileName(file));
+
+    // While the run holds the project's folder, a save of the same file may be under way in it, with a
+    // temporary file of the same form.
+    RunProgram(dir, {file},
+               [&](pid_t pid, const std::string&)
+               {
+                   ASSERT_TRUE(WaitForClaim(dir.Path(), pid));
+                   project.SaveFile(LandweaveLib::File::HxFileName(file));
+                   EXPECT_TRUE(fs::exists(stale));
+                   kill(pid, SIGKILL);
+               });
+    project.SaveFile(LandweaveLib::File::HxFileName(file));
+    EXPECT_FALSE(fs::exists(stale));
+    LandweaveLib::MapData::g_RasterMapDefaultType = defaultType;
 }
 
 } // namespace LandweaveRunTests

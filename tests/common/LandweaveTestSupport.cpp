@@ -2,10 +2,12 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace fs = boost::filesystem;
 
@@ -96,6 +98,19 @@ bool ScriptedMessageBoxes::BrowseForFolder(const std::string& title, std::string
         return false;
     folder = m_Folders.front();
     m_Folders.pop_front();
+    return true;
+}
+
+bool WaitForLockHolder(const std::string& lockFile, long pid, const std::function<bool()>& running)
+{
+    const std::string line = std::to_string(pid) + " ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (ReadTextFile(lockFile).rfind(line, 0) != 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline || !running())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,6 +37,10 @@ private:
 void WriteTextFile(const std::string& path, const std::string& content);
 /// The whole content of `path`; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
+
+/// Waits until the lock file `lockFile` names the process `pid` as its holder (a run has claimed its
+/// work folder), while `running` answers true, for at most a minute; answers whether it does.
+bool WaitForLockHolder(const std::string& lockFile, long pid, const std::function<bool()>& running);
 
 /// Collects the debugger-output lines written while it lives.
 class DebugOutputCapture

@@ -14,6 +14,7 @@
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxProjectRunLock.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxUserInterface.h"
 
@@ -115,6 +116,18 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
     const HxFileName file(boost::filesystem::absolute(options.project).lexically_normal());
     if (!Attempt("opening project file '" + file.GetDisplayName() + "'", [&] { project.OpenFile(file); }))
         return kFailed;
+    // Held until the run and the save are done: another run in the same work folder would remove and
+    // rewrite the files this one writes.
+    HxProjectRunLock claim;
+    std::string refusal;
+    if (!Attempt("claiming the work folders of project file '" + file.GetDisplayName() + "'",
+                 [&] { refusal = claim.Claim(project); }))
+        return kFailed;
+    if (!refusal.empty())
+    {
+        std::cerr << refusal << std::endl;
+        return kFailed;
+    }
     if (!Attempt("initialising the model", [&] { project.Initialise(); }))
         return kFailed;
 
