@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Gdal/HxGdalErrors.h"
 #include "LandweaveLib/HxCellConversion.h"
+#include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
 
 #include <gdal_priv.h>
@@ -9,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -73,14 +78,18 @@ template <class T> struct HxMinMaxTracker
 
 /// A band's linear transformation: a raw value v is stored as v × scale + offset, in double. A raw
 /// value equal to the band's no-data value (`m_HasNoData`, `m_NoData`, as the file gives it) is no
-/// value to transform: it is stored as the no-data value, converted into the cell type as the
-/// map's own no-data value is.
+/// value to transform: it is stored as the cell no-data value, which is `m_CellNoData` where set,
+/// else the band's no-data value converted into the cell type as the map's own no-data value is.
+/// A read that stores a transformed value equal to the cell no-data value sets
+/// `m_ValidCellMetNoData`: that cell would be taken for a no-data cell.
 struct HxScaleOffset
 {
     double m_Offset = 0.0;
     double m_Scale = 1.0;
     bool m_HasNoData = false;
     double m_NoData = 0.0;
+    std::optional<double> m_CellNoData;
+    bool m_ValidCellMetNoData = false;
 };
 
 /// The band's offset and scale (GDAL answers 0 and 1 when the file has none) and its no-data value.
@@ -368,39 +377,39 @@ template <class T> void TrackCells(const T* cells, std::size_t count, HxMinMaxTr
     tracker = local;
 }
 
-/// Stores `count` values of the band's own type as cells, scaling and tracking as the variant says.
-/// Each variant is its own loop, so the plain copy tests nothing per cell.
-template <bool Scaled, bool Tracked, class Source, class T>
-void StoreBandValues(const Source* values, T* cells, std::size_t count, const HxScaleOffset& scaleOffset,
-                     HxMinMaxTracker<T>* tracker)
+/// Stores `count` values of the band's own type as cells, scaling as the variant says. Each variant
+/// is its own loop, so the plain copy tests nothing per cell.
+template <bool Scaled, class Source, class T>
+void StoreBandValues(const Source* values, T* cells, std::size_t count, HxScaleOffset& scaleOffset)
 {
-    if constexpr (!Scaled && !Tracked)
+    if constexpr (!Scaled)
     {
         (void)scaleOffset;
-        (void)tracker;
         ConvertCells(values, cells, count);
+    }
+    else if (!scaleOffset.m_HasNoData)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            cells[i] = ConvertCellValue<T>(static_cast<double>(values[i]) * scaleOffset.m_Scale +
+                                           scaleOffset.m_Offset);
     }
     else
     {
-        if constexpr (Scaled)
+        const T noData = ConvertCellValue<T>(scaleOffset.m_CellNoData.value_or(scaleOffset.m_NoData));
+        bool met = false;
+        for (std::size_t i = 0; i < count; ++i)
         {
-            const T noData = ConvertCellValue<T>(scaleOffset.m_NoData);
-            for (std::size_t i = 0; i < count; ++i)
+            const double raw = static_cast<double>(values[i]);
+            if (IsRawNoData(raw, scaleOffset.m_NoData))
             {
-                const double raw = static_cast<double>(values[i]);
-                cells[i] = scaleOffset.m_HasNoData && IsRawNoData(raw, scaleOffset.m_NoData)
-                               ? noData
-                               : ConvertCellValue<T>(raw * scaleOffset.m_Scale + scaleOffset.m_Offset);
+                cells[i] = noData;
+                continue;
             }
+            const T value = ConvertCellValue<T>(raw * scaleOffset.m_Scale + scaleOffset.m_Offset);
+            met |= value == noData;
+            cells[i] = value;
         }
-        else
-        {
-            (void)scaleOffset;
-            for (std::size_t i = 0; i < count; ++i)
-                cells[i] = ConvertCellValue<T>(values[i]);
-        }
-        if constexpr (Tracked)
-            TrackCells(cells, count, *tracker);
+        scaleOffset.m_ValidCellMetNoData |= met;
     }
 }
 
@@ -464,7 +473,7 @@ CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uin
 /// blocks before it are filled, that block and the later ones keep what they held, or part of the
 /// read.
 template <class Source, bool Scaled, bool Tracked, class T, class Destination>
-int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScaleOffset& scaleOffset,
+int CopyRasterBand(Destination& destination, GDALRasterBand& band, HxScaleOffset& scaleOffset,
                    HxMinMaxTracker<T>* tracker)
 {
     constexpr bool direct = std::is_same_v<Source, T> && !Scaled;
@@ -507,9 +516,13 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScale
             if (result != CE_None)
                 return result;
             for (uint32_t p = 0; p < pieces; ++p)
-                StoreBandValues<Scaled, Tracked>(
-                    buffer.data() + static_cast<std::size_t>(p) * pieceRows * nCols, piece(p),
-                    static_cast<std::size_t>(nCols) * rowsOf(p), scaleOffset, tracker);
+            {
+                const std::size_t count = static_cast<std::size_t>(nCols) * rowsOf(p);
+                StoreBandValues<Scaled>(buffer.data() + static_cast<std::size_t>(p) * pieceRows * nCols,
+                                        piece(p), count, scaleOffset);
+                if constexpr (Tracked)
+                    TrackCells(piece(p), count, *tracker);
+            }
         }
         destination.Finish(block);
     }
@@ -519,9 +532,9 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScale
 /// Chooses the variant once for the whole band.
 template <class Source, class T, class Destination>
 int CopyRasterBandVariant(Destination& destination, GDALRasterBand& band, HxMinMaxTracker<T>* tracker,
-                          const HxScaleOffset* scaleOffset)
+                          HxScaleOffset* scaleOffset)
 {
-    const HxScaleOffset none;
+    HxScaleOffset none;
     if (scaleOffset)
         return tracker ? CopyRasterBand<Source, true, true>(destination, band, *scaleOffset, tracker)
                        : CopyRasterBand<Source, true, false>(destination, band, *scaleOffset, tracker);
@@ -536,7 +549,7 @@ int CopyRasterBandVariant(Destination& destination, GDALRasterBand& band, HxMinM
 /// the seven cell types.
 template <class T, class Destination>
 int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTracker<T>* tracker,
-                   const HxScaleOffset* scaleOffset)
+                   HxScaleOffset* scaleOffset)
 {
     switch (band.GetRasterDataType())
     {
@@ -559,6 +572,24 @@ int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTrack
     }
 }
 
+/// Whether values of `type` can be read as cells: the seven types of the cell types.
+inline bool IsCellDataType(GDALDataType type)
+{
+    switch (type)
+    {
+    case GDT_Byte:
+    case GDT_UInt16:
+    case GDT_Int16:
+    case GDT_UInt32:
+    case GDT_Int32:
+    case GDT_Float32:
+    case GDT_Float64:
+        return true;
+    default:
+        return false;
+    }
+}
+
 /// Whether the file of `dataset` can hold the `nRows` × `nCols` cells that its header claims, as far
 /// as that can be told without reading them: for an Arc/Info ASCII grid, the text from its first
 /// data line on holds at least two bytes a cell, and every value of the first data line is a number
@@ -566,23 +597,244 @@ int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTrack
 /// cells are allocated, so that a header that claims far more than the file holds costs nothing.
 bool FileCanHoldCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols);
 
-/// The in-memory form: `cells` is the first of `nRows` × `nCols` contiguous row-major cells.
+/// The destination of `nRows` × `nCols` contiguous row-major cells from `cells` on, for a read of
+/// `band` with or without a scale and offset.
 template <class T>
-int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,
-                   HxMinMaxTracker<T>* tracker, const HxScaleOffset* scaleOffset)
+HxContiguousCellsDestination<T> ContiguousDestination(uint32_t nRows, uint32_t nCols, T* cells,
+                                                      GDALRasterBand& band, bool scaled)
 {
     // Cells read straight from the file take whole blocks of the file's rows at a time; converted
     // cells keep blocks of their own size, which bounds the read buffer.
     int blockCols = 0;
     int blockRows = 0;
     band.GetBlockSize(&blockCols, &blockRows);
-    const bool direct = !scaleOffset && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
+    const bool direct = !scaled && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
     const uint32_t rowMultiple =
         direct && blockCols > 0 && static_cast<uint32_t>(blockCols) == nCols && blockRows > 0
             ? static_cast<uint32_t>(blockRows)
             : 1;
-    HxContiguousCellsDestination<T> destination(nRows, nCols, cells, rowMultiple);
+    return HxContiguousCellsDestination<T>(nRows, nCols, cells, rowMultiple);
+}
+
+/// The in-memory form: `cells` is the first of `nRows` × `nCols` contiguous row-major cells.
+template <class T>
+int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,
+                   HxMinMaxTracker<T>* tracker, HxScaleOffset* scaleOffset)
+{
+    HxContiguousCellsDestination<T> destination =
+        ContiguousDestination(nRows, nCols, cells, band, scaleOffset != nullptr);
     return ReadRasterBand(destination, band, tracker, scaleOffset);
+}
+
+/// The place of `value` among the values of T in ascending order: integers counted from the
+/// lowest, floating values by their bits, so that keys of ordered values are ordered (negative
+/// zero just below zero, NaNs beyond the infinities).
+template <class T> uint64_t ValueKey(T value)
+{
+    if constexpr (std::is_integral_v<T>)
+    {
+        return static_cast<uint64_t>(static_cast<int64_t>(value) -
+                                     static_cast<int64_t>(std::numeric_limits<T>::lowest()));
+    }
+    else
+    {
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        constexpr Bits sign = Bits(1) << (8 * sizeof(T) - 1);
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return (bits & sign) ? static_cast<Bits>(~bits) : static_cast<Bits>(bits | sign);
+    }
+}
+
+/// The value whose `ValueKey` is `key`.
+template <class T> T KeyValue(uint64_t key)
+{
+    if constexpr (std::is_integral_v<T>)
+    {
+        return static_cast<T>(static_cast<int64_t>(key) +
+                              static_cast<int64_t>(std::numeric_limits<T>::lowest()));
+    }
+    else
+    {
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        constexpr Bits sign = Bits(1) << (8 * sizeof(T) - 1);
+        const Bits bits = (static_cast<Bits>(key) & sign) ? static_cast<Bits>(key & ~uint64_t(sign))
+                                                          : static_cast<Bits>(~key);
+        T value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+}
+
+/// A destination that stores nothing: it notes which values of a window of `ValueKey`s, from
+/// `first` on, its cells hold, other than `skipped`. A read through it tells which of those values
+/// no cell holds.
+template <class T> class HxValueWindowDestination
+{
+public:
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+    using Block = typename HxContiguousCellsDestination<T>::Block;
+
+    HxValueWindowDestination(uint32_t nRows, uint32_t nCols, uint64_t first, uint64_t width, T skipped)
+        : m_NRows(nRows), m_NCols(nCols),
+          m_BlockRows(static_cast<uint32_t>(std::clamp<std::size_t>(
+              kBlockBytes / (std::max<std::size_t>(nCols, 1) * sizeof(T)), 1, std::max<uint32_t>(nRows, 1)))),
+          m_Cells(static_cast<std::size_t>(m_BlockRows) * nCols), m_First(first), m_Held(width),
+          m_Skipped(skipped)
+    {
+    }
+
+    uint32_t NCols() const { return m_NCols; }
+    uint32_t MaxBlockRows() const { return m_BlockRows; }
+    uint32_t BlockCount() const { return (m_NRows + m_BlockRows - 1) / m_BlockRows; }
+    Block GetBlock(uint32_t index)
+    {
+        const uint32_t first = index * m_BlockRows;
+        return Block{first, std::min(m_BlockRows, m_NRows - first), m_Cells.data()};
+    }
+    void Finish(const Block& block)
+    {
+        const std::size_t count = static_cast<std::size_t>(block.NRows()) * m_NCols;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const T value = m_Cells[i];
+            if (value == m_Skipped || value != value)
+                continue;
+            // Both zeros equal a zero cell.
+            Hold(value == T(0) ? ValueKey(T(0)) : ValueKey(value));
+            if (value == T(0))
+                Hold(ValueKey(-T(0)));
+        }
+    }
+
+    /// The lowest value of the window, between the lowest and the highest value of T, that no
+    /// cell holds and that is not `skipped` (nor equal to it); none when every one is held.
+    std::optional<T> FirstFree() const
+    {
+        const uint64_t last = ValueKey(std::numeric_limits<T>::max());
+        for (uint64_t i = 0; i < m_Held.size() && m_First + i <= last; ++i)
+        {
+            const T value = KeyValue<T>(m_First + i);
+            if (!m_Held[i] && !(value == m_Skipped))
+                return value;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void Hold(uint64_t key)
+    {
+        if (key >= m_First && key - m_First < m_Held.size())
+            m_Held[key - m_First] = true;
+    }
+
+    uint32_t m_NRows;
+    uint32_t m_NCols;
+    uint32_t m_BlockRows;
+    std::vector<T> m_Cells;
+    uint64_t m_First;
+    std::vector<bool> m_Held;
+    T m_Skipped;
+};
+
+/// A no-data value for the cells of `band` as `scaleOffset` stores them, which none of its valid
+/// cells holds and which differs from `noData`, the value that met a valid cell. `range` is the
+/// tracker of the read that met it, over the cells other than `noData`: a value beyond the cells'
+/// range is free without looking further; otherwise the band is read again for the lowest free
+/// value, a window of values at a time. None when every value of T is held (or a read fails:
+/// `result` then holds its code).
+template <class T>
+std::optional<T> FreeNoDataValue(GDALRasterBand& band, const HxScaleOffset& scaleOffset,
+                                 const HxMinMaxTracker<T>& range, T noData, int& result)
+{
+    constexpr T lowest = std::numeric_limits<T>::lowest();
+    constexpr T highest = std::numeric_limits<T>::max();
+    const bool ordered = range.m_MinValue == range.m_MinValue;
+    if (!range.m_Known || (ordered && lowest < range.m_MinValue))
+        if (!(lowest == noData))
+            return lowest;
+    if (!range.m_Known || (ordered && highest > range.m_MaxValue))
+        if (!(highest == noData))
+            return highest;
+    // Values held are at most one a cell: a window wider than the cells holds a free one, unless it
+    // is all of T.
+    constexpr uint64_t kWindow = uint64_t(1) << 23;
+    const uint32_t nRows = static_cast<uint32_t>(band.GetYSize());
+    const uint32_t nCols = static_cast<uint32_t>(band.GetXSize());
+    const uint64_t last = ValueKey(highest);
+    for (uint64_t first = ValueKey(lowest); first <= last; first += kWindow)
+    {
+        HxValueWindowDestination<T> window(nRows, nCols, first, std::min(kWindow, last - first + 1), noData);
+        HxScaleOffset probe = scaleOffset;
+        result = ReadRasterBand(window, band, static_cast<HxMinMaxTracker<T>*>(nullptr), &probe);
+        if (result != CE_None)
+            return std::nullopt;
+        if (const std::optional<T> free = window.FirstFree())
+            return free;
+    }
+    return std::nullopt;
+}
+
+/// What `ReadBandCells` did: `CE_None`, or the code of the failure with its reason.
+struct HxBandCellsRead
+{
+    int m_Result = CE_None;
+    std::string m_Reason;
+};
+
+/// Reads band 1 of `dataset` into the destination as the cells of `data`, whose header `LoadFile`
+/// set (`minMaxKnown` as it answered): scaled where the band has a scale or an offset, and with the
+/// minimum and maximum taken from the cells where the file's statistics do not stand or the cells
+/// are scaled (a file's statistics are those of its raw values). When a valid cell's scaled value
+/// meets the no-data value, the no-data value becomes one that no valid cell holds
+/// (`FreeNoDataValue`) and the band is read again with it; when there is none the read fails.
+template <class T, class Destination>
+HxBandCellsRead ReadBandCells(Destination& destination, GDALRasterBand& band, HxRasterMapData<T>& data,
+                              bool minMaxKnown)
+{
+    HxBandCellsRead read;
+    const auto failed = [&](int result)
+    {
+        read.m_Result = result;
+        read.m_Reason = IsCellDataType(band.GetRasterDataType())
+                            ? GdalFailure()
+                            : std::string("Its data type ") + GDALGetDataTypeName(band.GetRasterDataType()) +
+                                  " cannot be read.";
+        return read;
+    };
+    HxScaleOffset scaleOffset = BandScaleOffset(band);
+    const bool scaled = IsScaled(scaleOffset);
+    std::optional<HxMinMaxTracker<T>> tracker;
+    if (!minMaxKnown || scaled)
+        tracker.emplace(data.HasNoDataValue(), data.GetNoDataValue());
+    int result =
+        ReadRasterBand(destination, band, tracker ? &*tracker : nullptr, scaled ? &scaleOffset : nullptr);
+    if (result != CE_None)
+        return failed(result);
+    if (scaled && scaleOffset.m_ValidCellMetNoData)
+    {
+        const std::optional<T> free =
+            FreeNoDataValue(band, scaleOffset, *tracker, data.GetNoDataValue(), result);
+        if (result != CE_None)
+            return failed(result);
+        if (!free)
+        {
+            read.m_Result = CE_Failure;
+            read.m_Reason = "Its scaled cells take every value of the map's cell type, so that none is left "
+                            "to mark its no-data cells.";
+            return read;
+        }
+        data.SetNoDataValue(true, *free);
+        scaleOffset.m_CellNoData = static_cast<double>(*free);
+        scaleOffset.m_ValidCellMetNoData = false;
+        tracker.emplace(true, *free);
+        result = ReadRasterBand(destination, band, &*tracker, &scaleOffset);
+        if (result != CE_None)
+            return failed(result);
+    }
+    if (tracker)
+        data.SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
+    return read;
 }
 
 } // namespace LandweaveLib::MapData::detail
