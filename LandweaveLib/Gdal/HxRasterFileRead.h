@@ -270,9 +270,11 @@ private:
 /// with `low` and `high` (neither NaN), each taken as `Track` takes them (`value < low`, `value >
 /// high`) but in any order: a NaN never enters, and among equal values only the sign of a zero may
 /// differ from what one pass in order gives. Registers of several cells at a time (GCC's vector
-/// extension, one SSE register each) take the cells in turn.
-template <bool SkipNoData, class T>
-void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
+/// extension, one SSE register each) take the cells in turn. With `Copy` the cells are copied to
+/// `copy` in the same pass, so that cells on their way into place are counted without a pass of
+/// their own.
+template <bool SkipNoData, bool Copy, class T>
+void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high, T* copy)
 {
     constexpr std::size_t kBytes = 16;
     constexpr std::size_t kWidth = kBytes / sizeof(T);
@@ -289,28 +291,46 @@ void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
     // Four registers of each, named so that they stay in registers.
     Vector low0 = lows, low1 = lows, low2 = lows, low3 = lows;
     Vector high0 = highs, high1 = highs, high2 = highs, high3 = highs;
-    const auto take = [&](const T* from, Vector& lowest, Vector& highest)
+    const auto take = [&](std::size_t at, Vector& lowest, Vector& highest)
     {
         Vector values;
-        std::memcpy(&values, from, kBytes);
-        auto lower = values < lowest;
-        auto higher = values > highest;
-        if constexpr (SkipNoData)
+        std::memcpy(&values, cells + at, kBytes);
+        if constexpr (Copy)
+            std::memcpy(copy + at, &values, kBytes);
+        if constexpr (std::is_floating_point_v<T>)
         {
-            const auto counted = values != skipped;
-            lower &= counted;
-            higher &= counted;
+            // A no-data cell becomes a NaN (all bits set), which no comparison lets in; what is left
+            // is the processor's own minimum and maximum, which answer as `Track` compares.
+            if constexpr (SkipNoData)
+            {
+                typedef std::conditional_t<sizeof(T) == 4, int32_t, int64_t> Bits
+                    __attribute__((vector_size(kBytes)));
+                values = reinterpret_cast<Vector>(reinterpret_cast<Bits>(values) | (values == skipped));
+            }
+            lowest = values < lowest ? values : lowest;
+            highest = values > highest ? values : highest;
         }
-        lowest = lower ? values : lowest;
-        highest = higher ? values : highest;
+        else
+        {
+            auto lower = values < lowest;
+            auto higher = values > highest;
+            if constexpr (SkipNoData)
+            {
+                const auto counted = values != skipped;
+                lower &= counted;
+                higher &= counted;
+            }
+            lowest = lower ? values : lowest;
+            highest = higher ? values : highest;
+        }
     };
     std::size_t i = 0;
     for (; i + 4 * kWidth <= count; i += 4 * kWidth)
     {
-        take(cells + i, low0, high0);
-        take(cells + i + kWidth, low1, high1);
-        take(cells + i + 2 * kWidth, low2, high2);
-        take(cells + i + 3 * kWidth, low3, high3);
+        take(i, low0, high0);
+        take(i + kWidth, low1, high1);
+        take(i + 2 * kWidth, low2, high2);
+        take(i + 3 * kWidth, low3, high3);
     }
     for (const Vector& lowest : {low0, low1, low2, low3})
         for (std::size_t k = 0; k < kWidth; ++k)
@@ -321,6 +341,8 @@ void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
     for (; i < count; ++i)
     {
         const T value = cells[i];
+        if constexpr (Copy)
+            copy[i] = value;
         if (SkipNoData && value == noData)
             continue;
         low = value < low ? value : low;
@@ -343,16 +365,23 @@ template <class T> T FirstCountedZero(const T* cells, std::size_t count, bool ha
 /// NaNs compare false and change nothing); and of zeros of both signs that reach an end, the one
 /// counted first stays. Other equal values are the same value. Runs on a local copy: through the
 /// pointer, the minimum and maximum would be kept in memory for every cell, as stores to them could
-/// alias the cells.
-template <class T> void TrackCells(const T* cells, std::size_t count, HxMinMaxTracker<T>& tracker)
+/// alias the cells. With `copy`, the cells are copied there in the same pass.
+template <class T>
+void TrackCells(const T* cells, std::size_t count, HxMinMaxTracker<T>& tracker, T* copy = nullptr)
 {
     HxMinMaxTracker<T> local = tracker;
     std::size_t first = 0;
-    while (first < count && !local.m_Known)
-        local.Track(cells[first++]);
+    for (; first < count && !local.m_Known; ++first)
+    {
+        if (copy)
+            copy[first] = cells[first];
+        local.Track(cells[first]);
+    }
     // Nothing compares with a NaN: one counted first stays both ends.
     if (first == count || local.m_MinValue != local.m_MinValue)
     {
+        if (copy)
+            std::memcpy(copy + first, cells + first, (count - first) * sizeof(T));
         tracker = local;
         return;
     }
@@ -360,10 +389,21 @@ template <class T> void TrackCells(const T* cells, std::size_t count, HxMinMaxTr
     const std::size_t n = count - first;
     T minimum = local.m_MinValue;
     T maximum = local.m_MaxValue;
-    if (local.m_HasNoDataValue)
-        CellRange<true>(rest, n, local.m_NoDataValue, minimum, maximum);
+    if (copy)
+    {
+        if (local.m_HasNoDataValue)
+            CellRange<true, true>(rest, n, local.m_NoDataValue, minimum, maximum, copy + first);
+        else
+            CellRange<false, true>(rest, n, local.m_NoDataValue, minimum, maximum, copy + first);
+    }
+    else if (local.m_HasNoDataValue)
+    {
+        CellRange<true, false>(rest, n, local.m_NoDataValue, minimum, maximum, copy);
+    }
     else
-        CellRange<false>(rest, n, local.m_NoDataValue, minimum, maximum);
+    {
+        CellRange<false, false>(rest, n, local.m_NoDataValue, minimum, maximum, copy);
+    }
     if constexpr (std::is_floating_point_v<T>)
     {
         // A zero that became an end came from the cells unless the end was zero already.
@@ -419,20 +459,36 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, HxScaleO
 /// straight into place when their rows lie there one after another, else into one block's room that
 /// each block reuses, from which the rows are copied to their places. The cache would allocate every
 /// block anew and keep it until the dataset closes. The rows before and after those blocks are read
-/// with `RasterIO`. Answers the first failure.
+/// with `RasterIO`. With a tracker the rows are tracked in their order as they arrive: rows copied
+/// from a block's room in the same pass as the copy, the others right after their read. Answers the
+/// first failure.
 template <class Source>
 CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uint32_t nCols, Source* values,
-                    std::size_t lineValues)
+                    std::size_t lineValues, HxMinMaxTracker<Source>* tracker = nullptr)
 {
+    const auto track = [&](uint32_t from, uint32_t to)
+    {
+        if (!tracker)
+            return;
+        if (lineValues == nCols)
+            TrackCells(values + (from - firstRow) * lineValues, static_cast<std::size_t>(to - from) * nCols,
+                       *tracker);
+        else
+            for (uint32_t r = from; r < to; ++r)
+                TrackCells(values + (r - firstRow) * lineValues, nCols, *tracker);
+    };
     const auto rasterIO = [&](uint32_t from, uint32_t to)
     {
         if (from >= to)
             return CE_None;
-        return band.RasterIO(GF_Read, 0, static_cast<int>(from), static_cast<int>(nCols),
-                             static_cast<int>(to - from), values + (from - firstRow) * lineValues,
-                             static_cast<int>(nCols), static_cast<int>(to - from),
-                             HxCellTraits<Source>::gdalType, static_cast<GSpacing>(sizeof(Source)),
-                             static_cast<GSpacing>(lineValues * sizeof(Source)), nullptr);
+        const CPLErr result = band.RasterIO(
+            GF_Read, 0, static_cast<int>(from), static_cast<int>(nCols), static_cast<int>(to - from),
+            values + (from - firstRow) * lineValues, static_cast<int>(nCols), static_cast<int>(to - from),
+            HxCellTraits<Source>::gdalType, static_cast<GSpacing>(sizeof(Source)),
+            static_cast<GSpacing>(lineValues * sizeof(Source)), nullptr);
+        if (result == CE_None)
+            track(from, to);
+        return result;
     };
     const uint32_t end = firstRow + nRows;
     int blockCols = 0;
@@ -455,12 +511,19 @@ CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uin
         if (inPlace)
         {
             result = band.ReadBlock(0, static_cast<int>(b), target);
+            if (result == CE_None)
+                track(b * height, (b + 1) * height);
             continue;
         }
         result = band.ReadBlock(0, static_cast<int>(b), room.data());
         for (uint32_t r = 0; r < height && result == CE_None; ++r)
-            std::memcpy(target + r * lineValues, room.data() + static_cast<std::size_t>(r) * nCols,
-                        nCols * sizeof(Source));
+        {
+            const Source* row = room.data() + static_cast<std::size_t>(r) * nCols;
+            if (tracker)
+                TrackCells(row, nCols, *tracker, target + r * lineValues);
+            else
+                std::memcpy(target + r * lineValues, row, nCols * sizeof(Source));
+        }
     }
     if (result == CE_None)
         result = rasterIO(endBlock * height, end);
@@ -497,18 +560,17 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, HxScaleOffset
         CPLErr result = CE_None;
         if constexpr (direct)
         {
-            // Pieces of one row each are rows a stride apart: one read covers them all.
+            // Pieces of one row each are rows a stride apart: one read covers them all. The cells
+            // are counted as they arrive.
+            HxMinMaxTracker<T>* counting = Tracked ? tracker : nullptr;
             if (pieces == 1 || pieceRows == 1)
                 result = ReadBandRows(band, block.FirstRow(), nRows, nCols, block.Cells(),
-                                      pieces == 1 ? nCols : block.PieceStride());
+                                      pieces == 1 ? nCols : block.PieceStride(), counting);
             for (uint32_t p = 0; p < pieces && pieceRows > 1 && pieces > 1 && result == CE_None; ++p)
-                result =
-                    ReadBandRows(band, block.FirstRow() + p * pieceRows, rowsOf(p), nCols, piece(p), nCols);
+                result = ReadBandRows(band, block.FirstRow() + p * pieceRows, rowsOf(p), nCols, piece(p),
+                                      nCols, counting);
             if (result != CE_None)
                 return result;
-            if constexpr (Tracked)
-                for (uint32_t p = 0; p < pieces; ++p)
-                    TrackCells(piece(p), static_cast<std::size_t>(nCols) * rowsOf(p), *tracker);
         }
         else
         {

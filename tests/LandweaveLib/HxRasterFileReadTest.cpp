@@ -498,6 +498,7 @@ template <class T> void ExpectTrackCellsLikeTrack(const std::vector<T>& pool, co
                 for (std::size_t i = 0; i < before; ++i)
                     one.Track(cells[i]);
                 HxMinMaxTracker<T> many = one;
+                HxMinMaxTracker<T> copying = one;
                 for (std::size_t i = before; i < length; ++i)
                     one.Track(cells[i]);
                 LandweaveLib::MapData::detail::TrackCells(cells.data() + before, length - before, many);
@@ -505,6 +506,13 @@ template <class T> void ExpectTrackCellsLikeTrack(const std::vector<T>& pool, co
                     << typeid(T).name() << " length " << length << " run " << run << " no-data " << n << ": "
                     << many.m_MinValue << " " << many.m_MaxValue << " instead of " << one.m_MinValue << " "
                     << one.m_MaxValue;
+                // Tracking while copying the cells into place counts them alike and copies every bit.
+                std::vector<T> copy(length - before);
+                LandweaveLib::MapData::detail::TrackCells(cells.data() + before, length - before, copying,
+                                                          copy.data());
+                ASSERT_TRUE(SameTracker(one, copying))
+                    << typeid(T).name() << " length " << length << " run " << run;
+                ASSERT_EQ(0, std::memcmp(copy.data(), cells.data() + before, copy.size() * sizeof(T)));
             }
 }
 } // namespace
