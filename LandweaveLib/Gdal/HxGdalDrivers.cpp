@@ -120,6 +120,13 @@ std::string HxGdalFiles::LastErrorMessage()
 
 } // namespace LandweaveLib::MapData::detail
 
+/// The interface version the module was built with, which the library checks before it asks for
+/// the module's object.
+extern "C" __attribute__((visibility("default"))) uint32_t LandweaveGdalModuleInterfaceVersion()
+{
+    return LandweaveLib::MapData::detail::kGdalModuleInterfaceVersion;
+}
+
 /// The module's entry: its one object, made on the first call and kept for the process.
 extern "C" __attribute__((visibility("default"))) LandweaveLib::MapData::detail::HxGdalModule* LandweaveGdalModule()
 {

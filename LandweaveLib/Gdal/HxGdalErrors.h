@@ -2,6 +2,8 @@
 
 #include <cpl_error.h>
 
+#include <string>
+
 namespace LandweaveLib::MapData::detail
 {
 
@@ -15,5 +17,12 @@ public:
     HxQuietGdalErrors(const HxQuietGdalErrors&) = delete;
     HxQuietGdalErrors& operator=(const HxQuietGdalErrors&) = delete;
 };
+
+/// The message of GDAL's last error on this thread when that error is a failure; empty after a
+/// mere warning or none.
+inline std::string GdalFailure()
+{
+    return CPLGetLastErrorType() >= CE_Failure ? std::string(CPLGetLastErrorMsg()) : std::string();
+}
 
 } // namespace LandweaveLib::MapData::detail

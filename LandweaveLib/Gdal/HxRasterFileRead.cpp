@@ -2,9 +2,11 @@
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "Gdal/HxGdalDataset.h"
+#include "Gdal/HxGdalErrors.h"
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -240,23 +242,39 @@ bool FileCanHoldCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
 }
 } // namespace detail
 
+namespace
+{
+// Fails a load for a reason of the system's own, kept as GDAL's last error on this thread, where the
+// caller takes the reasons of GDAL's own failures.
+std::nullptr_t Refuse(const char* reason)
+{
+    CPLError(CE_Failure, CPLE_AppDefined, "%s", reason);
+    return nullptr;
+}
+} // namespace
+
 template <class T>
 GDALDataset* HxRasterMapData<T>::LoadFile(const File::HxFileName& fileName, bool& minMaxKnown)
 {
     detail::HxDatasetPtr dataset(HxGDALOpen(fileName, GA_ReadOnly));
+    // Names that are no local file reach no driver, which would have given the reason.
+    if (!dataset && fileName.IsNoFile())
+        return Refuse("No file is named.");
+    if (!dataset)
+        return detail::GdalFailure().empty() ? Refuse("It cannot be opened as a raster file.") : nullptr;
     // A dataset without bands has nothing to read; it fails like a file that cannot be opened.
-    if (!dataset || dataset->GetRasterCount() < 1)
-        return nullptr;
+    if (dataset->GetRasterCount() < 1)
+        return Refuse("It has no raster band.");
 
     const uint32_t nRows = static_cast<uint32_t>(dataset->GetRasterYSize());
     const uint32_t nCols = static_cast<uint32_t>(dataset->GetRasterXSize());
 
     double transform[6];
     if (dataset->GetGeoTransform(transform) != CE_None)
-        return nullptr;
+        return Refuse("It has no georeferencing.");
     const double cellSize = std::fabs(transform[1]);
     if (!detail::HasNorthUpSquareCells(transform))
-        return nullptr;
+        return Refuse("Its cells are not square with north up.");
 
     m_NRows = nRows;
     m_NCols = nCols;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Gdal/HxGdalErrors.h"
 #include "LandweaveLib/HxCellConversion.h"
+#include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
 
 #include <gdal_priv.h>
@@ -9,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -73,14 +78,18 @@ template <class T> struct HxMinMaxTracker
 
 /// A band's linear transformation: a raw value v is stored as v × scale + offset, in double. A raw
 /// value equal to the band's no-data value (`m_HasNoData`, `m_NoData`, as the file gives it) is no
-/// value to transform: it is stored as the no-data value, converted into the cell type as the
-/// map's own no-data value is.
+/// value to transform: it is stored as the cell no-data value, which is `m_CellNoData` where set,
+/// else the band's no-data value converted into the cell type as the map's own no-data value is.
+/// A read that stores a transformed value equal to the cell no-data value sets
+/// `m_ValidCellMetNoData`: that cell would be taken for a no-data cell.
 struct HxScaleOffset
 {
     double m_Offset = 0.0;
     double m_Scale = 1.0;
     bool m_HasNoData = false;
     double m_NoData = 0.0;
+    std::optional<double> m_CellNoData;
+    bool m_ValidCellMetNoData = false;
 };
 
 /// The band's offset and scale (GDAL answers 0 and 1 when the file has none) and its no-data value.
@@ -261,9 +270,11 @@ private:
 /// with `low` and `high` (neither NaN), each taken as `Track` takes them (`value < low`, `value >
 /// high`) but in any order: a NaN never enters, and among equal values only the sign of a zero may
 /// differ from what one pass in order gives. Registers of several cells at a time (GCC's vector
-/// extension, one SSE register each) take the cells in turn.
-template <bool SkipNoData, class T>
-void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
+/// extension, one SSE register each) take the cells in turn. With `Copy` the cells are copied to
+/// `copy` in the same pass, so that cells on their way into place are counted without a pass of
+/// their own.
+template <bool SkipNoData, bool Copy, class T>
+void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high, T* copy)
 {
     constexpr std::size_t kBytes = 16;
     constexpr std::size_t kWidth = kBytes / sizeof(T);
@@ -280,28 +291,46 @@ void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
     // Four registers of each, named so that they stay in registers.
     Vector low0 = lows, low1 = lows, low2 = lows, low3 = lows;
     Vector high0 = highs, high1 = highs, high2 = highs, high3 = highs;
-    const auto take = [&](const T* from, Vector& lowest, Vector& highest)
+    const auto take = [&](std::size_t at, Vector& lowest, Vector& highest)
     {
         Vector values;
-        std::memcpy(&values, from, kBytes);
-        auto lower = values < lowest;
-        auto higher = values > highest;
-        if constexpr (SkipNoData)
+        std::memcpy(&values, cells + at, kBytes);
+        if constexpr (Copy)
+            std::memcpy(copy + at, &values, kBytes);
+        if constexpr (std::is_floating_point_v<T>)
         {
-            const auto counted = values != skipped;
-            lower &= counted;
-            higher &= counted;
+            // A no-data cell becomes a NaN (all bits set), which no comparison lets in; what is left
+            // is the processor's own minimum and maximum, which answer as `Track` compares.
+            if constexpr (SkipNoData)
+            {
+                typedef std::conditional_t<sizeof(T) == 4, int32_t, int64_t> Bits
+                    __attribute__((vector_size(kBytes)));
+                values = reinterpret_cast<Vector>(reinterpret_cast<Bits>(values) | (values == skipped));
+            }
+            lowest = values < lowest ? values : lowest;
+            highest = values > highest ? values : highest;
         }
-        lowest = lower ? values : lowest;
-        highest = higher ? values : highest;
+        else
+        {
+            auto lower = values < lowest;
+            auto higher = values > highest;
+            if constexpr (SkipNoData)
+            {
+                const auto counted = values != skipped;
+                lower &= counted;
+                higher &= counted;
+            }
+            lowest = lower ? values : lowest;
+            highest = higher ? values : highest;
+        }
     };
     std::size_t i = 0;
     for (; i + 4 * kWidth <= count; i += 4 * kWidth)
     {
-        take(cells + i, low0, high0);
-        take(cells + i + kWidth, low1, high1);
-        take(cells + i + 2 * kWidth, low2, high2);
-        take(cells + i + 3 * kWidth, low3, high3);
+        take(i, low0, high0);
+        take(i + kWidth, low1, high1);
+        take(i + 2 * kWidth, low2, high2);
+        take(i + 3 * kWidth, low3, high3);
     }
     for (const Vector& lowest : {low0, low1, low2, low3})
         for (std::size_t k = 0; k < kWidth; ++k)
@@ -312,6 +341,8 @@ void CellRange(const T* cells, std::size_t count, T noData, T& low, T& high)
     for (; i < count; ++i)
     {
         const T value = cells[i];
+        if constexpr (Copy)
+            copy[i] = value;
         if (SkipNoData && value == noData)
             continue;
         low = value < low ? value : low;
@@ -334,16 +365,23 @@ template <class T> T FirstCountedZero(const T* cells, std::size_t count, bool ha
 /// NaNs compare false and change nothing); and of zeros of both signs that reach an end, the one
 /// counted first stays. Other equal values are the same value. Runs on a local copy: through the
 /// pointer, the minimum and maximum would be kept in memory for every cell, as stores to them could
-/// alias the cells.
-template <class T> void TrackCells(const T* cells, std::size_t count, HxMinMaxTracker<T>& tracker)
+/// alias the cells. With `copy`, the cells are copied there in the same pass.
+template <class T>
+void TrackCells(const T* cells, std::size_t count, HxMinMaxTracker<T>& tracker, T* copy = nullptr)
 {
     HxMinMaxTracker<T> local = tracker;
     std::size_t first = 0;
-    while (first < count && !local.m_Known)
-        local.Track(cells[first++]);
+    for (; first < count && !local.m_Known; ++first)
+    {
+        if (copy)
+            copy[first] = cells[first];
+        local.Track(cells[first]);
+    }
     // Nothing compares with a NaN: one counted first stays both ends.
     if (first == count || local.m_MinValue != local.m_MinValue)
     {
+        if (copy)
+            std::memcpy(copy + first, cells + first, (count - first) * sizeof(T));
         tracker = local;
         return;
     }
@@ -351,10 +389,21 @@ template <class T> void TrackCells(const T* cells, std::size_t count, HxMinMaxTr
     const std::size_t n = count - first;
     T minimum = local.m_MinValue;
     T maximum = local.m_MaxValue;
-    if (local.m_HasNoDataValue)
-        CellRange<true>(rest, n, local.m_NoDataValue, minimum, maximum);
+    if (copy)
+    {
+        if (local.m_HasNoDataValue)
+            CellRange<true, true>(rest, n, local.m_NoDataValue, minimum, maximum, copy + first);
+        else
+            CellRange<false, true>(rest, n, local.m_NoDataValue, minimum, maximum, copy + first);
+    }
+    else if (local.m_HasNoDataValue)
+    {
+        CellRange<true, false>(rest, n, local.m_NoDataValue, minimum, maximum, copy);
+    }
     else
-        CellRange<false>(rest, n, local.m_NoDataValue, minimum, maximum);
+    {
+        CellRange<false, false>(rest, n, local.m_NoDataValue, minimum, maximum, copy);
+    }
     if constexpr (std::is_floating_point_v<T>)
     {
         // A zero that became an end came from the cells unless the end was zero already.
@@ -368,39 +417,39 @@ template <class T> void TrackCells(const T* cells, std::size_t count, HxMinMaxTr
     tracker = local;
 }
 
-/// Stores `count` values of the band's own type as cells, scaling and tracking as the variant says.
-/// Each variant is its own loop, so the plain copy tests nothing per cell.
-template <bool Scaled, bool Tracked, class Source, class T>
-void StoreBandValues(const Source* values, T* cells, std::size_t count, const HxScaleOffset& scaleOffset,
-                     HxMinMaxTracker<T>* tracker)
+/// Stores `count` values of the band's own type as cells, scaling as the variant says. Each variant
+/// is its own loop, so the plain copy tests nothing per cell.
+template <bool Scaled, class Source, class T>
+void StoreBandValues(const Source* values, T* cells, std::size_t count, HxScaleOffset& scaleOffset)
 {
-    if constexpr (!Scaled && !Tracked)
+    if constexpr (!Scaled)
     {
         (void)scaleOffset;
-        (void)tracker;
         ConvertCells(values, cells, count);
+    }
+    else if (!scaleOffset.m_HasNoData)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            cells[i] = ConvertCellValue<T>(static_cast<double>(values[i]) * scaleOffset.m_Scale +
+                                           scaleOffset.m_Offset);
     }
     else
     {
-        if constexpr (Scaled)
+        const T noData = ConvertCellValue<T>(scaleOffset.m_CellNoData.value_or(scaleOffset.m_NoData));
+        bool met = false;
+        for (std::size_t i = 0; i < count; ++i)
         {
-            const T noData = ConvertCellValue<T>(scaleOffset.m_NoData);
-            for (std::size_t i = 0; i < count; ++i)
+            const double raw = static_cast<double>(values[i]);
+            if (IsRawNoData(raw, scaleOffset.m_NoData))
             {
-                const double raw = static_cast<double>(values[i]);
-                cells[i] = scaleOffset.m_HasNoData && IsRawNoData(raw, scaleOffset.m_NoData)
-                               ? noData
-                               : ConvertCellValue<T>(raw * scaleOffset.m_Scale + scaleOffset.m_Offset);
+                cells[i] = noData;
+                continue;
             }
+            const T value = ConvertCellValue<T>(raw * scaleOffset.m_Scale + scaleOffset.m_Offset);
+            met |= value == noData;
+            cells[i] = value;
         }
-        else
-        {
-            (void)scaleOffset;
-            for (std::size_t i = 0; i < count; ++i)
-                cells[i] = ConvertCellValue<T>(values[i]);
-        }
-        if constexpr (Tracked)
-            TrackCells(cells, count, *tracker);
+        scaleOffset.m_ValidCellMetNoData |= met;
     }
 }
 
@@ -410,20 +459,36 @@ void StoreBandValues(const Source* values, T* cells, std::size_t count, const Hx
 /// straight into place when their rows lie there one after another, else into one block's room that
 /// each block reuses, from which the rows are copied to their places. The cache would allocate every
 /// block anew and keep it until the dataset closes. The rows before and after those blocks are read
-/// with `RasterIO`. Answers the first failure.
+/// with `RasterIO`. With a tracker the rows are tracked in their order as they arrive: rows copied
+/// from a block's room in the same pass as the copy, the others right after their read. Answers the
+/// first failure.
 template <class Source>
 CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uint32_t nCols, Source* values,
-                    std::size_t lineValues)
+                    std::size_t lineValues, HxMinMaxTracker<Source>* tracker = nullptr)
 {
+    const auto track = [&](uint32_t from, uint32_t to)
+    {
+        if (!tracker)
+            return;
+        if (lineValues == nCols)
+            TrackCells(values + (from - firstRow) * lineValues, static_cast<std::size_t>(to - from) * nCols,
+                       *tracker);
+        else
+            for (uint32_t r = from; r < to; ++r)
+                TrackCells(values + (r - firstRow) * lineValues, nCols, *tracker);
+    };
     const auto rasterIO = [&](uint32_t from, uint32_t to)
     {
         if (from >= to)
             return CE_None;
-        return band.RasterIO(GF_Read, 0, static_cast<int>(from), static_cast<int>(nCols),
-                             static_cast<int>(to - from), values + (from - firstRow) * lineValues,
-                             static_cast<int>(nCols), static_cast<int>(to - from),
-                             HxCellTraits<Source>::gdalType, static_cast<GSpacing>(sizeof(Source)),
-                             static_cast<GSpacing>(lineValues * sizeof(Source)), nullptr);
+        const CPLErr result = band.RasterIO(
+            GF_Read, 0, static_cast<int>(from), static_cast<int>(nCols), static_cast<int>(to - from),
+            values + (from - firstRow) * lineValues, static_cast<int>(nCols), static_cast<int>(to - from),
+            HxCellTraits<Source>::gdalType, static_cast<GSpacing>(sizeof(Source)),
+            static_cast<GSpacing>(lineValues * sizeof(Source)), nullptr);
+        if (result == CE_None)
+            track(from, to);
+        return result;
     };
     const uint32_t end = firstRow + nRows;
     int blockCols = 0;
@@ -446,12 +511,19 @@ CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uin
         if (inPlace)
         {
             result = band.ReadBlock(0, static_cast<int>(b), target);
+            if (result == CE_None)
+                track(b * height, (b + 1) * height);
             continue;
         }
         result = band.ReadBlock(0, static_cast<int>(b), room.data());
         for (uint32_t r = 0; r < height && result == CE_None; ++r)
-            std::memcpy(target + r * lineValues, room.data() + static_cast<std::size_t>(r) * nCols,
-                        nCols * sizeof(Source));
+        {
+            const Source* row = room.data() + static_cast<std::size_t>(r) * nCols;
+            if (tracker)
+                TrackCells(row, nCols, *tracker, target + r * lineValues);
+            else
+                std::memcpy(target + r * lineValues, row, nCols * sizeof(Source));
+        }
     }
     if (result == CE_None)
         result = rasterIO(endBlock * height, end);
@@ -464,7 +536,7 @@ CPLErr ReadBandRows(GDALRasterBand& band, uint32_t firstRow, uint32_t nRows, uin
 /// blocks before it are filled, that block and the later ones keep what they held, or part of the
 /// read.
 template <class Source, bool Scaled, bool Tracked, class T, class Destination>
-int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScaleOffset& scaleOffset,
+int CopyRasterBand(Destination& destination, GDALRasterBand& band, HxScaleOffset& scaleOffset,
                    HxMinMaxTracker<T>* tracker)
 {
     constexpr bool direct = std::is_same_v<Source, T> && !Scaled;
@@ -488,18 +560,17 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScale
         CPLErr result = CE_None;
         if constexpr (direct)
         {
-            // Pieces of one row each are rows a stride apart: one read covers them all.
+            // Pieces of one row each are rows a stride apart: one read covers them all. The cells
+            // are counted as they arrive.
+            HxMinMaxTracker<T>* counting = Tracked ? tracker : nullptr;
             if (pieces == 1 || pieceRows == 1)
                 result = ReadBandRows(band, block.FirstRow(), nRows, nCols, block.Cells(),
-                                      pieces == 1 ? nCols : block.PieceStride());
+                                      pieces == 1 ? nCols : block.PieceStride(), counting);
             for (uint32_t p = 0; p < pieces && pieceRows > 1 && pieces > 1 && result == CE_None; ++p)
-                result =
-                    ReadBandRows(band, block.FirstRow() + p * pieceRows, rowsOf(p), nCols, piece(p), nCols);
+                result = ReadBandRows(band, block.FirstRow() + p * pieceRows, rowsOf(p), nCols, piece(p),
+                                      nCols, counting);
             if (result != CE_None)
                 return result;
-            if constexpr (Tracked)
-                for (uint32_t p = 0; p < pieces; ++p)
-                    TrackCells(piece(p), static_cast<std::size_t>(nCols) * rowsOf(p), *tracker);
         }
         else
         {
@@ -507,9 +578,13 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScale
             if (result != CE_None)
                 return result;
             for (uint32_t p = 0; p < pieces; ++p)
-                StoreBandValues<Scaled, Tracked>(
-                    buffer.data() + static_cast<std::size_t>(p) * pieceRows * nCols, piece(p),
-                    static_cast<std::size_t>(nCols) * rowsOf(p), scaleOffset, tracker);
+            {
+                const std::size_t count = static_cast<std::size_t>(nCols) * rowsOf(p);
+                StoreBandValues<Scaled>(buffer.data() + static_cast<std::size_t>(p) * pieceRows * nCols,
+                                        piece(p), count, scaleOffset);
+                if constexpr (Tracked)
+                    TrackCells(piece(p), count, *tracker);
+            }
         }
         destination.Finish(block);
     }
@@ -519,9 +594,9 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, const HxScale
 /// Chooses the variant once for the whole band.
 template <class Source, class T, class Destination>
 int CopyRasterBandVariant(Destination& destination, GDALRasterBand& band, HxMinMaxTracker<T>* tracker,
-                          const HxScaleOffset* scaleOffset)
+                          HxScaleOffset* scaleOffset)
 {
-    const HxScaleOffset none;
+    HxScaleOffset none;
     if (scaleOffset)
         return tracker ? CopyRasterBand<Source, true, true>(destination, band, *scaleOffset, tracker)
                        : CopyRasterBand<Source, true, false>(destination, band, *scaleOffset, tracker);
@@ -536,7 +611,7 @@ int CopyRasterBandVariant(Destination& destination, GDALRasterBand& band, HxMinM
 /// the seven cell types.
 template <class T, class Destination>
 int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTracker<T>* tracker,
-                   const HxScaleOffset* scaleOffset)
+                   HxScaleOffset* scaleOffset)
 {
     switch (band.GetRasterDataType())
     {
@@ -559,6 +634,24 @@ int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTrack
     }
 }
 
+/// Whether values of `type` can be read as cells: the seven types of the cell types.
+inline bool IsCellDataType(GDALDataType type)
+{
+    switch (type)
+    {
+    case GDT_Byte:
+    case GDT_UInt16:
+    case GDT_Int16:
+    case GDT_UInt32:
+    case GDT_Int32:
+    case GDT_Float32:
+    case GDT_Float64:
+        return true;
+    default:
+        return false;
+    }
+}
+
 /// Whether the file of `dataset` can hold the `nRows` × `nCols` cells that its header claims, as far
 /// as that can be told without reading them: for an Arc/Info ASCII grid, the text from its first
 /// data line on holds at least two bytes a cell, and every value of the first data line is a number
@@ -566,23 +659,244 @@ int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTrack
 /// cells are allocated, so that a header that claims far more than the file holds costs nothing.
 bool FileCanHoldCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols);
 
-/// The in-memory form: `cells` is the first of `nRows` × `nCols` contiguous row-major cells.
+/// The destination of `nRows` × `nCols` contiguous row-major cells from `cells` on, for a read of
+/// `band` with or without a scale and offset.
 template <class T>
-int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,
-                   HxMinMaxTracker<T>* tracker, const HxScaleOffset* scaleOffset)
+HxContiguousCellsDestination<T> ContiguousDestination(uint32_t nRows, uint32_t nCols, T* cells,
+                                                      GDALRasterBand& band, bool scaled)
 {
     // Cells read straight from the file take whole blocks of the file's rows at a time; converted
     // cells keep blocks of their own size, which bounds the read buffer.
     int blockCols = 0;
     int blockRows = 0;
     band.GetBlockSize(&blockCols, &blockRows);
-    const bool direct = !scaleOffset && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
+    const bool direct = !scaled && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
     const uint32_t rowMultiple =
         direct && blockCols > 0 && static_cast<uint32_t>(blockCols) == nCols && blockRows > 0
             ? static_cast<uint32_t>(blockRows)
             : 1;
-    HxContiguousCellsDestination<T> destination(nRows, nCols, cells, rowMultiple);
+    return HxContiguousCellsDestination<T>(nRows, nCols, cells, rowMultiple);
+}
+
+/// The in-memory form: `cells` is the first of `nRows` × `nCols` contiguous row-major cells.
+template <class T>
+int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,
+                   HxMinMaxTracker<T>* tracker, HxScaleOffset* scaleOffset)
+{
+    HxContiguousCellsDestination<T> destination =
+        ContiguousDestination(nRows, nCols, cells, band, scaleOffset != nullptr);
     return ReadRasterBand(destination, band, tracker, scaleOffset);
+}
+
+/// The place of `value` among the values of T in ascending order: integers counted from the
+/// lowest, floating values by their bits, so that keys of ordered values are ordered (negative
+/// zero just below zero, NaNs beyond the infinities).
+template <class T> uint64_t ValueKey(T value)
+{
+    if constexpr (std::is_integral_v<T>)
+    {
+        return static_cast<uint64_t>(static_cast<int64_t>(value) -
+                                     static_cast<int64_t>(std::numeric_limits<T>::lowest()));
+    }
+    else
+    {
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        constexpr Bits sign = Bits(1) << (8 * sizeof(T) - 1);
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return (bits & sign) ? static_cast<Bits>(~bits) : static_cast<Bits>(bits | sign);
+    }
+}
+
+/// The value whose `ValueKey` is `key`.
+template <class T> T KeyValue(uint64_t key)
+{
+    if constexpr (std::is_integral_v<T>)
+    {
+        return static_cast<T>(static_cast<int64_t>(key) +
+                              static_cast<int64_t>(std::numeric_limits<T>::lowest()));
+    }
+    else
+    {
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        constexpr Bits sign = Bits(1) << (8 * sizeof(T) - 1);
+        const Bits bits = (static_cast<Bits>(key) & sign) ? static_cast<Bits>(key & ~uint64_t(sign))
+                                                          : static_cast<Bits>(~key);
+        T value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+}
+
+/// A destination that stores nothing: it notes which values of a window of `ValueKey`s, from
+/// `first` on, its cells hold, other than `skipped`. A read through it tells which of those values
+/// no cell holds.
+template <class T> class HxValueWindowDestination
+{
+public:
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+    using Block = typename HxContiguousCellsDestination<T>::Block;
+
+    HxValueWindowDestination(uint32_t nRows, uint32_t nCols, uint64_t first, uint64_t width, T skipped)
+        : m_NRows(nRows), m_NCols(nCols),
+          m_BlockRows(static_cast<uint32_t>(std::clamp<std::size_t>(
+              kBlockBytes / (std::max<std::size_t>(nCols, 1) * sizeof(T)), 1, std::max<uint32_t>(nRows, 1)))),
+          m_Cells(static_cast<std::size_t>(m_BlockRows) * nCols), m_First(first), m_Held(width),
+          m_Skipped(skipped)
+    {
+    }
+
+    uint32_t NCols() const { return m_NCols; }
+    uint32_t MaxBlockRows() const { return m_BlockRows; }
+    uint32_t BlockCount() const { return (m_NRows + m_BlockRows - 1) / m_BlockRows; }
+    Block GetBlock(uint32_t index)
+    {
+        const uint32_t first = index * m_BlockRows;
+        return Block{first, std::min(m_BlockRows, m_NRows - first), m_Cells.data()};
+    }
+    void Finish(const Block& block)
+    {
+        const std::size_t count = static_cast<std::size_t>(block.NRows()) * m_NCols;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const T value = m_Cells[i];
+            if (value == m_Skipped || value != value)
+                continue;
+            // Both zeros equal a zero cell.
+            Hold(value == T(0) ? ValueKey(T(0)) : ValueKey(value));
+            if (value == T(0))
+                Hold(ValueKey(-T(0)));
+        }
+    }
+
+    /// The lowest value of the window, between the lowest and the highest value of T, that no
+    /// cell holds and that is not `skipped` (nor equal to it); none when every one is held.
+    std::optional<T> FirstFree() const
+    {
+        const uint64_t last = ValueKey(std::numeric_limits<T>::max());
+        for (uint64_t i = 0; i < m_Held.size() && m_First + i <= last; ++i)
+        {
+            const T value = KeyValue<T>(m_First + i);
+            if (!m_Held[i] && !(value == m_Skipped))
+                return value;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void Hold(uint64_t key)
+    {
+        if (key >= m_First && key - m_First < m_Held.size())
+            m_Held[key - m_First] = true;
+    }
+
+    uint32_t m_NRows;
+    uint32_t m_NCols;
+    uint32_t m_BlockRows;
+    std::vector<T> m_Cells;
+    uint64_t m_First;
+    std::vector<bool> m_Held;
+    T m_Skipped;
+};
+
+/// A no-data value for the cells of `band` as `scaleOffset` stores them, which none of its valid
+/// cells holds and which differs from `noData`, the value that met a valid cell. `range` is the
+/// tracker of the read that met it, over the cells other than `noData`: a value beyond the cells'
+/// range is free without looking further; otherwise the band is read again for the lowest free
+/// value, a window of values at a time. None when every value of T is held (or a read fails:
+/// `result` then holds its code).
+template <class T>
+std::optional<T> FreeNoDataValue(GDALRasterBand& band, const HxScaleOffset& scaleOffset,
+                                 const HxMinMaxTracker<T>& range, T noData, int& result)
+{
+    constexpr T lowest = std::numeric_limits<T>::lowest();
+    constexpr T highest = std::numeric_limits<T>::max();
+    const bool ordered = range.m_MinValue == range.m_MinValue;
+    if (!range.m_Known || (ordered && lowest < range.m_MinValue))
+        if (!(lowest == noData))
+            return lowest;
+    if (!range.m_Known || (ordered && highest > range.m_MaxValue))
+        if (!(highest == noData))
+            return highest;
+    // Values held are at most one a cell: a window wider than the cells holds a free one, unless it
+    // is all of T.
+    constexpr uint64_t kWindow = uint64_t(1) << 23;
+    const uint32_t nRows = static_cast<uint32_t>(band.GetYSize());
+    const uint32_t nCols = static_cast<uint32_t>(band.GetXSize());
+    const uint64_t last = ValueKey(highest);
+    for (uint64_t first = ValueKey(lowest); first <= last; first += kWindow)
+    {
+        HxValueWindowDestination<T> window(nRows, nCols, first, std::min(kWindow, last - first + 1), noData);
+        HxScaleOffset probe = scaleOffset;
+        result = ReadRasterBand(window, band, static_cast<HxMinMaxTracker<T>*>(nullptr), &probe);
+        if (result != CE_None)
+            return std::nullopt;
+        if (const std::optional<T> free = window.FirstFree())
+            return free;
+    }
+    return std::nullopt;
+}
+
+/// What `ReadBandCells` did: `CE_None`, or the code of the failure with its reason.
+struct HxBandCellsRead
+{
+    int m_Result = CE_None;
+    std::string m_Reason;
+};
+
+/// Reads band 1 of `dataset` into the destination as the cells of `data`, whose header `LoadFile`
+/// set (`minMaxKnown` as it answered): scaled where the band has a scale or an offset, and with the
+/// minimum and maximum taken from the cells where the file's statistics do not stand or the cells
+/// are scaled (a file's statistics are those of its raw values). When a valid cell's scaled value
+/// meets the no-data value, the no-data value becomes one that no valid cell holds
+/// (`FreeNoDataValue`) and the band is read again with it; when there is none the read fails.
+template <class T, class Destination>
+HxBandCellsRead ReadBandCells(Destination& destination, GDALRasterBand& band, HxRasterMapData<T>& data,
+                              bool minMaxKnown)
+{
+    HxBandCellsRead read;
+    const auto failed = [&](int result)
+    {
+        read.m_Result = result;
+        read.m_Reason = IsCellDataType(band.GetRasterDataType())
+                            ? GdalFailure()
+                            : std::string("Its data type ") + GDALGetDataTypeName(band.GetRasterDataType()) +
+                                  " cannot be read.";
+        return read;
+    };
+    HxScaleOffset scaleOffset = BandScaleOffset(band);
+    const bool scaled = IsScaled(scaleOffset);
+    std::optional<HxMinMaxTracker<T>> tracker;
+    if (!minMaxKnown || scaled)
+        tracker.emplace(data.HasNoDataValue(), data.GetNoDataValue());
+    int result =
+        ReadRasterBand(destination, band, tracker ? &*tracker : nullptr, scaled ? &scaleOffset : nullptr);
+    if (result != CE_None)
+        return failed(result);
+    if (scaled && scaleOffset.m_ValidCellMetNoData)
+    {
+        const std::optional<T> free =
+            FreeNoDataValue(band, scaleOffset, *tracker, data.GetNoDataValue(), result);
+        if (result != CE_None)
+            return failed(result);
+        if (!free)
+        {
+            read.m_Result = CE_Failure;
+            read.m_Reason = "Its scaled cells take every value of the map's cell type, so that none is left "
+                            "to mark its no-data cells.";
+            return read;
+        }
+        data.SetNoDataValue(true, *free);
+        scaleOffset.m_CellNoData = static_cast<double>(*free);
+        scaleOffset.m_ValidCellMetNoData = false;
+        tracker.emplace(true, *free);
+        result = ReadRasterBand(destination, band, &*tracker, &scaleOffset);
+        if (result != CE_None)
+            return failed(result);
+    }
+    if (tracker)
+        data.SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
+    return read;
 }
 
 } // namespace LandweaveLib::MapData::detail

@@ -8,8 +8,8 @@
 #include "LandweaveLib/HxHugePages.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
+#include "MapData/HxGdalModule.h"
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,19 +20,30 @@ namespace LandweaveLib::MapData
 
 using IO::HxMemoryMappedTemporaryFile;
 
+namespace
+{
+// Why the cells of a file were not read when its header claims more than its data holds.
+constexpr const char* kCellsMissing =
+    "Its data holds fewer cells than its header claims, or values that are no numbers.";
+} // namespace
+
 template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileName& fileName)
 {
-    // A file that cannot be read is an ordinary answer here: the caller reports it in its words.
+    // A file that cannot be read is an ordinary answer here: the caller reports it in its words,
+    // with the reason that GDAL keeps as its last error on this thread.
     detail::HxQuietGdalErrors quiet;
+    CPLErrorReset();
     bool minMaxKnown = false;
     detail::HxDatasetPtr dataset(this->LoadFile(fileName, minMaxKnown));
     if (!dataset)
-        throw std::runtime_error("Cannot open file '" + fileName.GetDisplayName() + "'.");
+        throw detail::HxRasterReadError("Cannot open file '" + fileName.GetDisplayName() + "'.",
+                                        detail::GdalFailure());
 
     // Nothing is allocated for a file that cannot hold its cells; the read sets every cell, so the
     // cells are not filled first.
     if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
-        throw std::runtime_error("Cannot read data from file '" + fileName.GetDisplayName() + "'.");
+        throw detail::HxRasterReadError("Cannot read data from file '" + fileName.GetDisplayName() + "'.",
+                                        kCellsMissing);
     m_Cells.resize(CellCount(this->NRows(), this->NCols()));
     // The read fills the new cells at once: without huge pages a large map takes a page fault per
     // small page.
@@ -40,32 +51,29 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
     BuildRowTable();
 
     GDALRasterBand& band = *dataset->GetRasterBand(1);
-    // Without a scale or an offset GDAL answers 0 and 1, which select the plain copy.
-    const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
-    const bool scaled = detail::IsScaled(scaleOffset);
-    // A file's statistics are those of its raw values: scaled cells take their range from the cells.
-    std::optional<detail::HxMinMaxTracker<T>> tracker;
-    if (!minMaxKnown || scaled)
-        tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
-
-    if (detail::ReadRasterBand(this->NRows(), this->NCols(), m_Cells.data(), band, tracker ? &*tracker : nullptr,
-                               scaled ? &scaleOffset : nullptr) != CE_None)
-        throw std::runtime_error("Cannot read data from file '" + fileName.GetDisplayName() + "'.");
-    if (tracker)
-        this->SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
+    auto destination = detail::ContiguousDestination(this->NRows(), this->NCols(), m_Cells.data(), band,
+                                                     detail::IsScaled(detail::BandScaleOffset(band)));
+    const detail::HxBandCellsRead read = detail::ReadBandCells(destination, band, *this, minMaxKnown);
+    if (read.m_Result != CE_None)
+        throw detail::HxRasterReadError("Cannot read data from file '" + fileName.GetDisplayName() + "'.",
+                                        read.m_Reason);
 }
 
 template <class T> void HxTiledRasterMapData<T>::ReadFile(const File::HxFileName& fileName)
 {
-    // A file that cannot be read is an ordinary answer here: the caller reports it in its words.
+    // A file that cannot be read is an ordinary answer here: the caller reports it in its words,
+    // with the reason that GDAL keeps as its last error on this thread.
     detail::HxQuietGdalErrors quiet;
+    CPLErrorReset();
     bool minMaxKnown = false;
     detail::HxDatasetPtr dataset(this->LoadFile(fileName, minMaxKnown));
     if (!dataset)
-        throw std::runtime_error("Cannot read dataset '" + fileName.GetDisplayName() + "'.");
+        throw detail::HxRasterReadError("Cannot read dataset '" + fileName.GetDisplayName() + "'.",
+                                        detail::GdalFailure());
     // A header that claims far more cells than the file holds costs no temporary file.
     if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
-        throw std::runtime_error("Cannot read from dataset '" + fileName.GetDisplayName() + "'.");
+        throw detail::HxRasterReadError("Cannot read from dataset '" + fileName.GetDisplayName() + "'.",
+                                        kCellsMissing);
     GDALRasterBand& band = *dataset->GetRasterBand(1);
     // The read writes every page of the file before any tile is mapped.
     m_File = std::make_unique<HxMemoryMappedTemporaryFile>(
@@ -94,24 +102,20 @@ void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
                                         const File::HxFileName& fileName)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
-    const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
-    const bool scaled = detail::IsScaled(scaleOffset);
-    // A band of the cell type itself goes straight into the tiles, without a buffer; its range is
-    // still taken from the cells as they arrive, so that a map has the same range in every storage.
-    const bool direct = !scaled && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
-    // A file's statistics are those of its raw values: scaled cells take their range from the cells.
-    std::optional<detail::HxMinMaxTracker<T>> tracker;
-    if (!minMaxKnown || scaled)
-        tracker.emplace(this->HasNoDataValue(), this->GetNoDataValue());
+    // A band of the cell type itself without scaling goes into the tiles as it is.
+    const bool direct = !detail::IsScaled(detail::BandScaleOffset(band)) &&
+                        band.GetRasterDataType() == HxCellTraits<T>::gdalType;
     // No tile is mapped yet: the cells go to the file through a buffer, so the read pays for no
-    // view, no first-write fault in one and no unmapping when the map goes.
+    // view, no first-write fault in one and no unmapping when the map goes. The range is taken from
+    // the cells as they arrive, also on the direct path, so that a map has the same range in every
+    // storage.
     detail::HxTiledFileDestination<T> destination(*this);
-    if (detail::ReadRasterBand(destination, band, tracker ? &*tracker : nullptr,
-                               scaled ? &scaleOffset : nullptr) != CE_None)
-        throw std::runtime_error((direct ? "Cannot read from dataset '" : "Cannot copy data from dataset '") +
-                                 fileName.GetDisplayName() + "'.");
-    if (tracker)
-        this->SetMinMaxValue(tracker->m_MinValue, tracker->m_MaxValue);
+    const detail::HxBandCellsRead read = detail::ReadBandCells(destination, band, *this, minMaxKnown);
+    if (read.m_Result != CE_None)
+        throw detail::HxRasterReadError(
+            (direct ? "Cannot read from dataset '" : "Cannot copy data from dataset '") +
+                fileName.GetDisplayName() + "'.",
+            read.m_Reason);
 }
 
 #define LANDWEAVE_GDAL_READ_FILE(T)                                                                      \

@@ -7,6 +7,8 @@
 #include <boost/filesystem/path.hpp>
 #include <gdal.h>
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 
 class GDALDataset;
@@ -57,6 +59,19 @@ namespace detail
     virtual bool Store(const HxCallbackRasterMapData<T>& data, const File::HxFileName& fileName,         \
                        GDALDataType type) = 0;
 
+/// A raster file whose cells cannot be read, as the module's reads throw it: `what()` is the
+/// storage's own message, `Reason()` says why, in the raster library's words where it gave any.
+class HxRasterReadError : public std::runtime_error
+{
+public:
+    HxRasterReadError(const std::string& message, const std::string& reason);
+    ~HxRasterReadError() override;
+    const std::string& Reason() const { return m_Reason; }
+
+private:
+    std::string m_Reason;
+};
+
 /// What the module does for this library. Each entry is the function of the same name in the
 /// library's headers, which describe it; the module's drivers are registered before any entry runs.
 class HxGdalModule
@@ -99,13 +114,24 @@ void ForgetGdalDrivers();
 /// The name of the module's entry, which answers the module's one `HxGdalModule` object.
 inline constexpr const char* kGdalModuleEntry = "LandweaveGdalModule";
 
+/// The version of what this library and the module share: `HxGdalModule` with its entries, and the
+/// types that cross between them (the storage classes of raster map data, file names, raster map
+/// information). Raise it with every change of any of them: a module of another version would call
+/// other functions than those meant, or read the objects it is given wrongly, and is refused.
+inline constexpr uint32_t kGdalModuleInterfaceVersion = 1;
+
+/// The name of the module's entry that answers the `kGdalModuleInterfaceVersion` it was built with;
+/// asked before the module's object.
+inline constexpr const char* kGdalModuleVersionEntry = "LandweaveGdalModuleInterfaceVersion";
+
 /// The module file that `Gdal()` loads: `libLandweaveGdal.so` in the folder of this library.
 /// Throws `std::runtime_error` when the system does not tell that folder.
 std::string GdalModulePath();
 
 /// Loads the module file at `path` and answers its object, registering nothing. Throws
 /// `std::runtime_error` "Cannot load the raster file support '<path>': <reason>" when the file cannot
-/// be loaded or has no entry. For `Gdal()`, and for tests.
+/// be loaded (also when it is cut short or no library of this program's kind), has no entry, or
+/// was built for another interface version. For `Gdal()`, and for tests.
 HxGdalModule& LoadGdalModule(const std::string& path);
 
 } // namespace detail

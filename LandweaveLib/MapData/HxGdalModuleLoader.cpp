@@ -23,21 +23,41 @@ HxGdalModule* g_Module = nullptr;
 std::atomic<HxGdalModule*> g_Ready{nullptr};
 } // namespace
 
+HxRasterReadError::HxRasterReadError(const std::string& message, const std::string& reason)
+    : std::runtime_error(message), m_Reason(reason)
+{
+}
+
+HxRasterReadError::~HxRasterReadError() = default;
+
 HxGdalModule& LoadGdalModule(const std::string& path)
 {
+    const auto refusal = [&](const std::string& reason)
+    {
+        return std::runtime_error("Cannot load the raster file support '" + path + "': " + reason);
+    };
     std::string reason;
     void* handle = Port::OpenLibrary(path, reason);
     if (!handle)
-        throw std::runtime_error("Cannot load the raster file support '" + path + "': " + reason);
+        throw refusal(reason);
+    const auto closed = [&](const std::string& why)
+    {
+        Port::CloseLibrary(handle);
+        return refusal(why);
+    };
+    // The version first: the object of a module of another version must not be asked for.
+    using VersionEntry = uint32_t (*)();
+    auto version = reinterpret_cast<VersionEntry>(Port::FindOwnSymbol(handle, kGdalModuleVersionEntry));
+    if (!version)
+        throw closed(std::string("it has no entry '") + kGdalModuleVersionEntry + "'.");
+    if (const uint32_t built = version(); built != kGdalModuleInterfaceVersion)
+        throw closed("it was built for interface version " + std::to_string(built) +
+                     ", this library needs version " + std::to_string(kGdalModuleInterfaceVersion) + ".");
     using Entry = HxGdalModule* (*)();
     auto entry = reinterpret_cast<Entry>(Port::FindOwnSymbol(handle, kGdalModuleEntry));
     HxGdalModule* module = entry ? entry() : nullptr;
     if (!module)
-    {
-        Port::CloseLibrary(handle);
-        throw std::runtime_error("Cannot load the raster file support '" + path + "': it has no entry '" +
-                                 kGdalModuleEntry + "'.");
-    }
+        throw closed(std::string("it has no entry '") + kGdalModuleEntry + "'.");
     return *module;
 }
 

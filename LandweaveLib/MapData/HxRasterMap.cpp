@@ -1,6 +1,8 @@
 #include "LandweaveLib/HxRasterMap.h"
+#include "MapData/HxGdalModule.h"
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,14 +32,21 @@ void ThrowKeptCellError()
 }
 } // namespace detail
 
+std::string CannotLoadRasterMapText(const File::HxFileName& fileName, const std::string& reason)
+{
+    return "Cannot load raster map '" + fileName.GetDisplayName() + "'." +
+           (reason.empty() ? "" : "\n" + reason);
+}
+
 template <class T> HxRasterMap<T>::HxRasterMap(HxRasterMapType type) : m_Type(type) {}
 
 template <class T>
 HxRasterMap<T>::HxRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType type)
     : HxMap(fileName), m_Type(type)
 {
-    if (!Load(readOnly))
-        throw std::runtime_error("Cannot load raster map '" + fileName.GetDisplayName() + "'.");
+    std::string reason;
+    if (!Load(readOnly, reason))
+        throw std::runtime_error(CannotLoadRasterMapText(fileName, reason));
 }
 
 template <class T>
@@ -118,6 +127,12 @@ template <class T> void HxRasterMap<T>::swap(HxRasterMap& other)
 
 template <class T> bool HxRasterMap<T>::Load(bool readOnly)
 {
+    std::string reason;
+    return Load(readOnly, reason);
+}
+
+template <class T> bool HxRasterMap<T>::Load(bool readOnly, std::string& reason)
+{
     std::unique_ptr<HxRasterMapData<T>> data;
     try
     {
@@ -130,13 +145,30 @@ template <class T> bool HxRasterMap<T>::Load(bool readOnly)
             data = std::make_unique<HxTiledRasterMapData<T>>(GetFileName());
             break;
         case ECallback:
+            reason = "Callback cells cannot be read from a file.";
             return false;
         }
     }
+    // Any failure to build the cells, running out of memory included, is a failed load; the caller
+    // reports it in its own words, with the reason.
+    catch (const detail::HxRasterReadError& e)
+    {
+        reason = e.Reason().empty() ? e.what() : e.Reason();
+        return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        reason = "There is not enough memory for its cells.";
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        reason = e.what();
+        return false;
+    }
     catch (...)
     {
-        // Any failure to build the cells, running out of memory included, is a failed load; the
-        // caller reports it in its own words.
+        reason.clear();
         return false;
     }
     if (!data)

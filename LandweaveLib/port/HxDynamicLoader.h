@@ -5,9 +5,16 @@
 namespace LandweaveLib::Port
 {
 
+/// Whether the file at `path` can be given to the system's loader: a shared library of this
+/// program's kind (ELF class, byte order, machine) that holds every byte its ELF headers describe.
+/// A file cut short (an interrupted copy) would otherwise end the process with SIGBUS inside the
+/// loader when it touches a page past the end. False with the reason in `reason`; true also for a
+/// file that cannot be opened or is no regular file, which the loader then refuses in its own words.
+bool IsLoadableLibraryFile(const std::string& path, std::string& reason);
+
 /// Loads the shared library at `path` (a path with a folder part, so that no search path is
-/// consulted), resolving every symbol now and keeping them out of the global scope. Answers the
-/// handle, or null with the loader's reason in `reason`.
+/// consulted), resolving every symbol now and keeping them out of the global scope, after
+/// `IsLoadableLibraryFile` accepted it. Answers the handle, or null with the reason in `reason`.
 void* OpenLibrary(const std::string& path, std::string& reason);
 
 /// The address of the export `name` of the loaded library, or null.

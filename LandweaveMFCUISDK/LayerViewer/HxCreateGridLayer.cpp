@@ -318,6 +318,7 @@ public:
         if (file.IsNoFile())
             return nullptr;
 
+        std::string reason;
         const bool loaded = ForEachCellType(
             [&](auto tag)
             {
@@ -326,7 +327,7 @@ public:
                     return false;
                 auto map = std::make_unique<HxRasterMap<T>>(LandweaveLib::MapData::g_RasterMapDefaultType);
                 map->SetFileName(file);
-                if (map->Load(!editable))
+                if (map->Load(!editable, reason))
                     m_Map = std::move(map);
                 return true;
             });
@@ -334,7 +335,7 @@ public:
             return nullptr; // a cell type without raster maps: nothing to tell the user
         if (!m_Map)
         {
-            LandweaveLib::UI::ShowMessageBox("Cannot load raster map '" + file.GetDisplayName() + "'.", "",
+            LandweaveLib::UI::ShowMessageBox(LandweaveLib::MapData::CannotLoadRasterMapText(file, reason), "",
                                              LandweaveLib::UI::MB_OK);
             return nullptr;
         }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -276,6 +277,10 @@ private:
 };
 } // namespace detail
 
+/// "Cannot load raster map '<display name>'.", and `reason` on a line of its own where there is one:
+/// what a map that cannot be loaded from `fileName` tells the user.
+std::string CannotLoadRasterMapText(const File::HxFileName& fileName, const std::string& reason);
+
 /// A raster map: a grid of rows and columns of cells of type T with an extent in world coordinates,
 /// an optional no-data value, a minimum and a maximum, belonging to a file or to none.
 ///
@@ -359,7 +364,7 @@ public:
     /// No cells, not read-only, no file.
     explicit HxRasterMap(HxRasterMapType type = g_RasterMapDefaultType);
     /// Loads `fileName` into storage of kind `type`; throws `std::runtime_error` with "Cannot load
-    /// raster map '<display name>'." when that fails.
+    /// raster map '<display name>'." and, on a line of its own, the reason (`Load`) when that fails.
     HxRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType type);
     /// `Create` with the size, extent and value; not read-only, no file.
     HxRasterMap(uint32_t nRows, uint32_t nCols, HxExtentInfo extentInfo, T value, HxRasterMapType type);
@@ -386,6 +391,10 @@ public:
     /// Replaces the cells by those of the map's file, in the map's storage kind, and sets the
     /// read-only flag. On failure answers false, keeps the former cells and flag and shows nothing.
     [[nodiscard]] bool Load(bool readOnly) override;
+    /// `Load`, telling in `reason` why it failed: the raster library's reason where it gave one (the
+    /// file is missing, is no raster file GDAL knows, cannot be read), else the failure's own
+    /// message (no temporary file, no memory, no raster file support).
+    [[nodiscard]] bool Load(bool readOnly, std::string& reason);
     /// Writes the cells to the map's own file as the GDAL type of T; false without cells.
     [[nodiscard]] bool Store() const override;
     bool IsLoaded() const override { return m_Data != nullptr; }

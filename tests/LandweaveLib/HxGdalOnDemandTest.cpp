@@ -5,15 +5,21 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveTestSupport.h"
 #include "MapData/HxGdalModule.h"
+#include "port/HxDynamicLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
+#include <elf.h>
 #include <link.h>
 
 namespace HxGdalOnDemandTests
@@ -111,9 +117,102 @@ TEST(HxGdalOnDemand, TheLayerIsTakenFromTheLibrarysFolderAndAFailedLoadNamesFile
     std::ofstream(dir.File("text.so")) << "not a library\n";
     ExpectFailure([&] { detail::LoadGdalModule(dir.File("text.so")); },
                   {"Cannot load the raster file support '" + dir.File("text.so") + "': "});
-    // A library without the entry, even one whose dependencies have it.
+    // A library without the entries, even one whose dependencies have them.
     const std::string core = (fs::path(LANDWEAVE_BIN_DIR) / "libLandweaveLib.so").string();
-    ExpectFailure([&] { detail::LoadGdalModule(core); }, {"'" + core + "': it has no entry 'LandweaveGdalModule'."});
+    ExpectFailure([&] { detail::LoadGdalModule(core); },
+                  {"'" + core + "': it has no entry 'LandweaveGdalModuleInterfaceVersion'."});
+}
+
+// A layer cut short by an interrupted copy would end the process with SIGBUS inside the loader, one
+// of another kind would not load or would crash at the first call: each is refused before it is
+// loaded, with the file and the reason, and the program goes on reading maps.
+TEST(HxGdalOnDemand, ALayerCutShortOrOfAnotherKindIsRefusedBeforeItIsLoaded)
+{
+    const std::string layer = (fs::path(LANDWEAVE_BIN_DIR) / "libLandweaveGdal.so").string();
+    const std::string bytes = LandweaveTest::ReadTextFile(layer);
+    ASSERT_GT(bytes.size(), 4096u);
+    const std::string size = std::to_string(bytes.size());
+    const auto patched = [&](std::size_t offset, const void* value, std::size_t length)
+    {
+        std::string copy = bytes;
+        copy.replace(offset, length, static_cast<const char*>(value), length);
+        return copy;
+    };
+    const unsigned char otherClass = ELFCLASS32;
+    ElfW(Ehdr) header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const uint16_t otherMachine = header.e_machine == EM_X86_64 ? EM_AARCH64 : EM_X86_64;
+    // Where the loaded segments end: a file cut before it faults in the loader, not only in a debugger.
+    std::size_t loaded = 0;
+    for (std::size_t i = 0; i < header.e_phnum; ++i)
+    {
+        ElfW(Phdr) segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD)
+            loaded = std::max<std::size_t>(loaded, segment.p_offset + segment.p_filesz);
+    }
+    ASSERT_GT(loaded, 4096u);
+    const uint16_t executable = ET_EXEC;
+    const struct
+    {
+        const char* name;
+        std::string content;
+        std::string reason;
+    } cases[] = {
+        {"empty.so", "", "it is no shared library: the file has no ELF header."},
+        {"header.so", bytes.substr(0, 40),
+         "it is cut short: the file has 40 bytes, its ELF headers describe 64."},
+        {"segments.so", bytes.substr(0, loaded / 2),
+         "it is cut short: the file has " + std::to_string(loaded / 2) + " bytes, its ELF headers describe " +
+             size + "."},
+        {"one-byte-short.so", bytes.substr(0, bytes.size() - 1),
+         "it is cut short: the file has " + std::to_string(bytes.size() - 1) +
+             " bytes, its ELF headers describe " + size + "."},
+        {"class.so", patched(EI_CLASS, &otherClass, 1), "it is a 32-bit library; this program is 64-bit."},
+        {"machine.so", patched(offsetof(ElfW(Ehdr), e_machine), &otherMachine, 2),
+         "it is built for another machine (ELF machine " + std::to_string(otherMachine) +
+             ", this program's is "},
+        {"program.so", patched(offsetof(ElfW(Ehdr), e_type), &executable, 2),
+         "it is no shared library (ELF file type 2)."},
+    };
+    LandweaveTest::TempDir dir;
+    for (const auto& c : cases)
+    {
+        const std::string path = dir.File(c.name);
+        LandweaveTest::WriteTextFile(path, c.content);
+        ExpectFailure([&] { detail::LoadGdalModule(path); },
+                      {"Cannot load the raster file support '" + path + "': " + c.reason});
+        std::string reason;
+        EXPECT_FALSE(LandweaveLib::Port::IsLoadableLibraryFile(path, reason)) << c.name;
+    }
+    // The whole file passes; it is not loaded a second time from another place.
+    LandweaveTest::WriteTextFile(dir.File("whole.so"), bytes);
+    std::string reason;
+    EXPECT_TRUE(LandweaveLib::Port::IsLoadableLibraryFile(dir.File("whole.so"), reason)) << reason;
+    EXPECT_TRUE(LandweaveLib::Port::IsLoadableLibraryFile(layer, reason)) << reason;
+
+    std::ofstream(dir.File("small.asc")) << "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n7\n";
+    EXPECT_TRUE(GetRasterMapInfo(HxFileName(dir.File("small.asc"))).isValid);
+}
+
+// A layer built for another interface version would call other functions than the library means:
+// it is refused before its object is asked for (the stand-in's object ends the process).
+TEST(HxGdalOnDemand, ALayerOfAnotherInterfaceVersionOrWithoutItsObjectIsRefused)
+{
+    const std::string other = LANDWEAVE_GDAL_OTHER_VERSION;
+    ExpectFailure([&] { detail::LoadGdalModule(other); },
+                  {"Cannot load the raster file support '" + other +
+                   "': it was built for interface version " +
+                   std::to_string(detail::kGdalModuleInterfaceVersion + 1) + ", this library needs version " +
+                   std::to_string(detail::kGdalModuleInterfaceVersion) + "."});
+    const std::string without = LANDWEAVE_GDAL_WITHOUT_OBJECT;
+    ExpectFailure(
+        [&] { detail::LoadGdalModule(without); },
+        {"Cannot load the raster file support '" + without + "': it has no entry 'LandweaveGdalModule'."});
+
+    LandweaveTest::TempDir dir;
+    std::ofstream(dir.File("small.asc")) << "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n7\n";
+    EXPECT_TRUE(GetRasterMapInfo(HxFileName(dir.File("small.asc"))).isValid);
 }
 
 } // namespace HxGdalOnDemandTests

@@ -254,7 +254,9 @@ TEST_F(HxMakeRegionMapTest, AMissingInputMapRaisesTheMapsError)
     }
     catch (const std::runtime_error& error)
     {
-        EXPECT_EQ("Cannot load raster map '" + dir.File("missing.asc") + "'.", std::string(error.what()));
+        EXPECT_EQ("Cannot load raster map '" + dir.File("missing.asc") + "'.\n" + dir.File("missing.asc") +
+                      ": No such file or directory",
+                  std::string(error.what()));
     }
     EXPECT_FALSE(boost::filesystem::exists(dir.File("table.txt")));
 }

@@ -98,9 +98,12 @@ void ExpectExtent(const HxExtentInfo& e, double xll, double yll, double xur, dou
 
 // Asserts that loading `path` fails everywhere it can: the in-memory cell data throws `message`
 // with the display name, a map keeps its former cells and flag, the map's constructor throws its
-// own message and `LoadRasterMap` gives null.
-void ExpectLoadFails(const HxFileName& file, const std::string& message)
+// own message with the reason on a line of its own (`reason` with "<file>" standing for the path),
+// `Load` tells that reason and `LoadRasterMap` gives null.
+void ExpectLoadFails(const HxFileName& file, const std::string& message, std::string reason)
 {
+    if (const auto at = reason.find("<file>"); at != std::string::npos)
+        reason.replace(at, 6, file.GetNative());
     const std::string display = file.GetDisplayName();
     try
     {
@@ -116,6 +119,9 @@ void ExpectLoadFails(const HxFileName& file, const std::string& message)
     map.SetReadOnly(true);
     const auto* cells = map.GetData();
     map.SetFileName(file);
+    std::string told;
+    EXPECT_FALSE(map.Load(false, told)) << display;
+    EXPECT_EQ(reason, told);
     EXPECT_FALSE(map.Load(false)) << display;
     EXPECT_EQ(cells, map.GetData());
     EXPECT_TRUE(map.IsReadOnly());
@@ -128,7 +134,7 @@ void ExpectLoadFails(const HxFileName& file, const std::string& message)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ("Cannot load raster map '" + display + "'.", std::string(e.what()));
+        EXPECT_EQ("Cannot load raster map '" + display + "'.\n" + reason, std::string(e.what()));
     }
     EXPECT_EQ(nullptr, std::unique_ptr<HxMap>(LoadRasterMap(file, false, EInMemory)));
 }
@@ -353,16 +359,18 @@ TEST_F(RasterFileTest, OnlyNorthUpSquareCellsLoad)
     HxRasterMap<float> square(HxFileName(MakeGeoTiff(dir.File("square.tif"), fixture)), false, EInMemory);
     ExpectExtent(square.GetExtentInfo(), 100, 440, 190, 500, 30);
 
+    const std::string kNotSquare = "Its cells are not square with north up.";
     const struct
     {
         const char* name;
         std::optional<std::array<double, 6>> transform;
+        std::string reason;
     } refused[] = {
-        {"non-square.tif", std::array<double, 6>{100.0, 30.0, 0.0, 500.0, 0.0, -30.001}},
-        {"rotated.tif", std::array<double, 6>{100.0, 30.0, 0.5, 500.0, 0.5, -30.0}},
-        {"south-up.tif", std::array<double, 6>{100.0, 30.0, 0.0, 440.0, 0.0, 30.0}},
-        {"east-to-west.tif", std::array<double, 6>{190.0, -30.0, 0.0, 500.0, 0.0, -30.0}},
-        {"no-georeferencing.tif", std::nullopt},
+        {"non-square.tif", std::array<double, 6>{100.0, 30.0, 0.0, 500.0, 0.0, -30.001}, kNotSquare},
+        {"rotated.tif", std::array<double, 6>{100.0, 30.0, 0.5, 500.0, 0.5, -30.0}, kNotSquare},
+        {"south-up.tif", std::array<double, 6>{100.0, 30.0, 0.0, 440.0, 0.0, 30.0}, kNotSquare},
+        {"east-to-west.tif", std::array<double, 6>{190.0, -30.0, 0.0, 500.0, 0.0, -30.0}, kNotSquare},
+        {"no-georeferencing.tif", std::nullopt, "It has no georeferencing."},
     };
     for (const auto& c : refused)
     {
@@ -376,7 +384,7 @@ TEST_F(RasterFileTest, OnlyNorthUpSquareCellsLoad)
         {
             EXPECT_EQ(*c.transform, contents.transform);
         }
-        ExpectLoadFails(HxFileName(path), "Cannot open file '");
+        ExpectLoadFails(HxFileName(path), "Cannot open file '", c.reason);
     }
 }
 
@@ -490,6 +498,7 @@ template <class T> void ExpectTrackCellsLikeTrack(const std::vector<T>& pool, co
                 for (std::size_t i = 0; i < before; ++i)
                     one.Track(cells[i]);
                 HxMinMaxTracker<T> many = one;
+                HxMinMaxTracker<T> copying = one;
                 for (std::size_t i = before; i < length; ++i)
                     one.Track(cells[i]);
                 LandweaveLib::MapData::detail::TrackCells(cells.data() + before, length - before, many);
@@ -497,6 +506,13 @@ template <class T> void ExpectTrackCellsLikeTrack(const std::vector<T>& pool, co
                     << typeid(T).name() << " length " << length << " run " << run << " no-data " << n << ": "
                     << many.m_MinValue << " " << many.m_MaxValue << " instead of " << one.m_MinValue << " "
                     << one.m_MaxValue;
+                // Tracking while copying the cells into place counts them alike and copies every bit.
+                std::vector<T> copy(length - before);
+                LandweaveLib::MapData::detail::TrackCells(cells.data() + before, length - before, copying,
+                                                          copy.data());
+                ASSERT_TRUE(SameTracker(one, copying))
+                    << typeid(T).name() << " length " << length << " run " << run;
+                ASSERT_EQ(0, std::memcmp(copy.data(), cells.data() + before, copy.size() * sizeof(T)));
             }
 }
 } // namespace
@@ -641,41 +657,138 @@ TEST_F(RasterFileTest, NoDataCellsOfAScaledBandStayNoData)
     }
 }
 
+// A valid cell whose scaled value is the no-data value would be taken for a no-data cell: the map
+// takes a no-data value that no valid cell holds instead, of the same cell type, in every storage.
+// Beyond the cells' range where there is room (the highest short here, the lowest double), else the
+// lowest value no cell holds; a band whose valid cells hold every value of the cell type cannot be
+// told from its no-data cells and does not load.
+TEST_F(RasterFileTest, AValidScaledCellThatMeetsTheNoDataValueKeepsItsValue)
+{
+    // 379 no-data cells, one valid -32767 that the offset makes -32768, and 20 more.
+    BandSpec shorts;
+    shorts.type = GDT_Int16;
+    shorts.rows = 20;
+    shorts.cols = 20;
+    shorts.values.assign(400, -32768);
+    shorts.values[7] = -32767;
+    for (int i = 0; i < 20; ++i)
+        shorts.values[380 + i] = i;
+    shorts.noData = -32768;
+    shorts.scale = 1.0;
+    shorts.offset = -1.0;
+    const HxFileName shortFile(MakeGeoTiff(dir.File("shorts.tif"), shorts));
+
+    // Every byte value; the offset makes 255 the no-data value 0 (low bits of 256).
+    BandSpec bytes;
+    bytes.type = GDT_Byte;
+    bytes.rows = 16;
+    bytes.cols = 16;
+    for (int i = 0; i < 256; ++i)
+        bytes.values.push_back(i);
+    bytes.noData = 0;
+    bytes.scale = 1.0;
+    bytes.offset = 1.0;
+    const HxFileName byteFile(MakeGeoTiff(dir.File("bytes.tif"), bytes));
+
+    // Valid cells that take every byte value, 0 among them: no value is left for the no-data cell.
+    BandSpec full;
+    full.type = GDT_UInt16;
+    full.rows = 1;
+    full.cols = 257;
+    for (int i = 0; i < 257; ++i)
+        full.values.push_back(i);
+    full.noData = 0;
+    full.offset = 0.25;
+    const HxFileName fullFile(MakeGeoTiff(dir.File("full.tif"), full));
+
+    for (const auto type : {EInMemory, LandweaveLib::MapData::ETiled})
+    {
+        SCOPED_TRACE(type == EInMemory ? "in memory" : "tiled");
+        HxRasterMap<short> shortMap(shortFile, true, type);
+        EXPECT_EQ(32767, shortMap.GetNoDataValue());
+        EXPECT_EQ(-32768, shortMap(0, 7));
+        EXPECT_FALSE(shortMap.IsNoData(shortMap(0, 7)));
+        int noDataCells = 0;
+        for (const short cell : Cells(shortMap))
+            noDataCells += shortMap.IsNoData(cell) ? 1 : 0;
+        EXPECT_EQ(379, noDataCells);
+        EXPECT_EQ(-32768, shortMap.GetMinValue()) << "the met cell counts in the range";
+        EXPECT_EQ(18, shortMap.GetMaxValue());
+
+        HxRasterMap<double> doubleMap(shortFile, true, type);
+        EXPECT_EQ(std::numeric_limits<double>::lowest(), doubleMap.GetNoDataValue());
+        EXPECT_EQ(-32768.0, doubleMap(0, 7));
+        EXPECT_EQ(std::numeric_limits<double>::lowest(), doubleMap(0, 0));
+        EXPECT_EQ(-32768.0, doubleMap.GetMinValue());
+
+        HxRasterMap<unsigned char> byteMap(byteFile, true, type);
+        EXPECT_EQ(1, byteMap.GetNoDataValue()) << "the lowest value no cell holds";
+        EXPECT_EQ(1, byteMap(0, 0));
+        EXPECT_EQ(0, byteMap(15, 15));
+        EXPECT_FALSE(byteMap.IsNoData(byteMap(15, 15)));
+        EXPECT_EQ(2, byteMap(0, 1));
+        EXPECT_EQ(0, byteMap.GetMinValue());
+        EXPECT_EQ(255, byteMap.GetMaxValue());
+
+        HxRasterMap<unsigned short> wide(fullFile, true, type);
+        EXPECT_EQ(0, wide.GetNoDataValue()) << "nothing met: the no-data value stays";
+        EXPECT_EQ(256, wide(0, 256));
+        try
+        {
+            HxRasterMap<unsigned char> narrow(fullFile, true, type);
+            ADD_FAILURE() << "a map whose no-data cells cannot be told loaded";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_EQ(
+                "Cannot load raster map '" + fullFile.GetDisplayName() +
+                    "'.\nIts scaled cells take every value of the map's cell type, so that none is left to "
+                    "mark its no-data cells.",
+                std::string(e.what()));
+        }
+    }
+}
+
 TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
 {
     const std::string kOpen = "Cannot open file '";
     const std::string kRead = "Cannot read data from file '";
     namespace fs = boost::filesystem;
 
+    // GDAL's reasons where GDAL failed, the system's own where it refused the file.
+    const std::string kUnknown = "`<file>' not recognized as a supported file format.";
+    const std::string kCellsMissing =
+        "Its data holds fewer cells than its header claims, or values that are no numbers.";
     const struct
     {
         const char* name;
         std::function<std::string()> make;
         std::string message;
+        std::string reason;
     } cases[] = {
-        {"missing file", [&] { return dir.File("missing.tif"); }, kOpen},
-        {"no file", [] { return HxFileName().GetString(); }, kOpen},
+        {"missing file", [&] { return dir.File("missing.tif"); }, kOpen, "<file>: No such file or directory"},
+        {"no file", [] { return HxFileName().GetString(); }, kOpen, "No file is named."},
         {"empty file",
          [&]
          {
              LandweaveTest::WriteTextFile(dir.File("empty.tif"), "");
              return dir.File("empty.tif");
          },
-         kOpen},
+         kOpen, kUnknown},
         {"folder",
          [&]
          {
              fs::create_directories(dir.File("folder.tif"));
              return dir.File("folder.tif");
          },
-         kOpen},
+         kOpen, kUnknown},
         {"text that is no grid",
          [&]
          {
              LandweaveTest::WriteTextFile(dir.File("text.asc"), "this is not a grid\n");
              return dir.File("text.asc");
          },
-         kOpen},
+         kOpen, kUnknown},
         {"ASCII grid with missing rows",
          [&]
          {
@@ -683,7 +796,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
                                                                 "cellsize 1\n1 2 3\n4 5 6\n");
              return dir.File("rows.asc");
          },
-         kRead},
+         kRead, kCellsMissing},
         {"ASCII grid with a negative size",
          [&]
          {
@@ -692,7 +805,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
                                           "yllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n");
              return dir.File("negative.asc");
          },
-         kOpen},
+         kOpen, "Invalid dataset dimensions : -3 x 2"},
         {"ASCII grid of 67 bytes claiming 40000 x 40000 cells",
          [&]
          {
@@ -703,7 +816,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
              LandweaveTest::WriteTextFile(dir.File("claims.asc"), text);
              return dir.File("claims.asc");
          },
-         kRead},
+         kRead, kCellsMissing},
         {"ASCII grid whose cells are words",
          [&]
          {
@@ -712,7 +825,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
                                           "cellsize 1\na b c\nd e f\n");
              return dir.File("words.asc");
          },
-         kRead},
+         kRead, kCellsMissing},
         {"ASCII grid with a word among the numbers of its first data line",
          [&]
          {
@@ -720,7 +833,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
                                                                 "cellsize 1\n1 2a 3\n4 5 6\n");
              return dir.File("word.asc");
          },
-         kRead},
+         kRead, kCellsMissing},
         {"truncated GeoTIFF",
          [&]
          {
@@ -732,7 +845,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
              fs::resize_file(path, fs::file_size(path) / 2);
              return path;
          },
-         kRead},
+         kRead, "TIFFReadEncodedStrip() failed."},
         {"complex band",
          [&]
          {
@@ -740,7 +853,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
              fixture.type = GDT_CFloat32;
              return MakeGeoTiff(dir.File("complex.tif"), fixture);
          },
-         kRead},
+         kRead, "Its data type CFloat32 cannot be read."},
         {"non-square cells",
          [&]
          {
@@ -748,7 +861,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
              fixture.transform = std::array<double, 6>{0.0, 30.0, 0.0, 0.0, 0.0, -30.001};
              return MakeGeoTiff(dir.File("cells.tif"), fixture);
          },
-         kOpen},
+         kOpen, "Its cells are not square with north up."},
         {"Arc/Info grid with a corrupt block index",
          [&]
          {
@@ -757,18 +870,21 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
              LandweaveTest::WriteTextFile(dir.File("corrupt/w001001x.adf"), std::string(108, 'x'));
              return path;
          },
-         kRead},
+         kRead,
+         dir.File("corrupt") + ", band 1: IReadBlock failed at X offset 0, Y offset 0: w001001x.adf file "
+                               "header magic number is corrupt."},
     };
     LandweaveTest::ScriptedMessageBoxes boxes;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ExpectLoadFails(HxFileName(c.make()), c.message);
+        ExpectLoadFails(HxFileName(c.make()), c.message, c.reason);
     }
     if (LandweaveTest::HasDriver("netCDF"))
     {
         SCOPED_TRACE("dataset without bands");
-        ExpectLoadFails(HxFileName(LandweaveTest::MakeNetCdfWithoutBands(dir.File("bands.nc"))), kOpen);
+        ExpectLoadFails(HxFileName(LandweaveTest::MakeNetCdfWithoutBands(dir.File("bands.nc"))), kOpen,
+                        "It has no raster band.");
     }
     EXPECT_TRUE(boxes.boxes.empty()) << "failures show nothing";
 }

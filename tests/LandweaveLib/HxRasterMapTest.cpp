@@ -559,9 +559,10 @@ TEST(HxRasterMap, ConstructorFromAFileThatCannotBeLoadedThrows)
     {
         HxFileName file;
         const char* message;
-    } cases[] = {
-        {HxFileName("/nonexistent/folder/a.asc"), "Cannot load raster map '/nonexistent/folder/a.asc'."},
-        {HxFileName(), "Cannot load raster map '-'."}};
+    } cases[] = {{HxFileName("/nonexistent/folder/a.asc"),
+                  "Cannot load raster map '/nonexistent/folder/a.asc'.\n/nonexistent/folder/a.asc: No such "
+                  "file or directory"},
+                 {HxFileName(), "Cannot load raster map '-'.\nNo file is named."}};
     for (const auto& c : cases)
     {
         try

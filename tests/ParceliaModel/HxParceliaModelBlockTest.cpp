@@ -307,7 +307,9 @@ TEST_F(ParceliaBlockTest, CreationForANewProjectNeedsALoadableMap)
     }
     catch (const std::runtime_error& error)
     {
-        EXPECT_EQ("Cannot load raster map '" + missing.GetDisplayName() + "'.", std::string(error.what()));
+        EXPECT_EQ("Cannot load raster map '" + missing.GetDisplayName() + "'.\n" + missing.GetNative() +
+                      ": No such file or directory",
+                  std::string(error.what()));
     }
 }
 

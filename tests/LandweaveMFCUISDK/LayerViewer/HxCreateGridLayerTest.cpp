@@ -260,7 +260,8 @@ TEST_F(HxCreateGridLayerTest, AFileThatCannotBeLoadedIsToldOnceAndTheFactoryStay
     int calls = 0;
     EXPECT_EQ(nullptr, factory.CreateLayer([&calls] { ++calls; }));
     ASSERT_EQ(1u, boxes.boxes.size());
-    EXPECT_EQ("Cannot load raster map '" + HxFileName(dir.File("missing.tif")).GetDisplayName() + "'.",
+    EXPECT_EQ("Cannot load raster map '" + HxFileName(dir.File("missing.tif")).GetDisplayName() + "'.\n" +
+                  dir.File("missing.tif") + ": No such file or directory",
               boxes.boxes[0].text);
     EXPECT_EQ(LandweaveLib::UI::MB_OK, boxes.boxes[0].style & LandweaveLib::UI::MB_TYPEMASK);
     EXPECT_FALSE(factory.SaveChanges(nullptr));
