@@ -116,9 +116,8 @@ template <class Page> struct PageFrame
     Page* page;
 };
 
-/// Types `text` into cell (`row`, `col`) of `grid` as the user does: the cell made current, the
-/// characters typed on the keyboard (an empty text: a character typed and taken back), then Enter.
-void Type(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::string& text)
+/// Makes cell (`row`, `col`) of `grid` the current one, with the keyboard's focus, as a click does.
+void MakeCurrent(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col)
 {
     frame.Raise();
     grid.ClearSelection();
@@ -126,6 +125,13 @@ void Type(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::str
     grid.MakeCellVisible(row, col);
     grid.GetGridWindow()->SetFocus();
     Settle();
+}
+
+/// Types `text` into cell (`row`, `col`) of `grid` as the user does: the cell made current, the
+/// characters typed on the keyboard (an empty text: a character typed and taken back), then Enter.
+void Type(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::string& text)
+{
+    MakeCurrent(frame, grid, row, col);
     wxUIActionSimulator keys;
     if (text.empty())
     {
@@ -166,6 +172,21 @@ void TypeEntries(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const s
         EXPECT_EQ(NumberOf(grid.GetItemValue(row, col)), held) << "'" << entry.text << "'";
         EXPECT_EQ(stored(), *held) << "'" << entry.text << "'";
     }
+}
+
+/// Puts `text` on the clipboard, makes (`row`, `col`) current and presses Ctrl+V there, as the user
+/// does.
+void Paste(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::string& text)
+{
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    }
+    MakeCurrent(frame, grid, row, col);
+    wxUIActionSimulator keys;
+    keys.Char('v', wxMOD_CONTROL);
+    Settle();
 }
 
 } // namespace
@@ -226,30 +247,6 @@ TEST(HxGridEntryGuiTest, EveryTableTakesWhatItsPageTakesAndTheProjectSavesNothin
     EXPECT_EQ(read.regression.GetValue(), (Rows{{1}, {2}, {3}}));
     manager.SetModelController(nullptr);
 }
-
-namespace
-{
-
-/// Puts `text` on the clipboard, makes (`row`, `col`) current and presses Ctrl+V there, as the user
-/// does.
-void Paste(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::string& text)
-{
-    {
-        wxClipboardLocker locker;
-        ASSERT_FALSE(!locker);
-        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
-    }
-    frame.Raise();
-    grid.ClearSelection();
-    grid.SetGridCursor(row, col);
-    grid.GetGridWindow()->SetFocus();
-    Settle();
-    wxUIActionSimulator keys;
-    keys.Char('v', wxMOD_CONTROL);
-    Settle();
-}
-
-} // namespace
 
 // A paste takes what the cells take, leaves the cells that refuse their text as they were, and then
 // tells in one message which cells refused what, with the reasons that typing gives.
