@@ -15,6 +15,7 @@
 #include "LandweaveTestSupport.h"
 
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+#include "../LandweaveMFCUISDK/HxToolkitLog.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -30,8 +31,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -196,17 +195,6 @@ namespace
                                          << over.width << " x " << over.height;
 }
 
-/// The lines of `text` in which the toolkit complains.
-std::vector<std::string> ToolkitComplaints(const std::string& text)
-{
-    std::vector<std::string> complaints;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("Gtk-CRITICAL") != std::string::npos || line.find("Gtk-WARNING") != std::string::npos ||
-            line.find("GLib-GObject-CRITICAL") != std::string::npos)
-            complaints.push_back(line);
-    return complaints;
-}
 } // namespace
 
 /// The desktop without a project, its program folder holding `folders`' libraries.
@@ -272,20 +260,15 @@ TEST_F(HelpDesktopTest, TheHelpWindowOpensOverTheFrameWithoutComplaintsOfTheTool
     for (int opening = 0; opening < 2; ++opening)
     {
         SCOPED_TRACE(opening == 0 ? "first opening" : "opening again");
-        // What the toolkit writes while the window opens and settles.
-        ::testing::internal::CaptureStderr();
+        // What the toolkit complains of while the window opens and settles.
+        LandweaveDialogTest::ToolkitWarnings warnings;
         Command(HxHelp::Help);
         wxHtmlHelpFrame* window = HelpWindow();
-        if (window != nullptr)
-        {
-            window->Raise();
-            LandweaveDialogTest::Settle();
-        }
-        const std::string written = ::testing::internal::GetCapturedStderr();
-        std::cerr << written;
         ASSERT_NE(nullptr, window);
+        window->Raise();
+        LandweaveDialogTest::Settle();
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
-        EXPECT_EQ(std::vector<std::string>(), ToolkitComplaints(written));
+        EXPECT_EQ(std::vector<std::string>(), warnings.Messages());
         EXPECT_TRUE(IsOver(*window, Frame()));
         // Its lists have their room.
         wxTreeCtrl* contents = window->GetHelpWindow()->GetTreeCtrl();

@@ -942,6 +942,9 @@ TEST_F(DesktopSimulationTest, TheToolBarsRunGoesOnFromTheClockToThePauseAndThenT
 {
     using SimulationTest::Year;
     Open(0);
+    // Whatever the opening queued has run: the model is at its start, and the pause is the watcher's.
+    Command(HxSimulationControl::Reset);
+    ASSERT_TRUE(AtRest());
     Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({Year(2015)});
     HxSimulationClock& clock = Frame().GetToolbar().GetClock();
     // Every time the clock shows after a pass, and the times that went back.
@@ -956,6 +959,8 @@ TEST_F(DesktopSimulationTest, TheToolBarsRunGoesOnFromTheClockToThePauseAndThenT
         });
     const auto act = [&](int command)
     {
+        if (!Frame().GetSimulationControl().IsEnabled(command))
+            return false;
         Command(command);
         return AtRest();
     };
