@@ -21,6 +21,20 @@ HxHelpViewer::~HxHelpViewer() = default;
 
 namespace
 {
+/// The toolkit's help window, shown at once where it was put. The toolkit would otherwise first
+/// realise it at a size of one or two pixels, while it asks the window manager for the size of its
+/// decorations (its tool bar then complains of a negative size), and let the window manager place it.
+class ShownInPlaceHelpFrame : public wxHtmlHelpFrame
+{
+public:
+    explicit ShownInPlaceHelpFrame(wxHtmlHelpData* data) : wxHtmlHelpFrame(data)
+    {
+#ifdef __WXGTK__
+        m_deferShow = false;
+#endif
+    }
+};
+
 /// The toolkit's help controller whose window opens centred over the program's frame, laid out
 /// before it is first shown.
 class CentredHelpController : public wxHtmlHelpController
@@ -29,9 +43,20 @@ public:
     explicit CentredHelpController(wxWindow* over) : wxHtmlHelpController(wxHF_DEFAULT_STYLE), m_Over(over) {}
 
 protected:
+    /// As the toolkit's own, with a window shown in place, centred over `m_Over` and laid out.
     wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override
     {
-        wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+        auto* frame = new ShownInPlaceHelpFrame(data);
+        frame->SetController(this);
+        frame->SetTitleFormat(m_titleFormat);
+        frame->Create(m_parentWindow, wxID_ANY, wxEmptyString, m_FrameStyle
+#if wxUSE_CONFIG
+                      ,
+                      m_Config, m_ConfigRoot
+#endif
+        );
+        frame->SetShouldPreventAppExit(m_shouldPreventAppExit);
+        m_helpFrame = frame;
         if (m_Over != nullptr)
         {
             const wxRect over = m_Over->GetScreenRect();

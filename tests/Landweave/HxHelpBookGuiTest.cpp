@@ -252,7 +252,8 @@ protected:
 // time, and without a complaint of the toolkit on the standard error.
 TEST_F(HelpDesktopTest, TheHelpWindowOpensOverTheFrameWithoutComplaintsOfTheToolkit)
 {
-    // A frame away from the display's corner, so that a window put there is told apart.
+    // A frame away from the display's corner (where the window manager lets it be), so that a window
+    // put in the corner is told apart.
     Frame().SetSize(wxRect(150, 100, 900, 700));
     LandweaveDialogTest::Settle();
     boost::filesystem::copy_file(Book(), ProgramBook());
