@@ -1,11 +1,15 @@
 #include "HxHelpViewer.h"
 
+#include <wx/bookctrl.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,10 +21,84 @@ HxHelpViewer::~HxHelpViewer() = default;
 
 namespace
 {
+/// The toolkit's help window, shown at once where it was put. The toolkit would otherwise first
+/// realise it at a size of one or two pixels, while it asks the window manager for the size of its
+/// decorations (its tool bar then complains of a negative size), and let the window manager place it.
+class ShownInPlaceHelpFrame : public wxHtmlHelpFrame
+{
+public:
+    explicit ShownInPlaceHelpFrame(wxHtmlHelpData* data) : wxHtmlHelpFrame(data)
+    {
+#ifdef __WXGTK__
+        m_deferShow = false;
+#endif
+    }
+};
+
+/// The toolkit's help controller whose window opens centred over the program's frame, laid out
+/// before it is first shown.
+class CentredHelpController : public wxHtmlHelpController
+{
+public:
+    explicit CentredHelpController(wxWindow* over) : wxHtmlHelpController(wxHF_DEFAULT_STYLE), m_Over(over) {}
+
+protected:
+    /// As the toolkit's own, with a window shown in place, centred over `m_Over` and laid out.
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override
+    {
+        auto* frame = new ShownInPlaceHelpFrame(data);
+        frame->SetController(this);
+        frame->SetTitleFormat(m_titleFormat);
+        frame->Create(m_parentWindow, wxID_ANY, wxEmptyString, m_FrameStyle
+#if wxUSE_CONFIG
+                      ,
+                      m_Config, m_ConfigRoot
+#endif
+        );
+        frame->SetShouldPreventAppExit(m_shouldPreventAppExit);
+        m_helpFrame = frame;
+        if (m_Over != nullptr)
+        {
+            const wxRect over = m_Over->GetScreenRect();
+            wxRect rect(wxPoint(), frame->GetSize());
+            rect = rect.CentreIn(over);
+            // Kept on the display that shows the frame, where it fits.
+            const int display = wxDisplay::GetFromWindow(m_Over);
+            const wxRect area = wxDisplay(display != wxNOT_FOUND ? display : 0).GetClientArea();
+            rect.x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
+            rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
+            frame->SetSize(rect);
+        }
+        // The controls take their places before the toolkit first shows them: the pages of the
+        // window's notebook get their sizes only from the toolkit, and a list or tree at the size it
+        // was made with is too small for its scroll bars.
+        frame->Layout();
+        LayOutPages(*frame);
+        return frame;
+    }
+
+private:
+    /// Gives every page of the notebooks under `window` the notebook's size and lays it out.
+    static void LayOutPages(wxWindow& window)
+    {
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(&window))
+            for (std::size_t i = 0; i < book->GetPageCount(); ++i)
+            {
+                wxWindow* page = book->GetPage(i);
+                page->SetSize(book->GetClientSize());
+                page->Layout();
+            }
+        for (wxWindow* child : window.GetChildren())
+            LayOutPages(*child);
+    }
+
+    wxWindow* m_Over;
+};
+
 class HtmlHelpViewer : public HxHelpViewer
 {
 public:
-    HtmlHelpViewer()
+    explicit HtmlHelpViewer(wxWindow* over) : m_Over(over)
     {
         // A help book is a zip archive that the toolkit reads through its file system.
         static const bool archives = []
@@ -58,7 +136,7 @@ private:
     {
         if (m_Controller && m_Book == book)
             return true;
-        m_Controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+        m_Controller = std::make_unique<CentredHelpController>(m_Over);
         m_Book = book;
         // The toolkit would tell of a broken book itself; the caller tells once, naming the file.
         wxLogNull quiet;
@@ -71,14 +149,15 @@ private:
         return true;
     }
 
+    wxWindow* m_Over;
     std::unique_ptr<wxHtmlHelpController> m_Controller;
     std::string m_Book;
 };
 } // namespace
 
-std::unique_ptr<HxHelpViewer> MakeHtmlHelpViewer()
+std::unique_ptr<HxHelpViewer> MakeHtmlHelpViewer(wxWindow* over)
 {
-    return std::make_unique<HtmlHelpViewer>();
+    return std::make_unique<HtmlHelpViewer>(over);
 }
 
 namespace HxHelp

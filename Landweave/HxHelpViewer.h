@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class wxWindow;
+
 /// Shows the program's help book. The desktop shows it through the toolkit's HTML help; tests put
 /// in a recorder. Window thread only.
 class HxHelpViewer
@@ -16,8 +18,9 @@ public:
     [[nodiscard]] virtual std::string DisplayIndex(const std::string& book) = 0;
 };
 
-/// The toolkit's HTML help controller over help books (.htb).
-std::unique_ptr<HxHelpViewer> MakeHtmlHelpViewer();
+/// The toolkit's HTML help controller over help books (.htb), its window opening centred over
+/// `over` (the program's frame, which outlives the viewer; none: where the window manager puts it).
+std::unique_ptr<HxHelpViewer> MakeHtmlHelpViewer(wxWindow* over);
 
 namespace HxHelp
 {

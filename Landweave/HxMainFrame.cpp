@@ -606,7 +606,7 @@ void HxMainFrame::OnCheckForUpdates(wxCommandEvent&)
 void HxMainFrame::OnHelpCommand(wxCommandEvent& event)
 {
     if (!m_HelpViewer)
-        m_HelpViewer = MakeHtmlHelpViewer();
+        m_HelpViewer = MakeHtmlHelpViewer(this);
     // The toolkit's ids of the commands are their numbers moved down; the help commands' own are
     // above 0x7FFF.
     const std::string problem = HxHelp::Run(event.GetId() + 0x7FFF, GetAppHelpFilePath(), *m_HelpViewer);

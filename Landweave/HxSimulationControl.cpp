@@ -165,9 +165,16 @@ void HxSimulationControl::StartAction(int command)
     case ToolStep:
         m_View.Simulate(project, HxSimulationThread::Step);
         break;
+    // The tool bar's run button of models of type 1 is labelled "Run" and reads as Run: from the
+    // current time to the next pause or the end time, so that the clock never goes back. Only a model
+    // at its end time, with nothing left to run, runs again from its start (a reset first).
     case Run:
+    case ToolRunOfMode1:
         m_PauseWatcher.Arm(project.GetModelController(), engine);
-        m_View.Simulate(project, HxSimulationThread::RunToEnd);
+        if (command == ToolRunOfMode1 && !engine.CanStep())
+            m_View.RunFromStart(project, engine.GetSimulationEndTime());
+        else
+            m_View.Simulate(project, HxSimulationThread::RunToEnd);
         break;
     case ToolRun:
         m_PauseWatcher.Arm(project.GetModelController(), engine);
@@ -176,13 +183,6 @@ void HxSimulationControl::StartAction(int command)
     case Reset:
     case ToolReset:
         m_View.Simulate(project, HxSimulationThread::Reset);
-        break;
-    // The tool bar's run button of models of type 1 is labelled "Run": it runs the model from its
-    // start to the end time, so that the model, the clock and a saved project end where the run
-    // ended, and the run can be stopped as any run.
-    case ToolRunOfMode1:
-        m_PauseWatcher.Arm(project.GetModelController(), engine);
-        m_View.RunFromStart(project, engine.GetSimulationEndTime());
         break;
     default:
         break;

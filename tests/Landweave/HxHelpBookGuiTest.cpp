@@ -15,6 +15,7 @@
 #include "LandweaveTestSupport.h"
 
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
+#include "../LandweaveMFCUISDK/HxToolkitLog.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -23,9 +24,12 @@
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpdata.h>
 #include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/treectrl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -145,7 +149,12 @@ TEST(HxHelpBook, HasAContentsPageAndATopicPerPageWithItsHelpTexts)
          {"neighborhoods_use_neighborhood", "neighborhoods_land_system", "neighborhoods_radius", "lu_weight",
           "neighborhoods_weight"}},
         {"ScenarioParametersDialog.html", {"scenario_parameters_duration", "scenario_parameters_demand"}},
+        // The pages without help buttons have a text of their own.
+        {"LandSystemServicesDialog.html", {"land_system_services"}},
+        {"LandUseMapsDialog.html", {"land_use_maps"}},
     };
+    // Every topic of the contents is here: each has text.
+    EXPECT_EQ(expected.size() - 4, pages.size());
     std::size_t placed = 0;
     for (const auto& [page, ids] : pages)
     {
@@ -159,63 +168,146 @@ TEST(HxHelpBook, HasAContentsPageAndATopicPerPageWithItsHelpTexts)
         }
     }
     EXPECT_EQ(texts.size(), placed) << "every help text has its page";
+    for (const auto& [page, ids] : pages)
+        EXPECT_EQ(std::string::npos, Member(page).find("no help text")) << page;
     // The contents page links every topic.
     const std::string index = Member("index.html");
     for (const auto& [page, ids] : pages)
         EXPECT_NE(std::string::npos, index.find("href=\"" + page + "\"")) << page;
 }
 
-TEST(HxHelpBook, TheHelpCommandsOpenTheBookAndNameABookThatCannotBeRead)
+namespace
 {
-    HostFolders folders;
-    folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-    folders.AddSchema();
-    WriteProfile(folders, "Landweave",
-                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
-    LandweaveTest::ScriptedMessageBoxes boxes;
-    HxLandweaveHost host(DesktopTestParts(folders));
-    ASSERT_TRUE(host.InitInstance());
-    wxMDIParentFrame* frame = host.GetFrame()->GetWxFrame();
-    const auto command = [frame](int id)
+/// Whether `window` lies over `frame`: its centre near the frame's, inside the frame.
+::testing::AssertionResult IsOver(const wxWindow& window, const wxWindow& frame)
+{
+    const wxRect over = frame.GetScreenRect();
+    const wxRect rect = window.GetScreenRect();
+    const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    const wxPoint frameCentre(over.x + over.width / 2, over.y + over.height / 2);
+    // A window manager may add its frame around the window.
+    constexpr int Tolerance = 40;
+    if (over.Contains(centre) && std::abs(centre.x - frameCentre.x) <= Tolerance &&
+        std::abs(centre.y - frameCentre.y) <= Tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "window at (" << rect.x << ", " << rect.y << ") " << rect.width << " x "
+                                         << rect.height << ", frame at (" << over.x << ", " << over.y << ") "
+                                         << over.width << " x " << over.height;
+}
+
+} // namespace
+
+/// The desktop without a project, its program folder holding `folders`' libraries.
+class HelpDesktopTest : public ::testing::Test
+{
+protected:
+    HelpDesktopTest()
+    {
+        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+        folders.AddSchema();
+        WriteProfile(folders, "Landweave",
+                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+        host = std::make_unique<HxLandweaveHost>(DesktopTestParts(folders));
+        started = host->InitInstance();
+    }
+    ~HelpDesktopTest() override
+    {
+        if (started)
+            host->ExitInstance();
+        LandweaveDialogTest::Settle();
+    }
+    void SetUp() override { ASSERT_TRUE(started); }
+
+    wxMDIParentFrame& Frame() { return *host->GetFrame()->GetWxFrame(); }
+    /// The help command `id` from the frame's menu.
+    void Command(int id)
     {
         wxCommandEvent event(wxEVT_MENU, HxMainFrame::MenuId(id));
-        event.SetEventObject(frame);
-        frame->GetEventHandler()->ProcessEvent(event);
+        event.SetEventObject(&Frame());
+        Frame().GetEventHandler()->ProcessEvent(event);
         LandweaveDialogTest::Settle();
-    };
-    const auto helpWindow = []() -> wxHtmlHelpFrame*
+    }
+    /// The shown help window, if any.
+    static wxHtmlHelpFrame* HelpWindow()
     {
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* help = dynamic_cast<wxHtmlHelpFrame*>(window); help != nullptr && help->IsShown())
                 return help;
         return nullptr;
-    };
-    const std::string book = (boost::filesystem::path(folders.ProgramFolder()) / "parcelia.htb").string();
+    }
+    /// The book beside the program.
+    std::string ProgramBook() const
+    {
+        return (boost::filesystem::path(folders.ProgramFolder()) / "parcelia.htb").string();
+    }
+
+    HostFolders folders;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<HxLandweaveHost> host;
+    bool started = false;
+};
+
+// The help window, opened, closed and opened again as the user does: over the program's frame each
+// time, and without a complaint of the toolkit on the standard error.
+TEST_F(HelpDesktopTest, TheHelpWindowOpensOverTheFrameWithoutComplaintsOfTheToolkit)
+{
+    // A frame away from the display's corner (where the window manager lets it be), so that a window
+    // put in the corner is told apart.
+    Frame().SetSize(wxRect(150, 100, 900, 700));
+    LandweaveDialogTest::Settle();
+    boost::filesystem::copy_file(Book(), ProgramBook());
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE(opening == 0 ? "first opening" : "opening again");
+        // What the toolkit complains of while the window opens and settles.
+        LandweaveDialogTest::ToolkitWarnings warnings;
+        Command(HxHelp::Help);
+        wxHtmlHelpFrame* window = HelpWindow();
+        ASSERT_NE(nullptr, window);
+        window->Raise();
+        LandweaveDialogTest::Settle();
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        EXPECT_EQ(std::vector<std::string>(), warnings.Messages());
+        EXPECT_TRUE(IsOver(*window, Frame()));
+        // Its lists have their room.
+        wxTreeCtrl* contents = window->GetHelpWindow()->GetTreeCtrl();
+        ASSERT_NE(nullptr, contents);
+        EXPECT_GT(contents->GetSize().y, 100);
+        if (opening == 0)
+            LandweaveDialogTest::ScreenshotSettled(Frame(), "help-window-over-the-frame");
+        window->Close(true);
+        LandweaveDialogTest::Settle();
+        EXPECT_EQ(nullptr, HelpWindow());
+    }
+}
+
+TEST_F(HelpDesktopTest, TheHelpCommandsOpenTheBookAndNameABookThatCannotBeRead)
+{
+    const std::string book = ProgramBook();
 
     // Not a help book: the user is told which file.
     std::ofstream(book) << "not a book";
-    command(HxHelp::Help);
+    Command(HxHelp::Help);
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ("The help file '" + book + "' cannot be read: it is not a help book.", boxes.boxes[0].text);
-    EXPECT_EQ(nullptr, helpWindow());
+    EXPECT_EQ(nullptr, HelpWindow());
     boxes.boxes.clear();
 
     // The built book: F1 opens its contents in the help window.
     boost::filesystem::remove(book);
     boost::filesystem::copy_file(Book(), book);
-    command(HxHelp::Help);
+    Command(HxHelp::Help);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
-    wxHtmlHelpFrame* window = helpWindow();
+    wxHtmlHelpFrame* window = HelpWindow();
     ASSERT_NE(nullptr, window);
     LandweaveDialogTest::ScreenshotSettled(*window, "help-book");
     EXPECT_NE(std::string::npos, window->GetTitle().utf8_string().find("Land-system model help"))
         << window->GetTitle().utf8_string();
-    command(HxHelp::Index);
+    Command(HxHelp::Index);
     EXPECT_TRUE(boxes.boxes.empty());
     window->Close(true);
-    LandweaveDialogTest::Settle();
-    host.ExitInstance();
     LandweaveDialogTest::Settle();
 }
 

@@ -983,6 +983,62 @@ TEST_F(DesktopSimulationTest, DuringARunTheStatusBarCountsItsPassesAndShowsEachP
     EXPECT_TRUE(ends[0].second);
 }
 
+// The tool bar's Run of models of type 1 on the simulation worker: from the clock to the next pause
+// or the end time, so that the clock never shows a time before the one it showed, short of a reset.
+TEST_F(DesktopSimulationTest, TheToolBarsRunGoesOnFromTheClockToThePauseAndThenToTheEnd)
+{
+    using SimulationTest::Year;
+    Open(0);
+    // Whatever the opening queued has run: the model is at its start, and the pause is the watcher's.
+    Command(HxSimulationControl::Reset);
+    ASSERT_TRUE(AtRest());
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({Year(2015)});
+    HxSimulationClock& clock = Frame().GetToolbar().GetClock();
+    // Every time the clock shows after a pass, and the times that went back.
+    std::vector<int> shown;
+    std::vector<std::string> backwards;
+    host->GetProject()->GetModelController().m_UIStepDone.connect(
+        [&](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
+        {
+            if (!shown.empty() && time.date().year() < shown.back() && phase != HxModelController::EReset)
+                backwards.push_back(boost::posix_time::to_simple_string(time));
+            shown.push_back(time.date().year());
+        });
+    const auto act = [&](int command)
+    {
+        if (!Frame().GetSimulationControl().IsEnabled(command))
+            return false;
+        Command(command);
+        return AtRest();
+    };
+
+    ASSERT_TRUE(act(HxSimulationControl::ToolRunOfMode1));
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2015));
+    EXPECT_EQ(clock.GetTime(), Year(2015));
+    ASSERT_TRUE(act(HxSimulationControl::ToolRunOfMode1));
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2020));
+    EXPECT_EQ(clock.GetTime(), Year(2020));
+    EXPECT_EQ(shown, (std::vector<int>{2011, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019, 2020}));
+
+    // Reset, Step, Run to the pause, Step, Run to the end.
+    shown.clear();
+    for (int command : {HxSimulationControl::ToolReset, HxSimulationControl::ToolStep,
+                        HxSimulationControl::ToolRunOfMode1, HxSimulationControl::ToolStep,
+                        HxSimulationControl::ToolRunOfMode1})
+        ASSERT_TRUE(act(command)) << command;
+    EXPECT_EQ(shown, (std::vector<int>{2010, 2011, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019, 2020}));
+    EXPECT_EQ(clock.GetTime(), Year(2020));
+    EXPECT_TRUE(backwards.empty()) << backwards[0];
+    LandweaveDialogTest::ScreenshotSettled(Frame().GetToolbar(), "tool-bar-run-at-the-end");
+
+    // At the end time Run starts the model over from its start, up to the pause.
+    shown.clear();
+    ASSERT_TRUE(act(HxSimulationControl::ToolRunOfMode1));
+    EXPECT_EQ(shown, (std::vector<int>{2010, 2011, 2012, 2013, 2014, 2015}));
+    EXPECT_EQ(clock.GetTime(), Year(2015));
+    EXPECT_TRUE(backwards.empty()) << backwards[0];
+}
+
 TEST_F(DesktopSimulationTest, TheBoxsStopButtonStopsTheRunThroughTheHostsEngineRequest)
 {
     Open(60);
@@ -1044,8 +1100,8 @@ TEST_F(DesktopSimulationTest, TheBusyBoxStopsEveryRunAlsoInsideAPassThatWaitsFor
             dialog.EndModal(wxID_OK);
         });
 
-    // The run of models of type 1 (a reset, then steps to the end) and the run to the end time: the
-    // first pass of each waits for the program.
+    // The run of models of type 1 and the run to the end time, both from the clock: the first pass of
+    // each waits for the program.
     for (int run : {HxSimulationControl::ToolRunOfMode1, HxSimulationControl::ToolRun})
     {
         boost::filesystem::remove(program->pidFile);

@@ -333,9 +333,18 @@ public:
         engine.m_RunState.SetFromTo({HxSimulationRunState::EBusy, HxSimulationRunState::ERunning},
                                     HxSimulationRunState::EIdle, true);
     }
-    void RunFromStart(HxLandweaveProject&, const ptime& time) override
+    void RunFromStart(HxLandweaveProject& project, const ptime& time) override
     {
         log.push_back("run from start " + boost::posix_time::to_simple_string(time));
+        if (!execute)
+            return;
+        HxSimulationEngine& engine = project.GetSimulationEngine();
+        if (!engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true))
+            return;
+        engine.Reset(project.GetModelController());
+        engine.Run(project.GetModelController(), time);
+        engine.m_RunState.SetFromTo({HxSimulationRunState::EBusy, HxSimulationRunState::ERunning},
+                                    HxSimulationRunState::EIdle, true);
     }
     bool IsProgressBoxShown() const override { return shown; }
     int GetProgressBoxMode() const override { return mode; }
@@ -544,7 +553,8 @@ TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTh
         {C::ToolRun, "run to 2020-Jan-01 00:00:00", true},
         {C::Reset, "simulate 3", false},
         {C::ToolReset, "simulate 3", false},
-        {C::ToolRunOfMode1, "run from start 2020-Jan-01 00:00:00", true},
+        // Before the end time the tool bar's run of models of type 1 is Simulation > Run.
+        {C::ToolRunOfMode1, "simulate 2", true},
     };
     for (const Case& c : cases)
     {
@@ -654,6 +664,65 @@ TEST_F(SimulationControlTest, ARunStopsAtThePauseAndTheClockFollowsThePasses)
     ASSERT_TRUE(lifeCycle->CloseProject());
     EXPECT_THAT(view.log, ElementsAre("clear"));
     EXPECT_GE(view.clock.back(), before);
+}
+
+// The tool bar's run of models of type 1 reads as Simulation > Run: on from the clock to the next
+// pause or the end time. Only at the end time, with nothing left to run, it runs again from the start.
+TEST_F(SimulationControlTest, TheToolBarsRunOfType1GoesOnFromTheClockAndStartsOverOnlyAtTheEnd)
+{
+    OpenProject();
+    Project().SetPauses({Year(2015), Year(2020)});
+    control->GetPauseWatcher().SetPauseTimes({Year(2015)});
+    view.execute = true;
+    Engine().m_ComputationDone = [&](HxModelController::ComputationPhase phase, ptime time)
+    {
+        control->OnComputationPhase(phase, time);
+    };
+    const auto run = [&]
+    {
+        view.log.clear();
+        view.clock.clear();
+        control->OnCommand(C::ToolRunOfMode1);
+    };
+    const auto yearsShown = [&]
+    {
+        std::vector<int> years;
+        for (const ptime& time : view.clock)
+            years.push_back(time.date().year());
+        return years;
+    };
+
+    // Run stops at the pause; Run again goes on to the end time.
+    run();
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2015));
+    EXPECT_THAT(yearsShown(), ElementsAre(2011, 2012, 2013, 2014, 2015));
+    EXPECT_THAT(view.log, ::testing::Contains("simulate 2"));
+    EXPECT_THAT(view.log, ::testing::Not(::testing::Contains(::testing::HasSubstr("run from start"))));
+    run();
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2020));
+    EXPECT_THAT(yearsShown(), ElementsAre(2016, 2017, 2018, 2019, 2020));
+
+    // After a reset and a step, and after a step from the pause, the clock only goes on.
+    control->OnCommand(C::Reset);
+    control->OnCommand(C::Step);
+    ASSERT_EQ(Engine().GetSimulationTime(), Year(2011));
+    run();
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2015));
+    EXPECT_THAT(yearsShown(), ElementsAre(2012, 2013, 2014, 2015));
+    control->OnCommand(C::Step);
+    ASSERT_EQ(Engine().GetSimulationTime(), Year(2016));
+    run();
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2020));
+    EXPECT_THAT(yearsShown(), ElementsAre(2017, 2018, 2019, 2020));
+
+    // At the end time the button stays usable and runs the model again from its start, to the pause.
+    EXPECT_FALSE(control->IsEnabled(C::Run));
+    EXPECT_TRUE(control->IsEnabled(C::ToolRunOfMode1));
+    run();
+    EXPECT_THAT(view.log, ::testing::Contains("run from start 2020-Jan-01 00:00:00"));
+    EXPECT_EQ(Engine().GetSimulationTime(), Year(2015));
+    EXPECT_THAT(yearsShown(), ElementsAre(2010, 2011, 2012, 2013, 2014, 2015));
+    Engine().m_ComputationDone = nullptr;
 }
 
 TEST_F(SimulationControlTest, ErrorsAreShownAndTheBoxComesDownAtIdle)

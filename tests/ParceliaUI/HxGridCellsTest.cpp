@@ -178,6 +178,7 @@ TEST(HxGridCells, TypedTextIsTakenWithinTheCellsRangeOrRefusedWithItsReason)
         {0L, any, "", std::nullopt, "Please enter an integer."},
         {0L, unit, "1", HxGridValue(1L), ""},
         {true, any, "0", HxGridValue(false), ""},
+        {false, any, "yes", std::nullopt, "Please enter 1 or 0."},
         {std::string("a"), any, " name ", HxGridValue(std::string("name")), ""},
     };
     // clang-format on
@@ -197,6 +198,59 @@ TEST(HxGridCells, TypedTextIsTakenWithinTheCellsRangeOrRefusedWithItsReason)
     EXPECT_EQ(0.5, cells.Real(0, 2));
     EXPECT_EQ(3, Parcelia::PasteGridText(cells, 0, 0, "1\t0\t-3"));
     EXPECT_EQ(-3.0, cells.Real(0, 2));
+}
+
+// A paste goes on past the cells that refuse their text and tells, in one message, which cells
+// refused what and why, in the texts that typing gives.
+TEST(HxGridCells, APasteListsTheCellsThatRefusedTheirTextWithTheirReasons)
+{
+    using Parcelia::HxGridRange;
+    using Parcelia::HxGridRefusal;
+    TestCells cells(2, 3, 0.5);
+    cells.ranges = {{0, HxGridRange(0)}, {1, HxGridRange(0, 1)}};
+    cells.SetCell(1, 2, true, false);
+    cells.readOnly = {{1, 0}};
+    std::vector<HxGridRefusal> refused;
+    EXPECT_EQ(3, Parcelia::PasteGridText(cells, 0, 0, "3, -500 ,0.25\n-1\t0.5\tyes\t9", &refused));
+    EXPECT_EQ(3.0, cells.Real(0, 0));
+    EXPECT_EQ(0.5, cells.Real(0, 1));
+    EXPECT_EQ(0.25, cells.Real(0, 2));
+    EXPECT_EQ(0.5, cells.Real(1, 0)); // read-only: left alone, and no refusal of its own
+    EXPECT_EQ(HxGridValue(true), cells.GetCell(1, 2));
+    ASSERT_EQ(2u, refused.size());
+    EXPECT_EQ(0, refused[0].row);
+    EXPECT_EQ(1, refused[0].column);
+    EXPECT_EQ("-500", refused[0].text);
+    EXPECT_EQ("Please enter a number between 0 and 1.", refused[0].message);
+    EXPECT_EQ(1, refused[1].row);
+    EXPECT_EQ(2, refused[1].column);
+    EXPECT_EQ("Please enter 1 or 0.", refused[1].message);
+    EXPECT_EQ("Some cells did not take the pasted text and keep their values:\n"
+              "row 1, column 2 (\"-500\"): Please enter a number between 0 and 1.\n"
+              "row 2, column 3 (\"yes\"): Please enter 1 or 0.",
+              Parcelia::PasteRefusalMessage(cells, refused));
+    EXPECT_EQ("One cell did not take the pasted text and keeps its value:\n"
+              "row 1, column 2 (\"-500\"): Please enter a number between 0 and 1.",
+              Parcelia::PasteRefusalMessage(cells, {refused[0]}));
+    EXPECT_EQ("", Parcelia::PasteRefusalMessage(cells, {}));
+
+    // A long paste: the message lists the first cells and counts the rest; a long text is cut, not
+    // inside a character.
+    std::string column;
+    for (std::size_t i = 0; i < Parcelia::MaxListedPasteRefusals + 2; ++i)
+        column += "x\n";
+    TestCells tall(static_cast<int>(Parcelia::MaxListedPasteRefusals) + 2, 1, 0.5);
+    refused.clear();
+    EXPECT_EQ(0, Parcelia::PasteGridText(tall, 0, 0, column, &refused));
+    ASSERT_EQ(Parcelia::MaxListedPasteRefusals + 2, refused.size());
+    const std::string message = Parcelia::PasteRefusalMessage(tall, refused);
+    EXPECT_NE(std::string::npos, message.find("row 10, column 1 (\"x\"): Please enter a number.\n... and 2 more cells."))
+        << message;
+    EXPECT_EQ(std::string::npos, message.find("row 11")) << message;
+    const std::string longText = std::string(Parcelia::MaxShownPasteText - 1, 'a') + "\xc3\xa9" + "tail";
+    EXPECT_EQ("One cell did not take the pasted text and keeps its value:\nrow 1, column 1 (\"" +
+                  std::string(Parcelia::MaxShownPasteText - 1, 'a') + "...\"): Please enter a number.",
+              Parcelia::PasteRefusalMessage(tall, {{0, 0, longText, "Please enter a number."}}));
 }
 
 TEST(HxGridCells, ValuesShowWithFiveDecimalsWhateverTheLocale)

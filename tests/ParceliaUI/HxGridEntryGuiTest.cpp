@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -114,9 +116,8 @@ template <class Page> struct PageFrame
     Page* page;
 };
 
-/// Types `text` into cell (`row`, `col`) of `grid` as the user does: the cell made current, the
-/// characters typed on the keyboard (an empty text: a character typed and taken back), then Enter.
-void Type(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::string& text)
+/// Makes cell (`row`, `col`) of `grid` the current one, with the keyboard's focus, as a click does.
+void MakeCurrent(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col)
 {
     frame.Raise();
     grid.ClearSelection();
@@ -124,6 +125,13 @@ void Type(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::str
     grid.MakeCellVisible(row, col);
     grid.GetGridWindow()->SetFocus();
     Settle();
+}
+
+/// Types `text` into cell (`row`, `col`) of `grid` as the user does: the cell made current, the
+/// characters typed on the keyboard (an empty text: a character typed and taken back), then Enter.
+void Type(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::string& text)
+{
+    MakeCurrent(frame, grid, row, col);
     wxUIActionSimulator keys;
     if (text.empty())
     {
@@ -164,6 +172,21 @@ void TypeEntries(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const s
         EXPECT_EQ(NumberOf(grid.GetItemValue(row, col)), held) << "'" << entry.text << "'";
         EXPECT_EQ(stored(), *held) << "'" << entry.text << "'";
     }
+}
+
+/// Puts `text` on the clipboard, makes (`row`, `col`) current and presses Ctrl+V there, as the user
+/// does.
+void Paste(wxFrame& frame, HxBCGPGridCtrl& grid, int row, int col, const std::string& text)
+{
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    }
+    MakeCurrent(frame, grid, row, col);
+    wxUIActionSimulator keys;
+    keys.Char('v', wxMOD_CONTROL);
+    Settle();
 }
 
 } // namespace
@@ -222,6 +245,48 @@ TEST(HxGridEntryGuiTest, EveryTableTakesWhatItsPageTakesAndTheProjectSavesNothin
     EXPECT_EQ(read.elasticity.GetValue(), (std::vector<double>{1, 0.25, 0.75}));
     EXPECT_EQ(read.conversionMatrix.GetValue(), (IntRows{{1, 0, 0}, {0, 1, 1}, {0, 0, 1}}));
     EXPECT_EQ(read.regression.GetValue(), (Rows{{1}, {2}, {3}}));
+    manager.SetModelController(nullptr);
+}
+
+// A paste takes what the cells take, leaves the cells that refuse their text as they were, and then
+// tells in one message which cells refused what, with the reasons that typing gives.
+TEST(HxGridEntryGuiTest, APasteTellsInOneMessageWhichCellsKeptTheirValuesAndWhy)
+{
+    ParceliaUITest::PagesProject project;
+    auto& manager = Parcelia::HxParceliaUIManager::Instance();
+    manager.SetModelController(&project.controller);
+    const wxPoint at(0, 0);
+    LandweaveTest::ScriptedMessageBoxes boxes;
+
+    {
+        // The demand: one refused cell among accepted ones, named by its year and its service.
+        PageFrame<Parcelia::HxScenarioParametersDialog> demand(manager, at);
+        HxBCGPGridCtrl& grid = demand.page->GetGrid();
+        Paste(*demand.frame, grid, 0, 0, "7\t-500\n8,9");
+        EXPECT_EQ(Texts(boxes), std::vector<std::string>{"One cell did not take the pasted text and keeps its "
+                                                         "value:\n2010, Wood (\"-500\"): Please enter a number "
+                                                         "of 0 or more."});
+        EXPECT_EQ(project.Cached<Rows>("Demand"), (Rows{{7, 2}, {8, 9}, {5, 6}}));
+        EXPECT_EQ(grid.GetItemValue(0, 1), HxGridValue(2.0));
+        LandweaveDialogTest::ScreenshotSettled(*demand.frame, "paste-demand-grid");
+
+        // All taken: nothing to tell.
+        boxes.boxes.clear();
+        Paste(*demand.frame, grid, 2, 0, "10,11");
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        EXPECT_EQ(project.Cached<Rows>("Demand"), (Rows{{7, 2}, {8, 9}, {10, 11}}));
+    }
+    {
+        // The services: rows go by the land use in their first column.
+        boxes.boxes.clear();
+        PageFrame<Parcelia::HxLandSystemServicesDialog> services(manager, at);
+        Paste(*services.frame, services.page->GetGrid(), 1, 1, "abc,4\n-1,0.5");
+        EXPECT_EQ(Texts(boxes),
+                  std::vector<std::string>{"Some cells did not take the pasted text and keep their values:\n"
+                                           "Cropland, Food (\"abc\"): Please enter a number.\n"
+                                           "Urban, Food (\"-1\"): Please enter a number of 0 or more."});
+        EXPECT_EQ(project.Cached<Rows>("LUSOrder"), (Rows{{1, 0}, {0, 4}, {0, 0.5}}));
+    }
     manager.SetModelController(nullptr);
 }
 

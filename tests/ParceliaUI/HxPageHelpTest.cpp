@@ -1,5 +1,6 @@
 #include "HxLandSystemTables.h"
 #include "HxLayerLists.h"
+#include "HxMainWindowPages.h"
 #include "HxPageTable.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,33 @@ TEST(HxPageHelp, EveryHelpIdOfThePagesHasOneTextInTheHelpFile)
 
     for (const Parcelia::HxPageHelp& help : Parcelia::GetPageHelpIds())
         EXPECT_EQ(texts[help.helpId], 1) << help.helpId;
+    for (const Parcelia::HxPageTopicText& topic : Parcelia::GetPageTopicTexts())
+        EXPECT_EQ(texts[topic.helpId], 1) << topic.helpId;
     EXPECT_EQ(Parcelia::GetPageHelpIds("NeighborhoodsDialog").size(), 5u);
     EXPECT_EQ(Parcelia::GetPageHelpIds("ScenarioParametersDialog"),
               (std::vector<std::string>{"scenario_parameters_duration", "scenario_parameters_demand"}));
     EXPECT_TRUE(Parcelia::GetPageHelpIds("LandSystemServicesDialog").empty());
     EXPECT_STREQ(Parcelia::PageHelpFile, "parcelia.xml");
+}
+
+// Every page of the main window has its topic in the help book: the texts of its help buttons, or a
+// text of its own when it has no button.
+TEST(HxPageHelp, EveryPageHasTheTextsOfItsTopic)
+{
+    for (const Parcelia::HxPageInfo& page : Parcelia::GetMainWindowPages())
+    {
+        const std::vector<std::string> buttons = Parcelia::GetPageHelpIds(page.name);
+        const std::vector<std::string> topic = Parcelia::GetPageTopicIds(page.name);
+        EXPECT_FALSE(topic.empty()) << page.name;
+        if (!buttons.empty())
+        {
+            EXPECT_EQ(buttons, topic) << page.name;
+        }
+    }
+    EXPECT_EQ(Parcelia::GetPageTopicIds("LandSystemServicesDialog"),
+              std::vector<std::string>{"land_system_services"});
+    EXPECT_EQ(Parcelia::GetPageTopicIds("LandUseMapsDialog"), std::vector<std::string>{"land_use_maps"});
+    EXPECT_TRUE(Parcelia::GetPageTopicIds("NoSuchDialog").empty());
 }
 
 TEST(HxPageHelp, ThePagesOwnHelpIdsAreThoseOfTheTable)

@@ -401,7 +401,27 @@ void HxBCGPGridCtrl::PasteFromClipboard()
             return;
         text = data.GetText();
     }
-    PasteGridText(*this, top, left, text.utf8_string());
+    std::vector<HxGridRefusal> refused;
+    PasteGridText(*this, top, left, text.utf8_string(), &refused);
+    const std::string message = PasteRefusalMessage(*this, refused);
+    if (!message.empty())
+        TellRefusal(message);
+}
+
+std::string HxBCGPGridCtrl::GetCellName(int row, int column) const
+{
+    // A row goes by its header; without one, by the name that a read-only text in its first column
+    // gives it (the land use of a land-system table); else by its number.
+    std::string rowName = GetRowHeaderText(row);
+    if (rowName.empty() && column > 0 && !IsColumnHidden(0) && IsReadOnly(row, 0))
+        if (const auto* name = std::get_if<std::string>(&m_Table->GetCell(row, 0)))
+            rowName = *name;
+    if (rowName.empty())
+        rowName = "row " + std::to_string(row + 1);
+    std::string columnName = m_Table->GetColLabelValue(column).utf8_string();
+    if (columnName.empty())
+        columnName = "column " + std::to_string(column + 1);
+    return rowName + ", " + columnName;
 }
 
 bool HxBCGPGridCtrl::IsColumnHidden(int column) const

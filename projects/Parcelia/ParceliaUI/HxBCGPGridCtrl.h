@@ -111,8 +111,10 @@ public:
     virtual void CopySelection();
     /// Copies, then empties the editable cells of the selection.
     virtual void CutSelection();
-    /// Pastes the clipboard's text at the top-left cell of the selection (or the cursor's cell).
-    /// Nothing for a grid that cannot be edited, without a selection or without text.
+    /// Pastes the clipboard's text at the top-left cell of the selection (or the cursor's cell)
+    /// (`PasteGridText`), then tells the user in one message which cells refused their text and why,
+    /// in the texts that typing gives (`PasteRefusalMessage`). Nothing for a grid that cannot be
+    /// edited, without a selection or without text.
     virtual void PasteFromClipboard();
     /// The height of the grid's font plus 2 × `padding` pixels.
     virtual int GetTextRowHeight(int padding) const;
@@ -153,6 +155,9 @@ public:
     HxGridRange GetCellRange(int, int column) const override { return m_Table->GetColumnRange(column); }
     HxGridValue GetCell(int row, int column) const override { return m_Table->GetCell(row, column); }
     void SetCell(int row, int column, const HxGridValue& value, bool notify) override;
+    /// The row's header text (or, without one, the read-only name in its first column) and the
+    /// column's header text, as "2012, Food"; a row or column without a text goes by its number.
+    std::string GetCellName(int row, int column) const override;
 
 protected:
     /// The header text, shrunk by 3 pixels at each side, centred and cut with an ellipsis.

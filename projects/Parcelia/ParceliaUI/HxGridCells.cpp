@@ -208,9 +208,16 @@ HxGridEntry CheckGridText(const std::string& text, const HxGridValue& like, cons
     }
     if (std::holds_alternative<double>(like))
         entry.message = Check::NumberMessage();
+    else if (std::holds_alternative<bool>(like) && !value)
+        entry.message = "Please enter 1 or 0.";
     else
         entry.value = value;
     return entry;
+}
+
+std::string HxGridCells::GetCellName(int row, int column) const
+{
+    return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
 }
 
 std::string TrimGridText(const std::string& text)
@@ -224,7 +231,8 @@ std::string TrimGridText(const std::string& text)
     return text.substr(first, last - first);
 }
 
-int PasteGridText(HxGridCells& cells, int row, int column, const std::string& text)
+int PasteGridText(HxGridCells& cells, int row, int column, const std::string& text,
+                  std::vector<HxGridRefusal>* refused)
 {
     if (row < 0 || column < 0)
         return 0;
@@ -254,6 +262,8 @@ int PasteGridText(HxGridCells& cells, int row, int column, const std::string& te
                         cells.SetCell(targetRow, targetColumn, *entry.value, true);
                         ++set;
                     }
+                    else if (refused != nullptr && !entry.message.empty())
+                        refused->push_back({targetRow, targetColumn, TrimGridText(field), entry.message});
                 }
                 targetColumn = NextShownColumn(cells, targetColumn + 1);
             }
@@ -262,6 +272,42 @@ int PasteGridText(HxGridCells& cells, int row, int column, const std::string& te
             return set;
         lineStart = lineEnd + 1;
     }
+}
+
+namespace
+{
+
+/// `text` cut to `MaxShownPasteText` characters, not inside a character of several bytes.
+std::string ShownPasteText(const std::string& text)
+{
+    if (text.size() <= MaxShownPasteText)
+        return text;
+    std::size_t end = MaxShownPasteText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + "...";
+}
+
+} // namespace
+
+std::string PasteRefusalMessage(const HxGridCells& cells, const std::vector<HxGridRefusal>& refused)
+{
+    if (refused.empty())
+        return std::string();
+    std::string message = refused.size() == 1 ? "One cell did not take the pasted text and keeps its value:"
+                                              : "Some cells did not take the pasted text and keep their values:";
+    for (std::size_t i = 0; i < refused.size() && i < MaxListedPasteRefusals; ++i)
+    {
+        const HxGridRefusal& refusal = refused[i];
+        message += "\n" + cells.GetCellName(refusal.row, refusal.column) + " (\"" + ShownPasteText(refusal.text) +
+                   "\"): " + refusal.message;
+    }
+    if (refused.size() > MaxListedPasteRefusals)
+    {
+        const std::size_t rest = refused.size() - MaxListedPasteRefusals;
+        message += "\n... and " + std::to_string(rest) + (rest == 1 ? " more cell." : " more cells.");
+    }
+    return message;
 }
 
 std::string CopyGridText(const HxGridCells& cells, int top, int left, int bottom, int right)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
@@ -58,7 +59,8 @@ struct HxGridEntry
 /// integer cell anything but a whole number with "Please enter an integer.", and a number outside the
 /// range with the range's text ("Please enter a number between 0 and 1.", "Please enter a number of
 /// 0 or more.", "Please enter an integer between 0 and 2147483647."): the texts of the pages' number
-/// fields. Truth-value and text cells refuse only what does not convert, without a message.
+/// fields. A truth-value cell refuses anything but a truth value with "Please enter 1 or 0."; a text
+/// cell takes any text.
 HxGridEntry CheckGridText(const std::string& text, const HxGridValue& like, const HxGridRange& range);
 
 /// The cells of a grid as the clipboard keys see them. The grid control answers for its window; a
@@ -79,7 +81,23 @@ public:
     virtual HxGridValue GetCell(int row, int column) const = 0;
     /// Sets the cell's value; with `notify` the grid tells its page that the cell changed.
     virtual void SetCell(int row, int column, const HxGridValue& value, bool notify) = 0;
+    /// How a message names the cell to the user; "row 3, column 2" (counted from 1) by default.
+    virtual std::string GetCellName(int row, int column) const;
 };
+
+/// A pasted field that a cell refused: the cell, the field as pasted (trimmed) and why.
+struct HxGridRefusal
+{
+    int row;
+    int column;
+    std::string text;
+    std::string message;
+};
+
+/// The most refused cells that one message lists; it counts the rest.
+constexpr std::size_t MaxListedPasteRefusals = 10;
+/// The most characters of a refused field that the message shows; a longer field is cut with "...".
+constexpr std::size_t MaxShownPasteText = 32;
 
 /// Pastes clipboard text into `cells` with its first cell at (`row`, `column`) and answers how many
 /// cells were set.
@@ -89,8 +107,15 @@ public:
 /// first field and between fields. Each field, trimmed, converts to the kind of the target cell's
 /// current value and is set with notification; a field that the cell refuses (`CheckGridText` with
 /// the cell's range), that falls on a read-only cell, or that lies beyond the last row or column
-/// leaves the grid as it is, and the paste goes on with the next field.
-int PasteGridText(HxGridCells& cells, int row, int column, const std::string& text);
+/// leaves the grid as it is, and the paste goes on with the next field. The fields that editable
+/// cells refused with a reason are added to `refused`, when given, in the order pasted.
+int PasteGridText(HxGridCells& cells, int row, int column, const std::string& text,
+                  std::vector<HxGridRefusal>* refused = nullptr);
+
+/// The one message that tells the user which cells refused a paste and why: a line per cell with its
+/// name (`HxGridCells::GetCellName`), the pasted text and the cell's reason, at most
+/// `MaxListedPasteRefusals` of them and a count of the rest. Empty when nothing was refused.
+std::string PasteRefusalMessage(const HxGridCells& cells, const std::vector<HxGridRefusal>& refused);
 
 /// The cells of rows `top`..`bottom` and columns `left`..`right` (inclusive, clipped to the grid) as
 /// text that `PasteGridText` takes back: the shown texts of a row's cells joined by tabs, one line per

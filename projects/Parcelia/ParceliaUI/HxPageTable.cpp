@@ -50,6 +50,24 @@ std::string GetPageHelpId(const std::string& page, int control)
     return std::string();
 }
 
+const std::vector<HxPageTopicText>& GetPageTopicTexts()
+{
+    static const std::vector<HxPageTopicText> texts = {
+        {"LandSystemServicesDialog", "land_system_services"},
+        {"LandUseMapsDialog", "land_use_maps"},
+    };
+    return texts;
+}
+
+std::vector<std::string> GetPageTopicIds(const std::string& page)
+{
+    std::vector<std::string> ids = GetPageHelpIds(page);
+    for (const HxPageTopicText& text : GetPageTopicTexts())
+        if (page == text.page)
+            ids.push_back(text.helpId);
+    return ids;
+}
+
 std::vector<HxPageCell>& HxPageTable::AddRow(const std::string& header)
 {
     rows.emplace_back(columns.size());

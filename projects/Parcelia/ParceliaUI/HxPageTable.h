@@ -41,6 +41,19 @@ std::vector<std::string> GetPageHelpIds(const std::string& page);
 /// empty where the page has no such button.
 std::string GetPageHelpId(const std::string& page, int control = 0);
 
+/// The help text of a page without help buttons, which its topic in the help book shows.
+struct HxPageTopicText
+{
+    const char* page;
+    const char* helpId;
+};
+
+/// The texts of the pages that have no help button, in page order.
+const std::vector<HxPageTopicText>& GetPageTopicTexts();
+/// The help-text ids that `page`'s topic in the help book shows, top to bottom: the texts of its
+/// help buttons, or its own text when it has no button; empty for a page the plug-in does not have.
+std::vector<std::string> GetPageTopicIds(const std::string& page);
+
 /// What a "Show" cell opens: the layer window registered under `windowId`, its title, the map and
 /// its legend.
 struct HxPageMapCell

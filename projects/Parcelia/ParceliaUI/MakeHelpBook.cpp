@@ -1,7 +1,8 @@
 // Writes the help book of the land-system user interface, "parcelia.htb" beside the program, at build
 // time: a contents page over the main window's groups, and one topic per page with the page's help
-// texts, in the order the page shows its help buttons. The texts come from the help-string file that
-// the pages' help buttons read, so the book and the buttons say the same.
+// texts, in the order the page shows its help buttons; a page without buttons has a text of its own.
+// The texts come from the help-string file that the pages' help buttons read, so the book and the
+// buttons say the same. A page without any text makes no book.
 //
 //     parcelia-help-book HELP_STRINGS.xml BOOK.htb
 //
@@ -92,7 +93,8 @@ struct Group
 };
 
 /// The groups of the main window with a topic for each of their pages, in the navigation's order.
-std::vector<Group> Topics(const std::map<std::string, std::string>& texts)
+/// A page without a text in `texts` makes no book: its name goes to `missing`.
+std::vector<Group> Topics(const std::map<std::string, std::string>& texts, std::vector<std::string>& missing)
 {
     using namespace Parcelia;
     std::vector<Group> groups;
@@ -109,14 +111,14 @@ std::vector<Group> Topics(const std::map<std::string, std::string>& texts)
             if (page == nullptr)
                 break;
             std::string body;
-            for (const std::string& id : GetPageHelpIds(page->name))
+            for (const std::string& id : GetPageTopicIds(page->name))
             {
                 const auto text = texts.find(id);
                 if (text != texts.end())
                     body += "<p>" + Html(text->second) + "</p>\n";
             }
             if (body.empty())
-                body = "<p>This page has no help text of its own.</p>\n";
+                missing.push_back(page->name);
             body += "<p>Part of the group <a href=\"index.html\">" + Html(entry.caption) + "</a>.</p>\n";
             entry.topics.push_back(
                 {page->caption, std::string(page->name) + ".html", Page(page->caption, body)});
@@ -218,8 +220,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No help texts in '%s'.\n", argv[1]);
         return 1;
     }
+    // Every page has its topic: a page without text is a fault of the help texts, not of the reader.
+    std::vector<std::string> missing;
+    const std::vector<Group> groups = Topics(texts, missing);
+    for (const std::string& page : missing)
+        std::fprintf(stderr, "The page '%s' has no help text in '%s'.\n", page.c_str(), argv[1]);
+    if (!missing.empty())
+        return 1;
     errno = 0;
-    if (!WriteBook(argv[2], BookFiles(Topics(texts))))
+    if (!WriteBook(argv[2], BookFiles(groups)))
     {
         std::fprintf(stderr, "Cannot write the help book '%s': %s\n", argv[2],
                      errno != 0 ? std::strerror(errno) : "the archive could not be written");
