@@ -1,8 +1,11 @@
 // Schema validation of project files with the XML library: a DOM parser that validates against the
 // schema given to the handle (no namespace), with full schema checking, and that loads no DTD and no
-// external entity. The first error is the answer.
+// external entity. It holds the file to the limits of the system's XML files (nesting, attributes,
+// entity expansion), refusing while it reads. The first error, or the refusal, is the answer.
 
 #include "HxXmlValidationExports.h"
+
+#include "LandweaveLib/HxXmlLimits.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -78,7 +81,7 @@ struct Validation
 
 std::string Validate(const Validation& validation, const wchar_t* file)
 {
-    xercesc::XercesDOMParser parser;
+    LandweaveLib::IO::HxLimitedXmlParser<xercesc::XercesDOMParser> parser;
     parser.setValidationScheme(xercesc::XercesDOMParser::Val_Always);
     parser.setDoNamespaces(true);
     parser.setDoSchema(true);
@@ -100,7 +103,12 @@ std::string Validate(const Validation& validation, const wchar_t* file)
                    (errors.Text().empty() ? std::string("no grammar") : errors.Text());
         parser.useCachedGrammarInParse(true);
         xercesc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(path.c_str()));
+        parser.StartDocument("The XML file '" + Narrow(reinterpret_cast<const XMLCh*>(path.c_str())) + "'");
         parser.parse(source);
+    }
+    catch (const LandweaveLib::IO::HxXmlRefusal& refusal)
+    {
+        return refusal.what();
     }
     catch (const xercesc::XMLException& e)
     {

@@ -37,6 +37,9 @@ void WriteTextFile(const std::string& path, const std::string& content);
 /// The whole content of `path`; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
 
+/// The most memory the test program has held so far, in KiB: its peak resident set.
+long PeakResidentKiB();
+
 /// Collects the debugger-output lines written while it lives.
 class DebugOutputCapture
 {
