@@ -43,6 +43,17 @@ constexpr std::size_t kMaximumXmlEntityText = 1000000;
 /// of its own, also for an entity without text.
 constexpr std::size_t kMaximumXmlEntityExpansions = 10000;
 
+/// A text of the XML library in the local code page; empty for null.
+inline std::string LocalXmlText(const XMLCh* text)
+{
+    if (text == nullptr)
+        return std::string();
+    char* narrow = xercesc::XMLString::transcode(text);
+    std::string result = narrow != nullptr ? narrow : "";
+    xercesc::XMLString::release(&narrow);
+    return result;
+}
+
 /// Why a document was refused while it was parsed; `what()` is the whole reason.
 class HxXmlRefusal : public std::runtime_error
 {
@@ -98,7 +109,7 @@ public:
             throw HxXmlRefusal(m_Subject + " nests elements deeper than " + std::to_string(kMaximumXmlDepth) +
                                " levels.");
         if (attrCount > kMaximumXmlAttributes)
-            throw HxXmlRefusal(m_Subject + " gives the element '" + Narrow(elemDecl.getFullName()) +
+            throw HxXmlRefusal(m_Subject + " gives the element '" + LocalXmlText(elemDecl.getFullName()) +
                                "' more than " + std::to_string(kMaximumXmlAttributes) + " attributes.");
         Parser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
         if (!isEmpty)
@@ -115,15 +126,15 @@ public:
     void entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override
     {
         if (isPEDecl)
-            throw HxXmlRefusal("Parameter entities are not allowed: '" + Narrow(decl.getName()) + "'.");
+            throw HxXmlRefusal("Parameter entities are not allowed: '" + LocalXmlText(decl.getName()) + "'.");
         Parser::entityDecl(decl, isPEDecl, isIgnored);
     }
 
     void startAttList(const xercesc::DTDElementDecl& elemDecl) override
     {
         // Called before the first default value is read.
-        throw HxXmlRefusal("Attribute-list declarations are not allowed: '" + Narrow(elemDecl.getFullName()) +
-                           "'.");
+        throw HxXmlRefusal("Attribute-list declarations are not allowed: '" +
+                           LocalXmlText(elemDecl.getFullName()) + "'.");
     }
 
     void error(const unsigned int code, const XMLCh* const domain,
@@ -141,18 +152,6 @@ public:
         if (type == xercesc::XMLErrorReporter::ErrType_Fatal && m_StopAtFatalError &&
             !this->getScanner()->getInException())
             throw static_cast<xercesc::XMLErrs::Codes>(code);
-    }
-
-protected:
-    /// The text in the local code page.
-    static std::string Narrow(const XMLCh* text)
-    {
-        if (text == nullptr)
-            return std::string();
-        char* narrow = xercesc::XMLString::transcode(text);
-        std::string result = narrow != nullptr ? narrow : "";
-        xercesc::XMLString::release(&narrow);
-        return result;
     }
 
 private:

@@ -22,15 +22,7 @@
 
 namespace
 {
-std::string Narrow(const XMLCh* text)
-{
-    if (text == nullptr)
-        return std::string();
-    char* narrow = xercesc::XMLString::transcode(text);
-    std::string result = narrow != nullptr ? narrow : "";
-    xercesc::XMLString::release(&narrow);
-    return result;
-}
+using LandweaveLib::IO::LocalXmlText;
 
 /// XMLCh text of a UTF-32 wide text, as the XML library's characters are UTF-16.
 std::u16string Utf16(const wchar_t* text)
@@ -67,7 +59,7 @@ private:
     {
         if (m_Text.empty())
             m_Text = "line " + std::to_string(e.getLineNumber()) + ", column " +
-                     std::to_string(e.getColumnNumber()) + ": " + Narrow(e.getMessage());
+                     std::to_string(e.getColumnNumber()) + ": " + LocalXmlText(e.getMessage());
     }
     std::string m_Text;
 };
@@ -103,7 +95,8 @@ std::string Validate(const Validation& validation, const wchar_t* file)
                    (errors.Text().empty() ? std::string("no grammar") : errors.Text());
         parser.useCachedGrammarInParse(true);
         xercesc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(path.c_str()));
-        parser.StartDocument("The XML file '" + Narrow(reinterpret_cast<const XMLCh*>(path.c_str())) + "'");
+        parser.StartDocument("The XML file '" + LocalXmlText(reinterpret_cast<const XMLCh*>(path.c_str())) +
+                             "'");
         parser.parse(source);
     }
     catch (const LandweaveLib::IO::HxXmlRefusal& refusal)
@@ -112,11 +105,11 @@ std::string Validate(const Validation& validation, const wchar_t* file)
     }
     catch (const xercesc::XMLException& e)
     {
-        return "Cannot read the file: " + Narrow(e.getMessage());
+        return "Cannot read the file: " + LocalXmlText(e.getMessage());
     }
     catch (const xercesc::SAXParseException& e)
     {
-        return errors.Text().empty() ? Narrow(e.getMessage()) : errors.Text();
+        return errors.Text().empty() ? LocalXmlText(e.getMessage()) : errors.Text();
     }
     catch (...)
     {

@@ -52,6 +52,21 @@ bool OpenText(HxXmlFile& file, const std::string& text, std::string* error)
                                    static_cast<unsigned>(text.size()), error);
 }
 
+/// The declarations of the entities a0 ("lol") to a<levels>, each made of ten references to the one
+/// before: a<levels> expands to 3 * 10^levels characters.
+std::string NestedEntities(int levels)
+{
+    std::string text = "<!ENTITY a0 \"lol\">";
+    for (int i = 1; i <= levels; ++i)
+    {
+        text += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            text += "&a" + std::to_string(i - 1) + ";";
+        text += "\">";
+    }
+    return text;
+}
+
 std::size_t FilesIn(const fs::path& folder)
 {
     std::size_t n = 0;
@@ -316,15 +331,7 @@ TEST_F(HxXmlFileTest, InternalEntitiesExpandInPlace)
 
 TEST_F(HxXmlFileTest, EntityExpansionIsBounded)
 {
-    std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a0 \"lol\">";
-    for (int i = 1; i < 10; ++i)
-    {
-        text += "<!ENTITY a" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            text += "&a" + std::to_string(i - 1) + ";";
-        text += "\">";
-    }
-    text += "]><r>&a9;</r>";
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r [" + NestedEntities(9) + "]><r>&a9;</r>";
     HxXmlFile file;
     std::string error;
     EXPECT_FALSE(OpenText(file, text, &error));
@@ -417,14 +424,7 @@ TEST_F(HxXmlFileTest, EntityTextPastTheLimitIsRefusedWhileParsing)
 // element it names and may expand entities.
 TEST_F(HxXmlFileTest, DeclarationsThatExpandWithoutACountAreRefused)
 {
-    std::string laughs = "<!ENTITY a0 \"lol\">";
-    for (int i = 1; i < 8; ++i)
-    {
-        laughs += "<!ENTITY a" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            laughs += "&a" + std::to_string(i - 1) + ";";
-        laughs += "\">";
-    }
+    const std::string laughs = NestedEntities(7);
     std::string elements;
     for (int i = 0; i < 20000; ++i)
         elements += "<a/>";
