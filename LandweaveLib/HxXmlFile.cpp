@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxLandweaveDOMErrorHandler.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlLimits.h"
 #include "port/HxFileAccess.h"
 
 #include <xercesc/dom/DOMConfiguration.hpp>
@@ -25,7 +26,6 @@
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/parsers/DOMLSParserImpl.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLMsgLoader.hpp>
@@ -121,61 +121,33 @@ std::string EntityNameFromReport(const std::string& report)
     return report;
 }
 
-/// The system's parser: refuses what would make it drop text silently. An external entity (or an
-/// external DTD) is never read, so its text would vanish; a parameter entity, once referenced,
-/// makes the parser skip references to undeclared entities without a word. Each is recorded with a
-/// reason, and a reference to an undeclared entity, which the parser reports in its own words, gets
-/// one too. Internal entities expand in place.
-class HxCheckedParser : public DOMLSParserImpl
+/// The system's parser: holds a document to the limits of `HxLimitedXmlParser`, and refuses what
+/// would make it drop text silently. An external entity (or an external DTD) is never read, so its
+/// text would vanish; a reference to an undeclared entity, which the parser reports in its own
+/// words, would read as nothing. Each is refused at once with a reason. Internal entities expand in
+/// place.
+class HxCheckedParser : public HxLimitedXmlParser<DOMLSParserImpl>
 {
 public:
-    HxCheckedParser() : DOMLSParserImpl(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr) {}
-
-    /// The reason to refuse the document; empty when there is none.
-    const std::string& GetRefusal() const { return m_Refusal; }
+    HxCheckedParser()
+        : HxLimitedXmlParser<DOMLSParserImpl>(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr)
+    {
+    }
 
     void doctypeDecl(const DTDElementDecl& elemDecl, const XMLCh* const publicId, const XMLCh* const systemId,
                      const bool hasIntSubset, const bool hasExtSubset) override
     {
         if (hasExtSubset || !Narrow(systemId).empty() || !Narrow(publicId).empty())
-            Refuse("External entities are not allowed: '" +
-                   (!Narrow(systemId).empty() ? Narrow(systemId) : Narrow(publicId)) + "'.");
-        DOMLSParserImpl::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+            throw HxXmlRefusal("External entities are not allowed: '" +
+                               (!Narrow(systemId).empty() ? Narrow(systemId) : Narrow(publicId)) + "'.");
+        HxLimitedXmlParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
     }
 
     void entityDecl(const DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override
     {
         if (decl.isExternal())
-            Refuse("External entities are not allowed: '" + Narrow(decl.getName()) + "'.");
-        else if (isPEDecl)
-            Refuse("Parameter entities are not allowed: '" + Narrow(decl.getName()) + "'.");
-        DOMLSParserImpl::entityDecl(decl, isPEDecl, isIgnored);
-    }
-
-    /// Whether the document was refused for nesting elements deeper than `kMaximumXmlDepth`.
-    bool TooDeep() const { return m_TooDeep; }
-
-    void startElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const XMLCh* const elemPrefix,
-                      const RefVectorOf<XMLAttr>& attrList, const XMLSize_t attrCount, const bool isEmpty,
-                      const bool isRoot) override
-    {
-        // Refused while the element is read, before the parser spends time on a deeper level or the
-        // document reaches any walk that recurses once per level.
-        if (m_Depth >= kMaximumXmlDepth)
-        {
-            m_TooDeep = true;
-            throw HxTooDeep();
-        }
-        DOMLSParserImpl::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
-        if (!isEmpty)
-            ++m_Depth;
-    }
-
-    void endElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
-                    const XMLCh* const elemPrefix) override
-    {
-        --m_Depth;
-        DOMLSParserImpl::endElement(elemDecl, urlId, isRoot, elemPrefix);
+            throw HxXmlRefusal("External entities are not allowed: '" + Narrow(decl.getName()) + "'.");
+        HxLimitedXmlParser::entityDecl(decl, isPEDecl, isIgnored);
     }
 
     void error(const unsigned int code, const XMLCh* const domain, const XMLErrorReporter::ErrTypes type,
@@ -183,25 +155,10 @@ public:
                const XMLFileLoc line, const XMLFileLoc column) override
     {
         if (code == XMLErrs::EntityNotFound && XMLString::equals(domain, XMLUni::fgXMLErrDomain))
-            Refuse("Undeclared entities are not allowed: '" + EntityNameFromReport(Narrow(text)) + "'.");
-        DOMLSParserImpl::error(code, domain, type, text, systemId, publicId, line, column);
+            throw HxXmlRefusal("Undeclared entities are not allowed: '" + EntityNameFromReport(Narrow(text)) +
+                               "'.");
+        HxLimitedXmlParser::error(code, domain, type, text, systemId, publicId, line, column);
     }
-
-private:
-    /// Ends the parse of a document that is nested too deeply.
-    struct HxTooDeep
-    {
-    };
-
-    void Refuse(const std::string& reason)
-    {
-        if (m_Refusal.empty())
-            m_Refusal = reason;
-    }
-
-    std::string m_Refusal;
-    int m_Depth = 0;
-    bool m_TooDeep = false;
 };
 
 template <typename Config, typename Value> void SetIfPossible(Config* config, const XMLCh* name, Value value)
@@ -395,9 +352,8 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
     CloseFile();
     const std::string cannotRead = name != nullptr ? "Cannot read XML file '" + name->GetDisplayName() + "'."
                                                    : std::string("Cannot read XML stream.");
-    const std::string tooDeep =
-        (name != nullptr ? "The XML file '" + name->GetDisplayName() + "'" : std::string("The XML stream")) +
-        " nests elements deeper than " + std::to_string(kMaximumXmlDepth) + " levels.";
+    const std::string subject =
+        name != nullptr ? "The XML file '" + name->GetDisplayName() + "'" : std::string("The XML stream");
     // The document's path: a name is opened as the local file it names, never as a URL, and keeps
     // its text as given ('%', '#' and blanks included); a "file:" URL is taken as its path.
     std::string path;
@@ -424,7 +380,6 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
     }
 
     std::unique_ptr<HxLandweaveDOMErrorHandler> handler;
-    std::unique_ptr<SecurityManager> security;
     HxCheckedParser* parser = nullptr;
     try
     {
@@ -442,12 +397,9 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
         SetIfPossible(config, XMLUni::fgDOMEntities, false);
         config->setParameter(XMLUni::fgDOMResourceResolver,
                              static_cast<DOMLSResourceResolver*>(&g_NoExternalResources));
-        security = std::make_unique<SecurityManager>();
-        security->setEntityExpansionLimit(10000);
-        config->setParameter(XMLUni::fgXercesSecurityManager, security.get());
-
         handler = std::make_unique<HxLandweaveDOMErrorHandler>();
         config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(handler.get()));
+        parser->StartDocument(subject);
 
         if (name != nullptr)
         {
@@ -462,7 +414,7 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
             m_Document = m_Parser->parse(&input);
         }
 
-        if (!parser->GetRefusal().empty() || handler->GetSawErrors() || m_Document == nullptr)
+        if (handler->GetSawErrors() || m_Document == nullptr)
         {
             // The parser reports a missing file as a fatal error at line 0 of no file.
             boost::system::error_code status;
@@ -470,27 +422,30 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
                                                         boost::filesystem::file_not_found;
             if (error != nullptr)
                 *error = missing ? "The file '" + name->GetDisplayName() + "' does not exist."
-                         : !parser->GetRefusal().empty() ? parser->GetRefusal()
-                         : handler->GetSawErrors()       ? handler->GetErrorMessage()
-                                                         : cannotRead;
+                         : handler->GetSawErrors() ? handler->GetErrorMessage()
+                                                   : cannotRead;
             CloseFile();
             return false;
         }
         // The parser must not call back into handlers that are about to go away.
         config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(nullptr));
-        config->setParameter(XMLUni::fgXercesSecurityManager, static_cast<SecurityManager*>(nullptr));
         if (name != nullptr)
             m_Document->setDocumentURI(
                 HxXMLString(File::PathGrammar::DocumentUriFromPath(path)).GetUnicodeForm());
         ConvertTabsToSpaces(nullptr);
         return true;
     }
+    catch (const HxXmlRefusal& refusal)
+    {
+        if (error != nullptr)
+            *error = refusal.what();
+        CloseFile();
+        return false;
+    }
     catch (...)
     {
         if (error != nullptr)
-            *error = parser != nullptr && parser->TooDeep()               ? tooDeep
-                     : parser != nullptr && !parser->GetRefusal().empty() ? parser->GetRefusal()
-                                                                          : cannotRead;
+            *error = cannotRead;
         CloseFile();
         return false;
     }

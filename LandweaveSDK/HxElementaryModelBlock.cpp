@@ -1,6 +1,7 @@
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlReadFailure.h"
 #include "LandweaveSDK/HxInputPortBase.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxInterfacePortMediator.h"
@@ -162,10 +163,16 @@ void HxElementaryModelBlock::OnRead(const xercesc::DOMElement* element)
             continue;
         const std::string& id = entry.variable->GetXmlID();
         const xercesc::DOMElement* child = element != nullptr ? FindChildElement(element, id) : nullptr;
+        // The message names the element below the block's that failed, its text and why.
+        LandweaveLib::XML::ClearXmlReadFailure();
+        if (child == nullptr)
+            LandweaveLib::XML::NoteMissingXmlElement(element, id);
         if (child == nullptr || !entry.variable->OnRead(child))
-            throw HxLandweaveLibException(SourceFile, __LINE__, 1006,
-                                          "Cannot read XML for variable '" + id + "' in model block '" +
-                                              GetXmlID() + "'.");
+            throw HxLandweaveLibException(
+                SourceFile, __LINE__, 1006,
+                LandweaveLib::XML::WithXmlReadFailure("Cannot read XML for variable '" + id +
+                                                          "' in model block '" + GetXmlID() + "'.",
+                                                      element));
     }
 }
 

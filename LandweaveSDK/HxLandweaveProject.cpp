@@ -5,6 +5,7 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxRasterMapType.h"
 #include "LandweaveLib/HxXmlFile.h"
+#include "LandweaveLib/HxXmlReadFailure.h"
 #include "LandweaveSDK/HxLandweaveProjectValidation.h"
 #include "LandweaveSDK/HxProjectRunLock.h"
 #include "LandweaveSDK/HxProjectXml.h"
@@ -135,8 +136,14 @@ void HxLandweaveProject::OpenFile(const HxFileName& file)
 
     const DOMElement* model = FindChildElement(root, "model");
     const DOMElement* modelSettings = FindChildElement(model, "modelSettings");
+    // The message names the element that failed, its text and why.
+    LandweaveLib::XML::ClearXmlReadFailure();
+    if (modelSettings == nullptr)
+        LandweaveLib::XML::NoteMissingXmlElement(model != nullptr ? model : root,
+                                                 model != nullptr ? "modelSettings" : "model");
     if (modelSettings == nullptr || !engine.ReadSimulationTime(modelSettings))
-        Fail(__LINE__, 1004, "Error in XML element 'model/modelSettings'.");
+        Fail(__LINE__, 1004,
+             LandweaveLib::XML::WithXmlReadFailure("Error in XML element 'model/modelSettings'.", root));
     // Absent or unreadable means off, whatever an earlier project switched on.
     bool largeMaps = false;
     if (const DOMElement* element = FindChildElement(modelSettings, "SupportLargeRasterMaps"))

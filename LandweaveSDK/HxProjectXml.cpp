@@ -9,12 +9,17 @@ using boost::posix_time::ptime;
 // of the time utilities.
 bool OnRead(const xercesc::DOMElement* element, ptime& value)
 {
-    if (element == nullptr || element->getFirstChild() == nullptr)
+    if (element == nullptr)
         return false;
     std::string text;
     GetElementText(element, text);
-    return LandweaveLib::TimeUtil::ConvertStringToTime(text.c_str(), value,
-                                                       LandweaveLib::TimeUtil::TimeFormatDateTime);
+    if (element->getFirstChild() != nullptr &&
+        LandweaveLib::TimeUtil::ConvertStringToTime(text.c_str(), value,
+                                                    LandweaveLib::TimeUtil::TimeFormatDateTime))
+        return true;
+    LandweaveLib::XML::NoteXmlReadFailure(
+        element, text, "is not a date-time such as 2010-Jan-01 00:00:00 with a year from 1400 to 9999");
+    return false;
 }
 
 bool OnWrite(xercesc::DOMElement* element, const ptime& value)

@@ -12,6 +12,7 @@
 #include "LandweaveSDK/HxVariableRelation.h"
 
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlReadFailure.h"
 
 #include "HxKeptArrays.h"
 
@@ -147,17 +148,33 @@ bool HxSimulationEngine::ReadSimulationTime(const xercesc::DOMElement* modelSett
 {
     // The special values of the time text ("not-a-date-time", "+infinity", "-infinity") are no time a
     // simulation can start at or be at.
+    // Each failure is noted with its element, text and reason for the reader's message.
+    const auto read = [modelSettings](const char* name, ptime& time)
+    {
+        const xercesc::DOMElement* element = FindChildElement(modelSettings, name);
+        if (element == nullptr)
+        {
+            LandweaveLib::XML::NoteMissingXmlElement(modelSettings, name);
+            return false;
+        }
+        if (!OnRead(element, time))
+            return false;
+        if (!time.is_special())
+            return true;
+        std::string text;
+        GetElementText(element, text);
+        LandweaveLib::XML::NoteXmlReadFailure(element, text, "is no time a simulation can be at");
+        return false;
+    };
     ptime start;
-    const xercesc::DOMElement* startElement = FindChildElement(modelSettings, "startTime");
-    if (startElement == nullptr || !OnRead(startElement, start) || start.is_special())
+    if (!read("startTime", start))
         return false;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_StartTime = start;
     }
     ptime current;
-    const xercesc::DOMElement* currentElement = FindChildElement(modelSettings, "currentTime");
-    if (currentElement == nullptr || !OnRead(currentElement, current) || current.is_special())
+    if (!read("currentTime", current))
         return false;
     std::lock_guard<std::mutex> lock(m_Lock);
     m_CurrentTime = current;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxXmlLimits.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -17,11 +18,6 @@ namespace LandweaveLib::IO
 
 /// The URI given to documents parsed from memory; such documents have no folder.
 extern const char* const kXmlMemoryDocumentUri;
-
-/// The deepest nesting of elements that a parsed document may have: the root element is level 1.
-/// The system's own files are a few levels deep; a deeper document is refused while it is parsed,
-/// so that no walk over a document's elements can exhaust a thread's stack.
-constexpr int kMaximumXmlDepth = 256;
 
 /// An XML document bound to a file, with the system's parser and writer settings.
 ///
@@ -45,16 +41,18 @@ public:
     /// opened at all). On failure answers false and, when `error` is given, stores the reason: the
     /// parser's reports (kind, file, line, char, message), "External entities are not allowed:
     /// '<name>'." for a document that declares an external entity or has an external DTD,
-    /// "Parameter entities are not allowed: '<name>'.", "Undeclared entities are not allowed:
-    /// '<name>'." for a reference to an entity that is neither predefined nor declared in the
-    /// document, "The XML file '<name>' nests elements deeper than 256 levels." for a document
-    /// nested deeper than `kMaximumXmlDepth`, or "Cannot read XML file '…'.". Internal entities
-    /// expand in place into the text
-    /// around them. The document's path (`GetFileName`, and the folder names in it are read
-    /// against) is the name as given, made absolute against the current folder.
+    /// "Parameter entities are not allowed: '<name>'.", "Attribute-list declarations are not
+    /// allowed: '<element>'.", "Undeclared entities are not allowed: '<name>'." for a reference to
+    /// an entity that is neither predefined nor declared in the document, a refusal for a document
+    /// past one of the limits of HxXmlLimits.h, made while it is parsed ("The XML file '<file>'
+    /// nests elements deeper than 256 levels.", "… gives the element '<element>' more than 1000
+    /// attributes.", "… expands entities more than 10000 times.", "… expands entities into more
+    /// than 1000000 characters."), or "Cannot read XML file '…'.". Internal entities expand in
+    /// place into the text around them. The document's path (`GetFileName`, and the folder names
+    /// in it are read against) is the name as given, made absolute against the current folder.
     [[nodiscard]] virtual bool OpenFile(const LandweaveLib::File::HxFileName& name, std::string* error);
     /// Parses `length` bytes; the buffer is neither copied nor kept. The reason of a failure is as for
-    /// `OpenFile`, with "The XML stream nests …" and "Cannot read XML stream." for the last two.
+    /// `OpenFile`, with "The XML stream …" for the limits and "Cannot read XML stream.".
     [[nodiscard]] virtual bool OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error);
     /// Writes the document to `name`, pretty printed (one element per line, indented by the writer;
     /// white space that only indented elements in the document is left out), in the encoding it was read in

@@ -4,7 +4,8 @@
 // element, element and attribute texts, the XML id of a stored model block, and the text forms of
 // flags and date-times.
 //
-// Readers answer false when the value is missing or does not parse and leave the target as it was;
+// Readers answer false when the value is missing or does not parse and leave the target as it was,
+// noting why with `LandweaveLib::XML::NoteXmlReadFailure`;
 // writers append to the element they are given and answer false only when the text cannot be formed.
 // Neither throws on its own account (exceptions of the DOM library pass through).
 //
@@ -13,6 +14,7 @@
 
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlReadFailure.h"
 
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
@@ -82,8 +84,13 @@ inline std::string GetModelBlockXmlID(const xercesc::DOMElement* element)
 /// is skipped and text after the number is ignored.
 inline bool OnRead(const xercesc::DOMElement* element, bool& value)
 {
-    if (element == nullptr || element->getFirstChild() == nullptr)
+    if (element == nullptr)
         return false;
+    if (element->getFirstChild() == nullptr)
+    {
+        LandweaveLib::XML::NoteXmlReadFailure(element, "", "is not 1 or 0");
+        return false;
+    }
     std::string text;
     GetElementText(element, text);
     std::istringstream in(text);
@@ -91,7 +98,10 @@ inline bool OnRead(const xercesc::DOMElement* element, bool& value)
     bool read = false;
     in >> read;
     if (in.fail())
+    {
+        LandweaveLib::XML::NoteXmlReadFailure(element, text, "is not 1 or 0");
         return false;
+    }
     value = read;
     return true;
 }

@@ -92,7 +92,7 @@ public:
     bool SetSimulationEndTime(boost::posix_time::ptime time);
     /// Reads the children "startTime" and then "currentTime" of `modelSettings`; false when one is
     /// missing, not a time or one of the special values of the time text (the current time is not
-    /// read when the start time fails).
+    /// read when the start time fails), noting why (`LandweaveLib::XML::NoteXmlReadFailure`).
     bool ReadSimulationTime(const xercesc::DOMElement* modelSettings);
     /// Appends "startTime" and then "currentTime" to `modelSettings`.
     bool WriteSimulationTime(xercesc::DOMElement* modelSettings) const;

@@ -41,8 +41,9 @@ public:
 };
 
 /// Reads a record from the element given to it when that element bears the record's name, else from
-/// the element's first child of that name. Without either, every member fails. Does not own the
-/// element; lives on the stack of one record function.
+/// the element's first child of that name. Without either, every member fails, and the missing record
+/// element is noted as the cause. Does not own the element; lives on the stack of one record
+/// function.
 class HxXMLStructReader : public HxXMLStructIO
 {
 public:
@@ -52,6 +53,8 @@ public:
                         ? element
                         : LandweaveSDK::XMLValueIO::FindChildElement(element, recordName))
     {
+        if (m_Element == nullptr && element != nullptr)
+            LandweaveLib::XML::NoteMissingXmlElement(element, recordName);
     }
 
     const xercesc::DOMElement* GetReadElement() const override { return m_Element; }
@@ -92,13 +95,16 @@ public:
 
     /// Reads the member from the first child of the record element that bears its name, wherever it
     /// stands. A missing record element, a missing member element or a value that does not parse fails
-    /// with "Failed to read " and the member name. Answers whether this member was read.
+    /// with "Failed to read " and the member name; a missing member element is noted as the cause
+    /// (`LandweaveLib::XML::NoteMissingXmlElement`). Answers whether this member was read.
     [[nodiscard]] bool Read()
     {
         if (m_IO == nullptr)
             return false;
         const xercesc::DOMElement* element =
             LandweaveSDK::XMLValueIO::FindChildElement(m_IO->GetReadElement(), m_Name);
+        if (element == nullptr && m_IO->GetReadElement() != nullptr)
+            LandweaveLib::XML::NoteMissingXmlElement(m_IO->GetReadElement(), m_Name);
         if (element == nullptr || !OnRead(element, m_Value))
         {
             m_IO->Fail("Failed to read " + m_Name);

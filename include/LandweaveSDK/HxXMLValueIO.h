@@ -8,7 +8,9 @@
 // text cannot be formed; a reader answers false when the value is missing or does not parse, and
 // never throws on its own account (exceptions of the DOM library pass through). A null element is a
 // failed read or write. Numbers are formed and parsed in the classic "C" locale whatever the
-// process's locale is, so files move between installations unchanged.
+// process's locale is, so files move between installations unchanged. A reader that fails notes
+// why (the element, its text and the reason) with `LandweaveLib::XML::NoteXmlReadFailure`, so that
+// the reporter of the failure can name them.
 //
 // Header-only: compiled into every plug-in that stores values. The date-time forms that it takes
 // over from HxProjectXml.h live in the framework library.
@@ -16,6 +18,7 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlReadFailure.h"
 #include "LandweaveSDK/HxProjectXml.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -28,6 +31,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -87,6 +91,21 @@ template <class T> bool ReadStreamed(const xercesc::DOMElement* element, T& valu
     return !in.fail();
 }
 
+/// Notes that the element's text is no value of the number type T: no number, or one outside the
+/// type's range, which the reason gives ("is not a whole number from -2147483648 to 2147483647").
+template <class T> void NoteNumberFailure(const xercesc::DOMElement* element)
+{
+    if (element == nullptr)
+        return;
+    bool exists = false;
+    const std::string text = FirstChildText(element, exists);
+    std::ostringstream reason;
+    reason.imbue(std::locale::classic());
+    reason << (std::is_integral_v<T> ? "is not a whole number from " : "is not a number from ")
+           << std::numeric_limits<T>::lowest() << " to " << std::numeric_limits<T>::max();
+    LandweaveLib::XML::NoteXmlReadFailure(element, text, reason.str());
+}
+
 /// Writing turns non-finite doubles into "nan", "-nan", "inf" and "-inf", which stream extraction
 /// refuses; they are recognised here so that every written double reads back. The text must be one
 /// of these words, in any letter case and with or without a sign, and nothing else but white space
@@ -143,7 +162,10 @@ template <class T> bool WriteStreamed(xercesc::DOMElement* element, const T& val
 /// An int in decimal; reading extracts the leading number of the text.
 inline bool OnRead(const xercesc::DOMElement* element, int& value)
 {
-    return LandweaveSDK::XMLValueIO::ReadStreamed(element, value);
+    if (LandweaveSDK::XMLValueIO::ReadStreamed(element, value))
+        return true;
+    LandweaveSDK::XMLValueIO::NoteNumberFailure<int>(element);
+    return false;
 }
 
 inline bool OnWrite(xercesc::DOMElement* element, const int& value)
@@ -155,9 +177,11 @@ inline bool OnWrite(xercesc::DOMElement* element, const int& value)
 /// values as "inf", "-inf", "nan" and "-nan" (see `ReadNonFiniteDouble`).
 inline bool OnRead(const xercesc::DOMElement* element, double& value)
 {
-    if (LandweaveSDK::XMLValueIO::ReadStreamed(element, value))
+    if (LandweaveSDK::XMLValueIO::ReadStreamed(element, value) ||
+        (element != nullptr && LandweaveSDK::XMLValueIO::ReadNonFiniteDouble(element, value)))
         return true;
-    return element != nullptr && LandweaveSDK::XMLValueIO::ReadNonFiniteDouble(element, value);
+    LandweaveSDK::XMLValueIO::NoteNumberFailure<double>(element);
+    return false;
 }
 
 inline bool OnWrite(xercesc::DOMElement* element, const double& value)
@@ -232,7 +256,11 @@ template <class E> bool OnRead(const xercesc::DOMElement* element, std::vector<E
 {
     const xercesc::DOMElement* vector = LandweaveSDK::XMLValueIO::FindChildElement(element, "vector");
     if (vector == nullptr)
+    {
+        if (element != nullptr)
+            LandweaveLib::XML::NoteMissingXmlElement(element, "vector");
         return false;
+    }
     value.clear();
     for (const xercesc::DOMNode* child = vector->getFirstChild(); child != nullptr;
          child = child->getNextSibling())

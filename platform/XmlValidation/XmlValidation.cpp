@@ -1,8 +1,11 @@
 // Schema validation of project files with the XML library: a DOM parser that validates against the
 // schema given to the handle (no namespace), with full schema checking, and that loads no DTD and no
-// external entity. The first error is the answer.
+// external entity. It holds the file to the limits of the system's XML files (nesting, attributes,
+// entity expansion), refusing while it reads. The first error, or the refusal, is the answer.
 
 #include "HxXmlValidationExports.h"
+
+#include "LandweaveLib/HxXmlLimits.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -19,15 +22,7 @@
 
 namespace
 {
-std::string Narrow(const XMLCh* text)
-{
-    if (text == nullptr)
-        return std::string();
-    char* narrow = xercesc::XMLString::transcode(text);
-    std::string result = narrow != nullptr ? narrow : "";
-    xercesc::XMLString::release(&narrow);
-    return result;
-}
+using LandweaveLib::IO::LocalXmlText;
 
 /// XMLCh text of a UTF-32 wide text, as the XML library's characters are UTF-16.
 std::u16string Utf16(const wchar_t* text)
@@ -64,7 +59,7 @@ private:
     {
         if (m_Text.empty())
             m_Text = "line " + std::to_string(e.getLineNumber()) + ", column " +
-                     std::to_string(e.getColumnNumber()) + ": " + Narrow(e.getMessage());
+                     std::to_string(e.getColumnNumber()) + ": " + LocalXmlText(e.getMessage());
     }
     std::string m_Text;
 };
@@ -78,7 +73,7 @@ struct Validation
 
 std::string Validate(const Validation& validation, const wchar_t* file)
 {
-    xercesc::XercesDOMParser parser;
+    LandweaveLib::IO::HxLimitedXmlParser<xercesc::XercesDOMParser> parser;
     parser.setValidationScheme(xercesc::XercesDOMParser::Val_Always);
     parser.setDoNamespaces(true);
     parser.setDoSchema(true);
@@ -100,15 +95,21 @@ std::string Validate(const Validation& validation, const wchar_t* file)
                    (errors.Text().empty() ? std::string("no grammar") : errors.Text());
         parser.useCachedGrammarInParse(true);
         xercesc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(path.c_str()));
+        parser.StartDocument("The XML file '" + LocalXmlText(reinterpret_cast<const XMLCh*>(path.c_str())) +
+                             "'");
         parser.parse(source);
+    }
+    catch (const LandweaveLib::IO::HxXmlRefusal& refusal)
+    {
+        return refusal.what();
     }
     catch (const xercesc::XMLException& e)
     {
-        return "Cannot read the file: " + Narrow(e.getMessage());
+        return "Cannot read the file: " + LocalXmlText(e.getMessage());
     }
     catch (const xercesc::SAXParseException& e)
     {
-        return errors.Text().empty() ? Narrow(e.getMessage()) : errors.Text();
+        return errors.Text().empty() ? LocalXmlText(e.getMessage()) : errors.Text();
     }
     catch (...)
     {

@@ -7,11 +7,14 @@
 #include "HxLandweaveProjectValidationCLI.h"
 
 #include "LandweaveLib/HxDynamicLibrary.h"
+#include "LandweaveLib/HxXmlLimits.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace HxProjectValidationTests
 {
@@ -181,6 +184,77 @@ TEST_F(ValidationTest, TheValidatorAnswersEachFileAndRefusesExternalEntities)
     }
     EXPECT_THROW(validator.Validate(LandweaveLib::File::HxFileName(folders.Scratch() + "/missing.weaveproj")),
                  std::runtime_error);
+}
+
+// The validator holds a project file to the limits of the system's XML files, refusing while it
+// reads and naming the file, before its time or memory can grow beyond the file's size.
+TEST_F(ValidationTest, TheValidatorRefusesFilesPastTheLimitsOfTheSystemsXmlFiles)
+{
+    using namespace LandweaveLib::IO;
+    HxDynamicLibrary::m_BasePath = LANDWEAVE_BIN_DIR;
+    HxLandweaveProjectValidationCLI validator(BuiltFile("LandweaveProject.xsd"));
+    const std::string head = "<?xml version=\"1.0\"?>\n<!DOCTYPE LandweaveSimulation [";
+    std::string nested = "<!ENTITY a0 \"" + std::string(30, 'l') + "\">";
+    for (int i = 1; i < 8; ++i)
+    {
+        nested += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 400; ++k)
+            nested += "&a" + std::to_string(i - 1) + ";";
+        nested += "\">";
+    }
+    std::string wideUses;
+    for (int i = 0; i < 10000; ++i)
+        wideUses += "&e;";
+    std::string attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    std::string deep;
+    for (int i = 0; i < kMaximumXmlDepth; ++i)
+        deep += "<e>";
+    const auto project = [](const std::string& content)
+    { return "<LandweaveSimulation><applicationSettings/><model>" + content + "</model></LandweaveSimulation>"; };
+    const struct
+    {
+        const char* name;
+        std::string content;
+        /// Follows the file's name, except for a declaration that is refused.
+        std::string refusal;
+    } cases[] = {
+        // Some 14 KB that ran for minutes with memory climbing.
+        {"nested.weaveproj", head + nested + "]>" + project("&a7;"),
+         " expands entities more than " + std::to_string(kMaximumXmlEntityExpansions) + " times."},
+        {"wide.weaveproj", head + "<!ENTITY e \"" + std::string(20000, 'x') + "\">]>" + project(wideUses),
+         " expands entities into more than " + std::to_string(kMaximumXmlEntityText) + " characters."},
+        {"attributes.weaveproj", "<LandweaveSimulation" + attributes + "/>",
+         " gives the element 'LandweaveSimulation' more than " + std::to_string(kMaximumXmlAttributes) +
+             " attributes."},
+        {"deep.weaveproj", project(deep),
+         " nests elements deeper than " + std::to_string(kMaximumXmlDepth) + " levels."},
+        {"list.weaveproj", head + "<!ATTLIST model a CDATA \"x\">]>" + project(""),
+         "Attribute-list declarations are not allowed: 'model'."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string file = Write(c.name, c.content);
+        const long before = LandweaveTest::PeakResidentKiB();
+        const auto start = std::chrono::steady_clock::now();
+        try
+        {
+            validator.Validate(LandweaveLib::File::HxFileName(file));
+            ADD_FAILURE() << "passed";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_EQ(c.refusal[0] == ' ' ? "The XML file '" + file + "'" + c.refusal : c.refusal, e.what());
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(LandweaveTest::PeakResidentKiB() - before, 200 * 1024);
+    }
+
+    // A file within the limits validates.
+    EXPECT_NO_THROW(validator.Validate(LandweaveLib::File::HxFileName(
+        Write("small.weaveproj", head + "<!ENTITY e \"x\">]>" + project("&e;&e;")))));
 }
 
 TEST(WidePath, Utf8PathsBecomeWideTexts)

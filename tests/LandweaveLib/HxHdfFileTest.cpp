@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast.hpp>
 
@@ -188,13 +186,6 @@ void ClaimAGigabyteOfStorage(std::string& bytes)
     ADD_FAILURE() << "no storage size found to damage";
 }
 
-long PeakResidentKiB()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 } // namespace
 
 TEST(HxHdfFile, StoreThenLoadGivesAnEqualArrayInRowMajorFileOrder)
@@ -342,9 +333,10 @@ TEST(HxHdfFile, DamagedFilesAreRefusedKeepingTheArrayAndReleasingTheFile)
             const HxHdfFile5D before5 = array5;
             array4.SetFileName(HxFileName(path));
             array5.SetFileName(HxFileName(path));
-            const long before = PeakResidentKiB();
+            const long before = LandweaveTest::PeakResidentKiB();
             EXPECT_FALSE(rank == 4 ? array4.Load("data") : array5.Load("data"));
-            EXPECT_LT(PeakResidentKiB() - before, 256 * 1024) << "refused only after claiming the memory";
+            EXPECT_LT(LandweaveTest::PeakResidentKiB() - before, 256 * 1024)
+                << "refused only after claiming the memory";
             EXPECT_EQ(before4.Get(), array4.Get());
             EXPECT_EQ(before5.Get(), array5.Get());
             // Only damage to the extents leaves the rank to be read.

@@ -6,6 +6,7 @@
 #include "LandweaveTestSupport.h"
 #include "LoopbackListener.h"
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 #include <xercesc/dom/DOMText.hpp>
 
@@ -49,6 +50,21 @@ bool OpenText(HxXmlFile& file, const std::string& text, std::string* error)
 {
     return file.OpenFileFromMemory(reinterpret_cast<const unsigned char*>(text.data()),
                                    static_cast<unsigned>(text.size()), error);
+}
+
+/// The declarations of the entities a0 ("lol") to a<levels>, each made of ten references to the one
+/// before: a<levels> expands to 3 * 10^levels characters.
+std::string NestedEntities(int levels)
+{
+    std::string text = "<!ENTITY a0 \"lol\">";
+    for (int i = 1; i <= levels; ++i)
+    {
+        text += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            text += "&a" + std::to_string(i - 1) + ";";
+        text += "\">";
+    }
+    return text;
 }
 
 std::size_t FilesIn(const fs::path& folder)
@@ -315,19 +331,132 @@ TEST_F(HxXmlFileTest, InternalEntitiesExpandInPlace)
 
 TEST_F(HxXmlFileTest, EntityExpansionIsBounded)
 {
-    std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a0 \"lol\">";
-    for (int i = 1; i < 10; ++i)
-    {
-        text += "<!ENTITY a" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            text += "&a" + std::to_string(i - 1) + ";";
-        text += "\">";
-    }
-    text += "]><r>&a9;</r>";
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r [" + NestedEntities(9) + "]><r>&a9;</r>";
     HxXmlFile file;
     std::string error;
     EXPECT_FALSE(OpenText(file, text, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ("The XML stream expands entities more than 10000 times.", error);
+}
+
+// A small document whose entities expand into far more text than it holds is refused while it is
+// parsed, as soon as the replacement text passes the limit, in element content and in attribute
+// values alike, with a reason that names the file; the memory taken stays that of the limit. Text
+// up to the limits expands.
+TEST_F(HxXmlFileTest, EntityTextPastTheLimitIsRefusedWhileParsing)
+{
+    using LandweaveLib::IO::kMaximumXmlEntityExpansions;
+    using LandweaveLib::IO::kMaximumXmlEntityText;
+    const auto declaring = [](const std::string& entities)
+    {
+        return "<?xml version=\"1.0\"?><!DOCTYPE r [" + entities + "]>";
+    };
+    const auto entity = [](const std::string& name, const std::string& value)
+    {
+        return "<!ENTITY " + name + " \"" + value + "\">";
+    };
+    const auto uses = [](const std::string& name, std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += "&" + name + ";";
+        return text;
+    };
+    const std::string wide = entity("e", std::string(20000, 'x'));
+    const std::string tooMuchText = "The XML file '" + dir.File("entities.xml") +
+                                    "' expands entities into more than " +
+                                    std::to_string(kMaximumXmlEntityText) + " characters.";
+    const std::string tooOften = "The XML file '" + dir.File("entities.xml") +
+                                 "' expands entities more than " +
+                                 std::to_string(kMaximumXmlEntityExpansions) + " times.";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string error;
+    } refused[] = {
+        // 200 million characters from 50 KB: minutes and gigabytes without the limit.
+        {"content", declaring(wide) + "<r>" + uses("e", 10000) + "</r>", tooMuchText},
+        {"attribute value", declaring(wide) + "<r a=\"" + uses("e", 10000) + "\"/>", tooMuchText},
+        // Nested expansions count as well: 51 references of 20000 characters each.
+        {"nested", declaring(wide + entity("n", uses("e", 51))) + "<r>&n;</r>", tooMuchText},
+        {"one expansion more than allowed",
+         declaring(entity("c", "c")) + "<r>" + uses("c", kMaximumXmlEntityExpansions + 1) + "</r>", tooOften},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("entities.xml");
+        WriteTextFile(path, c.text);
+        HxXmlFile file;
+        std::string error;
+        const long before = LandweaveTest::PeakResidentKiB();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(LandweaveTest::PeakResidentKiB() - before, 100 * 1024) << "refused only after expanding";
+        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(nullptr, file.GetRoot());
+    }
+
+    // At the limits everything expands, in content and in attribute values.
+    const std::string thousand(1000, 'y');
+    const std::size_t half = kMaximumXmlEntityText / thousand.size() / 2;
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(OpenText(file,
+                         declaring(entity("t", thousand)) + "<r a=\"" + uses("t", half) + "\">" +
+                             uses("t", half) + "</r>",
+                         &error))
+        << error;
+    EXPECT_EQ(kMaximumXmlEntityText / 2, XmlDocument::Text(file.GetRoot()).size());
+    EXPECT_EQ(kMaximumXmlEntityText / 2,
+              HxLocalString(file.GetRoot()->getAttribute(HxXMLString("a").GetUnicodeForm()))
+                  .GetLocalFormAsStlString()
+                  .size());
+    ASSERT_TRUE(OpenText(
+        file, declaring(entity("c", "c")) + "<r>" + uses("c", kMaximumXmlEntityExpansions) + "</r>", &error))
+        << error;
+    EXPECT_EQ(kMaximumXmlEntityExpansions, XmlDocument::Text(file.GetRoot()).size());
+}
+
+// Declarations through which a document could expand text that no limit counts are refused as they
+// are read: a parameter entity, and an attribute list, whose default values are copied into every
+// element it names and may expand entities.
+TEST_F(HxXmlFileTest, DeclarationsThatExpandWithoutACountAreRefused)
+{
+    const std::string laughs = NestedEntities(7);
+    std::string elements;
+    for (int i = 0; i < 20000; ++i)
+        elements += "<a/>";
+    const std::string head = "<?xml version=\"1.0\"?><!DOCTYPE r [";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"an entity in a default value", head + laughs + "<!ATTLIST r a CDATA \"&a7;\">]><r/>",
+         "Attribute-list declarations are not allowed: 'r'."},
+        // 50,000 characters copied into 20,000 elements: a billion characters from 130 KB.
+        {"a long default value",
+         head + "<!ATTLIST a d CDATA \"" + std::string(50000, 'x') + "\">]><r>" + elements + "</r>",
+         "Attribute-list declarations are not allowed: 'a'."},
+        {"a fixed value", head + "<!ATTLIST r a CDATA #FIXED \"x\">]><r/>",
+         "Attribute-list declarations are not allowed: 'r'."},
+        {"parameter entities that nest",
+         head + "<!ENTITY % p \"<!ENTITY x 'x'>\"><!ENTITY % q \"%p;%p;\"> %q;]><r/>",
+         "Parameter entities are not allowed: 'p'."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HxXmlFile file;
+        std::string error;
+        const long before = LandweaveTest::PeakResidentKiB();
+        EXPECT_FALSE(OpenText(file, c.text, &error));
+        EXPECT_LT(LandweaveTest::PeakResidentKiB() - before, 100 * 1024) << "refused only after expanding";
+        EXPECT_EQ(c.error, error);
+    }
 }
 
 TEST_F(HxXmlFileTest, NewFileSavesToItsAbsolutePathAndReadsBack)
@@ -498,6 +627,54 @@ TEST_F(HxXmlFileTest, ADocumentNestedDeeperThanTheLimitIsRefusedNamingTheFile)
 
     // The refusal leaves the parser sound for the next document.
     ASSERT_TRUE(file.OpenFile(HxFileName(atLimit), &error)) << error;
+}
+
+// An element with more attributes than the limit is refused before the document model takes them
+// (it looks each new one up among those before it), naming the file and the element; one at the
+// limit opens with all of them.
+TEST_F(HxXmlFileTest, AnElementWithMoreAttributesThanTheLimitIsRefusedNamingIt)
+{
+    using LandweaveLib::IO::kMaximumXmlAttributes;
+    const auto element = [](const std::string& name, std::size_t count)
+    {
+        std::string text = "<" + name;
+        for (std::size_t i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        return text + "/>";
+    };
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(OpenText(file, "<r>" + element("s", kMaximumXmlAttributes) + "</r>", &error)) << error;
+    EXPECT_EQ(kMaximumXmlAttributes, file.GetRoot()->getFirstElementChild()->getAttributes()->getLength());
+
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string element;
+    } tooMany[] = {
+        {"one more than the limit", "<r>" + element("s", kMaximumXmlAttributes + 1) + "</r>", "s"},
+        {"on the root", element("r", kMaximumXmlAttributes + 1), "r"},
+        // Minutes of work for the document model without the limit.
+        {"200,000", element("r", 200000), "r"},
+    };
+    for (const auto& c : tooMany)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("attributes.xml");
+        WriteTextFile(path, c.text);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ("The XML file '" + path + "' gives the element '" + c.element + "' more than " +
+                      std::to_string(kMaximumXmlAttributes) + " attributes.",
+                  error);
+        EXPECT_EQ(nullptr, file.GetRoot());
+    }
+    EXPECT_FALSE(OpenText(file, element("r", kMaximumXmlAttributes + 1), &error));
+    EXPECT_EQ("The XML stream gives the element 'r' more than " + std::to_string(kMaximumXmlAttributes) +
+                  " attributes.",
+              error);
 }
 
 TEST_F(HxXmlFileTest, SelectDomElementsFindsNestedMatchesInDocumentOrder)

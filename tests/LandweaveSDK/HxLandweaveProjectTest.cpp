@@ -477,6 +477,7 @@ TEST_F(HxLandweaveProjectTest, BrokenFilesGiveTheErrorOfTheirElement)
         "<SimulationPauses><vector><elem>2012-Jan-01 00:00:00</elem></vector></SimulationPauses>";
     const std::string modelSettings = "<startTime>2010-Jan-01 00:00:00</startTime>";
     const std::string missing = "Missing XML element 'applicationSettings/";
+    const std::string settings = "Error in XML element 'model/modelSettings'. ";
     const struct
     {
         std::string from;
@@ -498,19 +499,28 @@ TEST_F(HxLandweaveProjectTest, BrokenFilesGiveTheErrorOfTheirElement)
         {pauses, "<SimulationPauses><vector><item>2012-Jan-01 00:00:00</item></vector></SimulationPauses>",
          1006, "No end time specified. Specify at least one pause to have an end time."},
         {"<applicationSettings>", "<otherSettings>", 1004, missing + "InterfaceDllFile'."},
-        {modelSettings, "", 1004, "Error in XML element 'model/modelSettings'."},
+        // The message names the element that failed, its text and why.
+        {modelSettings, "", 1004, settings + "The element 'model/modelSettings/startTime' is missing."},
         {modelSettings, "<startTime>someday</startTime>", 1004,
-         "Error in XML element 'model/modelSettings'."},
+         settings + "The element 'model/modelSettings/startTime' holds 'someday', which is not a date-time "
+                    "such as 2010-Jan-01 00:00:00 with a year from 1400 to 9999."},
+        {modelSettings, "<startTime>99999-Jan-01 00:00:00</startTime>", 1004,
+         settings +
+             "The element 'model/modelSettings/startTime' holds '99999-Jan-01 00:00:00', which is not a "
+             "date-time such as 2010-Jan-01 00:00:00 with a year from 1400 to 9999."},
         {"<currentTime>2011-Jan-01 00:00:00</currentTime>", "", 1004,
-         "Error in XML element 'model/modelSettings'."},
-        {"<modelSettings>", "<settings>", 1004, "Error in XML element 'model/modelSettings'."},
+         settings + "The element 'model/modelSettings/currentTime' is missing."},
+        {"<modelSettings>", "<settings>", 1004, settings + "The element 'model/modelSettings' is missing."},
         // The special values of the time text are no times a simulation starts, is or stops at.
         {modelSettings, "<startTime>not-a-date-time</startTime>", 1004,
-         "Error in XML element 'model/modelSettings'."},
+         settings + "The element 'model/modelSettings/startTime' holds 'not-a-date-time', which is no time a "
+                    "simulation can be at."},
         {modelSettings, "<startTime>-infinity</startTime>", 1004,
-         "Error in XML element 'model/modelSettings'."},
+         settings + "The element 'model/modelSettings/startTime' holds '-infinity', which is no time a "
+                    "simulation can be at."},
         {"<currentTime>2011-Jan-01 00:00:00</currentTime>", "<currentTime>+infinity</currentTime>", 1004,
-         "Error in XML element 'model/modelSettings'."},
+         settings + "The element 'model/modelSettings/currentTime' holds '+infinity', which is no time a "
+                    "simulation can be at."},
         {pauses, "<SimulationPauses><vector><elem>+infinity</elem></vector></SimulationPauses>", 1004,
          missing + "SimulationPauses'."},
         {pauses,
@@ -519,7 +529,7 @@ TEST_F(HxLandweaveProjectTest, BrokenFilesGiveTheErrorOfTheirElement)
          1004, missing + "SimulationPauses'."},
         {pauses, "<SimulationPauses><vector><elem>-infinity</elem></vector></SimulationPauses>", 1004,
          missing + "SimulationPauses'."},
-        {"<model>", "<models>", 1004, "Error in XML element 'model/modelSettings'."},
+        {"<model>", "<models>", 1004, settings + "The element 'model' is missing."},
     };
     for (const auto& c : cases)
     {

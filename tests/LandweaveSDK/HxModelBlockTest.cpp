@@ -209,7 +209,11 @@ TEST_F(HxElementaryModelBlockXml, AMissingOrUnreadableElementGives1006)
             EXPECT_EQ(1006, e.m_Code);
             EXPECT_EQ("LandweaveLib", e.m_SourceLibrary);
             EXPECT_EQ("ModelBlock", e.m_SourceFile);
-            EXPECT_STREQ("Cannot read XML for variable 'Second' in model block 'Land'.", e.what());
+            // A missing element is named; a variable that tells no reason gets the first sentence alone.
+            EXPECT_STREQ(c.withSecond ? "Cannot read XML for variable 'Second' in model block 'Land'."
+                                      : "Cannot read XML for variable 'Second' in model block 'Land'. The "
+                                        "element 'Second' is missing.",
+                         e.what());
         }
         // Variables read before the failing one keep their new values.
         EXPECT_EQ(10, first.value);

@@ -359,7 +359,9 @@ TEST(LandweaveRun, FailuresPrintTheMessageWithItsCodeAndExitWithOne)
         {"<elem>2013-Jan-01 00:00:00</elem>", "<elem>+infinity</elem>",
          " (code 1004):\nMissing XML element 'applicationSettings/SimulationPauses'.\n"},
         {"<startTime>2010-Jan-01 00:00:00</startTime>", "<startTime>not-a-date-time</startTime>",
-         " (code 1004):\nError in XML element 'model/modelSettings'.\n"},
+         " (code 1004):\nError in XML element 'model/modelSettings'. The element "
+         "'model/modelSettings/startTime' "
+         "holds 'not-a-date-time', which is no time a simulation can be at.\n"},
     };
     for (const auto& c : cases)
     {

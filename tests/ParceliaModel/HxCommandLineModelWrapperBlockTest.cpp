@@ -214,7 +214,11 @@ TEST_F(WrapperTest, StoresItsParametersAndReadsThemBack)
     catch (const HxException& error)
     {
         EXPECT_EQ(1006, error.m_Code);
-        EXPECT_STREQ("Cannot read XML for variable 'WorkingDataMode' in model block 'Copy'.", error.what());
+        EXPECT_STREQ(
+            "Cannot read XML for variable 'WorkingDataMode' in model block 'Copy'. The element "
+            "'WorkingDataMode' holds 'time stamped', which is not a whole number from -2147483648 to "
+            "2147483647.",
+            error.what());
     }
     EXPECT_EQ(Wrapper::TimeStampedSubdirectory, ValueOf<Mode>(copy, "WorkingDataMode"));
 }

@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "LandweaveLib/HxXMLString.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveTestSupport.h"
@@ -215,6 +216,88 @@ TEST(HxParceliaModelBlock, StartsEmptyAndRoundTripsThroughXml)
     for (const auto& entry : equal)
         EXPECT_TRUE(entry.second) << entry.first;
     EXPECT_EQ(HxParceliaModelBlock::TimeStampedSubdirectory, ValueOf<Mode>(copy, "WorkingDataMode"));
+}
+
+// A stored value that does not read fails the block's reading with a message that names the element
+// below the block's, the text it holds and why, after the sentence users know.
+TEST(HxParceliaModelBlock, AValueThatDoesNotReadIsNamedWithItsTextAndWhy)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    TempDir dir;
+    HxParceliaModelBlock block("Parcelia");
+    ValueOf<DoubleMatrix>(block, "Demand") = {{1, 2}, {3, 4}};
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::TimeStampedSubdirectory;
+    const std::string mainSettings =
+        "Cannot read XML for variable 'MainSettings' in model block 'Parcelia'. ";
+    const std::string wholeNumber = "which is not a whole number from -2147483648 to 2147483647.";
+    const struct
+    {
+        const char* path;
+        /// Null removes the element.
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"MainSettings/NRows", "many",
+         mainSettings + "The element 'MainSettings/NRows' holds 'many', " + wholeNumber},
+        {"MainSettings/Seed", "100000000000000000000",
+         mainSettings + "The element 'MainSettings/Seed' holds '100000000000000000000', " + wholeNumber},
+        {"MainSettings/Seed", nullptr, mainSettings + "The element 'MainSettings/Seed' is missing."},
+        {"MainSettings/Cellsize", "",
+         mainSettings + "The element 'MainSettings/Cellsize' holds '', which is not a number from "
+                        "-1.79769e+308 to 1.79769e+308."},
+        {"Demand/vector/elem/vector/elem", "1e400",
+         "Cannot read XML for variable 'Demand' in model block 'Parcelia'. The element "
+         "'Demand/vector/elem[1]/vector/elem[1]' holds '1e400', which is not a number from -1.79769e+308 to "
+         "1.79769e+308."},
+        {"Demand/vector", nullptr,
+         "Cannot read XML for variable 'Demand' in model block 'Parcelia'. The element 'Demand/vector' is "
+         "missing."},
+        {"KeepWorkingData", "yes",
+         "Cannot read XML for variable 'KeepWorkingData' in model block 'Parcelia'. The element "
+         "'KeepWorkingData' holds 'yes', which is not 1 or 0."},
+        {"SampleSettings/SuitabilityMaps", nullptr,
+         "Cannot read XML for variable 'SampleSettings' in model block 'Parcelia'. The element "
+         "'SampleSettings/SuitabilityMaps' is missing."},
+        // A long text is quoted up to its first 80 characters.
+        {"WorkingDataMode",
+         "0123456789012345678901234567890123456789012345678901234567890123456789x123456789 and more",
+         "Cannot read XML for variable 'WorkingDataMode' in model block 'Parcelia'. The element "
+         "'WorkingDataMode' "
+         "holds '0123456789012345678901234567890123456789012345678901234567890123456789x123456789...', " +
+             wholeNumber},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        XmlDocument doc("ParceliaModelBlock", dir.File("project.weaveproj"));
+        block.OnWrite(doc.Root());
+        // The first element of each name along the path.
+        xercesc::DOMElement* element = doc.Root();
+        std::string rest = c.path;
+        while (element != nullptr && !rest.empty())
+        {
+            const std::size_t slash = rest.find('/');
+            element = FindChildElement(element, rest.substr(0, slash));
+            rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        }
+        ASSERT_NE(nullptr, element);
+        if (c.text == nullptr)
+            element->getParentNode()->removeChild(element);
+        else
+            element->setTextContent(LandweaveLib::XML::HxXMLString(c.text).GetUnicodeForm());
+
+        HxParceliaModelBlock read("Parcelia");
+        try
+        {
+            read.OnRead(doc.Root());
+            ADD_FAILURE() << "read";
+        }
+        catch (const HxException& error)
+        {
+            EXPECT_EQ(1006, error.m_Code);
+            EXPECT_EQ(c.message, error.what());
+        }
+    }
 }
 
 TEST_F(ParceliaBlockTest, NewProjectGetsTheDefaultsAndPassesTheChecks)

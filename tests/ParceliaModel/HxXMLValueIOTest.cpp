@@ -9,6 +9,7 @@
 #include <xercesc/dom/DOMNodeList.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -412,6 +413,78 @@ TEST(HxXMLValueIO, ListReadingSkipsStrangersAndStopsAtTheFirstBadItem)
     values = {5};
     EXPECT_FALSE(OnRead(noVector, values));
     EXPECT_EQ((std::vector<int>{5}), values);
+}
+
+// A read that fails notes the first element that failed, its text and why, for the message of the
+// reader's caller; a read that succeeds after a fallback (the words of the non-finite doubles) notes
+// nothing.
+TEST(HxXMLValueIO, AFailedReadNotesTheFirstElementThatFailedWithItsTextAndWhy)
+{
+    using LandweaveLib::XML::ClearXmlReadFailure;
+    using LandweaveLib::XML::DescribeXmlReadFailure;
+    XmlDocument doc;
+    DOMElement* list = doc.AddChild(doc.Root(), "list");
+    DOMElement* vector = doc.AddChild(list, "vector");
+    for (const char* text : {"1", "x", "1e400"})
+        doc.AddChild(vector, "elem", text);
+    DOMElement* numbers = doc.AddChild(doc.Root(), "numbers");
+    DOMElement* bigDouble = doc.AddChild(numbers, "double", "-1e400");
+    DOMElement* infinite = doc.AddChild(numbers, "double", "-inf");
+    DOMElement* flag = doc.AddChild(numbers, "flag", "2");
+    DOMElement* empty = doc.AddChild(numbers, "int");
+    const std::string wholeNumber = "which is not a whole number from -2147483648 to 2147483647.";
+
+    std::vector<int> values;
+    ClearXmlReadFailure();
+    EXPECT_FALSE(OnRead(list, values));
+    EXPECT_EQ("The element 'list/vector/elem[2]' holds 'x', " + wholeNumber,
+              DescribeXmlReadFailure(doc.Root()));
+    // Without an ancestor to start from, the path starts at the root element.
+    EXPECT_EQ("The element 'root/list/vector/elem[2]' holds 'x', " + wholeNumber,
+              DescribeXmlReadFailure(nullptr));
+    // The first failure stays until the note is cleared.
+    EXPECT_FALSE(OnRead(numbers, values));
+    EXPECT_EQ("The element 'vector/elem[2]' holds 'x', " + wholeNumber, DescribeXmlReadFailure(list));
+
+    const struct
+    {
+        std::function<bool()> read;
+        std::string description;
+    } cases[] = {
+        {[&] { return OnRead(numbers, values); }, "The element 'numbers/vector' is missing."},
+        {[&]
+         {
+             double d = 0;
+             return OnRead(bigDouble, d);
+         },
+         "The element 'numbers/double[1]' holds '-1e400', which is not a number from -1.79769e+308 to "
+         "1.79769e+308."},
+        {[&]
+         {
+             bool b = false;
+             return OnRead(flag, b);
+         },
+         "The element 'numbers/flag' holds '2', which is not 1 or 0."},
+        {[&]
+         {
+             int i = 0;
+             return OnRead(empty, i);
+         },
+         "The element 'numbers/int' holds '', " + wholeNumber},
+        {[&]
+         {
+             double d = 0;
+             return !OnRead(infinite, d);
+         },
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        ClearXmlReadFailure();
+        EXPECT_FALSE(c.read());
+        EXPECT_EQ(c.description, DescribeXmlReadFailure(doc.Root()));
+    }
 }
 
 TEST(HxXMLValueIO, ListWritingGoesOnAfterAFailedItem)

@@ -42,6 +42,9 @@ std::string ReadTextFile(const std::string& path);
 /// work folder), while `running` answers true, for at most a minute; answers whether it does.
 bool WaitForLockHolder(const std::string& lockFile, long pid, const std::function<bool()>& running);
 
+/// The most memory the test program has held so far, in KiB: its peak resident set.
+long PeakResidentKiB();
+
 /// Collects the debugger-output lines written while it lives.
 class DebugOutputCapture
 {

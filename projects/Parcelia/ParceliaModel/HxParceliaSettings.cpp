@@ -182,7 +182,10 @@ bool OnRead(const DOMElement* element, HxSampleSettings& value)
         return false;
     const DOMElement* maps = LandweaveSDK::XMLValueIO::FindChildElement(element, kSuitabilityMaps);
     if (maps == nullptr)
+    {
+        LandweaveLib::XML::NoteMissingXmlElement(element, kSuitabilityMaps);
         return false;
+    }
     return OnRead(maps, value.SuitabilityMaps);
 }
 
