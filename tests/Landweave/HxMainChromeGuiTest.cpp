@@ -18,6 +18,7 @@
 #include "Anim/GifCodec.h"
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRedirect.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxCheckTreeCtrl.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
@@ -58,7 +59,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <vector>
 
 namespace HxMainChromeGuiTests
@@ -801,6 +805,123 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
               std::string::npos);
     EXPECT_EQ(MapPopupItems(),
               (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
+}
+
+namespace
+{
+/// Every file below `folder` with its bytes, by its path relative to the folder.
+std::map<std::string, std::string> Contents(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).generic_string()] =
+                LandweaveTest::ReadTextFile(entry.path().string());
+    return files;
+}
+
+/// Runs the headless runner on `project` to its end; answers its exit code, and its error output
+/// in `errors`.
+unsigned RunToTheEnd(const std::string& project, std::string& errors)
+{
+    LandweaveLib::HxRedirect child(true);
+    if (child.StartChildProcess(BuiltFile("landweave-run"), {project},
+                                std::filesystem::path(project).parent_path().string()) == 0)
+        return 255;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (child.IsChildRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    errors = child.GetStdErrOutput();
+    return child.GetExitCode();
+}
+} // namespace
+
+// The land-system sample exported into a new folder: the land-system block's maps are rows of the
+// export dialog and go to their new names, its layers' legends go with the legends folder and its
+// working folder stays beside the new project file. The export then runs to its end in its own
+// folder: the original's files stay byte for byte as they were, and its final map is the one a run
+// of the original gives.
+TEST_F(ChromeTest, AnExportedSampleRunsInItsOwnFolderAndLeavesTheOriginalAsItWas)
+{
+    const std::string file = SampleCopy();
+    const std::filesystem::path original = std::filesystem::path(file).parent_path();
+    const auto before = Contents(original);
+    Start(file);
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+
+    const std::string target = folders.Scratch() + "/export";
+    std::vector<std::string> rows;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+            if (names == nullptr)
+            {
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            wxGrid* grid = names->GetGrid();
+            for (int r = 0; r < grid->GetNumberRows(); ++r)
+            {
+                const std::string leaf =
+                    std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
+                rows.push_back(grid->GetCellValue(r, 0).utf8_string() + " | " +
+                               grid->GetCellValue(r, 1).utf8_string() + " | " + leaf);
+                if (grid->GetCellBackgroundColour(r, 0) != wxColour(224, 224, 224) && !grid->IsReadOnly(r, 2))
+                    grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + leaf));
+            }
+            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                LandweaveLib::File::HxFileName(target + "/land-systems.weaveproj"));
+            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target + "/Legends");
+            Settle();
+            Screenshot(dialog, "export-sample");
+            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+        });
+    wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+    Frame().ProcessWindowEvent(exportProject);
+    HxHostDialogs::SetShownHook({});
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    // The block's maps have rows; its legends and working folder go along without.
+    EXPECT_EQ(rows, (std::vector<std::string>{"Model |  | ",
+                                              "Parcelia | InitialLandSystemMap_map | landsystems.asc",
+                                              " | RegionMap_map | region.asc",
+                                              " | SuitabilityLayers_0_map | elevation.asc",
+                                              " | SuitabilityLayers_1_map | road_distance.asc",
+                                              " | AreaRestrictionLayers_0_map | reserve.asc",
+                                              "Scenarios |  | ", "User interface |  | "}));
+    ASSERT_TRUE(boost::filesystem::exists(target + "/land-systems.weaveproj"));
+    // The exported project names its own files only, as the original names its own.
+    const std::string exported = LandweaveTest::ReadTextFile(target + "/land-systems.weaveproj");
+    EXPECT_EQ(exported.find(".."), std::string::npos) << exported;
+    for (const char* own : {"<WorkingDirectory>work</WorkingDirectory>", "<LegendsDirectory>Legends</LegendsDirectory>",
+                            "<AnimationDirectory>.</AnimationDirectory>",
+                            "<Legend>Legends/Elevation.txt</Legend>", "<Legend>Legends/Reserve.txt</Legend>",
+                            "<InitialLandSystemMap>maps/landsystems.asc</InitialLandSystemMap>",
+                            "<Filename>maps/road_distance.asc</Filename>"})
+        EXPECT_NE(exported.find(own), std::string::npos) << own;
+    EXPECT_EQ(Contents(original), before);
+    for (const auto& [name, bytes] : before)
+    {
+        if (name != "land-systems.weaveproj")
+        {
+            EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/" + name), bytes) << name;
+        }
+    }
+
+    // The export runs to its end in its own work folder; the original is untouched.
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    std::string errors;
+    ASSERT_EQ(RunToTheEnd(target + "/land-systems.weaveproj", errors), 0u) << errors;
+    EXPECT_EQ(Contents(original), before);
+    ASSERT_TRUE(boost::filesystem::exists(target + "/work/cov_all.10.asc"));
+
+    // The original's own run ends with the same map.
+    ASSERT_EQ(RunToTheEnd(file, errors), 0u) << errors;
+    EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/work/cov_all.10.asc"),
+              LandweaveTest::ReadTextFile((original / "work" / "cov_all.10.asc").string()));
 }
 
 // A value stored in a sub-scenario that is not active lives in a file of its own: the export gives

@@ -1159,6 +1159,9 @@ TEST_F(SimulationControlTest, ExportSavesTheProjectWithItsDataFilesElsewhereAndL
     LandweaveTest::WriteTextFile(map, mapText);
     LandweaveTest::WriteTextFile(scratch + "/Legends/Soil.txt", "legend");
     ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    // The project's own outputs in its folder.
+    Project().SetAnimationDirectory(scratch);
+    Project().SetLogFile(LandweaveLib::File::HxFileName(scratch + "/logs/run.log"));
     auto* soil = dynamic_cast<HxElementaryModelBlock*>(
         HxRegion::CreateFloatRasterMapBlock("Soil", LandweaveLib::File::HxFileName(map), "Soil"));
     ASSERT_NE(soil, nullptr);
@@ -1192,8 +1195,13 @@ TEST_F(SimulationControlTest, ExportSavesTheProjectWithItsDataFilesElsewhereAndL
     // The original project and its files are untouched.
     EXPECT_EQ(LandweaveTest::ReadTextFile(original), originalText);
     EXPECT_EQ(LandweaveTest::ReadTextFile(map), mapText);
-    // The exported project names the new map.
-    EXPECT_NE(LandweaveTest::ReadTextFile(target + "/run.weaveproj").find("maps/soil.asc"), std::string::npos);
+    // The exported project names the new map, and its outputs stay beside it.
+    const std::string exported = LandweaveTest::ReadTextFile(target + "/run.weaveproj");
+    EXPECT_NE(exported.find("maps/soil.asc"), std::string::npos);
+    EXPECT_NE(exported.find("<AnimationDirectory>.</AnimationDirectory>"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("<LogFile>logs/run.log</LogFile>"), std::string::npos) << exported;
+    EXPECT_EQ(Project().GetAnimationDirectory().string(), target);
+    EXPECT_EQ(Project().GetLogFile().GetNative(), target + "/logs/run.log");
 }
 
 namespace
@@ -1279,6 +1287,8 @@ TEST_F(SimulationControlTest, AFailedExportGivesTheOpenProjectBackItsOwnFiles)
     AddMapBlock(Controller(), Engine(), "MapB", scratch + "/maps/b.asc", 7);
     LandweaveTest::WriteTextFile(scratch + "/Legends/A.txt", "legend");
     ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    Project().SetAnimationDirectory(scratch + "/gifs");
+    Project().SetLogFile(LandweaveLib::File::HxFileName(scratch + "/run.log"));
     ASSERT_TRUE(lifeCycle->SaveProjectToFile(Project().GetFileName()));
     const auto names = Controller().GetExternalFileNames();
     const LandweaveLib::File::HxFileName original = Project().GetFileName();
@@ -1308,6 +1318,8 @@ TEST_F(SimulationControlTest, AFailedExportGivesTheOpenProjectBackItsOwnFiles)
     EXPECT_EQ(Controller().GetExternalFileNames().at("MapA").GetFileName(0), names.at("MapA").GetFileName(0));
     EXPECT_EQ(Controller().GetExternalFileNames().at("MapB").GetFileName(0), names.at("MapB").GetFileName(0));
     EXPECT_EQ(Project().GetLegendsDirectory().string(), scratch + "/Legends");
+    EXPECT_EQ(Project().GetAnimationDirectory().string(), scratch + "/gifs");
+    EXPECT_EQ(Project().GetLogFile().GetNative(), scratch + "/run.log");
     EXPECT_EQ(Project().GetFileName(), original);
     struct stat after = {};
     ASSERT_EQ(stat((scratch + "/maps/a.asc").c_str(), &after), 0);
