@@ -136,7 +136,8 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
     }
 }
 
-bool IsCarried(const LandweaveLib::File::HxFileNameCollection& files, int index, const fs::path& legendsFolder)
+bool IsCarried(const LandweaveLib::File::HxFileNameCollection& files, int index,
+               const fs::path& legendsFolder)
 {
     return files.IsFolder(index) || IsLegendOf(files.GetFileName(index), legendsFolder);
 }
@@ -216,9 +217,9 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
     // The project's own outputs, which stay beside the project file as the blocks' working folders do.
     const fs::path oldAnimation = project.GetAnimationDirectory();
     const HxFileName oldLog = project.GetLogFile();
-    HxExternalFileNamesPresenter presenter(project.GetFileName(), oldFolder.string(),
-                                           WithoutCarried(model, oldFolder), WithoutCarried(scenarioFiles, oldFolder),
-                                           WithoutCarried(uiFiles, oldFolder));
+    HxExternalFileNamesPresenter presenter(
+        project.GetFileName(), oldFolder.string(), WithoutCarried(model, oldFolder),
+        WithoutCarried(scenarioFiles, oldFolder), WithoutCarried(uiFiles, oldFolder));
     // An export that fails leaves the open project with its own files, which no copy has touched:
     // they are given back in place, so that nothing is copied back over them.
     const auto giveBack = [&]

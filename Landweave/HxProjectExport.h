@@ -84,9 +84,10 @@ boost::filesystem::path BesideProject(const boost::filesystem::path& path, const
                                       const ProjectPlace& to);
 /// The new names of the items the export carries itself, for a project that moves from `from` to
 /// `to`: a folder in the project's folder goes to the same place beside the new project file
-/// (`BesideProject`; one elsewhere stays), and a legend of the legends folder to the file of its name in the new legends
-/// folder. Only the items whose name changes, in entries of their own, marked as in place: the
-/// legends were copied with their folder, and a working folder holds nothing to carry.
+/// (`BesideProject`; one elsewhere stays), and a legend of the legends folder to the file of its
+/// name in the new legends folder. Only the items whose name changes, in entries of their own,
+/// marked as in place: the legends were copied with their folder, and a working folder holds
+/// nothing to carry.
 Files Carry(const Files& files, const ProjectPlace& from, const ProjectPlace& to);
 } // namespace HxProjectExport
 

@@ -8,11 +8,11 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/grid.h>
-#include <wx/sizer.h>
-#include <wx/settings.h>
-#include <wx/stattext.h>
 #include <wx/gdicmn.h>
+#include <wx/grid.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>

@@ -93,7 +93,8 @@ HxFileNameCollection HxFileNameCollection::GetPrefixedFiles(const std::string& p
     for (const Item& item : m_Items)
     {
         if (item.description.size() >= prefix.size() && item.description.compare(0, prefix.size(), prefix) == 0)
-            result.m_Items.push_back(Item{item.description.substr(prefix.size()), item.fileName, item.folder});
+            result.m_Items.push_back(
+                Item{item.description.substr(prefix.size()), item.fileName, item.folder});
     }
     return result;
 }

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -175,6 +176,53 @@ protected:
 
     HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
     HxMainToolbar& Toolbar() { return Frame().GetToolbar(); }
+
+    /// Exports the open project through File > Export project as a user would: every file row to
+    /// its file's name in "<target>/maps", the project to "<target>/<projectName>" and the legends to
+    /// "<target>/Legends", then Save; any other dialog is cancelled. Answers the grid's rows as the
+    /// dialog opened: "[section]", or "block | description | file name without folder". The filled
+    /// dialog is grabbed as `screenshot` when asked for.
+    std::vector<std::string> ExportThroughTheDialog(const std::string& target, const std::string& projectName,
+                                                    const std::string& screenshot)
+    {
+        std::vector<std::string> rows;
+        HxHostDialogs::SetShownHook(
+            [&](wxDialog& dialog)
+            {
+                auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+                if (names == nullptr)
+                {
+                    dialog.EndModal(wxID_CANCEL);
+                    return;
+                }
+                wxGrid* grid = names->GetGrid();
+                for (int r = 0; r < grid->GetNumberRows(); ++r)
+                {
+                    if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
+                    {
+                        rows.push_back("[" + grid->GetCellValue(r, 0).utf8_string() + "]");
+                        continue;
+                    }
+                    const std::string leaf =
+                        std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
+                    rows.push_back(grid->GetCellValue(r, 0).utf8_string() + " | " +
+                                   grid->GetCellValue(r, 1).utf8_string() + " | " + leaf);
+                    if (!grid->IsReadOnly(r, 2))
+                        grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + leaf));
+                }
+                FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                    LandweaveLib::File::HxFileName(target + "/" + projectName));
+                FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(
+                    target + "/Legends");
+                Settle();
+                Screenshot(dialog, screenshot);
+                dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+            });
+        wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+        Frame().ProcessWindowEvent(exportProject);
+        HxHostDialogs::SetShownHook({});
+        return rows;
+    }
 
     std::size_t ChildFrames()
     {
@@ -757,39 +805,12 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
     const std::string projectText = LandweaveTest::ReadTextFile(original);
     const std::string target = folders.Scratch() + "/export";
 
+    const std::vector<std::string> rows =
+        ExportThroughTheDialog(target, "chrome.weaveproj", "export-project");
     std::vector<std::string> sections;
-    HxHostDialogs::SetShownHook(
-        [&](wxDialog& dialog)
-        {
-            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
-            if (names == nullptr)
-            {
-                dialog.EndModal(wxID_CANCEL);
-                return;
-            }
-            wxGrid* grid = names->GetGrid();
-            for (int r = 0; r < grid->GetNumberRows(); ++r)
-            {
-                if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
-                    sections.push_back(grid->GetCellValue(r, 0).utf8_string());
-                else if (!grid->IsReadOnly(r, 2))
-                    grid->SetCellValue(r, 2,
-                                       wxString::FromUTF8(target + "/maps/" +
-                                                          std::filesystem::path(grid->GetCellValue(r, 2).utf8_string())
-                                                              .filename()
-                                                              .string()));
-            }
-            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
-                LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
-            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target + "/Legends");
-            Settle();
-            Screenshot(dialog, "export-project");
-            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
-        });
-    wxCommandEvent exportProject(wxEVT_MENU, command);
-    Frame().ProcessWindowEvent(exportProject);
-    HxHostDialogs::SetShownHook({});
-    EXPECT_EQ(sections, (std::vector<std::string>{"Model", "Scenarios", "User interface"}));
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(sections),
+                 [](const std::string& row) { return row.front() == '['; });
+    EXPECT_EQ(sections, (std::vector<std::string>{"[Model]", "[Scenarios]", "[User interface]"}));
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     ASSERT_TRUE(boost::filesystem::exists(target + "/chrome.weaveproj"));
     EXPECT_TRUE(boost::filesystem::exists(target + "/maps/landsystems.asc"));
@@ -852,54 +873,25 @@ TEST_F(ChromeTest, AnExportedSampleRunsInItsOwnFolderAndLeavesTheOriginalAsItWas
     ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
 
     const std::string target = folders.Scratch() + "/export";
-    std::vector<std::string> rows;
-    HxHostDialogs::SetShownHook(
-        [&](wxDialog& dialog)
-        {
-            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
-            if (names == nullptr)
-            {
-                dialog.EndModal(wxID_CANCEL);
-                return;
-            }
-            wxGrid* grid = names->GetGrid();
-            for (int r = 0; r < grid->GetNumberRows(); ++r)
-            {
-                const std::string leaf =
-                    std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
-                rows.push_back(grid->GetCellValue(r, 0).utf8_string() + " | " +
-                               grid->GetCellValue(r, 1).utf8_string() + " | " + leaf);
-                if (grid->GetCellBackgroundColour(r, 0) != wxColour(224, 224, 224) && !grid->IsReadOnly(r, 2))
-                    grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + leaf));
-            }
-            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
-                LandweaveLib::File::HxFileName(target + "/land-systems.weaveproj"));
-            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target + "/Legends");
-            Settle();
-            Screenshot(dialog, "export-sample");
-            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
-        });
-    wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
-    Frame().ProcessWindowEvent(exportProject);
-    HxHostDialogs::SetShownHook({});
+    const std::vector<std::string> rows =
+        ExportThroughTheDialog(target, "land-systems.weaveproj", "export-sample");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     // The block's maps have rows; its legends and working folder go along without.
-    EXPECT_EQ(rows, (std::vector<std::string>{"Model |  | ",
-                                              "Parcelia | InitialLandSystemMap_map | landsystems.asc",
-                                              " | RegionMap_map | region.asc",
-                                              " | SuitabilityLayers_0_map | elevation.asc",
-                                              " | SuitabilityLayers_1_map | road_distance.asc",
-                                              " | AreaRestrictionLayers_0_map | reserve.asc",
-                                              "Scenarios |  | ", "User interface |  | "}));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "[Model]", "Parcelia | InitialLandSystemMap_map | landsystems.asc",
+                        " | RegionMap_map | region.asc", " | SuitabilityLayers_0_map | elevation.asc",
+                        " | SuitabilityLayers_1_map | road_distance.asc",
+                        " | AreaRestrictionLayers_0_map | reserve.asc", "[Scenarios]", "[User interface]"}));
     ASSERT_TRUE(boost::filesystem::exists(target + "/land-systems.weaveproj"));
     // The exported project names its own files only, as the original names its own.
     const std::string exported = LandweaveTest::ReadTextFile(target + "/land-systems.weaveproj");
     EXPECT_EQ(exported.find(".."), std::string::npos) << exported;
-    for (const char* own : {"<WorkingDirectory>work</WorkingDirectory>", "<LegendsDirectory>Legends</LegendsDirectory>",
-                            "<AnimationDirectory>.</AnimationDirectory>",
-                            "<Legend>Legends/Elevation.txt</Legend>", "<Legend>Legends/Reserve.txt</Legend>",
-                            "<InitialLandSystemMap>maps/landsystems.asc</InitialLandSystemMap>",
-                            "<Filename>maps/road_distance.asc</Filename>"})
+    for (const char* own :
+         {"<WorkingDirectory>work</WorkingDirectory>", "<LegendsDirectory>Legends</LegendsDirectory>",
+          "<AnimationDirectory>.</AnimationDirectory>", "<Legend>Legends/Elevation.txt</Legend>",
+          "<Legend>Legends/Reserve.txt</Legend>",
+          "<InitialLandSystemMap>maps/landsystems.asc</InitialLandSystemMap>",
+          "<Filename>maps/road_distance.asc</Filename>"})
         EXPECT_NE(exported.find(own), std::string::npos) << own;
     EXPECT_EQ(Contents(original), before);
     for (const auto& [name, bytes] : before)
@@ -980,44 +972,15 @@ TEST_F(ChromeTest, AnExportedScenarioValueReopensFromItsNewFile)
 
     // The export through its dialog: every file into the new folder's "maps".
     const std::string target = scratch + "/export";
-    std::vector<std::string> scenarioRows;
-    HxHostDialogs::SetShownHook(
-        [&](wxDialog& dialog)
-        {
-            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
-            if (names == nullptr)
-            {
-                dialog.EndModal(wxID_CANCEL);
-                return;
-            }
-            wxGrid* grid = names->GetGrid();
-            bool scenarios = false;
-            for (int r = 0; r < grid->GetNumberRows(); ++r)
-            {
-                if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
-                    scenarios = grid->GetCellValue(r, 0) == "Scenarios";
-                else if (!grid->IsReadOnly(r, 2))
-                {
-                    const std::string name =
-                        std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
-                    if (scenarios)
-                        scenarioRows.push_back(grid->GetCellValue(r, 0).utf8_string() + ": " +
-                                               grid->GetCellValue(r, 1).utf8_string() + ": " + name);
-                    grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + name));
-                }
-            }
-            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
-                HxFileName(target + "/chrome.weaveproj"));
-            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target +
-                                                                                                "/Legends");
-            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
-        });
-    wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
-    Frame().ProcessWindowEvent(exportProject);
-    HxHostDialogs::SetShownHook({});
+    const std::vector<std::string> rows =
+        ExportThroughTheDialog(target, "chrome.weaveproj", "export-scenario");
+    const auto scenarios = std::find(rows.begin(), rows.end(), "[Scenarios]");
+    ASSERT_NE(scenarios, rows.end());
+    const std::vector<std::string> scenarioRows(scenarios + 1,
+                                                std::find(scenarios, rows.end(), "[User interface]"));
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_EQ(scenarioRows,
-              (std::vector<std::string>{"Land_systems: RasterMap_2030_map: landsystems-2030.asc"}));
+              (std::vector<std::string>{"Land_systems | RasterMap_2030_map | landsystems-2030.asc"}));
     ASSERT_TRUE(boost::filesystem::exists(target + "/chrome.weaveproj"));
     ASSERT_TRUE(boost::filesystem::exists(target + "/maps/landsystems-2030.asc"));
     EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/maps/landsystems-2030.asc"), other);

@@ -124,14 +124,14 @@ TEST_F(CopyLegendFilesTest, NewFoldersAreMadeAndACopyErrorIsShown)
     // system's reason.
     LandweaveTest::WriteTextFile((dir.Path() / "file").string(), "a file");
     boxes.boxes.clear();
-    EXPECT_FALSE(HxProjectExport::CopyLegendFiles(dir.Path() / "old", dir.Path() / "file" / "Legends", Asker({})));
+    EXPECT_FALSE(
+        HxProjectExport::CopyLegendFiles(dir.Path() / "old", dir.Path() / "file" / "Legends", Asker({})));
     EXPECT_FALSE(HxProjectExport::CopyLegendFiles(dir.Path() / "gone", dir.Path() / "fresh", Asker({})));
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].text, "Error: Cannot create the legends folder '" +
                                        (dir.Path() / "file" / "Legends").string() + "': Not a directory.");
-    EXPECT_EQ(boxes.boxes[1].text,
-              "Error: Cannot read the legends folder '" + (dir.Path() / "gone").string() +
-                  "': No such file or directory.");
+    EXPECT_EQ(boxes.boxes[1].text, "Error: Cannot read the legends folder '" +
+                                       (dir.Path() / "gone").string() + "': No such file or directory.");
 }
 
 // What the export carries itself rather than through the dialog's rows: legends of the legends
@@ -159,8 +159,9 @@ TEST(ProjectExport, LegendsOfTheFolderAndWorkingFoldersAreCarriedWithoutRows)
     std::vector<std::string> descriptions;
     for (int i = 0; i < shown.GetCount(); ++i)
         descriptions.push_back(shown.GetDescription(i));
-    EXPECT_EQ(descriptions, (std::vector<std::string>{"InitialLandSystemMap_map", "SuitabilityLayers_1_legend",
-                                                      "Deeper_legend", "Other_legend", "Never_legend"}));
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{"InitialLandSystemMap_map", "SuitabilityLayers_1_legend",
+                                        "Deeper_legend", "Other_legend", "Never_legend"}));
 
     // Moved to /n with the legends in /n/L: only what changes, in place.
     const HxProjectExport::Files carried = HxProjectExport::Carry(
@@ -189,8 +190,8 @@ TEST(ProjectExport, LegendsOfTheFolderAndWorkingFoldersAreCarriedWithoutRows)
     EXPECT_EQ(HxProjectExport::BesideProject("/pp/run.log", from, to), fs::path());
     EXPECT_EQ(HxProjectExport::BesideProject("/p/../q/run.log", from, to), fs::path());
     EXPECT_EQ(HxProjectExport::BesideProject("", from, to), fs::path());
-    const HxProjectExport::Files unsaved =
-        HxProjectExport::Carry(files, {HxFileName(), "/p/Legends"}, {HxFileName("/n/b.weaveproj"), "/p/Legends"});
+    const HxProjectExport::Files unsaved = HxProjectExport::Carry(
+        files, {HxFileName(), "/p/Legends"}, {HxFileName("/n/b.weaveproj"), "/p/Legends"});
     EXPECT_TRUE(unsaved.empty());
 }
 

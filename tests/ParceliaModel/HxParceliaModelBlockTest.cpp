@@ -357,7 +357,8 @@ namespace
 class RecordingMediator : public HxInterfacePortMediator
 {
 public:
-    void Initialise(HxInterfacePortBase* port, const boost::function<void(HxInterfacePortBase*)>& refresh) override
+    void Initialise(HxInterfacePortBase* port,
+                    const boost::function<void(HxInterfacePortBase*)>& refresh) override
     {
         initialised.push_back(port->GetName());
         HxInterfacePortMediator::Initialise(port, refresh);
@@ -420,8 +421,9 @@ TEST_F(ParceliaBlockTest, ListsTheFilesItReadsAndWorksInAndTakesThemUnderNewName
     for (int i = 0; i < files.GetCount(); ++i)
     {
         const fs::path file = files.GetFileName(i).GetPath();
-        const std::string name = file.parent_path().filename() == "Legends" ? "Legends/" + file.filename().string()
-                                                                          : file.filename().string();
+        const std::string name = file.parent_path().filename() == "Legends"
+                                     ? "Legends/" + file.filename().string()
+                                     : file.filename().string();
         if (files.IsFolder(i))
             moved.AddFolder(files.GetDescription(i), HxFileName(dir.File("export/" + name)));
         else
@@ -433,8 +435,10 @@ TEST_F(ParceliaBlockTest, ListsTheFilesItReadsAndWorksInAndTakesThemUnderNewName
                                         "RegionMap"}),
               mediator.initialised);
     EXPECT_EQ(ItemsOf(moved), ItemsOf(block.GetExternalFileNames()));
-    for (const char* name : {"landsystems.asc", "regions.asc", "elevation.asc", "reserve.asc", "Legends/Elevation.txt"})
-        EXPECT_EQ(LandweaveTest::ReadTextFile(dir.File(name)), LandweaveTest::ReadTextFile(dir.File("export/") + name))
+    for (const char* name :
+         {"landsystems.asc", "regions.asc", "elevation.asc", "reserve.asc", "Legends/Elevation.txt"})
+        EXPECT_EQ(LandweaveTest::ReadTextFile(dir.File(name)),
+                  LandweaveTest::ReadTextFile(dir.File("export/") + name))
             << name;
     EXPECT_FALSE(fs::exists(dir.File("export/work")));
     EXPECT_EQ(HxFileName(dir.File("export/work")), ValueOf<HxFileName>(block, "WorkingDirectory"));

@@ -370,7 +370,8 @@ TYPED_TEST(LayerRecord, ListsItsMapAndItsLegendAndTakesNewNames)
     EXPECT_EQ(layer.Legend, files.GetFileName(1));
 
     // The legend alone: copied byte for byte to its new name, the map untouched.
-    EXPECT_TRUE(SetExternalFileNames(HxFileNameCollection("legend", HxFileName(dir.File("new/Soil.txt"))), layer));
+    EXPECT_TRUE(
+        SetExternalFileNames(HxFileNameCollection("legend", HxFileName(dir.File("new/Soil.txt"))), layer));
     EXPECT_EQ(HxFileName(dir.File("new/Soil.txt")), layer.Legend);
     EXPECT_EQ(HxFileName(dir.File("maps/soil.asc")), layer.Filename);
     EXPECT_EQ("the legend", LandweaveTest::ReadTextFile(dir.File("new/Soil.txt")));
@@ -388,7 +389,8 @@ TYPED_TEST(LayerRecord, ListsItsMapAndItsLegendAndTakesNewNames)
     EXPECT_EQ(HxFileName(dir.File("elsewhere/Soil.txt")), layer.Legend);
     EXPECT_FALSE(boost::filesystem::exists(dir.File("elsewhere")));
     // A legend file that does not exist has nothing to carry: it only gives its name.
-    EXPECT_TRUE(SetExternalFileNames(HxFileNameCollection("legend", HxFileName(dir.File("third/Soil.txt"))), layer));
+    EXPECT_TRUE(
+        SetExternalFileNames(HxFileNameCollection("legend", HxFileName(dir.File("third/Soil.txt"))), layer));
     EXPECT_EQ(HxFileName(dir.File("third/Soil.txt")), layer.Legend);
     EXPECT_FALSE(boost::filesystem::exists(dir.File("third")));
 
@@ -402,9 +404,10 @@ TYPED_TEST(LayerRecord, ListsItsMapAndItsLegendAndTakesNewNames)
     }
     catch (const std::exception& error)
     {
-        EXPECT_EQ(std::string(error.what()).rfind("Failed copying " + dir.File("Legends/Soil.txt") + " to " +
-                                                      dir.File("blocker/Soil.txt") + ": ",
-                                                  0),
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("Failed copying " + dir.File("Legends/Soil.txt") + " to " +
+                                 dir.File("blocker/Soil.txt") + ": ",
+                             0),
                   0u)
             << error.what();
     }

@@ -58,7 +58,8 @@ template <class Layer> bool TakeLayerFiles(const HxFileNameCollection& files, La
     if (legend.IsNoFile() || legend == layer.Legend)
         return map;
     boost::system::error_code error;
-    if (!files.IsInPlace() && !layer.Legend.IsNoFile() && boost::filesystem::is_regular_file(layer.Legend.GetPath(), error))
+    if (!files.IsInPlace() && !layer.Legend.IsNoFile() &&
+        boost::filesystem::is_regular_file(layer.Legend.GetPath(), error))
         LandweaveLib::IO::HxCopyFile(layer.Legend.GetPath(), legend.GetPath());
     layer.Legend = legend;
     return true;

@@ -163,10 +163,12 @@ PARCELIA_MODEL_EXPORT bool OnWrite(xercesc::DOMElement* element, const HxMainPar
 // file that does not exist only gives its name. A failed copy raises `HxLandweaveLibException` and
 // leaves that file's name as it was. `SetExternalFileNames` answers whether the layer changed.
 
-PARCELIA_MODEL_EXPORT LandweaveLib::File::HxFileNameCollection GetExternalFileNames(const HxSuitabilityLayer& layer);
+PARCELIA_MODEL_EXPORT LandweaveLib::File::HxFileNameCollection
+GetExternalFileNames(const HxSuitabilityLayer& layer);
 PARCELIA_MODEL_EXPORT bool SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& files,
                                                 HxSuitabilityLayer& layer);
-PARCELIA_MODEL_EXPORT LandweaveLib::File::HxFileNameCollection GetExternalFileNames(const HxExclusionLayer& layer);
+PARCELIA_MODEL_EXPORT LandweaveLib::File::HxFileNameCollection
+GetExternalFileNames(const HxExclusionLayer& layer);
 PARCELIA_MODEL_EXPORT bool SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& files,
                                                 HxExclusionLayer& layer);
 PARCELIA_MODEL_EXPORT LandweaveLib::File::HxFileNameCollection
