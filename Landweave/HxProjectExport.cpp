@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 using LandweaveLib::File::HxFileName;
@@ -45,6 +46,41 @@ Files InPlace(Files files)
         entry.second.SetInPlace(true);
     return files;
 }
+
+/// `path` made absolute and brought to its normal form, without a trailing ".".
+fs::path Normal(const fs::path& path)
+{
+    fs::path normal = fs::absolute(path).lexically_normal();
+    if (normal.filename() == ".")
+        normal.remove_filename();
+    return normal;
+}
+
+/// Where `path` lies in `folder`: its path relative to the folder ("." for the folder itself), or
+/// the empty path when it lies outside.
+fs::path PlaceIn(const fs::path& path, const fs::path& folder)
+{
+    const fs::path relative = Normal(path).lexically_relative(Normal(folder));
+    if (relative.empty() || *relative.begin() == "..")
+        return fs::path();
+    return relative;
+}
+
+/// Whether `file` is a legend file of `legendsFolder`: one that the copy of the folder takes along.
+bool IsLegendOf(const HxFileName& file, const fs::path& legendsFolder)
+{
+    if (file.IsNoFile() || legendsFolder.empty() || file.GetPath().extension().string() != ".txt")
+        return false;
+    const fs::path place = PlaceIn(file.GetPath(), legendsFolder);
+    return !place.empty() && place != "." && place == place.filename();
+}
+
+/// "<what> '<folder>': <the system's reason>."
+[[noreturn]] void ThrowFolderError(const std::string& what, const fs::path& folder,
+                                   const boost::system::error_code& error)
+{
+    throw std::runtime_error(what + " '" + folder.string() + "': " + error.message() + ".");
+}
 } // namespace
 
 namespace HxProjectExport
@@ -58,19 +94,25 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
 {
     try
     {
-        fs::create_directories(newFolder);
+        boost::system::error_code error;
+        fs::create_directories(newFolder, error);
+        if (error)
+            ThrowFolderError("Cannot create the legends folder", newFolder, error);
         bool haveAnswer = false;
         FileExistsAnswer answer;
         // In name order, so that the questions come in an order the user can follow.
         std::vector<fs::path> legends;
-        for (fs::directory_iterator it(oldFolder), end; it != end; ++it)
+        for (fs::directory_iterator it(oldFolder, error), end; !error && it != end; it.increment(error))
             if (it->path().extension().string() == ".txt")
                 legends.push_back(it->path());
+        if (error)
+            ThrowFolderError("Cannot read the legends folder", oldFolder, error);
         std::sort(legends.begin(), legends.end());
         for (const fs::path& legend : legends)
         {
             const fs::path target = newFolder / legend.filename();
-            if (fs::exists(target))
+            // A target that cannot be looked at is copied over, and the copy says why it fails.
+            if (fs::exists(target, error))
             {
                 if (!haveAnswer || !answer.sameForAll)
                 {
@@ -94,6 +136,72 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
     }
 }
 
+bool IsCarried(const LandweaveLib::File::HxFileNameCollection& files, int index,
+               const fs::path& legendsFolder)
+{
+    return files.IsFolder(index) || IsLegendOf(files.GetFileName(index), legendsFolder);
+}
+
+Files WithoutCarried(const Files& files, const fs::path& legendsFolder)
+{
+    Files shown;
+    for (const auto& [entry, collection] : files)
+    {
+        LandweaveLib::File::HxFileNameCollection rows;
+        rows.SetInPlace(collection.IsInPlace());
+        for (int i = 0; i < collection.GetCount(); ++i)
+            if (!IsCarried(collection, i, legendsFolder))
+                rows.AddItem(collection.GetDescription(i), collection.GetFileName(i));
+        if (rows.GetCount() > 0)
+            shown.emplace(entry, rows);
+    }
+    return shown;
+}
+
+fs::path BesideProject(const fs::path& path, const ProjectPlace& from, const ProjectPlace& to)
+{
+    if (path.empty() || from.projectFile.IsNoFile() || to.projectFile.IsNoFile())
+        return fs::path();
+    const fs::path fromFolder = Normal(from.projectFile.GetPath().parent_path());
+    const fs::path toFolder = Normal(to.projectFile.GetPath().parent_path());
+    const fs::path place = PlaceIn(path, fromFolder);
+    if (fromFolder == toFolder || place.empty())
+        return fs::path();
+    return place == "." ? toFolder : Normal(toFolder / place);
+}
+
+Files Carry(const Files& files, const ProjectPlace& from, const ProjectPlace& to)
+{
+    const bool legendsMove = !from.legendsFolder.empty() && !to.legendsFolder.empty() &&
+                             Normal(from.legendsFolder) != Normal(to.legendsFolder);
+    Files carried;
+    for (const auto& [entry, collection] : files)
+    {
+        LandweaveLib::File::HxFileNameCollection moved;
+        for (int i = 0; i < collection.GetCount(); ++i)
+        {
+            const HxFileName& file = collection.GetFileName(i);
+            if (file.IsNoFile())
+                continue;
+            if (collection.IsFolder(i))
+            {
+                const fs::path beside = BesideProject(file.GetPath(), from, to);
+                if (!beside.empty())
+                    moved.AddFolder(collection.GetDescription(i), HxFileName(beside));
+            }
+            else if (legendsMove && IsLegendOf(file, from.legendsFolder))
+                moved.AddItem(collection.GetDescription(i),
+                              HxFileName(Normal(to.legendsFolder) / file.GetPath().filename()));
+        }
+        if (moved.GetCount() > 0)
+        {
+            moved.SetInPlace(true);
+            carried.emplace(entry, moved);
+        }
+    }
+    return carried;
+}
+
 bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view)
 {
     if (project.IsModified() && !lifeCycle.SaveScenariosForSave())
@@ -104,9 +212,14 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
     const Files model = controller.GetExternalFileNames();
     const Files scenarioFiles = scenarios.GetExternalFileNames();
     const Files uiFiles = ui != nullptr ? ui->GetExternalFileNames() : Files();
-    HxExternalFileNamesPresenter presenter(project.GetFileName(), project.GetLegendsDirectory().string(), model,
-                                           scenarioFiles, uiFiles);
     const fs::path oldFolder = project.GetLegendsDirectory();
+    const ProjectPlace from{project.GetFileName(), oldFolder};
+    // The project's own outputs, which stay beside the project file as the blocks' working folders do.
+    const fs::path oldAnimation = project.GetAnimationDirectory();
+    const HxFileName oldLog = project.GetLogFile();
+    HxExternalFileNamesPresenter presenter(
+        project.GetFileName(), oldFolder.string(), WithoutCarried(model, oldFolder),
+        WithoutCarried(scenarioFiles, oldFolder), WithoutCarried(uiFiles, oldFolder));
     // An export that fails leaves the open project with its own files, which no copy has touched:
     // they are given back in place, so that nothing is copied back over them.
     const auto giveBack = [&]
@@ -125,11 +238,13 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         }
         if (project.GetLegendsDirectory() != oldFolder)
             project.SetLegendsDirectory(oldFolder);
+        project.SetAnimationDirectory(oldAnimation);
+        project.SetLogFile(oldLog);
     };
     while (view.AskExternalFileNames(presenter))
     {
         const fs::path folder(presenter.GetLegendsFolder());
-        if (folder != project.GetLegendsDirectory())
+        if (Normal(folder) != Normal(project.GetLegendsDirectory()))
         {
             if (!CopyLegendFiles(project.GetLegendsDirectory(), folder,
                                  [&view](const HxFileName& target) { return view.AskFileExists(target); }))
@@ -138,6 +253,20 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         }
         try
         {
+            // First what goes along by itself, in place: the project's log file and animation
+            // folder, the legends' copies and the working folders; then the files of the rows,
+            // copied to their new names.
+            const ProjectPlace to{presenter.GetProjectFile(), folder};
+            const fs::path animation = BesideProject(oldAnimation, from, to);
+            if (!animation.empty())
+                project.SetAnimationDirectory(animation);
+            const fs::path log = oldLog.IsNoFile() ? fs::path() : BesideProject(oldLog.GetPath(), from, to);
+            if (!log.empty())
+                project.SetLogFile(HxFileName(log));
+            controller.SetExternalFileNames(Carry(model, from, to));
+            scenarios.SetExternalFileNames(Carry(scenarioFiles, from, to));
+            if (ui != nullptr)
+                ui->SetExternalFileNames(Carry(uiFiles, from, to));
             controller.SetExternalFileNames(presenter.GetModel());
             scenarios.SetExternalFileNames(presenter.GetScenarios());
             if (ui != nullptr)

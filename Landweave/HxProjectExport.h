@@ -59,6 +59,36 @@ namespace HxProjectExport
 /// files (named in place: nothing is copied back) before the dialog comes again. False when the
 /// user gave up.
 bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view);
+
+using Files = std::map<std::string, LandweaveLib::File::HxFileNameCollection>;
+
+/// Where a project lies: its file and its legends folder.
+struct ProjectPlace
+{
+    LandweaveLib::File::HxFileName projectFile;
+    boost::filesystem::path legendsFolder;
+};
+
+/// Whether the export carries the item `index` of `files` itself rather than through a row of its
+/// dialog: a folder in which a block works, and a legend file (".txt") right in the project's
+/// legends folder `legendsFolder`, which goes with the copy of that folder.
+bool IsCarried(const LandweaveLib::File::HxFileNameCollection& files, int index,
+               const boost::filesystem::path& legendsFolder);
+/// `files` without the items the export carries itself (`IsCarried`), and without the entries
+/// left empty: the dialog's rows.
+Files WithoutCarried(const Files& files, const boost::filesystem::path& legendsFolder);
+/// Where `path` goes when the project moves from `from` to `to`: a file or folder in the project's
+/// folder (or that folder itself) to the same place beside the new project file. Empty when it lies
+/// elsewhere, the project stays in its folder or either project file is not set.
+boost::filesystem::path BesideProject(const boost::filesystem::path& path, const ProjectPlace& from,
+                                      const ProjectPlace& to);
+/// The new names of the items the export carries itself, for a project that moves from `from` to
+/// `to`: a folder in the project's folder goes to the same place beside the new project file
+/// (`BesideProject`; one elsewhere stays), and a legend of the legends folder to the file of its
+/// name in the new legends folder. Only the items whose name changes, in entries of their own,
+/// marked as in place: the legends were copied with their folder, and a working folder holds
+/// nothing to carry.
+Files Carry(const Files& files, const ProjectPlace& from, const ProjectPlace& to);
 } // namespace HxProjectExport
 
 /// The export dialog's choices without the window: the project file, the legends folder and the

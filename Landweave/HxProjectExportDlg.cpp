@@ -8,7 +8,9 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/gdicmn.h>
 #include <wx/grid.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -123,11 +125,31 @@ void HxExternalFileNamesDlg::FitColumns()
     m_Grid->SetColSize(2, std::max(withButton, m_Grid->GetGridWindow()->GetClientSize().x - used));
 }
 
+void HxExternalFileNamesDlg::WidenToColumns()
+{
+    int columns = 0;
+    for (int c = 0; c < m_Grid->GetNumberCols(); ++c)
+        columns += m_Grid->GetColSize(c);
+    // Around the columns: the dialog's borders and a vertical scroll bar.
+    const int around = GetSize().x - m_Grid->GetGridWindow()->GetClientSize().x +
+                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const int wanted = std::min(columns + around, wxGetDisplaySize().x * 9 / 10);
+    if (wanted <= GetSize().x)
+        return;
+    SetSize(wanted, GetSize().y);
+    CentreOnParent();
+}
+
 bool HxExternalFileNamesDlg::TransferDataToWindow()
 {
     m_ProjectFile->SetFileName(m_Presenter.GetProjectFile());
     m_LegendsFolder->SetDirectory(m_Presenter.GetLegendsFolder());
     Fill();
+    if (!m_Widened)
+    {
+        m_Widened = true;
+        WidenToColumns();
+    }
     return wxDialog::TransferDataToWindow();
 }
 

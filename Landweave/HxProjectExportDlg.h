@@ -43,11 +43,15 @@ private:
     void Fill();
     /// Columns as wide as their texts, the file column with room for its buttons.
     void FitColumns();
+    /// The dialog as wide as its columns need, up to nine tenths of the display, so that the file
+    /// names and their buttons show without scrolling.
+    void WidenToColumns();
 
     HxExternalFileNamesPresenter& m_Presenter;
     LandweaveMFCUISDK::Controls::HxFileBrowseCtrl* m_ProjectFile = nullptr;
     LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl* m_LegendsFolder = nullptr;
     wxGrid* m_Grid = nullptr;
+    bool m_Widened = false;
 };
 
 /// The question (dialog 236) whether to overwrite a legend file that exists in the new folder:

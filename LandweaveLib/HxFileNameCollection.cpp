@@ -18,7 +18,12 @@ HxFileNameCollection::~HxFileNameCollection() = default;
 
 void HxFileNameCollection::AddItem(const std::string& description, const HxFileName& fileName)
 {
-    m_Items.push_back(Item{description, fileName});
+    m_Items.push_back(Item{description, fileName, false});
+}
+
+void HxFileNameCollection::AddFolder(const std::string& description, const HxFileName& folder)
+{
+    m_Items.push_back(Item{description, folder, true});
 }
 
 void HxFileNameCollection::Add(const HxFileNameCollection& other)
@@ -58,6 +63,11 @@ void HxFileNameCollection::SetFileName(int index, const HxFileName& fileName)
     m_Items[static_cast<std::size_t>(index)].fileName = fileName;
 }
 
+bool HxFileNameCollection::IsFolder(int index) const
+{
+    return m_Items[static_cast<std::size_t>(index)].folder;
+}
+
 const HxFileName& HxFileNameCollection::GetFileName(const std::string& description) const
 {
     for (const Item& item : m_Items)
@@ -83,7 +93,8 @@ HxFileNameCollection HxFileNameCollection::GetPrefixedFiles(const std::string& p
     for (const Item& item : m_Items)
     {
         if (item.description.size() >= prefix.size() && item.description.compare(0, prefix.size(), prefix) == 0)
-            result.AddItem(item.description.substr(prefix.size()), item.fileName);
+            result.m_Items.push_back(
+                Item{item.description.substr(prefix.size()), item.fileName, item.folder});
     }
     return result;
 }

@@ -333,11 +333,15 @@ void HxElementaryModelBlock::SetExternalFileNames(const HxFileNameCollection& fi
         if (!entry.stored)
             continue;
         const std::string& id = entry.variable->GetXmlID();
-        if (!entry.variable->SetExternalFileNames(files.GetPrefixedFiles(id + "_")))
-            continue;
-        if (HxInterfacePortBase* port = GetInterfacePort(id.c_str()))
-            mediator.Initialise(port, &RefreshPort);
+        if (entry.variable->SetExternalFileNames(files.GetPrefixedFiles(id + "_")))
+            RefreshInterfacePort(id, mediator);
     }
+}
+
+void HxElementaryModelBlock::RefreshInterfacePort(const std::string& name, HxInterfacePortMediator& mediator)
+{
+    if (HxInterfacePortBase* port = GetInterfacePort(name.c_str()))
+        mediator.Initialise(port, &RefreshPort);
 }
 
 void HxElementaryModelBlock::PostOnRead(ptime) {}

@@ -140,16 +140,26 @@ template <class T> File::HxFileNameCollection GetExternalFileNames(const HxRaste
     return File::HxFileNameCollection("map", map.GetFileName());
 }
 
+bool TakeRasterMapFile(const File::HxFileNameCollection& files, const std::string& description,
+                       File::HxFileName& file)
+{
+    const File::HxFileName given = files.GetFileName(description);
+    if (given.IsNoFile() || given == file)
+        return false;
+    if (!files.IsInPlace() && !CopyRasterMap(file, given))
+        throw HxLandweaveLibException(SourceFile, __LINE__, 1009,
+                                      "Cannot copy raster map from '" + file.GetDisplayName() + "' to '" +
+                                          given.GetDisplayName() + "'.");
+    file = given;
+    return true;
+}
+
 template <class T> bool SetExternalFileNames(const File::HxFileNameCollection& files, HxRasterMap<T>& map)
 {
-    const File::HxFileName given = files.GetFileName("map");
-    if (given.IsNoFile() || given == map.GetFileName())
+    File::HxFileName file = map.GetFileName();
+    if (!TakeRasterMapFile(files, "map", file))
         return false;
-    if (!files.IsInPlace() && !CopyRasterMap(map.GetFileName(), given))
-        throw HxLandweaveLibException(SourceFile, __LINE__, 1009,
-                                      "Cannot copy raster map from '" + map.GetFileName().GetDisplayName() +
-                                          "' to '" + given.GetDisplayName() + "'.");
-    map.SetFileName(given);
+    map.SetFileName(file);
     return true;
 }
 

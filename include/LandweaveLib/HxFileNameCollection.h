@@ -24,6 +24,10 @@ public:
     virtual ~HxFileNameCollection();
 
     void AddItem(const std::string& description, const HxFileName& fileName);
+    /// Appends a folder in which the owner works (where an external program writes its files),
+    /// rather than a file that holds data: whoever moves the owner's files elsewhere copies nothing
+    /// for it and decides on its own where it goes.
+    void AddFolder(const std::string& description, const HxFileName& folder);
     /// Appends copies of all items of `other`, in their order.
     void Add(const HxFileNameCollection& other);
     void Clear();
@@ -35,6 +39,9 @@ public:
     const HxFileName& GetFileName(int index) const;
     /// The index must lie between 0 and `GetCount() - 1`; it is not checked.
     void SetFileName(int index, const HxFileName& fileName);
+    /// Whether the item was added by `AddFolder`. Kept by copies, `Add` and `GetPrefixedFiles`. The
+    /// index must lie between 0 and `GetCount() - 1`; it is not checked.
+    bool IsFolder(int index) const;
 
     /// The file name of the first item whose description equals `description` exactly, or a shared
     /// no-file value when there is none.
@@ -58,6 +65,7 @@ private:
     {
         std::string description;
         HxFileName fileName;
+        bool folder = false;
     };
     std::vector<Item> m_Items;
     bool m_InPlace = false;

@@ -76,6 +76,10 @@ public:
     /// (without folder) as its source, in the order written.
     static void ReportProgramOutput(const boost::filesystem::path& executable, const std::string& output);
 
+    /// The description of the working folder among the block's external file names, after the
+    /// variable's XML id and "_".
+    static constexpr const char* WorkingFolderDescription = "folder";
+
     /// Raises `HxLandweaveSDKException` 1013 naming `mode` and the allowed values when `mode` is
     /// neither `SingleDirectory` nor `TimeStampedSubdirectory`; does nothing otherwise.
     static void CheckWorkingDataMode(int mode);
@@ -135,6 +139,31 @@ public:
     }
 
     ~HxCommandLineModelWrapperBlock() override = default;
+
+    /// The base's files, then WorkingDirectory (when set) as a folder described
+    /// "WorkingDirectory_folder": where the program writes, not data that go with a new name.
+    LandweaveLib::File::HxFileNameCollection GetExternalFileNames() const override
+    {
+        LandweaveLib::File::HxFileNameCollection files = Base::GetExternalFileNames();
+        if (!m_WorkingDirectory.GetValue().IsNoFile())
+            files.AddFolder(m_WorkingDirectory.GetXmlID() + "_" + WorkingFolderDescription,
+                            m_WorkingDirectory.GetValue());
+        return files;
+    }
+
+    /// The base's rule, then WorkingDirectory takes the folder "WorkingDirectory_folder" when one is
+    /// given; nothing is copied or created for it. The folder in use changes at the next preparation.
+    void SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& files,
+                              HxInterfacePortMediator& mediator) override
+    {
+        Base::SetExternalFileNames(files, mediator);
+        const LandweaveLib::File::HxFileName& folder =
+            files.GetFileName(m_WorkingDirectory.GetXmlID() + "_" + WorkingFolderDescription);
+        if (folder.IsNoFile() || folder == m_WorkingDirectory.GetValue())
+            return;
+        m_WorkingDirectory.GetValue() = folder;
+        this->RefreshInterfacePort(m_WorkingDirectory.GetXmlID(), mediator);
+    }
 
     void PostOnRead(boost::posix_time::ptime) override { PrepareWorkingDirectory(); }
     void DoReset(boost::posix_time::ptime) override { PrepareWorkingDirectory(); }

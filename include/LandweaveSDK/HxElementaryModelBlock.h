@@ -165,6 +165,10 @@ protected:
     /// Replaces the map elements by `maps` (the block owns them from now on; an element without a
     /// block gets this one) and tells the root unless both the old and the new list were empty.
     void SetMaps(const std::vector<HxMapElement*>& maps);
+    /// Brings the block's interface port named `name`, when there is one, up to date through
+    /// `mediator`: what `SetExternalFileNames` does for a variable that took new files, for the
+    /// variables whose files a block hands over itself.
+    void RefreshInterfacePort(const std::string& name, HxInterfacePortMediator& mediator);
 
 private:
     void DeleteMaps();

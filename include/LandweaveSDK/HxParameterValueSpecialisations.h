@@ -13,6 +13,8 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <string>
+
 namespace LandweaveLib::MapData
 {
 template <class T> class HxRasterMap;
@@ -43,6 +45,13 @@ template <class T> File::HxFileNameCollection GetExternalFileNames(const HxRaste
 /// `HxLandweaveLibException` 1009 and the map keeps its name. Files that are in place are not
 /// copied: the map only takes the name.
 template <class T> bool SetExternalFileNames(const File::HxFileNameCollection& files, HxRasterMap<T>& map);
+
+/// The same rule for a raster map known only by its file name `file` (a block's parameter that
+/// names a map): takes the file of the item described `description`, copied there as above unless
+/// the files are in place, and answers whether `file` changed. A failed copy raises
+/// `HxLandweaveLibException` 1009 and `file` stays.
+bool TakeRasterMapFile(const File::HxFileNameCollection& files, const std::string& description,
+                       File::HxFileName& file);
 
 } // namespace LandweaveLib::MapData
 

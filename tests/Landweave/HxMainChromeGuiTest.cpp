@@ -18,6 +18,7 @@
 #include "Anim/GifCodec.h"
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRedirect.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxCheckTreeCtrl.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -58,7 +60,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <vector>
 
 namespace HxMainChromeGuiTests
@@ -171,6 +176,53 @@ protected:
 
     HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
     HxMainToolbar& Toolbar() { return Frame().GetToolbar(); }
+
+    /// Exports the open project through File > Export project as a user would: every file row to
+    /// its file's name in "<target>/maps", the project to "<target>/<projectName>" and the legends to
+    /// "<target>/Legends", then Save; any other dialog is cancelled. Answers the grid's rows as the
+    /// dialog opened: "[section]", or "block | description | file name without folder". The filled
+    /// dialog is grabbed as `screenshot` when asked for.
+    std::vector<std::string> ExportThroughTheDialog(const std::string& target, const std::string& projectName,
+                                                    const std::string& screenshot)
+    {
+        std::vector<std::string> rows;
+        HxHostDialogs::SetShownHook(
+            [&](wxDialog& dialog)
+            {
+                auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+                if (names == nullptr)
+                {
+                    dialog.EndModal(wxID_CANCEL);
+                    return;
+                }
+                wxGrid* grid = names->GetGrid();
+                for (int r = 0; r < grid->GetNumberRows(); ++r)
+                {
+                    if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
+                    {
+                        rows.push_back("[" + grid->GetCellValue(r, 0).utf8_string() + "]");
+                        continue;
+                    }
+                    const std::string leaf =
+                        std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
+                    rows.push_back(grid->GetCellValue(r, 0).utf8_string() + " | " +
+                                   grid->GetCellValue(r, 1).utf8_string() + " | " + leaf);
+                    if (!grid->IsReadOnly(r, 2))
+                        grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + leaf));
+                }
+                FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+                    LandweaveLib::File::HxFileName(target + "/" + projectName));
+                FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(
+                    target + "/Legends");
+                Settle();
+                Screenshot(dialog, screenshot);
+                dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+            });
+        wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+        Frame().ProcessWindowEvent(exportProject);
+        HxHostDialogs::SetShownHook({});
+        return rows;
+    }
 
     std::size_t ChildFrames()
     {
@@ -753,39 +805,12 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
     const std::string projectText = LandweaveTest::ReadTextFile(original);
     const std::string target = folders.Scratch() + "/export";
 
+    const std::vector<std::string> rows =
+        ExportThroughTheDialog(target, "chrome.weaveproj", "export-project");
     std::vector<std::string> sections;
-    HxHostDialogs::SetShownHook(
-        [&](wxDialog& dialog)
-        {
-            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
-            if (names == nullptr)
-            {
-                dialog.EndModal(wxID_CANCEL);
-                return;
-            }
-            wxGrid* grid = names->GetGrid();
-            for (int r = 0; r < grid->GetNumberRows(); ++r)
-            {
-                if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
-                    sections.push_back(grid->GetCellValue(r, 0).utf8_string());
-                else if (!grid->IsReadOnly(r, 2))
-                    grid->SetCellValue(r, 2,
-                                       wxString::FromUTF8(target + "/maps/" +
-                                                          std::filesystem::path(grid->GetCellValue(r, 2).utf8_string())
-                                                              .filename()
-                                                              .string()));
-            }
-            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
-                LandweaveLib::File::HxFileName(target + "/chrome.weaveproj"));
-            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target + "/Legends");
-            Settle();
-            Screenshot(dialog, "export-project");
-            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
-        });
-    wxCommandEvent exportProject(wxEVT_MENU, command);
-    Frame().ProcessWindowEvent(exportProject);
-    HxHostDialogs::SetShownHook({});
-    EXPECT_EQ(sections, (std::vector<std::string>{"Model", "Scenarios", "User interface"}));
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(sections),
+                 [](const std::string& row) { return row.front() == '['; });
+    EXPECT_EQ(sections, (std::vector<std::string>{"[Model]", "[Scenarios]", "[User interface]"}));
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     ASSERT_TRUE(boost::filesystem::exists(target + "/chrome.weaveproj"));
     EXPECT_TRUE(boost::filesystem::exists(target + "/maps/landsystems.asc"));
@@ -801,6 +826,94 @@ TEST_F(ChromeTest, AProjectExportedThroughTheDialogsReopensFromItsNewFolder)
               std::string::npos);
     EXPECT_EQ(MapPopupItems(),
               (std::vector<std::string>{"&Tool bar", "&Status bar", "Land systems>", "Physical geography>"}));
+}
+
+namespace
+{
+/// Every file below `folder` with its bytes, by its path relative to the folder.
+std::map<std::string, std::string> Contents(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).generic_string()] =
+                LandweaveTest::ReadTextFile(entry.path().string());
+    return files;
+}
+
+/// Runs the headless runner on `project` to its end; answers its exit code, and its error output
+/// in `errors`.
+unsigned RunToTheEnd(const std::string& project, std::string& errors)
+{
+    LandweaveLib::HxRedirect child(true);
+    if (child.StartChildProcess(BuiltFile("landweave-run"), {project},
+                                std::filesystem::path(project).parent_path().string()) == 0)
+        return 255;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (child.IsChildRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    errors = child.GetStdErrOutput();
+    return child.GetExitCode();
+}
+} // namespace
+
+// The land-system sample exported into a new folder: the land-system block's maps are rows of the
+// export dialog and go to their new names, its layers' legends go with the legends folder and its
+// working folder stays beside the new project file. The export then runs to its end in its own
+// folder: the original's files stay byte for byte as they were, and its final map is the one a run
+// of the original gives.
+TEST_F(ChromeTest, AnExportedSampleRunsInItsOwnFolderAndLeavesTheOriginalAsItWas)
+{
+    const std::string file = SampleCopy();
+    const std::filesystem::path original = std::filesystem::path(file).parent_path();
+    const auto before = Contents(original);
+    Start(file);
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+
+    const std::string target = folders.Scratch() + "/export";
+    const std::vector<std::string> rows =
+        ExportThroughTheDialog(target, "land-systems.weaveproj", "export-sample");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    // The block's maps have rows; its legends and working folder go along without.
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "[Model]", "Parcelia | InitialLandSystemMap_map | landsystems.asc",
+                        " | RegionMap_map | region.asc", " | SuitabilityLayers_0_map | elevation.asc",
+                        " | SuitabilityLayers_1_map | road_distance.asc",
+                        " | AreaRestrictionLayers_0_map | reserve.asc", "[Scenarios]", "[User interface]"}));
+    ASSERT_TRUE(boost::filesystem::exists(target + "/land-systems.weaveproj"));
+    // The exported project names its own files only, as the original names its own.
+    const std::string exported = LandweaveTest::ReadTextFile(target + "/land-systems.weaveproj");
+    EXPECT_EQ(exported.find(".."), std::string::npos) << exported;
+    for (const char* own :
+         {"<WorkingDirectory>work</WorkingDirectory>", "<LegendsDirectory>Legends</LegendsDirectory>",
+          "<AnimationDirectory>.</AnimationDirectory>", "<Legend>Legends/Elevation.txt</Legend>",
+          "<Legend>Legends/Reserve.txt</Legend>",
+          "<InitialLandSystemMap>maps/landsystems.asc</InitialLandSystemMap>",
+          "<Filename>maps/road_distance.asc</Filename>"})
+        EXPECT_NE(exported.find(own), std::string::npos) << own;
+    EXPECT_EQ(Contents(original), before);
+    for (const auto& [name, bytes] : before)
+    {
+        if (name != "land-systems.weaveproj")
+        {
+            EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/" + name), bytes) << name;
+        }
+    }
+
+    // The export runs to its end in its own work folder; the original is untouched.
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    Settle();
+    std::string errors;
+    ASSERT_EQ(RunToTheEnd(target + "/land-systems.weaveproj", errors), 0u) << errors;
+    EXPECT_EQ(Contents(original), before);
+    ASSERT_TRUE(boost::filesystem::exists(target + "/work/cov_all.10.asc"));
+
+    // The original's own run ends with the same map.
+    ASSERT_EQ(RunToTheEnd(file, errors), 0u) << errors;
+    EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/work/cov_all.10.asc"),
+              LandweaveTest::ReadTextFile((original / "work" / "cov_all.10.asc").string()));
 }
 
 // A value stored in a sub-scenario that is not active lives in a file of its own: the export gives
@@ -859,44 +972,15 @@ TEST_F(ChromeTest, AnExportedScenarioValueReopensFromItsNewFile)
 
     // The export through its dialog: every file into the new folder's "maps".
     const std::string target = scratch + "/export";
-    std::vector<std::string> scenarioRows;
-    HxHostDialogs::SetShownHook(
-        [&](wxDialog& dialog)
-        {
-            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
-            if (names == nullptr)
-            {
-                dialog.EndModal(wxID_CANCEL);
-                return;
-            }
-            wxGrid* grid = names->GetGrid();
-            bool scenarios = false;
-            for (int r = 0; r < grid->GetNumberRows(); ++r)
-            {
-                if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
-                    scenarios = grid->GetCellValue(r, 0) == "Scenarios";
-                else if (!grid->IsReadOnly(r, 2))
-                {
-                    const std::string name =
-                        std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
-                    if (scenarios)
-                        scenarioRows.push_back(grid->GetCellValue(r, 0).utf8_string() + ": " +
-                                               grid->GetCellValue(r, 1).utf8_string() + ": " + name);
-                    grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + name));
-                }
-            }
-            FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
-                HxFileName(target + "/chrome.weaveproj"));
-            FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target +
-                                                                                                "/Legends");
-            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
-        });
-    wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
-    Frame().ProcessWindowEvent(exportProject);
-    HxHostDialogs::SetShownHook({});
+    const std::vector<std::string> rows =
+        ExportThroughTheDialog(target, "chrome.weaveproj", "export-scenario");
+    const auto scenarios = std::find(rows.begin(), rows.end(), "[Scenarios]");
+    ASSERT_NE(scenarios, rows.end());
+    const std::vector<std::string> scenarioRows(scenarios + 1,
+                                                std::find(scenarios, rows.end(), "[User interface]"));
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_EQ(scenarioRows,
-              (std::vector<std::string>{"Land_systems: RasterMap_2030_map: landsystems-2030.asc"}));
+              (std::vector<std::string>{"Land_systems | RasterMap_2030_map | landsystems-2030.asc"}));
     ASSERT_TRUE(boost::filesystem::exists(target + "/chrome.weaveproj"));
     ASSERT_TRUE(boost::filesystem::exists(target + "/maps/landsystems-2030.asc"));
     EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/maps/landsystems-2030.asc"), other);

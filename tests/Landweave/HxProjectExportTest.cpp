@@ -114,7 +114,85 @@ TEST_F(CopyLegendFilesTest, NewFoldersAreMadeAndACopyErrorIsShown)
     EXPECT_FALSE(
         HxProjectExport::CopyLegendFiles(dir.Path() / "old", dir.Path() / "blocked", Asker({{0, true}})));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text.rfind("Error: ", 0), 0u) << boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Error: Failed copying " + (dir.Path() / "old" / "a.txt").string() +
+                                            " to " + (dir.Path() / "blocked" / "a.txt").string() + ": ",
+                                        0),
+              0u)
+        << boxes.boxes[0].text;
+
+    // A new folder that cannot be made, and an old one that cannot be read, are named with the
+    // system's reason.
+    LandweaveTest::WriteTextFile((dir.Path() / "file").string(), "a file");
+    boxes.boxes.clear();
+    EXPECT_FALSE(
+        HxProjectExport::CopyLegendFiles(dir.Path() / "old", dir.Path() / "file" / "Legends", Asker({})));
+    EXPECT_FALSE(HxProjectExport::CopyLegendFiles(dir.Path() / "gone", dir.Path() / "fresh", Asker({})));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "Error: Cannot create the legends folder '" +
+                                       (dir.Path() / "file" / "Legends").string() + "': Not a directory.");
+    EXPECT_EQ(boxes.boxes[1].text, "Error: Cannot read the legends folder '" +
+                                       (dir.Path() / "gone").string() + "': No such file or directory.");
+}
+
+// What the export carries itself rather than through the dialog's rows: legends of the legends
+// folder go with its copy, a working folder in the project's folder stays beside the project file.
+TEST(ProjectExport, LegendsOfTheFolderAndWorkingFoldersAreCarriedWithoutRows)
+{
+    HxFileNameCollection block = Files({{"InitialLandSystemMap_map", "/p/maps/l.asc"},
+                                        {"SuitabilityLayers_0_legend", "/p/Legends/Elevation.txt"},
+                                        {"SuitabilityLayers_1_legend", "/data/Legends/Slope.txt"},
+                                        {"Deeper_legend", "/p/Legends/old/Roads.txt"},
+                                        {"Other_legend", "/p/Legends/Roads.TXT"},
+                                        {"Never_legend", ""}});
+    block.AddFolder("WorkingDirectory_folder", HxFileName("/p/work"));
+    HxFileNameCollection far;
+    far.AddFolder("WorkingDirectory_folder", HxFileName("/data/work"));
+    HxFileNameCollection here;
+    here.AddFolder("WorkingDirectory_folder", HxFileName("/p"));
+    const HxProjectExport::Files files{{"MB_Parcelia", block}, {"Far", far}, {"Here", here}};
+
+    // The rows: neither the folders nor the legends right in the legends folder; an entry left
+    // without rows goes.
+    const HxProjectExport::Files rows = HxProjectExport::WithoutCarried(files, "/p/Legends/");
+    ASSERT_EQ(rows.size(), 1u);
+    const HxFileNameCollection& shown = rows.at("MB_Parcelia");
+    std::vector<std::string> descriptions;
+    for (int i = 0; i < shown.GetCount(); ++i)
+        descriptions.push_back(shown.GetDescription(i));
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{"InitialLandSystemMap_map", "SuitabilityLayers_1_legend",
+                                        "Deeper_legend", "Other_legend", "Never_legend"}));
+
+    // Moved to /n with the legends in /n/L: only what changes, in place.
+    const HxProjectExport::Files carried = HxProjectExport::Carry(
+        files, {HxFileName("/p/a.weaveproj"), "/p/Legends"}, {HxFileName("/n/b.weaveproj"), "/n/L/"});
+    ASSERT_EQ(carried.size(), 2u);
+    const HxFileNameCollection& moved = carried.at("MB_Parcelia");
+    ASSERT_EQ(moved.GetCount(), 2);
+    EXPECT_TRUE(moved.IsInPlace());
+    EXPECT_EQ(moved.GetDescription(0), "SuitabilityLayers_0_legend");
+    EXPECT_EQ(moved.GetFileName(0).GetNative(), "/n/L/Elevation.txt");
+    EXPECT_FALSE(moved.IsFolder(0));
+    EXPECT_EQ(moved.GetDescription(1), "WorkingDirectory_folder");
+    EXPECT_EQ(moved.GetFileName(1).GetNative(), "/n/work");
+    EXPECT_TRUE(moved.IsFolder(1));
+    EXPECT_EQ(carried.at("Here").GetFileName(0).GetNative(), "/n");
+
+    // The same folders by other spellings, or a project never saved: nothing moves.
+    EXPECT_TRUE(HxProjectExport::Carry(files, {HxFileName("/p/a.weaveproj"), "/p/Legends"},
+                                       {HxFileName("/p/sub/../b.weaveproj"), "/p/Legends/."})
+                    .empty());
+    // A file or folder of the project's folder goes to the same place beside the new project file.
+    const HxProjectExport::ProjectPlace from{HxFileName("/p/a.weaveproj"), "/p/Legends"};
+    const HxProjectExport::ProjectPlace to{HxFileName("/n/b.weaveproj"), "/n/Legends"};
+    EXPECT_EQ(HxProjectExport::BesideProject("/p/logs/run.log", from, to), fs::path("/n/logs/run.log"));
+    EXPECT_EQ(HxProjectExport::BesideProject("/p/", from, to), fs::path("/n"));
+    EXPECT_EQ(HxProjectExport::BesideProject("/pp/run.log", from, to), fs::path());
+    EXPECT_EQ(HxProjectExport::BesideProject("/p/../q/run.log", from, to), fs::path());
+    EXPECT_EQ(HxProjectExport::BesideProject("", from, to), fs::path());
+    const HxProjectExport::Files unsaved = HxProjectExport::Carry(
+        files, {HxFileName(), "/p/Legends"}, {HxFileName("/n/b.weaveproj"), "/p/Legends"});
+    EXPECT_TRUE(unsaved.empty());
 }
 
 TEST(ExternalFileNamesPresenter, RowsBySectionWithTheNameInTheFirstRowOnly)

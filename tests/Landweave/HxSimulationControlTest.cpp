@@ -21,6 +21,7 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
+#include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -1212,6 +1213,20 @@ public:
     int dialogs = 0;
     std::vector<std::string> errors;
 };
+
+/// A block whose outside program works in the folder `folder`.
+class WorkingBlock : public HxCommandLineModelWrapperBlock<HxElementaryModelBlock>
+{
+public:
+    WorkingBlock(const std::string& id, const std::string& folder) : HxCommandLineModelWrapperBlock(id)
+    {
+        m_WorkingDirectory.GetValue() = LandweaveLib::File::HxFileName(folder);
+    }
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "WorkingBlock"; }
+    const char* GetLibraryName() const override { return "HostTestModel.dll"; }
+    const LandweaveLib::File::HxFileName& Folder() const { return m_WorkingDirectory.GetValue(); }
+};
 } // namespace
 
 TEST_F(SimulationControlTest, ExportSavesTheProjectWithItsDataFilesElsewhereAndLeavesTheOriginal)
@@ -1228,6 +1243,11 @@ TEST_F(SimulationControlTest, ExportSavesTheProjectWithItsDataFilesElsewhereAndL
     LandweaveTest::WriteTextFile(map, mapText);
     LandweaveTest::WriteTextFile(scratch + "/Legends/Soil.txt", "legend");
     ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    // The project's own outputs in its folder, and a block's working folder there.
+    auto* working = new WorkingBlock("Runner", scratch + "/work/runner");
+    Controller().AddModelBlock(*working);
+    Project().SetAnimationDirectory(scratch);
+    Project().SetLogFile(LandweaveLib::File::HxFileName(scratch + "/logs/run.log"));
     auto* soil = dynamic_cast<HxElementaryModelBlock*>(
         HxRegion::CreateFloatRasterMapBlock("Soil", LandweaveLib::File::HxFileName(map), "Soil"));
     ASSERT_NE(soil, nullptr);
@@ -1261,8 +1281,17 @@ TEST_F(SimulationControlTest, ExportSavesTheProjectWithItsDataFilesElsewhereAndL
     // The original project and its files are untouched.
     EXPECT_EQ(LandweaveTest::ReadTextFile(original), originalText);
     EXPECT_EQ(LandweaveTest::ReadTextFile(map), mapText);
-    // The exported project names the new map.
-    EXPECT_NE(LandweaveTest::ReadTextFile(target + "/run.weaveproj").find("maps/soil.asc"), std::string::npos);
+    // The exported project names the new map, and its outputs stay beside it.
+    const std::string exported = LandweaveTest::ReadTextFile(target + "/run.weaveproj");
+    EXPECT_NE(exported.find("maps/soil.asc"), std::string::npos);
+    EXPECT_NE(exported.find("<AnimationDirectory>.</AnimationDirectory>"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("<LogFile>logs/run.log</LogFile>"), std::string::npos) << exported;
+    EXPECT_EQ(Project().GetAnimationDirectory().string(), target);
+    EXPECT_EQ(Project().GetLogFile().GetNative(), target + "/logs/run.log");
+    EXPECT_EQ(working->Folder().GetNative(), target + "/work/runner");
+    EXPECT_NE(exported.find("<WorkingDirectory>work/runner</WorkingDirectory>"), std::string::npos)
+        << exported;
+    EXPECT_FALSE(boost::filesystem::exists(target + "/work")) << "a working folder is only named";
 }
 
 namespace
@@ -1346,8 +1375,12 @@ TEST_F(SimulationControlTest, AFailedExportGivesTheOpenProjectBackItsOwnFiles)
     const std::string scratch = folders.Scratch();
     AddMapBlock(Controller(), Engine(), "MapA", scratch + "/maps/a.asc", 1);
     AddMapBlock(Controller(), Engine(), "MapB", scratch + "/maps/b.asc", 7);
+    auto* working = new WorkingBlock("Runner", scratch + "/work");
+    Controller().AddModelBlock(*working);
     LandweaveTest::WriteTextFile(scratch + "/Legends/A.txt", "legend");
     ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    Project().SetAnimationDirectory(scratch + "/gifs");
+    Project().SetLogFile(LandweaveLib::File::HxFileName(scratch + "/run.log"));
     ASSERT_TRUE(lifeCycle->SaveProjectToFile(Project().GetFileName()));
     const auto names = Controller().GetExternalFileNames();
     const LandweaveLib::File::HxFileName original = Project().GetFileName();
@@ -1377,6 +1410,9 @@ TEST_F(SimulationControlTest, AFailedExportGivesTheOpenProjectBackItsOwnFiles)
     EXPECT_EQ(Controller().GetExternalFileNames().at("MapA").GetFileName(0), names.at("MapA").GetFileName(0));
     EXPECT_EQ(Controller().GetExternalFileNames().at("MapB").GetFileName(0), names.at("MapB").GetFileName(0));
     EXPECT_EQ(Project().GetLegendsDirectory().string(), scratch + "/Legends");
+    EXPECT_EQ(Project().GetAnimationDirectory().string(), scratch + "/gifs");
+    EXPECT_EQ(Project().GetLogFile().GetNative(), scratch + "/run.log");
+    EXPECT_EQ(working->Folder().GetNative(), scratch + "/work");
     EXPECT_EQ(Project().GetFileName(), original);
     struct stat after = {};
     ASSERT_EQ(stat((scratch + "/maps/a.asc").c_str(), &after), 0);

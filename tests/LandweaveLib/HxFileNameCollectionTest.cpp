@@ -100,4 +100,29 @@ TEST(HxFileNameCollection, PrefixesRoundTripThroughAJoinedCollection)
     EXPECT_EQ((Items{{"", "landuse.txt"}}), ItemsOf(joined.GetPrefixedFiles("Landuse_legend")));
 }
 
+TEST(HxFileNameCollection, AFolderStaysAFolderThroughCopiesJoinsAndPrefixes)
+{
+    HxFileNameCollection block = Make({{"map", "landuse.asc"}});
+    block.AddFolder("work", HxFileName("/p/work"));
+    block.PrefixDescriptions("Model_");
+    HxFileNameCollection joined = Make({{"Other_map", "other.asc"}});
+    joined.Add(block);
+    const HxFileNameCollection copy(joined);
+    EXPECT_EQ((Items{{"Other_map", "other.asc"}, {"Model_map", "landuse.asc"}, {"Model_work", "/p/work"}}),
+              ItemsOf(copy));
+    EXPECT_FALSE(copy.IsFolder(0));
+    EXPECT_FALSE(copy.IsFolder(1));
+    EXPECT_TRUE(copy.IsFolder(2));
+
+    const HxFileNameCollection model = copy.GetPrefixedFiles("Model_");
+    ASSERT_EQ(2, model.GetCount());
+    EXPECT_FALSE(model.IsFolder(0));
+    EXPECT_TRUE(model.IsFolder(1));
+    EXPECT_EQ("work", model.GetDescription(1));
+    // A new name keeps the item a folder.
+    HxFileNameCollection renamed = model;
+    renamed.SetFileName(1, HxFileName("/n/work"));
+    EXPECT_TRUE(renamed.IsFolder(1));
+}
+
 } // namespace HxFileNameCollectionTests

@@ -8,6 +8,7 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
+#include "LandweaveSDK/HxInterfacePortMediator.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveTestSupport.h"
 #include "ModelBlockTestSupport.h"
@@ -433,6 +434,126 @@ TEST_F(ParceliaBlockTest, CreationForANewProjectReadsTheSameHeaderTiledAsInMemor
         EXPECT_EQ(100, settings.XllCoordinate);
         EXPECT_EQ(200, settings.YllCoordinate);
     }
+}
+
+namespace
+{
+/// The interface ports brought up to date, in order.
+class RecordingMediator : public HxInterfacePortMediator
+{
+public:
+    void Initialise(HxInterfacePortBase* port,
+                    const boost::function<void(HxInterfacePortBase*)>& refresh) override
+    {
+        initialised.push_back(port->GetName());
+        HxInterfacePortMediator::Initialise(port, refresh);
+    }
+    std::vector<std::string> initialised;
+};
+
+/// Each item as "description: file", a folder marked "(folder)".
+std::vector<std::string> ItemsOf(const LandweaveLib::File::HxFileNameCollection& files)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < files.GetCount(); ++i)
+        items.push_back(files.GetDescription(i) + ": " + files.GetFileName(i).GetDisplayName() +
+                        (files.IsFolder(i) ? " (folder)" : ""));
+    return items;
+}
+} // namespace
+
+// The maps the block reads, its layers' legends and its working folder are its external files: a
+// project saved elsewhere with its data can carry them, and the block then reads and writes there.
+TEST_F(ParceliaBlockTest, ListsTheFilesItReadsAndWorksInAndTakesThemUnderNewNames)
+{
+    using LandweaveLib::File::HxFileNameCollection;
+    // Without files: the two maps never set, no working folder.
+    EXPECT_EQ((std::vector<std::string>{"InitialLandSystemMap_map: -", "RegionMap_map: -"}),
+              ItemsOf(HxParceliaModelBlock("Empty").GetExternalFileNames()));
+
+    HxParceliaModelBlock block("MB_Parcelia");
+    InitialiseNewProject(block);
+    const std::string grid = "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\n"
+                             "1 2 3 4\n5 6 7 8\n9 10 11 12\n";
+    WriteTextFile(dir.File("elevation.asc"), grid);
+    WriteTextFile(dir.File("reserve.asc"), grid);
+    WriteTextFile(dir.File("Legends/Elevation.txt"), "elevation legend");
+    HxSuitabilityLayer elevation;
+    elevation.Filename = HxFileName(dir.File("elevation.asc"));
+    elevation.Legend = HxFileName(dir.File("Legends/Elevation.txt"));
+    elevation.Name = "Elevation";
+    ValueOf<std::vector<HxSuitabilityLayer>>(block, "SuitabilityLayers") = {elevation};
+    HxAreaRestrictionLayer reserve;
+    reserve.Filename = HxFileName(dir.File("reserve.asc"));
+    reserve.Name = "Reserve";
+    ValueOf<std::vector<HxAreaRestrictionLayer>>(block, "AreaRestrictionLayers") = {reserve};
+
+    const HxFileNameCollection files = block.GetExternalFileNames();
+    EXPECT_EQ((std::vector<std::string>{
+                  "InitialLandSystemMap_map: " + dir.File("landsystems.asc"),
+                  "RegionMap_map: " + dir.File("regions.asc"),
+                  "SuitabilityLayers_0_map: " + dir.File("elevation.asc"),
+                  "SuitabilityLayers_0_legend: " + dir.File("Legends/Elevation.txt"),
+                  "AreaRestrictionLayers_0_map: " + dir.File("reserve.asc"),
+                  "WorkingDirectory_folder: " + dir.File("work") + " (folder)",
+              }),
+              ItemsOf(files));
+
+    // Every file under the folder "export": the maps and the legend are copied there byte for
+    // byte, the working folder is only named; every interface port of a changed variable is
+    // brought up to date (the initial map has none).
+    HxFileNameCollection moved;
+    for (int i = 0; i < files.GetCount(); ++i)
+    {
+        const fs::path file = files.GetFileName(i).GetPath();
+        const std::string name = file.parent_path().filename() == "Legends"
+                                     ? "Legends/" + file.filename().string()
+                                     : file.filename().string();
+        if (files.IsFolder(i))
+            moved.AddFolder(files.GetDescription(i), HxFileName(dir.File("export/" + name)));
+        else
+            moved.AddItem(files.GetDescription(i), HxFileName(dir.File("export/" + name)));
+    }
+    RecordingMediator mediator;
+    block.SetExternalFileNames(moved, mediator);
+    EXPECT_EQ((std::vector<std::string>{"SuitabilityLayers", "AreaRestrictionLayers", "WorkingDirectory",
+                                        "RegionMap"}),
+              mediator.initialised);
+    EXPECT_EQ(ItemsOf(moved), ItemsOf(block.GetExternalFileNames()));
+    for (const char* name :
+         {"landsystems.asc", "regions.asc", "elevation.asc", "reserve.asc", "Legends/Elevation.txt"})
+        EXPECT_EQ(LandweaveTest::ReadTextFile(dir.File(name)),
+                  LandweaveTest::ReadTextFile(dir.File("export/") + name))
+            << name;
+    EXPECT_FALSE(fs::exists(dir.File("export/work")));
+    EXPECT_EQ(HxFileName(dir.File("export/work")), ValueOf<HxFileName>(block, "WorkingDirectory"));
+    EXPECT_EQ(HxFileName(dir.File("export/regions.asc")), ValueOf<HxFileName>(block, "RegionMap"));
+
+    // The former names back in place: taken without a copy.
+    HxFileNameCollection back = files;
+    back.SetInPlace(true);
+    fs::remove(dir.File("landsystems.asc"));
+    RecordingMediator again;
+    block.SetExternalFileNames(back, again);
+    EXPECT_EQ(ItemsOf(files), ItemsOf(block.GetExternalFileNames()));
+    EXPECT_FALSE(fs::exists(dir.File("landsystems.asc")));
+
+    // A map that cannot be copied: the raster-map error, and the map keeps its name.
+    try
+    {
+        block.SetExternalFileNames(HxFileNameCollection("InitialLandSystemMap_map",
+                                                        HxFileName(dir.File("elsewhere/landsystems.asc"))),
+                                   again);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const HxException& error)
+    {
+        EXPECT_EQ(1009, error.m_Code);
+        EXPECT_EQ("Cannot copy raster map from '" + dir.File("landsystems.asc") + "' to '" +
+                      dir.File("elsewhere/landsystems.asc") + "'.",
+                  std::string(error.what()));
+    }
+    EXPECT_EQ(HxFileName(dir.File("landsystems.asc")), ValueOf<HxFileName>(block, "InitialLandSystemMap"));
 }
 
 TEST_F(ParceliaBlockTest, DimensionChecksReportTheFirstMismatch)

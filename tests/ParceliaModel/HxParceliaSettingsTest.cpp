@@ -5,6 +5,7 @@
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveTestSupport.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMNode.hpp>
@@ -344,6 +345,73 @@ TYPED_TEST(LayerRecord, FileNamesRelativeToTheProjectAndInFilenameNameLegendOrde
     doc.AddChild(own, "Legend", "no_file");
     TypeParam other;
     EXPECT_FALSE(OnRead(own, other));
+}
+
+TYPED_TEST(LayerRecord, ListsItsMapAndItsLegendAndTakesNewNames)
+{
+    using LandweaveLib::File::HxFileNameCollection;
+    LandweaveTest::TempDir dir;
+    TypeParam layer;
+    layer.Name = "Soil";
+    // A layer without files lists its map only: the row of a file never set.
+    HxFileNameCollection files = GetExternalFileNames(layer);
+    ASSERT_EQ(1, files.GetCount());
+    EXPECT_EQ("map", files.GetDescription(0));
+    EXPECT_TRUE(files.GetFileName(0).IsNoFile());
+
+    layer.Filename = HxFileName(dir.File("maps/soil.asc"));
+    layer.Legend = HxFileName(dir.File("Legends/Soil.txt"));
+    LandweaveTest::WriteTextFile(dir.File("Legends/Soil.txt"), "the legend");
+    files = GetExternalFileNames(layer);
+    ASSERT_EQ(2, files.GetCount());
+    EXPECT_EQ("map", files.GetDescription(0));
+    EXPECT_EQ(layer.Filename, files.GetFileName(0));
+    EXPECT_EQ("legend", files.GetDescription(1));
+    EXPECT_EQ(layer.Legend, files.GetFileName(1));
+
+    // The legend alone: copied byte for byte to its new name, the map untouched.
+    EXPECT_TRUE(
+        SetExternalFileNames(HxFileNameCollection("legend", HxFileName(dir.File("new/Soil.txt"))), layer));
+    EXPECT_EQ(HxFileName(dir.File("new/Soil.txt")), layer.Legend);
+    EXPECT_EQ(HxFileName(dir.File("maps/soil.asc")), layer.Filename);
+    EXPECT_EQ("the legend", LandweaveTest::ReadTextFile(dir.File("new/Soil.txt")));
+    EXPECT_EQ("the legend", LandweaveTest::ReadTextFile(dir.File("Legends/Soil.txt")));
+    // The same names again, and names of no file, change nothing.
+    EXPECT_FALSE(SetExternalFileNames(GetExternalFileNames(layer), layer));
+    EXPECT_FALSE(SetExternalFileNames(HxFileNameCollection("legend", HxFileName()), layer));
+
+    // In place: only the names, nothing written, also for a legend that does not exist.
+    HxFileNameCollection back("map", HxFileName(dir.File("elsewhere/soil.asc")));
+    back.AddItem("legend", HxFileName(dir.File("elsewhere/Soil.txt")));
+    back.SetInPlace(true);
+    EXPECT_TRUE(SetExternalFileNames(back, layer));
+    EXPECT_EQ(HxFileName(dir.File("elsewhere/soil.asc")), layer.Filename);
+    EXPECT_EQ(HxFileName(dir.File("elsewhere/Soil.txt")), layer.Legend);
+    EXPECT_FALSE(boost::filesystem::exists(dir.File("elsewhere")));
+    // A legend file that does not exist has nothing to carry: it only gives its name.
+    EXPECT_TRUE(
+        SetExternalFileNames(HxFileNameCollection("legend", HxFileName(dir.File("third/Soil.txt"))), layer));
+    EXPECT_EQ(HxFileName(dir.File("third/Soil.txt")), layer.Legend);
+    EXPECT_FALSE(boost::filesystem::exists(dir.File("third")));
+
+    // A legend that cannot be copied raises the copy's error and keeps its name.
+    layer.Legend = HxFileName(dir.File("Legends/Soil.txt"));
+    LandweaveTest::WriteTextFile(dir.File("blocker"), "a file");
+    try
+    {
+        SetExternalFileNames(HxFileNameCollection("legend", HxFileName(dir.File("blocker/Soil.txt"))), layer);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("Failed copying " + dir.File("Legends/Soil.txt") + " to " +
+                                 dir.File("blocker/Soil.txt") + ": ",
+                             0),
+                  0u)
+            << error.what();
+    }
+    EXPECT_EQ(HxFileName(dir.File("Legends/Soil.txt")), layer.Legend);
 }
 
 TEST(HxSampleSettings, StoredWithTheFlagsBesideTheRecordElement)

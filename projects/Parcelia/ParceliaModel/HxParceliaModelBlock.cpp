@@ -7,6 +7,7 @@
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
+#include "LandweaveSDK/HxParameterValueSpecialisations.h"
 #include "LandweaveSDK/ModelUtil.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
@@ -34,6 +35,10 @@ const char* const ProgramName = "Parcelia";
 const char* const TemplateFolderName = "templates";
 
 const char* const LandSystemsWord = "land systems";
+
+// The description of a map among the block's external file names, after the variable's XML id and
+// "_", as raster-map parameters describe theirs.
+const char* const MapFileDescription = "map";
 
 } // namespace
 
@@ -118,6 +123,25 @@ void HxParceliaModelBlock::ComputeTransitoryVariables(boost::posix_time::ptime t
         return;
     }
     Wrapper::ComputeTransitoryVariables(time);
+}
+
+LandweaveLib::File::HxFileNameCollection HxParceliaModelBlock::GetExternalFileNames() const
+{
+    LandweaveLib::File::HxFileNameCollection files;
+    for (const HxParam<HxFileName>* map : {&m_InitialLandSystemMap, &m_RegionMap})
+        files.AddItem(map->GetXmlID() + "_" + MapFileDescription, map->GetValue());
+    files.Add(Wrapper::GetExternalFileNames());
+    return files;
+}
+
+void HxParceliaModelBlock::SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& files,
+                                                HxInterfacePortMediator& mediator)
+{
+    Wrapper::SetExternalFileNames(files, mediator);
+    for (HxParam<HxFileName>* map : {&m_InitialLandSystemMap, &m_RegionMap})
+        if (LandweaveLib::MapData::TakeRasterMapFile(files, map->GetXmlID() + "_" + MapFileDescription,
+                                                     map->GetValue()))
+            RefreshInterfacePort(map->GetXmlID(), mediator);
 }
 
 void HxParceliaModelBlock::WriteInputFiles()

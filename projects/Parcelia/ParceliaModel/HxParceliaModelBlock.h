@@ -55,6 +55,17 @@ public:
     /// prepare the working folder, write the input files, run the program, publish its result.
     void ComputeTransitoryVariables(boost::posix_time::ptime time) override;
 
+    /// The maps the block hands the program, in the order of the variables: InitialLandSystemMap and
+    /// RegionMap (described "InitialLandSystemMap_map", "RegionMap_map"), then the wrapper's files:
+    /// the working folder and the files of the suitability, exclusion and area-restriction layers
+    /// (their maps and legend files, "SuitabilityLayers_0_map", "SuitabilityLayers_0_legend", ...).
+    LandweaveLib::File::HxFileNameCollection GetExternalFileNames() const override;
+    /// The wrapper's rule, then InitialLandSystemMap and RegionMap take their new names as raster-map
+    /// parameters do (`LandweaveLib::MapData::TakeRasterMapFile`: the map is copied there unless the
+    /// files are in place).
+    void SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& files,
+                              HxInterfacePortMediator& mediator) override;
+
     /// Writes the allocation program's input files from the current parameter values into the
     /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyScratchFile`.
     void WriteInputFiles() override;

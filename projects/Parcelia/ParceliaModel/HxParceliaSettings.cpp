@@ -1,10 +1,16 @@
 #include "ParceliaModel/HxParceliaSettings.h"
 
+#include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveSDK/HxParameterValueSpecialisations.h"
 #include "LandweaveSDK/HxXMLStructIO.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <type_traits>
 
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::File::HxFileNameCollection;
 using xercesc::DOMElement;
 
 namespace Parcelia
@@ -31,6 +37,32 @@ template <class Layer> bool WriteLayer(DOMElement* element, const Layer& value, 
     return WriteXMLStructMembers(writer, MakeXMLStructMember("Filename", value.Filename),
                                  MakeXMLStructMember("Name", value.Name),
                                  MakeXMLStructMember("Legend", value.Legend));
+}
+
+const char* const kMapFile = "map";
+const char* const kLegendFile = "legend";
+
+// The layers' files: one rule for the three records.
+template <class Layer> HxFileNameCollection LayerFiles(const Layer& layer)
+{
+    HxFileNameCollection files(kMapFile, layer.Filename);
+    if (!layer.Legend.IsNoFile())
+        files.AddItem(kLegendFile, layer.Legend);
+    return files;
+}
+
+template <class Layer> bool TakeLayerFiles(const HxFileNameCollection& files, Layer& layer)
+{
+    const bool map = LandweaveLib::MapData::TakeRasterMapFile(files, kMapFile, layer.Filename);
+    const HxFileName& legend = files.GetFileName(kLegendFile);
+    if (legend.IsNoFile() || legend == layer.Legend)
+        return map;
+    boost::system::error_code error;
+    if (!files.IsInPlace() && !layer.Legend.IsNoFile() &&
+        boost::filesystem::is_regular_file(layer.Legend.GetPath(), error))
+        LandweaveLib::IO::HxCopyFile(layer.Legend.GetPath(), legend.GetPath());
+    layer.Legend = legend;
+    return true;
 }
 
 // The main settings' members in their stored order, bound to `io`'s record; `Settings` is the record,
@@ -167,6 +199,36 @@ bool OnRead(const DOMElement* element, HxAreaRestrictionLayer& value)
 bool OnWrite(DOMElement* element, const HxAreaRestrictionLayer& value)
 {
     return WriteLayer(element, value, "AreaRestrictionLayer");
+}
+
+HxFileNameCollection GetExternalFileNames(const HxSuitabilityLayer& layer)
+{
+    return LayerFiles(layer);
+}
+
+bool SetExternalFileNames(const HxFileNameCollection& files, HxSuitabilityLayer& layer)
+{
+    return TakeLayerFiles(files, layer);
+}
+
+HxFileNameCollection GetExternalFileNames(const HxExclusionLayer& layer)
+{
+    return LayerFiles(layer);
+}
+
+bool SetExternalFileNames(const HxFileNameCollection& files, HxExclusionLayer& layer)
+{
+    return TakeLayerFiles(files, layer);
+}
+
+HxFileNameCollection GetExternalFileNames(const HxAreaRestrictionLayer& layer)
+{
+    return LayerFiles(layer);
+}
+
+bool SetExternalFileNames(const HxFileNameCollection& files, HxAreaRestrictionLayer& layer)
+{
+    return TakeLayerFiles(files, layer);
 }
 
 // "SuitabilityMaps" belongs to the element the caller gives, not to the record element: a sample

@@ -9,6 +9,7 @@
 #include "ParceliaModel/ParceliaModelExport.h"
 
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxFileNameCollection.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
 
 #include <xercesc/dom/DOMElement.hpp>
@@ -153,6 +154,27 @@ PARCELIA_MODEL_EXPORT bool OnRead(const xercesc::DOMElement* element, HxSampleSe
 PARCELIA_MODEL_EXPORT bool OnWrite(xercesc::DOMElement* element, const HxSampleSettings& value);
 PARCELIA_MODEL_EXPORT bool OnRead(const xercesc::DOMElement* element, HxMainParceliaSettings& value);
 PARCELIA_MODEL_EXPORT bool OnWrite(xercesc::DOMElement* element, const HxMainParceliaSettings& value);
+
+// External file names of the layer records, found by argument-dependent lookup from the parameter
+// templates: the layer's map, described "map" (also when it names no file), and its legend file,
+// described "legend" (only when set). Given new names, the map is copied there as a raster map
+// parameter's is (`LandweaveLib::MapData::TakeRasterMapFile`: converted when the extension names
+// another format) and an existing legend file byte for byte, unless the files are in place; a legend
+// file that does not exist only gives its name. A failed copy raises `HxLandweaveLibException` and
+// leaves that file's name as it was. `SetExternalFileNames` answers whether the layer changed.
+
+PARCELIA_MODEL_EXPORT LandweaveLib::File::HxFileNameCollection
+GetExternalFileNames(const HxSuitabilityLayer& layer);
+PARCELIA_MODEL_EXPORT bool SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& files,
+                                                HxSuitabilityLayer& layer);
+PARCELIA_MODEL_EXPORT LandweaveLib::File::HxFileNameCollection
+GetExternalFileNames(const HxExclusionLayer& layer);
+PARCELIA_MODEL_EXPORT bool SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& files,
+                                                HxExclusionLayer& layer);
+PARCELIA_MODEL_EXPORT LandweaveLib::File::HxFileNameCollection
+GetExternalFileNames(const HxAreaRestrictionLayer& layer);
+PARCELIA_MODEL_EXPORT bool SetExternalFileNames(const LandweaveLib::File::HxFileNameCollection& files,
+                                                HxAreaRestrictionLayer& layer);
 
 // Parameter comparisons, found by argument-dependent lookup from the parameter templates: whether two
 // values count as the same parameter value. Members that only describe how a value is shown (legends,
