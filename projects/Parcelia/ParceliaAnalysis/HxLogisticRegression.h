@@ -42,6 +42,11 @@ public:
     /// the number of samples (LogisticFitThreads); 1 never starts a thread.
     HxLogisticRegression(double tolerance, int maxIterations, const std::vector<bool>& response,
                          const std::vector<std::vector<double>>& columns, unsigned threads = 0);
+    /// Temporaries would be gone before the object reads them.
+    HxLogisticRegression(double, int, std::vector<bool>&&, const std::vector<std::vector<double>>&,
+                         unsigned = 0) = delete;
+    HxLogisticRegression(double, int, const std::vector<bool>&, std::vector<std::vector<double>>&&,
+                         unsigned = 0) = delete;
     ~HxLogisticRegression();
     HxLogisticRegression(const HxLogisticRegression&) = delete;
     HxLogisticRegression& operator=(const HxLogisticRegression&) = delete;
