@@ -1,9 +1,8 @@
 #include "LandweaveLib/HxProcessors.h"
+#include "LandweaveAffinity.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <string>
 #include <utility>
@@ -12,44 +11,8 @@
 namespace HxProcessorsTests
 {
 
-/// Sets the calling thread's affinity for as long as it lives, then gives the old mask back.
-class AffinityScope
-{
-public:
-    explicit AffinityScope(const std::vector<int>& cpus)
-    {
-        m_Saved = ::sched_getaffinity(0, sizeof(m_Old), &m_Old) == 0;
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (int cpu : cpus)
-            CPU_SET(cpu, &set);
-        m_Set = ::sched_setaffinity(0, sizeof(set), &set) == 0;
-    }
-    ~AffinityScope()
-    {
-        if (m_Saved)
-            ::sched_setaffinity(0, sizeof(m_Old), &m_Old);
-    }
-    bool Set() const { return m_Set; }
-
-private:
-    cpu_set_t m_Old;
-    bool m_Saved = false;
-    bool m_Set = false;
-};
-
-/// The processors of the current mask, lowest first.
-std::vector<int> AllowedProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (::sched_getaffinity(0, sizeof(set), &set) == 0)
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &set))
-                cpus.push_back(cpu);
-    return cpus;
-}
+using LandweaveTest::AffinityScope;
+using LandweaveTest::AllowedProcessors;
 
 TEST(HxProcessors, FollowTheAffinityMask)
 {

@@ -4,15 +4,20 @@
 #include "HxCalculateRegressionParameters.h"
 #include "HxGridsift.h"
 #include "HxLogisticRegression.h"
+#include "LandweaveAffinity.h"
 #include "LandweaveTestSupport.h"
 #include "LogisticTestData.h"
 
+#include "LandweaveLib/HxProcessors.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -38,33 +43,91 @@ void ExpectIdentical(const HxLogisticRegressionResult& a, const HxLogisticRegres
     EXPECT_EQ(a.NearSingular, b.NearSingular);
 }
 
-} // namespace
-
-// Many samples are summed in fixed chunks on several threads, in chunk order: every thread count
-// gives the same bits.
-TEST(HxLogisticRegressionThreadTest, ResultDoesNotDependOnTheThreadCount)
+/// The threads of this process.
+std::size_t ProcessThreads()
 {
-    std::mt19937 random(17);
+    return static_cast<std::size_t>(std::distance(boost::filesystem::directory_iterator("/proc/self/task"),
+                                                  boost::filesystem::directory_iterator()));
+}
+
+/// Samples for a fit, `columns` layers of random values and a response drawn from them.
+void MakeFitData(std::size_t samples, std::size_t columnCount, unsigned seed, std::vector<bool>& response,
+                 std::vector<std::vector<double>>& columns)
+{
+    std::mt19937 random(seed);
     std::normal_distribution<double> normal;
     std::uniform_real_distribution<double> uniform;
-    const std::size_t samples = 70001;
-    std::vector<std::vector<double>> columns(4);
-    std::vector<bool> response;
+    columns.assign(columnCount, {});
+    response.clear();
     for (std::size_t i = 0; i < samples; ++i)
     {
         double eta = -0.4;
         for (std::size_t j = 0; j < columns.size(); ++j)
         {
-            columns[j].push_back(normal(random) * (j + 1));
-            eta += columns[j].back() * (0.3 - 0.2 * j);
+            columns[j].push_back(normal(random) * (j % 4 + 1));
+            eta += columns[j].back() * (0.3 - 0.2 * (j % 4)) / (1 + j / 4);
         }
         response.push_back(uniform(random) < 1 / (1 + std::exp(-eta)));
     }
-    const HxLogisticRegressionResult single = FitLogisticRegression(response, columns, 1);
-    EXPECT_EQ(single.Status, 0);
-    ExpectIdentical(FitLogisticRegression(response, columns, 3), single);
-    ExpectIdentical(FitLogisticRegression(response, columns, 8), single);
-    ExpectIdentical(FitLogisticRegression(response, columns, 0), single);
+}
+
+} // namespace
+
+// Many samples are summed in fixed chunks on several threads, in chunk order: every thread count
+// gives the same bits, with few layers and with more than the paired sums of a small model take.
+TEST(HxLogisticRegressionThreadTest, ResultDoesNotDependOnTheThreadCount)
+{
+    for (std::size_t layers : {4u, 9u})
+    {
+        std::vector<std::vector<double>> columns;
+        std::vector<bool> response;
+        MakeFitData(70001, layers, 17, response, columns);
+        const HxLogisticRegressionResult single = FitLogisticRegression(response, columns, 1);
+        EXPECT_EQ(single.Status, 0) << layers;
+        ExpectIdentical(FitLogisticRegression(response, columns, 3), single);
+        ExpectIdentical(FitLogisticRegression(response, columns, 8), single);
+        ExpectIdentical(FitLogisticRegression(response, columns, 0), single);
+    }
+}
+
+// Left to choose, the fit's pool takes as many threads as the processors the process may use:
+// bound to one processor it starts no thread, bound to two it starts one, whatever the machine has.
+TEST(HxLogisticRegressionThreadTest, PoolFollowsTheProcessorsTheProcessMayUse)
+{
+    const std::vector<int> allowed = LandweaveTest::AllowedProcessors();
+    ASSERT_FALSE(allowed.empty());
+    std::vector<std::vector<double>> columns;
+    std::vector<bool> response;
+    // Ten chunks of samples: enough for a pool.
+    const std::size_t samples = 40000;
+    MakeFitData(samples, 2, 5, response, columns);
+    for (std::size_t processors : {1u, 2u})
+    {
+        if (allowed.size() < processors)
+        {
+            std::cout << "only " << allowed.size() << " processor(s) here: no case with " << processors
+                      << "\n";
+            continue;
+        }
+        LandweaveTest::AffinityScope scope(
+            std::vector<int>(allowed.begin(), allowed.begin() + static_cast<long>(processors)));
+        ASSERT_TRUE(scope.Set());
+        if (LandweaveLib::UsableProcessors() < processors)
+        {
+            std::cout << "a CPU quota allows fewer than " << processors << " processors here\n";
+            continue;
+        }
+        EXPECT_EQ(Parcelia::LogisticFitThreads(samples), processors);
+        const std::size_t before = ProcessThreads();
+        Parcelia::HxLogisticRegression optimiser(1e-8, 50, response, columns);
+        EXPECT_EQ(optimiser.WorkerThreads(), processors - 1);
+        EXPECT_EQ(ProcessThreads(), before + processors - 1);
+        optimiser.m_Parameters.assign(3, 0.0025);
+        optimiser.Optimise();
+        EXPECT_LT(optimiser.m_LogLikelihood, 0.0) << processors;
+    }
+    // Few samples never pay for a thread.
+    EXPECT_EQ(Parcelia::LogisticFitThreads(7 * 4096), 1u);
 }
 
 // The committed script makes the same reference files that the fitter's tests read.

@@ -12,6 +12,7 @@ namespace HxLogisticRegressionTests
 {
 
 using Parcelia::FitLogisticRegression;
+using Parcelia::HxLogisticRegression;
 using Parcelia::HxLogisticRegressionResult;
 using Parcelia::IncompleteGammaP;
 using Parcelia::InvertMatrix;
@@ -135,6 +136,89 @@ TEST(HxLogisticRegressionTest, ConstantLayerIsNearSingularOrUnstable)
     const HxLogisticRegressionResult fit = FitLogisticRegression(data.response, columns);
     EXPECT_TRUE(fit.NearSingular || fit.Status == 3) << fit.Status;
     EXPECT_EQ(fit.Coefficients.size(), 4u);
+}
+
+// Evaluate's log-likelihood, gradient and Hessian, formed over chunks of samples, agree with their
+// definitions summed directly in long double: for small models, whose sums are formed four pairs of
+// columns at a time, and for a larger one; the Hessian is symmetric to the bit.
+TEST(HxLogisticRegressionTest, EvaluateGivesTheLikelihoodAndItsDerivatives)
+{
+    for (std::size_t m : {2u, 7u, 9u})
+    {
+        std::mt19937 random(static_cast<unsigned>(11 + m));
+        std::normal_distribution<double> normal;
+        std::uniform_real_distribution<double> uniform;
+        // Two full chunks and part of a third.
+        const std::size_t samples = 9001;
+        std::vector<std::vector<double>> columns(m);
+        std::vector<bool> response;
+        for (std::size_t i = 0; i < samples; ++i)
+        {
+            double eta = 0.3;
+            for (std::size_t j = 0; j < m; ++j)
+            {
+                columns[j].push_back(normal(random) * static_cast<double>(1 + j) +
+                                     0.2 * static_cast<double>(j));
+                eta += columns[j].back() * 0.4 / static_cast<double>(1 + j);
+            }
+            response.push_back(uniform(random) < 1 / (1 + std::exp(-eta)));
+        }
+        const std::size_t n = m + 1;
+        std::vector<double> parameters(n);
+        for (std::size_t j = 0; j < m; ++j)
+            parameters[j] = 0.05 * (static_cast<double>(j % 3) - 1);
+        parameters[m] = -0.2;
+
+        HxLogisticRegression optimiser(1e-8, 50, response, columns, 1);
+        const double logLikelihood = optimiser.Evaluate(parameters, true, true);
+        ASSERT_EQ(optimiser.m_Gradient.size(), n);
+        ASSERT_EQ(optimiser.m_Hessian.size(), n * n);
+
+        // The sums by their definitions, and the sums of their terms' magnitudes for the tolerance.
+        long double expectedLikelihood = 0, likelihoodScale = 0;
+        std::vector<long double> gradient(n), gradientScale(n), hessian(n * n), hessianScale(n * n);
+        for (std::size_t i = 0; i < samples; ++i)
+        {
+            long double eta = parameters[m];
+            for (std::size_t j = 0; j < m; ++j)
+                eta += static_cast<long double>(columns[j][i]) * parameters[j];
+            const long double e = std::exp(eta);
+            const long double p = 1 - 1 / (e + 1);
+            const long double y = response[i] ? 1 : 0;
+            expectedLikelihood += y * eta - std::log(e + 1);
+            likelihoodScale += std::abs(y * eta) + std::log(e + 1);
+            auto x = [&](std::size_t j)
+            {
+                return j < m ? static_cast<long double>(columns[j][i]) : 1.0L;
+            };
+            for (std::size_t j = 0; j < n; ++j)
+            {
+                gradient[j] += (1 / (e + 1) - (1 - y)) * x(j);
+                gradientScale[j] += std::abs((1 / (e + 1) - (1 - y)) * x(j));
+                for (std::size_t k = 0; k < n; ++k)
+                {
+                    hessian[j * n + k] -= (1 - p) * p * x(j) * x(k);
+                    hessianScale[j * n + k] += std::abs((1 - p) * p * x(j) * x(k));
+                }
+            }
+        }
+        EXPECT_NEAR(logLikelihood, static_cast<double>(expectedLikelihood),
+                    1e-12 * static_cast<double>(likelihoodScale))
+            << m;
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            EXPECT_NEAR(optimiser.m_Gradient[j], static_cast<double>(gradient[j]),
+                        1e-12 * static_cast<double>(gradientScale[j]))
+                << m << ' ' << j;
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                EXPECT_NEAR(optimiser.m_Hessian[j * n + k], static_cast<double>(hessian[j * n + k]),
+                            1e-12 * static_cast<double>(hessianScale[j * n + k]))
+                    << m << ' ' << j << ' ' << k;
+                EXPECT_EQ(optimiser.m_Hessian[j * n + k], optimiser.m_Hessian[k * n + j]);
+            }
+        }
+    }
 }
 
 TEST(HxLogisticRegressionTest, PValuesOfTestValues)

@@ -1,5 +1,7 @@
 #include "HxLogisticRegression.h"
 
+#include "LandweaveLib/HxProcessors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -20,6 +23,12 @@
 extern "C" __attribute__((target("avx2"))) __m256d _ZGVdN4v_exp(__m256d x);
 extern "C" __attribute__((target("avx2"))) __m256d _ZGVdN4v_log(__m256d x);
 #pragma GCC diagnostic pop
+
+// Every sum below is formed in sample order within a chunk of samples and the chunks' sums are added
+// in chunk order, so that a fit gives the same bits on any number of threads. The fast forms keep
+// that order and every operation of the plain loops that state the method: they form several
+// independent sums side by side instead of one after the other, and four values with one
+// instruction where the processor can, but never add the terms of one sum in another order.
 
 namespace Parcelia
 {
@@ -37,9 +46,21 @@ double NaN()
 
 // Samples per chunk of an evaluation: partial sums are formed per chunk and added in chunk order.
 constexpr std::size_t ChunkSize = 4096;
+// Chunks whose sums one thread forms side by side in the line search's trials.
+constexpr std::size_t RunOfChunks = 4;
+// Parameters (the intercept's among them) up to which the gradient and the Hessian are summed four
+// pairs of columns at a time.
+constexpr std::size_t SmallModel = 8;
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+
 __attribute__((target("avx2"))) void ExpAndLogOnePlusVector(const double* eta, double* e, double* logOnePlus,
                                                             std::size_t count)
 {
@@ -57,15 +78,13 @@ __attribute__((target("avx2"))) void ExpAndLogOnePlusVector(const double* eta, d
         logOnePlus[i] = std::log(e[i] + 1.0);
     }
 }
-#pragma GCC diagnostic pop
 
 // e^eta and ln(e^eta + 1) of every entry. Four at a time where the processor can, which is most of
 // an evaluation's work; the result of an entry depends only on the entry and its place in the
 // chunk, never on the thread that computes it.
 void ExpAndLogOnePlus(const double* eta, double* e, double* logOnePlus, std::size_t count)
 {
-    static const bool vector = __builtin_cpu_supports("avx2");
-    if (vector)
+    if (HasAvx2())
     {
         ExpAndLogOnePlusVector(eta, e, logOnePlus, count);
         return;
@@ -77,23 +96,261 @@ void ExpAndLogOnePlus(const double* eta, double* e, double* logOnePlus, std::siz
     }
 }
 
+void TermsAlongPlain(const double* eta0, const double* delta, const double* y, double t, std::size_t count,
+                     double* likelihood, double* slope)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double eta = eta0[i] + t * delta[i];
+        const double e = std::exp(eta);
+        likelihood[i] = y[i] * eta - std::log(e + 1.0);
+        slope[i] = (1.0 / (e + 1.0) - (1.0 - y[i])) * delta[i];
+    }
+}
+
+// The terms of the log-likelihood and of its slope along the line search's direction at step `t`,
+// per sample: y η − ln(e^η + 1) and (1 / (e^η + 1) − (1 − y)) δ with η = η0 + t δ. Four samples at
+// a time with the vector exp and log, the last few one at a time, as ExpAndLogOnePlus does.
+__attribute__((target("avx2"))) void TermsAlongVector(const double* eta0, const double* delta,
+                                                      const double* y, double t, std::size_t count,
+                                                      double* likelihood, double* slope)
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d step = _mm256_set1_pd(t);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m256d d = _mm256_loadu_pd(delta + i);
+        const __m256d eta = _mm256_add_pd(_mm256_loadu_pd(eta0 + i), _mm256_mul_pd(step, d));
+        const __m256d onePlus = _mm256_add_pd(_ZGVdN4v_exp(eta), one);
+        const __m256d response = _mm256_loadu_pd(y + i);
+        _mm256_storeu_pd(likelihood + i, _mm256_sub_pd(_mm256_mul_pd(response, eta), _ZGVdN4v_log(onePlus)));
+        _mm256_storeu_pd(
+            slope + i,
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_div_pd(one, onePlus), _mm256_sub_pd(one, response)), d));
+    }
+    TermsAlongPlain(eta0 + i, delta + i, y + i, t, count - i, likelihood + i, slope + i);
+}
+
+// Four doubles as the compiler's vector extension: one register where the processor has 256-bit
+// registers, two halves where it has not; the same operations on each value either way. A scalar
+// operand stands for four copies of itself. `Unaligned` reads and writes four doubles of an array.
+typedef double Four __attribute__((vector_size(32)));
+typedef double Unaligned __attribute__((vector_size(32), aligned(8), may_alias));
+
+// eta[i] = start + x0[i] θ0 + x1[i] θ1 + … for every sample, the products added in column order.
+inline __attribute__((always_inline)) void LinearPredictorBody(const double* const* x, const double* theta,
+                                                               std::size_t columns, double start,
+                                                               std::size_t count, double* eta)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Four sum = {start, start, start, start};
+        for (std::size_t j = 0; j < columns; ++j)
+            sum += *reinterpret_cast<const Unaligned*>(x[j] + i) * theta[j];
+        *reinterpret_cast<Unaligned*>(eta + i) = sum;
+    }
+    for (; i < count; ++i)
+    {
+        double sum = start;
+        for (std::size_t j = 0; j < columns; ++j)
+            sum += x[j][i] * theta[j];
+        eta[i] = sum;
+    }
+}
+
+__attribute__((target("avx2"))) void LinearPredictorVector(const double* const* x, const double* theta,
+                                                           std::size_t columns, double start,
+                                                           std::size_t count, double* eta)
+{
+    LinearPredictorBody(x, theta, columns, start, count, eta);
+}
+
+void LinearPredictorPlain(const double* const* x, const double* theta, std::size_t columns, double start,
+                          std::size_t count, double* eta)
+{
+    LinearPredictorBody(x, theta, columns, start, count, eta);
+}
+
+// The sums of a chunk for a model of at most SmallModel parameters, `x` holding their columns (the
+// intercept's ones among them, zeros after the last): into sums[k] Σ (residual[i] × 1) x_k[i], into
+// sums[SmallModel × (j + 1) + k] Σ (weight[i] x_j[i]) x_k[i] for k ≥ j (and what lanes give for
+// k < j). One step takes a sample's values as two vectors and adds to four sums with each operation.
+inline __attribute__((always_inline)) void SmallModelSumsBody(const double* const* x, const double* residual,
+                                                              const double* weight, std::size_t count,
+                                                              double* sums)
+{
+    Four g[2] = {};
+    Four h[8][2] = {};
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const Four lo = {x[0][i], x[1][i], x[2][i], x[3][i]};
+        const Four hi = {x[4][i], x[5][i], x[6][i], x[7][i]};
+        const double r = residual[i] * 1.0;
+        g[0] += r * lo;
+        g[1] += r * hi;
+        const Four wlo = weight[i] * lo;
+        const Four whi = weight[i] * hi;
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+        {
+            h[j][0] += wlo[j] * lo;
+            h[j][1] += wlo[j] * hi;
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+            h[4 + j][1] += whi[j] * hi;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        sums[k] = g[0][k];
+        sums[4 + k] = g[1][k];
+        for (int j = 0; j < 8; ++j)
+        {
+            sums[SmallModel * (j + 1) + k] = h[j][0][k];
+            sums[SmallModel * (j + 1) + 4 + k] = h[j][1][k];
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void SmallModelSumsVector(const double* const* x, const double* residual,
+                                                          const double* weight, std::size_t count,
+                                                          double* sums)
+{
+    SmallModelSumsBody(x, residual, weight, count, sums);
+}
+
+void SmallModelSumsPlain(const double* const* x, const double* residual, const double* weight,
+                         std::size_t count, double* sums)
+{
+    SmallModelSumsBody(x, residual, weight, count, sums);
+}
+
+#pragma GCC diagnostic pop
+
+// Sums (w[i] × xj[i]) × xk[i] over the samples of a chunk for K columns xk at once, each sum in
+// sample order from 0: the K sums are independent, so the processor works on all of them in each
+// step instead of waiting for one.
+template <std::size_t K>
+void ProductSumsOf(const double* w, const double* xj, const double* const* xk, std::size_t count,
+                   double* sums)
+{
+    double sum[K] = {};
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double a = w[i] * xj[i];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < K; ++k)
+            sum[k] += a * xk[k][i];
+    }
+    for (std::size_t k = 0; k < K; ++k)
+        sums[k] = sum[k];
+}
+
+// ProductSumsOf for any number of columns, eight at a time.
+void ProductSums(const double* w, const double* xj, const double* const* xk, std::size_t columns,
+                 std::size_t count, double* sums)
+{
+    for (; columns >= 8; columns -= 8, xk += 8, sums += 8)
+        ProductSumsOf<8>(w, xj, xk, count, sums);
+    switch (columns)
+    {
+    case 7:
+        ProductSumsOf<7>(w, xj, xk, count, sums);
+        break;
+    case 6:
+        ProductSumsOf<6>(w, xj, xk, count, sums);
+        break;
+    case 5:
+        ProductSumsOf<5>(w, xj, xk, count, sums);
+        break;
+    case 4:
+        ProductSumsOf<4>(w, xj, xk, count, sums);
+        break;
+    case 3:
+        ProductSumsOf<3>(w, xj, xk, count, sums);
+        break;
+    case 2:
+        ProductSumsOf<2>(w, xj, xk, count, sums);
+        break;
+    case 1:
+        ProductSumsOf<1>(w, xj, xk, count, sums);
+        break;
+    default:
+        break;
+    }
+}
+
+// Adds up the terms of `count` chunks of a run (per chunk, `sizes[c]` terms of the log-likelihood,
+// then as many of the slope, each list ChunkSize long), each sum in sample order from 0, into
+// `sums` (two per chunk). A full run forms its eight sums side by side.
+void AddUpTerms(const double* terms, const std::size_t* sizes, std::size_t count, double* sums)
+{
+    double sum[2 * RunOfChunks] = {};
+    std::size_t common = 0;
+    if (count == RunOfChunks)
+    {
+        common = *std::min_element(sizes, sizes + count);
+        for (std::size_t i = 0; i < common; ++i)
+        {
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < 2 * RunOfChunks; ++k)
+                sum[k] += terms[k * ChunkSize + i];
+        }
+    }
+    for (std::size_t k = 0; k < 2 * count; ++k)
+    {
+        const double* term = terms + k * ChunkSize;
+        for (std::size_t i = common; i < sizes[k / 2]; ++i)
+            sum[k] += term[i];
+        sums[k] = sum[k];
+    }
+}
+
+// A column of ones, standing for the intercept's: x × 1 is x, so sums over it are those of the
+// intercept's terms.
+const double* Ones()
+{
+    static const std::vector<double> ones(ChunkSize, 1.0);
+    return ones.data();
+}
+
+// A column of zeros, filling a small model's columns up to SmallModel.
+const double* Zeros()
+{
+    static const std::vector<double> zeros(ChunkSize, 0.0);
+    return zeros.data();
+}
+
 } // namespace
 
-/// Fixed chunks of the samples and the threads that work on them. `ForEach` hands every chunk to
-/// one thread and returns when all are done; the caller's thread takes chunks too.
+unsigned LogisticFitThreads(std::size_t samples)
+{
+    // Below eight chunks the threads cost more than they save.
+    if ((samples + ChunkSize - 1) / ChunkSize < 8)
+        return 1;
+    return std::min(8u, LandweaveLib::UsableProcessors());
+}
+
+/// Fixed chunks of the samples and the threads that work on them. `ForEach` hands out the chunks
+/// in runs of a given length, each run to one thread, and returns when all are done; the caller's
+/// thread takes runs too.
 class HxLogisticRegression::Chunks
 {
 public:
-    using Work = std::function<void(std::size_t chunk, std::size_t begin, std::size_t end)>;
+    /// Works on the chunks `first` … `first + count - 1`; `thread` is 0 on the caller's thread, 1 …
+    /// Workers() on the pool's.
+    using Work = std::function<void(std::size_t first, std::size_t count, std::size_t thread)>;
 
     Chunks(std::size_t samples, unsigned threads)
         : m_Samples(samples), m_Count((samples + ChunkSize - 1) / ChunkSize)
     {
         if (threads == 0)
-            threads = m_Count >= 8 ? std::min(8u, std::max(1u, std::thread::hardware_concurrency())) : 1;
+            threads = LogisticFitThreads(samples);
         threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(m_Count, 1)));
         for (unsigned k = 1; k < threads; ++k)
-            m_Threads.emplace_back([this] { Serve(); });
+            m_Threads.emplace_back([this, k] { Serve(k); });
     }
     ~Chunks()
     {
@@ -107,41 +364,43 @@ public:
     }
 
     std::size_t Count() const { return m_Count; }
+    std::size_t Workers() const { return m_Threads.size(); }
+    std::size_t Begin(std::size_t chunk) const { return chunk * ChunkSize; }
+    std::size_t Size(std::size_t chunk) const
+    {
+        return std::min(m_Samples, (chunk + 1) * ChunkSize) - Begin(chunk);
+    }
 
-    void ForEach(const Work& work)
+    void ForEach(const Work& work, std::size_t run = 1)
     {
         if (m_Threads.empty())
         {
-            for (std::size_t chunk = 0; chunk < m_Count; ++chunk)
-                Do(work, chunk);
+            for (std::size_t first = 0; first < m_Count; first += run)
+                work(first, std::min(run, m_Count - first), 0);
             return;
         }
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Work = &work;
+            m_Run = run;
             m_Next = 0;
             m_Busy = m_Threads.size();
             ++m_Generation;
         }
         m_Start.notify_all();
-        TakeChunks(work);
+        TakeRuns(work, 0);
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Done.wait(lock, [this] { return m_Busy == 0; });
         m_Work = nullptr;
     }
 
 private:
-    void Do(const Work& work, std::size_t chunk) const
+    void TakeRuns(const Work& work, std::size_t thread)
     {
-        const std::size_t begin = chunk * ChunkSize;
-        work(chunk, begin, std::min(m_Samples, begin + ChunkSize));
+        for (std::size_t first = m_Run * m_Next++; first < m_Count; first = m_Run * m_Next++)
+            work(first, std::min(m_Run, m_Count - first), thread);
     }
-    void TakeChunks(const Work& work)
-    {
-        for (std::size_t chunk = m_Next++; chunk < m_Count; chunk = m_Next++)
-            Do(work, chunk);
-    }
-    void Serve()
+    void Serve(std::size_t thread)
     {
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(m_Mutex);
@@ -153,7 +412,7 @@ private:
             seen = m_Generation;
             const Work* work = m_Work;
             lock.unlock();
-            TakeChunks(*work);
+            TakeRuns(*work, thread);
             lock.lock();
             if (--m_Busy == 0)
                 m_Done.notify_one();
@@ -167,22 +426,43 @@ private:
     std::condition_variable m_Start;
     std::condition_variable m_Done;
     const Work* m_Work = nullptr;
+    // Chunks per run of the current ForEach.
+    std::size_t m_Run = 1;
     std::atomic<std::size_t> m_Next{0};
     std::size_t m_Busy = 0;
     uint64_t m_Generation = 0;
     bool m_Stop = false;
 };
 
-HxLogisticRegression::HxLogisticRegression(double tolerance, int maxIterations, std::vector<bool> response,
-                                           std::vector<std::vector<double>> columns, unsigned threads)
-    : m_Tolerance(tolerance), m_MaxIterations(maxIterations), m_Response(std::move(response)),
-      m_Columns(std::move(columns)), m_Parameters(m_Columns.size() + 1, 0.0),
-      m_ResponseValues(m_Response.begin(), m_Response.end()),
+HxLogisticRegression::HxLogisticRegression(double tolerance, int maxIterations,
+                                           const std::vector<bool>& response,
+                                           const std::vector<std::vector<double>>& columns, unsigned threads)
+    : m_Tolerance(tolerance), m_MaxIterations(maxIterations), m_Response(response), m_Columns(columns),
+      m_Parameters(m_Columns.size() + 1, 0.0), m_ResponseValues(m_Response.begin(), m_Response.end()),
       m_Chunks(std::make_unique<Chunks>(m_Response.size(), threads))
 {
 }
 
 HxLogisticRegression::~HxLogisticRegression() = default;
+
+std::size_t HxLogisticRegression::WorkerThreads() const
+{
+    return m_Chunks->Workers();
+}
+
+void HxLogisticRegression::LinearPredictor(const std::vector<double>& parameters, std::size_t chunk,
+                                           double* eta) const
+{
+    const std::size_t m = m_Columns.size();
+    const std::size_t begin = m_Chunks->Begin(chunk);
+    std::vector<const double*> x(m);
+    for (std::size_t j = 0; j < m; ++j)
+        x[j] = m_Columns[j].data() + begin;
+    if (HasAvx2())
+        LinearPredictorVector(x.data(), parameters.data(), m, parameters[m], m_Chunks->Size(chunk), eta);
+    else
+        LinearPredictorPlain(x.data(), parameters.data(), m, parameters[m], m_Chunks->Size(chunk), eta);
+}
 
 double HxLogisticRegression::Evaluate(const std::vector<double>& parameters, bool gradient, bool hessian)
 {
@@ -193,26 +473,23 @@ double HxLogisticRegression::Evaluate(const std::vector<double>& parameters, boo
     const std::size_t hessianAt = gradientAt + (gradient ? n : 0);
     const std::size_t width = hessianAt + (hessian ? n * (n + 1) / 2 : 0);
     std::vector<double> partial(m_Chunks->Count() * width, 0.0);
+    // The linear predictor stays for the line search from these parameters.
+    m_Eta.resize(m_Response.size());
+    m_EtaParameters.clear();
 
     m_Chunks->ForEach(
-        [&](std::size_t chunk, std::size_t begin, std::size_t end)
+        [&](std::size_t chunk, std::size_t, std::size_t)
         {
-            const std::size_t count = end - begin;
-            double eta[ChunkSize];
-            double residual[ChunkSize];
-            double weight[ChunkSize];
-            std::fill(eta, eta + count, parameters[m]);
-            for (std::size_t j = 0; j < m; ++j)
-            {
-                const double* x = m_Columns[j].data() + begin;
-                const double theta = parameters[j];
-                for (std::size_t i = 0; i < count; ++i)
-                    eta[i] += x[i] * theta;
-            }
-            const double* y = m_ResponseValues.data() + begin;
+            const std::size_t begin = m_Chunks->Begin(chunk);
+            const std::size_t count = m_Chunks->Size(chunk);
+            double* eta = m_Eta.data() + begin;
+            LinearPredictor(parameters, chunk, eta);
             double exps[ChunkSize];
             double logs[ChunkSize];
             ExpAndLogOnePlus(eta, exps, logs, count);
+            const double* y = m_ResponseValues.data() + begin;
+            double residual[ChunkSize];
+            double weight[ChunkSize];
             double logLikelihood = 0;
             for (std::size_t i = 0; i < count; ++i)
             {
@@ -227,43 +504,40 @@ double HxLogisticRegression::Evaluate(const std::vector<double>& parameters, boo
             double* out = partial.data() + chunk * width;
             out[0] = logLikelihood;
             // Column m stands for the intercept, a column of ones.
-            auto column = [&](std::size_t j)
+            std::vector<const double*> x(std::max(n, SmallModel), Zeros());
+            for (std::size_t j = 0; j < m; ++j)
+                x[j] = m_Columns[j].data() + begin;
+            x[m] = Ones();
+            if (n <= SmallModel)
             {
-                return j < m ? m_Columns[j].data() + begin : nullptr;
-            };
+                double sums[SmallModel * (SmallModel + 1)];
+                if (HasAvx2())
+                    SmallModelSumsVector(x.data(), residual, weight, count, sums);
+                else
+                    SmallModelSumsPlain(x.data(), residual, weight, count, sums);
+                if (gradient)
+                    std::copy(sums, sums + n, out + gradientAt);
+                std::size_t at = hessianAt;
+                if (hessian)
+                    for (std::size_t j = 0; j < n; ++j)
+                        for (std::size_t k = j; k < n; ++k)
+                            out[at++] = -sums[SmallModel * (j + 1) + k];
+                return;
+            }
             if (gradient)
-                for (std::size_t j = 0; j < n; ++j)
-                {
-                    const double* x = column(j);
-                    double sum = 0;
-                    for (std::size_t i = 0; i < count; ++i)
-                        sum += residual[i] * (x ? x[i] : 1.0);
-                    out[gradientAt + j] = sum;
-                }
+                ProductSums(residual, Ones(), x.data(), n, count, out + gradientAt);
             if (hessian)
             {
                 std::size_t at = hessianAt;
-                double weighted[ChunkSize];
                 for (std::size_t j = 0; j < n; ++j)
                 {
-                    const double* xj = column(j);
-                    for (std::size_t i = 0; i < count; ++i)
-                        weighted[i] = weight[i] * (xj ? xj[i] : 1.0);
-                    for (std::size_t k = j; k < n; ++k)
-                    {
-                        const double* xk = column(k);
-                        double sum = 0;
-                        if (xk)
-                            for (std::size_t i = 0; i < count; ++i)
-                                sum += weighted[i] * xk[i];
-                        else
-                            for (std::size_t i = 0; i < count; ++i)
-                                sum += weighted[i];
-                        out[at++] = -sum;
-                    }
+                    ProductSums(weight, x[j], x.data() + j, n - j, count, out + at);
+                    for (std::size_t k = j; k < n; ++k, ++at)
+                        out[at] = -out[at];
                 }
             }
         });
+    m_EtaParameters = parameters;
 
     std::vector<double> total(width, 0.0);
     for (std::size_t chunk = 0; chunk < m_Chunks->Count(); ++chunk)
@@ -282,38 +556,49 @@ double HxLogisticRegression::Evaluate(const std::vector<double>& parameters, boo
     return total[0];
 }
 
-std::pair<double, double> HxLogisticRegression::EvaluateAlong(double t)
+std::pair<double, double> HxLogisticRegression::EvaluateAlong(double t, const std::vector<double>* direction)
 {
-    std::vector<double> partial(m_Chunks->Count() * 2, 0.0);
+    m_AlongPartial.assign(m_Chunks->Count() * 2, 0.0);
+    // The linear predictor at the current parameters is usually the last evaluation's.
+    const bool formEta = direction && m_EtaParameters != m_Parameters;
+    m_Terms.resize(m_Chunks->Workers() + 1);
     m_Chunks->ForEach(
-        [&](std::size_t chunk, std::size_t begin, std::size_t end)
+        [&](std::size_t first, std::size_t count, std::size_t thread)
         {
-            const double* eta0 = m_Eta.data() + begin;
-            const double* delta = m_Delta.data() + begin;
-            const double* y = m_ResponseValues.data() + begin;
-            const std::size_t count = end - begin;
-            double eta[ChunkSize] = {};
-            double exps[ChunkSize];
-            double logs[ChunkSize];
-            for (std::size_t i = 0; i < count; ++i)
-                eta[i] = eta0[i] + t * delta[i];
-            ExpAndLogOnePlus(eta, exps, logs, count);
-            double logLikelihood = 0;
-            double slope = 0;
-            for (std::size_t i = 0; i < count; ++i)
+            // Per chunk of the run: the terms of the log-likelihood, then those of the slope.
+            std::vector<double>& terms = m_Terms[thread];
+            terms.resize(2 * RunOfChunks * ChunkSize);
+            std::size_t sizes[RunOfChunks];
+            for (std::size_t c = 0; c < count; ++c)
             {
-                logLikelihood += y[i] * eta[i] - logs[i];
-                slope += (1.0 / (exps[i] + 1.0) - (1.0 - y[i])) * delta[i];
+                const std::size_t chunk = first + c;
+                const std::size_t begin = m_Chunks->Begin(chunk);
+                sizes[c] = m_Chunks->Size(chunk);
+                double* eta0 = m_Eta.data() + begin;
+                double* delta = m_Delta.data() + begin;
+                if (formEta)
+                    LinearPredictor(m_Parameters, chunk, eta0);
+                if (direction)
+                    LinearPredictor(*direction, chunk, delta);
+                double* likelihood = terms.data() + 2 * c * ChunkSize;
+                double* slope = likelihood + ChunkSize;
+                const double* y = m_ResponseValues.data() + begin;
+                if (HasAvx2())
+                    TermsAlongVector(eta0, delta, y, t, sizes[c], likelihood, slope);
+                else
+                    TermsAlongPlain(eta0, delta, y, t, sizes[c], likelihood, slope);
             }
-            partial[2 * chunk] = logLikelihood;
-            partial[2 * chunk + 1] = slope;
-        });
+            AddUpTerms(terms.data(), sizes, count, m_AlongPartial.data() + 2 * first);
+        },
+        RunOfChunks);
+    if (formEta)
+        m_EtaParameters = m_Parameters;
     double logLikelihood = 0;
     double slope = 0;
     for (std::size_t chunk = 0; chunk < m_Chunks->Count(); ++chunk)
     {
-        logLikelihood += partial[2 * chunk];
-        slope += partial[2 * chunk + 1];
+        logLikelihood += m_AlongPartial[2 * chunk];
+        slope += m_AlongPartial[2 * chunk + 1];
     }
     return {logLikelihood, slope};
 }
@@ -321,37 +606,19 @@ std::pair<double, double> HxLogisticRegression::EvaluateAlong(double t)
 std::pair<double, double> HxLogisticRegression::LineSearch(const std::vector<double>& direction,
                                                            double maximumStep)
 {
-    const std::size_t m = m_Columns.size();
+    const std::size_t n = m_Parameters.size();
     const double f0 = m_LogLikelihood;
-    // Trials move the linear predictor along the direction instead of forming it afresh.
+    // Trials move the linear predictor along the direction instead of forming it afresh; the first
+    // trial forms the direction's change of it on the way.
     m_Eta.resize(m_Response.size());
     m_Delta.resize(m_Response.size());
-    m_Chunks->ForEach(
-        [&](std::size_t, std::size_t begin, std::size_t end)
-        {
-            double* eta = m_Eta.data() + begin;
-            double* delta = m_Delta.data() + begin;
-            std::fill(eta, eta + (end - begin), m_Parameters[m]);
-            std::fill(delta, delta + (end - begin), direction[m]);
-            for (std::size_t j = 0; j < m; ++j)
-            {
-                const double* x = m_Columns[j].data() + begin;
-                const double theta = m_Parameters[j];
-                const double d = direction[j];
-                for (std::size_t i = 0; i < end - begin; ++i)
-                {
-                    eta[i] += x[i] * theta;
-                    delta[i] += x[i] * d;
-                }
-            }
-        });
 
     double t = std::min(1.0, maximumStep);
-    auto [ft, slopeT] = EvaluateAlong(t);
+    auto [ft, slopeT] = EvaluateAlong(t, &direction);
     if (ft > f0)
         return {t, ft};
     double slope0 = 0;
-    for (std::size_t j = 0; j <= m; ++j)
+    for (std::size_t j = 0; j < n; ++j)
         slope0 += m_Gradient[j] * direction[j];
     if (slope0 <= 0)
         return {0.0, f0};
@@ -375,7 +642,7 @@ std::pair<double, double> HxLogisticRegression::LineSearch(const std::vector<dou
             if (c > hi - 0.1 * width)
                 c = hi - 0.1 * width;
         }
-        std::tie(fc, slopeC) = EvaluateAlong(c);
+        std::tie(fc, slopeC) = EvaluateAlong(c, nullptr);
         if (fc > f0 + 1e-4 * c * slope0)
         {
             lo = c;
@@ -625,6 +892,50 @@ double NormalTestPValue(double z)
     return (1 - (sign * IncompleteGammaP(z * z / 2, 0.5, 1.0, 1e-13) + 1) * 0.5) * 2;
 }
 
+namespace
+{
+
+// A key whose ascending order is the descending order of the probabilities; equal keys for equal
+// probabilities (−0 and +0 alike), NaN as −∞, after every number.
+uint64_t DescendingKey(double probability)
+{
+    if (std::isnan(probability))
+        probability = -std::numeric_limits<double>::infinity();
+    if (probability == 0)
+        probability = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &probability, sizeof bits);
+    // The bits of a double order its magnitude; negative numbers count down.
+    const uint64_t ascending = bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+    return ~ascending;
+}
+
+// Sorts `keys` eleven bits at a time from the lowest (the counts stay in the fastest cache), with
+// `other` as room of the same size; skips the digits all keys share.
+void SortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& other)
+{
+    constexpr int Bits = 11;
+    constexpr uint64_t Mask = (uint64_t{1} << Bits) - 1;
+    std::size_t counts[std::size_t{1} << Bits];
+    for (int shift = 0; shift < 64; shift += Bits)
+    {
+        std::fill(std::begin(counts), std::end(counts), 0);
+        for (uint64_t key : keys)
+            ++counts[(key >> shift) & Mask];
+        if (std::find(std::begin(counts), std::end(counts), keys.size()) != std::end(counts))
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& count : counts)
+            at += std::exchange(count, at);
+        other.resize(keys.size());
+        for (uint64_t key : keys)
+            other[counts[(key >> shift) & Mask]++] = key;
+        keys.swap(other);
+    }
+}
+
+} // namespace
+
 double RocArea(const std::vector<double>& probabilities, const std::vector<bool>& response)
 {
     const std::size_t count = std::min(probabilities.size(), response.size());
@@ -635,27 +946,32 @@ double RocArea(const std::vector<double>& probabilities, const std::vector<bool>
     if (present == 0 || absent == 0)
         return 0;
 
-    // Highest probability first; a NaN sorts last, so the order stays strict.
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), 0);
-    auto key = [&](std::size_t i)
-    {
-        return std::isnan(probabilities[i]) ? -std::numeric_limits<double>::infinity() : probabilities[i];
-    };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) > key(b); });
+    // The keys of the present and of the absent samples, each sorted highest probability first (a
+    // NaN last, so the order stays strict), then walked together.
+    std::vector<uint64_t> keys[2];
+    keys[0].reserve(absent);
+    keys[1].reserve(present);
+    for (std::size_t i = 0; i < count; ++i)
+        keys[response[i] ? 1 : 0].push_back(DescendingKey(probabilities[i]));
+    std::vector<uint64_t> room;
+    SortKeys(keys[0], room);
+    SortKeys(keys[1], room);
 
     double area = 0;
     double truePositives = 0;
-    for (std::size_t g = 0; g < count;)
+    std::size_t next[2] = {0, 0};
+    while (next[0] < absent || next[1] < present)
     {
-        double groupPresent = 0, groupAbsent = 0;
-        std::size_t end = g;
-        for (; end < count && key(order[end]) == key(order[g]); ++end)
-            (response[order[end]] ? groupPresent : groupAbsent) += 1;
+        const uint64_t key =
+            std::min(next[0] < absent ? keys[0][next[0]] : std::numeric_limits<uint64_t>::max(),
+                     next[1] < present ? keys[1][next[1]] : std::numeric_limits<uint64_t>::max());
+        double group[2] = {0, 0};
+        for (int kind = 0; kind < 2; ++kind)
+            for (; next[kind] < keys[kind].size() && keys[kind][next[kind]] == key; ++next[kind])
+                group[kind] += 1;
         // A group of equal probabilities is one step of the curve: its trapezoid counts ties one half.
-        area += groupAbsent * (truePositives + groupPresent / 2);
-        truePositives += groupPresent;
-        g = end;
+        area += group[0] * (truePositives + group[1] / 2);
+        truePositives += group[1];
     }
     return area / (static_cast<double>(present) * static_cast<double>(absent));
 }

@@ -37,9 +37,16 @@ struct HxLogisticRegressionResult
 class HxLogisticRegression
 {
 public:
-    /// `threads` 0 chooses by the machine and the number of samples; 1 never starts a thread.
-    HxLogisticRegression(double tolerance, int maxIterations, std::vector<bool> response,
-                         std::vector<std::vector<double>> columns, unsigned threads = 0);
+    /// Reads `response` and `columns` where they are, without a copy: the caller keeps them, unchanged,
+    /// for as long as the object lives. `threads` 0 chooses by the processors the process may use and
+    /// the number of samples (LogisticFitThreads); 1 never starts a thread.
+    HxLogisticRegression(double tolerance, int maxIterations, const std::vector<bool>& response,
+                         const std::vector<std::vector<double>>& columns, unsigned threads = 0);
+    /// Temporaries would be gone before the object reads them.
+    HxLogisticRegression(double, int, std::vector<bool>&&, const std::vector<std::vector<double>>&,
+                         unsigned = 0) = delete;
+    HxLogisticRegression(double, int, const std::vector<bool>&, std::vector<std::vector<double>>&&,
+                         unsigned = 0) = delete;
     ~HxLogisticRegression();
     HxLogisticRegression(const HxLogisticRegression&) = delete;
     HxLogisticRegression& operator=(const HxLogisticRegression&) = delete;
@@ -55,11 +62,14 @@ public:
     /// of another length than the response, or with a negative tolerance or iteration limit.
     void Optimise();
 
+    /// The threads the object started besides the caller's.
+    std::size_t WorkerThreads() const;
+
     double m_Tolerance;
     /// Limit on accepted steps.
     int m_MaxIterations;
-    std::vector<bool> m_Response;
-    std::vector<std::vector<double>> m_Columns;
+    const std::vector<bool>& m_Response;
+    const std::vector<std::vector<double>>& m_Columns;
     std::vector<double> m_Parameters;
     double m_LogLikelihood = 0;
     std::vector<double> m_Gradient;
@@ -68,15 +78,29 @@ public:
 
 private:
     class Chunks;
-    // The log-likelihood and the slope along the line search's direction at step `t`.
-    std::pair<double, double> EvaluateAlong(double t);
+    // θ(intercept) + Σj x_ij θj for the samples i of a chunk, into `eta`.
+    void LinearPredictor(const std::vector<double>& parameters, std::size_t chunk, double* eta) const;
+    // The log-likelihood and the slope along the line search's direction at step `t`; with the
+    // direction given (the search's first trial), first forms `m_Delta` for it, and `m_Eta` when it
+    // does not hold the linear predictor at `m_Parameters`.
+    std::pair<double, double> EvaluateAlong(double t, const std::vector<double>* direction);
 
     std::vector<double> m_ResponseValues;
     std::unique_ptr<Chunks> m_Chunks;
-    // The linear predictor at `m_Parameters` and its change per unit step of the line search.
+    // The linear predictor at `m_EtaParameters` (empty when it holds none yet): left by Evaluate
+    // for the line search from those parameters.
     std::vector<double> m_Eta;
+    std::vector<double> m_EtaParameters;
+    // The linear predictor's change per unit step of the line search.
     std::vector<double> m_Delta;
+    // Per chunk, the line search's partial sums; per thread, room for the terms of a run of chunks.
+    std::vector<double> m_AlongPartial;
+    std::vector<std::vector<double>> m_Terms;
 };
+
+/// The threads a fit of `samples` samples works on when not told: one below eight chunks of 4096
+/// samples, otherwise as many as the process may use (LandweaveLib::UsableProcessors), at most eight.
+unsigned LogisticFitThreads(std::size_t samples);
 
 /// Fits the logistic regression of `response` on `columns` with tolerance 1e-8 and at most 50
 /// accepted steps; see `HxLogisticRegressionResult`. A pure function of its inputs; `threads` as
