@@ -29,8 +29,9 @@ struct AllocationModel
     /// Every iteration takes every movable cell's choice anew instead of only the choices that the
     /// change of the demand terms may have turned: the same result, for checking that it is.
     bool recountEveryCell = false;
-    /// The threads that share a year's work, 0 for as many as the processor runs at once. The result
-    /// is the same for any number: each cell's arithmetic and draws stay as they are.
+    /// The threads that share a year's work, 0 for as many as the processors the process may use
+    /// (`Workers`). The result is the same for any number: each cell's arithmetic and draws stay as
+    /// they are.
     unsigned threads = 0;
 };
 
