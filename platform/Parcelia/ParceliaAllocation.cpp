@@ -220,18 +220,19 @@ template <class Pass> void WithLandSystems(std::size_t n, Pass&& pass)
     }
 }
 
-/// Per land system, a count in each lane. A lane changes by at most one per block; the lanes are
-/// added up before a count could outgrow its 32 bits.
+/// Per land system, a count in each lane, for `N` land systems known when compiled. A lane changes by at
+/// most one per block; the lanes are added up before a count could outgrow its 32 bits. The counts are
+/// plain values that stay in registers while a pass runs.
 template <std::size_t N> class LaneCounts
 {
 public:
-    explicit LaneCounts(std::size_t n) : m_Count(N != 0 ? N : n), m_Any(N != 0 ? 0 : n, Splat(0))
+    explicit LaneCounts(std::size_t)
     {
-        for (Int4& lane : m_Fixed)
+        for (Int4& lane : m_Lanes)
             lane = Splat(0);
     }
 
-    Int4& operator[](std::size_t k) { return N != 0 ? m_Fixed[k] : m_Any[k]; }
+    Int4& operator[](std::size_t k) { return m_Lanes[k]; }
 
     /// Call after each block.
     void Next(std::size_t block, std::int64_t* counts)
@@ -242,20 +243,47 @@ public:
 
     void Flush(std::int64_t* counts)
     {
-        for (std::size_t k = 0; k < m_Count; ++k)
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < N; ++k)
         {
-            Int4& lanes = (*this)[k];
             for (std::size_t lane = 0; lane < Lanes; ++lane)
-                counts[k] += lanes[lane];
-            lanes = Splat(0);
+                counts[k] += m_Lanes[k][lane];
+            m_Lanes[k] = Splat(0);
         }
     }
 
 private:
     static constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
-    std::size_t m_Count;
-    Int4 m_Fixed[N != 0 ? N : 1];
-    std::vector<Int4> m_Any;
+    Int4 m_Lanes[N];
+};
+
+/// The same for any number of land systems.
+template <> class LaneCounts<0>
+{
+public:
+    explicit LaneCounts(std::size_t n) : m_Lanes(n, Splat(0)) {}
+
+    Int4& operator[](std::size_t k) { return m_Lanes[k]; }
+
+    void Next(std::size_t block, std::int64_t* counts)
+    {
+        if ((block + 1) % FlushBlocks == 0)
+            Flush(counts);
+    }
+
+    void Flush(std::int64_t* counts)
+    {
+        for (std::size_t k = 0; k < m_Lanes.size(); ++k)
+        {
+            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                counts[k] += m_Lanes[k][lane];
+            m_Lanes[k] = Splat(0);
+        }
+    }
+
+private:
+    static constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
+    std::vector<Int4> m_Lanes;
 };
 
 /// Adds the choices of the cells of `blocks` whole blocks to `counts`.
@@ -348,35 +376,41 @@ inline std::size_t SettleCell(const float* score, std::size_t stride, const floa
     return best;
 }
 
-/// `SettleCell` for the `Lanes` cells of one block of scores.
+inline Float4 SelectFloat(Int4 mask, Float4 whereSet, Float4 otherwise)
+{
+    return reinterpret_cast<Float4>(
+        Select(mask, reinterpret_cast<Int4>(whereSet), reinterpret_cast<Int4>(otherwise)));
+}
+
+/// `SettleCell` for the `Lanes` cells of one block of scores, in one sweep over the land systems: the least
+/// difference between the chosen value and another is the difference to the highest of the others, as a
+/// float difference never grows when what is subtracted grows. A NaN anywhere, or a chosen value that is
+/// not finite, gives a margin of 0.
 inline Int4 SettleBlock(const float* block, const float* terms, std::size_t n, Float4& margin)
 {
-    Float4 best;
-    const Int4 choice = ChooseBlock(block, terms, n, best);
-    // Finite values, and only those, give 0 when subtracted from themselves.
-    Int4 untrusted = ~((best - best) == SplatFloat(0.0f));
-    Float4 smallest = SplatFloat(std::numeric_limits<float>::infinity());
+    Float4 best = Load4(block) + terms[0];
+    Float4 second = SplatFloat(-std::numeric_limits<float>::infinity());
+    Int4 choice = Splat(0);
+    Int4 untrusted = best != best;
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t k = 1; k < n; ++k)
     {
-        const Float4 difference = best - (Load4(block + k * Lanes) + terms[k]);
-        const Int4 other = ~(choice == Splat(k));
-        untrusted |= other & (difference != difference);
-        const Int4 smaller = other & (difference < smallest);
-        smallest = reinterpret_cast<Float4>(
-            Select(smaller, reinterpret_cast<Int4>(difference), reinterpret_cast<Int4>(smallest)));
+        const Float4 value = Load4(block + k * Lanes) + terms[k];
+        untrusted |= value != value;
+        const Int4 better = value > best;
+        // The value that is not the highest so far: the highest before where this one is higher.
+        const Float4 other = SelectFloat(better, best, value);
+        second = SelectFloat(other > second, other, second);
+        best = SelectFloat(better, value, best);
+        choice = Select(better, Splat(k), choice);
     }
-    margin = reinterpret_cast<Float4>(Select(untrusted, Splat(0), reinterpret_cast<Int4>(smallest)));
+    // Finite values, and only those, give 0 when subtracted from themselves.
+    untrusted |= ~((best - best) == SplatFloat(0.0f));
+    margin = SelectFloat(untrusted, SplatFloat(0.0f), best - second);
     return choice;
 }
 
 using Byte4 = std::uint8_t __attribute__((vector_size(4)));
-
-inline void StoreBytes(std::uint8_t* bytes, Int4 values)
-{
-    const Byte4 narrow = __builtin_convertvector(values, Byte4);
-    std::memcpy(bytes, &narrow, sizeof narrow);
-}
 
 inline Int4 LoadBytes(const std::uint8_t* bytes)
 {
@@ -385,33 +419,107 @@ inline Int4 LoadBytes(const std::uint8_t* bytes)
     return __builtin_convertvector(narrow, Int4);
 }
 
-/// `SettleCell` for every cell of `blocks` whole blocks: their choices and margin classes, the
-/// number of cells in each class added to `classSizes` and those of each choice to `counts`. A margin
-/// of 0 or less counts as none (class 0).
+using Short8 = std::int16_t __attribute__((vector_size(16)));
+using Byte16 = std::uint8_t __attribute__((vector_size(16)));
+
+/// Stores the lanes of `first` to `firstBytes` and those of `second` to `secondBytes`, each lane a value
+/// from 0 to 255, and gives the eight bytes as one word, `first`'s in the low half.
+inline std::uint64_t StoreBytePairs(std::uint8_t* firstBytes, Int4 first, std::uint8_t* secondBytes, Int4 second)
+{
+    // Narrowed with saturation twice, which keeps values from 0 to 255 as they are.
+    const Short8 shorts = __builtin_ia32_packssdw128(first, second);
+    const Byte16 bytes = reinterpret_cast<Byte16>(__builtin_ia32_packuswb128(shorts, shorts));
+    std::uint64_t word = 0;
+    std::memcpy(&word, &bytes, sizeof word);
+    std::memcpy(firstBytes, &word, 4);
+    std::memcpy(secondBytes, reinterpret_cast<const char*>(&word) + 4, 4);
+    return word;
+}
+
+/// Counts of cells by margin class, a table of `Classes` counts for each lane of a block: a run of cells of
+/// one class adds to four counters in turn instead of waiting on one.
+constexpr std::size_t Classes = 256;
+using ClassTally = std::vector<std::size_t>; // Lanes x Classes
+
+/// Adds the counts of `tally` to `classSizes` (`Classes` counts).
+void AddClassSizes(const ClassTally& tally, std::vector<std::size_t>& classSizes)
+{
+    for (std::size_t lane = 0; lane < Lanes; ++lane)
+        for (std::size_t c = 0; c < Classes; ++c)
+            classSizes[c] += tally[lane * Classes + c];
+}
+
+/// `SettleCell` for every cell of `blocks` whole blocks of `N` land systems (0: `n`): their choices and
+/// margin classes, the number of cells in each class added to `classSizes` (a `ClassTally`) and those of
+/// each choice to `counts`. A margin of 0 or less counts as none (class 0).
+template <std::size_t N>
+void SettleBlocksOf(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
+                    std::uint8_t* choices, std::uint8_t* classes, std::size_t* classSizes, std::int64_t* counts)
+{
+    const std::size_t count = N != 0 ? N : n;
+    LaneCounts<N> lanes(count);
+    for (std::size_t b = 0; b < blocks; ++b)
+    {
+        Float4 margin;
+        const Int4 choice = SettleBlock(scores + b * Lanes * count, terms, count, margin);
+        const std::uint64_t bytes =
+            StoreBytePairs(choices + b * Lanes, choice, classes + b * Lanes, MarginClasses(margin));
+        for (std::size_t lane = 0; lane < Lanes; ++lane)
+            ++classSizes[lane * Classes + ((bytes >> (32 + 8 * lane)) & 0xFF)];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < count; ++k)
+            lanes[k] -= choice == Splat(k);
+        lanes.Next(b, counts);
+    }
+    lanes.Flush(counts);
+}
+
 void SettleBlocks(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
                   std::uint8_t* choices, std::uint8_t* classes, std::size_t* classSizes, std::int64_t* counts)
 {
     WithLandSystems(n,
                     [&](auto landSystems)
                     {
-                        constexpr std::size_t N = decltype(landSystems)::value;
-                        const std::size_t count = N != 0 ? N : n;
-                        LaneCounts<N> lanes(count);
-                        for (std::size_t b = 0; b < blocks; ++b)
-                        {
-                            Float4 margin;
-                            const Int4 choice = SettleBlock(scores + b * Lanes * count, terms, count, margin);
-                            const Int4 margins = MarginClasses(margin);
-                            StoreBytes(choices + b * Lanes, choice);
-                            StoreBytes(classes + b * Lanes, margins);
-                            for (std::size_t lane = 0; lane < Lanes; ++lane)
-                                ++classSizes[margins[lane]];
+                        SettleBlocksOf<decltype(landSystems)::value>(scores, blocks, n, terms, choices, classes,
+                                                                     classSizes, counts);
+                    });
+}
+
+/// Copies the cells from `begin` to `end` whose class is at most `last` to the candidates: cell i of class
+/// m goes to place `next[m]`, which moves on by one. Every other cell goes to the place that `next` gives
+/// for its class without moving it on, a place beyond the candidates that takes whatever it writes: no
+/// branch depends on the cell.
+template <std::size_t N>
+void GatherCandidatesOf(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
+                        const std::uint8_t* choices, const float* scores, std::uint8_t last, std::size_t* next,
+                        std::uint32_t* candidates, std::uint8_t* candidateChoices, float* candidateScores)
+{
+    const std::size_t count = N != 0 ? N : n;
+    for (std::size_t i = begin; i < end; ++i)
+    {
+        const std::uint8_t margins = classes[i];
+        const std::size_t at = next[margins];
+        next[margins] = at + (margins <= last ? 1 : 0);
+        candidates[at] = static_cast<std::uint32_t>(i);
+        candidateChoices[at] = choices[i];
+        const float* score = scores + ScoreOffset(i, count);
+        float* copy = candidateScores + ScoreOffset(at, count);
 #pragma GCC unroll 8
-                            for (std::size_t k = 0; k < count; ++k)
-                                lanes[k] -= choice == Splat(k);
-                            lanes.Next(b, counts);
-                        }
-                        lanes.Flush(counts);
+        for (std::size_t k = 0; k < count; ++k)
+            copy[k * Lanes] = score[k * Lanes];
+    }
+}
+
+void GatherCandidates(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
+                      const std::uint8_t* choices, const float* scores, std::uint8_t last, std::size_t* next,
+                      std::uint32_t* candidates, std::uint8_t* candidateChoices, float* candidateScores)
+{
+    WithLandSystems(n,
+                    [&](auto landSystems)
+                    {
+                        GatherCandidatesOf<decltype(landSystems)::value>(begin, end, n, classes, choices, scores,
+                                                                         last, next, candidates, candidateChoices,
+                                                                         candidateScores);
                     });
 }
 
@@ -489,9 +597,6 @@ inline void ScoreBlock(const float* suitability, const float* neighbourhood, con
     }
 }
 
-/// Blocks that the settling of the choices trails the building of the scores by: a block's scores are
-/// settled while they are still in the nearest cache, once their stores have completed.
-constexpr std::size_t SettleLag = 8;
 
 } // namespace
 
@@ -957,7 +1062,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         Int4 finiteLanes = Splat(0) == Splat(0);
         std::vector<float> blockTerms;
         std::vector<std::int64_t> counts, movableCounts;
-        std::vector<std::size_t> classSizes;
     };
     // A cell's neighbourhood terms go to `blockTerms` at `lane`, N values `Lanes` apart: they add up
     // from 0, pass by pass and factor by factor in the order read, then the constants.
@@ -1035,11 +1139,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         return tally.blockTerms.data();
     };
     SettledChoices& settled = m_Settled;
-    if (terms != nullptr)
-    {
-        settled.choices.resize(cells);
-        settled.classes.resize(cells);
-    }
     const std::size_t blocks = cells / Lanes;
     const std::size_t* movableCells = m_MovableCells.data();
     const std::int32_t* codes = map.data();
@@ -1052,6 +1151,8 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     // The cells take their tie-breaking draws in turn, so a run of blocks starts its draws where the
     // runs before it end: the generator's draws depend only on their place in its sequence.
     const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    if (terms != nullptr)
+        StartSettling(parts);
     std::vector<RunTally> tallies(parts.Count() + 1);
     std::vector<std::uint64_t> drawsBefore(parts.Count() + 1, 0);
     for (RunTally& tally : tallies)
@@ -1059,8 +1160,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         tally.blockTerms.resize(m_HasNeighbourhoods ? n * Lanes : 0);
         tally.counts.assign(n, 0);
         tally.movableCounts.assign(n, 0);
-        if (terms != nullptr)
-            tally.classSizes.assign(256, 0);
     }
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
@@ -1081,7 +1180,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         m_PartTies.resize(parts.Count());
 
     // Every score with its tie-breaking draws; the draws of a run of whole blocks are made at once. The
-    // choices at `terms` are settled block by block while the block's scores are still at hand.
+    // choices at `terms` are settled run by run, while the run's scores are still in the nearest cache.
     WithLandSystems(
         n,
         [&](auto landSystems)
@@ -1094,26 +1193,11 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                 {
                     RunTally& tally = tallies[part];
                     Buffer<float>& ties = m_PartTies[part];
-                    LaneCounts<N> lanes(count);
-                    auto settle = [&](std::size_t block)
-                    {
-                        Float4 margin;
-                        const Int4 choice =
-                            SettleBlock(scores + block * Lanes * count, terms->data(), count, margin);
-                        const Int4 margins = MarginClasses(margin);
-                        StoreBytes(settled.choices.data() + block * Lanes, choice);
-                        StoreBytes(settled.classes.data() + block * Lanes, margins);
-                        for (std::size_t lane = 0; lane < Lanes; ++lane)
-                            ++tally.classSizes[static_cast<std::size_t>(margins[lane])];
-#pragma GCC unroll 8
-                        for (std::size_t k = 0; k < count; ++k)
-                            lanes[k] -= choice == Splat(k);
-                        lanes.Next(block, tally.counts.data());
-                    };
                     std::uint64_t random = m_Random + drawsBefore[part] * RandomIncrement;
-                    const std::size_t begin = parts.Begin(part), end = parts.Begin(part + 1);
-                    for (std::size_t b = begin; b < end;)
+                    const std::size_t end = parts.Begin(part + 1);
+                    for (std::size_t b = parts.Begin(part); b < end;)
                     {
+                        const std::size_t runBegin = b;
                         std::size_t last = b, runDraws = 0;
                         do
                         {
@@ -1140,14 +1224,13 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                             }
                             ScoreBlock(suitability + offset, neighbourhood, current, cellTies, cellIndex,
                                        elasticities, count, scores + offset);
-                            if (terms != nullptr && b >= begin + SettleLag)
-                                settle(b - SettleLag);
                         }
+                        if (terms != nullptr)
+                            SettleBlocksOf<N>(scores + runBegin * Lanes * count, last - runBegin, count,
+                                              terms->data(), settled.choices.data() + runBegin * Lanes,
+                                              settled.classes.data() + runBegin * Lanes,
+                                              settled.partClassSizes[part].data(), tally.counts.data());
                     }
-                    if (terms != nullptr)
-                        for (std::size_t b = end - begin > SettleLag ? end - SettleLag : begin; b < end; ++b)
-                            settle(b);
-                    lanes.Flush(tally.counts.data());
                 });
         });
     m_Random += drawsBefore[parts.Count()] * RandomIncrement;
@@ -1187,7 +1270,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                 ++rest.counts[chosen];
                 const std::uint8_t margins = MarginClass(margin);
                 settled.classes[i] = margins;
-                ++rest.classSizes[margins];
+                ++settled.partClassSizes[parts.Count()][margins];
             }
     }
 
@@ -1195,8 +1278,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     float largestTerm = 0;
     bool finiteTerms = true;
     std::vector<std::int64_t> counts(n, 0);
-    if (terms != nullptr)
-        settled.classSizes.assign(256, 0);
     for (const RunTally& tally : tallies)
     {
         largestTerm = std::max(largestTerm, tally.largestTerm);
@@ -1211,9 +1292,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             movableCounts[k] += tally.movableCounts[k];
             counts[k] += tally.counts[k];
         }
-        if (terms != nullptr)
-            for (std::size_t c = 0; c < 256; ++c)
-                settled.classSizes[c] += tally.classSizes[c];
     }
     double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
     if (m_HasNeighbourhoods)
@@ -1281,30 +1359,24 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = m_MovableCells.size();
     SettledChoices& settled = m_Settled;
-    settled.choices.resize(cells);
-    settled.classes.resize(cells);
-    settled.classSizes.assign(256, 0);
     std::fill(counts.begin(), counts.end(), 0);
     const float* scores = m_Scores.data();
     const std::size_t blocks = cells / Lanes;
     const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    StartSettling(parts);
     std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
-    std::vector<std::size_t> partClassSizes(parts.Count() * 256, 0);
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
                        const std::size_t begin = parts.Begin(part);
                        SettleBlocks(scores + begin * Lanes * n, parts.Begin(part + 1) - begin, n, terms.data(),
                                     settled.choices.data() + begin * Lanes, settled.classes.data() + begin * Lanes,
-                                    partClassSizes.data() + part * 256, partCounts.data() + part * n);
+                                    settled.partClassSizes[part].data(), partCounts.data() + part * n);
                    });
     for (std::size_t part = 0; part < parts.Count(); ++part)
-    {
         for (std::size_t k = 0; k < n; ++k)
             counts[k] += partCounts[part * n + k];
-        for (std::size_t c = 0; c < 256; ++c)
-            settled.classSizes[c] += partClassSizes[part * 256 + c];
-    }
+    std::size_t* tail = settled.partClassSizes[parts.Count()].data();
     for (std::size_t i = blocks * Lanes; i < cells; ++i)
     {
         float margin = 0;
@@ -1313,9 +1385,25 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
         ++counts[chosen];
         const std::uint8_t margins = MarginClass(margin);
         settled.classes[i] = margins;
-        ++settled.classSizes[margins];
+        ++tail[margins];
     }
     Settled(terms, counts);
+}
+
+void LandSystemAllocation::StartSettling(const Parts& parts)
+{
+    const std::size_t cells = m_MovableCells.size();
+    SettledChoices& settled = m_Settled;
+    settled.choices.resize(cells);
+    settled.classes.resize(cells);
+    // The parts of whole blocks, then the cells after the last whole block.
+    settled.partBegins.resize(parts.Count() + 2);
+    for (std::size_t part = 0; part <= parts.Count(); ++part)
+        settled.partBegins[part] = parts.Begin(part) * Lanes;
+    settled.partBegins[parts.Count() + 1] = cells;
+    settled.partClassSizes.resize(parts.Count() + 1);
+    for (ClassTally& tally : settled.partClassSizes)
+        tally.assign(Lanes * Classes, 0);
 }
 
 void LandSystemAllocation::Settled(const std::vector<float>& terms, const std::vector<std::int64_t>& counts)
@@ -1329,6 +1417,9 @@ void LandSystemAllocation::Settled(const std::vector<float>& terms, const std::v
                                      : std::numeric_limits<double>::infinity();
     const double reach = RoundingReach(settled.termsMagnitude);
     settled.counts = counts;
+    settled.classSizes.assign(Classes, 0);
+    for (const ClassTally& tally : settled.partClassSizes)
+        AddClassSizes(tally, settled.classSizes);
     settled.valid = reach < std::numeric_limits<double>::infinity();
     if (settled.valid)
         CollectCandidates();
@@ -1348,51 +1439,40 @@ void LandSystemAllocation::CollectCandidates()
     settled.lastClass = last;
     const std::size_t classes = static_cast<std::size_t>(last) + 1;
     settled.classEnds.resize(classes);
-    // The candidates of each class in the order of the cells: each part of the cells puts its
-    // candidates of a class after those of the parts before it.
-    const Parts parts(cells, Lanes, *m_Workers, Workers::LeastCells);
-    std::vector<std::size_t> next((parts.Count() + 1) * classes, 0);
-    const std::uint8_t* cellClasses = settled.classes.data();
-    m_Workers->Run(parts.Count(),
-                   [&](std::size_t part)
-                   {
-                       std::size_t* partSizes = next.data() + (part + 1) * classes;
-                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
-                           if (cellClasses[i] <= last)
-                               ++partSizes[cellClasses[i]];
-                   });
+    // The candidates of each class in the order of the parts in which the cells were settled: a part
+    // puts its candidates of a class after those of the parts before it. The cells of the classes
+    // above the last go to a place of the part's own after the candidates, which takes whatever they
+    // write: a pass without a branch that depends on the cell.
+    const std::size_t parts = settled.partClassSizes.size();
+    std::vector<std::size_t> next(parts * Classes, 0);
     std::size_t end = 0;
     for (std::size_t c = 0; c < classes; ++c)
     {
-        for (std::size_t part = 0; part < parts.Count(); ++part)
+        for (std::size_t part = 0; part < parts; ++part)
         {
-            const std::size_t size = next[(part + 1) * classes + c];
-            next[part * classes + c] = end;
-            end += size;
+            next[part * Classes + c] = end;
+            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                end += settled.partClassSizes[part][lane * Classes + c];
         }
         settled.classEnds[c] = end;
     }
-    settled.candidates.resize(total);
-    settled.candidateChoices.resize(total);
-    settled.candidateScores.resize((total + Lanes - 1) / Lanes * Lanes * n);
-    m_Workers->Run(parts.Count(),
+    for (std::size_t part = 0; part < parts; ++part)
+        std::fill(next.begin() + static_cast<std::ptrdiff_t>(part * Classes + classes),
+                  next.begin() + static_cast<std::ptrdiff_t>((part + 1) * Classes), total + part);
+    settled.candidates.resize(total + parts);
+    settled.candidateChoices.resize(total + parts);
+    settled.candidateScores.resize((total + parts + Lanes - 1) / Lanes * Lanes * n);
+    m_Workers->Run(parts,
                    [&](std::size_t part)
                    {
-                       std::size_t* partNext = next.data() + part * classes;
-                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
-                       {
-                           const std::uint8_t margins = cellClasses[i];
-                           if (margins > last)
-                               continue;
-                           const std::size_t at = partNext[margins]++;
-                           settled.candidates[at] = static_cast<std::uint32_t>(i);
-                           settled.candidateChoices[at] = settled.choices[i];
-                           const float* score = &m_Scores[ScoreOffset(i, n)];
-                           float* copy = &settled.candidateScores[ScoreOffset(at, n)];
-                           for (std::size_t k = 0; k < n; ++k)
-                               copy[k * Lanes] = score[k * Lanes];
-                       }
+                       GatherCandidates(settled.partBegins[part], settled.partBegins[part + 1], n,
+                                        settled.classes.data(), settled.choices.data(), m_Scores.data(),
+                                        static_cast<std::uint8_t>(last), next.data() + part * Classes,
+                                        settled.candidates.data(), settled.candidateChoices.data(),
+                                        settled.candidateScores.data());
                    });
+    settled.candidates.resize(total);
+    settled.candidateChoices.resize(total);
 }
 
 std::size_t LandSystemAllocation::Unsettled(const std::vector<float>& terms)

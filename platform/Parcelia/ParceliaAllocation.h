@@ -152,7 +152,10 @@ private:
     /// `counts` := the choices of every movable cell at `terms`, which become those of `m_Settled`
     /// with their candidates.
     void Settle(const std::vector<float>& terms, std::vector<std::int64_t>& counts);
-    /// Completes `m_Settled` once its choices, classes and class sizes are those at `terms`.
+    /// Sizes `m_Settled`'s choices and classes and sets out its parts as `parts` of whole blocks of
+    /// cells and the cells after them, with class sizes of 0.
+    void StartSettling(const Parts& parts);
+    /// Completes `m_Settled` once its choices, classes and class sizes per part are those at `terms`.
     void Settled(const std::vector<float>& terms, const std::vector<std::int64_t>& counts);
     /// Gathers the cells of `m_Settled` that are closest to changing their choice.
     void CollectCandidates();
@@ -232,6 +235,11 @@ private:
         Buffer<std::uint8_t> choices; ///< per movable cell
         Buffer<std::uint8_t> classes; ///< per movable cell, of its margin
         std::vector<std::size_t> classSizes;
+        /// The parts that the cells were settled in: where each begins (the last entry is where the
+        /// last one ends), and the number of its cells in each class, 256 classes for each of the four
+        /// places of a block.
+        std::vector<std::size_t> partBegins;
+        std::vector<std::vector<std::size_t>> partClassSizes;
         int lastClass = -1;                    ///< the candidates are the cells of classes up to this
         std::vector<std::size_t> classEnds;    ///< per class up to `lastClass`: its candidates end here
         Buffer<std::uint32_t> candidates;      ///< movable cells, by class
