@@ -766,9 +766,9 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
 {
     const std::size_t fixed = static_cast<std::size_t>(std::count(movable.begin(), movable.end(), 0));
     m_MovableCells.reserve(movable.size() - fixed);
+    m_FixedCells.reserve(fixed);
     for (std::size_t c = 0; c < movable.size(); ++c)
-        if (movable[c])
-            m_MovableCells.push_back(c);
+        (movable[c] ? m_MovableCells : m_FixedCells).push_back(c);
     m_Random = static_cast<std::uint64_t>(m_Model.seed) ^ 0x5DEECE66Dull;
 
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
@@ -1016,8 +1016,7 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
         m_NeighbourhoodPasses[pass].denominator = m_Denominators[denominators[pass]].values.data();
 }
 
-void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
-                                       std::vector<std::int64_t>& movableCounts, const std::vector<float>* terms)
+void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, const std::vector<float>* terms)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     if (m_HasNeighbourhoods)
@@ -1026,7 +1025,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     // Every score is written below: the buffer keeps its memory from year to year.
     const std::size_t cells = m_MovableCells.size();
     m_Scores.resize((cells + Lanes - 1) / Lanes * Lanes * n);
-    std::fill(movableCounts.begin(), movableCounts.end(), 0);
 
     // The neighbourhood passes as flat tables.
     const std::size_t passes = m_NeighbourhoodPasses.size();
@@ -1061,7 +1059,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         Float4 largestTerms = SplatFloat(0.0f);
         Int4 finiteLanes = Splat(0) == Splat(0);
         std::vector<float> blockTerms;
-        std::vector<std::int64_t> counts, movableCounts;
+        std::vector<std::int64_t> counts;
     };
     // A cell's neighbourhood terms go to `blockTerms` at `lane`, N values `Lanes` apart: they add up
     // from 0, pass by pass and factor by factor in the order read, then the constants.
@@ -1159,19 +1157,14 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     {
         tally.blockTerms.resize(m_HasNeighbourhoods ? n * Lanes : 0);
         tally.counts.assign(n, 0);
-        tally.movableCounts.assign(n, 0);
     }
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
                        std::uint64_t runDraws = 0;
-                       std::int64_t* counted = tallies[part].movableCounts.data();
-                       for (std::size_t i = parts.Begin(part) * Lanes; i < parts.Begin(part + 1) * Lanes; ++i)
-                       {
-                           const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
-                           runDraws += draws[current];
-                           ++counted[current];
-                       }
+                       for (std::size_t i = parts.Begin(part) * Lanes, end = parts.Begin(part + 1) * Lanes; i < end;
+                            ++i)
+                           runDraws += draws[static_cast<std::size_t>(codes[movableCells[i]])];
                        drawsBefore[part + 1] = runDraws;
                    });
     for (std::size_t part = 0; part < parts.Count(); ++part)
@@ -1249,7 +1242,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         for (std::size_t i = first; i < cells; ++i)
         {
             const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
-            ++rest.movableCounts[current];
             const std::size_t offset = ScoreOffset(i, n);
             const float* neighbourhood = nullptr;
             if (m_HasNeighbourhoods)
@@ -1288,10 +1280,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             finiteTerms = finiteTerms && tally.finiteLanes[lane] != 0;
         }
         for (std::size_t k = 0; k < n; ++k)
-        {
-            movableCounts[k] += tally.movableCounts[k];
             counts[k] += tally.counts[k];
-        }
     }
     double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
     if (m_HasNeighbourhoods)
@@ -1568,23 +1557,23 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     if (demand.size() != s)
         throw ParceliaError(InternalError, "A demand of " + std::to_string(demand.size()) + " services for " +
                                                std::to_string(s) + " services.");
-    std::vector<std::int64_t> movableCounts(n, 0);
     // The first iteration's choices are settled while the scores are built.
     const bool maySettle = MaySettle();
     std::vector<float> terms(n);
     DemandTerms(m_Lambda, terms);
-    BuildScores(map, movableCounts, maySettle ? &terms : nullptr);
+    BuildScores(map, maySettle ? &terms : nullptr);
 
-    // What the cells that do not change supply: the land systems of the whole map, less those of the
-    // cells that may change (whose codes are all 0 to N-1).
+    // What the cells that do not change supply: the land systems of the cells that may not change, which
+    // the caller may have changed since the year before.
     std::vector<std::int64_t> fixedCounts(n, 0);
     {
         // Four tallies a part taken in turn, so that a run of cells of one land system does not wait on
         // one counter; codes outside 0 to N-1 go to a tally of their own, N.
-        const Parts parts(map.size(), 4, *m_Workers, Workers::LeastCells);
+        const Parts parts(m_FixedCells.size(), 4, *m_Workers, Workers::LeastCells);
         const std::size_t width = 4 * (n + 1);
         std::vector<std::int64_t> tallies(parts.Count() * width, 0);
         const std::int32_t* codes = map.data();
+        const std::size_t* fixedCells = m_FixedCells.data();
         const auto tally = [n](std::int32_t code)
         { return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(code)), n); };
         m_Workers->Run(parts.Count(),
@@ -1592,20 +1581,17 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
                        {
                            std::int64_t* partTallies = tallies.data() + part * width;
                            const std::size_t end = parts.Begin(part + 1);
-                           std::size_t c = parts.Begin(part);
-                           for (; c + 4 <= end; c += 4)
+                           std::size_t i = parts.Begin(part);
+                           for (; i + 4 <= end; i += 4)
                                for (std::size_t t = 0; t < 4; ++t)
-                                   ++partTallies[t * (n + 1) + tally(codes[c + t])];
-                           for (; c < end; ++c)
-                               ++partTallies[tally(codes[c])];
+                                   ++partTallies[t * (n + 1) + tally(codes[fixedCells[i + t]])];
+                           for (; i < end; ++i)
+                               ++partTallies[tally(codes[fixedCells[i]])];
                        });
         for (std::size_t k = 0; k < n; ++k)
-        {
-            fixedCounts[k] = -movableCounts[k];
             for (std::size_t part = 0; part < parts.Count(); ++part)
                 for (std::size_t t = 0; t < 4; ++t)
                     fixedCounts[k] += tallies[part * width + t * (n + 1) + k];
-        }
     }
     std::vector<double> fixedSupply(s, 0.0);
     for (std::size_t k = 0; k < n; ++k)

@@ -130,10 +130,9 @@ public:
 private:
     LandSystemAllocation(AllocationModel model, int rows, int cols, const std::vector<std::uint8_t>& movable);
 
-    /// The year's scores, with their tie-breaking draws. `movableCounts` gets the movable cells of
-    /// each land system. With `terms`, the choices at those terms are settled as by `Settle`.
-    void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts,
-                     const std::vector<float>* terms);
+    /// The year's scores, with their tie-breaking draws. With `terms`, the choices at those terms are
+    /// settled as by `Settle`.
+    void BuildScores(const std::vector<std::int32_t>& map, const std::vector<float>* terms);
     /// Prepares `m_NeighbourhoodPasses` from the map at the start of the year.
     void NeighbourhoodTerms(const std::vector<std::int32_t>& map);
     /// target := the kernel-weighted sums of `source` around each cell.
@@ -173,6 +172,7 @@ private:
     int m_Rows;
     int m_Cols;
     std::vector<std::size_t> m_MovableCells;
+    std::vector<std::size_t> m_FixedCells; ///< every other cell
     /// The movable cells' suitabilities, in blocks as `m_Scores`.
     Buffer<float> m_Suitability;
     NeighbourhoodModel m_Neighbourhoods;
