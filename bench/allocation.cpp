@@ -7,8 +7,9 @@
 // (the bench sets its own mask; the program inherits it). A repeat times the peer, then the program without
 // and with neighbourhood functions, so that the three take turns under the same load; every figure is the
 // minimum / median / maximum of the repeats, the ratio one of each repeat's program time over its peer
-// time, and its goal is judged on the median. The program's threads are the most that it ran at once, from
-// its /proc status sampled every few milliseconds.
+// time, and its goal is judged on the median. Beside the wall times come the processor times (user and
+// system) of both sides and their ratio, which on a machine that others share say what the work cost. The
+// program's threads are the most that it ran at once, from its /proc status sampled every few milliseconds.
 //
 //   bench_allocation [--program FILE] [rows] [cols] [years] [repeats]   defaults 1000 1000 10 5
 //   bench_allocation --compare FILE
@@ -68,6 +69,7 @@ struct ChildRun
 {
     int exitCode = -1;
     double seconds = 0;
+    double processorSeconds = 0; ///< user and system time of all its threads
     long peakKilobytes = 0;
     int threads = 0; ///< the most threads seen at once
 };
@@ -118,6 +120,12 @@ private:
     std::thread m_Thread;
 };
 
+double ProcessorSeconds(const struct rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 /// Runs `program` with the block's arguments in `folder`, its output going to "stdout.txt" there.
 ChildRun RunProgram(const fs::path& program, const fs::path& folder)
 {
@@ -152,12 +160,24 @@ ChildRun RunProgram(const fs::path& program, const fs::path& folder)
     wait4(pid, &status, 0, &usage);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakKilobytes = usage.ru_maxrss;
+    run.processorSeconds = ProcessorSeconds(usage);
     return run;
 }
 
-/// Reads every grid the program reads and writes as many maps as it writes.
-double PlainPass(const fs::path& folder, int years)
+/// Wall time and processor time of one run.
+struct Timing
 {
+    double seconds = 0;
+    double processorSeconds = 0;
+};
+
+/// Reads every grid the program reads and writes as many maps as it writes.
+Timing PlainPass(const fs::path& folder, int years)
+{
+    struct rusage before
+    {
+    };
+    getrusage(RUSAGE_THREAD, &before);
     const auto start = std::chrono::steady_clock::now();
     Grid initial = ReadGrid(folder / "cov_all.0.asc", "cov_all.0.asc");
     Grid region = ReadGrid(folder / "region.asc", "region.asc");
@@ -172,7 +192,14 @@ double PlainPass(const fs::path& folder, int years)
             Grid::IsNoData(initial.values[c]) ? NoDataCode : static_cast<std::int32_t>(initial.values[c]);
     for (int year = 1; year <= years; ++year)
         WriteCodeGrid(folder / ("peer." + std::to_string(year) + ".asc"), initial.header, codes);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Timing timing;
+    timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    struct rusage after
+    {
+    };
+    getrusage(RUSAGE_THREAD, &after);
+    timing.processorSeconds = ProcessorSeconds(after) - ProcessorSeconds(before);
+    return timing;
 }
 
 std::string LastLines(const fs::path& file, int count)
@@ -274,7 +301,7 @@ struct Case
 bool MeasureRow(const char* title, const fs::path& program, const fs::path& peerFolder, std::vector<Case>& cases,
                 const Size& size, bool oneProcessor)
 {
-    std::vector<double> peer;
+    std::vector<Timing> peer;
     for (Case& c : cases)
         c.runs.clear();
     for (int i = 0; i < size.repeats; ++i)
@@ -293,17 +320,25 @@ bool MeasureRow(const char* title, const fs::path& program, const fs::path& peer
     }
     const double cellYears = static_cast<double>(size.rows) * size.cols * size.years;
     std::printf("%s\n", title);
-    std::printf("  peer (read the input grids, write %d maps; 1 thread): %s s\n", size.years,
-                SpreadText(SpreadOf(peer), "%.3f").c_str());
+    std::vector<double> peerSeconds, peerProcessor;
+    for (const Timing& timing : peer)
+    {
+        peerSeconds.push_back(timing.seconds);
+        peerProcessor.push_back(timing.processorSeconds);
+    }
+    std::printf("  peer (read the input grids, write %d maps; 1 thread): %s s, processor time %s s\n", size.years,
+                SpreadText(SpreadOf(peerSeconds), "%.3f").c_str(), SpreadText(SpreadOf(peerProcessor), "%.3f").c_str());
     for (const Case& c : cases)
     {
-        std::vector<double> seconds, ratios;
+        std::vector<double> seconds, ratios, processor, processorRatios;
         int most = 0, least = 1 << 30;
         long memory = 0;
         for (std::size_t i = 0; i < c.runs.size(); ++i)
         {
             seconds.push_back(c.runs[i].seconds);
-            ratios.push_back(c.runs[i].seconds / peer[i]);
+            ratios.push_back(c.runs[i].seconds / peer[i].seconds);
+            processor.push_back(c.runs[i].processorSeconds);
+            processorRatios.push_back(c.runs[i].processorSeconds / peer[i].processorSeconds);
             most = std::max(most, c.runs[i].threads);
             least = std::min(least, c.runs[i].threads);
             memory = std::max(memory, c.runs[i].peakKilobytes);
@@ -318,6 +353,11 @@ bool MeasureRow(const char* title, const fs::path& program, const fs::path& peer
                     SpreadText(time, "%.3f").c_str(), cellYears / time.median, threads.c_str(), memory / 1024.0);
         std::printf("    ratio Parcelia / peer: %s  (goal <= %.1f at the median: %s)\n",
                     SpreadText(ratio, "%.2f").c_str(), goal, ratio.median <= goal ? "met" : "MISSED");
+        // On a machine that others share, the processor times say what the work cost where the wall
+        // times also hold the waiting for a processor.
+        std::printf("    processor time: Parcelia %s s, ratio to the peer's %s\n",
+                    SpreadText(SpreadOf(processor), "%.3f").c_str(),
+                    SpreadText(SpreadOf(processorRatios), "%.2f").c_str());
         std::printf("    last progress lines:\n%s", LastLines(c.folder / "stdout.txt", 2).c_str());
     }
     return true;
