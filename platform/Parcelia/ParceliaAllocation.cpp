@@ -171,6 +171,12 @@ inline Int4 Splat(std::size_t k)
     return Int4{value, value, value, value};
 }
 
+/// `value > other ? value : other` for each lane, in one instruction: a NaN on either side gives `other`.
+inline Float4 Higher(Float4 value, Float4 other)
+{
+    return __builtin_ia32_maxps(value, other);
+}
+
 /// `Choose` for the `Lanes` cells of one block of scores; `best` gets the chosen values.
 inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n, Float4& best)
 {
@@ -180,10 +186,8 @@ inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n, F
     for (std::size_t k = 1; k < n; ++k)
     {
         const Float4 value = Load4(block + k * Lanes) + terms[k];
-        const Int4 better = value > best;
-        best = reinterpret_cast<Float4>(
-            Select(better, reinterpret_cast<Int4>(value), reinterpret_cast<Int4>(best)));
-        choice = Select(better, Splat(k), choice);
+        choice = Select(value > best, Splat(k), choice);
+        best = Higher(value, best);
     }
     return choice;
 }
@@ -345,6 +349,10 @@ inline Int4 MarginClasses(Float4 margin)
     return Select(margin == SplatFloat(std::numeric_limits<float>::infinity()), Splat(NeverClass), classes);
 }
 
+/// Neighbourhoods with at most this many contributing land systems mark the contributing cells by
+/// comparing four codes at once with each of them; others look every code up in a table.
+constexpr std::size_t ComparedMembers = 8;
+
 /// The most that `Settle` keeps candidates of: a larger spread of the terms costs a pass over every
 /// cell anyway.
 constexpr std::size_t CandidateShare = 4; // one cell in four
@@ -399,9 +407,8 @@ inline Int4 SettleBlock(const float* block, const float* terms, std::size_t n, F
         untrusted |= value != value;
         const Int4 better = value > best;
         // The value that is not the highest so far: the highest before where this one is higher.
-        const Float4 other = SelectFloat(better, best, value);
-        second = SelectFloat(other > second, other, second);
-        best = SelectFloat(better, value, best);
+        second = Higher(SelectFloat(better, best, value), second);
+        best = Higher(value, best);
         choice = Select(better, Splat(k), choice);
     }
     // Finite values, and only those, give 0 when subtracted from themselves.
@@ -585,9 +592,10 @@ inline void ScoreBlock(const float* suitability, const float* neighbourhood, con
         const Float4 tie = Float4{ties[0][at0 < 0 ? 0 : at0], ties[1][at1 < 0 ? 0 : at1],
                                   ties[2][at2 < 0 ? 0 : at2], ties[3][at3 < 0 ? 0 : at3]};
         const Int4 open = Int4{at0, at1, at2, at3} >= Splat(0);
+        // A suitability and a draw add up to +0 or more, or NaN: adding +0 where the cell has another land
+        // system leaves the value as it is.
         Float4 value = Load4(suitability + k * Lanes) + tie;
-        value = reinterpret_cast<Float4>(Select(cellSystems == Splat(k), reinterpret_cast<Int4>(value + elasticities[k]),
-                                                reinterpret_cast<Int4>(value)));
+        value += reinterpret_cast<Float4>((cellSystems == Splat(k)) & reinterpret_cast<Int4>(SplatFloat(elasticities[k])));
         if (neighbourhood != nullptr)
             value += Load4(neighbourhood + k * Lanes);
         value = reinterpret_cast<Float4>(
@@ -625,7 +633,7 @@ void SuitabilityBuilder::SetConstants()
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
-                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                            for (std::size_t k = 0; k < n; ++k)
                                m_Linear[c * n + k] = m_Regressions[k].constant;
                    });
@@ -662,7 +670,7 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
         m_Workers->Run(parts.Count(),
                        [&](std::size_t part)
                        {
-                           for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                            {
                                double* linear = &m_Linear[c * n];
                                for (std::size_t k = 0; k < n; ++k)
@@ -683,7 +691,7 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
-                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                        {
                            const double value = values[c];
                            if (std::isnan(value))
@@ -730,7 +738,7 @@ Buffer<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>&
                        float largestOfPart = 0;
                        bool finiteOfPart = true;
                        float* out = suitability.data() + parts.Begin(part) * blockCells * n;
-                       for (std::size_t b = parts.Begin(part); b < parts.Begin(part + 1); ++b)
+                       for (std::size_t b = parts.Begin(part), partEnd = parts.Begin(part + 1); b < partEnd; ++b)
                            for (std::size_t k = 0; k < n; ++k)
                                for (std::size_t i = b * blockCells; i < (b + 1) * blockCells; ++i)
                                {
@@ -885,7 +893,7 @@ void LandSystemAllocation::ApplyKernel(const Neighbourhood& neighbourhood, const
         parts.Count(),
         [&](std::size_t part)
         {
-            for (int row = static_cast<int>(parts.Begin(part)); row < static_cast<int>(parts.Begin(part + 1)); ++row)
+            for (int row = static_cast<int>(parts.Begin(part)), partEnd = static_cast<int>(parts.Begin(part + 1)); row < partEnd; ++row)
             {
                 float* out = target.data() + static_cast<std::size_t>(row) * m_Cols;
                 std::fill(out, out + m_Cols, 0.0f);
@@ -937,7 +945,7 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
                    [&](std::size_t part)
                    {
                        bool same = sameSize;
-                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                        {
                            const float valid = map[c] == NoDataCode ? 0.0f : 1.0f;
                            same = same && m_Valid[c] == valid;
@@ -992,11 +1000,30 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
             contributes[static_cast<std::size_t>(code)] = 1.0f;
         const std::int32_t* codes = map.data();
         float* indicators = indicator.data();
-        // Codes outside 0 to N-1 (no data among them) turn into large unsigned numbers.
+        // A few contributing land systems are compared with four cells at once; codes outside 0 to N-1
+        // (no data among them) turn into large unsigned numbers, which the table does not hold.
+        std::vector<std::int32_t> members;
+        for (std::size_t k = 0; k < n; ++k)
+            if (contributes[k] != 0.0f)
+                members.push_back(static_cast<std::int32_t>(k));
+        const bool compare = members.size() <= ComparedMembers;
         m_Workers->Run(parts.Count(),
-                       [&](std::size_t part)
+                       [&, codes, indicators](std::size_t part)
                        {
-                           for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           std::size_t c = parts.Begin(part);
+                           const std::size_t partEnd = parts.Begin(part + 1);
+                           if (compare)
+                               for (; c + Lanes <= partEnd; c += Lanes)
+                               {
+                                   Int4 code;
+                                   std::memcpy(&code, codes + c, sizeof code);
+                                   Int4 in = Splat(0);
+                                   for (const std::int32_t member : members)
+                                       in |= code == Int4{member, member, member, member};
+                                   Store4(indicators + c,
+                                          reinterpret_cast<Float4>(in & reinterpret_cast<Int4>(SplatFloat(1.0f))));
+                               }
+                           for (; c < partEnd; ++c)
                            {
                                const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
                                indicators[c] = code < n ? contributes[code] : 0.0f;
@@ -1105,7 +1132,10 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, con
                 cellTerms(tally, b * Lanes + lane, lane);
             return tally.blockTerms.data();
         }
+        // The sums stay in registers: each factor's land system is found by comparing it with every
+        // land system in turn, which takes the same branches at every block.
         Float4 sums[N != 0 ? N : 1];
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < count; ++k)
             sums[k] = SplatFloat(0.0f);
         std::size_t factor = 0;
@@ -1114,16 +1144,24 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, con
             const Float4 share = Load4(passDenominators[pass] + first);
             const Int4 none = share == SplatFloat(0.0f);
             const Float4 within = Load4(passNumerators[pass] + first);
-            for (; factor < factorEnds[pass]; ++factor)
+            for (const std::size_t end = factorEnds[pass]; factor < end; ++factor)
             {
-                Float4& sum = sums[factorLandSystems[factor]];
-                const Float4 added = sum + factorValues[factor] * within / share;
-                sum = reinterpret_cast<Float4>(
-                    Select(none, reinterpret_cast<Int4>(sum), reinterpret_cast<Int4>(added)));
+                const std::size_t to = factorLandSystems[factor];
+                const Float4 added = factorValues[factor] * within / share;
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < count; ++k)
+                    if (k == to)
+                        sums[k] = SelectFloat(none, sums[k], sums[k] + added);
             }
         }
         for (std::size_t c = 0; c < constantValues.size(); ++c)
-            sums[constantLandSystems[c]] += constantValues[c];
+        {
+            const std::size_t to = constantLandSystems[c];
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < count; ++k)
+                if (k == to)
+                    sums[k] += constantValues[c];
+        }
         for (std::size_t k = 0; k < count; ++k)
         {
             const Float4 magnitude =
@@ -1711,7 +1749,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
         m_Workers->Run(parts.Count(),
                        [&](std::size_t part)
                        {
-                           for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                           for (std::size_t i = parts.Begin(part), partEnd = parts.Begin(part + 1); i < partEnd; ++i)
                                codes[movableCells[i]] = static_cast<std::int32_t>(
                                    Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
                        });
@@ -1724,7 +1762,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     m_Workers->Run(candidateParts.Count(),
                    [&](std::size_t part)
                    {
-                       for (std::size_t at = candidateParts.Begin(part); at < candidateParts.Begin(part + 1); ++at)
+                       for (std::size_t at = candidateParts.Begin(part), partEnd = candidateParts.Begin(part + 1); at < partEnd; ++at)
                            choices[m_Settled.candidates[at]] = static_cast<std::uint8_t>(
                                Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
                    });
@@ -1732,7 +1770,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
-                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                       for (std::size_t i = parts.Begin(part), partEnd = parts.Begin(part + 1); i < partEnd; ++i)
                            codes[movableCells[i]] = choices[i];
                    });
     return result;

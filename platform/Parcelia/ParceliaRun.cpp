@@ -67,7 +67,7 @@ template <class Visit> std::size_t FirstRefused(Workers& workers, std::size_t ce
     workers.Run(parts.Count(),
                 [&](std::size_t part)
                 {
-                    for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                    for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                         if (!visit(c))
                         {
                             refused[part] = c;
