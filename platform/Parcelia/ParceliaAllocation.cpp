@@ -1166,9 +1166,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, con
         {
             const Float4 magnitude =
                 reinterpret_cast<Float4>(reinterpret_cast<Int4>(sums[k]) & Splat(0x7FFFFFFF));
-            tally.largestTerms = reinterpret_cast<Float4>(Select(magnitude > tally.largestTerms,
-                                                                 reinterpret_cast<Int4>(magnitude),
-                                                                 reinterpret_cast<Int4>(tally.largestTerms)));
+            tally.largestTerms = Higher(magnitude, tally.largestTerms);
             tally.finiteLanes &= (sums[k] - sums[k]) == SplatFloat(0.0f);
             Store4(tally.blockTerms.data() + k * Lanes, sums[k]);
         }
