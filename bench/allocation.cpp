@@ -21,6 +21,7 @@
 #include "ParceliaInputSet.h"
 
 #include <algorithm>
+#include <exception>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -67,6 +68,7 @@ struct Size
 
 struct ChildRun
 {
+    bool started = false;
     int exitCode = -1;
     double seconds = 0;
     double processorSeconds = 0; ///< user and system time of all its threads
@@ -147,6 +149,7 @@ ChildRun RunProgram(const fs::path& program, const fs::path& folder)
         return run;
     }
     posix_spawn_file_actions_destroy(&actions);
+    run.started = true;
     ThreadWatch watch(pid);
     // Waits for the end without reaping, so that the last samples still find the child.
     siginfo_t info{};
@@ -310,6 +313,11 @@ bool MeasureRow(const char* title, const fs::path& program, const fs::path& peer
         for (Case& c : cases)
         {
             c.runs.push_back(RunProgram(program, c.folder));
+            if (!c.runs.back().started)
+            {
+                std::printf("%s\n  %s: %s could not be started\n", title, c.title, program.c_str());
+                return false;
+            }
             if (c.runs.back().exitCode != 0)
             {
                 std::printf("%s\n  %s: Parcelia failed with exit code %d\n", title, c.title,
@@ -624,8 +632,15 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path folder(pattern);
-    const int result = compared.empty() ? Time(program, templates, folder, size)
-                                        : Compare(program, compared, templates, folder);
+    int result = 1;
+    try
+    {
+        result = compared.empty() ? Time(program, templates, folder, size) : Compare(program, compared, templates, folder);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "bench_allocation: %s\n", error.what());
+    }
     std::error_code ec;
     fs::remove_all(folder, ec);
     return result;
