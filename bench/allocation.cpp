@@ -315,12 +315,12 @@ bool MeasureRow(const char* title, const fs::path& program, const fs::path& peer
             c.runs.push_back(RunProgram(program, c.folder));
             if (!c.runs.back().started)
             {
-                std::printf("%s\n  %s: %s could not be started\n", title, c.title, program.c_str());
+                std::printf("%s\n  %s %s could not be started\n", title, c.title, program.c_str());
                 return false;
             }
             if (c.runs.back().exitCode != 0)
             {
-                std::printf("%s\n  %s: Parcelia failed with exit code %d\n", title, c.title,
+                std::printf("%s\n  %s Parcelia failed with exit code %d\n", title, c.title,
                             c.runs.back().exitCode);
                 return false;
             }
