@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -761,7 +762,9 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
     // Between iterations most cells keep their choice, and the iteration takes many of them from
     // the iteration before; the maps, iterations and supplies must be those of counting every cell
     // every time. Suitabilities of a few levels make many scores equal, so that the tie-breaking
-    // draws decide; wide demands move the terms far, narrow ones only a little.
+    // draws decide; wide demands move the terms far, narrow ones only a little. Suitabilities that
+    // are NaN or 0 in some cells leave those cells without a margin or with values that only the
+    // draws part.
     const struct
     {
         const char* name;
@@ -771,11 +774,14 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
         bool neighbourhoods;
         bool rules;
         double elasticity;
+        bool specials = false;
     } cases[] = {
         {"ties", 4, 40, 41, 3, false, false, 0.0},   {"ties, rules", 5, 33, 30, 4, false, true, 0.0},
         {"smooth", 5, 50, 50, 0, false, false, 0.2}, {"neighbourhoods", 6, 37, 29, 5, true, false, 0.1},
         {"two", 2, 31, 17, 2, false, false, 0.0},    {"many", 40, 15, 19, 0, true, true, 0.3},
-        {"eleven", 11, 23, 26, 6, true, false, 0.05}};
+        {"eleven", 11, 23, 26, 6, true, false, 0.05},
+        {"NaN and 0", 5, 43, 37, 0, false, true, 0.1, true},
+        {"NaN and 0, neighbourhoods", 3, 29, 31, 3, true, false, 0.0, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -785,6 +791,9 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
         if (c.levels > 0)
             for (float& value : suitability)
                 value = std::floor(value * static_cast<float>(c.levels)) / static_cast<float>(c.levels);
+        if (c.specials)
+            for (std::size_t i = 0; i < suitability.size(); i += 7)
+                suitability[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
         const std::vector<double> supply = AlternatingSupply(n);
         std::vector<std::uint8_t> movable(cells, 1);
         for (std::size_t cell = 0; cell < cells; cell += 7)
