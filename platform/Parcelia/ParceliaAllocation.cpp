@@ -493,28 +493,40 @@ void SettleBlocks(const float* scores, std::size_t blocks, std::size_t n, const 
 }
 
 /// Copies the cells from `begin` to `end` whose class is at most `last` to the candidates: cell i of class
-/// m goes to place `next[m]`, which moves on by one. Every other cell goes to the place that `next` gives
-/// for its class without moving it on, a place beyond the candidates that takes whatever it writes: no
-/// branch depends on the cell.
+/// m goes to place `next[m]`, which moves on by one. Every other cell of a block that holds a candidate
+/// goes to the place that `next` gives for its class without moving it on, a place beyond the
+/// candidates that takes whatever it writes: no branch depends on a single cell.
 template <std::size_t N>
 void GatherCandidatesOf(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
                         const std::uint8_t* choices, const float* scores, std::uint8_t last, std::size_t* next,
                         std::uint32_t* candidates, std::uint8_t* candidateChoices, float* candidateScores)
 {
     const std::size_t count = N != 0 ? N : n;
-    for (std::size_t i = begin; i < end; ++i)
+    auto gather = [&](std::size_t i, std::uint8_t margins, const float* score)
     {
-        const std::uint8_t margins = classes[i];
         const std::size_t at = next[margins];
         next[margins] = at + (margins <= last ? 1 : 0);
         candidates[at] = static_cast<std::uint32_t>(i);
         candidateChoices[at] = choices[i];
-        const float* score = scores + ScoreOffset(i, count);
         float* copy = candidateScores + ScoreOffset(at, count);
 #pragma GCC unroll 8
         for (std::size_t k = 0; k < count; ++k)
             copy[k * Lanes] = score[k * Lanes];
+    };
+    // Whole blocks first (the parts begin at whole blocks): a block without a candidate is passed over.
+    std::size_t i = begin;
+    for (; i + Lanes <= end; i += Lanes)
+    {
+        std::uint8_t margins[Lanes];
+        std::memcpy(margins, classes + i, Lanes);
+        if (std::min(std::min(margins[0], margins[1]), std::min(margins[2], margins[3])) > last)
+            continue;
+        const float* block = scores + i * count;
+        for (std::size_t lane = 0; lane < Lanes; ++lane)
+            gather(i + lane, margins[lane], block + lane);
     }
+    for (; i < end; ++i)
+        gather(i, classes[i], scores + ScoreOffset(i, count));
 }
 
 void GatherCandidates(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
