@@ -493,9 +493,9 @@ void SettleBlocks(const float* scores, std::size_t blocks, std::size_t n, const 
 }
 
 /// Copies the cells from `begin` to `end` whose class is at most `last` to the candidates: cell i of class
-/// m goes to place `next[m]`, which moves on by one. Every other cell of a block that holds a candidate
-/// goes to the place that `next` gives for its class without moving it on, a place beyond the
-/// candidates that takes whatever it writes: no branch depends on a single cell.
+/// m goes to place `next[m]`, which moves on by one. Blocks of cells without a candidate are passed
+/// over. A cell after the last whole block whose class is higher goes to the place that `next` gives
+/// for its class without moving it on, a place beyond the candidates that takes whatever it writes.
 template <std::size_t N>
 void GatherCandidatesOf(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
                         const std::uint8_t* choices, const float* scores, std::uint8_t last, std::size_t* next,
@@ -513,7 +513,7 @@ void GatherCandidatesOf(std::size_t begin, std::size_t end, std::size_t n, const
         for (std::size_t k = 0; k < count; ++k)
             copy[k * Lanes] = score[k * Lanes];
     };
-    // Whole blocks first (the parts begin at whole blocks): a block without a candidate is passed over.
+    // Whole blocks first: the parts begin at whole blocks.
     std::size_t i = begin;
     for (; i + Lanes <= end; i += Lanes)
     {
@@ -523,7 +523,8 @@ void GatherCandidatesOf(std::size_t begin, std::size_t end, std::size_t n, const
             continue;
         const float* block = scores + i * count;
         for (std::size_t lane = 0; lane < Lanes; ++lane)
-            gather(i + lane, margins[lane], block + lane);
+            if (margins[lane] <= last)
+                gather(i + lane, margins[lane], block + lane);
     }
     for (; i < end; ++i)
         gather(i, classes[i], scores + ScoreOffset(i, count));
