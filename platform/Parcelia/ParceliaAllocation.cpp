@@ -165,6 +165,32 @@ PARCELIA_AVX2_CLONES void AddScaled(float* target, const float* source, float we
         target[i] += weight * source[i];
 }
 
+/// A pass over the cells whose call operator the compiler must put inline where it is called.
+#define PARCELIA_INLINE __attribute__((always_inline))
+
+/// Whether the processor runs AVX2.
+inline bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+/// `pass()`, built for AVX2: the same operations on every value (no fused multiply-add, which AVX2 does
+/// not bring), in fewer instructions. `pass` is put inline here, so that all of it is built so.
+template <class Pass> __attribute__((target("avx2"))) void RunBuiltForAvx2(const Pass& pass)
+{
+    pass();
+}
+
+/// `pass()`, in the version built for AVX2 where the processor runs it.
+template <class Pass> void RunWide(const Pass& pass)
+{
+    if (HasAvx2())
+        RunBuiltForAvx2(pass);
+    else
+        pass();
+}
+
 inline Int4 Splat(std::size_t k)
 {
     const std::int32_t value = static_cast<std::int32_t>(k);
@@ -297,6 +323,7 @@ void CountBlocks(const float* scores, std::size_t blocks, std::size_t n, const f
     WithLandSystems(n,
                     [&](auto landSystems)
                     {
+                        RunWide([&]() PARCELIA_INLINE {
                         constexpr std::size_t N = decltype(landSystems)::value;
                         const std::size_t count = N != 0 ? N : n;
                         LaneCounts<N> lanes(count);
@@ -309,6 +336,7 @@ void CountBlocks(const float* scores, std::size_t blocks, std::size_t n, const f
                             lanes.Next(b, counts);
                         }
                         lanes.Flush(counts);
+                        });
                     });
 }
 
@@ -460,7 +488,7 @@ void AddClassSizes(const ClassTally& tally, std::vector<std::size_t>& classSizes
 /// margin classes, the number of cells in each class added to `classSizes` (a `ClassTally`) and those of
 /// each choice to `counts`. A margin of 0 or less counts as none (class 0).
 template <std::size_t N>
-void SettleBlocksOf(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
+inline PARCELIA_INLINE void SettleBlocksOf(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
                     std::uint8_t* choices, std::uint8_t* classes, std::size_t* classSizes, std::int64_t* counts)
 {
     const std::size_t count = N != 0 ? N : n;
@@ -487,8 +515,10 @@ void SettleBlocks(const float* scores, std::size_t blocks, std::size_t n, const 
     WithLandSystems(n,
                     [&](auto landSystems)
                     {
-                        SettleBlocksOf<decltype(landSystems)::value>(scores, blocks, n, terms, choices, classes,
-                                                                     classSizes, counts);
+                        RunWide([&]() PARCELIA_INLINE {
+                            SettleBlocksOf<decltype(landSystems)::value>(scores, blocks, n, terms, choices, classes,
+                                                                         classSizes, counts);
+                        });
                     });
 }
 
@@ -497,12 +527,12 @@ void SettleBlocks(const float* scores, std::size_t blocks, std::size_t n, const 
 /// over. A cell after the last whole block whose class is higher goes to the place that `next` gives
 /// for its class without moving it on, a place beyond the candidates that takes whatever it writes.
 template <std::size_t N>
-void GatherCandidatesOf(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
+inline PARCELIA_INLINE void GatherCandidatesOf(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
                         const std::uint8_t* choices, const float* scores, std::uint8_t last, std::size_t* next,
                         std::uint32_t* candidates, std::uint8_t* candidateChoices, float* candidateScores)
 {
     const std::size_t count = N != 0 ? N : n;
-    auto gather = [&](std::size_t i, std::uint8_t margins, const float* score)
+    auto gather = [&](std::size_t i, std::uint8_t margins, const float* score) PARCELIA_INLINE
     {
         const std::size_t at = next[margins];
         next[margins] = at + (margins <= last ? 1 : 0);
@@ -537,9 +567,11 @@ void GatherCandidates(std::size_t begin, std::size_t end, std::size_t n, const s
     WithLandSystems(n,
                     [&](auto landSystems)
                     {
-                        GatherCandidatesOf<decltype(landSystems)::value>(begin, end, n, classes, choices, scores,
-                                                                         last, next, candidates, candidateChoices,
-                                                                         candidateScores);
+                        RunWide([&]() PARCELIA_INLINE {
+                            GatherCandidatesOf<decltype(landSystems)::value>(begin, end, n, classes, choices,
+                                                                             scores, last, next, candidates,
+                                                                             candidateChoices, candidateScores);
+                        });
                     });
 }
 
@@ -551,6 +583,7 @@ void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t 
     WithLandSystems(n,
                     [&](auto landSystems)
                     {
+                        RunWide([&]() PARCELIA_INLINE {
                         constexpr std::size_t N = decltype(landSystems)::value;
                         const std::size_t count = N != 0 ? N : n;
                         LaneCounts<N> lanes(count);
@@ -564,6 +597,7 @@ void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t 
                             lanes.Next(b, counts);
                         }
                         lanes.Flush(counts);
+                        });
                     });
 }
 
@@ -1103,7 +1137,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, con
     };
     // A cell's neighbourhood terms go to `blockTerms` at `lane`, N values `Lanes` apart: they add up
     // from 0, pass by pass and factor by factor in the order read, then the constants.
-    auto cellTerms = [&](RunTally& tally, std::size_t i, std::size_t lane)
+    auto cellTerms = [&](RunTally& tally, std::size_t i, std::size_t lane) PARCELIA_INLINE
     {
         float* terms = tally.blockTerms.data() + lane;
         const std::size_t cell = m_MovableCells[i];
@@ -1132,7 +1166,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, con
     };
     // The terms of the cells of whole block `b`: four side by side when the cells are four neighbours
     // in a row, with the same operations for each cell as `cellTerms`.
-    auto neighbourhoodTerms = [&](RunTally& tally, std::size_t b, auto landSystems) -> const float*
+    auto neighbourhoodTerms = [&](RunTally& tally, std::size_t b, auto landSystems) PARCELIA_INLINE -> const float*
     {
         if (!m_HasNeighbourhoods)
             return nullptr;
@@ -1233,6 +1267,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, con
                 parts.Count(),
                 [&](std::size_t part)
                 {
+                    RunWide([&]() PARCELIA_INLINE {
                     RunTally& tally = tallies[part];
                     Buffer<float>& ties = m_PartTies[part];
                     std::uint64_t random = m_Random + drawsBefore[part] * RandomIncrement;
@@ -1273,6 +1308,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, con
                                               settled.classes.data() + runBegin * Lanes,
                                               settled.partClassSizes[part].data(), tally.counts.data());
                     }
+                    });
                 });
         });
     m_Random += drawsBefore[parts.Count()] * RandomIncrement;
