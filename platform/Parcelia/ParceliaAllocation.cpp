@@ -165,10 +165,42 @@ PARCELIA_AVX2_CLONES void AddScaled(float* target, const float* source, float we
         target[i] += weight * source[i];
 }
 
+/// A pass over the cells whose call operator the compiler must put inline where it is called.
+#define PARCELIA_INLINE __attribute__((always_inline))
+
+/// Whether the processor runs AVX2.
+inline bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+/// `pass()`, built for AVX2: the same operations on every value (no fused multiply-add, which AVX2 does
+/// not bring), in fewer instructions. `pass` is put inline here, so that all of it is built so.
+template <class Pass> __attribute__((target("avx2"))) void RunBuiltForAvx2(const Pass& pass)
+{
+    pass();
+}
+
+/// `pass()`, in the version built for AVX2 where the processor runs it.
+template <class Pass> void RunWide(const Pass& pass)
+{
+    if (HasAvx2())
+        RunBuiltForAvx2(pass);
+    else
+        pass();
+}
+
 inline Int4 Splat(std::size_t k)
 {
     const std::int32_t value = static_cast<std::int32_t>(k);
     return Int4{value, value, value, value};
+}
+
+/// `value > other ? value : other` for each lane, in one instruction: a NaN on either side gives `other`.
+inline Float4 Higher(Float4 value, Float4 other)
+{
+    return __builtin_ia32_maxps(value, other);
 }
 
 /// `Choose` for the `Lanes` cells of one block of scores; `best` gets the chosen values.
@@ -180,10 +212,8 @@ inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n, F
     for (std::size_t k = 1; k < n; ++k)
     {
         const Float4 value = Load4(block + k * Lanes) + terms[k];
-        const Int4 better = value > best;
-        best = reinterpret_cast<Float4>(
-            Select(better, reinterpret_cast<Int4>(value), reinterpret_cast<Int4>(best)));
-        choice = Select(better, Splat(k), choice);
+        choice = Select(value > best, Splat(k), choice);
+        best = Higher(value, best);
     }
     return choice;
 }
@@ -220,18 +250,19 @@ template <class Pass> void WithLandSystems(std::size_t n, Pass&& pass)
     }
 }
 
-/// Per land system, a count in each lane. A lane changes by at most one per block; the lanes are
-/// added up before a count could outgrow its 32 bits.
+/// Per land system, a count in each lane, for `N` land systems known when compiled. A lane changes by at
+/// most one per block; the lanes are added up before a count could outgrow its 32 bits. The counts are
+/// plain values that stay in registers while a pass runs.
 template <std::size_t N> class LaneCounts
 {
 public:
-    explicit LaneCounts(std::size_t n) : m_Count(N != 0 ? N : n), m_Any(N != 0 ? 0 : n, Splat(0))
+    explicit LaneCounts(std::size_t)
     {
-        for (Int4& lane : m_Fixed)
+        for (Int4& lane : m_Lanes)
             lane = Splat(0);
     }
 
-    Int4& operator[](std::size_t k) { return N != 0 ? m_Fixed[k] : m_Any[k]; }
+    Int4& operator[](std::size_t k) { return m_Lanes[k]; }
 
     /// Call after each block.
     void Next(std::size_t block, std::int64_t* counts)
@@ -242,20 +273,47 @@ public:
 
     void Flush(std::int64_t* counts)
     {
-        for (std::size_t k = 0; k < m_Count; ++k)
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < N; ++k)
         {
-            Int4& lanes = (*this)[k];
             for (std::size_t lane = 0; lane < Lanes; ++lane)
-                counts[k] += lanes[lane];
-            lanes = Splat(0);
+                counts[k] += m_Lanes[k][lane];
+            m_Lanes[k] = Splat(0);
         }
     }
 
 private:
     static constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
-    std::size_t m_Count;
-    Int4 m_Fixed[N != 0 ? N : 1];
-    std::vector<Int4> m_Any;
+    Int4 m_Lanes[N];
+};
+
+/// The same for any number of land systems.
+template <> class LaneCounts<0>
+{
+public:
+    explicit LaneCounts(std::size_t n) : m_Lanes(n, Splat(0)) {}
+
+    Int4& operator[](std::size_t k) { return m_Lanes[k]; }
+
+    void Next(std::size_t block, std::int64_t* counts)
+    {
+        if ((block + 1) % FlushBlocks == 0)
+            Flush(counts);
+    }
+
+    void Flush(std::int64_t* counts)
+    {
+        for (std::size_t k = 0; k < m_Lanes.size(); ++k)
+        {
+            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                counts[k] += m_Lanes[k][lane];
+            m_Lanes[k] = Splat(0);
+        }
+    }
+
+private:
+    static constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
+    std::vector<Int4> m_Lanes;
 };
 
 /// Adds the choices of the cells of `blocks` whole blocks to `counts`.
@@ -265,6 +323,7 @@ void CountBlocks(const float* scores, std::size_t blocks, std::size_t n, const f
     WithLandSystems(n,
                     [&](auto landSystems)
                     {
+                        RunWide([&]() PARCELIA_INLINE {
                         constexpr std::size_t N = decltype(landSystems)::value;
                         const std::size_t count = N != 0 ? N : n;
                         LaneCounts<N> lanes(count);
@@ -277,6 +336,7 @@ void CountBlocks(const float* scores, std::size_t blocks, std::size_t n, const f
                             lanes.Next(b, counts);
                         }
                         lanes.Flush(counts);
+                        });
                     });
 }
 
@@ -317,6 +377,10 @@ inline Int4 MarginClasses(Float4 margin)
     return Select(margin == SplatFloat(std::numeric_limits<float>::infinity()), Splat(NeverClass), classes);
 }
 
+/// Neighbourhoods with at most this many contributing land systems mark the contributing cells by
+/// comparing four codes at once with each of them; others look every code up in a table.
+constexpr std::size_t ComparedMembers = 8;
+
 /// The most that `Settle` keeps candidates of: a larger spread of the terms costs a pass over every
 /// cell anyway.
 constexpr std::size_t CandidateShare = 4; // one cell in four
@@ -348,35 +412,40 @@ inline std::size_t SettleCell(const float* score, std::size_t stride, const floa
     return best;
 }
 
-/// `SettleCell` for the `Lanes` cells of one block of scores.
+inline Float4 SelectFloat(Int4 mask, Float4 whereSet, Float4 otherwise)
+{
+    return reinterpret_cast<Float4>(
+        Select(mask, reinterpret_cast<Int4>(whereSet), reinterpret_cast<Int4>(otherwise)));
+}
+
+/// `SettleCell` for the `Lanes` cells of one block of scores, in one sweep over the land systems: the least
+/// difference between the chosen value and another is the difference to the highest of the others, as a
+/// float difference never grows when what is subtracted grows. A NaN anywhere, or a chosen value that is
+/// not finite, gives a margin of 0.
 inline Int4 SettleBlock(const float* block, const float* terms, std::size_t n, Float4& margin)
 {
-    Float4 best;
-    const Int4 choice = ChooseBlock(block, terms, n, best);
-    // Finite values, and only those, give 0 when subtracted from themselves.
-    Int4 untrusted = ~((best - best) == SplatFloat(0.0f));
-    Float4 smallest = SplatFloat(std::numeric_limits<float>::infinity());
+    Float4 best = Load4(block) + terms[0];
+    Float4 second = SplatFloat(-std::numeric_limits<float>::infinity());
+    Int4 choice = Splat(0);
+    Int4 untrusted = best != best;
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t k = 1; k < n; ++k)
     {
-        const Float4 difference = best - (Load4(block + k * Lanes) + terms[k]);
-        const Int4 other = ~(choice == Splat(k));
-        untrusted |= other & (difference != difference);
-        const Int4 smaller = other & (difference < smallest);
-        smallest = reinterpret_cast<Float4>(
-            Select(smaller, reinterpret_cast<Int4>(difference), reinterpret_cast<Int4>(smallest)));
+        const Float4 value = Load4(block + k * Lanes) + terms[k];
+        untrusted |= value != value;
+        const Int4 better = value > best;
+        // The value that is not the highest so far: the highest before where this one is higher.
+        second = Higher(SelectFloat(better, best, value), second);
+        best = Higher(value, best);
+        choice = Select(better, Splat(k), choice);
     }
-    margin = reinterpret_cast<Float4>(Select(untrusted, Splat(0), reinterpret_cast<Int4>(smallest)));
+    // Finite values, and only those, give 0 when subtracted from themselves.
+    untrusted |= ~((best - best) == SplatFloat(0.0f));
+    margin = SelectFloat(untrusted, SplatFloat(0.0f), best - second);
     return choice;
 }
 
 using Byte4 = std::uint8_t __attribute__((vector_size(4)));
-
-inline void StoreBytes(std::uint8_t* bytes, Int4 values)
-{
-    const Byte4 narrow = __builtin_convertvector(values, Byte4);
-    std::memcpy(bytes, &narrow, sizeof narrow);
-}
 
 inline Int4 LoadBytes(const std::uint8_t* bytes)
 {
@@ -385,33 +454,124 @@ inline Int4 LoadBytes(const std::uint8_t* bytes)
     return __builtin_convertvector(narrow, Int4);
 }
 
-/// `SettleCell` for every cell of `blocks` whole blocks: their choices and margin classes, the
-/// number of cells in each class added to `classSizes` and those of each choice to `counts`. A margin
-/// of 0 or less counts as none (class 0).
+using Short8 = std::int16_t __attribute__((vector_size(16)));
+using Byte16 = std::uint8_t __attribute__((vector_size(16)));
+
+/// Stores the lanes of `first` to `firstBytes` and those of `second` to `secondBytes`, each lane a value
+/// from 0 to 255, and gives the eight bytes as one word, `first`'s in the low half.
+inline std::uint64_t StoreBytePairs(std::uint8_t* firstBytes, Int4 first, std::uint8_t* secondBytes, Int4 second)
+{
+    // Narrowed with saturation twice, which keeps values from 0 to 255 as they are.
+    const Short8 shorts = __builtin_ia32_packssdw128(first, second);
+    const Byte16 bytes = reinterpret_cast<Byte16>(__builtin_ia32_packuswb128(shorts, shorts));
+    std::uint64_t word = 0;
+    std::memcpy(&word, &bytes, sizeof word);
+    std::memcpy(firstBytes, &word, 4);
+    std::memcpy(secondBytes, reinterpret_cast<const char*>(&word) + 4, 4);
+    return word;
+}
+
+/// Counts of cells by margin class, a table of `Classes` counts for each lane of a block: a run of cells of
+/// one class adds to four counters in turn instead of waiting on one.
+constexpr std::size_t Classes = 256;
+using ClassTally = std::vector<std::size_t>; // Lanes x Classes
+
+/// Adds the counts of `tally` to `classSizes` (`Classes` counts).
+void AddClassSizes(const ClassTally& tally, std::vector<std::size_t>& classSizes)
+{
+    for (std::size_t lane = 0; lane < Lanes; ++lane)
+        for (std::size_t c = 0; c < Classes; ++c)
+            classSizes[c] += tally[lane * Classes + c];
+}
+
+/// `SettleCell` for every cell of `blocks` whole blocks of `N` land systems (0: `n`): their choices and
+/// margin classes, the number of cells in each class added to `classSizes` (a `ClassTally`) and those of
+/// each choice to `counts`. A margin of 0 or less counts as none (class 0).
+template <std::size_t N>
+inline PARCELIA_INLINE void SettleBlocksOf(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
+                    std::uint8_t* choices, std::uint8_t* classes, std::size_t* classSizes, std::int64_t* counts)
+{
+    const std::size_t count = N != 0 ? N : n;
+    LaneCounts<N> lanes(count);
+    for (std::size_t b = 0; b < blocks; ++b)
+    {
+        Float4 margin;
+        const Int4 choice = SettleBlock(scores + b * Lanes * count, terms, count, margin);
+        const std::uint64_t bytes =
+            StoreBytePairs(choices + b * Lanes, choice, classes + b * Lanes, MarginClasses(margin));
+        for (std::size_t lane = 0; lane < Lanes; ++lane)
+            ++classSizes[lane * Classes + ((bytes >> (32 + 8 * lane)) & 0xFF)];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < count; ++k)
+            lanes[k] -= choice == Splat(k);
+        lanes.Next(b, counts);
+    }
+    lanes.Flush(counts);
+}
+
 void SettleBlocks(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
                   std::uint8_t* choices, std::uint8_t* classes, std::size_t* classSizes, std::int64_t* counts)
 {
     WithLandSystems(n,
                     [&](auto landSystems)
                     {
-                        constexpr std::size_t N = decltype(landSystems)::value;
-                        const std::size_t count = N != 0 ? N : n;
-                        LaneCounts<N> lanes(count);
-                        for (std::size_t b = 0; b < blocks; ++b)
-                        {
-                            Float4 margin;
-                            const Int4 choice = SettleBlock(scores + b * Lanes * count, terms, count, margin);
-                            const Int4 margins = MarginClasses(margin);
-                            StoreBytes(choices + b * Lanes, choice);
-                            StoreBytes(classes + b * Lanes, margins);
-                            for (std::size_t lane = 0; lane < Lanes; ++lane)
-                                ++classSizes[margins[lane]];
+                        RunWide([&]() PARCELIA_INLINE {
+                            SettleBlocksOf<decltype(landSystems)::value>(scores, blocks, n, terms, choices, classes,
+                                                                         classSizes, counts);
+                        });
+                    });
+}
+
+/// Copies the cells from `begin` to `end` whose class is at most `last` to the candidates: cell i of class
+/// m goes to place `next[m]`, which moves on by one. Blocks of cells without a candidate are passed
+/// over. A cell after the last whole block whose class is higher goes to the place that `next` gives
+/// for its class without moving it on, a place beyond the candidates that takes whatever it writes.
+template <std::size_t N>
+inline PARCELIA_INLINE void GatherCandidatesOf(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
+                        const std::uint8_t* choices, const float* scores, std::uint8_t last, std::size_t* next,
+                        std::uint32_t* candidates, std::uint8_t* candidateChoices, float* candidateScores)
+{
+    const std::size_t count = N != 0 ? N : n;
+    auto gather = [&](std::size_t i, std::uint8_t margins, const float* score) PARCELIA_INLINE
+    {
+        const std::size_t at = next[margins];
+        next[margins] = at + (margins <= last ? 1 : 0);
+        candidates[at] = static_cast<std::uint32_t>(i);
+        candidateChoices[at] = choices[i];
+        float* copy = candidateScores + ScoreOffset(at, count);
 #pragma GCC unroll 8
-                            for (std::size_t k = 0; k < count; ++k)
-                                lanes[k] -= choice == Splat(k);
-                            lanes.Next(b, counts);
-                        }
-                        lanes.Flush(counts);
+        for (std::size_t k = 0; k < count; ++k)
+            copy[k * Lanes] = score[k * Lanes];
+    };
+    // Whole blocks first: the parts begin at whole blocks.
+    std::size_t i = begin;
+    for (; i + Lanes <= end; i += Lanes)
+    {
+        std::uint8_t margins[Lanes];
+        std::memcpy(margins, classes + i, Lanes);
+        if (std::min(std::min(margins[0], margins[1]), std::min(margins[2], margins[3])) > last)
+            continue;
+        const float* block = scores + i * count;
+        for (std::size_t lane = 0; lane < Lanes; ++lane)
+            if (margins[lane] <= last)
+                gather(i + lane, margins[lane], block + lane);
+    }
+    for (; i < end; ++i)
+        gather(i, classes[i], scores + ScoreOffset(i, count));
+}
+
+void GatherCandidates(std::size_t begin, std::size_t end, std::size_t n, const std::uint8_t* classes,
+                      const std::uint8_t* choices, const float* scores, std::uint8_t last, std::size_t* next,
+                      std::uint32_t* candidates, std::uint8_t* candidateChoices, float* candidateScores)
+{
+    WithLandSystems(n,
+                    [&](auto landSystems)
+                    {
+                        RunWide([&]() PARCELIA_INLINE {
+                            GatherCandidatesOf<decltype(landSystems)::value>(begin, end, n, classes, choices,
+                                                                             scores, last, next, candidates,
+                                                                             candidateChoices, candidateScores);
+                        });
                     });
 }
 
@@ -423,6 +583,7 @@ void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t 
     WithLandSystems(n,
                     [&](auto landSystems)
                     {
+                        RunWide([&]() PARCELIA_INLINE {
                         constexpr std::size_t N = decltype(landSystems)::value;
                         const std::size_t count = N != 0 ? N : n;
                         LaneCounts<N> lanes(count);
@@ -436,6 +597,7 @@ void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t 
                             lanes.Next(b, counts);
                         }
                         lanes.Flush(counts);
+                        });
                     });
 }
 
@@ -477,9 +639,10 @@ inline void ScoreBlock(const float* suitability, const float* neighbourhood, con
         const Float4 tie = Float4{ties[0][at0 < 0 ? 0 : at0], ties[1][at1 < 0 ? 0 : at1],
                                   ties[2][at2 < 0 ? 0 : at2], ties[3][at3 < 0 ? 0 : at3]};
         const Int4 open = Int4{at0, at1, at2, at3} >= Splat(0);
+        // A suitability and a draw add up to +0 or more, or NaN: adding +0 where the cell has another land
+        // system leaves the value as it is.
         Float4 value = Load4(suitability + k * Lanes) + tie;
-        value = reinterpret_cast<Float4>(Select(cellSystems == Splat(k), reinterpret_cast<Int4>(value + elasticities[k]),
-                                                reinterpret_cast<Int4>(value)));
+        value += reinterpret_cast<Float4>((cellSystems == Splat(k)) & reinterpret_cast<Int4>(SplatFloat(elasticities[k])));
         if (neighbourhood != nullptr)
             value += Load4(neighbourhood + k * Lanes);
         value = reinterpret_cast<Float4>(
@@ -489,9 +652,6 @@ inline void ScoreBlock(const float* suitability, const float* neighbourhood, con
     }
 }
 
-/// Blocks that the settling of the choices trails the building of the scores by: a block's scores are
-/// settled while they are still in the nearest cache, once their stores have completed.
-constexpr std::size_t SettleLag = 8;
 
 } // namespace
 
@@ -520,7 +680,7 @@ void SuitabilityBuilder::SetConstants()
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
-                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                            for (std::size_t k = 0; k < n; ++k)
                                m_Linear[c * n + k] = m_Regressions[k].constant;
                    });
@@ -557,7 +717,7 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
         m_Workers->Run(parts.Count(),
                        [&](std::size_t part)
                        {
-                           for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                            {
                                double* linear = &m_Linear[c * n];
                                for (std::size_t k = 0; k < n; ++k)
@@ -578,7 +738,7 @@ void SuitabilityBuilder::AddFactor(int factor, const Buffer<double>& values,
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
-                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                        {
                            const double value = values[c];
                            if (std::isnan(value))
@@ -625,7 +785,7 @@ Buffer<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>&
                        float largestOfPart = 0;
                        bool finiteOfPart = true;
                        float* out = suitability.data() + parts.Begin(part) * blockCells * n;
-                       for (std::size_t b = parts.Begin(part); b < parts.Begin(part + 1); ++b)
+                       for (std::size_t b = parts.Begin(part), partEnd = parts.Begin(part + 1); b < partEnd; ++b)
                            for (std::size_t k = 0; k < n; ++k)
                                for (std::size_t i = b * blockCells; i < (b + 1) * blockCells; ++i)
                                {
@@ -661,9 +821,9 @@ LandSystemAllocation::LandSystemAllocation(AllocationModel model, int rows, int 
 {
     const std::size_t fixed = static_cast<std::size_t>(std::count(movable.begin(), movable.end(), 0));
     m_MovableCells.reserve(movable.size() - fixed);
+    m_FixedCells.reserve(fixed);
     for (std::size_t c = 0; c < movable.size(); ++c)
-        if (movable[c])
-            m_MovableCells.push_back(c);
+        (movable[c] ? m_MovableCells : m_FixedCells).push_back(c);
     m_Random = static_cast<std::uint64_t>(m_Model.seed) ^ 0x5DEECE66Dull;
 
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
@@ -780,7 +940,7 @@ void LandSystemAllocation::ApplyKernel(const Neighbourhood& neighbourhood, const
         parts.Count(),
         [&](std::size_t part)
         {
-            for (int row = static_cast<int>(parts.Begin(part)); row < static_cast<int>(parts.Begin(part + 1)); ++row)
+            for (int row = static_cast<int>(parts.Begin(part)), partEnd = static_cast<int>(parts.Begin(part + 1)); row < partEnd; ++row)
             {
                 float* out = target.data() + static_cast<std::size_t>(row) * m_Cols;
                 std::fill(out, out + m_Cols, 0.0f);
@@ -832,7 +992,7 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
                    [&](std::size_t part)
                    {
                        bool same = sameSize;
-                       for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                       for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                        {
                            const float valid = map[c] == NoDataCode ? 0.0f : 1.0f;
                            same = same && m_Valid[c] == valid;
@@ -887,11 +1047,30 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
             contributes[static_cast<std::size_t>(code)] = 1.0f;
         const std::int32_t* codes = map.data();
         float* indicators = indicator.data();
-        // Codes outside 0 to N-1 (no data among them) turn into large unsigned numbers.
+        // A few contributing land systems are compared with four cells at once; codes outside 0 to N-1
+        // (no data among them) turn into large unsigned numbers, which the table does not hold.
+        std::vector<std::int32_t> members;
+        for (std::size_t k = 0; k < n; ++k)
+            if (contributes[k] != 0.0f)
+                members.push_back(static_cast<std::int32_t>(k));
+        const bool compare = members.size() <= ComparedMembers;
         m_Workers->Run(parts.Count(),
-                       [&](std::size_t part)
+                       [&, codes, indicators](std::size_t part)
                        {
-                           for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                           std::size_t c = parts.Begin(part);
+                           const std::size_t partEnd = parts.Begin(part + 1);
+                           if (compare)
+                               for (; c + Lanes <= partEnd; c += Lanes)
+                               {
+                                   Int4 code;
+                                   std::memcpy(&code, codes + c, sizeof code);
+                                   Int4 in = Splat(0);
+                                   for (const std::int32_t member : members)
+                                       in |= code == Int4{member, member, member, member};
+                                   Store4(indicators + c,
+                                          reinterpret_cast<Float4>(in & reinterpret_cast<Int4>(SplatFloat(1.0f))));
+                               }
+                           for (; c < partEnd; ++c)
                            {
                                const std::uint32_t code = static_cast<std::uint32_t>(codes[c]);
                                indicators[c] = code < n ? contributes[code] : 0.0f;
@@ -911,8 +1090,7 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
         m_NeighbourhoodPasses[pass].denominator = m_Denominators[denominators[pass]].values.data();
 }
 
-void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
-                                       std::vector<std::int64_t>& movableCounts, const std::vector<float>* terms)
+void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, const std::vector<float>* terms)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     if (m_HasNeighbourhoods)
@@ -921,7 +1099,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     // Every score is written below: the buffer keeps its memory from year to year.
     const std::size_t cells = m_MovableCells.size();
     m_Scores.resize((cells + Lanes - 1) / Lanes * Lanes * n);
-    std::fill(movableCounts.begin(), movableCounts.end(), 0);
 
     // The neighbourhood passes as flat tables.
     const std::size_t passes = m_NeighbourhoodPasses.size();
@@ -956,12 +1133,11 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         Float4 largestTerms = SplatFloat(0.0f);
         Int4 finiteLanes = Splat(0) == Splat(0);
         std::vector<float> blockTerms;
-        std::vector<std::int64_t> counts, movableCounts;
-        std::vector<std::size_t> classSizes;
+        std::vector<std::int64_t> counts;
     };
     // A cell's neighbourhood terms go to `blockTerms` at `lane`, N values `Lanes` apart: they add up
     // from 0, pass by pass and factor by factor in the order read, then the constants.
-    auto cellTerms = [&](RunTally& tally, std::size_t i, std::size_t lane)
+    auto cellTerms = [&](RunTally& tally, std::size_t i, std::size_t lane) PARCELIA_INLINE
     {
         float* terms = tally.blockTerms.data() + lane;
         const std::size_t cell = m_MovableCells[i];
@@ -990,7 +1166,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     };
     // The terms of the cells of whole block `b`: four side by side when the cells are four neighbours
     // in a row, with the same operations for each cell as `cellTerms`.
-    auto neighbourhoodTerms = [&](RunTally& tally, std::size_t b, auto landSystems) -> const float*
+    auto neighbourhoodTerms = [&](RunTally& tally, std::size_t b, auto landSystems) PARCELIA_INLINE -> const float*
     {
         if (!m_HasNeighbourhoods)
             return nullptr;
@@ -1003,7 +1179,10 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                 cellTerms(tally, b * Lanes + lane, lane);
             return tally.blockTerms.data();
         }
+        // The sums stay in registers: each factor's land system is found by comparing it with every
+        // land system in turn, which takes the same branches at every block.
         Float4 sums[N != 0 ? N : 1];
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < count; ++k)
             sums[k] = SplatFloat(0.0f);
         std::size_t factor = 0;
@@ -1012,34 +1191,35 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             const Float4 share = Load4(passDenominators[pass] + first);
             const Int4 none = share == SplatFloat(0.0f);
             const Float4 within = Load4(passNumerators[pass] + first);
-            for (; factor < factorEnds[pass]; ++factor)
+            for (const std::size_t end = factorEnds[pass]; factor < end; ++factor)
             {
-                Float4& sum = sums[factorLandSystems[factor]];
-                const Float4 added = sum + factorValues[factor] * within / share;
-                sum = reinterpret_cast<Float4>(
-                    Select(none, reinterpret_cast<Int4>(sum), reinterpret_cast<Int4>(added)));
+                const std::size_t to = factorLandSystems[factor];
+                const Float4 added = factorValues[factor] * within / share;
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < count; ++k)
+                    if (k == to)
+                        sums[k] = SelectFloat(none, sums[k], sums[k] + added);
             }
         }
         for (std::size_t c = 0; c < constantValues.size(); ++c)
-            sums[constantLandSystems[c]] += constantValues[c];
+        {
+            const std::size_t to = constantLandSystems[c];
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < count; ++k)
+                if (k == to)
+                    sums[k] += constantValues[c];
+        }
         for (std::size_t k = 0; k < count; ++k)
         {
             const Float4 magnitude =
                 reinterpret_cast<Float4>(reinterpret_cast<Int4>(sums[k]) & Splat(0x7FFFFFFF));
-            tally.largestTerms = reinterpret_cast<Float4>(Select(magnitude > tally.largestTerms,
-                                                                 reinterpret_cast<Int4>(magnitude),
-                                                                 reinterpret_cast<Int4>(tally.largestTerms)));
+            tally.largestTerms = Higher(magnitude, tally.largestTerms);
             tally.finiteLanes &= (sums[k] - sums[k]) == SplatFloat(0.0f);
             Store4(tally.blockTerms.data() + k * Lanes, sums[k]);
         }
         return tally.blockTerms.data();
     };
     SettledChoices& settled = m_Settled;
-    if (terms != nullptr)
-    {
-        settled.choices.resize(cells);
-        settled.classes.resize(cells);
-    }
     const std::size_t blocks = cells / Lanes;
     const std::size_t* movableCells = m_MovableCells.data();
     const std::int32_t* codes = map.data();
@@ -1052,27 +1232,22 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     // The cells take their tie-breaking draws in turn, so a run of blocks starts its draws where the
     // runs before it end: the generator's draws depend only on their place in its sequence.
     const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    if (terms != nullptr)
+        StartSettling(parts);
     std::vector<RunTally> tallies(parts.Count() + 1);
     std::vector<std::uint64_t> drawsBefore(parts.Count() + 1, 0);
     for (RunTally& tally : tallies)
     {
         tally.blockTerms.resize(m_HasNeighbourhoods ? n * Lanes : 0);
         tally.counts.assign(n, 0);
-        tally.movableCounts.assign(n, 0);
-        if (terms != nullptr)
-            tally.classSizes.assign(256, 0);
     }
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
                        std::uint64_t runDraws = 0;
-                       std::int64_t* counted = tallies[part].movableCounts.data();
-                       for (std::size_t i = parts.Begin(part) * Lanes; i < parts.Begin(part + 1) * Lanes; ++i)
-                       {
-                           const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
-                           runDraws += draws[current];
-                           ++counted[current];
-                       }
+                       for (std::size_t i = parts.Begin(part) * Lanes, end = parts.Begin(part + 1) * Lanes; i < end;
+                            ++i)
+                           runDraws += draws[static_cast<std::size_t>(codes[movableCells[i]])];
                        drawsBefore[part + 1] = runDraws;
                    });
     for (std::size_t part = 0; part < parts.Count(); ++part)
@@ -1081,7 +1256,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         m_PartTies.resize(parts.Count());
 
     // Every score with its tie-breaking draws; the draws of a run of whole blocks are made at once. The
-    // choices at `terms` are settled block by block while the block's scores are still at hand.
+    // choices at `terms` are settled run by run, while the run's scores are still in the nearest cache.
     WithLandSystems(
         n,
         [&](auto landSystems)
@@ -1092,28 +1267,14 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                 parts.Count(),
                 [&](std::size_t part)
                 {
+                    RunWide([&]() PARCELIA_INLINE {
                     RunTally& tally = tallies[part];
                     Buffer<float>& ties = m_PartTies[part];
-                    LaneCounts<N> lanes(count);
-                    auto settle = [&](std::size_t block)
-                    {
-                        Float4 margin;
-                        const Int4 choice =
-                            SettleBlock(scores + block * Lanes * count, terms->data(), count, margin);
-                        const Int4 margins = MarginClasses(margin);
-                        StoreBytes(settled.choices.data() + block * Lanes, choice);
-                        StoreBytes(settled.classes.data() + block * Lanes, margins);
-                        for (std::size_t lane = 0; lane < Lanes; ++lane)
-                            ++tally.classSizes[static_cast<std::size_t>(margins[lane])];
-#pragma GCC unroll 8
-                        for (std::size_t k = 0; k < count; ++k)
-                            lanes[k] -= choice == Splat(k);
-                        lanes.Next(block, tally.counts.data());
-                    };
                     std::uint64_t random = m_Random + drawsBefore[part] * RandomIncrement;
-                    const std::size_t begin = parts.Begin(part), end = parts.Begin(part + 1);
-                    for (std::size_t b = begin; b < end;)
+                    const std::size_t end = parts.Begin(part + 1);
+                    for (std::size_t b = parts.Begin(part); b < end;)
                     {
+                        const std::size_t runBegin = b;
                         std::size_t last = b, runDraws = 0;
                         do
                         {
@@ -1140,14 +1301,14 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                             }
                             ScoreBlock(suitability + offset, neighbourhood, current, cellTies, cellIndex,
                                        elasticities, count, scores + offset);
-                            if (terms != nullptr && b >= begin + SettleLag)
-                                settle(b - SettleLag);
                         }
+                        if (terms != nullptr)
+                            SettleBlocksOf<N>(scores + runBegin * Lanes * count, last - runBegin, count,
+                                              terms->data(), settled.choices.data() + runBegin * Lanes,
+                                              settled.classes.data() + runBegin * Lanes,
+                                              settled.partClassSizes[part].data(), tally.counts.data());
                     }
-                    if (terms != nullptr)
-                        for (std::size_t b = end - begin > SettleLag ? end - SettleLag : begin; b < end; ++b)
-                            settle(b);
-                    lanes.Flush(tally.counts.data());
+                    });
                 });
         });
     m_Random += drawsBefore[parts.Count()] * RandomIncrement;
@@ -1166,7 +1327,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
         for (std::size_t i = first; i < cells; ++i)
         {
             const std::size_t current = static_cast<std::size_t>(codes[movableCells[i]]);
-            ++rest.movableCounts[current];
             const std::size_t offset = ScoreOffset(i, n);
             const float* neighbourhood = nullptr;
             if (m_HasNeighbourhoods)
@@ -1187,7 +1347,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
                 ++rest.counts[chosen];
                 const std::uint8_t margins = MarginClass(margin);
                 settled.classes[i] = margins;
-                ++rest.classSizes[margins];
+                ++settled.partClassSizes[parts.Count()][margins];
             }
     }
 
@@ -1195,8 +1355,6 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
     float largestTerm = 0;
     bool finiteTerms = true;
     std::vector<std::int64_t> counts(n, 0);
-    if (terms != nullptr)
-        settled.classSizes.assign(256, 0);
     for (const RunTally& tally : tallies)
     {
         largestTerm = std::max(largestTerm, tally.largestTerm);
@@ -1207,13 +1365,7 @@ void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map,
             finiteTerms = finiteTerms && tally.finiteLanes[lane] != 0;
         }
         for (std::size_t k = 0; k < n; ++k)
-        {
-            movableCounts[k] += tally.movableCounts[k];
             counts[k] += tally.counts[k];
-        }
-        if (terms != nullptr)
-            for (std::size_t c = 0; c < 256; ++c)
-                settled.classSizes[c] += tally.classSizes[c];
     }
     double magnitude = m_SuitabilityMagnitude + m_ElasticityMagnitude + TieBreak;
     if (m_HasNeighbourhoods)
@@ -1281,30 +1433,24 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = m_MovableCells.size();
     SettledChoices& settled = m_Settled;
-    settled.choices.resize(cells);
-    settled.classes.resize(cells);
-    settled.classSizes.assign(256, 0);
     std::fill(counts.begin(), counts.end(), 0);
     const float* scores = m_Scores.data();
     const std::size_t blocks = cells / Lanes;
     const Parts parts(blocks, 1, *m_Workers, Workers::LeastCells / Lanes);
+    StartSettling(parts);
     std::vector<std::int64_t> partCounts(parts.Count() * n, 0);
-    std::vector<std::size_t> partClassSizes(parts.Count() * 256, 0);
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
                        const std::size_t begin = parts.Begin(part);
                        SettleBlocks(scores + begin * Lanes * n, parts.Begin(part + 1) - begin, n, terms.data(),
                                     settled.choices.data() + begin * Lanes, settled.classes.data() + begin * Lanes,
-                                    partClassSizes.data() + part * 256, partCounts.data() + part * n);
+                                    settled.partClassSizes[part].data(), partCounts.data() + part * n);
                    });
     for (std::size_t part = 0; part < parts.Count(); ++part)
-    {
         for (std::size_t k = 0; k < n; ++k)
             counts[k] += partCounts[part * n + k];
-        for (std::size_t c = 0; c < 256; ++c)
-            settled.classSizes[c] += partClassSizes[part * 256 + c];
-    }
+    std::size_t* tail = settled.partClassSizes[parts.Count()].data();
     for (std::size_t i = blocks * Lanes; i < cells; ++i)
     {
         float margin = 0;
@@ -1313,9 +1459,25 @@ void LandSystemAllocation::Settle(const std::vector<float>& terms, std::vector<s
         ++counts[chosen];
         const std::uint8_t margins = MarginClass(margin);
         settled.classes[i] = margins;
-        ++settled.classSizes[margins];
+        ++tail[margins];
     }
     Settled(terms, counts);
+}
+
+void LandSystemAllocation::StartSettling(const Parts& parts)
+{
+    const std::size_t cells = m_MovableCells.size();
+    SettledChoices& settled = m_Settled;
+    settled.choices.resize(cells);
+    settled.classes.resize(cells);
+    // The parts of whole blocks, then the cells after the last whole block.
+    settled.partBegins.resize(parts.Count() + 2);
+    for (std::size_t part = 0; part <= parts.Count(); ++part)
+        settled.partBegins[part] = parts.Begin(part) * Lanes;
+    settled.partBegins[parts.Count() + 1] = cells;
+    settled.partClassSizes.resize(parts.Count() + 1);
+    for (ClassTally& tally : settled.partClassSizes)
+        tally.assign(Lanes * Classes, 0);
 }
 
 void LandSystemAllocation::Settled(const std::vector<float>& terms, const std::vector<std::int64_t>& counts)
@@ -1329,6 +1491,9 @@ void LandSystemAllocation::Settled(const std::vector<float>& terms, const std::v
                                      : std::numeric_limits<double>::infinity();
     const double reach = RoundingReach(settled.termsMagnitude);
     settled.counts = counts;
+    settled.classSizes.assign(Classes, 0);
+    for (const ClassTally& tally : settled.partClassSizes)
+        AddClassSizes(tally, settled.classSizes);
     settled.valid = reach < std::numeric_limits<double>::infinity();
     if (settled.valid)
         CollectCandidates();
@@ -1348,51 +1513,40 @@ void LandSystemAllocation::CollectCandidates()
     settled.lastClass = last;
     const std::size_t classes = static_cast<std::size_t>(last) + 1;
     settled.classEnds.resize(classes);
-    // The candidates of each class in the order of the cells: each part of the cells puts its
-    // candidates of a class after those of the parts before it.
-    const Parts parts(cells, Lanes, *m_Workers, Workers::LeastCells);
-    std::vector<std::size_t> next((parts.Count() + 1) * classes, 0);
-    const std::uint8_t* cellClasses = settled.classes.data();
-    m_Workers->Run(parts.Count(),
-                   [&](std::size_t part)
-                   {
-                       std::size_t* partSizes = next.data() + (part + 1) * classes;
-                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
-                           if (cellClasses[i] <= last)
-                               ++partSizes[cellClasses[i]];
-                   });
+    // The candidates of each class in the order of the parts in which the cells were settled: a part
+    // puts its candidates of a class after those of the parts before it. The cells of the classes
+    // above the last go to a place of the part's own after the candidates, which takes whatever they
+    // write: a pass without a branch that depends on the cell.
+    const std::size_t parts = settled.partClassSizes.size();
+    std::vector<std::size_t> next(parts * Classes, 0);
     std::size_t end = 0;
     for (std::size_t c = 0; c < classes; ++c)
     {
-        for (std::size_t part = 0; part < parts.Count(); ++part)
+        for (std::size_t part = 0; part < parts; ++part)
         {
-            const std::size_t size = next[(part + 1) * classes + c];
-            next[part * classes + c] = end;
-            end += size;
+            next[part * Classes + c] = end;
+            for (std::size_t lane = 0; lane < Lanes; ++lane)
+                end += settled.partClassSizes[part][lane * Classes + c];
         }
         settled.classEnds[c] = end;
     }
-    settled.candidates.resize(total);
-    settled.candidateChoices.resize(total);
-    settled.candidateScores.resize((total + Lanes - 1) / Lanes * Lanes * n);
-    m_Workers->Run(parts.Count(),
+    for (std::size_t part = 0; part < parts; ++part)
+        std::fill(next.begin() + static_cast<std::ptrdiff_t>(part * Classes + classes),
+                  next.begin() + static_cast<std::ptrdiff_t>((part + 1) * Classes), total + part);
+    settled.candidates.resize(total + parts);
+    settled.candidateChoices.resize(total + parts);
+    settled.candidateScores.resize((total + parts + Lanes - 1) / Lanes * Lanes * n);
+    m_Workers->Run(parts,
                    [&](std::size_t part)
                    {
-                       std::size_t* partNext = next.data() + part * classes;
-                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
-                       {
-                           const std::uint8_t margins = cellClasses[i];
-                           if (margins > last)
-                               continue;
-                           const std::size_t at = partNext[margins]++;
-                           settled.candidates[at] = static_cast<std::uint32_t>(i);
-                           settled.candidateChoices[at] = settled.choices[i];
-                           const float* score = &m_Scores[ScoreOffset(i, n)];
-                           float* copy = &settled.candidateScores[ScoreOffset(at, n)];
-                           for (std::size_t k = 0; k < n; ++k)
-                               copy[k * Lanes] = score[k * Lanes];
-                       }
+                       GatherCandidates(settled.partBegins[part], settled.partBegins[part + 1], n,
+                                        settled.classes.data(), settled.choices.data(), m_Scores.data(),
+                                        static_cast<std::uint8_t>(last), next.data() + part * Classes,
+                                        settled.candidates.data(), settled.candidateChoices.data(),
+                                        settled.candidateScores.data());
                    });
+    settled.candidates.resize(total);
+    settled.candidateChoices.resize(total);
 }
 
 std::size_t LandSystemAllocation::Unsettled(const std::vector<float>& terms)
@@ -1488,23 +1642,23 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     if (demand.size() != s)
         throw ParceliaError(InternalError, "A demand of " + std::to_string(demand.size()) + " services for " +
                                                std::to_string(s) + " services.");
-    std::vector<std::int64_t> movableCounts(n, 0);
     // The first iteration's choices are settled while the scores are built.
     const bool maySettle = MaySettle();
     std::vector<float> terms(n);
     DemandTerms(m_Lambda, terms);
-    BuildScores(map, movableCounts, maySettle ? &terms : nullptr);
+    BuildScores(map, maySettle ? &terms : nullptr);
 
-    // What the cells that do not change supply: the land systems of the whole map, less those of the
-    // cells that may change (whose codes are all 0 to N-1).
+    // What the cells that do not change supply: the land systems of the cells that may not change, which
+    // the caller may have changed since the year before.
     std::vector<std::int64_t> fixedCounts(n, 0);
     {
         // Four tallies a part taken in turn, so that a run of cells of one land system does not wait on
         // one counter; codes outside 0 to N-1 go to a tally of their own, N.
-        const Parts parts(map.size(), 4, *m_Workers, Workers::LeastCells);
+        const Parts parts(m_FixedCells.size(), 4, *m_Workers, Workers::LeastCells);
         const std::size_t width = 4 * (n + 1);
         std::vector<std::int64_t> tallies(parts.Count() * width, 0);
         const std::int32_t* codes = map.data();
+        const std::size_t* fixedCells = m_FixedCells.data();
         const auto tally = [n](std::int32_t code)
         { return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(code)), n); };
         m_Workers->Run(parts.Count(),
@@ -1512,20 +1666,17 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
                        {
                            std::int64_t* partTallies = tallies.data() + part * width;
                            const std::size_t end = parts.Begin(part + 1);
-                           std::size_t c = parts.Begin(part);
-                           for (; c + 4 <= end; c += 4)
+                           std::size_t i = parts.Begin(part);
+                           for (; i + 4 <= end; i += 4)
                                for (std::size_t t = 0; t < 4; ++t)
-                                   ++partTallies[t * (n + 1) + tally(codes[c + t])];
-                           for (; c < end; ++c)
-                               ++partTallies[tally(codes[c])];
+                                   ++partTallies[t * (n + 1) + tally(codes[fixedCells[i + t]])];
+                           for (; i < end; ++i)
+                               ++partTallies[tally(codes[fixedCells[i]])];
                        });
         for (std::size_t k = 0; k < n; ++k)
-        {
-            fixedCounts[k] = -movableCounts[k];
             for (std::size_t part = 0; part < parts.Count(); ++part)
                 for (std::size_t t = 0; t < 4; ++t)
                     fixedCounts[k] += tallies[part * width + t * (n + 1) + k];
-        }
     }
     std::vector<double> fixedSupply(s, 0.0);
     for (std::size_t k = 0; k < n; ++k)
@@ -1645,7 +1796,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
         m_Workers->Run(parts.Count(),
                        [&](std::size_t part)
                        {
-                           for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                           for (std::size_t i = parts.Begin(part), partEnd = parts.Begin(part + 1); i < partEnd; ++i)
                                codes[movableCells[i]] = static_cast<std::int32_t>(
                                    Choose(m_Scores.data() + ScoreOffset(i, n), Lanes, terms.data(), n));
                        });
@@ -1658,7 +1809,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     m_Workers->Run(candidateParts.Count(),
                    [&](std::size_t part)
                    {
-                       for (std::size_t at = candidateParts.Begin(part); at < candidateParts.Begin(part + 1); ++at)
+                       for (std::size_t at = candidateParts.Begin(part), partEnd = candidateParts.Begin(part + 1); at < partEnd; ++at)
                            choices[m_Settled.candidates[at]] = static_cast<std::uint8_t>(
                                Choose(&m_Settled.candidateScores[ScoreOffset(at, n)], Lanes, terms.data(), n));
                    });
@@ -1666,7 +1817,7 @@ YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
     m_Workers->Run(parts.Count(),
                    [&](std::size_t part)
                    {
-                       for (std::size_t i = parts.Begin(part); i < parts.Begin(part + 1); ++i)
+                       for (std::size_t i = parts.Begin(part), partEnd = parts.Begin(part + 1); i < partEnd; ++i)
                            codes[movableCells[i]] = choices[i];
                    });
     return result;

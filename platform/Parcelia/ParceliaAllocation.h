@@ -29,8 +29,9 @@ struct AllocationModel
     /// Every iteration takes every movable cell's choice anew instead of only the choices that the
     /// change of the demand terms may have turned: the same result, for checking that it is.
     bool recountEveryCell = false;
-    /// The threads that share a year's work, 0 for as many as the processor runs at once. The result
-    /// is the same for any number: each cell's arithmetic and draws stay as they are.
+    /// The threads that share a year's work, 0 for as many as the processors the process may use
+    /// (`Workers`). The result is the same for any number: each cell's arithmetic and draws stay as
+    /// they are.
     unsigned threads = 0;
 };
 
@@ -129,10 +130,9 @@ public:
 private:
     LandSystemAllocation(AllocationModel model, int rows, int cols, const std::vector<std::uint8_t>& movable);
 
-    /// The year's scores, with their tie-breaking draws. `movableCounts` gets the movable cells of
-    /// each land system. With `terms`, the choices at those terms are settled as by `Settle`.
-    void BuildScores(const std::vector<std::int32_t>& map, std::vector<std::int64_t>& movableCounts,
-                     const std::vector<float>* terms);
+    /// The year's scores, with their tie-breaking draws. With `terms`, the choices at those terms are
+    /// settled as by `Settle`.
+    void BuildScores(const std::vector<std::int32_t>& map, const std::vector<float>* terms);
     /// Prepares `m_NeighbourhoodPasses` from the map at the start of the year.
     void NeighbourhoodTerms(const std::vector<std::int32_t>& map);
     /// target := the kernel-weighted sums of `source` around each cell.
@@ -151,7 +151,10 @@ private:
     /// `counts` := the choices of every movable cell at `terms`, which become those of `m_Settled`
     /// with their candidates.
     void Settle(const std::vector<float>& terms, std::vector<std::int64_t>& counts);
-    /// Completes `m_Settled` once its choices, classes and class sizes are those at `terms`.
+    /// Sizes `m_Settled`'s choices and classes and sets out its parts as `parts` of whole blocks of
+    /// cells and the cells after them, with class sizes of 0.
+    void StartSettling(const Parts& parts);
+    /// Completes `m_Settled` once its choices, classes and class sizes per part are those at `terms`.
     void Settled(const std::vector<float>& terms, const std::vector<std::int64_t>& counts);
     /// Gathers the cells of `m_Settled` that are closest to changing their choice.
     void CollectCandidates();
@@ -169,6 +172,7 @@ private:
     int m_Rows;
     int m_Cols;
     std::vector<std::size_t> m_MovableCells;
+    std::vector<std::size_t> m_FixedCells; ///< every other cell
     /// The movable cells' suitabilities, in blocks as `m_Scores`.
     Buffer<float> m_Suitability;
     NeighbourhoodModel m_Neighbourhoods;
@@ -231,6 +235,11 @@ private:
         Buffer<std::uint8_t> choices; ///< per movable cell
         Buffer<std::uint8_t> classes; ///< per movable cell, of its margin
         std::vector<std::size_t> classSizes;
+        /// The parts that the cells were settled in: where each begins (the last entry is where the
+        /// last one ends), and the number of its cells in each class, 256 classes for each of the four
+        /// places of a block.
+        std::vector<std::size_t> partBegins;
+        std::vector<std::vector<std::size_t>> partClassSizes;
         int lastClass = -1;                    ///< the candidates are the cells of classes up to this
         std::vector<std::size_t> classEnds;    ///< per class up to `lastClass`: its candidates end here
         Buffer<std::uint32_t> candidates;      ///< movable cells, by class

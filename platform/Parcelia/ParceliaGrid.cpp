@@ -383,6 +383,64 @@ void ParseValues(const char* p, const char* end, const std::string& name, Grid& 
                             std::to_string(header.cols) + ") its header announces.");
 }
 
+#ifdef __SSE2__
+/// One bit for each of the sixteen characters from `c` on that is a blank (`IsSpace`).
+inline unsigned BlankBits(const char* c)
+{
+    // A blank is ' ' or one of '\t', '\n', '\v', '\f', '\r', the five characters from 9 on.
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i fromTab = _mm_sub_epi8(bytes, tab);
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, four), fromTab);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), control)));
+}
+
+/// The bits set in the low eight bits of each index.
+struct ByteBitCounts
+{
+    unsigned char counts[256];
+    constexpr ByteBitCounts() : counts()
+    {
+        for (unsigned i = 0; i < 256; ++i)
+            counts[i] = static_cast<unsigned char>((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) +
+                                                   (i >> 4 & 1) + (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1));
+    }
+};
+constexpr ByteBitCounts BitCounts;
+#endif
+
+/// `NextWord`, sixteen characters at a time where the processor compares them side by side.
+inline std::string_view NextWordWide(const char*& p, const char* end)
+{
+#ifdef __SSE2__
+    while (p + 16 <= end)
+    {
+        const unsigned words = ~BlankBits(p) & 0xFFFFu;
+        if (words == 0)
+        {
+            p += 16;
+            continue;
+        }
+        p += __builtin_ctz(words);
+        const char* const word = p;
+        while (p + 16 <= end)
+        {
+            const unsigned blanks = BlankBits(p);
+            if (blanks != 0)
+            {
+                p += __builtin_ctz(blanks);
+                return std::string_view(word, static_cast<std::size_t>(p - word));
+            }
+            p += 16;
+        }
+        while (p < end && !IsSpace(*p))
+            ++p;
+        return std::string_view(word, static_cast<std::size_t>(p - word));
+    }
+#endif
+    return NextWord(p, end);
+}
+
 /// The numbers that start within [from, to): the characters that are not blanks (`IsSpace`) and
 /// follow a blank, `from` counting as following one. Sixteen characters at a time where the processor
 /// compares them side by side.
@@ -392,17 +450,12 @@ std::size_t CountNumbers(const char* from, const char* to)
     bool previousSpace = true;
     const char* c = from;
 #ifdef __SSE2__
-    // A blank is ' ' or one of '\t', '\n', '\v', '\f', '\r', the five characters from 9 on.
-    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
     unsigned previous = 1;
     for (; c + 16 <= to; c += 16)
     {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-        const __m128i fromTab = _mm_sub_epi8(bytes, tab);
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, four), fromTab);
-        const unsigned spaces =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), control)));
-        count += static_cast<std::size_t>(__builtin_popcount(~spaces & (spaces << 1 | previous) & 0xFFFFu));
+        const unsigned spaces = BlankBits(c);
+        const unsigned starts = ~spaces & (spaces << 1 | previous) & 0xFFFFu;
+        count += static_cast<std::size_t>(BitCounts.counts[starts & 0xFF] + BitCounts.counts[starts >> 8]);
         previous = spaces >> 15;
     }
     previousSpace = previous != 0;
@@ -461,7 +514,7 @@ void ParseGrid(std::string_view text, const std::string& name, Grid& grid, Worke
                         const char* const partEnd = cuts[part + 1];
                         while (true)
                         {
-                            const std::string_view token = NextWord(p, partEnd);
+                            const std::string_view token = NextWordWide(p, partEnd);
                             if (token.empty())
                                 break;
                             if (ParseValue(token, header, noDataIsNaN, *value++) != ValueRead::Read)

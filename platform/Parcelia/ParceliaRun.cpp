@@ -67,7 +67,7 @@ template <class Visit> std::size_t FirstRefused(Workers& workers, std::size_t ce
     workers.Run(parts.Count(),
                 [&](std::size_t part)
                 {
-                    for (std::size_t c = parts.Begin(part); c < parts.Begin(part + 1); ++c)
+                    for (std::size_t c = parts.Begin(part), partEnd = parts.Begin(part + 1); c < partEnd; ++c)
                         if (!visit(c))
                         {
                             refused[part] = c;
@@ -266,8 +266,12 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     // A year's map is written from a copy while the next year is allocated; its line follows once it is
     // written. A failed write ends the run as soon as it is known, before any later year's map is
     // written or line printed, so the run leaves the same maps and lines as writing each map in turn.
+    // With one processor each map is written from the map itself as soon as its year is allocated: a
+    // thread of its own would only take turns with the allocation.
+    const bool writeAlongside = shared.Threads() > 1;
     std::vector<std::int32_t> written;
-    written.reserve(cells);
+    if (writeAlongside)
+        written.reserve(cells);
     std::future<void> writing;
     YearResult writingResult;
     int writingYear = 0;
@@ -294,12 +298,17 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
             throw;
         }
         finishWriting();
+        const fs::path path = InFolder(folder, "cov_all." + std::to_string(year) + ".asc");
+        if (!writeAlongside)
+        {
+            WriteCodeGrid(path, header, map);
+            report(year, result);
+            continue;
+        }
         written.assign(map.begin(), map.end());
         writingYear = year;
         writingResult = std::move(result);
-        writing = std::async(std::launch::async,
-                             [&header, &written, path = InFolder(folder, "cov_all." + std::to_string(year) + ".asc")]
-                             { WriteCodeGrid(path, header, written); });
+        writing = std::async(std::launch::async, [&header, &written, path] { WriteCodeGrid(path, header, written); });
     }
     finishWriting();
 }

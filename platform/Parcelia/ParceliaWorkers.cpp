@@ -1,5 +1,7 @@
 #include "ParceliaWorkers.h"
 
+#include "LandweaveLib/HxProcessors.h"
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -10,7 +12,7 @@ namespace ParceliaProgram
 Workers::Workers(unsigned threads)
 {
     if (threads == 0)
-        threads = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
+        threads = std::clamp(LandweaveLib::UsableProcessors(), 1u, MostThreads);
     // A thread that cannot be started leaves its parts to the others.
     for (unsigned t = 1; t < threads; ++t)
     {

@@ -18,8 +18,9 @@ namespace ParceliaProgram
 class Workers
 {
 public:
-    /// `threads` counts the calling thread; 0 takes as many as the processor runs at once (at most
-    /// `MostThreads`).
+    /// `threads` counts the calling thread; 0 takes as many as the processors the process may use
+    /// (its affinity mask, bounded by its cgroup's CPU quota), at most `MostThreads`: on one processor
+    /// no thread is started and the calling thread runs every part.
     explicit Workers(unsigned threads = 0);
     ~Workers();
     Workers(const Workers&) = delete;

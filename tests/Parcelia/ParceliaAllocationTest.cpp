@@ -3,16 +3,25 @@
 #include "ParceliaRun.h"
 #include "ParceliaTestSupport.h"
 
+#include "LandweaveLib/HxProcessors.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <streambuf>
+#include <thread>
 
 using namespace ParceliaProgram;
 using ParceliaProgram::Testing::InputSet;
@@ -393,6 +402,139 @@ TEST_F(ParceliaRunFolder, SameInputsSameMaps)
                   first[year - 1]);
 }
 
+namespace
+{
+
+/// Sets the calling thread's affinity mask (which the threads it starts inherit) for as long as it
+/// lives, then gives the old one back.
+class AffinityMask
+{
+public:
+    explicit AffinityMask(const std::vector<int>& processors)
+    {
+        m_Saved = ::sched_getaffinity(0, sizeof(m_Old), &m_Old) == 0;
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        for (const int processor : processors)
+            CPU_SET(processor, &mask);
+        m_Set = m_Saved && ::sched_setaffinity(0, sizeof(mask), &mask) == 0;
+    }
+    ~AffinityMask()
+    {
+        if (m_Saved)
+            ::sched_setaffinity(0, sizeof(m_Old), &m_Old);
+    }
+    AffinityMask(const AffinityMask&) = delete;
+    AffinityMask& operator=(const AffinityMask&) = delete;
+    bool Set() const { return m_Set; }
+
+    /// The processors of the calling thread's mask, lowest first.
+    static std::vector<int> Current()
+    {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        std::vector<int> processors;
+        if (::sched_getaffinity(0, sizeof(mask), &mask) == 0)
+            for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+                if (CPU_ISSET(processor, &mask))
+                    processors.push_back(processor);
+        return processors;
+    }
+
+private:
+    cpu_set_t m_Old;
+    bool m_Saved = false;
+    bool m_Set = false;
+};
+
+std::size_t ThreadsOfThisProcess()
+{
+    std::size_t threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        (void)entry;
+        ++threads;
+    }
+    return threads;
+}
+
+/// A progress stream that counts the threads of this process at the end of every line. A thread that
+/// has been joined may still be listed for a moment while the system lets it go: a count above
+/// `expected` is taken again until it comes down to it or two seconds have passed.
+class ThreadsAtEveryLine : public std::streambuf
+{
+public:
+    explicit ThreadsAtEveryLine(std::size_t expected) : m_Expected(expected) {}
+    std::vector<std::size_t> counts;
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == '\n')
+        {
+            std::size_t threads = ThreadsOfThisProcess();
+            for (int wait = 0; threads > m_Expected && wait < 400; ++wait)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                threads = ThreadsOfThisProcess();
+            }
+            counts.push_back(threads);
+        }
+        return c == traits_type::eof() ? traits_type::not_eof(c) : c;
+    }
+
+private:
+    std::size_t m_Expected;
+};
+
+} // namespace
+
+TEST_F(ParceliaRunFolder, StartsOneThreadForEachProcessorItMayUseBesideItsOwn)
+{
+    // Under a mask of one processor the program runs every pass and writes every map itself; under two
+    // it shares the passes with one thread. The threads live through the whole run, so every line finds
+    // them (and none besides them).
+    InputSet inputs = ParceliaTest::SmallInputs();
+    inputs.neighbourhoodFunctionsEnabled = 1;
+    Write(inputs);
+    const std::vector<int> allowed = AffinityMask::Current();
+    ASSERT_FALSE(allowed.empty());
+    std::string firstMap;
+    for (const std::size_t processors : {1u, 2u})
+    {
+        SCOPED_TRACE(processors);
+        if (allowed.size() < processors)
+        {
+            std::cout << "[ SKIPPED  ] this process may use fewer than " << processors << " processors\n";
+            continue;
+        }
+        AffinityMask mask(std::vector<int>(allowed.begin(), allowed.begin() + static_cast<std::ptrdiff_t>(processors)));
+        ASSERT_TRUE(mask.Set());
+        if (LandweaveLib::UsableProcessors() != processors)
+        {
+            std::cout << "[ SKIPPED  ] a CPU quota holds this process to fewer than " << processors
+                      << " processors\n";
+            continue;
+        }
+        EXPECT_EQ(Workers().Threads(), processors);
+        EXPECT_EQ(Workers(0).Threads(), processors);
+
+        const std::size_t before = ThreadsOfThisProcess();
+        ThreadsAtEveryLine lines(before + processors - 1);
+        std::ostream progress(&lines);
+        RunAllocation(Folder(), "demand.in1", "region.asc", progress);
+        ASSERT_EQ(lines.counts.size(), 4u);
+        for (const std::size_t threads : lines.counts)
+            EXPECT_EQ(threads, before + processors - 1);
+        EXPECT_EQ(ThreadsOfThisProcess(), before);
+        // The maps do not depend on the threads.
+        const std::string map = ParceliaTest::ReadFile(Folder() / "cov_all.4.asc");
+        if (firstMap.empty())
+            firstMap = map;
+        EXPECT_EQ(map, firstMap);
+    }
+}
+
 TEST_F(ParceliaRunFolder, NoYearsToAllocateWritesNothing)
 {
     InputSet inputs = ParceliaTest::SmallInputs();
@@ -620,7 +762,9 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
     // Between iterations most cells keep their choice, and the iteration takes many of them from
     // the iteration before; the maps, iterations and supplies must be those of counting every cell
     // every time. Suitabilities of a few levels make many scores equal, so that the tie-breaking
-    // draws decide; wide demands move the terms far, narrow ones only a little.
+    // draws decide; wide demands move the terms far, narrow ones only a little. Suitabilities that
+    // are NaN or 0 in some cells leave those cells without a margin or with values that only the
+    // draws part.
     const struct
     {
         const char* name;
@@ -630,11 +774,14 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
         bool neighbourhoods;
         bool rules;
         double elasticity;
+        bool specials = false;
     } cases[] = {
         {"ties", 4, 40, 41, 3, false, false, 0.0},   {"ties, rules", 5, 33, 30, 4, false, true, 0.0},
         {"smooth", 5, 50, 50, 0, false, false, 0.2}, {"neighbourhoods", 6, 37, 29, 5, true, false, 0.1},
         {"two", 2, 31, 17, 2, false, false, 0.0},    {"many", 40, 15, 19, 0, true, true, 0.3},
-        {"eleven", 11, 23, 26, 6, true, false, 0.05}};
+        {"eleven", 11, 23, 26, 6, true, false, 0.05},
+        {"NaN and 0", 5, 43, 37, 0, false, true, 0.1, true},
+        {"NaN and 0, neighbourhoods", 3, 29, 31, 3, true, false, 0.0, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -644,6 +791,9 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
         if (c.levels > 0)
             for (float& value : suitability)
                 value = std::floor(value * static_cast<float>(c.levels)) / static_cast<float>(c.levels);
+        if (c.specials)
+            for (std::size_t i = 0; i < suitability.size(); i += 7)
+                suitability[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
         const std::vector<double> supply = AlternatingSupply(n);
         std::vector<std::uint8_t> movable(cells, 1);
         for (std::size_t cell = 0; cell < cells; cell += 7)

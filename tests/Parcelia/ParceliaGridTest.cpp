@@ -239,6 +239,15 @@ TEST(ParceliaGrid, ValuesReadInPartsAreThoseOfOnePass)
                                                                : std::to_string(-value);
             large += col == 69 ? (row % 2 ? "\r\n" : "\n") : value % 5 == 0 ? " \t  " : " ";
         }
+    // Numbers and runs of blanks longer than the sixteen characters that the parts compare at once,
+    // starting and ending anywhere within them.
+    std::string wide = "ncols 50\nnrows 40\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    for (int value = 0; value < 50 * 40; ++value)
+    {
+        wide += (value % 3 == 0 ? "-0." : "1.") + std::string(static_cast<std::size_t>(value % 23), '7') +
+                std::to_string(value) + "e-3";
+        wide += value % 50 == 49 ? "\n" : std::string(static_cast<std::size_t>(1 + value % 19), value % 2 ? ' ' : '\t');
+    }
     const std::string header = "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
     auto replaced = [&](const std::string& from, const std::string& to)
     {
@@ -248,6 +257,8 @@ TEST(ParceliaGrid, ValuesReadInPartsAreThoseOfOnePass)
     };
     const std::string texts[] = {
         large,
+        wide,
+        wide.substr(0, wide.size() - 1),
         large.substr(0, large.size() - 2),
         large + "  \n\n",
         replaced(" -15051 ", " x "),
