@@ -12,7 +12,6 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <cstring>
 #include <mutex>
 
 namespace
@@ -27,17 +26,6 @@ bool Exists(const std::string& path)
     return boost::filesystem::exists(boost::filesystem::symlink_status(path, error));
 }
 
-/// `text` cut to at most `limit` bytes without splitting a UTF-8 character.
-std::string CutAtCharacter(const char* text, std::size_t limit)
-{
-    std::size_t length = std::strlen(text);
-    if (length <= limit)
-        return std::string(text, length);
-    length = limit;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
-    return std::string(text, length);
-}
 } // namespace
 
 HxResourceManager::HxResourceManager()

@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxXmlReadFailure.h"
 
 #include "LandweaveLib/HxLocalString.h"
+#include "LandweaveLib/HxStringUtil.h"
 
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -69,11 +70,7 @@ std::string Quoted(const std::string& text)
 {
     if (text.size() <= kMaximumQuotedXmlText)
         return text;
-    // Cut before a character of the UTF-8 text, not inside one.
-    std::size_t cut = kMaximumQuotedXmlText;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut) + "...";
+    return CutAtCharacter(text, kMaximumQuotedXmlText) + "...";
 }
 } // namespace
 

@@ -59,6 +59,9 @@ std::string operator^(const std::string& a, const std::string& b);
 /// become entity references, every other byte stays.
 std::string EscapeXml(const std::string& text);
 
+/// `text` cut to at most `limit` bytes, never inside a UTF-8 character.
+std::string CutAtCharacter(const std::string& text, std::size_t limit);
+
 /// Whether `a` and `b` are equal when ASCII letters are compared without regard to case (extensions,
 /// keywords, drive letters); other bytes compare exactly.
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b);

@@ -158,4 +158,28 @@ TEST(HxStringUtil, EscapeXmlReplacesTheFiveMarkupCharacters)
         EXPECT_EQ(c.escaped, EscapeXml(c.text)) << c.text;
 }
 
+TEST(HxStringUtil, CutAtCharacterNeverSplitsAUtf8Character)
+{
+    struct Case
+    {
+        std::string text;
+        std::size_t limit;
+        std::string cut;
+    };
+    // "\xC3\xA9" is e acute (two bytes), "\xE2\x82\xAC" the euro sign (three).
+    const Case cases[] = {
+        {"", 0, ""},
+        {"abc", 3, "abc"},
+        {"abc", 10, "abc"},
+        {"abcd", 3, "abc"},
+        {"ab\xC3\xA9", 3, "ab"},
+        {"ab\xC3\xA9", 4, "ab\xC3\xA9"},
+        {"\xE2\x82\xAC\xE2\x82\xAC", 5, "\xE2\x82\xAC"},
+        {"\xE2\x82\xAC", 2, ""},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.cut, CutAtCharacter(c.text, c.limit)) << c.text << " at " << c.limit;
+}
+
 } // namespace HxStringUtilTests

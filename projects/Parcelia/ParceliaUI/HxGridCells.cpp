@@ -1,5 +1,6 @@
 #include "HxGridCells.h"
 
+#include "LandweaveLib/HxStringUtil.h"
 #include "LandweaveMFCUISDK/HxNumberValidation.h"
 
 #include <algorithm>
@@ -282,10 +283,7 @@ std::string ShownPasteText(const std::string& text)
 {
     if (text.size() <= MaxShownPasteText)
         return text;
-    std::size_t end = MaxShownPasteText;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end) + "...";
+    return CutAtCharacter(text, MaxShownPasteText) + "...";
 }
 
 } // namespace
