@@ -18,8 +18,8 @@
 #include <exception>
 #include <memory>
 
-namespace
-{
+// Outside an anonymous namespace: the toolkit's application macro below also defines `wxGetApp`,
+// which nothing calls and which a class of internal linkage would leave an unused function.
 /// The application object: one per process. The out-of-memory handler is in force from its
 /// construction to its end.
 class HxLandweaveApp : public wxApp
@@ -89,6 +89,5 @@ private:
     LandweaveLib::UI::HxMessageBoxHandler* m_PreviousBoxes = nullptr;
     std::unique_ptr<HxLandweaveHost> m_Host;
 };
-} // namespace
 
 wxIMPLEMENT_APP(HxLandweaveApp);

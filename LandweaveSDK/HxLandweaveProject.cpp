@@ -86,6 +86,9 @@ HxLandweaveProject::HxLandweaveProject(HxSimulationEngine* engine, HxUserInterfa
 
 HxLandweaveProject::~HxLandweaveProject()
 {
+    // The model goes first: the user interface's library may hold slots on its ports, and deleting
+    // the user interface unloads that library.
+    m_ModelController.Clear();
     delete m_Validation;
     delete m_UserInterface;
     delete m_SimulationEngine;
@@ -320,12 +323,14 @@ bool HxLandweaveProject::WriteScenario(bool master, int index)
 void HxLandweaveProject::Clear()
 {
     m_UIManager = nullptr;
-    if (m_UserInterface != nullptr)
-        m_UserInterface->CloseFile();
     if (m_SimulationEngine != nullptr)
         m_SimulationEngine->Clear();
+    // The user interface's library is unloaded only after the model is gone: the library's slots
+    // on the blocks' ports are destroyed with the ports, and that needs the library's code.
     m_ModelController.Clear();
-    m_Initialised = false;
+    if (m_UserInterface != nullptr)
+        m_UserInterface->CloseFile();
+    m_Initialised.store(false, std::memory_order_release);
     m_Modified = false;
     m_FileName = HxFileName();
     m_LogFile = HxFileName();
@@ -345,7 +350,7 @@ void HxLandweaveProject::Initialise()
     m_ModelController.PostOnRead(startTime);
     engine.Resize(m_ModelController.m_Progress, std::vector<HxElementaryModelBlock*>());
     m_ModelController.RegisterMaps();
-    m_Initialised = true;
+    m_Initialised.store(true, std::memory_order_release);
 }
 
 bool HxLandweaveProject::CreateUI(wxMDIParentFrame& mainFrame, HxSettings* settings)

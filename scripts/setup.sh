@@ -70,12 +70,16 @@ landweave_test_locale() {
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
-# LANDWEAVE_CI=1 (set by .ci/run) builds as CI does: see the option LANDWEAVE_CI. It is passed on
-# every configure, so that a later build without it is an ordinary one again.
+# LANDWEAVE_CI=1 (set by .ci/run) builds as CI does: see the option LANDWEAVE_CI. LANDWEAVE_GUI_TESTS
+# (a CMake list of window-test programs, set by .ci/run for the asan stage) builds those window tests
+# too, whatever the preset says: see LANDWEAVE_GUI_TEST_PROGRAMS. Both are passed on every configure,
+# so that a later build without them is an ordinary one again.
 landweave_build() {
   local preset=$1 ci=OFF out
   [ "${LANDWEAVE_CI:-0}" = 1 ] && ci=ON
-  if ! out=$(cmake --preset "$preset" -DLANDWEAVE_CI=$ci 2>&1); then
+  local settings=(-DLANDWEAVE_CI=$ci "-DLANDWEAVE_GUI_TEST_PROGRAMS=${LANDWEAVE_GUI_TESTS:-}")
+  [ -n "${LANDWEAVE_GUI_TESTS:-}" ] && settings+=(-DLANDWEAVE_BUILD_GUI_TESTS=ON)
+  if ! out=$(cmake --preset "$preset" "${settings[@]}" 2>&1); then
     printf '%s\n' "$out" >&2
     return 1
   fi
@@ -83,7 +87,7 @@ landweave_build() {
   # without the preset's other settings (a sanitizer build would quietly lose its sanitizer): a
   # second configure gives them back.
   if grep -q "require your cache to be deleted" <<<"$out"; then
-    cmake --preset "$preset" -DLANDWEAVE_CI=$ci >/dev/null || return 1
+    cmake --preset "$preset" "${settings[@]}" >/dev/null || return 1
   fi
   cmake --build --preset "$preset" -j "$(nproc)"
 }

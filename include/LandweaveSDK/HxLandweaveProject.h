@@ -6,6 +6,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,12 @@ class wxMDIParentFrame;
 /// writes single scenarios into the stored file, and tells whether there are unsaved changes.
 ///
 /// The document has no lock. `Initialise` runs on the simulation worker while the window thread
-/// leaves the document alone; every other operation runs on the host's window thread. A failed
-/// `OpenFile` leaves what its earlier steps stored; the caller then calls `Clear`.
+/// leaves the document alone but for `IsLoaded`, which the worker sets last and which may be asked
+/// on any thread; every other operation runs on the host's window thread. A failed `OpenFile` leaves
+/// what its earlier steps stored; the caller then calls `Clear`.
+///
+/// The user interface's library outlives the model: `Clear` and the destructor delete the blocks
+/// before they unload it, since the library's slots on the blocks' ports are destroyed with them.
 class HxLandweaveProject
 {
 public:
@@ -37,7 +42,8 @@ public:
                                 HxLandweaveProjectValidation* validation = nullptr);
     HxLandweaveProject(const HxLandweaveProject&) = delete;
     HxLandweaveProject& operator=(const HxLandweaveProject&) = delete;
-    /// Deletes the validation, the user interface and the engine, in this order, then the model.
+    /// Deletes the model's blocks, then the validation, the user interface and the engine, in this
+    /// order.
     virtual ~HxLandweaveProject();
 
     /// Takes ownership of `engine`, deletes the one held before and connects the controller's
@@ -67,20 +73,22 @@ public:
     /// Puts the master scenario `masterScenario` into the stored project file, as
     /// `SaveActiveSubScenario` does.
     [[nodiscard]] bool SaveMasterScenario(int masterScenario);
-    /// Returns to the empty document; only the pauses are kept.
+    /// Returns to the empty document; only the pauses are kept. The user interface's library is
+    /// closed after the model's blocks are deleted.
     void Clear();
 
     /// Prepares the read model for simulation, on the simulation worker: the blocks read their data
     /// at the start time, the engine checks and sizes every block's variables, the blocks register
-    /// their maps; then the document is loaded. Errors pass through and leave it not loaded.
+    /// their maps; then the document is loaded. Errors pass through and leave it not loaded. The
+    /// loaded flag is set last: a thread that reads it set sees the whole prepared model.
     void Initialise();
     /// Lets the user interface build its windows; keeps and reports the UI manager it answers.
     bool CreateUI(wxMDIParentFrame& mainFrame, HxSettings* settings);
     /// Lets the user interface tear down its windows; the kept UI manager stays until `Clear`.
     void DestroyUI();
 
-    /// Whether `Initialise` succeeded since the last `Clear`.
-    bool IsLoaded() const { return m_Initialised; }
+    /// Whether `Initialise` succeeded since the last `Clear`; any thread.
+    bool IsLoaded() const { return m_Initialised.load(std::memory_order_acquire); }
     /// The document's own flag, or user-interface values that the simulation has not taken over.
     bool IsModified() const;
     void SetModified() { m_Modified = true; }
@@ -123,7 +131,8 @@ private:
     [[nodiscard]] bool WriteApplicationSettings(xercesc::DOMElement* settings) const;
     [[nodiscard]] bool WriteScenario(bool master, int index);
 
-    bool m_Initialised;
+    /// Written by `Initialise` on the simulation worker, read by the window thread.
+    std::atomic<bool> m_Initialised;
     bool m_Modified;
     LandweaveLib::File::HxFileName m_FileName;
     std::string m_UIDllFileName;

@@ -1156,20 +1156,25 @@ TEST_F(DesktopSimulationTest, AFailedStepAndAnEarlyPassMessageLeaveNoBusyBoxBehi
 
     // The pass's message is handled while the worker still holds the engine busy; the state's change
     // afterwards takes the box down.
+    // The worker holds the engine busy until the window thread has looked (or for 30 s at most).
     auto callback = Engine().m_ComputationDone;
     std::atomic<int> handled{0};
+    std::atomic<bool> looked{false};
     Engine().m_ComputationDone =
-        [callback](HxModelController::ComputationPhase phase, boost::posix_time::ptime time)
+        [callback, &looked](HxModelController::ComputationPhase phase, boost::posix_time::ptime time)
     {
         callback(phase, time);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < 3000 && !looked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     host->GetProject()->GetModelController().m_UIStepDone.connect(
         [&](boost::posix_time::ptime, HxModelController::ComputationPhase) { ++handled; });
     Command(HxSimulationControl::Reset);
-    ASSERT_TRUE(SettleUntil([&] { return handled > 0; }));
+    const bool passHandled = SettleUntil([&] { return handled > 0; });
+    EXPECT_TRUE(passHandled);
     EXPECT_FALSE(Idle());
     EXPECT_TRUE(Box().IsShown());
+    looked = true;
     ASSERT_TRUE(AtRest());
     Engine().m_ComputationDone = callback;
 }

@@ -27,6 +27,7 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -580,6 +581,38 @@ TEST_F(LifeCycleTest, TheProjectCanBeOpenedAgainAfterItWasClosed)
     EXPECT_EQ(target.creations, 2);
     EXPECT_TRUE(Project().IsLoaded());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A user-interface plug-in may leave slots on the model's ports that end only with the ports; their
+// destruction runs the plug-in's code, so closing deletes the model before it unloads the plug-in.
+// In the other order the close jumps into the unloaded library.
+TEST_F(LifeCycleTest, ClosingDeletesTheModelBeforeItUnloadsTheUserInterfacePlugIn)
+{
+    folders.AddLibrary("HostTestUiPortSlots.so", "HostTestUiPortSlots.so");
+    folders.AddLibrary("HostAnimationBlocks.so", "HostAnimationBlocks.so");
+    const HxFileName file = ProjectFile();
+    std::string text = LandweaveTest::ReadTextFile(file.GetString());
+    boost::replace_all(text, "HostTestUi.dll", "HostTestUiPortSlots.dll");
+    boost::replace_all(text, "<modelBlocks/>",
+                       "<modelBlocks><modelBlock name=\"MB_Land_use\" library=\"HostAnimationBlocks.dll\">"
+                       "<ChangingMap/></modelBlock></modelBlocks>");
+    LandweaveTest::WriteTextFile(file.GetString(), text);
+    OpenToReady(file);
+
+    const std::string library = folders.ProgramFolder() + "/HostTestUiPortSlots.so";
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, handle) << "the project loads its plug-in";
+    const auto slots = reinterpret_cast<int (*)()>(dlsym(handle, "HostTestUiPortSlots"));
+    ASSERT_NE(nullptr, slots);
+    // The frame's user interface is the plug-in's "Construct", which reaches the model's ports.
+    alignas(std::max_align_t) char frameStandIn[64] = {};
+    Project().CreateUI(*reinterpret_cast<wxMDIParentFrame*>(frameStandIn), nullptr);
+    EXPECT_EQ(1, slots());
+    dlclose(handle);
+
+    ASSERT_TRUE(lifeCycle->CloseProject());
+    EXPECT_TRUE(Project().GetModelController().GetElementaryModelBlocks().empty());
+    EXPECT_EQ(nullptr, dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD)) << "the plug-in is unloaded";
 }
 
 TEST_F(LifeCycleTest, RequestsOfTheLibrariesAreAnsweredByTheProjectState)

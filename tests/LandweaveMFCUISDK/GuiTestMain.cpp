@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-namespace
-{
+// Outside an anonymous namespace: the toolkit's application macro below also defines `wxGetApp`,
+// which nothing calls and which a class of internal linkage would leave an unused function.
 class GuiTestApp : public wxApp
 {
 public:
@@ -21,7 +21,6 @@ public:
         return true;
     }
 };
-} // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
 

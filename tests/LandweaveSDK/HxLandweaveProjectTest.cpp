@@ -12,6 +12,7 @@
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxInputPortBase.h"
 #include "LandweaveSDK/HxLandweaveProjectValidation.h"
+#include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveSDK/HxParamInterfacePort.h"
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -1054,6 +1055,51 @@ TEST_F(HxLandweaveProjectTest, ClearEmptiesEverythingButThePauses)
     // A following open replaces the pauses.
     project.OpenFile(HxFileName(Write(kMinimal)));
     EXPECT_EQ(std::vector<ptime>{T("2012-01-01 00:00:00")}, project.GetPauses());
+}
+
+// A user-interface library holds slots on the blocks' ports, whose destruction runs the library's
+// code: the model must be gone before the library is closed, by `Clear` as by the destructor.
+TEST_F(HxLandweaveProjectTest, TheUserInterfaceLibraryIsClosedOnlyAfterTheModelIsGone)
+{
+    /// Notes in the list when the last copy of the slot that holds it goes.
+    struct SlotGone
+    {
+        std::shared_ptr<Calls> calls;
+        ~SlotGone() { calls->push_back("port's slot destroyed"); }
+    };
+    /// The user interface of a library, which its deletion unloads.
+    class LibraryUI : public RecordingUI
+    {
+    public:
+        explicit LibraryUI(std::shared_ptr<Calls> calls) : RecordingUI(calls), m_Deleted(std::move(calls)) {}
+        ~LibraryUI() override { m_Deleted->push_back("deleted"); }
+
+    private:
+        std::shared_ptr<Calls> m_Deleted;
+    };
+
+    for (const bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destructor" : "Clear");
+        auto calls = std::make_shared<Calls>();
+        auto project = std::make_unique<HxLandweaveProject>(new RecordingEngine(), new LibraryUI(calls));
+        project->OpenFile(HxFileName(CopyTwoBlocks()));
+        HxOutputPortBase* port = project->GetModelController().FindOutputPort("ResultFile", "writer");
+        ASSERT_NE(nullptr, port);
+        {
+            auto gone = std::make_shared<SlotGone>(SlotGone{calls});
+            port->m_ValueChanged.connect([gone](const HxOutputPortBase&) {});
+        }
+        calls->clear();
+        if (destroy)
+            project.reset();
+        else
+            project->Clear();
+        const Calls expected = destroy ? Calls{"port's slot destroyed", "deleted"}
+                                       : Calls{"port's slot destroyed", "CloseFile"};
+        EXPECT_EQ(expected, *calls);
+        fs::remove(m_Dir.Path() / "two-blocks.weaveproj");
+    }
 }
 
 TEST_F(HxLandweaveProjectTest, CreateUIAnswersWhetherTheUserInterfaceGaveAManager)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 namespace ParceliaUIExportsTests
 {
@@ -130,6 +132,29 @@ TEST(ParceliaUIExports, EachConstructBindsTheFinalMapOfItsProjectAndDestructClea
     Destruct();
     Construct(nullptr, nullptr, nullptr);
     Destruct();
+}
+
+// The manager outlives the project it served: after "Destruct" nothing of the plug-in is linked to
+// the model or its controller any more, which the host may then unload the plug-in before or after.
+TEST(ParceliaUIExports, DestructLeavesNoLinkOfThePlugInOnTheModel)
+{
+    HxSettings settings;
+    HxModelController controller;
+    controller.AddModelBlock(*new ParceliaUITest::PortBlock);
+    HxOutputPortBase* port = controller.FindOutputPort("FinalLandUseMapFilename", "Parcelia");
+    ASSERT_NE(nullptr, port);
+    const auto links = [&]
+    {
+        return std::vector<std::size_t>{port->m_Destroyed.size(),       port->m_ValueChanged.size(),
+                                        controller.m_UIStepDone.size(), controller.m_UIRunDone.size(),
+                                        controller.m_StepDone.size(),   controller.m_MapsUpdated.size()};
+    };
+    const std::vector<std::size_t> before = links();
+    Construct(nullptr, &controller, &settings);
+    EXPECT_NE(before, links());
+    Destruct();
+    EXPECT_EQ(before, links());
+    EXPECT_EQ(nullptr, HxParceliaUIManager::Instance().GetFinalMapWatcher().GetPort().m_Port);
 }
 
 // The project's folder, where the sample's file prompt starts, is the folder of the project file the

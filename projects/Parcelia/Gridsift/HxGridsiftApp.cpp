@@ -12,8 +12,8 @@
 
 #include <clocale>
 
-namespace
-{
+// Outside an anonymous namespace: the toolkit's application macro below also defines `wxGetApp`,
+// which nothing calls and which a class of internal linkage would leave an unused function.
 class HxGridsiftApp : public wxApp
 {
 public:
@@ -44,6 +44,5 @@ public:
 private:
     LandweaveMFCUISDK::HxWxMessageBoxHandler m_Boxes;
 };
-} // namespace
 
 wxIMPLEMENT_APP(HxGridsiftApp);

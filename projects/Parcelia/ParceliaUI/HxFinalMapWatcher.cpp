@@ -8,6 +8,11 @@
 namespace Parcelia
 {
 
+namespace
+{
+const char* const PortName = "FinalLandUseMapFilename";
+}
+
 const char* const HxFinalMapWatcher::CompleteMessage =
     "Model run complete; model results are stored in the project's working directory.";
 const char* const HxFinalMapWatcher::FailedMessage =
@@ -29,13 +34,20 @@ void HxFinalMapWatcher::Bind(HxModelController* controller)
 {
     if (controller == nullptr)
         return;
-    m_FinalLandUseMapPort.Rebind(controller, "FinalLandUseMapFilename");
-    m_RunConnection.disconnect();
-    m_StepConnection.disconnect();
-    m_LastPhase.reset();
+    Unbind();
+    m_FinalLandUseMapPort.Rebind(controller, PortName);
     m_StepConnection = controller->m_UIStepDone.connect(sigc::mem_fun(*this, &HxFinalMapWatcher::OnPass));
     m_RunConnection =
         controller->m_UIRunDone.connect(sigc::mem_fun(*this, &HxFinalMapWatcher::OnModelRunComplete));
+}
+
+void HxFinalMapWatcher::Unbind()
+{
+    m_RunConnection.disconnect();
+    m_StepConnection.disconnect();
+    m_LastPhase.reset();
+    // Without a controller the pointer only cuts its links and forgets the port.
+    m_FinalLandUseMapPort.Rebind(nullptr, PortName);
 }
 
 void HxFinalMapWatcher::OnPass(boost::posix_time::ptime, HxModelController::ComputationPhase phase)

@@ -32,17 +32,16 @@ public:
     HxFinalMapWatcher();
     HxFinalMapWatcher(const HxFinalMapWatcher&) = delete;
     HxFinalMapWatcher& operator=(const HxFinalMapWatcher&) = delete;
-    ~HxFinalMapWatcher()
-    {
-        m_RunConnection.disconnect();
-        m_StepConnection.disconnect();
-    }
+    ~HxFinalMapWatcher() { Unbind(); }
 
     /// Binds the port afresh in `controller`'s model block and listens to the controller's
     /// window-thread signals of passes and ended runs, cutting the links to an earlier controller (or
     /// to the same one, so that binding twice shows one message per run). Without a controller
     /// nothing happens.
     void Bind(HxModelController* controller);
+    /// Cuts every link to the model and its controller and forgets the port: the watcher reacts to
+    /// nothing until it is bound again.
+    void Unbind();
     /// Where the end time comes from instead of the host.
     void SetEndTimeSource(EndTimeSource source) { m_EndTime = std::move(source); }
 

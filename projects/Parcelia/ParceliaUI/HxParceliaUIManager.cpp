@@ -86,6 +86,8 @@ bool HxParceliaUIManager::OnWrite(xercesc::DOMElement* element) const
 void HxParceliaUIManager::Cleanup()
 {
     HxParceliaUIManagerBase::Cleanup();
+    // The manager outlives the project: nothing of it may stay linked to the closing model.
+    m_FinalMapWatcher.Unbind();
     m_ProjectFolder.clear();
 }
 

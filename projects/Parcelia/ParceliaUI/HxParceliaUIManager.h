@@ -63,7 +63,8 @@ public:
     /// one from then on.
     bool OnRead(const xercesc::DOMElement* element) override;
     bool OnWrite(xercesc::DOMElement* element) const override;
-    /// The base's clean-up; the project's folder is forgotten.
+    /// The base's clean-up; the final map's watcher lets the model go and the project's folder is
+    /// forgotten.
     void Cleanup() override;
     const std::string& GetProjectFolder() const { return m_ProjectFolder; }
 

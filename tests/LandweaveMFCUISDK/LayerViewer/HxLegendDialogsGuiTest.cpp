@@ -358,14 +358,15 @@ void ClickThenInside(wxWindow& window, int button, int id, std::function<void(wx
                      std::function<void()> after)
 {
     QueueButton(window, button);
-    Later(300,
-          [id, inside = std::move(inside), after = std::move(after)]
-          {
-              auto* dialog = FindById<wxDialog>(id);
-              ASSERT_NE(nullptr, dialog) << "dialog " << id;
-              inside(*dialog);
-              Later(300, after);
-          });
+    // A sanitized build may take longer to open or close the dialog than a fixed wait allows.
+    WhenReady([id] { return wxWindow::FindWindowById(id) != nullptr; },
+              [id, inside = std::move(inside), after = std::move(after)]
+              {
+                  auto* dialog = FindById<wxDialog>(id);
+                  ASSERT_NE(nullptr, dialog) << "dialog " << id;
+                  inside(*dialog);
+                  WhenReady([id] { return wxWindow::FindWindowById(id) == nullptr; }, after);
+              });
 }
 
 void SendCellClick(wxGrid& grid, int row, int col)
@@ -417,7 +418,7 @@ TEST(HxLegendEditorDlg, RunsTheGenerationDialogsOverARasterMapAndReturnsTheBuilt
               EXPECT_EQ(3, editor.GetGrid()->GetNumberCols());
               EXPECT_EQ(wxString("Value"), editor.GetGrid()->GetColLabelValue(2));
               QueueButton(editor, HxLegendEditorDlg::IDC_FROM_DATA);
-              Later(200,
+              WhenReady([&] { return editor.GetGrid()->GetNumberRows() != 3; },
                     [&]
                     {
                         EXPECT_EQ(6, editor.GetGrid()->GetNumberRows()) << "largest value 5.5";

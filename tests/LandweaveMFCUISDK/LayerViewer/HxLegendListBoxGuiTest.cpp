@@ -275,13 +275,16 @@ TEST_F(LegendListTest, LabelsAndOkInTheEditorLeaveTheElevationLegendsFileAsItWas
     m_List->FillFromLegend();
     std::string unitShown;
     bool labelsSeen = false;
-    Later(300,
+    // Each step waits for the window it works in: a sanitized build may take longer to show it than
+    // a fixed wait allows.
+    const auto shown = [](int id) { return [id] { return wxWindow::FindWindowById(id) != nullptr; }; };
+    WhenReady(shown(HxLegendEditorDlg::IDD),
           [&]
           {
               auto* editor = dynamic_cast<HxLegendEditorDlg*>(wxWindow::FindWindowById(HxLegendEditorDlg::IDD));
               ASSERT_NE(editor, nullptr);
               QueueButton(*editor, HxLegendEditorDlg::IDC_LABELS);
-              Later(300,
+              WhenReady(shown(HxGenerateLabelsDlg::IDD),
                     [&, editor]
                     {
                         auto* labels = dynamic_cast<wxDialog*>(wxWindow::FindWindowById(HxGenerateLabelsDlg::IDD));
@@ -290,7 +293,8 @@ TEST_F(LegendListTest, LabelsAndOkInTheEditorLeaveTheElevationLegendsFileAsItWas
                         if (auto* unit = wxDynamicCast(labels->FindWindow(HxGenerateLabelsDlg::IDC_UNIT), wxTextCtrl))
                             unitShown = unit->GetValue().utf8_string();
                         QueueButton(*labels, wxID_OK);
-                        Later(300, [editor] { QueueButton(*editor, wxID_OK); });
+                        WhenReady([] { return wxWindow::FindWindowById(HxGenerateLabelsDlg::IDD) == nullptr; },
+                                  [editor] { QueueButton(*editor, wxID_OK); });
                     });
           });
     m_List->EditLegend();
