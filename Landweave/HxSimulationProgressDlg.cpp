@@ -50,6 +50,15 @@ HxSimulationProgressDlg::HxSimulationProgressDlg(wxWindow* mainWindow, HxProgres
     Bind(
         wxEVT_BUTTON, [](wxCommandEvent&) {}, IDC_SHOW_DETAILS);
     Bind(wxEVT_CLOSE_WINDOW, &HxSimulationProgressDlg::OnClose, this);
+    // A short action shows and hides the box before the toolkit has mapped it; the map that arrives
+    // afterwards marks the box shown again. It stays as it was last asked to be.
+    Bind(wxEVT_SHOW,
+         [this](wxShowEvent& event)
+         {
+             event.Skip();
+             if (event.IsShown() && !m_Wanted)
+                 wxDialog::Show(false);
+         });
     ApplyMode();
 }
 
@@ -86,6 +95,7 @@ wxSize HxSimulationProgressDlg::GetShownSize() const
 
 bool HxSimulationProgressDlg::Show(bool show)
 {
+    m_Wanted = show;
     if (show)
     {
         ApplyMode();

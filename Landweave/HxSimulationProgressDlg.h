@@ -76,6 +76,8 @@ private:
     int m_Mode;
     std::size_t m_Total;
     bool m_Stoppable;
+    /// Whether the box was last asked to be shown.
+    bool m_Wanted = false;
     wxTextCtrl* m_Details;
     wxStaticText* m_Message;
     wxButton* m_Stop;

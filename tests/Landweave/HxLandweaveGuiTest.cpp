@@ -522,11 +522,12 @@ protected:
         ASSERT_TRUE(Ready());
     }
 
-    /// The project was opened, its user interface built and the update after opening ran.
+    /// The project was opened, its user interface built and the update after opening ran, its box
+    /// hidden again (the engine is idle a moment before the window thread hears of it).
     bool Ready()
     {
         return SettleUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }) &&
-               Frame().GetLifeCycle().IsReady() && SettleUntil([&] { return Idle(); });
+               Frame().GetLifeCycle().IsReady() && SettleUntil([&] { return Idle() && !Box().IsShown(); });
     }
 
     /// Runs the window thread until the run has ended: idle, the box hidden, the frame enabled.
@@ -807,10 +808,16 @@ protected:
         Settle();
     }
 
-    /// Idle again, the box hidden and the frame enabled.
+    /// Idle again, the box hidden and the frame enabled, and what the passes posted handed over: a
+    /// short run can end before its box is shown, and its passes' messages, posted before the engine
+    /// is idle, wait for one more turn of the window thread's events.
     bool AtRest()
     {
-        return SettleUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); });
+        const auto rest = [&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); };
+        if (!SettleUntil(rest))
+            return false;
+        wxTheApp->Yield(true);
+        return rest();
     }
 
     SimulationTest::YearlyBlock* block = nullptr;
@@ -989,21 +996,32 @@ TEST_F(DesktopSimulationTest, TheToolBarsRunGoesOnFromTheClockToThePauseAndThenT
 {
     using SimulationTest::Year;
     Open(0);
-    // Whatever the opening queued has run: the model is at its start, and the pause is the watcher's.
-    Command(HxSimulationControl::Reset);
-    ASSERT_TRUE(AtRest());
-    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({Year(2015)});
     HxSimulationClock& clock = Frame().GetToolbar().GetClock();
-    // Every time the clock shows after a pass, and the times that went back.
+    // Every time the clock shows after a pass, the times that went back, and the resets shown.
     std::vector<int> shown;
     std::vector<std::string> backwards;
-    host->GetProject()->GetModelController().m_UIStepDone.connect(
+    int resets = 0;
+    struct Listener
+    {
+        sigc::connection connection;
+        ~Listener() { connection.disconnect(); }
+    } listener;
+    listener.connection = host->GetProject()->GetModelController().m_UIStepDone.connect(
         [&](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
         {
-            if (!shown.empty() && time.date().year() < shown.back() && phase != HxModelController::EReset)
+            if (phase == HxModelController::EReset)
+                ++resets;
+            else if (!shown.empty() && time.date().year() < shown.back())
                 backwards.push_back(boost::posix_time::to_simple_string(time));
             shown.push_back(time.date().year());
         });
+    // Whatever the opening queued has run and been shown: the model is at its start, and the pause
+    // is the watcher's. The reset's pass reaches the window thread after the engine is idle again.
+    Command(HxSimulationControl::Reset);
+    ASSERT_TRUE(AtRest());
+    ASSERT_TRUE(SettleUntil([&] { return resets == 1; }));
+    shown.clear();
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({Year(2015)});
     const auto act = [&](int command)
     {
         if (!Frame().GetSimulationControl().IsEnabled(command))
@@ -1037,6 +1055,33 @@ TEST_F(DesktopSimulationTest, TheToolBarsRunGoesOnFromTheClockToThePauseAndThenT
     EXPECT_EQ(shown, (std::vector<int>{2010, 2011, 2012, 2013, 2014, 2015}));
     EXPECT_EQ(clock.GetTime(), Year(2015));
     EXPECT_TRUE(backwards.empty()) << backwards[0];
+}
+
+// A step of a quick model shows the busy box and hides it again before the toolkit has mapped it:
+// the map that arrives afterwards leaves it hidden, and the next run shows it again.
+TEST_F(DesktopSimulationTest, ABusyBoxHiddenBeforeItWasMappedStaysHiddenAndShowsAtTheNextRun)
+{
+    Open(0);
+    for (int i = 0; i < 10; ++i)
+    {
+        Box().Show(true);
+        Box().Show(false);
+        Settle();
+        EXPECT_FALSE(Box().IsShown()) << i;
+        EXPECT_TRUE(Frame().wxWindow::IsEnabled()) << i;
+    }
+    Box().Show(true);
+    Settle();
+    EXPECT_TRUE(Box().IsShown());
+    EXPECT_FALSE(Frame().wxWindow::IsEnabled());
+    Box().Show(false);
+    Settle();
+    EXPECT_FALSE(Box().IsShown());
+
+    block->sleepMilliseconds = 60;
+    Command(HxSimulationControl::ToolRun);
+    EXPECT_TRUE(SettleUntil([&] { return Box().IsShown() && block->passes >= 1; }));
+    EXPECT_TRUE(AtRest());
 }
 
 TEST_F(DesktopSimulationTest, TheBoxsStopButtonStopsTheRunThroughTheHostsEngineRequest)
