@@ -4,11 +4,10 @@
 #include "ParceliaTestSupport.h"
 
 #include "LandweaveLib/HxProcessors.h"
+#include "LandweaveAffinity.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -405,48 +404,6 @@ TEST_F(ParceliaRunFolder, SameInputsSameMaps)
 namespace
 {
 
-/// Sets the calling thread's affinity mask (which the threads it starts inherit) for as long as it
-/// lives, then gives the old one back.
-class AffinityMask
-{
-public:
-    explicit AffinityMask(const std::vector<int>& processors)
-    {
-        m_Saved = ::sched_getaffinity(0, sizeof(m_Old), &m_Old) == 0;
-        cpu_set_t mask;
-        CPU_ZERO(&mask);
-        for (const int processor : processors)
-            CPU_SET(processor, &mask);
-        m_Set = m_Saved && ::sched_setaffinity(0, sizeof(mask), &mask) == 0;
-    }
-    ~AffinityMask()
-    {
-        if (m_Saved)
-            ::sched_setaffinity(0, sizeof(m_Old), &m_Old);
-    }
-    AffinityMask(const AffinityMask&) = delete;
-    AffinityMask& operator=(const AffinityMask&) = delete;
-    bool Set() const { return m_Set; }
-
-    /// The processors of the calling thread's mask, lowest first.
-    static std::vector<int> Current()
-    {
-        cpu_set_t mask;
-        CPU_ZERO(&mask);
-        std::vector<int> processors;
-        if (::sched_getaffinity(0, sizeof(mask), &mask) == 0)
-            for (int processor = 0; processor < CPU_SETSIZE; ++processor)
-                if (CPU_ISSET(processor, &mask))
-                    processors.push_back(processor);
-        return processors;
-    }
-
-private:
-    cpu_set_t m_Old;
-    bool m_Saved = false;
-    bool m_Set = false;
-};
-
 std::size_t ThreadsOfThisProcess()
 {
     std::size_t threads = 0;
@@ -497,7 +454,7 @@ TEST_F(ParceliaRunFolder, StartsOneThreadForEachProcessorItMayUseBesideItsOwn)
     InputSet inputs = ParceliaTest::SmallInputs();
     inputs.neighbourhoodFunctionsEnabled = 1;
     Write(inputs);
-    const std::vector<int> allowed = AffinityMask::Current();
+    const std::vector<int> allowed = LandweaveTest::AllowedProcessors();
     ASSERT_FALSE(allowed.empty());
     std::string firstMap;
     for (const std::size_t processors : {1u, 2u})
@@ -508,7 +465,7 @@ TEST_F(ParceliaRunFolder, StartsOneThreadForEachProcessorItMayUseBesideItsOwn)
             std::cout << "[ SKIPPED  ] this process may use fewer than " << processors << " processors\n";
             continue;
         }
-        AffinityMask mask(std::vector<int>(allowed.begin(), allowed.begin() + static_cast<std::ptrdiff_t>(processors)));
+        LandweaveTest::AffinityScope mask(std::vector<int>(allowed.begin(), allowed.begin() + static_cast<std::ptrdiff_t>(processors)));
         ASSERT_TRUE(mask.Set());
         if (LandweaveLib::UsableProcessors() != processors)
         {
