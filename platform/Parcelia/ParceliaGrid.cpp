@@ -129,9 +129,8 @@ std::string HeaderText(const GridHeader& header)
     return text;
 }
 
-template <typename Cell, typename Format>
-void WriteCells(const std::filesystem::path& path, const GridHeader& header, const std::vector<Cell>& cells,
-                Format format)
+template <typename Cells, typename Format>
+void WriteCells(const std::filesystem::path& path, const GridHeader& header, const Cells& cells, Format format)
 {
     if (cells.size() != header.Cells())
         throw ParceliaError(InternalError, "A map for '" + path.filename().string() + "' has " +
@@ -546,8 +545,9 @@ void WriteGrid(const std::filesystem::path& path, const GridHeader& header, cons
                });
 }
 
+template <class Allocator>
 void WriteCodeGrid(const std::filesystem::path& path, const GridHeader& header,
-                   const std::vector<std::int32_t>& codes)
+                   const std::vector<std::int32_t, Allocator>& codes)
 {
     WriteCells(path, header, codes,
                [&header](std::int32_t code, std::string& buffer)
@@ -562,5 +562,8 @@ void WriteCodeGrid(const std::filesystem::path& path, const GridHeader& header,
                    buffer.append(text, result.ptr);
                });
 }
+
+template void WriteCodeGrid(const std::filesystem::path&, const GridHeader&, const std::vector<std::int32_t>&);
+template void WriteCodeGrid(const std::filesystem::path&, const GridHeader&, const Buffer<std::int32_t>&);
 
 } // namespace ParceliaProgram

@@ -164,10 +164,7 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     CheckGeoreference(grid.header, InitialMap, main);
     const GridHeader header = grid.header;
     const std::size_t cells = grid.values.size();
-    std::vector<std::int32_t> map;
-    map.reserve(cells);
-    AdviseHugePages(map.data(), cells * sizeof(std::int32_t));
-    map.resize(cells);
+    Buffer<std::int32_t> map(cells);
     std::vector<std::uint8_t> movable(cells);
     const std::size_t notACode = FirstRefused(shared, cells,
                                               [&](std::size_t c)
@@ -269,7 +266,7 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     // With one processor each map is written from the map itself as soon as its year is allocated: a
     // thread of its own would only take turns with the allocation.
     const bool writeAlongside = shared.Threads() > 1;
-    std::vector<std::int32_t> written;
+    Buffer<std::int32_t> written;
     if (writeAlongside)
         written.reserve(cells);
     std::future<void> writing;
