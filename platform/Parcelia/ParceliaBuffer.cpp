@@ -31,8 +31,9 @@ std::size_t WholeHugePages(std::size_t bytes)
     return (bytes + HugePage - 1) / HugePage * HugePage;
 }
 
-/// Blocks of whole huge pages that were given back, kept mapped for later blocks: their pages are
-/// filled already, where fresh memory takes a page fault and the clearing of every page.
+/// Blocks of whole huge pages that were given back while a `KeepFreedBuffers` lives, kept mapped for
+/// later blocks: their pages are filled already, where fresh memory takes a page fault and the
+/// clearing of every page.
 class KeptBlocks
 {
 public:
@@ -55,11 +56,12 @@ public:
         m_Bytes -= whole;
         return memory;
     }
-    /// Keeps the block unless that would keep more than `MostKept`; false when it is not kept.
+    /// Keeps the block while a `KeepFreedBuffers` lives, unless that would keep more than `MostKept`;
+    /// false when it is not kept.
     bool Keep(void* memory, std::size_t whole) noexcept
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Bytes + whole > MostKept)
+        if (m_Scopes == 0 || m_Bytes + whole > MostKept)
             return false;
         try
         {
@@ -73,10 +75,28 @@ public:
         return true;
     }
 
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        ++m_Scopes;
+    }
+    /// Ends a `KeepFreedBuffers`; the last one gives the kept blocks back to the system.
+    void Close() noexcept
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (--m_Scopes > 0)
+            return;
+        for (const auto& block : m_Blocks)
+            munmap(block.first, block.second);
+        m_Blocks.clear();
+        m_Bytes = 0;
+    }
+
 private:
     std::mutex m_Mutex;
     std::vector<std::pair<char*, std::size_t>> m_Blocks;
     std::size_t m_Bytes = 0;
+    int m_Scopes = 0;
 };
 
 /// Never destroyed, so that buffers freed while the program ends still find it.
@@ -98,6 +118,16 @@ void AdviseHugePages(const void* memory, std::size_t bytes)
     const std::uintptr_t end = (first + bytes) / pageSize * pageSize;
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+KeepFreedBuffers::KeepFreedBuffers()
+{
+    Kept().Open();
+}
+
+KeepFreedBuffers::~KeepFreedBuffers()
+{
+    Kept().Close();
 }
 
 void* AllocateBuffer(std::size_t bytes)

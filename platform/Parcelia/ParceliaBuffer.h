@@ -20,12 +20,23 @@ void AdviseHugePages(const void* memory, std::size_t bytes);
 /// Memory for `bytes` bytes, without a value. A block of half a megabyte or more begins on a huge-page
 /// boundary and spans whole huge pages, which are asked for: filling it takes one page fault per huge
 /// page, where memory that begins or ends within a huge page takes one per small page there. Such
-/// blocks are taken first from the memory of blocks given back before, whose pages are filled
-/// already. Throws `std::bad_alloc` when there is not enough memory.
+/// blocks are taken first from kept memory (`KeepFreedBuffers`), whose pages are filled already.
+/// Throws `std::bad_alloc` when there is not enough memory.
 void* AllocateBuffer(std::size_t bytes);
-/// Gives back memory from `AllocateBuffer(bytes)`. The process keeps the memory of large blocks for
-/// later ones, up to a gigabyte.
+/// Gives back memory from `AllocateBuffer(bytes)`.
 void FreeBuffer(void* memory, std::size_t bytes) noexcept;
+
+/// While one lives, the memory of large blocks given back is kept, up to a gigabyte, for the large
+/// blocks asked for after them, so that the buffers of one step of a run take over the filled pages
+/// of the step before; when the last one ends, the kept memory goes back to the system.
+class KeepFreedBuffers
+{
+public:
+    KeepFreedBuffers();
+    ~KeepFreedBuffers();
+    KeepFreedBuffers(const KeepFreedBuffers&) = delete;
+    KeepFreedBuffers& operator=(const KeepFreedBuffers&) = delete;
+};
 
 /// An allocator that leaves new elements of trivial types without a value, for buffers whose every
 /// element is written before it is read: sizing such a buffer costs no pass over its memory. Large

@@ -129,6 +129,10 @@ std::string HeaderText(const GridHeader& header)
     return text;
 }
 
+/// How much text a written grid gathers before it goes to the file: little enough that the buffer
+/// stays with the memory the process has, instead of fresh memory for every map.
+constexpr std::size_t WriteChunk = std::size_t(1) << 16;
+
 template <typename Cells, typename Format>
 void WriteCells(const std::filesystem::path& path, const GridHeader& header, const Cells& cells, Format format)
 {
@@ -139,6 +143,7 @@ void WriteCells(const std::filesystem::path& path, const GridHeader& header, con
     AtomicFile file(path);
     file.Write(HeaderText(header));
     std::string buffer;
+    buffer.reserve(2 * WriteChunk);
     const std::size_t cols = static_cast<std::size_t>(header.cols);
     for (std::size_t row = 0; row < static_cast<std::size_t>(header.rows); ++row)
     {
@@ -149,7 +154,7 @@ void WriteCells(const std::filesystem::path& path, const GridHeader& header, con
             format(cells[row * cols + col], buffer);
         }
         buffer += '\n';
-        if (buffer.size() > (1u << 20))
+        if (buffer.size() > WriteChunk)
         {
             file.Write(buffer);
             buffer.clear();

@@ -112,6 +112,8 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     {
         return ReadInputFile(InFolder(folder, name), name);
     };
+    // The run's large buffers take over the memory of those it no longer needs.
+    const KeepFreedBuffers keepFreed;
 
     const MainSettings main = ReadMainSettings(read("main.1"), "main.1");
     const std::vector<std::vector<double>> demandRows = ReadDemand(read(demandFile), demandFile, main);

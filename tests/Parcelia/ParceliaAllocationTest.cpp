@@ -73,8 +73,9 @@ constexpr std::size_t Cells = Side * Side;
 
 TEST(ParceliaBuffer, LargeBlocksTakeWholeHugePagesAndReuseTheMemoryOfFreedOnesWithoutOverlap)
 {
-    // Large blocks begin on a huge-page boundary; freed ones serve later blocks, whole or in part. Each
-    // live buffer must keep what was written to it whatever is freed and taken around it.
+    // Large blocks begin on a huge-page boundary; while kept, freed ones serve later blocks, whole or in
+    // part. Each live buffer must keep what was written to it whatever is freed and taken around it.
+    const KeepFreedBuffers keepFreed;
     constexpr std::size_t HugePage = std::size_t(2) << 20;
     const std::size_t sizes[] = {1000, 600 * 1024, HugePage, 3 * HugePage + 8, 4 * HugePage, 2 * HugePage};
     std::vector<Buffer<std::uint64_t>> buffers;
