@@ -766,7 +766,7 @@ std::vector<float> SuitabilityBuilder::Finish()
     return suitability;
 }
 
-Buffer<float> SuitabilityBuilder::FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells,
+Buffer<float> SuitabilityBuilder::FinishInBlocks(const Buffer<std::size_t>& cells, std::size_t blockCells,
                                                  float& largest, bool& finite)
 {
     const std::size_t n = static_cast<std::size_t>(m_LandSystems);
@@ -897,7 +897,7 @@ void LandSystemAllocation::SetNeighbourhoods(NeighbourhoodModel neighbourhoods)
     m_HasNeighbourhoods = true;
 }
 
-std::vector<double> LandSystemAllocation::Supply(const std::vector<std::int32_t>& map) const
+std::vector<double> LandSystemAllocation::Supply(const Buffer<std::int32_t>& map) const
 {
     const int n = m_Model.landSystems;
     const std::size_t s = static_cast<std::size_t>(m_Model.services);
@@ -974,7 +974,7 @@ const Buffer<float>& LandSystemAllocation::Denominator(const Neighbourhood& neig
     return m_Denominators.back().values;
 }
 
-void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& map)
+void LandSystemAllocation::NeighbourhoodTerms(const Buffer<std::int32_t>& map)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     const std::size_t cells = map.size();
@@ -1090,7 +1090,7 @@ void LandSystemAllocation::NeighbourhoodTerms(const std::vector<std::int32_t>& m
         m_NeighbourhoodPasses[pass].denominator = m_Denominators[denominators[pass]].values.data();
 }
 
-void LandSystemAllocation::BuildScores(const std::vector<std::int32_t>& map, const std::vector<float>* terms)
+void LandSystemAllocation::BuildScores(const Buffer<std::int32_t>& map, const std::vector<float>* terms)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);
     if (m_HasNeighbourhoods)
@@ -1634,7 +1634,7 @@ void LandSystemAllocation::Deviations(const std::vector<double>& supply, const s
     average /= static_cast<double>(supply.size());
 }
 
-YearResult LandSystemAllocation::AllocateYear(std::vector<std::int32_t>& map,
+YearResult LandSystemAllocation::AllocateYear(Buffer<std::int32_t>& map,
                                               const std::vector<double>& demand)
 {
     const std::size_t n = static_cast<std::size_t>(m_Model.landSystems);

@@ -79,7 +79,7 @@ public:
     /// system 0's values of the block side by side, then land system 1's, and so on; the places of a
     /// last block beyond the cells hold 0. `largest` gets the largest magnitude, `finite` whether
     /// every value is finite.
-    Buffer<float> FinishInBlocks(const std::vector<std::size_t>& cells, std::size_t blockCells, float& largest,
+    Buffer<float> FinishInBlocks(const Buffer<std::size_t>& cells, std::size_t blockCells, float& largest,
                                  bool& finite);
     /// The threads, which the caller takes over; the builder takes no factor after that.
     std::unique_ptr<Workers> TakeWorkers() { return std::move(m_Workers); }
@@ -118,12 +118,12 @@ public:
 
     /// The services that `map` supplies, summed over its cells (cells with a code outside 0 to N-1
     /// supply nothing).
-    std::vector<double> Supply(const std::vector<std::int32_t>& map) const;
+    std::vector<double> Supply(const Buffer<std::int32_t>& map) const;
 
     /// Allocates one year: changes the movable cells of `map` so that its supply meets `demand`
     /// (S values) as closely as the iteration gets. The demand term starts from where the last
     /// year ended.
-    YearResult AllocateYear(std::vector<std::int32_t>& map, const std::vector<double>& demand);
+    YearResult AllocateYear(Buffer<std::int32_t>& map, const std::vector<double>& demand);
 
     std::size_t MovableCells() const { return m_MovableCells.size(); }
 
@@ -132,9 +132,9 @@ private:
 
     /// The year's scores, with their tie-breaking draws. With `terms`, the choices at those terms are
     /// settled as by `Settle`.
-    void BuildScores(const std::vector<std::int32_t>& map, const std::vector<float>* terms);
+    void BuildScores(const Buffer<std::int32_t>& map, const std::vector<float>* terms);
     /// Prepares `m_NeighbourhoodPasses` from the map at the start of the year.
-    void NeighbourhoodTerms(const std::vector<std::int32_t>& map);
+    void NeighbourhoodTerms(const Buffer<std::int32_t>& map);
     /// target := the kernel-weighted sums of `source` around each cell.
     void ApplyKernel(const Neighbourhood& neighbourhood, const Buffer<float>& source,
                      Buffer<float>& target) const;
@@ -171,8 +171,8 @@ private:
     AllocationModel m_Model;
     int m_Rows;
     int m_Cols;
-    std::vector<std::size_t> m_MovableCells;
-    std::vector<std::size_t> m_FixedCells; ///< every other cell
+    Buffer<std::size_t> m_MovableCells;
+    Buffer<std::size_t> m_FixedCells; ///< every other cell
     /// The movable cells' suitabilities, in blocks as `m_Scores`.
     Buffer<float> m_Suitability;
     NeighbourhoodModel m_Neighbourhoods;

@@ -129,9 +129,12 @@ std::string HeaderText(const GridHeader& header)
     return text;
 }
 
-template <typename Cell, typename Format>
-void WriteCells(const std::filesystem::path& path, const GridHeader& header, const std::vector<Cell>& cells,
-                Format format)
+/// How much text a written grid gathers before it goes to the file: little enough that the buffer
+/// stays with the memory the process has, instead of fresh memory for every map.
+constexpr std::size_t WriteChunk = std::size_t(1) << 16;
+
+template <typename Cells, typename Format>
+void WriteCells(const std::filesystem::path& path, const GridHeader& header, const Cells& cells, Format format)
 {
     if (cells.size() != header.Cells())
         throw ParceliaError(InternalError, "A map for '" + path.filename().string() + "' has " +
@@ -140,6 +143,7 @@ void WriteCells(const std::filesystem::path& path, const GridHeader& header, con
     AtomicFile file(path);
     file.Write(HeaderText(header));
     std::string buffer;
+    buffer.reserve(2 * WriteChunk);
     const std::size_t cols = static_cast<std::size_t>(header.cols);
     for (std::size_t row = 0; row < static_cast<std::size_t>(header.rows); ++row)
     {
@@ -150,7 +154,7 @@ void WriteCells(const std::filesystem::path& path, const GridHeader& header, con
             format(cells[row * cols + col], buffer);
         }
         buffer += '\n';
-        if (buffer.size() > (1u << 20))
+        if (buffer.size() > WriteChunk)
         {
             file.Write(buffer);
             buffer.clear();
@@ -546,8 +550,9 @@ void WriteGrid(const std::filesystem::path& path, const GridHeader& header, cons
                });
 }
 
+template <class Allocator>
 void WriteCodeGrid(const std::filesystem::path& path, const GridHeader& header,
-                   const std::vector<std::int32_t>& codes)
+                   const std::vector<std::int32_t, Allocator>& codes)
 {
     WriteCells(path, header, codes,
                [&header](std::int32_t code, std::string& buffer)
@@ -562,5 +567,8 @@ void WriteCodeGrid(const std::filesystem::path& path, const GridHeader& header,
                    buffer.append(text, result.ptr);
                });
 }
+
+template void WriteCodeGrid(const std::filesystem::path&, const GridHeader&, const std::vector<std::int32_t>&);
+template void WriteCodeGrid(const std::filesystem::path&, const GridHeader&, const Buffer<std::int32_t>&);
 
 } // namespace ParceliaProgram

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +77,10 @@ void ParseGrid(std::string_view text, const std::string& displayName, Grid& grid
 /// half map; failures end the run with `OutputError`.
 void WriteGrid(const std::filesystem::path& path, const GridHeader& header,
                const std::vector<double>& values);
-/// The same for a map of whole-number codes, `NoDataCode` standing for no data.
+/// The same for a map of whole-number codes, `NoDataCode` standing for no data; `codes` is a
+/// `std::vector` or a `Buffer`.
+template <class Allocator = std::allocator<std::int32_t>>
 void WriteCodeGrid(const std::filesystem::path& path, const GridHeader& header,
-                   const std::vector<std::int32_t>& codes);
+                   const std::vector<std::int32_t, Allocator>& codes);
 
 } // namespace ParceliaProgram

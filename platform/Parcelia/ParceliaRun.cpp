@@ -112,6 +112,8 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     {
         return ReadInputFile(InFolder(folder, name), name);
     };
+    // The run's large buffers take over the memory of those it no longer needs.
+    const KeepFreedBuffers keepFreed;
 
     const MainSettings main = ReadMainSettings(read("main.1"), "main.1");
     const std::vector<std::vector<double>> demandRows = ReadDemand(read(demandFile), demandFile, main);
@@ -164,10 +166,7 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     CheckGeoreference(grid.header, InitialMap, main);
     const GridHeader header = grid.header;
     const std::size_t cells = grid.values.size();
-    std::vector<std::int32_t> map;
-    map.reserve(cells);
-    AdviseHugePages(map.data(), cells * sizeof(std::int32_t));
-    map.resize(cells);
+    Buffer<std::int32_t> map(cells);
     std::vector<std::uint8_t> movable(cells);
     const std::size_t notACode = FirstRefused(shared, cells,
                                               [&](std::size_t c)
@@ -269,7 +268,7 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     // With one processor each map is written from the map itself as soon as its year is allocated: a
     // thread of its own would only take turns with the allocation.
     const bool writeAlongside = shared.Threads() > 1;
-    std::vector<std::int32_t> written;
+    Buffer<std::int32_t> written;
     if (writeAlongside)
         written.reserve(cells);
     std::future<void> writing;

@@ -71,17 +71,15 @@ std::string_view InputFileReader::Read(const std::filesystem::path& path, const 
     for (;;)
     {
         // One byte more than expected, so that the end of the file shows as a read of nothing.
-        if (length == m_Capacity || m_Capacity < expected + 1)
+        if (length == m_Buffer.size() || m_Buffer.size() < expected + 1)
         {
-            const std::size_t capacity = std::max({expected + 1, 2 * m_Capacity, std::size_t{1} << 16});
-            std::unique_ptr<char[]> buffer(new char[capacity]);
-            AdviseHugePages(buffer.get(), capacity);
-            if (length > 0)
-                std::memcpy(buffer.get(), m_Buffer.get(), length);
-            m_Buffer = std::move(buffer);
-            m_Capacity = capacity;
+            const std::size_t capacity = std::max({expected + 1, 2 * m_Buffer.size(), std::size_t{1} << 16});
+            // What the buffer holds from an earlier file is not kept.
+            if (length == 0)
+                m_Buffer.clear();
+            m_Buffer.resize(capacity);
         }
-        const ssize_t got = ::read(file, m_Buffer.get() + length, m_Capacity - length);
+        const ssize_t got = ::read(file, m_Buffer.data() + length, m_Buffer.size() - length);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -94,7 +92,7 @@ std::string_view InputFileReader::Read(const std::filesystem::path& path, const 
     ::close(file);
     if (failed)
         throw ParceliaError(MissingInput, "Cannot read input file '" + displayName + "'.");
-    return std::string_view(m_Buffer.get(), length);
+    return std::string_view(m_Buffer.data(), length);
 }
 
 bool ParseInt(std::string_view text, int& value)

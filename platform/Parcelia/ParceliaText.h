@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ParceliaBuffer.h"
+
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,7 @@ public:
     std::string_view Read(const std::filesystem::path& path, const std::string& displayName);
 
 private:
-    std::unique_ptr<char[]> m_Buffer;
-    std::size_t m_Capacity = 0;
+    Buffer<char> m_Buffer;
 };
 
 /// Whole numbers and numbers in the C form, whatever the process locale says. The whole text must

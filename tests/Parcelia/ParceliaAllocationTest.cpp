@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -56,10 +57,10 @@ std::vector<float> RandomSuitability(std::size_t cells, int n, unsigned seed)
     return values;
 }
 
-std::vector<std::int32_t> RandomMap(std::size_t cells, int n, unsigned seed)
+Buffer<std::int32_t> RandomMap(std::size_t cells, int n, unsigned seed)
 {
     std::mt19937 random(seed);
-    std::vector<std::int32_t> map(cells);
+    Buffer<std::int32_t> map(cells);
     for (auto& code : map)
         code = static_cast<std::int32_t>(random() % static_cast<unsigned>(n));
     return map;
@@ -69,6 +70,45 @@ constexpr int Side = 20;
 constexpr std::size_t Cells = Side * Side;
 
 } // namespace
+
+TEST(ParceliaBuffer, LargeBlocksTakeWholeHugePagesAndReuseTheMemoryOfFreedOnesWithoutOverlap)
+{
+    // Large blocks begin on a huge-page boundary; while kept, freed ones serve later blocks, whole or in
+    // part. Each live buffer must keep what was written to it whatever is freed and taken around it.
+    const KeepFreedBuffers keepFreed;
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    const std::size_t sizes[] = {1000, 600 * 1024, HugePage, 3 * HugePage + 8, 4 * HugePage, 2 * HugePage};
+    std::vector<Buffer<std::uint64_t>> buffers;
+    auto fill = [&](std::size_t bytes, std::uint64_t mark)
+    {
+        Buffer<std::uint64_t> buffer(bytes / sizeof(std::uint64_t));
+        std::fill(buffer.begin(), buffer.end(), mark);
+        if (bytes >= HugePage)
+        {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % HugePage, 0u) << bytes;
+        }
+        buffers.push_back(std::move(buffer));
+    };
+    std::uint64_t mark = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const std::size_t bytes : sizes)
+            fill(bytes, ++mark);
+        // Frees every other buffer, the largest included, then fills smaller ones into their memory.
+        for (std::size_t i = buffers.size(); i-- > 0;)
+            if (i % 2 == 1)
+                buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(i));
+        for (const std::size_t bytes : {HugePage / 2, 3 * HugePage, HugePage + 8})
+            fill(bytes, ++mark);
+    }
+    for (const Buffer<std::uint64_t>& buffer : buffers)
+    {
+        // Every value equals the one after it: the buffer holds its own mark throughout.
+        ASSERT_FALSE(buffer.empty());
+        EXPECT_EQ(std::memcmp(buffer.data(), buffer.data() + 1, (buffer.size() - 1) * sizeof(std::uint64_t)), 0)
+            << "a buffer of " << buffer.size() << " values was overwritten";
+    }
+}
 
 TEST(ParceliaAllocation, SupplyMovesToTheDemandWithinTheTolerance)
 {
@@ -83,7 +123,7 @@ TEST(ParceliaAllocation, SupplyMovesToTheDemandWithinTheTolerance)
         model.maxIndividualDeviation = mode == 0 ? 1.0 : 2.0;
         LandSystemAllocation allocation(model, Side, Side, std::vector<std::uint8_t>(Cells, 1),
                                         RandomSuitability(Cells, 3, 1));
-        std::vector<std::int32_t> map = RandomMap(Cells, 3, 2);
+        Buffer<std::int32_t> map = RandomMap(Cells, 3, 2);
         const std::vector<double> before = allocation.Supply(map);
         // Every land system supplies one unit in all: the demand keeps the total.
         const std::vector<double> demand{before[0] + 60, before[1] - 60};
@@ -110,8 +150,8 @@ TEST(ParceliaAllocation, ForbiddenConversionsNeverHappenButStayingIsAlwaysAllowe
     model.allowed = {1, 0, 1, 1, 1, 1, 0, 0, 0};
     LandSystemAllocation allocation(model, Side, Side, std::vector<std::uint8_t>(Cells, 1),
                                     RandomSuitability(Cells, 3, 3));
-    std::vector<std::int32_t> map = RandomMap(Cells, 3, 4);
-    const std::vector<std::int32_t> before = map;
+    Buffer<std::int32_t> map = RandomMap(Cells, 3, 4);
+    const Buffer<std::int32_t> before = map;
     const YearResult result = allocation.AllocateYear(map, {static_cast<double>(Cells)});
     EXPECT_FALSE(result.converged);
     EXPECT_LT(result.iterations, model.maxIterations) << "the unreachable demand is noticed early";
@@ -144,10 +184,10 @@ TEST(ParceliaAllocation, CellsThatMayNotChangeKeepTheirCodeAndStillSupply)
     for (std::size_t c = 0; c < Cells; c += 3)
         movable[c] = 0;
     LandSystemAllocation allocation(model, Side, Side, movable, RandomSuitability(Cells, 2, 5));
-    std::vector<std::int32_t> map(Cells, 0);
+    Buffer<std::int32_t> map(Cells, 0);
     map[0] = 7; // a code outside the land systems, kept and supplying nothing
     map[3] = NoDataCode;
-    const std::vector<std::int32_t> before = map;
+    const Buffer<std::int32_t> before = map;
     EXPECT_EQ(allocation.Supply(map), std::vector<double>{static_cast<double>(Cells - 2)});
     allocation.AllocateYear(map, {0.0});
     for (std::size_t c = 0; c < Cells; ++c)
@@ -185,9 +225,9 @@ TEST(ParceliaAllocation, SuitabilityFollowsTheRegressionAndNoDataFactorsFixCells
     EXPECT_NEAR(suitability[7], 1 / (1 + std::exp(-0.5)), 1e-6);
 
     LandSystemAllocation allocation(OpenModel(2, 0, {}), 2, 2, movable, suitability);
-    std::vector<std::int32_t> map{1, 0, 1, 0};
+    Buffer<std::int32_t> map{1, 0, 1, 0};
     EXPECT_TRUE(allocation.AllocateYear(map, {}).converged);
-    EXPECT_EQ(map, (std::vector<std::int32_t>{0, 1, 1, 1}));
+    EXPECT_EQ(map, (Buffer<std::int32_t>{0, 1, 1, 1}));
 }
 
 TEST(ParceliaAllocation, ElasticityKeepsTheCurrentLandSystem)
@@ -199,9 +239,9 @@ TEST(ParceliaAllocation, ElasticityKeepsTheCurrentLandSystem)
     for (std::size_t c = 0; c < 4; ++c)
         suitability.insert(suitability.end(), {0.7f, 0.5f});
     LandSystemAllocation allocation(model, 2, 2, std::vector<std::uint8_t>(4, 1), suitability);
-    std::vector<std::int32_t> map{0, 1, 1, 0};
+    Buffer<std::int32_t> map{0, 1, 1, 0};
     allocation.AllocateYear(map, {});
-    EXPECT_EQ(map, (std::vector<std::int32_t>{0, 1, 1, 0}));
+    EXPECT_EQ(map, (Buffer<std::int32_t>{0, 1, 1, 0}));
 }
 
 TEST(ParceliaAllocation, NeighbourhoodTermPullsCellsToTheirSurroundings)
@@ -228,7 +268,7 @@ TEST(ParceliaAllocation, NeighbourhoodTermPullsCellsToTheirSurroundings)
                                     std::vector<float>(cells * 2, 0.5f));
     allocation.SetNeighbourhoods(neighbourhoods);
     // Left part land system 0, right part 1; a lone 1 at (3, 1) and a lone 0 at (3, 5).
-    std::vector<std::int32_t> map(cells);
+    Buffer<std::int32_t> map(cells);
     for (int r = 0; r < side; ++r)
         for (int c = 0; c < side; ++c)
             map[r * side + c] = c < 3 ? 0 : 1;
@@ -250,8 +290,8 @@ TEST(ParceliaAllocation, SameSeedSameMapOtherSeedBreaksTiesOtherwise)
         model.seed = seed;
         LandSystemAllocation allocation(model, Side, Side, std::vector<std::uint8_t>(Cells, 1),
                                         std::vector<float>(Cells * 2, 0.5f));
-        std::vector<std::int32_t> map(Cells, 0);
-        std::vector<std::vector<std::int32_t>> years;
+        Buffer<std::int32_t> map(Cells, 0);
+        std::vector<Buffer<std::int32_t>> years;
         for (double demand : {300.0, 200.0, 250.0})
         {
             allocation.AllocateYear(map, {demand});
@@ -636,7 +676,7 @@ TEST(ParceliaAllocation, ReportedSupplyIsWhatTheYearsMapSupplies)
             neighbourhoods.regressions[0].terms = {{0, 0.3}};
             allocation.SetNeighbourhoods(neighbourhoods);
         }
-        std::vector<std::int32_t> map = RandomMap(cells, c.landSystems, 4);
+        Buffer<std::int32_t> map = RandomMap(cells, c.landSystems, 4);
         for (double share : {1.5, 2.5, 2.0})
         {
             const YearResult result = allocation.AllocateYear(map, {share * static_cast<double>(cells)});
@@ -663,7 +703,7 @@ TEST(ParceliaAllocation, NeighbourhoodSharesFollowCellsThatGainOrLoseData)
     allocation.SetNeighbourhoods(neighbourhoods);
 
     // The right-hand cell has no data: the share is 1 of 2 cells, 0.5 beats 0.4.
-    std::vector<std::int32_t> map{0, 1, NoDataCode};
+    Buffer<std::int32_t> map{0, 1, NoDataCode};
     allocation.AllocateYear(map, {});
     EXPECT_EQ(map[1], 0);
     // Now it has data: 1 of 3, 0.33 loses to 0.4.
@@ -699,7 +739,7 @@ void ForbidSomeConversions(AllocationModel& model, std::size_t landSystems)
 }
 
 /// A year's outcome to the last bit: iterations, deviations, supplies and the map.
-std::string YearText(const YearResult& result, const std::vector<std::int32_t>& map)
+std::string YearText(const YearResult& result, const Buffer<std::int32_t>& map)
 {
     std::ostringstream text;
     text.precision(17);
@@ -782,7 +822,7 @@ TEST(ParceliaAllocation, ChoicesKeptFromEarlierIterationsAreThoseOfAPassOverEver
                 neighbourhoods.regressions[1].terms = {{0, -0.125}};
                 allocation.SetNeighbourhoods(neighbourhoods);
             }
-            std::vector<std::int32_t> map = RandomMap(cells, c.landSystems, 23);
+            Buffer<std::int32_t> map = RandomMap(cells, c.landSystems, 23);
             const std::vector<double> start = allocation.Supply(map);
             std::vector<std::string> years;
             for (const double change : {0.0, 0.01, -0.04, 0.3, 0.002, -0.25})
@@ -873,9 +913,9 @@ TEST(ParceliaAllocation, SuitabilitiesTakenStraightIntoBlocksAllocateAsThoseOfEv
                 neighbourhoods.regressions[1].constant = 0.01;
                 allocation->SetNeighbourhoods(neighbourhoods);
             }
-            std::vector<std::int32_t> map = RandomMap(cells, c.landSystems, 3);
+            Buffer<std::int32_t> map = RandomMap(cells, c.landSystems, 3);
             const double start = allocation->Supply(map)[0];
-            std::vector<std::vector<std::int32_t>> maps;
+            std::vector<Buffer<std::int32_t>> maps;
             for (const double change : {0.02, -0.05, 0.1})
             {
                 allocation->AllocateYear(map, {start * (1 + change)});
@@ -962,7 +1002,7 @@ TEST(ParceliaAllocation, ThreadsShareTheWorkWithoutChangingTheResult)
                 neighbourhoods.regressions[2].constant = 0.05;
                 allocation.SetNeighbourhoods(neighbourhoods);
             }
-            std::vector<std::int32_t> map = RandomMap(cells, c.landSystems, 23);
+            Buffer<std::int32_t> map = RandomMap(cells, c.landSystems, 23);
             const std::vector<double> start = allocation.Supply(map);
             std::vector<std::string> years;
             int year = 0;
