@@ -130,9 +130,26 @@ KeepFreedBuffers::~KeepFreedBuffers()
     Kept().Close();
 }
 
+namespace
+{
+
+/// Whether blocks of `bytes` come from the heap. Under the sanitizers every block does, so that they
+/// watch its bounds and its life.
+bool FromTheHeap(std::size_t bytes)
+{
+#if defined(LANDWEAVE_SANITIZE) || defined(LANDWEAVE_SANITIZE_THREAD)
+    (void)bytes;
+    return true;
+#else
+    return bytes < HugePageBlock;
+#endif
+}
+
+} // namespace
+
 void* AllocateBuffer(std::size_t bytes)
 {
-    if (bytes < HugePageBlock)
+    if (FromTheHeap(bytes))
         return ::operator new(bytes);
     const std::size_t whole = WholeHugePages(bytes);
     if (whole < bytes || whole > std::numeric_limits<std::size_t>::max() - HugePage)
@@ -158,7 +175,7 @@ void* AllocateBuffer(std::size_t bytes)
 
 void FreeBuffer(void* memory, std::size_t bytes) noexcept
 {
-    if (bytes < HugePageBlock)
+    if (FromTheHeap(bytes))
         ::operator delete(memory);
     else if (!Kept().Keep(memory, WholeHugePages(bytes)))
         munmap(memory, WholeHugePages(bytes));

@@ -77,13 +77,19 @@ TEST(ParceliaBuffer, LargeBlocksTakeWholeHugePagesAndReuseTheMemoryOfFreedOnesWi
     // part. Each live buffer must keep what was written to it whatever is freed and taken around it.
     const KeepFreedBuffers keepFreed;
     constexpr std::size_t HugePage = std::size_t(2) << 20;
+    // Under the sanitizers every block comes from the heap, which they watch.
+#if defined(LANDWEAVE_SANITIZE) || defined(LANDWEAVE_SANITIZE_THREAD)
+    constexpr bool UnderSanitizers = true;
+#else
+    constexpr bool UnderSanitizers = false;
+#endif
     const std::size_t sizes[] = {1000, 600 * 1024, HugePage, 3 * HugePage + 8, 4 * HugePage, 2 * HugePage};
     std::vector<Buffer<std::uint64_t>> buffers;
     auto fill = [&](std::size_t bytes, std::uint64_t mark)
     {
         Buffer<std::uint64_t> buffer(bytes / sizeof(std::uint64_t));
         std::fill(buffer.begin(), buffer.end(), mark);
-        if (bytes >= HugePage)
+        if (bytes >= HugePage && !UnderSanitizers)
         {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % HugePage, 0u) << bytes;
         }
