@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -512,7 +513,8 @@ template <class T> void ExpectTrackCellsLikeTrack(const std::vector<T>& pool, co
                                                           copy.data());
                 ASSERT_TRUE(SameTracker(one, copying))
                     << typeid(T).name() << " length " << length << " run " << run;
-                ASSERT_EQ(0, std::memcmp(copy.data(), cells.data() + before, copy.size() * sizeof(T)));
+                ASSERT_TRUE(std::equal(copy.begin(), copy.end(), cells.begin() + static_cast<std::ptrdiff_t>(before),
+                                       [](T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }));
             }
 }
 } // namespace
