@@ -20,6 +20,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace HxAnalysisThreadTests
 {
@@ -118,6 +119,9 @@ TEST(HxLogisticRegressionThreadTest, PoolFollowsTheProcessorsTheProcessMayUse)
             continue;
         }
         EXPECT_EQ(Parcelia::LogisticFitThreads(samples), processors);
+        // A sanitizer's runtime starts a thread of its own beside the first one the process starts:
+        // one thread first, so that the count before the pool holds it.
+        std::thread([] {}).join();
         const std::size_t before = ProcessThreads();
         Parcelia::HxLogisticRegression optimiser(1e-8, 50, response, columns);
         EXPECT_EQ(optimiser.WorkerThreads(), processors - 1);
