@@ -154,7 +154,7 @@ HxProcessLock::Outcome HxProcessLock::TryLock(const std::string& file, HxLockHol
     if (m_File == file && !file.empty())
         return Locked;
     Unlock();
-    std::lock_guard<std::mutex> guard(LockRegistryMutex());
+    std::unique_lock<std::mutex> guard(LockRegistryMutex());
     std::map<std::string, HeldLockFile>& registry = LockRegistry();
     if (const auto held = registry.find(file); held != registry.end())
     {
@@ -188,6 +188,8 @@ HxProcessLock::Outcome HxProcessLock::TryLock(const std::string& file, HxLockHol
             const int error = errno;
             if (error == EAGAIN || error == EACCES)
             {
+                // Reading the holder may wait for its line: the other threads' locks need not wait too.
+                guard.unlock();
                 holder = ReadHolder(fd);
                 ::close(fd);
                 return HeldElsewhere;
