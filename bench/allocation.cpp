@@ -19,6 +19,8 @@
 // allocation and says, set by set, whether both wrote the same maps and lines byte for byte.
 #include "ParceliaGrid.h"
 #include "ParceliaInputSet.h"
+#include "LandweaveAffinity.h"
+#include "bench_timing.h"
 
 #include <algorithm>
 #include <exception>
@@ -36,7 +38,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -218,53 +219,12 @@ std::string LastLines(const fs::path& file, int count)
     return text;
 }
 
-/// The least, the median and the largest of `values`.
-struct Spread
-{
-    double least = 0, median = 0, largest = 0;
-};
-
-Spread SpreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    Spread spread;
-    if (values.empty())
-        return spread;
-    const std::size_t middle = values.size() / 2;
-    spread.least = values.front();
-    spread.largest = values.back();
-    spread.median = values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-    return spread;
-}
-
 std::string SpreadText(const Spread& spread, const char* format)
 {
     char text[160];
     std::snprintf(text, sizeof text, (std::string(format) + " / " + format + " / " + format).c_str(),
                   spread.least, spread.median, spread.largest);
     return text;
-}
-
-/// The processors of the calling thread's affinity mask, lowest first.
-std::vector<int> MaskProcessors()
-{
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    std::vector<int> processors;
-    if (sched_getaffinity(0, sizeof mask, &mask) == 0)
-        for (int processor = 0; processor < CPU_SETSIZE; ++processor)
-            if (CPU_ISSET(processor, &mask))
-                processors.push_back(processor);
-    return processors;
-}
-
-bool SetMask(const std::vector<int>& processors)
-{
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    for (const int processor : processors)
-        CPU_SET(processor, &mask);
-    return sched_setaffinity(0, sizeof mask, &mask) == 0;
 }
 
 std::string ProcessorList(const std::vector<int>& processors)
@@ -389,7 +349,7 @@ int Time(const fs::path& program, const fs::path& templates, const fs::path& fol
         inputs.Write(templates, c.folder);
     }
 
-    const std::vector<int> all = MaskProcessors();
+    const std::vector<int> all = LandweaveTest::AllowedProcessors();
     if (all.empty())
     {
         std::fprintf(stderr, "The bench's affinity mask cannot be read.\n");
@@ -404,14 +364,14 @@ int Time(const fs::path& program, const fs::path& templates, const fs::path& fol
     if (all.size() > 1)
     {
         const std::vector<int> one{all.back()};
-        if (!SetMask(one))
+        const LandweaveTest::AffinityScope pinned(one);
+        if (!pinned.Set())
         {
             std::fprintf(stderr, "The bench cannot pin itself to processor %d.\n", one[0]);
             return 1;
         }
         const std::string oneTitle = "one processor (pinned to processor " + std::to_string(one[0]) + "):";
         ok = MeasureRow(oneTitle.c_str(), program, cases[0].folder, cases, size, true) && ok;
-        SetMask(all);
     }
     std::printf("load average after: %s\n", LoadAverage().c_str());
     return ok ? 0 : 1;

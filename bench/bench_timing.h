@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 /// The shortest of `repeats` timings of `work`, each after an untimed `prepare`, in seconds.
 inline double BestSeconds(int repeats, const std::function<void()>& prepare,
@@ -36,4 +37,25 @@ inline void PrintRatio(const char* name, double seconds, double peerSeconds, dou
     const double ratio = seconds / peerSeconds;
     std::printf("%-44s %9.1f ms  peer %9.1f ms  ratio %5.2f  (goal <= %.1f: %s)\n", name, seconds * 1e3,
                 peerSeconds * 1e3, ratio, goal, ratio <= goal ? "met" : "MISSED");
+}
+
+/// The least, the median and the largest of a list of figures.
+struct Spread
+{
+    double least = 0, median = 0, largest = 0;
+};
+
+/// The spread of `values`; the median of an even count is the mean of the middle two. All zero when
+/// there are none.
+inline Spread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    Spread spread;
+    if (values.empty())
+        return spread;
+    const std::size_t middle = values.size() / 2;
+    spread.least = values.front();
+    spread.largest = values.back();
+    spread.median = values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+    return spread;
 }

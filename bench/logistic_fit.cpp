@@ -9,6 +9,7 @@
 
 #include "HxLogisticRegression.h"
 #include "LandweaveAffinity.h"
+#include "bench_timing.h"
 
 #include <boost/filesystem.hpp>
 
@@ -78,22 +79,10 @@ void WriteCsv(const DataSet& data, const std::string& path)
     }
 }
 
-/// Min, median and max of a list of timings.
-struct Spread
-{
-    double min = 0, median = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
 std::string Format(const Spread& spread)
 {
     char text[80];
-    std::snprintf(text, sizeof text, "%.4f / %.4f / %.4f s", spread.min, spread.median, spread.max);
+    std::snprintf(text, sizeof text, "%.4f / %.4f / %.4f s", spread.least, spread.median, spread.largest);
     return text;
 }
 
