@@ -167,8 +167,7 @@ void* AllocateBuffer(std::size_t bytes)
     const std::uintptr_t end = begin + whole;
     if (begin > first)
         munmap(mapped, begin - first);
-    if (first + HugePage > begin)
-        munmap(reinterpret_cast<void*>(end), first + HugePage - begin);
+    munmap(reinterpret_cast<void*>(end), first + HugePage - begin);
     madvise(reinterpret_cast<void*>(begin), whole, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(begin);
 }
@@ -177,8 +176,8 @@ void FreeBuffer(void* memory, std::size_t bytes) noexcept
 {
     if (FromTheHeap(bytes))
         ::operator delete(memory);
-    else if (!Kept().Keep(memory, WholeHugePages(bytes)))
-        munmap(memory, WholeHugePages(bytes));
+    else if (const std::size_t whole = WholeHugePages(bytes); !Kept().Keep(memory, whole))
+        munmap(memory, whole);
 }
 
 } // namespace ParceliaProgram
