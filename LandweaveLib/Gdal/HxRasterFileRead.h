@@ -561,14 +561,13 @@ int CopyRasterBand(Destination& destination, GDALRasterBand& band, HxScaleOffset
         if constexpr (direct)
         {
             // Pieces of one row each are rows a stride apart: one read covers them all. The cells
-            // are counted as they arrive.
-            HxMinMaxTracker<T>* counting = Tracked ? tracker : nullptr;
+            // are counted as they arrive (a tracker is given exactly when the cells are tracked).
             if (pieces == 1 || pieceRows == 1)
                 result = ReadBandRows(band, block.FirstRow(), nRows, nCols, block.Cells(),
-                                      pieces == 1 ? nCols : block.PieceStride(), counting);
+                                      pieces == 1 ? nCols : block.PieceStride(), tracker);
             for (uint32_t p = 0; p < pieces && pieceRows > 1 && pieces > 1 && result == CE_None; ++p)
                 result = ReadBandRows(band, block.FirstRow() + p * pieceRows, rowsOf(p), nCols, piece(p),
-                                      nCols, counting);
+                                      nCols, tracker);
             if (result != CE_None)
                 return result;
         }
@@ -676,16 +675,6 @@ HxContiguousCellsDestination<T> ContiguousDestination(uint32_t nRows, uint32_t n
             ? static_cast<uint32_t>(blockRows)
             : 1;
     return HxContiguousCellsDestination<T>(nRows, nCols, cells, rowMultiple);
-}
-
-/// The in-memory form: `cells` is the first of `nRows` × `nCols` contiguous row-major cells.
-template <class T>
-int ReadRasterBand(uint32_t nRows, uint32_t nCols, T* cells, GDALRasterBand& band,
-                   HxMinMaxTracker<T>* tracker, HxScaleOffset* scaleOffset)
-{
-    HxContiguousCellsDestination<T> destination =
-        ContiguousDestination(nRows, nCols, cells, band, scaleOffset != nullptr);
-    return ReadRasterBand(destination, band, tracker, scaleOffset);
 }
 
 /// The place of `value` among the values of T in ascending order: integers counted from the
