@@ -1,7 +1,8 @@
 #include "HxHelpViewer.h"
 
+#include "HxHostDialogs.h"
+
 #include <wx/bookctrl.h>
-#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -63,10 +64,7 @@ protected:
             wxRect rect(wxPoint(), frame->GetSize());
             rect = rect.CentreIn(over);
             // Kept on the display that shows the frame, where it fits.
-            const int display = wxDisplay::GetFromWindow(m_Over);
-            const wxRect area = wxDisplay(display != wxNOT_FOUND ? display : 0).GetClientArea();
-            rect.x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
-            rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
+            rect.SetPosition(HxHostDialogs::KeptOnDisplay(*m_Over, rect.GetPosition(), rect.GetSize()));
             frame->SetSize(rect);
         }
         // The controls take their places before the toolkit first shows them: the pages of the

@@ -9,6 +9,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -16,6 +17,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -117,6 +120,16 @@ std::string ApplicationName()
 {
     const std::string name = ProgramString(1);
     return name.empty() ? "Landweave" : name;
+}
+
+wxPoint KeptOnDisplay(const wxWindow& over, wxPoint corner, const wxSize& size)
+{
+    const int display = wxDisplay::GetFromWindow(&over);
+    const wxRect area =
+        wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    corner.x = std::max(area.GetLeft(), std::min(corner.x, area.GetRight() + 1 - size.x));
+    corner.y = std::max(area.GetTop(), std::min(corner.y, area.GetBottom() + 1 - size.y));
+    return corner;
 }
 } // namespace HxHostDialogs
 

@@ -96,4 +96,7 @@ int ShowModal(wxDialog& dialog);
 void SetShownHook(std::function<void(wxDialog&)> hook);
 /// The application's name as the about box shows it: the program's string 1, else "Landweave".
 std::string ApplicationName();
+/// `corner` moved so that a window of `size` placed there lies inside the work area of the display
+/// that shows `over`, where it fits.
+wxPoint KeptOnDisplay(const wxWindow& over, wxPoint corner, const wxSize& size);
 } // namespace HxHostDialogs

@@ -37,7 +37,6 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/app.h>
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -822,12 +821,7 @@ void HxMainFrame::ShowProgressBoxAtStatusBar()
 wxPoint HxMainFrame::OnScreen(wxPoint corner, const wxSize& size) const
 {
     // The whole box stays inside the work area of the frame's display.
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area =
-        wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
-    corner.x = std::max(area.GetLeft(), std::min(corner.x, area.GetRight() + 1 - size.x));
-    corner.y = std::max(area.GetTop(), std::min(corner.y, area.GetBottom() + 1 - size.y));
-    return corner;
+    return HxHostDialogs::KeptOnDisplay(*this, corner, size);
 }
 
 void HxMainFrame::ShowClockTime(const boost::posix_time::ptime& time)
