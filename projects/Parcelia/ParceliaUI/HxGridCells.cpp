@@ -278,7 +278,7 @@ int PasteGridText(HxGridCells& cells, int row, int column, const std::string& te
 namespace
 {
 
-/// `text` cut to `MaxShownPasteText` characters, not inside a character of several bytes.
+/// `text` cut to `MaxShownPasteText` bytes, not inside a character of several bytes.
 std::string ShownPasteText(const std::string& text)
 {
     if (text.size() <= MaxShownPasteText)

@@ -96,7 +96,8 @@ struct HxGridRefusal
 
 /// The most refused cells that one message lists; it counts the rest.
 constexpr std::size_t MaxListedPasteRefusals = 10;
-/// The most characters of a refused field that the message shows; a longer field is cut with "...".
+/// The most bytes of a refused field that the message shows, never cutting a character; a longer
+/// field is cut with "...".
 constexpr std::size_t MaxShownPasteText = 32;
 
 /// Pastes clipboard text into `cells` with its first cell at (`row`, `column`) and answers how many
