@@ -248,7 +248,8 @@ TEST_F(ValidationTest, TheValidatorRefusesFilesPastTheLimitsOfTheSystemsXmlFiles
         {
             EXPECT_EQ(c.refusal[0] == ' ' ? "The XML file '" + file + "'" + c.refusal : c.refusal, e.what());
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  LandweaveTest::TimeBound(std::chrono::seconds(10)));
         EXPECT_LT(LandweaveTest::PeakResidentKiB() - before, 200 * 1024);
     }
 

@@ -392,7 +392,8 @@ TEST_F(HxXmlFileTest, EntityTextPastTheLimitIsRefusedWhileParsing)
         const long before = LandweaveTest::PeakResidentKiB();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  LandweaveTest::TimeBound(std::chrono::seconds(10)));
         EXPECT_LT(LandweaveTest::PeakResidentKiB() - before, 100 * 1024) << "refused only after expanding";
         EXPECT_EQ(c.error, error);
         EXPECT_EQ(nullptr, file.GetRoot());
@@ -617,7 +618,8 @@ TEST_F(HxXmlFileTest, ADocumentNestedDeeperThanTheLimitIsRefusedNamingTheFile)
         WriteTextFile(path, c.text);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  LandweaveTest::TimeBound(std::chrono::seconds(10)));
         EXPECT_EQ("The XML file '" + path + "' nests elements deeper than " + std::to_string(limit) + " levels.",
                   error);
         EXPECT_EQ(nullptr, file.GetRoot());
@@ -665,7 +667,8 @@ TEST_F(HxXmlFileTest, AnElementWithMoreAttributesThanTheLimitIsRefusedNamingIt)
         WriteTextFile(path, c.text);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  LandweaveTest::TimeBound(std::chrono::seconds(10)));
         EXPECT_EQ("The XML file '" + path + "' gives the element '" + c.element + "' more than " +
                       std::to_string(kMaximumXmlAttributes) + " attributes.",
                   error);

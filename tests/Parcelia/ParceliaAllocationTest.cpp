@@ -78,11 +78,7 @@ TEST(ParceliaBuffer, LargeBlocksTakeWholeHugePagesAndReuseTheMemoryOfFreedOnesWi
     const KeepFreedBuffers keepFreed;
     constexpr std::size_t HugePage = std::size_t(2) << 20;
     // Under the sanitizers every block comes from the heap, which they watch.
-#if defined(LANDWEAVE_SANITIZE) || defined(LANDWEAVE_SANITIZE_THREAD)
-    constexpr bool UnderSanitizers = true;
-#else
-    constexpr bool UnderSanitizers = false;
-#endif
+    constexpr bool UnderSanitizers = LandweaveTest::kUnderSanitizers;
     const std::size_t sizes[] = {1000, 600 * 1024, HugePage, 3 * HugePage + 8, 4 * HugePage, 2 * HugePage};
     std::vector<Buffer<std::uint64_t>> buffers;
     auto fill = [&](std::size_t bytes, std::uint64_t mark)

@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,6 +15,21 @@
 
 namespace LandweaveTest
 {
+
+/// Whether this build runs under the address or thread sanitizers, which watch every allocation.
+#if defined(LANDWEAVE_SANITIZE) || defined(LANDWEAVE_SANITIZE_THREAD)
+inline constexpr bool kUnderSanitizers = true;
+#else
+inline constexpr bool kUnderSanitizers = false;
+#endif
+
+/// A bound on the time of work that allocates much (a parser that takes a reader per entity): `plain`
+/// in a plain build, ten times that under the sanitizers, where each allocation costs many times as
+/// much and more still on a machine that runs many tests at once.
+constexpr std::chrono::seconds TimeBound(std::chrono::seconds plain)
+{
+    return kUnderSanitizers ? 10 * plain : plain;
+}
 
 /// A fresh folder under the system's temporary folder, removed with everything in it at the end
 /// of the test.
