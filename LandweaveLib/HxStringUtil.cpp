@@ -132,6 +132,11 @@ std::string CutAtCharacter(const std::string& text, std::size_t limit)
     return text.substr(0, length);
 }
 
+std::string ShortenedAtCharacter(const std::string& text, std::size_t limit)
+{
+    return text.size() <= limit ? text : CutAtCharacter(text, limit) + "...";
+}
+
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b)
 {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };

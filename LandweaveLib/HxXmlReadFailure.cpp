@@ -65,13 +65,6 @@ std::string PathBelow(const DOMElement* from, const DOMElement* element)
         path = Step(static_cast<const DOMElement*>(node)) + (path.empty() ? "" : "/" + path);
     return path;
 }
-
-std::string Quoted(const std::string& text)
-{
-    if (text.size() <= kMaximumQuotedXmlText)
-        return text;
-    return CutAtCharacter(text, kMaximumQuotedXmlText) + "...";
-}
 } // namespace
 
 void ClearXmlReadFailure()
@@ -107,7 +100,8 @@ std::string DescribeXmlReadFailure(const DOMElement* from)
     if (!failure.missing.empty())
         return "The element '" + (path.empty() ? failure.missing : path + "/" + failure.missing) +
                "' is missing.";
-    return "The element '" + path + "' holds '" + Quoted(failure.text) + "', which " + failure.reason + ".";
+    return "The element '" + path + "' holds '" + ShortenedAtCharacter(failure.text, kMaximumQuotedXmlText) +
+           "', which " + failure.reason + ".";
 }
 
 std::string WithXmlReadFailure(const std::string& message, const DOMElement* from)

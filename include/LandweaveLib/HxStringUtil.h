@@ -61,6 +61,9 @@ std::string EscapeXml(const std::string& text);
 
 /// `text` cut to at most `limit` bytes, never inside a UTF-8 character.
 std::string CutAtCharacter(const std::string& text, std::size_t limit);
+/// `text` as it stands when it has at most `limit` bytes, else cut as `CutAtCharacter` cuts it and
+/// followed by "...", for a message that quotes what it was given.
+std::string ShortenedAtCharacter(const std::string& text, std::size_t limit);
 
 /// Whether `a` and `b` are equal when ASCII letters are compared without regard to case (extensions,
 /// keywords, drive letters); other bytes compare exactly.

@@ -179,7 +179,12 @@ TEST(HxStringUtil, CutAtCharacterNeverSplitsAUtf8Character)
         {"abc", 0, ""},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(c.cut, CutAtCharacter(c.text, c.limit)) << c.text << " at " << c.limit;
+        // A shortened text says that it was cut; one that fits stays as it is.
+        EXPECT_EQ(c.text.size() <= c.limit ? c.text : c.cut + "...", ShortenedAtCharacter(c.text, c.limit))
+            << c.text << " at " << c.limit;
+    }
 }
 
 } // namespace HxStringUtilTests

@@ -275,19 +275,6 @@ int PasteGridText(HxGridCells& cells, int row, int column, const std::string& te
     }
 }
 
-namespace
-{
-
-/// `text` cut to `MaxShownPasteText` bytes, not inside a character of several bytes.
-std::string ShownPasteText(const std::string& text)
-{
-    if (text.size() <= MaxShownPasteText)
-        return text;
-    return CutAtCharacter(text, MaxShownPasteText) + "...";
-}
-
-} // namespace
-
 std::string PasteRefusalMessage(const HxGridCells& cells, const std::vector<HxGridRefusal>& refused)
 {
     if (refused.empty())
@@ -297,8 +284,8 @@ std::string PasteRefusalMessage(const HxGridCells& cells, const std::vector<HxGr
     for (std::size_t i = 0; i < refused.size() && i < MaxListedPasteRefusals; ++i)
     {
         const HxGridRefusal& refusal = refused[i];
-        message += "\n" + cells.GetCellName(refusal.row, refusal.column) + " (\"" + ShownPasteText(refusal.text) +
-                   "\"): " + refusal.message;
+        message += "\n" + cells.GetCellName(refusal.row, refusal.column) + " (\"" +
+                   ShortenedAtCharacter(refusal.text, MaxShownPasteText) + "\"): " + refusal.message;
     }
     if (refused.size() > MaxListedPasteRefusals)
     {
