@@ -1,16 +1,13 @@
 #include "ParceliaGrid.h"
 
 #include "ParceliaError.h"
+#include "ParceliaFile.h"
 #include "ParceliaText.h"
 #include "ParceliaWorkers.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <system_error>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -56,66 +53,6 @@ bool StartsNumber(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
-/// Writes through a temporary file beside the target, renamed over it at `Commit`.
-class AtomicFile
-{
-public:
-    explicit AtomicFile(const std::filesystem::path& path) : m_Path(path)
-    {
-        m_Temp = path;
-        m_Temp += ".tmp";
-        m_File = std::fopen(m_Temp.c_str(), "wb");
-        if (!m_File)
-            Fail();
-    }
-    ~AtomicFile()
-    {
-        if (m_File)
-        {
-            std::fclose(m_File);
-            std::remove(m_Temp.c_str());
-        }
-    }
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-
-    void Write(const std::string& text)
-    {
-        if (std::fwrite(text.data(), 1, text.size(), m_File) != text.size())
-            Fail();
-    }
-    void Commit()
-    {
-        std::FILE* file = m_File;
-        m_File = nullptr;
-        if (std::fclose(file) != 0)
-        {
-            const int error = errno;
-            std::remove(m_Temp.c_str());
-            errno = error;
-            Fail();
-        }
-        if (std::rename(m_Temp.c_str(), m_Path.c_str()) != 0)
-        {
-            const int error = errno;
-            std::remove(m_Temp.c_str());
-            errno = error;
-            Fail();
-        }
-    }
-
-private:
-    [[noreturn]] void Fail() const
-    {
-        throw ParceliaError(OutputError, "Cannot write '" + m_Path.filename().string() +
-                                             "': " + std::strerror(errno) + ".");
-    }
-
-    std::filesystem::path m_Path;
-    std::filesystem::path m_Temp;
-    std::FILE* m_File = nullptr;
-};
-
 std::string HeaderText(const GridHeader& header)
 {
     std::string text;
@@ -140,7 +77,7 @@ void WriteCells(const std::filesystem::path& path, const GridHeader& header, con
         throw ParceliaError(InternalError, "A map for '" + path.filename().string() + "' has " +
                                                std::to_string(cells.size()) + " cells instead of " +
                                                std::to_string(header.Cells()) + ".");
-    AtomicFile file(path);
+    ReplacementFile file(path);
     file.Write(HeaderText(header));
     std::string buffer;
     buffer.reserve(2 * WriteChunk);

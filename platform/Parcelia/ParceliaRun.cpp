@@ -3,6 +3,7 @@
 #include "ParceliaAllocation.h"
 #include "ParceliaBuffer.h"
 #include "ParceliaError.h"
+#include "ParceliaFile.h"
 #include "ParceliaGrid.h"
 #include "ParceliaInput.h"
 #include "ParceliaText.h"
@@ -267,6 +268,8 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
     // written or line printed, so the run leaves the same maps and lines as writing each map in turn.
     // With one processor each map is written from the map itself as soon as its year is allocated: a
     // thread of its own would only take turns with the allocation.
+    // The temporary files of a run that was ended while it wrote a map are no one's any more.
+    RemoveLeftoverMapTemporaries(folder);
     const bool writeAlongside = shared.Threads() > 1;
     Buffer<std::int32_t> written;
     if (writeAlongside)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 using namespace ParceliaProgram;
 using ParceliaTest::CatchFailure;
@@ -148,7 +149,10 @@ TEST(ParceliaGrid, WrittenMapKeepsTheHeaderTextsAndNoData)
     WriteCodeGrid(out, source.header, {0, NoDataCode, 2});
     EXPECT_EQ(ParceliaTest::ReadFile(out), "ncols 3\nnrows 1\nxllcenter 0.10\nyllcorner 5.000\ncellsize 1e2\n"
                                            "NODATA_value -9999.0\n0 -9999.0 2\n");
-    EXPECT_FALSE(std::filesystem::exists(out.string() + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
 
     WriteGrid(out, source.header, {0.25, std::nan(""), -3});
     const Grid back = ReadGrid(out, "out.asc");
@@ -174,7 +178,10 @@ TEST(ParceliaGrid, UnwritableMapIsOutputErrorAndKeepsTheOldFile)
     const auto failure = CatchFailure([&] { WriteCodeGrid(blocked, source.header, {0, 1, 2, 3, 4, 5}); });
     EXPECT_EQ(failure.code, OutputError);
     EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
-    EXPECT_FALSE(std::filesystem::exists(blocked.string() + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(blocked.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
 }
 
 TEST(ParceliaGrid, MapsReadOneAfterTheOtherIntoOneGridKeepNothingOfTheOneBefore)

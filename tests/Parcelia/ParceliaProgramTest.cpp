@@ -75,6 +75,18 @@ protected:
     LandweaveTest::TempDir m_Dir;
 };
 
+
+/// The names in `folder` that end in ".tmp".
+std::vector<std::string> Temporaries(const fs::path& folder)
+{
+    std::vector<std::string> names = ParceliaTest::FolderNames(folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& name)
+                               { return name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0; }),
+                names.end());
+    return names;
+}
+
 std::string Header(const std::string& map)
 {
     std::string header;
@@ -198,5 +210,48 @@ TEST_F(ParceliaProgramRun, AFailedWriteEndsTheRunBeforeAnyLaterYear)
     EXPECT_EQ(run.out.rfind("Year 2011 (1 of 4): ", 0), 0u) << run.out;
     EXPECT_TRUE(fs::exists(Work() / "cov_all.1.asc"));
     EXPECT_FALSE(fs::exists(Work() / "cov_all.3.asc"));
-    EXPECT_FALSE(fs::exists(Work() / "cov_all.2.asc.tmp"));
+    EXPECT_EQ(Temporaries(Work()), std::vector<std::string>());
+}
+
+TEST_F(ParceliaProgramRun, LinksPlantedAtTheMapsNamesAreReplacedNeverWrittenThrough)
+{
+    Write(ParceliaTest::SmallInputs());
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::vector<std::string> names = ParceliaTest::FolderNames(Work());
+    std::vector<std::string> maps;
+    for (int year = 1; year <= 4; ++year)
+        maps.push_back(ParceliaTest::ReadFile(Work() / ("cov_all." + std::to_string(year) + ".asc")));
+
+    fs::remove_all(Work());
+    Write(ParceliaTest::SmallInputs());
+    const fs::path project = Work().parent_path() / "maps";
+    fs::create_directories(project);
+    ParceliaTest::WriteFile(project / "region.asc", "the project's region map\n");
+    ParceliaTest::WriteFile(project / "land.asc", "the project's land-system map\n");
+    // At the name a map's temporary file had in every run, at a map's own name (to a file and to
+    // none), and at a name of a leftover temporary file.
+    fs::create_symlink("../maps/region.asc", Work() / "cov_all.1.asc.tmp");
+    fs::create_symlink("../maps/region.asc", Work() / "cov_all.2.asc.tmp");
+    fs::create_symlink("../maps/land.asc", Work() / "cov_all.3.asc");
+    fs::create_symlink("../maps/absent.asc", Work() / "cov_all.4.asc");
+    fs::create_symlink("../maps/region.asc", Work() / ".cov_all.1.asc.linklink.tmp");
+    // Left by a run that was ended while it wrote a map.
+    ParceliaTest::WriteFile(Work() / ".cov_all.2.asc.0a1b2c3d.tmp", "half a map");
+
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ParceliaTest::ReadFile(project / "region.asc"), "the project's region map\n");
+    EXPECT_EQ(ParceliaTest::ReadFile(project / "land.asc"), "the project's land-system map\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(project / "absent.asc")));
+    for (int year = 1; year <= 4; ++year)
+    {
+        const fs::path map = Work() / ("cov_all." + std::to_string(year) + ".asc");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(map))) << map;
+        EXPECT_EQ(ParceliaTest::ReadFile(map), maps[static_cast<std::size_t>(year - 1)]) << map;
+    }
+    // The planted links at other names stay as they are; the leftover is gone.
+    std::vector<std::string> expected = names;
+    expected.insert(expected.end(), {".cov_all.1.asc.linklink.tmp", "cov_all.1.asc.tmp", "cov_all.2.asc.tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ParceliaTest::FolderNames(Work()), expected);
 }

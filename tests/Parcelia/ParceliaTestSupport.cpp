@@ -2,6 +2,7 @@
 
 #include "ParceliaGrid.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -67,6 +68,15 @@ std::string ReplaceLine(const std::string& text, const std::string& key, const s
     }
     EXPECT_TRUE(found) << "no line " << key;
     return result;
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string ReadFile(const std::filesystem::path& file)

@@ -38,6 +38,8 @@ std::vector<std::int32_t> ReadCodes(const std::filesystem::path& file);
 std::string ReplaceLine(const std::string& text, const std::string& key, const std::string& line);
 
 std::string ReadFile(const std::filesystem::path& file);
+/// The names in `folder`, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 
 } // namespace ParceliaTest
