@@ -3,7 +3,6 @@
 #include "MapData/HxGdalModule.h"
 #include "port/HxSystemError.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -26,28 +26,66 @@ constexpr std::size_t kSuffixLength = 8;
 const char kSuffixDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 const char kTemporaryEnding[] = ".tmp";
 
+// Whether the writes of this thread replace a link at the name they write (`HxReplaceLinksScope`).
+thread_local int t_ReplaceLinks = 0;
+
+// Fills `size` bytes at `bytes` from the system's source of unpredictable numbers.
+void RandomBytes(unsigned char* bytes, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::getrandom(bytes, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            // Without the system call the library's device still draws from the system's source.
+            std::random_device device;
+            for (; size > 0; --size)
+                *bytes++ = static_cast<unsigned char>(device());
+            return;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// A suffix that no one can name before it is drawn: every one comes fresh from the system's source
+// of unpredictable numbers, so that neither an earlier name nor the process tells the next.
 std::string RandomSuffix()
 {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-    std::minstd_rand generator(seed ^ (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1));
+    unsigned char bytes[kSuffixLength];
+    RandomBytes(bytes, sizeof bytes);
     std::string suffix;
-    for (std::size_t i = 0; i < kSuffixLength; ++i)
-        suffix += kSuffixDigits[generator() % (sizeof(kSuffixDigits) - 1)];
+    for (const unsigned char byte : bytes)
+        suffix += kSuffixDigits[byte % (sizeof(kSuffixDigits) - 1)];
     return suffix;
 }
 
-/// Opens a new file beside `path` with the permissions `mode`, less the process's umask.
+/// Opens a new file beside `path` with the permissions `mode`, less the process's umask. Only a
+/// name that holds nothing is taken: whatever lies at a drawn name, also a link (dangling or not),
+/// makes the next name be drawn, so that the bytes never go where a link planted there points.
 int CreateSibling(const std::string& path, std::string& temp, mode_t mode = 0666)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         temp = TemporarySiblingName(path);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// The permission bits of the file that `target` names itself, when it is one that a replacement
+// keeps them of: a link at the name (which only a replacement that replaces links meets) has none of
+// its own to keep.
+std::optional<mode_t> ExistingMode(const std::string& target)
+{
+    struct stat status;
+    if (::lstat(target.c_str(), &status) != 0 || S_ISLNK(status.st_mode))
+        return std::nullopt;
+    return status.st_mode & 07777;
 }
 
 /// Records in `failure`, when given, that `action` on `file` failed for the reason in errno;
@@ -201,6 +239,9 @@ std::optional<std::string> ReplacementTarget(const std::string& path)
                 return current;
             return std::nullopt;
         }
+        // Under `HxReplaceLinksScope` a link at the name is replaced as any file would be.
+        if (S_ISLNK(status.st_mode) && t_ReplaceLinks > 0)
+            return current;
         if (S_ISLNK(status.st_mode))
         {
             const std::optional<std::string> text = ReadLink(current);
@@ -233,11 +274,24 @@ std::optional<std::string> ReplacementTarget(const std::string& path)
     return std::nullopt;
 }
 
+HxReplaceLinksScope::HxReplaceLinksScope()
+{
+    ++t_ReplaceLinks;
+}
+
+HxReplaceLinksScope::~HxReplaceLinksScope()
+{
+    --t_ReplaceLinks;
+}
+
 bool KeepPermissions(const std::string& temporary, const std::string& target)
 {
     struct stat existing;
-    if (::stat(target.c_str(), &existing) != 0)
+    if ((t_ReplaceLinks > 0 ? ::lstat(target.c_str(), &existing) : ::stat(target.c_str(), &existing)) != 0)
         return errno == ENOENT;
+    // A link that the replacement takes the place of has no permissions of its own to hand on.
+    if (S_ISLNK(existing.st_mode))
+        return true;
     return ::chmod(temporary.c_str(), existing.st_mode & 07777) == 0;
 }
 
@@ -340,9 +394,8 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
     if (fd < 0)
         return Failed(failure, "create file", temp);
     bool ok = WriteAll(fd, static_cast<const char*>(data), size);
-    struct stat existing;
-    if (ok && ::stat(target->c_str(), &existing) == 0)
-        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
+    if (const std::optional<mode_t> mode = ExistingMode(*target); ok && mode)
+        ok = ::fchmod(fd, *mode) == 0;
     if (!ok)
         Failed(failure, "create file", temp);
     return Finish(fd, temp, *target, ok, durability, failure);
@@ -372,9 +425,10 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, Hx
         ::close(from);
         return false;
     }
-    // A copy onto itself (also through a link) has nothing to do; copying would empty the file.
+    // A copy onto itself (also through a link that is followed) has nothing to do; copying would
+    // empty the file. A link that is replaced is never the source itself.
     struct stat existing;
-    const bool exists = ::stat(replaced->c_str(), &existing) == 0;
+    const bool exists = ::lstat(replaced->c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode);
     if (exists && existing.st_dev == status.st_dev && existing.st_ino == status.st_ino)
     {
         ::close(from);

@@ -11,7 +11,9 @@ namespace LandweaveLib::IO
 /// The file that a write through a temporary file and a rename replaces when it is asked to write
 /// `path`; every such write of the system asks here, so that all of them replace a file alike:
 /// - a symbolic link, also one whose file does not exist yet, is followed to the file it names: the
-///   temporary file goes beside that file and is renamed over it, and the link stays a link;
+///   temporary file goes beside that file and is renamed over it, and the link stays a link, so that
+///   a file the user keeps as a link (a project file) stays one; under `HxReplaceLinksScope` the
+///   link itself is replaced instead;
 /// - a folder is never replaced, nor is an existing file that may not be written: one that
 ///   `access` denies writing, or one without any write permission bit, so that a file made
 ///   read-only on purpose stays protected from root as well.
@@ -21,8 +23,24 @@ namespace LandweaveLib::IO
 /// rename over, which need not exist yet.
 [[nodiscard]] std::optional<std::string> ReplacementTarget(const std::string& path);
 
+/// While an object of this class lives, the writes of this thread through this file's functions
+/// take a symbolic link at the name they write as a file in the way: it is replaced by the new file,
+/// never followed, and never taken as a file that holds the contents already. For the files the
+/// system writes into a folder of its own (the input files and map copies in a model's work folder),
+/// where a link was planted rather than made by the user. Objects nest; the temporary files of every
+/// write are new files under names drawn at random, which never follow a link in any case.
+class HxReplaceLinksScope
+{
+public:
+    HxReplaceLinksScope();
+    ~HxReplaceLinksScope();
+    HxReplaceLinksScope(const HxReplaceLinksScope&) = delete;
+    HxReplaceLinksScope& operator=(const HxReplaceLinksScope&) = delete;
+};
+
 /// Gives the new file `temporary` the permission bits of `target` when `target` exists; a new
-/// target keeps those that `temporary` was created with. Answers false when they cannot be set.
+/// target, and a link that `HxReplaceLinksScope` replaces, keep those that `temporary` was created
+/// with. Answers false when they cannot be set.
 [[nodiscard]] bool KeepPermissions(const std::string& temporary, const std::string& target);
 
 /// Why a write through a temporary file failed: what could not be done ("create file", "read file"),
@@ -86,7 +104,9 @@ enum class Durability
 std::string WriteFailureReason(const std::string& path);
 
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
-/// must create the file themselves (raster drivers) before it is renamed over `path`.
+/// must create the file themselves (raster drivers) before it is renamed over `path`. Its suffix is
+/// drawn from the system's source of unpredictable numbers for every name, so that no one can plant
+/// anything at it beforehand.
 std::string TemporarySiblingName(const std::string& path);
 
 /// Removes what writes of `path` through a temporary file left behind when they were ended before

@@ -123,6 +123,32 @@ TEST(HxAtomicFile, CopiesRegularFilesOnlyAndACopyOntoItselfChangesNothing)
     EXPECT_EQ(expected, LandweaveTest::FolderNames(dir.Path().string())) << "no temporary files are left";
 }
 
+TEST(HxAtomicFile, UnderReplaceLinksScopeALinkToTheSourceIsReplacedByACopy)
+{
+    // Followed, a link to the source is a copy onto itself, which changes nothing; replaced, the
+    // link gives way to a file of its own and the source stays as it was.
+    LandweaveTest::TempDir dir;
+    const std::string source = dir.File("source.asc");
+    LandweaveTest::WriteTextFile(source, "ncols 1\n");
+    fs::create_symlink("source.asc", dir.Path() / "link.asc");
+    {
+        const LandweaveLib::IO::HxReplaceLinksScope replaceLinks;
+        const LandweaveLib::IO::HxReplaceLinksScope nested;
+        ASSERT_TRUE(LandweaveLib::IO::CopyFileAtomically(source, dir.File("link.asc")));
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.Path() / "link.asc")));
+    EXPECT_EQ("ncols 1\n", LandweaveTest::ReadTextFile(dir.File("link.asc")));
+    EXPECT_EQ("ncols 1\n", LandweaveTest::ReadTextFile(source));
+
+    // Once the scope is gone a link is followed again, as for the files a user names.
+    fs::create_symlink("source.asc", dir.Path() / "kept.asc");
+    ASSERT_TRUE(LandweaveLib::IO::WriteFileAtomically(dir.File("kept.asc"), std::string("new\n")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.Path() / "kept.asc")));
+    EXPECT_EQ("new\n", LandweaveTest::ReadTextFile(source));
+    EXPECT_EQ((std::vector<std::string>{"kept.asc", "link.asc", "source.asc"}),
+              LandweaveTest::FolderNames(dir.Path().string()));
+}
+
 TEST(HxAtomicFile, TemporarySiblingsAreHiddenAndDistinct)
 {
     const std::string a = LandweaveLib::IO::TemporarySiblingName("/data/maps/x.tif");
@@ -412,6 +438,41 @@ TEST_F(HxAtomicFileWriters, EveryWriterReplacesFilesAlike)
             EXPECT_TRUE(writer.write(path));
             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path))) << "the link stays a link";
             EXPECT_TRUE(writer.holdsNew(real.string())) << "the file it names is made";
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(here, {writer.leaf, "real"}));
+            EXPECT_EQ(std::vector<std::string>(), Leftovers(real.parent_path(), {real.filename().string()}));
+        }
+        for (const bool dangling : {false, true})
+        {
+            // In a folder of the system's own a link at the name was planted: it is replaced by the
+            // new file, and what it names stays as it was, or is not made.
+            SCOPED_TRACE(dangling ? "dangling symbolic link, under HxReplaceLinksScope"
+                                  : "symbolic link, under HxReplaceLinksScope");
+            const fs::path here = folder();
+            fs::create_directories(here / "real");
+            const fs::path real =
+                here / "real" / (std::string("file") + fs::path(writer.leaf).extension().string());
+            const fs::perms linkedMode = fs::owner_read | fs::owner_write | fs::group_write;
+            if (!dangling)
+            {
+                LandweaveTest::WriteTextFile(real.string(), "old\n");
+                fs::permissions(real, linkedMode);
+            }
+            const std::string path = (here / writer.leaf).string();
+            fs::create_symlink(fs::path("real") / real.filename(), path);
+            {
+                const LandweaveLib::IO::HxReplaceLinksScope replaceLinks;
+                EXPECT_TRUE(writer.write(path));
+            }
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << "the link is replaced";
+            EXPECT_TRUE(writer.holdsNew(path));
+            EXPECT_NE(linkedMode, fs::status(path).permissions()) << "nothing is taken from the linked file";
+            if (dangling)
+                EXPECT_FALSE(fs::exists(fs::symlink_status(real))) << "the file the link names is not made";
+            else
+            {
+                EXPECT_EQ("old\n", LandweaveTest::ReadTextFile(real.string()));
+                EXPECT_EQ(linkedMode, fs::status(real).permissions());
+            }
             EXPECT_EQ(std::vector<std::string>(), Leftovers(here, {writer.leaf, "real"}));
             EXPECT_EQ(std::vector<std::string>(), Leftovers(real.parent_path(), {real.filename().string()}));
         }

@@ -683,6 +683,64 @@ TEST_F(HxParceliaInputFilesTest, AllocationProgramReadsWhatTheWriterWrites)
     }
 }
 
+// What every regular file in `folder` holds, by name.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (fs::directory_iterator entry(folder), end; entry != end; ++entry)
+    {
+        if (fs::is_regular_file(entry->symlink_status()))
+            contents[entry->path().filename().string()] = ReadTextFile(entry->path().string());
+    }
+    return contents;
+}
+
+// Links planted in the working folder at the names of input files, of map copies and of a result
+// map's temporary file are replaced, never written through: the files they name stay as they were,
+// and the program's maps are those of a run without them.
+TEST_F(HxParceliaInputFilesTest, LinksPlantedInTheWorkingFolderAreReplacedNeverWrittenThrough)
+{
+    Write();
+    std::ostringstream progress;
+    ASSERT_NO_THROW(ParceliaProgram::RunAllocation(Work().string(), "demand.in1", "region.asc", progress));
+    const std::map<std::string, std::string> withoutLinks = Contents(Work());
+
+    fs::remove_all(Work());
+    fs::create_directories(Work());
+    WriteTextFile((maps.Path() / "notes.txt").string(), "the user's notes\n");
+    // A file that holds exactly what the writer writes is not taken as written when a link names it.
+    WriteTextFile((maps.Path() / "demand.txt").string(), withoutLinks.at("demand.in1"));
+    const std::map<std::string, std::string> project = Contents(maps.Path());
+    struct Planted
+    {
+        const char* name;
+        fs::path target;
+    };
+    const Planted planted[] = {
+        {"main.1", maps.Path() / "notes.txt"},
+        {"demand.in1", maps.Path() / "demand.txt"},
+        {"region.asc", maps.Path() / "landsystems.asc"},
+        {"sc1gr0.fil.asc", maps.Path() / "slope.asc"},
+        {"arearestr0.fil.asc", maps.Path() / "region.asc"},
+        {"cov_all.0.asc", maps.Path() / "absent.asc"},
+        {"cov_all.1.asc.tmp", maps.Path() / "region.asc"},
+        {"cov_all.2.asc", maps.Path() / "soil.asc"},
+    };
+    for (const Planted& link : planted)
+        fs::create_symlink(link.target, File(link.name));
+
+    Write();
+    EXPECT_EQ(project, Contents(maps.Path()));
+    progress.str("");
+    ASSERT_NO_THROW(ParceliaProgram::RunAllocation(Work().string(), "demand.in1", "region.asc", progress));
+    EXPECT_EQ(project, Contents(maps.Path())) << "the files the links name stay as they were";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(maps.Path() / "absent.asc")));
+    // Every input file and map is a file of its own holding what it holds without the links; only
+    // the link at a name that nothing writes stays.
+    EXPECT_EQ(withoutLinks, Contents(Work()));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(File("cov_all.1.asc.tmp"))));
+}
+
 } // namespace
 
 } // namespace HxParceliaInputFilesTests

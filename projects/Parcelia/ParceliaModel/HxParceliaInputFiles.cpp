@@ -129,12 +129,13 @@ private:
 };
 
 // The file that a replacement of `path` would replace, when it exists and may be replaced: a file
-// that cannot be written is never taken as already written, so that it fails as it always did.
+// that cannot be written is never taken as already written, so that it fails as it always did, nor
+// is a link at the name, which the writing replaces rather than reads through.
 std::optional<std::string> ReplaceableFile(const fs::path& path)
 {
     std::optional<std::string> target = LandweaveLib::IO::ReplacementTarget(path.string());
     struct stat status;
-    if (target && (::stat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode)))
+    if (target && (::lstat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode)))
         target.reset();
     return target;
 }
@@ -277,6 +278,9 @@ std::vector<std::vector<double>> HxParceliaInputFiles::NeighbourhoodKernel(const
 void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
 {
     Check(values);
+    // The folder is the program's: a link at the name of one of its files was planted there, and
+    // the file written takes its place instead of going where it points (a project's own map).
+    const LandweaveLib::IO::HxReplaceLinksScope replaceLinks;
     // Without a folder of its own the files would land wherever the process happens to be.
     if (m_WorkingFolder.empty())
         ThrowParameterError(__LINE__,
@@ -482,6 +486,11 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
     // The maps rarely change from step to step: a copy that holds the map's bytes already is left.
     if (CopiedAlready(source, destination))
         return;
+    // A link at the name goes first: a copy function that takes a link to the source itself for the
+    // finished copy would leave it in place.
+    struct stat status;
+    if (::lstat(destination.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+        ::unlink(destination.c_str());
     m_Copy(source, destination);
 }
 

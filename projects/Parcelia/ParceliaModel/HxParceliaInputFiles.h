@@ -57,7 +57,9 @@ struct HxParceliaInputValues
 /// owner supplies (the block's `CopyDataFile`), whose failure ends the writing with the files
 /// written so far left in place. A file or map copy that already holds exactly the bytes it would
 /// get (a regular file that may be replaced; its contents are compared) is left as it is, neither
-/// written nor copied: from step to step most inputs stay the same.
+/// written nor copied: from step to step most inputs stay the same. A symbolic link at the name of
+/// a file or map copy is replaced by the file, never written through nor read as its contents: the
+/// writing runs under `HxReplaceLinksScope`, which the copy function's writes on this thread share.
 ///
 /// Parameter sets the program cannot be given (an end year before the start year or more than
 /// `MaxYearSpan` years after it, fewer rows of contributing land systems than neighbourhoods, a
