@@ -394,8 +394,11 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
     if (fd < 0)
         return Failed(failure, "create file", temp);
     bool ok = WriteAll(fd, static_cast<const char*>(data), size);
-    if (const std::optional<mode_t> mode = ExistingMode(*target); ok && mode)
-        ok = ::fchmod(fd, *mode) == 0;
+    if (ok)
+    {
+        if (const std::optional<mode_t> mode = ExistingMode(*target))
+            ok = ::fchmod(fd, *mode) == 0;
+    }
     if (!ok)
         Failed(failure, "create file", temp);
     return Finish(fd, temp, *target, ok, durability, failure);
