@@ -75,7 +75,6 @@ protected:
     LandweaveTest::TempDir m_Dir;
 };
 
-
 /// The names in `folder` that end in ".tmp".
 std::vector<std::string> Temporaries(const fs::path& folder)
 {
@@ -251,7 +250,8 @@ TEST_F(ParceliaProgramRun, LinksPlantedAtTheMapsNamesAreReplacedNeverWrittenThro
     }
     // The planted links at other names stay as they are; the leftover is gone.
     std::vector<std::string> expected = names;
-    expected.insert(expected.end(), {".cov_all.1.asc.linklink.tmp", "cov_all.1.asc.tmp", "cov_all.2.asc.tmp"});
+    expected.insert(expected.end(),
+                    {".cov_all.1.asc.linklink.tmp", "cov_all.1.asc.tmp", "cov_all.2.asc.tmp"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ParceliaTest::FolderNames(Work()), expected);
 }
