@@ -73,8 +73,9 @@ void ReadGrid(InputFileReader& reader, const std::filesystem::path& path, const 
 void ParseGrid(std::string_view text, const std::string& displayName, Grid& grid, Workers& workers);
 
 /// Writes a grid with `header` and one line per row (LF). NaN cells get the header's NODATA_value.
-/// The file is written beside its final name and renamed over it, so a failed write never leaves a
-/// half map; failures end the run with `OutputError`.
+/// The file is written through a `ReplacementFile`, so a failed write never leaves a half map and a
+/// link planted at the map's name or beside it is never written through; failures end the run with
+/// `OutputError`.
 void WriteGrid(const std::filesystem::path& path, const GridHeader& header,
                const std::vector<double>& values);
 /// The same for a map of whole-number codes, `NoDataCode` standing for no data; `codes` is a
