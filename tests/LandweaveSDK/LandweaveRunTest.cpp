@@ -604,7 +604,9 @@ TEST(LandweaveRun, AKilledRunsProgramKeepsTheWorkFolderHeldUntilItEnds)
     LandweaveTest::TempDir dir;
     const fs::path work = dir.Path() / "work";
     const std::string program = dir.File("program.sh");
+    // Only its first run waits: a run that should have been refused ends at once.
     LandweaveTest::WriteTextFile(program, "#!/bin/sh\n"
+                                          "[ -e program.pid ] && exit 0\n"
                                           "echo $$ > program.pid.new && mv program.pid.new program.pid\n"
                                           "i=0\n"
                                           "while [ ! -e release ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
