@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -562,6 +563,34 @@ TEST(LandweaveRun, ASecondRunInTheWorkFolderOfARunIsRefusedAndARunAfterAKilledOn
 // A save removes what killed saves of its file left, also while another process runs the project (a
 // run is no save, and its claim stays as it was), but not while another save may be writing beside
 // it: a writer holding the folder, of this process or another, keeps its temporary file.
+// What is at the lock file's name and cannot hold a lock is refused saying what it is, at once (a
+// named pipe is not opened), and stays as it was; so is a hard link there, which is replaced, the
+// file it names untouched.
+TEST(LandweaveRun, WhatIsAtTheLockFilesNameIsRefusedSayingWhatItIsOrReplacedNeverWritten)
+{
+    LandweaveTest::TempDir dir;
+    const std::string file = CopyProject(dir);
+    const std::string lockFile = dir.File(".landweave.lock");
+    ASSERT_EQ(0, ::mkfifo(lockFile.c_str(), 0644));
+    const RunResult fifo = RunProgram(dir, {file, "--until", "2011"});
+    EXPECT_EQ(1, fifo.status) << fifo.err;
+    EXPECT_NE(std::string::npos,
+              fifo.err.find("(code 3):\nCannot lock file '" + fs::canonical(dir.Path()).string() +
+                            "/.landweave.lock': it is a named pipe (FIFO), not a regular file.\n"))
+        << fifo.err;
+    EXPECT_EQ(fs::file_type::fifo_file, fs::symlink_status(lockFile).type());
+
+    fs::remove(lockFile);
+    const std::string map = dir.File("region.asc");
+    LandweaveTest::WriteTextFile(map, "ncols 4\n");
+    fs::create_hard_link(map, lockFile);
+    const RunResult linked = RunProgram(dir, {file, "--until", "2011"});
+    EXPECT_EQ(0, linked.status) << linked.err;
+    EXPECT_EQ("ncols 4\n", LandweaveTest::ReadTextFile(map));
+    EXPECT_EQ(1u, fs::hard_link_count(map));
+    EXPECT_FALSE(fs::exists(lockFile));
+}
+
 TEST(LandweaveRun, ASaveRemovesTheStaleTemporariesOfItsFileOnlyWhileNoOtherSaveWritesBesideIt)
 {
     LandweaveTest::EnsureXmlPlatform();
