@@ -64,7 +64,9 @@ bool CanCreateFileBeside(const std::string& path, LandweaveLib::IO::HxFileFailur
 /// The folder in which a save of `path` makes its temporary file: that of the file a link there names.
 std::string SavingFolder(const std::string& path)
 {
-    return boost::filesystem::path(LandweaveLib::IO::ReplacementTarget(path).value_or(path)).parent_path().string();
+    return boost::filesystem::path(LandweaveLib::IO::ReplacementTarget(path).value_or(path))
+        .parent_path()
+        .string();
 }
 
 /// Writes `value` into `element` as `read`, the text it was read from, while that text names the
@@ -238,8 +240,8 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     // A save killed before its rename left its temporary file beside the project file; it goes with
     // the next save that no other save of any process is writing beside at the moment.
     const std::string native = file.GetNative();
-    const LandweaveLib::IO::HxFolderWriterLock writers(
-        SavingFolder(native), [&native] { LandweaveLib::IO::RemoveStaleTemporaries(native); });
+    const LandweaveLib::IO::HxFolderWriterLock writers(SavingFolder(native), [&native]
+                                                       { LandweaveLib::IO::RemoveStaleTemporaries(native); });
     LandweaveLib::IO::HxFileFailure failure;
     if (!CanCreateFileBeside(file.GetNative(), failure))
     {

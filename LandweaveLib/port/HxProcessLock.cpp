@@ -96,7 +96,8 @@ std::string FileKind(mode_t mode)
 
 [[noreturn]] void FailSpecial(int line, const std::string& file, mode_t mode)
 {
-    FailWith(line, file, "Cannot lock file '" + file + "': it is " + FileKind(mode) + ", not a regular file.");
+    FailWith(line, file,
+             "Cannot lock file '" + file + "': it is " + FileKind(mode) + ", not a regular file.");
 }
 
 /// A lock file that is not this user's own with one name, and that its folder does not let be replaced.
@@ -114,8 +115,8 @@ std::string FileKind(mode_t mode)
     if (reason.empty())
         reason = "error " + std::to_string(error);
     FailWith(line, file,
-             "Cannot lock file '" + file + "': it " + what + ", and it cannot be replaced by a new one: " +
-                 reason + ".");
+             "Cannot lock file '" + file + "': it " + what +
+                 ", and it cannot be replaced by a new one: " + reason + ".");
 }
 
 /// The holder's line "<pid> <host>", once it is complete (ends with a line break).

@@ -244,7 +244,8 @@ int HxRedirect::PrepAndLaunchRedirectedChild(const std::string& program, const s
     const std::vector<int> heldLocks = IO::detail::DuplicateHeldLockDescriptors();
     const int firstClosed = STDERR_FILENO + 1 + static_cast<int>(heldLocks.size());
     for (std::size_t i = 0; i < heldLocks.size() && result == 0; ++i)
-        result = posix_spawn_file_actions_adddup2(&actions, heldLocks[i], STDERR_FILENO + 1 + static_cast<int>(i));
+        result =
+            posix_spawn_file_actions_adddup2(&actions, heldLocks[i], STDERR_FILENO + 1 + static_cast<int>(i));
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     if (result == 0)
         result = posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);

@@ -397,7 +397,10 @@ TEST(HxFolderWriterLock, OnlyAWriterAloneRemovesWhatOthersLeftAndTheOthersWaitFo
     TempDir dir;
     const std::string folder = dir.Path().string();
     std::atomic<int> alone{0};
-    const auto count = [&alone] { ++alone; };
+    const auto count = [&alone]
+    {
+        ++alone;
+    };
     {
         HxFolderWriterLock first(folder, count);
         EXPECT_TRUE(first.IsHeld());

@@ -634,43 +634,48 @@ TEST(LandweaveRun, AKilledRunsProgramKeepsTheWorkFolderHeldUntilItEnds)
     const fs::path work = dir.Path() / "work";
     const std::string program = dir.File("program.sh");
     // Only its first run waits: a run that should have been refused ends at once.
-    LandweaveTest::WriteTextFile(program, "#!/bin/sh\n"
-                                          "[ -e program.pid ] && exit 0\n"
-                                          "echo $$ > program.pid.new && mv program.pid.new program.pid\n"
-                                          "i=0\n"
-                                          "while [ ! -e release ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    LandweaveTest::WriteTextFile(
+        program, "#!/bin/sh\n"
+                 "[ -e program.pid ] && exit 0\n"
+                 "echo $$ > program.pid.new && mv program.pid.new program.pid\n"
+                 "i=0\n"
+                 "while [ ! -e release ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
     fs::permissions(program, fs::perms(0755));
-    const std::string file =
-        CopyProject(dir, "<modelBlocks>",
-                    "<modelBlocks>\n      <modelBlock library=\"ProjectTestBlocks.dll\" name=\"MB_launcher\">\n"
-                    "        <Launcher>\n          <WorkingDirectory>" + work.string() + "</WorkingDirectory>\n"
-                    "          <ModelExecutablePath>" + program + "</ModelExecutablePath>\n"
-                    "          <KeepWorkingData>0</KeepWorkingData>\n"
-                    "          <WorkingDataMode>0</WorkingDataMode>\n        </Launcher>\n      </modelBlock>");
+    const std::string file = CopyProject(
+        dir, "<modelBlocks>",
+        "<modelBlocks>\n      <modelBlock library=\"ProjectTestBlocks.dll\" name=\"MB_launcher\">\n"
+        "        <Launcher>\n          <WorkingDirectory>" +
+            work.string() +
+            "</WorkingDirectory>\n"
+            "          <ModelExecutablePath>" +
+            program +
+            "</ModelExecutablePath>\n"
+            "          <KeepWorkingData>0</KeepWorkingData>\n"
+            "          <WorkingDataMode>0</WorkingDataMode>\n        </Launcher>\n      </modelBlock>");
     const std::string lockFile = (work / ".landweave.lock").string();
 
     pid_t runner = 0;
-    const RunResult killed = RunProgram(dir, {file},
-                                        [&](pid_t pid, const std::string&)
-                                        {
-                                            runner = pid;
-                                            const auto deadline =
-                                                std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                                            while (!fs::exists(work / "program.pid") &&
-                                                   std::chrono::steady_clock::now() < deadline)
-                                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                                            kill(pid, SIGKILL);
-                                        });
+    const RunResult killed = RunProgram(
+        dir, {file},
+        [&](pid_t pid, const std::string&)
+        {
+            runner = pid;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!fs::exists(work / "program.pid") && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            kill(pid, SIGKILL);
+        });
     EXPECT_EQ(1000 + SIGKILL, killed.status) << killed.err;
     ASSERT_TRUE(fs::exists(work / "program.pid")) << killed.err;
 
     LandweaveTest::TempDir second;
     const RunResult refused = RunProgram(second, {file});
     EXPECT_EQ(1, refused.status) << refused.err;
-    EXPECT_NE(std::string::npos,
-              refused.err.find("Cannot run project '" + file + "': another run (process " + std::to_string(runner) +
-                               ", which has ended while a program it started still runs) uses its work folder '" +
-                               fs::canonical(work).string() + "'.\n"))
+    EXPECT_NE(
+        std::string::npos,
+        refused.err.find("Cannot run project '" + file + "': another run (process " + std::to_string(runner) +
+                         ", which has ended while a program it started still runs) uses its work folder '" +
+                         fs::canonical(work).string() + "'.\n"))
         << refused.err;
 
     LandweaveTest::WriteTextFile((work / "release").string(), "");
