@@ -61,6 +61,7 @@ bool CanCreateFileBeside(const std::string& path, LandweaveLib::IO::HxFileFailur
     std::remove(probe.c_str());
     return true;
 }
+
 /// The folder in which a save of `path` makes its temporary file: that of the file a link there names.
 std::string SavingFolder(const std::string& path)
 {
