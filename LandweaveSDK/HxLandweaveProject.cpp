@@ -3,17 +3,18 @@
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveLib/HxProcessLock.h"
 #include "LandweaveLib/HxRasterMapType.h"
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveLib/HxXmlReadFailure.h"
 #include "LandweaveSDK/HxLandweaveProjectValidation.h"
-#include "LandweaveSDK/HxProjectRunLock.h"
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveSDK/HxUserInterface.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
 
+#include <boost/filesystem/path.hpp>
 #include <sigc++/functors/mem_fun.h>
 
 #include <algorithm>
@@ -60,6 +61,15 @@ bool CanCreateFileBeside(const std::string& path, LandweaveLib::IO::HxFileFailur
     std::remove(probe.c_str());
     return true;
 }
+
+/// The folder in which a save of `path` makes its temporary file: that of the file a link there names.
+std::string SavingFolder(const std::string& path)
+{
+    return boost::filesystem::path(LandweaveLib::IO::ReplacementTarget(path).value_or(path))
+        .parent_path()
+        .string();
+}
+
 /// Writes `value` into `element` as `read`, the text it was read from, while that text names the
 /// same place from the folder of the element's document; otherwise as `HxFileName` writes it, the
 /// document's own folder as ".".
@@ -229,11 +239,10 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     if (file.IsNoFile())
         Fail(__LINE__, 3, file.GetDisplayName());
     // A save killed before its rename left its temporary file beside the project file; it goes with
-    // the next save, but only under the claim of the project's runs, since a save of the same file in
-    // another process has such a file too.
-    HxProjectRunLock claim;
-    if (claim.ClaimForSave(m_ModelController, file))
-        LandweaveLib::IO::RemoveStaleTemporaries(file.GetNative());
+    // the next save that no other save of any process is writing beside at the moment.
+    const std::string native = file.GetNative();
+    const LandweaveLib::IO::HxFolderWriterLock writers(SavingFolder(native), [&native]
+                                                       { LandweaveLib::IO::RemoveStaleTemporaries(native); });
     LandweaveLib::IO::HxFileFailure failure;
     if (!CanCreateFileBeside(file.GetNative(), failure))
     {
@@ -312,6 +321,9 @@ bool HxLandweaveProject::WriteScenario(bool master, int index)
         const HxScenarioManager& manager = m_ModelController.GetScenarioManager();
         const bool written = master ? manager.WriteMasterScenario(scenarios, index)
                                     : manager.WriteActiveSubScenario(scenarios, index);
+        const std::string native = m_FileName.GetNative();
+        const LandweaveLib::IO::HxFolderWriterLock writers(
+            SavingFolder(native), [&native] { LandweaveLib::IO::RemoveStaleTemporaries(native); });
         return written && xml.SaveFile(m_FileName);
     }
     catch (...)

@@ -103,34 +103,6 @@ std::string HxProjectRunLock::Claim(const HxLandweaveProject& project)
     return std::string();
 }
 
-bool HxProjectRunLock::ClaimForSave(const HxModelController& controller,
-                                    const HxFileName& projectFile) noexcept
-{
-    Release();
-    try
-    {
-        const std::vector<fs::path> folders = WorkFolders(controller, projectFile);
-        if (folders.empty() || !std::all_of(folders.begin(), folders.end(),
-                                            [](const fs::path& folder) { return fs::is_directory(folder); }))
-            return false;
-        std::vector<HxProcessLock> locks;
-        for (const fs::path& folder : RealFolders(folders))
-        {
-            HxProcessLock lock;
-            HxLockHolder holder;
-            if (lock.TryLock(LockFile(folder), holder) != HxProcessLock::Locked)
-                return false;
-            locks.push_back(std::move(lock));
-        }
-        m_Locks = std::move(locks);
-        return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
-}
-
 void HxProjectRunLock::Release() noexcept
 {
     m_Locks.clear();

@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxProcessLock.h"
 
 #include "LandweaveLib/HxException.h"
+#include "port/HxHeldLocks.h"
 #include "port/HxSystemError.h"
 
 #include <cerrno>
@@ -9,8 +10,11 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,14 +57,66 @@ std::string LockHostName()
     return name;
 }
 
+[[noreturn]] void FailWith(int line, const std::string& file, const std::string& message)
+{
+    HxLandweaveLibException exception(ProcessLockSource, line, 3, file);
+    exception.m_Message = message;
+    throw exception;
+}
+
 [[noreturn]] void FailLock(int line, const std::string& what, const std::string& file, int error)
 {
     std::string reason = LandweaveLib::Port::SystemErrorText(error);
     if (reason.empty())
         reason = "error " + std::to_string(error);
-    HxLandweaveLibException exception(ProcessLockSource, line, 3, file);
-    exception.m_Message = "Cannot " + what + " '" + file + "': " + reason + ".";
-    throw exception;
+    FailWith(line, file, "Cannot " + what + " '" + file + "': " + reason + ".");
+}
+
+/// Whether what is at a lock file's name is a named pipe, a device or a socket: a folder and a link
+/// are refused by the open itself.
+bool IsSpecialFile(mode_t mode)
+{
+    return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
+}
+
+std::string FileKind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISDIR(mode))
+        return "a folder";
+    return "a special file";
+}
+
+[[noreturn]] void FailSpecial(int line, const std::string& file, mode_t mode)
+{
+    FailWith(line, file,
+             "Cannot lock file '" + file + "': it is " + FileKind(mode) + ", not a regular file.");
+}
+
+/// A lock file that is not this user's own with one name, and that its folder does not let be replaced.
+[[noreturn]] void FailForeign(int line, const std::string& file, const struct stat& status, bool writable,
+                              int error)
+{
+    std::string what;
+    if (status.st_uid != ::geteuid())
+        what = "belongs to another user (user id " + std::to_string(status.st_uid) + ")";
+    else if (status.st_nlink != 1)
+        what = "is one of " + std::to_string(status.st_nlink) + " hard links to one file";
+    else if (!writable)
+        what = "may not be written";
+    std::string reason = LandweaveLib::Port::SystemErrorText(error);
+    if (reason.empty())
+        reason = "error " + std::to_string(error);
+    FailWith(line, file,
+             "Cannot lock file '" + file + "': it " + what +
+                 ", and it cannot be replaced by a new one: " + reason + ".");
 }
 
 /// The holder's line "<pid> <host>", once it is complete (ends with a line break).
@@ -125,6 +181,8 @@ std::string HxLockHolder::Describe() const
     std::string text = "process " + std::to_string(pid);
     if (!host.empty() && host != LockHostName())
         text += " on " + host;
+    else if (ended)
+        text += ", which has ended while a program it started still runs";
     return text;
 }
 
@@ -164,43 +222,87 @@ HxProcessLock::Outcome HxProcessLock::TryLock(const std::string& file, HxLockHol
     }
     for (int attempt = 0; attempt < kLockAttempts; ++attempt)
     {
-        // Without following a link: the file is written to, and a link planted in a shared folder must
-        // not make this process empty a file elsewhere.
-        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-        if (fd < 0)
+        // Not opened at all: opening a named pipe may block, opening a device may act on it.
+        struct stat named;
+        if (::lstat(file.c_str(), &named) == 0 && IsSpecialFile(named.st_mode))
+            FailSpecial(__LINE__, file, named.st_mode);
+        // Without following a link and without emptying it: what is at the name is looked at first.
+        bool writable = true;
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         {
-            if (errno == EACCES || errno == EPERM || errno == EROFS)
+            // A file that may not be written may still be another user's lock: it is tested for a
+            // holder through a lock for reading.
+            writable = false;
+            fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0 && errno == ENOENT)
                 return NotWritable;
+            if (fd < 0)
+                FailLock(__LINE__, "lock file", file, errno);
+        }
+        else if (fd < 0)
+        {
             FailLock(__LINE__, "create file", file, errno);
         }
         struct stat status;
-        const int error = ::fstat(fd, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : EINVAL;
-        if (error != 0)
+        if (::fstat(fd, &status) != 0)
         {
+            const int error = errno;
             ::close(fd);
             FailLock(__LINE__, "create file", file, error);
         }
+        if (!S_ISREG(status.st_mode))
+        {
+            ::close(fd);
+            FailSpecial(__LINE__, file, status.st_mode);
+        }
         struct flock whole = {};
-        whole.l_type = F_WRLCK;
+        whole.l_type = writable ? F_WRLCK : F_RDLCK;
         whole.l_whence = SEEK_SET;
         if (::fcntl(fd, F_OFD_SETLK, &whole) != 0)
         {
             const int error = errno;
-            if (error == EAGAIN || error == EACCES)
+            if (error != EAGAIN && error != EACCES)
             {
-                // Reading the holder may wait for its line: the other threads' locks need not wait too.
-                guard.unlock();
-                holder = ReadHolder(fd);
                 ::close(fd);
-                return HeldElsewhere;
+                FailLock(__LINE__, "lock file", file, error);
             }
+            // A file that has lost its name is one that a holder removed as it let go.
+            if (!StillNamed(fd, file))
+            {
+                ::close(fd);
+                continue;
+            }
+            // Reading the holder may wait for its line: the other threads' locks need not wait too.
+            guard.unlock();
+            holder = ReadHolder(fd);
             ::close(fd);
-            FailLock(__LINE__, "lock file", file, error);
+            if (holder.pid > 0 && (holder.host.empty() || holder.host == LockHostName()) &&
+                ::kill(static_cast<pid_t>(holder.pid), 0) != 0 && errno == ESRCH)
+                holder.ended = true;
+            return HeldElsewhere;
         }
-        if (!StillNamed(fd, file))
+        // Looked at again under the lock: links made meanwhile count.
+        if (!StillNamed(fd, file) || ::fstat(fd, &status) != 0)
         {
             ::close(fd);
             continue;
+        }
+        if (!writable || status.st_nlink != 1 || status.st_uid != ::geteuid())
+        {
+            // Not this user's own file with one name: writing it would change another user's file or,
+            // through a hard link, a file elsewhere. It is removed while locked, as a holder that lets
+            // go removes it, so that no process takes the lock on it meanwhile, and made anew.
+            if (::unlink(file.c_str()) == 0 || errno == ENOENT)
+            {
+                ::close(fd);
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            if (!writable && (error == EROFS || error == EACCES))
+                return NotWritable;
+            FailForeign(__LINE__, file, status, writable, error);
         }
         WriteHolder(fd);
         registry[file] = HeldLockFile{fd, 1};
@@ -227,6 +329,69 @@ void HxProcessLock::Unlock() noexcept
         registry.erase(held);
     }
     m_File.clear();
+}
+
+namespace detail
+{
+std::vector<int> DuplicateHeldLockDescriptors()
+{
+    std::lock_guard<std::mutex> guard(LockRegistryMutex());
+    const std::map<std::string, HeldLockFile>& registry = LockRegistry();
+    // Above the numbers they are to take in the child, so that putting one in place there never
+    // overwrites another before it is put in place.
+    const int lowest = 3 + static_cast<int>(registry.size());
+    std::vector<int> copies;
+    for (const auto& held : registry)
+    {
+        const int copy = ::fcntl(held.second.fd, F_DUPFD_CLOEXEC, lowest);
+        if (copy >= 0)
+            copies.push_back(copy);
+    }
+    return copies;
+}
+} // namespace detail
+
+HxFolderWriterLock::HxFolderWriterLock(const std::string& folder, const std::function<void()>& whileAlone)
+{
+    m_Folder = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_Folder < 0)
+        return;
+    int taken = ::flock(m_Folder, LOCK_EX | LOCK_NB);
+    if (taken == 0)
+    {
+        try
+        {
+            whileAlone();
+        }
+        catch (...)
+        {
+            ::close(m_Folder);
+            m_Folder = -1;
+            throw;
+        }
+        // Not at once shared: another writer may take it alone in between, which is harmless
+        // before this writer has made its temporary file.
+        taken = ::flock(m_Folder, LOCK_SH | LOCK_NB);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMilliseconds);
+    while (taken != 0 && (errno == EWOULDBLOCK || errno == EINTR) && std::chrono::steady_clock::now() < until)
+    {
+        std::this_thread::sleep_for(kHolderPoll);
+        taken = ::flock(m_Folder, LOCK_SH | LOCK_NB);
+    }
+    if (taken != 0)
+    {
+        // The write goes on without a hold rather than failing: a writer holds the folder alone only
+        // for the moment it takes to list and remove what killed writers left.
+        ::close(m_Folder);
+        m_Folder = -1;
+    }
+}
+
+HxFolderWriterLock::~HxFolderWriterLock()
+{
+    if (m_Folder >= 0)
+        ::close(m_Folder);
 }
 
 } // namespace LandweaveLib::IO

@@ -1,5 +1,7 @@
 #include "LandweaveLib/HxRedirect.h"
 
+#include "port/HxHeldLocks.h"
+
 #include <boost/filesystem/operations.hpp>
 
 #include <cerrno>
@@ -236,9 +238,19 @@ int HxRedirect::PrepAndLaunchRedirectedChild(const std::string& program, const s
         result = posix_spawn_file_actions_adddup2(&actions, stdOut, STDOUT_FILENO);
     if (result == 0)
         result = posix_spawn_file_actions_adddup2(&actions, stdErr, STDERR_FILENO);
+    // The lock files the process holds stay open in the child, from descriptor 3 on: a folder that a
+    // run has locked stays locked while a program of the run lives, also when the process that
+    // started it has been killed. Every other descriptor is closed.
+    const std::vector<int> heldLocks = IO::detail::DuplicateHeldLockDescriptors();
+    const int firstClosed = STDERR_FILENO + 1 + static_cast<int>(heldLocks.size());
+    for (std::size_t i = 0; i < heldLocks.size() && result == 0; ++i)
+        result =
+            posix_spawn_file_actions_adddup2(&actions, heldLocks[i], STDERR_FILENO + 1 + static_cast<int>(i));
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     if (result == 0)
-        result = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        result = posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
+#else
+    static_cast<void>(firstClosed);
 #endif
     if (result == 0 && !workingFolder.empty())
         result = posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
@@ -267,6 +279,8 @@ int HxRedirect::PrepAndLaunchRedirectedChild(const std::string& program, const s
                             : posix_spawn(&processId, path.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    for (const int held : heldLocks)
+        ::close(held);
     if (result != 0)
     {
         errno = result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace LandweaveLib::IO
@@ -12,9 +13,13 @@ struct HxLockHolder
     long pid = 0;
     /// The name of the machine the holder runs on; empty when the file names none.
     std::string host;
+    /// Whether the process `pid` of this machine has ended while the lock is still held: a program
+    /// that it started keeps the lock, which its programs inherit.
+    bool ended = false;
 
     /// "process 1234", followed by " on <host>" when the holder runs on another machine than the
-    /// calling process; empty when the file names no process.
+    /// calling process, or by ", which has ended while a program it started still runs" when `ended`;
+    /// empty when the file names no process.
     std::string Describe() const;
 };
 
@@ -26,8 +31,20 @@ struct HxLockHolder
 /// holds it, and the file is unlocked when the last of them lets go. Names are compared as given:
 /// callers pass one normalised name per file. The process that takes the lock writes its process id
 /// and its machine's name into the file, so that a process that is refused can say who holds it; the
-/// last holder of the process removes the file when it lets go. The file is opened without following
-/// a symbolic link and must be a regular file.
+/// last holder of the process removes the file when it lets go.
+///
+/// The file is opened without following a symbolic link and must be a regular file; what else is at
+/// its name (a named pipe, a device) is refused without being opened. It is written only when it is
+/// this user's own file with one name: a lock file that another user left behind, one that may not be
+/// written, or one that is a hard link to another file, is replaced by a new file while it is locked
+/// (never written through), and when its folder does not let it be replaced, it is refused. A file
+/// that may not be written is still tested for a holder, through a lock for reading, so that another
+/// user's run in a shared folder refuses this one. New files get the permissions that the folder's
+/// other new files get (0666 less the umask), so that the users who share the folder can lock them.
+///
+/// The locks the process holds are inherited by the programs it starts (`HxRedirect`), so that a
+/// folder stays locked while any program of a run lives, also after the process that took the lock
+/// was killed.
 ///
 /// Any thread; an object is used by one thread at a time.
 class HxProcessLock
@@ -47,8 +64,8 @@ public:
         Locked,
         /// Another process holds the lock.
         HeldElsewhere,
-        /// The file cannot be created or opened for writing: its folder or the file itself may not be
-        /// written (on a read-only file system, too). Nothing is held.
+        /// The file cannot be created, and the folder may not be written (on a read-only file system,
+        /// too): no holder of the file was found, and none can be made. Nothing is held.
         NotWritable
     };
 
@@ -57,8 +74,12 @@ public:
     /// it first. With `HeldElsewhere`, `holder` says who holds it, as far as the holder has written it
     /// (it does so right after taking the lock; the refused side waits up to a fifth of a second for
     /// it). Raises `HxLandweaveLibException` code 3, "Cannot create file '<file>': <reason>.", when
-    /// the file cannot be opened or created for another reason or is no regular file, and "Cannot
-    /// lock file '<file>': <reason>." when its file system refuses locks.
+    /// the file cannot be opened or created for another reason (a folder, a symbolic link); "Cannot
+    /// lock file '<file>': it is a named pipe (FIFO), not a regular file." (or a device, a socket);
+    /// "Cannot lock file '<file>': it <is what>, and it cannot be replaced by a new one: <reason>."
+    /// for a file that is not this user's own with one name where the folder does not let it be
+    /// replaced; and "Cannot lock file '<file>': <reason>." when it can be neither written nor read,
+    /// or when its file system refuses locks.
     Outcome TryLock(const std::string& file, HxLockHolder& holder);
 
     /// Lets go of the lock; the last holder of the process unlocks and removes the file. Does nothing
@@ -71,6 +92,38 @@ public:
 
 private:
     std::string m_File;
+};
+
+/// One writer's hold on a folder in which files are replaced through a temporary file and a rename
+/// (`WriteFileAtomically`): every such writer of a file holds the folder, shared with the others,
+/// while its temporary file exists, and what writers that were killed left behind
+/// (`RemoveStaleTemporaries`) is removed only with the folder held by one writer alone, so that no
+/// temporary file still being written is taken for a stale one. The kernel's advisory lock on the
+/// open folder, which conflicts between any two holders, also two of one process, and goes with its
+/// process however it ends. It neither creates nor changes a file.
+///
+/// Not copyable; one thread at a time.
+class HxFolderWriterLock
+{
+public:
+    /// How long a writer waits while another writer holds the folder alone (it removes stale
+    /// temporary files, which takes a moment) before it goes on without holding it.
+    static constexpr int WaitMilliseconds = 10000;
+
+    /// Takes `folder` (the current folder when empty) for a writer. When no other writer holds it,
+    /// `whileAlone` runs first, with the folder held by this object alone; afterwards the folder is
+    /// shared. A folder that cannot be opened or locked (a file system without locks) is not held,
+    /// and `whileAlone` does not run. What `whileAlone` raises passes on, with nothing held.
+    HxFolderWriterLock(const std::string& folder, const std::function<void()>& whileAlone);
+    /// Lets go of the folder.
+    ~HxFolderWriterLock();
+    HxFolderWriterLock(const HxFolderWriterLock&) = delete;
+    HxFolderWriterLock& operator=(const HxFolderWriterLock&) = delete;
+
+    bool IsHeld() const { return m_Folder >= 0; }
+
+private:
+    int m_Folder = -1;
 };
 
 } // namespace LandweaveLib::IO

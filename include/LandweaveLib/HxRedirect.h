@@ -18,6 +18,9 @@ namespace LandweaveLib
 ///
 /// The program is started directly from its path and argument vector, never through a shell, in its
 /// own process group and in the working folder given (the caller's current folder never changes).
+/// The child inherits no descriptor beyond its standard ones but the lock files the process holds
+/// (`IO::HxProcessLock`), from descriptor 3 on, so that what a run has locked stays locked while
+/// its programs live.
 /// Two reader threads hand the child's output and error output to the virtual hooks in chunks of at
 /// most 2,048 bytes, and by default collect them as texts; a watcher thread notices the child's end.
 /// Once `IsChildRunning` has answered 0 after a start, the exit code and both texts are final.

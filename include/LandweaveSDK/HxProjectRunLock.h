@@ -18,9 +18,9 @@ class HxModelController;
 /// The work folders of a model are the folders that its command-line model blocks' WorkingDirectory
 /// names; a model without such a folder works in its project file's folder. Each folder is claimed
 /// through the hidden lock file `LockFileName` in it (`LandweaveLib::IO::HxProcessLock`): the claim
-/// ends with the object, or with the process however it ends, so that a run that was killed leaves
-/// no claim behind. The claims of one process share their folders, so that a save during a run of
-/// the same process is not refused by the run.
+/// ends with the object, or with the process and the programs it started however they end, so that
+/// a run that was killed leaves no claim behind once its programs are gone. The claims of one
+/// process share their folders. Only runs claim: a save of the project neither claims nor is refused.
 ///
 /// Not copyable; one thread at a time.
 class HxProjectRunLock
@@ -43,16 +43,10 @@ public:
     /// make them). Lets go of what the object held before. Answers an empty text when every folder is
     /// claimed; when another process works in one, claims none and answers why: "Cannot run project
     /// '<project file>': another run (process N) uses its work folder '<folder>'.". A folder that may
-    /// not be written is left unclaimed: no run of this user can write there. A folder or lock file
-    /// that cannot be made otherwise raises the error of the file system (`CreateFolders`) or of the
-    /// lock (`HxProcessLock::TryLock`).
+    /// not be written and that no other run holds is left unclaimed: no run of this user can write
+    /// there. A folder or lock file that cannot be made otherwise raises the error of the file system
+    /// (`CreateFolders`) or of the lock (`HxProcessLock::TryLock`).
     std::string Claim(const HxLandweaveProject& project);
-
-    /// Claims the work folders of `controller`'s model for a save to `projectFile`, without making
-    /// any: true when there is at least one, each exists and none is claimed by another process.
-    /// Claims none and answers false otherwise, also instead of raising.
-    bool ClaimForSave(const HxModelController& controller,
-                      const LandweaveLib::File::HxFileName& projectFile) noexcept;
 
     /// Ends the claim; nothing when nothing is claimed.
     void Release() noexcept;

@@ -125,10 +125,9 @@ TEST(HxProjectRunLock, AClaimMakesTheFoldersAndHoldsALockFileInEachUntilReleased
                 << folder;
         }
 
-        // A second claim of this process shares the folders, and a save claims them too.
+        // A second claim of this process shares the folders.
         HxProjectRunLock second;
         EXPECT_EQ("", second.Claim(project));
-        EXPECT_TRUE(second.ClaimForSave(controller, HxFileName(file)));
         second.Release();
         EXPECT_FALSE(second.IsHeld());
         EXPECT_TRUE(fs::exists(dir.Path() / "b" / ".landweave.lock"));
@@ -137,13 +136,17 @@ TEST(HxProjectRunLock, AClaimMakesTheFoldersAndHoldsALockFileInEachUntilReleased
     EXPECT_FALSE(fs::exists(dir.Path() / "runs" / "a" / ".landweave.lock"));
     EXPECT_TRUE(fs::is_directory(dir.Path() / "runs" / "a")) << "the folders stay";
 
-    // A save makes no folder: with one missing it claims nothing.
+    // A save neither claims the folders nor makes one: a run that starts meanwhile is refused by runs
+    // alone, and a lock file that a run left stays as it was.
+    LandweaveTest::EnsureXmlPlatform();
     controller.AddModelBlock(*new FolderBlock("C", dir.File("missing")));
-    HxProjectRunLock save;
-    EXPECT_FALSE(save.ClaimForSave(controller, HxFileName(file)));
-    EXPECT_FALSE(save.IsHeld());
+    LandweaveTest::WriteTextFile(dir.File("b/.landweave.lock"), "1 elsewhere\n");
+    project.SaveFile(HxFileName(file));
+    EXPECT_TRUE(fs::exists(file));
     EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
-    EXPECT_FALSE(fs::exists(dir.Path() / "b" / ".landweave.lock"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "runs" / "a" / ".landweave.lock"));
+    EXPECT_EQ("1 elsewhere\n", LandweaveTest::ReadTextFile(dir.File("b/.landweave.lock")));
+    fs::remove(dir.Path() / "b" / ".landweave.lock");
 
     // A folder that cannot be made fails the claim with the file system's reason.
     LandweaveTest::WriteTextFile(dir.File("plain"), "x");

@@ -3,6 +3,7 @@
 #include "HxRunnerSupport.h"
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxProcessLock.h"
 #include "LandweaveLib/HxRasterMapType.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +166,20 @@ bool WaitForClaim(const fs::path& folder, pid_t pid)
 {
     return LandweaveTest::WaitForLockHolder((folder / ".landweave.lock").string(), pid,
                                             [pid] { return kill(pid, 0) == 0; });
+}
+
+/// Whether a process holds a lock on `file`.
+bool IsLocked(const std::string& file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
 }
 
 std::string OutputLines(const LandweaveTest::TempDir& dir, int year)
@@ -544,7 +560,38 @@ TEST(LandweaveRun, ASecondRunInTheWorkFolderOfARunIsRefusedAndARunAfterAKilledOn
     EXPECT_FALSE(fs::exists(dir.Path() / ".landweave.lock"));
 }
 
-TEST(LandweaveRun, ASaveLeavesTheStaleTemporariesOfItsFileWhileAnotherProcessRunsTheProject)
+// A save removes what killed saves of its file left, also while another process runs the project (a
+// run is no save, and its claim stays as it was), but not while another save may be writing beside
+// it: a writer holding the folder, of this process or another, keeps its temporary file.
+// What is at the lock file's name and cannot hold a lock is refused saying what it is, at once (a
+// named pipe is not opened), and stays as it was; so is a hard link there, which is replaced, the
+// file it names untouched.
+TEST(LandweaveRun, WhatIsAtTheLockFilesNameIsRefusedSayingWhatItIsOrReplacedNeverWritten)
+{
+    LandweaveTest::TempDir dir;
+    const std::string file = CopyProject(dir);
+    const std::string lockFile = dir.File(".landweave.lock");
+    ASSERT_EQ(0, ::mkfifo(lockFile.c_str(), 0644));
+    const RunResult fifo = RunProgram(dir, {file, "--until", "2011"});
+    EXPECT_EQ(1, fifo.status) << fifo.err;
+    EXPECT_NE(std::string::npos,
+              fifo.err.find("(code 3):\nCannot lock file '" + fs::canonical(dir.Path()).string() +
+                            "/.landweave.lock': it is a named pipe (FIFO), not a regular file.\n"))
+        << fifo.err;
+    EXPECT_EQ(fs::file_type::fifo_file, fs::symlink_status(lockFile).type());
+
+    fs::remove(lockFile);
+    const std::string map = dir.File("region.asc");
+    LandweaveTest::WriteTextFile(map, "ncols 4\n");
+    fs::create_hard_link(map, lockFile);
+    const RunResult linked = RunProgram(dir, {file, "--until", "2011"});
+    EXPECT_EQ(0, linked.status) << linked.err;
+    EXPECT_EQ("ncols 4\n", LandweaveTest::ReadTextFile(map));
+    EXPECT_EQ(1u, fs::hard_link_count(map));
+    EXPECT_FALSE(fs::exists(lockFile));
+}
+
+TEST(LandweaveRun, ASaveRemovesTheStaleTemporariesOfItsFileOnlyWhileNoOtherSaveWritesBesideIt)
 {
     LandweaveTest::EnsureXmlPlatform();
     const LandweaveLib::MapData::HxRasterMapType defaultType = LandweaveLib::MapData::g_RasterMapDefaultType;
@@ -555,19 +602,89 @@ TEST(LandweaveRun, ASaveLeavesTheStaleTemporariesOfItsFileWhileAnotherProcessRun
     HxLandweaveProject project(new HxSimulationEngine(), new HxUserInterface());
     project.OpenFile(LandweaveLib::File::HxFileName(file));
 
-    // While the run holds the project's folder, a save of the same file may be under way in it, with a
-    // temporary file of the same form.
     RunProgram(dir, {file},
                [&](pid_t pid, const std::string&)
                {
                    ASSERT_TRUE(WaitForClaim(dir.Path(), pid));
+                   const std::string claim = LandweaveTest::ReadTextFile(dir.File(".landweave.lock"));
                    project.SaveFile(LandweaveLib::File::HxFileName(file));
-                   EXPECT_TRUE(fs::exists(stale));
+                   EXPECT_FALSE(fs::exists(stale));
+                   EXPECT_EQ(claim, LandweaveTest::ReadTextFile(dir.File(".landweave.lock")));
                    kill(pid, SIGKILL);
                });
+
+    LandweaveTest::WriteTextFile(stale, "<LandweaveSimulation>");
+    {
+        const LandweaveLib::IO::HxFolderWriterLock writing(dir.Path().string(), [] {});
+        ASSERT_TRUE(writing.IsHeld());
+        project.SaveFile(LandweaveLib::File::HxFileName(file));
+        EXPECT_TRUE(fs::exists(stale));
+    }
     project.SaveFile(LandweaveLib::File::HxFileName(file));
     EXPECT_FALSE(fs::exists(stale));
     LandweaveLib::MapData::g_RasterMapDefaultType = defaultType;
+}
+
+// The program that a run has started keeps the run's work folder held after the run itself was
+// killed: a second run is refused, naming the killed run, until the program is gone. The program is a
+// stand-in that waits until a file appears in its folder.
+TEST(LandweaveRun, AKilledRunsProgramKeepsTheWorkFolderHeldUntilItEnds)
+{
+    LandweaveTest::TempDir dir;
+    const fs::path work = dir.Path() / "work";
+    const std::string program = dir.File("program.sh");
+    // Only its first run waits: a run that should have been refused ends at once.
+    LandweaveTest::WriteTextFile(
+        program, "#!/bin/sh\n"
+                 "[ -e program.pid ] && exit 0\n"
+                 "echo $$ > program.pid.new && mv program.pid.new program.pid\n"
+                 "i=0\n"
+                 "while [ ! -e release ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    fs::permissions(program, fs::perms(0755));
+    const std::string file = CopyProject(
+        dir, "<modelBlocks>",
+        "<modelBlocks>\n      <modelBlock library=\"ProjectTestBlocks.dll\" name=\"MB_launcher\">\n"
+        "        <Launcher>\n          <WorkingDirectory>" +
+            work.string() +
+            "</WorkingDirectory>\n"
+            "          <ModelExecutablePath>" +
+            program +
+            "</ModelExecutablePath>\n"
+            "          <KeepWorkingData>0</KeepWorkingData>\n"
+            "          <WorkingDataMode>0</WorkingDataMode>\n        </Launcher>\n      </modelBlock>");
+    const std::string lockFile = (work / ".landweave.lock").string();
+
+    pid_t runner = 0;
+    const RunResult killed = RunProgram(
+        dir, {file},
+        [&](pid_t pid, const std::string&)
+        {
+            runner = pid;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!fs::exists(work / "program.pid") && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            kill(pid, SIGKILL);
+        });
+    EXPECT_EQ(1000 + SIGKILL, killed.status) << killed.err;
+    ASSERT_TRUE(fs::exists(work / "program.pid")) << killed.err;
+
+    LandweaveTest::TempDir second;
+    const RunResult refused = RunProgram(second, {file});
+    EXPECT_EQ(1, refused.status) << refused.err;
+    EXPECT_NE(
+        std::string::npos,
+        refused.err.find("Cannot run project '" + file + "': another run (process " + std::to_string(runner) +
+                         ", which has ended while a program it started still runs) uses its work folder '" +
+                         fs::canonical(work).string() + "'.\n"))
+        << refused.err;
+
+    LandweaveTest::WriteTextFile((work / "release").string(), "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (IsLocked(lockFile) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const RunResult after = RunProgram(second, {file, "--until", "2012"});
+    EXPECT_EQ(0, after.status) << after.err;
+    EXPECT_FALSE(fs::exists(lockFile));
 }
 
 } // namespace LandweaveRunTests

@@ -1,5 +1,5 @@
 // Model blocks for the tests of the project document and of the headless runner: one block writes a
-// file per step and publishes its name, another copies the file it is fed.
+// file per step and publishes its name, another copies the file it is fed, a third runs a program.
 //
 // The blocks report the framework's calls into them on the debugger output as
 // "ProjectTestBlocks: <call> <block id>", so that tests can follow the order of initialisation.
@@ -8,6 +8,7 @@
 
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 #include "LandweaveSDK/HxConnectionException.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxInputPortBase.h"
@@ -164,6 +165,23 @@ private:
     HxTransitoryVar<HxFileName> m_Copy;
 };
 
+/// Runs the program that ModelExecutablePath names, without arguments, in its working folder at every
+/// step, as a model block runs its external program.
+class Launcher : public HxCommandLineModelWrapperBlock<HxElementaryModelBlock>
+{
+public:
+    explicit Launcher(const std::string& id) : HxCommandLineModelWrapperBlock<HxElementaryModelBlock>(id) {}
+
+    int GetVersion() const override { return 1; }
+    const char* GetTypeName() const override { return "Launcher"; }
+    const char* GetLibraryName() const override { return LibraryName; }
+
+    boost::filesystem::path GetExecutablePath() const override
+    {
+        return m_ModelExecutablePath.GetValue().GetPath();
+    }
+};
+
 template <class Type> void Register(const char* typeName)
 {
     Factory().RegisterBlock(typeName, [](const char* xmlId) -> HxModelBlock* { return new Type(xmlId); });
@@ -173,6 +191,7 @@ template <class Type> void Register(const char* typeName)
 {
     Register<Writer>("Writer");
     Register<Copier>("Copier");
+    Register<Launcher>("Launcher");
     return true;
 }();
 } // namespace
