@@ -50,7 +50,8 @@ struct RunFolder
 
     HxParceliaRunRecord Describe() const
     {
-        return HxParceliaRunRecord::Describe(dir.Path(), dir.Path() / "program", {"demand.in1", "region map.asc"},
+        return HxParceliaRunRecord::Describe(dir.Path(), dir.Path() / "program",
+                                             {"demand.in1", "region map.asc"},
                                              {"main.1", "arearestr0.fil.asc", "cov_all.0.asc"});
     }
 
@@ -73,10 +74,10 @@ TEST(HxContentDigest, IsXxh64OfTheBytesFedInAnyPieces)
     {
         std::size_t size;
         std::uint64_t digest;
-    } cases[] = {{0, 0xef46db3751d8e999ULL},  {1, 0xa96c7f0ce858bbb7ULL},  {3, 0xbed43740ee6332bbULL},
-                 {4, 0xfa212ae44b3bb23dULL},  {8, 0x994b676b71ce94ddULL},  {9, 0x572b84c18b983af8ULL},
-                 {31, 0x6711d55e306b5d8fULL}, {32, 0x07f7b8e3bc5d6e25ULL}, {33, 0x09f85eeb4e1cbe9fULL},
-                 {63, 0xb7c9968c066cb6a5ULL}, {64, 0x50d4159a0411632eULL}, {65, 0xd277176bff863efcULL},
+    } cases[] = {{0, 0xef46db3751d8e999ULL},   {1, 0xa96c7f0ce858bbb7ULL},   {3, 0xbed43740ee6332bbULL},
+                 {4, 0xfa212ae44b3bb23dULL},   {8, 0x994b676b71ce94ddULL},   {9, 0x572b84c18b983af8ULL},
+                 {31, 0x6711d55e306b5d8fULL},  {32, 0x07f7b8e3bc5d6e25ULL},  {33, 0x09f85eeb4e1cbe9fULL},
+                 {63, 0xb7c9968c066cb6a5ULL},  {64, 0x50d4159a0411632eULL},  {65, 0xd277176bff863efcULL},
                  {100, 0x9ddada11d3dc2d8fULL}, {1000, 0x0bf0bdbcc82eb373ULL}};
     for (const auto& c : cases)
     {
@@ -112,8 +113,10 @@ TEST(HxFileDigest, TellsMissingRegularAndOtherFilesApart)
         EXPECT_EQ(HxFileDigest::Unreadable, HxFileDigest::Of(dir.Path() / name, true).state) << name;
     EXPECT_EQ(HxFileDigest::Unreadable, HxFileDigest::Of(dir.Path() / "link.asc", false).state);
     EXPECT_EQ(HxFileDigest::Missing, HxFileDigest::Of(dir.Path() / "none.asc", true).state);
-    EXPECT_TRUE(HxFileDigest::Of(dir.Path() / "none.asc", true).SameAs(HxFileDigest::Of(dir.Path() / "x", false)));
-    EXPECT_FALSE(HxFileDigest::Of(dir.Path() / "folder", true).SameAs(HxFileDigest::Of(dir.Path() / "folder", true)));
+    EXPECT_TRUE(
+        HxFileDigest::Of(dir.Path() / "none.asc", true).SameAs(HxFileDigest::Of(dir.Path() / "x", false)));
+    EXPECT_FALSE(
+        HxFileDigest::Of(dir.Path() / "folder", true).SameAs(HxFileDigest::Of(dir.Path() / "folder", true)));
 
     WriteTextFile(dir.File("map.asc"), bytes.substr(0, bytes.size() - 1) + "!");
     EXPECT_FALSE(HxFileDigest::Of(dir.Path() / "map.asc", false).SameAs(map));
@@ -133,14 +136,23 @@ TEST(HxParceliaRunRecord, WritesReadsAndComparesARun)
         return std::string(digits);
     };
     EXPECT_EQ("Parcelia run record 1\n"
-              "program 11 " + hex("the program") + " " + (run.dir.Path() / "program").string() + "\n"
-              "argument demand.in1\n"
-              "argument region map.asc\n"
-              "input 16 " + hex("START_YEAR 2010\n") + " main.1\n"
-              "input missing arearestr0.fil.asc\n"
-              "input 11 " + hex("initial map") + " cov_all.0.asc\n"
-              "output 11 " + hex("map of 2011") + " cov_all.1.asc\n"
-              "output 11 " + hex("map of 2012") + " cov_all.2.asc\n",
+              "program 11 " +
+                  hex("the program") + " " + (run.dir.Path() / "program").string() +
+                  "\n"
+                  "argument demand.in1\n"
+                  "argument region map.asc\n"
+                  "input 16 " +
+                  hex("START_YEAR 2010\n") +
+                  " main.1\n"
+                  "input missing arearestr0.fil.asc\n"
+                  "input 11 " +
+                  hex("initial map") +
+                  " cov_all.0.asc\n"
+                  "output 11 " +
+                  hex("map of 2011") +
+                  " cov_all.1.asc\n"
+                  "output 11 " +
+                  hex("map of 2012") + " cov_all.2.asc\n",
               text);
 
     const std::optional<HxParceliaRunRecord> read = HxParceliaRunRecord::Read(run.dir.Path());
@@ -154,9 +166,9 @@ TEST(HxParceliaRunRecord, WritesReadsAndComparesARun)
     WriteTextFile(run.dir.File("arearestr0.fil.asc"), "");
     EXPECT_FALSE(read->SameRunAs(run.Describe()));
     fs::remove(run.dir.Path() / "arearestr0.fil.asc");
-    EXPECT_FALSE(read->SameRunAs(HxParceliaRunRecord::Describe(run.dir.Path(), run.dir.Path() / "program",
-                                                               {"demand.in1", "region.asc"},
-                                                               {"main.1", "arearestr0.fil.asc", "cov_all.0.asc"})));
+    EXPECT_FALSE(read->SameRunAs(HxParceliaRunRecord::Describe(
+        run.dir.Path(), run.dir.Path() / "program", {"demand.in1", "region.asc"},
+        {"main.1", "arearestr0.fil.asc", "cov_all.0.asc"})));
     WriteTextFile(run.dir.File("program"), "the program!");
     EXPECT_FALSE(read->SameRunAs(run.Describe()));
     WriteTextFile(run.dir.File("program"), "the program");
@@ -166,8 +178,8 @@ TEST(HxParceliaRunRecord, WritesReadsAndComparesARun)
 
     // A run whose program or an input cannot be read is neither recorded nor taken for another.
     fs::create_directories(run.dir.Path() / "main.1.d");
-    const HxParceliaRunRecord unreadable = HxParceliaRunRecord::Describe(
-        run.dir.Path(), run.dir.Path() / "program", {}, {"main.1.d"});
+    const HxParceliaRunRecord unreadable =
+        HxParceliaRunRecord::Describe(run.dir.Path(), run.dir.Path() / "program", {}, {"main.1.d"});
     EXPECT_FALSE(unreadable.Readable());
     EXPECT_FALSE(unreadable.SameRunAs(unreadable));
     EXPECT_FALSE(unreadable.Write(run.dir.Path()));
@@ -182,10 +194,10 @@ TEST(HxParceliaRunRecord, ReadsOnlyWhatItWrites)
     const std::size_t input = text.find("input 16 ");
     const std::string cases[] = {
         "",
-        text.substr(0, text.size() - 1),                 // no line end after the last line
-        "Parcelia run record 2" + text.substr(21),       // another layout
-        text.substr(text.find('\n') + 1),                // no first line
-        "Parcelia run record 1\n",                       // no program
+        text.substr(0, text.size() - 1),           // no line end after the last line
+        "Parcelia run record 2" + text.substr(21), // another layout
+        text.substr(text.find('\n') + 1),          // no first line
+        "Parcelia run record 1\n",                 // no program
         text.substr(0, input) + "input 16 0123 main.1\n" + text.substr(text.find('\n', input) + 1),
         text.substr(0, input) + "input -16 " + text.substr(input + 9),
         text.substr(0, input) + "input 016 " + text.substr(input + 9),
@@ -205,7 +217,8 @@ TEST(HxParceliaRunRecord, ReadsOnlyWhatItWrites)
     const std::string prefix = text + "output 1 0123456789abcdef ";
     const std::string longest =
         prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size() - 1, 'x') + "\n";
-    const std::string tooLong = prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size(), 'x') + "\n";
+    const std::string tooLong =
+        prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size(), 'x') + "\n";
     WriteTextFile(run.dir.File(HxParceliaRunRecord::FileName), tooLong);
     EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path()));
     // The same layout one byte shorter reads (its last line is a long result name).
@@ -246,8 +259,8 @@ TEST(HxParceliaRunRecord, WriteNeverFollowsALinkAndRemoveKeepsFolders)
 
     // A name that does not fit on a line of the record is not written.
     fs::remove_all(record);
-    HxParceliaRunRecord odd = HxParceliaRunRecord::Describe(run.dir.Path(), run.dir.Path() / "program",
-                                                            {"two\nlines"}, {});
+    HxParceliaRunRecord odd =
+        HxParceliaRunRecord::Describe(run.dir.Path(), run.dir.Path() / "program", {"two\nlines"}, {});
     EXPECT_FALSE(odd.Write(run.dir.Path()));
     EXPECT_FALSE(fs::exists(record));
 
@@ -264,7 +277,8 @@ TEST(HxParceliaRunRecord, WriteNeverFollowsALinkAndRemoveKeepsFolders)
         catch (const HxException& error)
         {
             EXPECT_EQ(1000, error.m_Code);
-            EXPECT_EQ("Cannot remove the record of the last run '" + record.string() + "': Permission denied.",
+            EXPECT_EQ("Cannot remove the record of the last run '" + record.string() +
+                          "': Permission denied.",
                       std::string(error.what()));
         }
         fs::permissions(run.dir.Path(), fs::owner_all);

@@ -44,8 +44,8 @@ const char* const LandSystemsWord = "land systems";
 const char* const MapFileDescription = "map";
 
 // The text files `HxParceliaInputFiles::Write` writes and the program reads by these names.
-const char* const InputTextFiles[] = {"allow.txt",  "main.1",        "demand.in1",  "neighmat.txt",
-                                      "alloc1.reg", "alloc2.reg",    "lusmatrix.txt", "lusconv.txt"};
+const char* const InputTextFiles[] = {"allow.txt",  "main.1",     "demand.in1",    "neighmat.txt",
+                                      "alloc1.reg", "alloc2.reg", "lusmatrix.txt", "lusconv.txt"};
 const char* const InitialMapFileName = "cov_all.0.asc";
 
 const char* const KeptMapsMessage = "the inputs are those of the last run: its maps are kept";

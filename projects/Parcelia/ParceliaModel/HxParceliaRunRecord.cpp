@@ -96,8 +96,7 @@ private:
 // not exist. Never blocks on a pipe or device of that name.
 int OpenRegular(const fs::path& path, bool followLinks)
 {
-    const int fd =
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return -1;
     struct stat status
@@ -197,7 +196,8 @@ bool OneLine(const std::string& text)
     return text.find_first_of("\r\n") == std::string::npos;
 }
 
-bool SameFiles(const std::vector<HxParceliaRunRecord::File>& a, const std::vector<HxParceliaRunRecord::File>& b)
+bool SameFiles(const std::vector<HxParceliaRunRecord::File>& a,
+               const std::vector<HxParceliaRunRecord::File>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -453,7 +453,11 @@ std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string&
             return std::nullopt;
         const std::string kind = line.substr(0, blank);
         const std::string rest = line.substr(blank + 1);
-        const int order = kind == "program" ? 0 : kind == "argument" ? 1 : kind == "input" ? 2 : kind == "output" ? 3 : -1;
+        const int order = kind == "program"    ? 0
+                          : kind == "argument" ? 1
+                          : kind == "input"    ? 2
+                          : kind == "output"   ? 3
+                                               : -1;
         if (order < 0 || order < section || (order == 0) != (i == 1))
             return std::nullopt;
         section = order;
