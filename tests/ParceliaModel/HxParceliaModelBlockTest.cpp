@@ -1034,6 +1034,39 @@ TEST_F(ParceliaBlockTest, AFailedRunLeavesNoRecordAndTheNextStepRunsTheProgram)
     EXPECT_TRUE(fs::exists(work / HxParceliaRunRecord::FileName));
 }
 
+// A stop of the run is answered as a run of the program answers it, also by a step that would keep
+// the last run's maps: the step gives up and the block stays as it was.
+TEST_F(ParceliaBlockTest, AStopRequestEndsAStepThatWouldKeepTheMaps)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    int second = 0;
+    block.SetClock([&] { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    const fs::path work = dir.Path() / "work" / "2031-12-24_18-00-00";
+    ASSERT_EQ(1u, RecordedRuns(work).size());
+    HxFileName& result = ValueOf<HxFileName>(block, "FinalLandUseMapFilename");
+    const HxFileName before = result;
+    MessageCapture messages;
+
+    HxSimulationRunState state(HxSimulationRunState::ERunning);
+    {
+        const HxRunStop::Scope pass(state);
+        ASSERT_TRUE(state.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+        second = 1;
+        EXPECT_THROW(block.ComputeTransitoryVariables(ptime()), HxRunStopped);
+    }
+    EXPECT_EQ(before, result);
+    EXPECT_EQ(HxFileName(work), ValueOf<HxFileName>(block, "CurrentWorkingDirectory"));
+    EXPECT_EQ(0u, messages.Kept());
+    EXPECT_FALSE(fs::exists(dir.Path() / "work" / "2031-12-24_18-00-01" / "cov_all.5.asc"));
+
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, messages.Kept());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+}
+
 TEST(HxParceliaModelBlock, ScratchCopiesReplaceFilesAsDataFileCopiesDo)
 {
     // The maps of the working folder are copied as the framework's data-file copies are, only
