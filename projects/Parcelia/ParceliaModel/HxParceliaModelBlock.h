@@ -58,7 +58,8 @@ public:
     void CheckDimensionsForTransitory() const override;
     void CheckDimensionsForAccumulating() const override;
     /// Does nothing at its first call after construction; every later call runs the wrapper's step:
-    /// prepare the working folder, write the input files, run the program, publish its result.
+    /// prepare the working folder, write the input files, run the program (or keep the maps of the
+    /// last run, `RunModel`), publish its result.
     void ComputeTransitoryVariables(boost::posix_time::ptime time) override;
 
     /// The maps the block hands the program, in the order of the variables: InitialLandSystemMap and
