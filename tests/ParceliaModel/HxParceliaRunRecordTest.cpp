@@ -93,6 +93,30 @@ TEST(HxContentDigest, IsXxh64OfTheBytesFedInAnyPieces)
     }
 }
 
+// A copy, made or assigned, goes on from where the original stood and apart from it.
+TEST(HxContentDigest, ACopyGoesOnFromWhereTheOriginalStood)
+{
+    const std::string bytes = Pattern(100);
+    const std::uint64_t whole = HxContentDigest::Of(bytes.data(), bytes.size());
+    const std::uint64_t head = HxContentDigest::Of(bytes.data(), 40);
+
+    HxContentDigest original;
+    original.Update(bytes.data(), 40);
+    HxContentDigest made(original);
+    HxContentDigest assigned;
+    assigned.Update("other bytes", 11);
+    assigned = original;
+    for (HxContentDigest* copy : {&made, &assigned})
+    {
+        copy->Update(bytes.data() + 40, bytes.size() - 40);
+        EXPECT_EQ(whole, copy->Value());
+    }
+    EXPECT_EQ(head, original.Value());
+    const HxContentDigest& same = assigned;
+    assigned = same;
+    EXPECT_EQ(whole, assigned.Value());
+}
+
 TEST(HxFileDigest, TellsMissingRegularAndOtherFilesApart)
 {
     TempDir dir;

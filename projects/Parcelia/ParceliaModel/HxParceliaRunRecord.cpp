@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <new>
+
+#include <xxhash.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,53 +29,8 @@ const int RunErrorCode = 1000;
 const char* const FirstLine = "Parcelia run record 1";
 const char* const MissingWord = "missing";
 
-// The primes of XXH64.
-const std::uint64_t Prime1 = 0x9E3779B185EBCA87ULL;
-const std::uint64_t Prime2 = 0xC2B2AE3D27D4EB4FULL;
-const std::uint64_t Prime3 = 0x165667B19E3779F9ULL;
-const std::uint64_t Prime4 = 0x85EBCA77C2B2AE63ULL;
-const std::uint64_t Prime5 = 0x27D4EB2F165667C5ULL;
-
 // Files are read in pieces of this size into one buffer per digest.
 const std::size_t ReadPiece = 1 << 20;
-
-inline std::uint64_t RotateLeft(std::uint64_t value, int bits)
-{
-    return (value << bits) | (value >> (64 - bits));
-}
-
-inline std::uint64_t Read64(const unsigned char* bytes)
-{
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    value = __builtin_bswap64(value);
-#endif
-    return value;
-}
-
-inline std::uint32_t Read32(const unsigned char* bytes)
-{
-    std::uint32_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    value = __builtin_bswap32(value);
-#endif
-    return value;
-}
-
-inline std::uint64_t Round(std::uint64_t lane, std::uint64_t input)
-{
-    lane += input * Prime2;
-    lane = RotateLeft(lane, 31);
-    return lane * Prime1;
-}
-
-inline std::uint64_t MergeRound(std::uint64_t hash, std::uint64_t lane)
-{
-    hash ^= Round(0, lane);
-    return hash * Prime1 + Prime4;
-}
 
 class HxDescriptor
 {
@@ -208,87 +165,42 @@ bool SameFiles(const std::vector<HxParceliaRunRecord::File>& a,
 }
 } // namespace
 
-HxContentDigest::HxContentDigest()
-    : m_Lanes{Prime1 + Prime2, Prime2, 0, 0 - Prime1}, m_Total(0), m_Pending(), m_PendingSize(0)
+void HxContentDigest::StateDeleter::operator()(XXH64_state_s* state) const
 {
+    XXH64_freeState(state);
 }
+
+HxContentDigest::HxContentDigest() : m_State(XXH64_createState())
+{
+    if (!m_State)
+        throw std::bad_alloc();
+    XXH64_reset(m_State.get(), 0);
+}
+
+HxContentDigest::HxContentDigest(const HxContentDigest& other) : m_State(XXH64_createState())
+{
+    if (!m_State)
+        throw std::bad_alloc();
+    XXH64_copyState(m_State.get(), other.m_State.get());
+}
+
+HxContentDigest& HxContentDigest::operator=(const HxContentDigest& other)
+{
+    if (this != &other)
+        XXH64_copyState(m_State.get(), other.m_State.get());
+    return *this;
+}
+
+HxContentDigest::~HxContentDigest() = default;
 
 void HxContentDigest::Update(const void* data, std::size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    m_Total += size;
-    if (m_PendingSize + size < sizeof(m_Pending))
-    {
-        if (size > 0)
-            std::memcpy(m_Pending + m_PendingSize, bytes, size);
-        m_PendingSize += size;
-        return;
-    }
-    if (m_PendingSize > 0)
-    {
-        const std::size_t fill = sizeof(m_Pending) - m_PendingSize;
-        std::memcpy(m_Pending + m_PendingSize, bytes, fill);
-        for (int lane = 0; lane < 4; ++lane)
-            m_Lanes[lane] = Round(m_Lanes[lane], Read64(m_Pending + 8 * lane));
-        bytes += fill;
-        size -= fill;
-        m_PendingSize = 0;
-    }
-    std::uint64_t v1 = m_Lanes[0], v2 = m_Lanes[1], v3 = m_Lanes[2], v4 = m_Lanes[3];
-    for (; size >= 32; bytes += 32, size -= 32)
-    {
-        v1 = Round(v1, Read64(bytes));
-        v2 = Round(v2, Read64(bytes + 8));
-        v3 = Round(v3, Read64(bytes + 16));
-        v4 = Round(v4, Read64(bytes + 24));
-    }
-    m_Lanes[0] = v1;
-    m_Lanes[1] = v2;
-    m_Lanes[2] = v3;
-    m_Lanes[3] = v4;
-    if (size > 0)
-        std::memcpy(m_Pending, bytes, size);
-    m_PendingSize = size;
+    XXH64_update(m_State.get(), data, size);
 }
 
 std::uint64_t HxContentDigest::Value() const
 {
-    std::uint64_t hash;
-    if (m_Total >= 32)
-    {
-        hash = RotateLeft(m_Lanes[0], 1) + RotateLeft(m_Lanes[1], 7) + RotateLeft(m_Lanes[2], 12) +
-               RotateLeft(m_Lanes[3], 18);
-        for (std::uint64_t lane : m_Lanes)
-            hash = MergeRound(hash, lane);
-    }
-    else
-        hash = Prime5;
-    hash += m_Total;
-
-    const unsigned char* p = m_Pending;
-    const unsigned char* const end = m_Pending + m_PendingSize;
-    for (; p + 8 <= end; p += 8)
-    {
-        hash ^= Round(0, Read64(p));
-        hash = RotateLeft(hash, 27) * Prime1 + Prime4;
-    }
-    if (p + 4 <= end)
-    {
-        hash ^= static_cast<std::uint64_t>(Read32(p)) * Prime1;
-        hash = RotateLeft(hash, 23) * Prime2 + Prime3;
-        p += 4;
-    }
-    for (; p < end; ++p)
-    {
-        hash ^= static_cast<std::uint64_t>(*p) * Prime5;
-        hash = RotateLeft(hash, 11) * Prime1;
-    }
-    hash ^= hash >> 33;
-    hash *= Prime2;
-    hash ^= hash >> 29;
-    hash *= Prime3;
-    hash ^= hash >> 32;
-    return hash;
+    return XXH64_digest(m_State.get());
 }
 
 std::uint64_t HxContentDigest::Of(const void* data, std::size_t size)

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct XXH64_state_s;
 
 namespace Parcelia
 {
@@ -16,11 +19,15 @@ namespace Parcelia
 /// The 64-bit XXH64 digest (seed 0) of a sequence of bytes fed in pieces of any size: it tells a
 /// file that changed from one that did not, fast enough to be taken of every map at every step. It
 /// is no protection against someone who makes two different files collide on purpose; whoever may
-/// write the working folder can change the maps there anyway.
+/// write the working folder can change the maps there anyway. Computed by the xxHash library; each
+/// object owns its own state, and a copy goes on from where the original stood.
 class PARCELIA_MODEL_EXPORT HxContentDigest
 {
 public:
     HxContentDigest();
+    HxContentDigest(const HxContentDigest& other);
+    HxContentDigest& operator=(const HxContentDigest& other);
+    ~HxContentDigest();
 
     void Update(const void* data, std::size_t size);
     /// The digest of everything fed so far; more may be fed afterwards.
@@ -30,10 +37,12 @@ public:
     static std::uint64_t Of(const void* data, std::size_t size);
 
 private:
-    std::uint64_t m_Lanes[4];
-    std::uint64_t m_Total;
-    unsigned char m_Pending[32];
-    std::size_t m_PendingSize;
+    struct StateDeleter
+    {
+        void operator()(XXH64_state_s* state) const;
+    };
+    // Never null: a copy or an assignment copies the state, it does not move it.
+    std::unique_ptr<XXH64_state_s, StateDeleter> m_State;
 };
 
 /// What a file was when it was looked at: missing, a regular file of a size and digest, or anything
