@@ -5,7 +5,7 @@ LANDWEAVE_PACKAGES=(
   cmake g++ ninja-build pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-date-time-dev
   libxerces-c-dev libgdal-dev libsigc++-2.0-dev libhdf5-dev libctemplate-dev libshp-dev libloki-dev
-  libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev libwxgtk3.2-dev libcairo2-dev libpango1.0-dev r-base-core
+  libxlsxwriter-dev libxxhash-dev zlib1g-dev libcurl4-openssl-dev libwxgtk3.2-dev libcairo2-dev libpango1.0-dev r-base-core
   xvfb xauth openbox gdal-bin hdf5-tools fonts-dejavu-core locales
   clang libclang-rt-14-dev llvm lld
   libgif-dev

@@ -136,6 +136,47 @@ protected:
         text.replace(at, from.size(), to);
         WriteTextFile(project.string(), text);
     }
+
+    /// Raises every demand of the last year in the project file by a tenth.
+    static void RaiseLastDemand(const fs::path& project)
+    {
+        std::string text = ReadTextFile(project.string());
+        const std::size_t end = text.find("</Demand>");
+        ASSERT_NE(std::string::npos, end);
+        const std::size_t row = text.rfind("<vector>", end);
+        ASSERT_NE(std::string::npos, row);
+        for (std::size_t at = text.find("<elem>", row); at < end; at = text.find("<elem>", at + 1))
+        {
+            const std::size_t value = at + 6;
+            const std::size_t close = text.find("</elem>", value);
+            const double demand = std::stod(text.substr(value, close - value));
+            text.replace(value, close - value, std::to_string(static_cast<long>(demand * 1.1)));
+        }
+        WriteTextFile(project.string(), text);
+    }
+
+    /// How many lines of `log` hold `text`.
+    static int Lines(const std::string& log, const std::string& text)
+    {
+        int count = 0;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
+    /// The program's runs that a log of landweave-run shows: the lines of their first year.
+    static int ProgramRuns(const std::string& log) { return Lines(log, "\tParcelia: Year 2011 (1 of "); }
+    /// The steps that a log of landweave-run shows keeping the maps of the last run.
+    static int KeptSteps(const std::string& log)
+    {
+        return Lines(log, "\tParcelia: the inputs are those of the last run: its maps are kept");
+    }
+
+    static std::string Map(const fs::path& work, int year)
+    {
+        return ReadTextFile((work / ("cov_all." + std::to_string(year) + ".asc")).string());
+    }
 };
 
 TEST_F(LandSystemsRunTest, SampleRunsToALandSystemMapForEveryYear)
@@ -308,6 +349,79 @@ TEST_F(LandSystemsRunTest, SameProjectGivesTheSameMapsAndSavedProjectKeepsItsPar
               ReadTextFile(a.string()).find("<currentTime>2014-Jan-01 00:00:00</currentTime>"));
     const RunResult again = RunProject(a);
     EXPECT_EQ(0u, again.exitCode) << again.err;
+}
+
+// A run of the project starts the program once: the steps after the first have its inputs and keep
+// its maps, which are those of the program run by itself over the same inputs. A second run of the
+// unchanged project starts no program at all and leaves every map as it was.
+TEST_F(LandSystemsRunTest, ARunStartsTheProgramOnceAndLeavesTheMapsOfThatRun)
+{
+    TempDir folder;
+    const fs::path project = MakeProject(folder.Path().string());
+    const RunResult run = RunProject(project);
+    ASSERT_EQ(0u, run.exitCode) << run.out << run.err;
+    EXPECT_EQ(1, ProgramRuns(run.err)) << run.err;
+    EXPECT_EQ(Small().years - 1, KeptSteps(run.err)) << run.err;
+
+    const fs::path work = folder.Path().string() + "/work";
+    const fs::path peer = folder.Path().string() + "/peer";
+    fs::create_directories(peer);
+    for (const fs::directory_entry& entry : fs::directory_iterator(work))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.compare(0, 8, "cov_all.") != 0)
+            fs::copy_file(entry.path(), peer / name);
+    }
+    fs::copy_file(work / "cov_all.0.asc", peer / "cov_all.0.asc");
+    LandweaveLib::HxRedirect program(true);
+    ASSERT_NE(0, program.StartChildProcess((fs::path(LANDWEAVE_BIN_DIR) / "Parcelia").string(),
+                                           {"demand.in1", "region.asc"}, peer.string()));
+    while (program.IsChildRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(0u, program.GetExitCode()) << program.GetStdErrOutput();
+    std::vector<std::string> maps;
+    for (int k = 0; k <= Small().years; ++k)
+    {
+        maps.push_back(Map(work, k));
+        EXPECT_EQ(Map(peer, k), maps.back()) << "year " << k;
+        EXPECT_NE("", maps.back());
+    }
+
+    const RunResult again = RunProject(project);
+    ASSERT_EQ(0u, again.exitCode) << again.err;
+    EXPECT_EQ(0, ProgramRuns(again.err)) << again.err;
+    EXPECT_EQ(Small().years, KeptSteps(again.err)) << again.err;
+    for (int k = 0; k <= Small().years; ++k)
+        EXPECT_EQ(maps[static_cast<std::size_t>(k)], Map(work, k)) << "year " << k;
+}
+
+// A run paused half-way and saved, its demand edited, then continued: the step after the edit runs
+// the program again over every year, and the maps are those of a whole run of the edited project.
+TEST_F(LandSystemsRunTest, ARunContinuedAfterAnEditedDemandLeavesTheMapsOfTheEditedProject)
+{
+    TempDir paused, whole;
+    const fs::path project = MakeProject(paused.Path().string());
+    const RunResult first = RunProject(project, {"--until", "2012", "--save"});
+    ASSERT_EQ(0u, first.exitCode) << first.err;
+    EXPECT_EQ(1, ProgramRuns(first.err)) << first.err;
+    const fs::path work = paused.Path().string() + "/work";
+    const std::string before = Map(work, Small().years);
+
+    RaiseLastDemand(project);
+    const RunResult continued = RunProject(project);
+    ASSERT_EQ(0u, continued.exitCode) << continued.err;
+    EXPECT_NE(std::string::npos, continued.err.find("Simulation time: 2014-Jan-01 00:00:00\n")) << continued.err;
+    EXPECT_EQ(1, ProgramRuns(continued.err)) << continued.err;
+    EXPECT_EQ(1, KeptSteps(continued.err)) << continued.err;
+
+    const fs::path edited = MakeProject(whole.Path().string());
+    RaiseLastDemand(edited);
+    const RunResult full = RunProject(edited);
+    ASSERT_EQ(0u, full.exitCode) << full.err;
+    const fs::path wholeWork = whole.Path().string() + "/work";
+    for (int k = 0; k <= Small().years; ++k)
+        EXPECT_EQ(Map(wholeWork, k), Map(work, k)) << "year " << k;
+    EXPECT_NE(before, Map(work, Small().years));
 }
 
 TEST_F(LandSystemsRunTest, FailuresOfTheStepAreReportedWithTheirCause)

@@ -178,7 +178,8 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
     EXPECT_TRUE(page->FindWindow(1055)->IsEnabled());
 
     // Run: from the start to the end time, each pass running the allocation program over the whole
-    // period, under the busy box with the main window disabled.
+    // period or, when its inputs are those of the last run, keeping that run's maps, under the busy
+    // box with the main window disabled.
     Press(*run);
     ASSERT_TRUE(PumpUntil([&] { return Box().IsShown() || Idle(); }));
     EXPECT_TRUE(Box().IsShown());
@@ -289,8 +290,8 @@ TEST_F(DesktopEndToEndTest, RunsTheSampleFromTheToolBarAndShowsTheFinalLandUseMa
     EXPECT_GT(noData, 0); // the cells outside the study area are among them
 
     // Run again: the model goes back to its start and runs a pass a year to 2020, each running the
-    // allocation program, and one box once the run has ended. The open window of the final map is
-    // made anew over the run's result.
+    // allocation program or keeping the maps of the last run, and one box once the run has ended.
+    // The open window of the final map is made anew over the run's result.
     bool oldWindowGone = false;
     layerWindow->SignalDestroyed().connect([&](HxLayerWindow*) { oldWindowGone = true; });
     int passes = 0;

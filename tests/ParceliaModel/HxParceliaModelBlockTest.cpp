@@ -1,4 +1,5 @@
 #include "ParceliaModel/HxParceliaModelBlock.h"
+#include "ParceliaModel/HxParceliaRunRecord.h"
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
@@ -7,6 +8,7 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxInterfacePortMediator.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
@@ -17,6 +19,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -98,9 +101,37 @@ public:
         calls.push_back("ReadOutput");
         HxParceliaModelBlock::ReadOutput();
     }
-    fs::path GetExecutablePath() const override { return ModelBlockTest::FakeProgram(); }
+    fs::path GetExecutablePath() const override { return program; }
 
     std::vector<std::string> calls;
+    fs::path program = ModelBlockTest::FakeProgram();
+};
+
+/// Collects the lines passed to the message function while it lives, as "<source>: <line>".
+class MessageCapture
+{
+public:
+    MessageCapture() : m_Saved(LandweaveSDK::HxCallback::m_ReportMessage)
+    {
+        LandweaveSDK::HxCallback::m_ReportMessage = [this](const std::string& source, const std::string& line)
+        { lines.push_back(source + ": " + line); };
+    }
+    ~MessageCapture() { LandweaveSDK::HxCallback::m_ReportMessage = m_Saved; }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    /// How many times the block "Model" said that a step kept the maps of the last run.
+    std::size_t Kept() const
+    {
+        return static_cast<std::size_t>(
+            std::count(lines.begin(), lines.end(),
+                       std::string("Model: the inputs are those of the last run: its maps are kept")));
+    }
+
+    std::vector<std::string> lines;
+
+private:
+    LandweaveSDK::HxCallback::MessageFunction m_Saved;
 };
 
 /// A 3 x 4 Arc/Info grid with the lower-left corner (100, 200) and cells of 10.
@@ -789,6 +820,251 @@ TEST_F(ParceliaBlockTest, FailedRunKeepsThePreviousResult)
     }
     EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel"}), block.calls);
     EXPECT_EQ(HxFileName(work / "cov_all.5.asc"), result);
+}
+
+// The files the block lists as the program's inputs are exactly those its writing leaves in the
+// working folder, with the first area restriction beyond the list missing; the results are the
+// year maps after the initial one.
+TEST_F(ParceliaBlockTest, InputAndResultFilesAreThoseTheWritingLeavesAndTheProgramWrites)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    WriteTextFile(dir.File("layer.asc"), LandweaveTest::ReadTextFile(dir.File("regions.asc")));
+    HxSuitabilityLayer suitability;
+    suitability.Filename = HxFileName(dir.File("layer.asc"));
+    ValueOf<std::vector<HxSuitabilityLayer>>(block, "SuitabilityLayers") = {suitability, suitability};
+    HxAreaRestrictionLayer restriction;
+    restriction.Filename = HxFileName(dir.File("layer.asc"));
+    ValueOf<std::vector<HxAreaRestrictionLayer>>(block, "AreaRestrictionLayers") = {restriction};
+    HxExclusionLayer exclusion;
+    exclusion.Filename = HxFileName(dir.File("layer.asc"));
+    ValueOf<std::vector<HxExclusionLayer>>(block, "ExclusionLayers") = {exclusion};
+    ValueOf<int>(block, "SelectedExclusionLayer") = 0;
+
+    const std::vector<std::string> inputs{"allow.txt",          "main.1",
+                                          "demand.in1",         "neighmat.txt",
+                                          "alloc1.reg",         "alloc2.reg",
+                                          "lusmatrix.txt",      "lusconv.txt",
+                                          "sc1gr0.fil.asc",     "sc1gr1.fil.asc",
+                                          "arearestr0.fil.asc", "arearestr1.fil.asc",
+                                          "layer.asc",          "cov_all.0.asc"};
+    EXPECT_EQ(inputs, block.InputFileNames());
+    EXPECT_EQ((std::vector<std::string>{"cov_all.1.asc", "cov_all.2.asc", "cov_all.3.asc", "cov_all.4.asc",
+                                        "cov_all.5.asc"}),
+              block.OutputFileNames());
+
+    const fs::path work = dir.Path() / "work";
+    WriteTextFile((work / "arearestr1.fil.asc").string(), "left by an earlier step");
+    block.PrepareWorkingDirectory();
+    block.WriteInputFiles();
+    for (const std::string& name : inputs)
+        EXPECT_EQ(name != "arearestr1.fil.asc", fs::is_regular_file(work / name)) << name;
+}
+
+// A step whose program, arguments and input files are those of the last run that ended well, while
+// that run's maps are as it left them, keeps the maps and says so; any change runs the program
+// again, whose maps are then kept by the steps after it.
+TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    const fs::path work = dir.Path() / "work";
+    const fs::path record = work / HxParceliaRunRecord::FileName;
+    HxFileName& result = ValueOf<HxFileName>(block, "FinalLandUseMapFilename");
+    MessageCapture messages;
+
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    ASSERT_EQ(1u, RecordedRuns(work).size());
+    EXPECT_TRUE(fs::is_regular_file(record));
+    EXPECT_EQ(0u, messages.Kept());
+    const std::string lastMap = LandweaveTest::ReadTextFile((work / "cov_all.5.asc").string());
+    ASSERT_NE("", lastMap);
+
+    block.calls.clear();
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+    EXPECT_EQ(2u, messages.Kept());
+    // The step is the same but for the program's start: the same hooks, the same result.
+    EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel", "ReadOutput",
+                                        "PreWriteInputFiles", "WriteInputFiles", "RunModel", "ReadOutput"}),
+              block.calls);
+    EXPECT_EQ(HxFileName(work / "cov_all.5.asc"), result);
+    EXPECT_EQ(lastMap, LandweaveTest::ReadTextFile((work / "cov_all.5.asc").string()));
+
+    const fs::path otherProgram = dir.Path() / "other-program";
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a demand edited", [&] { ValueOf<DoubleMatrix>(block, "Demand")[3][1] = 7.5; }},
+        {"an end year edited", [&] { ValueOf<HxMainParceliaSettings>(block, "MainSettings").EndYear = 2013; }},
+        {"the initial map changed on disk",
+         [&]
+         {
+             WriteTextFile(dir.File("landsystems.asc"), "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\n"
+                                                        "cellsize 10\nNODATA_value -9999\n"
+                                                        "0 1 2 0\n1 1 2 2\n0 0 1 1\n");
+         }},
+        {"a map removed", [&] { fs::remove(work / "cov_all.2.asc"); }},
+        {"a map changed", [&] { WriteTextFile((work / "cov_all.3.asc").string(), "year 3\nchanged\n"); }},
+        {"a map replaced by a link to a copy",
+         [&]
+         {
+             fs::copy_file(work / "cov_all.1.asc", dir.Path() / "copy.asc", fs::copy_options::overwrite_existing);
+             fs::remove(work / "cov_all.1.asc");
+             fs::create_symlink(dir.Path() / "copy.asc", work / "cov_all.1.asc");
+         }},
+        {"another program",
+         [&]
+         {
+             fs::copy_file(ModelBlockTest::FakeProgram(), otherProgram);
+             fs::permissions(otherProgram, fs::owner_all | fs::add_perms);
+             block.program = otherProgram;
+         }},
+        {"the program file changed", [&] { std::ofstream(otherProgram.string(), std::ios::app) << "x"; }},
+        {"the record removed", [&] { fs::remove(record); }},
+        {"the record garbled",
+         [&]
+         {
+             std::string text = LandweaveTest::ReadTextFile(record.string());
+             text.replace(text.find("output "), 7, "outpt ");
+             WriteTextFile(record.string(), text);
+         }},
+    };
+    std::size_t runs = 1;
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.what);
+        const std::size_t kept = messages.Kept();
+        c.change();
+        block.ComputeTransitoryVariables(ptime());
+        EXPECT_EQ(++runs, RecordedRuns(work).size());
+        EXPECT_EQ(kept, messages.Kept());
+        block.ComputeTransitoryVariables(ptime());
+        EXPECT_EQ(runs, RecordedRuns(work).size());
+        EXPECT_EQ(kept + 1, messages.Kept());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work / "cov_all.1.asc")));
+    }
+    EXPECT_EQ(HxFileName(work / "cov_all.3.asc"), result);
+    EXPECT_EQ("year 3\n" + LandweaveTest::ReadTextFile((work / "demand.in1").string()),
+              LandweaveTest::ReadTextFile((work / "cov_all.3.asc").string()));
+}
+
+// With a folder made per step, the step's folder takes the maps of the last run as copies of its
+// own, with a record of its own: the next folder takes them from there.
+TEST_F(ParceliaBlockTest, AFolderMadePerStepTakesTheLastRunsMapsAsFilesOfItsOwn)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    int second = 0;
+    block.SetClock([&] { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
+    auto folder = [&](int s) { return dir.Path() / "work" / ("2031-12-24_18-00-0" + std::to_string(s)); };
+    HxFileName& result = ValueOf<HxFileName>(block, "FinalLandUseMapFilename");
+    MessageCapture messages;
+
+    block.ComputeTransitoryVariables(ptime());
+    second = 1;
+    block.ComputeTransitoryVariables(ptime());
+    ASSERT_EQ(1u, RecordedRuns(folder(1)).size());
+
+    for (second = 2; second <= 3; ++second)
+    {
+        SCOPED_TRACE(second);
+        block.ComputeTransitoryVariables(ptime());
+        EXPECT_TRUE(RecordedRuns(folder(second)).empty());
+        EXPECT_EQ(static_cast<std::size_t>(second - 1), messages.Kept());
+        EXPECT_EQ(HxFileName(folder(second) / "cov_all.5.asc"), result);
+        EXPECT_TRUE(fs::is_regular_file(folder(second) / HxParceliaRunRecord::FileName));
+        for (int k = 1; k <= 5; ++k)
+        {
+            const std::string name = "cov_all." + std::to_string(k) + ".asc";
+            const fs::path map = folder(second) / name;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(map))) << name;
+            EXPECT_FALSE(fs::equivalent(map, folder(1) / name)) << name;
+            EXPECT_EQ(LandweaveTest::ReadTextFile((folder(1) / name).string()),
+                      LandweaveTest::ReadTextFile(map.string()))
+                << name;
+        }
+    }
+
+    // A map missing from the last step's folder, then an edited parameter: the program runs.
+    fs::remove(folder(3) / "cov_all.4.asc");
+    second = 4;
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, RecordedRuns(folder(4)).size());
+    ValueOf<DoubleMatrix>(block, "Demand")[2][0] = 3.25;
+    second = 5;
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, RecordedRuns(folder(5)).size());
+    EXPECT_EQ(2u, messages.Kept());
+    EXPECT_EQ(HxFileName(folder(5) / "cov_all.5.asc"), result);
+}
+
+// A run that fails leaves no record: its program may have replaced some maps before it failed, so
+// the next step runs the program again even when its inputs are back to those of the run before.
+TEST_F(ParceliaBlockTest, AFailedRunLeavesNoRecordAndTheNextStepRunsTheProgram)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    const fs::path work = dir.Path() / "work";
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    ASSERT_TRUE(fs::exists(work / HxParceliaRunRecord::FileName));
+
+    DoubleMatrix& demand = ValueOf<DoubleMatrix>(block, "Demand");
+    const DoubleMatrix before = demand;
+    demand[1][1] = 4.5;
+    WriteTextFile((work / "fake_exit.txt").string(), "3");
+    EXPECT_THROW(block.ComputeTransitoryVariables(ptime()), HxException);
+    EXPECT_FALSE(fs::exists(work / HxParceliaRunRecord::FileName));
+
+    fs::remove(work / "fake_exit.txt");
+    demand = before;
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(3u, RecordedRuns(work).size());
+    EXPECT_TRUE(fs::exists(work / HxParceliaRunRecord::FileName));
+}
+
+// A stop of the run is answered as a run of the program answers it, also by a step that would keep
+// the last run's maps: the step gives up and the block stays as it was.
+TEST_F(ParceliaBlockTest, AStopRequestEndsAStepThatWouldKeepTheMaps)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    int second = 0;
+    block.SetClock([&] { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    const fs::path work = dir.Path() / "work" / "2031-12-24_18-00-00";
+    ASSERT_EQ(1u, RecordedRuns(work).size());
+    HxFileName& result = ValueOf<HxFileName>(block, "FinalLandUseMapFilename");
+    const HxFileName before = result;
+    MessageCapture messages;
+
+    HxSimulationRunState state(HxSimulationRunState::ERunning);
+    {
+        const HxRunStop::Scope pass(state);
+        ASSERT_TRUE(state.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true));
+        second = 1;
+        EXPECT_THROW(block.ComputeTransitoryVariables(ptime()), HxRunStopped);
+    }
+    EXPECT_EQ(before, result);
+    EXPECT_EQ(HxFileName(work), ValueOf<HxFileName>(block, "CurrentWorkingDirectory"));
+    EXPECT_EQ(0u, messages.Kept());
+    EXPECT_FALSE(fs::exists(dir.Path() / "work" / "2031-12-24_18-00-01" / "cov_all.5.asc"));
+
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, messages.Kept());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
 }
 
 TEST(HxParceliaModelBlock, ScratchCopiesReplaceFilesAsDataFileCopiesDo)

@@ -1,11 +1,13 @@
 #include "ParceliaModel/HxParceliaModelBlock.h"
 
 #include "ParceliaModel/HxParceliaInputFiles.h"
+#include "ParceliaModel/HxParceliaRunRecord.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/HxParameterValueSpecialisations.h"
 #include "LandweaveSDK/ModelUtil.h"
@@ -14,6 +16,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstddef>
+#include <optional>
 
 using LandweaveLib::File::HxFileName;
 
@@ -39,6 +42,26 @@ const char* const LandSystemsWord = "land systems";
 // The description of a map among the block's external file names, after the variable's XML id and
 // "_", as raster-map parameters describe theirs.
 const char* const MapFileDescription = "map";
+
+// The text files `HxParceliaInputFiles::Write` writes and the program reads by these names.
+const char* const InputTextFiles[] = {"allow.txt",  "main.1",     "demand.in1",    "neighmat.txt",
+                                      "alloc1.reg", "alloc2.reg", "lusmatrix.txt", "lusconv.txt"};
+const char* const InitialMapFileName = "cov_all.0.asc";
+
+const char* const KeptMapsMessage = "the inputs are those of the last run: its maps are kept";
+
+std::string YearMapName(int year)
+{
+    return "cov_all." + std::to_string(year) + ".asc";
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b)
+{
+    if (a == b)
+        return true;
+    boost::system::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
 
 } // namespace
 
@@ -175,8 +198,96 @@ void HxParceliaModelBlock::CopyScratchFile(const fs::path& source, const fs::pat
 
 void HxParceliaModelBlock::ReadOutput()
 {
-    const std::string years = std::to_string(HxParceliaInputFiles::YearSpan(m_MainSettings.GetValue()));
-    m_FinalLandUseMapFilename.GetValue() = HxFileName(GetWorkingDirectory() / ("cov_all." + years + ".asc"));
+    const int years = HxParceliaInputFiles::YearSpan(m_MainSettings.GetValue());
+    m_FinalLandUseMapFilename.GetValue() = HxFileName(GetWorkingDirectory() / YearMapName(years));
+}
+
+std::vector<std::string> HxParceliaModelBlock::InputFileNames() const
+{
+    std::vector<std::string> names(std::begin(InputTextFiles), std::end(InputTextFiles));
+    for (std::size_t i = 0; i < m_SuitabilityLayers.GetValue().size(); ++i)
+        names.push_back(HxParceliaInputFiles::SuitabilityFileName(i));
+    const std::size_t restrictions = m_AreaRestrictionLayers.GetValue().size();
+    for (std::size_t j = 0; j <= restrictions; ++j)
+        names.push_back(HxParceliaInputFiles::AreaRestrictionFileName(j));
+    names.push_back(GetRegionFileName());
+    names.push_back(InitialMapFileName);
+    return names;
+}
+
+std::vector<std::string> HxParceliaModelBlock::OutputFileNames() const
+{
+    const int years = HxParceliaInputFiles::YearSpan(m_MainSettings.GetValue());
+    std::vector<std::string> names;
+    for (int year = 1; year <= years; ++year)
+        names.push_back(YearMapName(year));
+    return names;
+}
+
+void HxParceliaModelBlock::RunModel()
+{
+    const fs::path folder = GetWorkingDirectory();
+    if (folder.empty())
+    {
+        Wrapper::RunModel();
+        return;
+    }
+    if (HxRunStop::IsRequested())
+        throw HxRunStopped();
+    const fs::path program = GetExecutablePath();
+    const std::vector<std::string> arguments = GetArguments();
+    const std::vector<std::string> inputs = InputFileNames();
+    const std::vector<std::string> outputs = OutputFileNames();
+    const HxParceliaRunRecord step = HxParceliaRunRecord::Describe(folder, program, arguments, inputs);
+
+    if (step.Readable() && KeepLastRun(folder, step, outputs))
+    {
+        m_LastRunFolder = folder;
+        LandweaveSDK::HxCallback::ReportMessage(GetXmlID(), KeptMapsMessage);
+        return;
+    }
+
+    HxParceliaRunRecord::Remove(folder);
+    RunProgram(program, arguments, folder);
+    m_LastRunFolder = folder;
+    // Only a run whose inputs stayed as they were while it ran is known to have made its maps from
+    // them.
+    HxParceliaRunRecord done = HxParceliaRunRecord::Describe(folder, program, arguments, inputs);
+    if (done.SameRunAs(step) && done.TakeOutputs(folder, outputs))
+        done.Write(folder);
+}
+
+bool HxParceliaModelBlock::KeepLastRun(const fs::path& folder, const HxParceliaRunRecord& step,
+                                       const std::vector<std::string>& outputs)
+{
+    const std::optional<HxParceliaRunRecord> here = HxParceliaRunRecord::Read(folder);
+    if (here && here->SameRunAs(step) && here->OutputNames() == outputs && here->OutputsAsRecordedIn(folder))
+        return true;
+    if (m_LastRunFolder.empty() || SameFolder(m_LastRunFolder, folder))
+        return false;
+    const std::optional<HxParceliaRunRecord> last = HxParceliaRunRecord::Read(m_LastRunFolder);
+    if (!last || !last->SameRunAs(step) || last->OutputNames() != outputs ||
+        !last->OutputsAsRecordedIn(m_LastRunFolder))
+        return false;
+
+    // The folder of this step takes the maps as files of its own, so that it holds a whole run as
+    // the folder of a run of the program does; a record of another run there must not vouch for them
+    // while they are copied.
+    HxParceliaRunRecord::Remove(folder);
+    try
+    {
+        for (const std::string& name : outputs)
+            CopyScratchFile(m_LastRunFolder / name, folder / name);
+    }
+    catch (const HxException&)
+    {
+        // The program makes the maps itself, and reports what keeps it from writing them.
+        return false;
+    }
+    if (!last->OutputsAsRecordedIn(folder))
+        return false;
+    last->Write(folder);
+    return true;
 }
 
 fs::path HxParceliaModelBlock::GetTemplateDirectory() const

@@ -21,6 +21,8 @@ class HxModelBlock;
 namespace Parcelia
 {
 
+class HxParceliaRunRecord;
+
 /// The land-system model: once per simulated year it has the allocation program `Parcelia` (in the
 /// program's folder) compute the next land-system map, and publishes the path of that map in
 /// FinalLandUseMapFilename.
@@ -29,6 +31,10 @@ namespace Parcelia
 /// from the current parameter values into a working folder, runs the program there and names the map
 /// it is expected to leave, "cov_all." + (EndYear - StartYear) + ".asc"; whether the program wrote
 /// it is for the readers of the path to check. Its first computation after construction does nothing.
+///
+/// The program allocates every year from the start year to the end year at each run, so the steps
+/// of a run over unchanged parameters would repeat the same run: a step whose run would repeat the
+/// last one that ended well keeps that run's maps instead (`RunModel`).
 ///
 /// The parameters come from the project file or from `InitialiseForNewProject`, and change between
 /// steps only through the interface ports. N is the number of land systems (LandSystems), S the
@@ -52,7 +58,8 @@ public:
     void CheckDimensionsForTransitory() const override;
     void CheckDimensionsForAccumulating() const override;
     /// Does nothing at its first call after construction; every later call runs the wrapper's step:
-    /// prepare the working folder, write the input files, run the program, publish its result.
+    /// prepare the working folder, write the input files, run the program (or keep the maps of the
+    /// last run, `RunModel`), publish its result.
     void ComputeTransitoryVariables(boost::posix_time::ptime time) override;
 
     /// The maps the block hands the program, in the order of the variables: InitialLandSystemMap and
@@ -79,6 +86,26 @@ public:
     boost::filesystem::path GetExecutablePath() const override;
     /// "demand.in1" and the region file (`GetRegionFileName`).
     std::vector<std::string> GetArguments() const override;
+    /// Runs the program as the wrapper does, unless its run would repeat the last run that ended
+    /// well: when the program file, its arguments and every input file in the working folder
+    /// (`InputFileNames`) are those of that run and its result maps (`OutputFileNames`) are still as
+    /// it left them, the step keeps them, says so through the message function with the block's XML
+    /// id as source ("the inputs are those of the last run: its maps are kept"), and the program
+    /// does not start. The last run is the one recorded in the working folder
+    /// (`HxParceliaRunRecord`), else the one recorded in the folder of the block's last run, whose
+    /// maps a new working folder then takes as copies of its own. A run that ends well is recorded
+    /// in its folder, a record there is removed before the program starts. A stop request is
+    /// answered as the wrapper's run answers it, also when nothing would run.
+    void RunModel() override;
+
+    /// The files the program reads in the working folder, as `WriteInputFiles` leaves them: the
+    /// text files, the suitability maps, the area-restriction maps and the name of the first one
+    /// beyond them (which must be missing: the program reads up to the first number without a
+    /// file), the region map (`GetRegionFileName`) and "cov_all.0.asc".
+    std::vector<std::string> InputFileNames() const;
+    /// The maps the program leaves: "cov_all.<k>.asc" for k = 1 … EndYear - StartYear. Years the
+    /// program cannot be given raise the error of `HxParceliaInputFiles::YearSpan`.
+    std::vector<std::string> OutputFileNames() const;
 
     /// The name under which the region map lies in the working folder: "region.asc" while
     /// SelectedExclusionLayer is -1, else the file name (with extension, without folder) of the
@@ -113,7 +140,15 @@ public:
                                  const boost::filesystem::path& workingFolder);
 
 protected:
+    /// Whether the run of `step` (the program, its arguments and inputs in `folder`) with the result
+    /// maps `outputs` may keep the maps of the last run instead, which `folder` then holds.
+    bool KeepLastRun(const boost::filesystem::path& folder, const HxParceliaRunRecord& step,
+                     const std::vector<std::string>& outputs);
+
     bool m_FirstStep;
+    /// The folder of the block's last run of the program, or of the last step that kept its maps;
+    /// empty before the first.
+    boost::filesystem::path m_LastRunFolder;
 
     HxParam<std::string> m_SimulationName;
     HxParam<LandweaveLib::File::HxFileName> m_InitialLandSystemMap;

@@ -11,10 +11,15 @@
 //   --pid-file=NAME    writes its process id to the file NAME, once it has recorded its run
 // A file "fake_exit.txt" in the working folder holding a number N makes it write "failing as asked" to
 // standard error and end with N, whatever the arguments say.
+// When it ends with 0 and the working folder holds a "main.1" with the lines "START_YEAR s" and
+// "END_YEAR e", it leaves the maps "cov_all.<k>.asc" for k = 1 … e - s as the allocation program
+// does, each through a temporary file renamed over its name and holding "year <k>" and the text of
+// "demand.in1", so that they follow the inputs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -29,6 +34,31 @@ bool TakeValue(const std::string& argument, const std::string& key, std::string&
         return false;
     value = argument.substr(key.size());
     return true;
+}
+
+void WriteYearMaps()
+{
+    std::ifstream main("main.1");
+    long start = 0, end = 0;
+    bool hasStart = false, hasEnd = false;
+    for (std::string key; main >> key;)
+    {
+        if (key == "START_YEAR")
+            hasStart = static_cast<bool>(main >> start);
+        else if (key == "END_YEAR")
+            hasEnd = static_cast<bool>(main >> end);
+    }
+    if (!hasStart || !hasEnd)
+        return;
+    std::ifstream demandFile("demand.in1");
+    const std::string demand((std::istreambuf_iterator<char>(demandFile)), std::istreambuf_iterator<char>());
+    // Through a temporary file renamed over the name, as the program replaces its maps.
+    for (long k = 1; k <= end - start; ++k)
+    {
+        const std::string name = "cov_all." + std::to_string(k) + ".asc";
+        std::ofstream(name + ".tmp") << "year " << k << "\n" << demand;
+        std::rename((name + ".tmp").c_str(), name.c_str());
+    }
 }
 } // namespace
 
@@ -70,6 +100,8 @@ int main(int argc, char** argv)
         std::fputs("failing as asked", stderr);
         exitCode = askedCode;
     }
+    if (exitCode == 0)
+        WriteYearMaps();
     std::fflush(stdout);
     std::fflush(stderr);
     if (sleepMs > 0)

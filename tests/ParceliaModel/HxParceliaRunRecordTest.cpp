@@ -1,0 +1,312 @@
+#include "ParceliaModel/HxParceliaRunRecord.h"
+
+#include "LandweaveLib/HxException.h"
+#include "LandweaveTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace HxParceliaRunRecordTests
+{
+
+namespace fs = boost::filesystem;
+using LandweaveTest::ReadTextFile;
+using LandweaveTest::TempDir;
+using LandweaveTest::WriteTextFile;
+using namespace Parcelia;
+
+namespace
+{
+// Bytes 0 … n - 1 of a fixed pattern.
+std::string Pattern(std::size_t n)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < n; ++i)
+        bytes.push_back(static_cast<char>((i * 131 + 7) & 0xff));
+    return bytes;
+}
+
+// A folder with a program, two inputs and two result maps, and the record of a run there.
+struct RunFolder
+{
+    RunFolder()
+    {
+        WriteTextFile((dir.Path() / "program").string(), "the program");
+        WriteTextFile(dir.File("main.1"), "START_YEAR 2010\n");
+        WriteTextFile(dir.File("cov_all.0.asc"), "initial map");
+        WriteTextFile(dir.File("cov_all.1.asc"), "map of 2011");
+        WriteTextFile(dir.File("cov_all.2.asc"), "map of 2012");
+    }
+
+    HxParceliaRunRecord Describe() const
+    {
+        return HxParceliaRunRecord::Describe(dir.Path(), dir.Path() / "program",
+                                             {"demand.in1", "region map.asc"},
+                                             {"main.1", "arearestr0.fil.asc", "cov_all.0.asc"});
+    }
+
+    HxParceliaRunRecord Done() const
+    {
+        HxParceliaRunRecord record = Describe();
+        EXPECT_TRUE(record.TakeOutputs(dir.Path(), {"cov_all.1.asc", "cov_all.2.asc"}));
+        return record;
+    }
+
+    TempDir dir;
+};
+} // namespace
+
+// The digest is XXH64 with seed 0 (values of the reference implementation), whatever the pieces it is
+// fed in.
+TEST(HxContentDigest, IsXxh64OfTheBytesFedInAnyPieces)
+{
+    const struct
+    {
+        std::size_t size;
+        std::uint64_t digest;
+    } cases[] = {{0, 0xef46db3751d8e999ULL},   {1, 0xa96c7f0ce858bbb7ULL},   {3, 0xbed43740ee6332bbULL},
+                 {4, 0xfa212ae44b3bb23dULL},   {8, 0x994b676b71ce94ddULL},   {9, 0x572b84c18b983af8ULL},
+                 {31, 0x6711d55e306b5d8fULL},  {32, 0x07f7b8e3bc5d6e25ULL},  {33, 0x09f85eeb4e1cbe9fULL},
+                 {63, 0xb7c9968c066cb6a5ULL},  {64, 0x50d4159a0411632eULL},  {65, 0xd277176bff863efcULL},
+                 {100, 0x9ddada11d3dc2d8fULL}, {1000, 0x0bf0bdbcc82eb373ULL}};
+    for (const auto& c : cases)
+    {
+        const std::string bytes = Pattern(c.size);
+        EXPECT_EQ(c.digest, HxContentDigest::Of(bytes.data(), bytes.size())) << c.size;
+        for (std::size_t piece : {1u, 5u, 31u, 33u})
+        {
+            HxContentDigest digest;
+            for (std::size_t at = 0; at < bytes.size(); at += piece)
+                digest.Update(bytes.data() + at, std::min(piece, bytes.size() - at));
+            EXPECT_EQ(c.digest, digest.Value()) << c.size << " in pieces of " << piece;
+        }
+    }
+}
+
+// A copy, made or assigned, goes on from where the original stood and apart from it.
+TEST(HxContentDigest, ACopyGoesOnFromWhereTheOriginalStood)
+{
+    const std::string bytes = Pattern(100);
+    const std::uint64_t whole = HxContentDigest::Of(bytes.data(), bytes.size());
+    const std::uint64_t head = HxContentDigest::Of(bytes.data(), 40);
+
+    HxContentDigest original;
+    original.Update(bytes.data(), 40);
+    HxContentDigest made(original);
+    HxContentDigest assigned;
+    assigned.Update("other bytes", 11);
+    assigned = original;
+    for (HxContentDigest* copy : {&made, &assigned})
+    {
+        copy->Update(bytes.data() + 40, bytes.size() - 40);
+        EXPECT_EQ(whole, copy->Value());
+    }
+    EXPECT_EQ(head, original.Value());
+    const HxContentDigest& same = assigned;
+    assigned = same;
+    EXPECT_EQ(whole, assigned.Value());
+}
+
+TEST(HxFileDigest, TellsMissingRegularAndOtherFilesApart)
+{
+    TempDir dir;
+    const std::string bytes = Pattern(3 * 1024 * 1024 + 17);
+    WriteTextFile(dir.File("map.asc"), bytes);
+    fs::create_symlink(dir.Path() / "map.asc", dir.Path() / "link.asc");
+    fs::create_directories(dir.Path() / "folder");
+    ASSERT_EQ(0, ::mkfifo(dir.File("pipe").c_str(), 0600));
+
+    const HxFileDigest map = HxFileDigest::Of(dir.Path() / "map.asc", false);
+    EXPECT_EQ(HxFileDigest::Regular, map.state);
+    EXPECT_EQ(bytes.size(), map.size);
+    EXPECT_EQ(HxContentDigest::Of(bytes.data(), bytes.size()), map.digest);
+    EXPECT_TRUE(HxFileDigest::Of(dir.Path() / "link.asc", true).SameAs(map));
+    // A link is not the file it names where links are not followed; neither a folder nor a pipe is
+    // read (the pipe without waiting for a writer).
+    for (const char* name : {"folder", "pipe"})
+        EXPECT_EQ(HxFileDigest::Unreadable, HxFileDigest::Of(dir.Path() / name, true).state) << name;
+    EXPECT_EQ(HxFileDigest::Unreadable, HxFileDigest::Of(dir.Path() / "link.asc", false).state);
+    EXPECT_EQ(HxFileDigest::Missing, HxFileDigest::Of(dir.Path() / "none.asc", true).state);
+    EXPECT_TRUE(
+        HxFileDigest::Of(dir.Path() / "none.asc", true).SameAs(HxFileDigest::Of(dir.Path() / "x", false)));
+    EXPECT_FALSE(
+        HxFileDigest::Of(dir.Path() / "folder", true).SameAs(HxFileDigest::Of(dir.Path() / "folder", true)));
+
+    WriteTextFile(dir.File("map.asc"), bytes.substr(0, bytes.size() - 1) + "!");
+    EXPECT_FALSE(HxFileDigest::Of(dir.Path() / "map.asc", false).SameAs(map));
+}
+
+TEST(HxParceliaRunRecord, WritesReadsAndComparesARun)
+{
+    RunFolder run;
+    const HxParceliaRunRecord done = run.Done();
+    ASSERT_TRUE(done.Write(run.dir.Path()));
+    const std::string text = ReadTextFile(run.dir.File(HxParceliaRunRecord::FileName));
+    const auto hex = [](const std::string& bytes)
+    {
+        char digits[17];
+        std::snprintf(digits, sizeof(digits), "%016llx",
+                      static_cast<unsigned long long>(HxContentDigest::Of(bytes.data(), bytes.size())));
+        return std::string(digits);
+    };
+    EXPECT_EQ("Parcelia run record 1\n"
+              "program 11 " +
+                  hex("the program") + " " + (run.dir.Path() / "program").string() +
+                  "\n"
+                  "argument demand.in1\n"
+                  "argument region map.asc\n"
+                  "input 16 " +
+                  hex("START_YEAR 2010\n") +
+                  " main.1\n"
+                  "input missing arearestr0.fil.asc\n"
+                  "input 11 " +
+                  hex("initial map") +
+                  " cov_all.0.asc\n"
+                  "output 11 " +
+                  hex("map of 2011") +
+                  " cov_all.1.asc\n"
+                  "output 11 " +
+                  hex("map of 2012") + " cov_all.2.asc\n",
+              text);
+
+    const std::optional<HxParceliaRunRecord> read = HxParceliaRunRecord::Read(run.dir.Path());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(text, read->Text());
+    EXPECT_TRUE(read->SameRunAs(run.Describe()));
+    EXPECT_EQ((std::vector<std::string>{"cov_all.1.asc", "cov_all.2.asc"}), read->OutputNames());
+    EXPECT_TRUE(read->OutputsAsRecordedIn(run.dir.Path()));
+
+    // Any input, argument or program byte makes another run; a map changed is not as recorded.
+    WriteTextFile(run.dir.File("arearestr0.fil.asc"), "");
+    EXPECT_FALSE(read->SameRunAs(run.Describe()));
+    fs::remove(run.dir.Path() / "arearestr0.fil.asc");
+    EXPECT_FALSE(read->SameRunAs(HxParceliaRunRecord::Describe(
+        run.dir.Path(), run.dir.Path() / "program", {"demand.in1", "region.asc"},
+        {"main.1", "arearestr0.fil.asc", "cov_all.0.asc"})));
+    WriteTextFile(run.dir.File("program"), "the program!");
+    EXPECT_FALSE(read->SameRunAs(run.Describe()));
+    WriteTextFile(run.dir.File("program"), "the program");
+    EXPECT_TRUE(read->SameRunAs(run.Describe()));
+    WriteTextFile(run.dir.File("cov_all.2.asc"), "map of 2013");
+    EXPECT_FALSE(read->OutputsAsRecordedIn(run.dir.Path()));
+
+    // A run whose program or an input cannot be read is neither recorded nor taken for another.
+    fs::create_directories(run.dir.Path() / "main.1.d");
+    const HxParceliaRunRecord unreadable =
+        HxParceliaRunRecord::Describe(run.dir.Path(), run.dir.Path() / "program", {}, {"main.1.d"});
+    EXPECT_FALSE(unreadable.Readable());
+    EXPECT_FALSE(unreadable.SameRunAs(unreadable));
+    EXPECT_FALSE(unreadable.Write(run.dir.Path()));
+    EXPECT_EQ(text, ReadTextFile(run.dir.File(HxParceliaRunRecord::FileName)));
+}
+
+TEST(HxParceliaRunRecord, ReadsOnlyWhatItWrites)
+{
+    RunFolder run;
+    const std::string text = run.Done().Text();
+    ASSERT_TRUE(HxParceliaRunRecord::Parse(text));
+    const std::size_t input = text.find("input 16 ");
+    const std::string cases[] = {
+        "",
+        text.substr(0, text.size() - 1),           // no line end after the last line
+        "Parcelia run record 2" + text.substr(21), // another layout
+        text.substr(text.find('\n') + 1),          // no first line
+        "Parcelia run record 1\n",                 // no program
+        text.substr(0, input) + "input 16 0123 main.1\n" + text.substr(text.find('\n', input) + 1),
+        text.substr(0, input) + "input -16 " + text.substr(input + 9),
+        text.substr(0, input) + "input 016 " + text.substr(input + 9),
+        text.substr(0, input) + "inputs 16 " + text.substr(input + 9),
+        text + "argument after the results\n",           // out of order
+        text + "program 1 0000000000000000 /bin/true\n", // a second program
+        text + "output missing cov_all.3.asc\n",         // a result map is never missing
+    };
+    for (const std::string& garbled : cases)
+        EXPECT_FALSE(HxParceliaRunRecord::Parse(garbled)) << garbled;
+
+    // The record is read from a regular file of at most the largest size, never through a link.
+    WriteTextFile(run.dir.File("elsewhere.txt"), text);
+    fs::create_symlink(run.dir.Path() / "elsewhere.txt", run.dir.Path() / HxParceliaRunRecord::FileName);
+    EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path()));
+    fs::remove(run.dir.Path() / HxParceliaRunRecord::FileName);
+    const std::string prefix = text + "output 1 0123456789abcdef ";
+    const std::string longest =
+        prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size() - 1, 'x') + "\n";
+    const std::string tooLong =
+        prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size(), 'x') + "\n";
+    WriteTextFile(run.dir.File(HxParceliaRunRecord::FileName), tooLong);
+    EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path()));
+    // The same layout one byte shorter reads (its last line is a long result name).
+    WriteTextFile(run.dir.File(HxParceliaRunRecord::FileName), longest);
+    const std::optional<HxParceliaRunRecord> longRecord = HxParceliaRunRecord::Read(run.dir.Path());
+    ASSERT_TRUE(longRecord);
+}
+
+// The record replaces what is planted at its name without following it, and leaves no temporary
+// file when it cannot be written; removing it leaves a folder of its name alone.
+TEST(HxParceliaRunRecord, WriteNeverFollowsALinkAndRemoveKeepsFolders)
+{
+    RunFolder run;
+    const HxParceliaRunRecord done = run.Done();
+    const fs::path record = run.dir.Path() / HxParceliaRunRecord::FileName;
+    WriteTextFile(run.dir.File("victim.txt"), "not to be overwritten");
+    fs::create_symlink(run.dir.Path() / "victim.txt", record);
+    ASSERT_TRUE(done.Write(run.dir.Path()));
+    EXPECT_EQ("not to be overwritten", ReadTextFile(run.dir.File("victim.txt")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record)));
+    EXPECT_EQ(done.Text(), ReadTextFile(record.string()));
+
+    HxParceliaRunRecord::Remove(run.dir.Path());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+    HxParceliaRunRecord::Remove(run.dir.Path());
+
+    fs::create_directories(record / "inside");
+    EXPECT_FALSE(done.Write(run.dir.Path()));
+    EXPECT_NO_THROW(HxParceliaRunRecord::Remove(run.dir.Path()));
+    EXPECT_TRUE(fs::is_directory(record / "inside"));
+    std::vector<std::string> left;
+    for (fs::directory_iterator entry(run.dir.Path()), end; entry != end; ++entry)
+        left.push_back(entry->path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{HxParceliaRunRecord::FileName, "cov_all.0.asc", "cov_all.1.asc",
+                                        "cov_all.2.asc", "main.1", "program", "victim.txt"}),
+              left);
+
+    // A name that does not fit on a line of the record is not written.
+    fs::remove_all(record);
+    HxParceliaRunRecord odd =
+        HxParceliaRunRecord::Describe(run.dir.Path(), run.dir.Path() / "program", {"two\nlines"}, {});
+    EXPECT_FALSE(odd.Write(run.dir.Path()));
+    EXPECT_FALSE(fs::exists(record));
+
+    // A record that cannot be removed is an error naming it.
+    if (::geteuid() != 0)
+    {
+        ASSERT_TRUE(done.Write(run.dir.Path()));
+        fs::permissions(run.dir.Path(), fs::owner_read | fs::owner_exe);
+        try
+        {
+            HxParceliaRunRecord::Remove(run.dir.Path());
+            ADD_FAILURE() << "a record that stays was not reported";
+        }
+        catch (const HxException& error)
+        {
+            EXPECT_EQ(1000, error.m_Code);
+            EXPECT_EQ("Cannot remove the record of the last run '" + record.string() +
+                          "': Permission denied.",
+                      std::string(error.what()));
+        }
+        fs::permissions(run.dir.Path(), fs::owner_all);
+    }
+}
+
+} // namespace HxParceliaRunRecordTests
