@@ -72,7 +72,9 @@ template <class Pass> __attribute__((target("avx512f,avx512dq,avx512vl"))) void 
 
 /// Runs `pass(width)`, `width` the `VectorWidthConstant` of the width the process uses but at most
 /// `Widest`, with all of the pass (marked `LANDWEAVE_VECTOR_PASS`) built for that width. A pass reads
-/// `width` where it calls kernels of its own for a width. AVX2 brings no fused multiply-add, so a pass
+/// `width` where it calls kernels of its own for a width. A loop that stores through a pointer best
+/// stands in a function that the pass calls with the values it captured: in the pass itself a store
+/// might be one to a captured value, which is then read again at every step. AVX2 brings no fused multiply-add, so a pass
 /// built for it rounds every operation as the plain build does; AVX-512 brings it, and a compiler may
 /// contract a multiplication and an addition into one there, so only a pass without such sums asks
 /// for `Avx512`.

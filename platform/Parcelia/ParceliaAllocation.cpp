@@ -63,33 +63,38 @@ using Word8 = std::uint64_t __attribute__((vector_size(64)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
 using Float8 = float __attribute__((vector_size(32)));
 
+/// The draws `Tie(start, 1)` … `Tie(start, count)` into `ties`, eight at a time where the processor
+/// multiplies 64-bit words side by side (`Width` AVX-512; the draws hold no sum that its build could
+/// fuse). A pass calls it with its arguments, which so stay in registers: the stores of the draws
+/// might otherwise stand for stores to what the pass captured, and have it read again at every step.
+template <VectorWidth Width> inline PARCELIA_INLINE void DrawTiesOf(std::uint64_t start, float* ties, std::size_t count)
+{
+    std::size_t j = 0;
+    if constexpr (Width == VectorWidth::Avx512)
+    {
+        const Word8 steps = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (; j + 8 <= count; j += 8)
+        {
+            Word8 z = start + (j + steps) * RandomIncrement;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            // The last step of `Tie`, z ^= z >> 31, leaves the top 24 bits as they are.
+            const Float8 top = __builtin_convertvector(__builtin_convertvector(z >> 40, Int8), Float8);
+            const Float8 drawn = TieBreak * (top * (1.0f / 16777216.0f));
+            std::memcpy(ties + j, &drawn, sizeof drawn);
+        }
+    }
+    for (; j < count; ++j)
+        ties[j] = Tie(start, j + 1);
+}
+
 /// The generator's next `count` draws as tie-breaking additions (`Tie`). The draws do not depend on
-/// one another, so that they are made side by side: eight at a time where the processor multiplies
-/// 64-bit words side by side (the draws hold no sum that the wider build could fuse).
+/// one another, so that they are made side by side.
 void DrawTies(std::uint64_t& state, float* ties, std::size_t count)
 {
     const std::uint64_t start = state;
-    RunWide<VectorWidth::Avx512>(
-        [&](auto width) PARCELIA_INLINE
-        {
-            std::size_t j = 0;
-            if constexpr (decltype(width)::value == VectorWidth::Avx512)
-            {
-                const Word8 steps = {1, 2, 3, 4, 5, 6, 7, 8};
-                for (; j + 8 <= count; j += 8)
-                {
-                    Word8 z = start + (j + steps) * RandomIncrement;
-                    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-                    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-                    // The last step of `Tie`, z ^= z >> 31, leaves the top 24 bits as they are.
-                    const Float8 top = __builtin_convertvector(__builtin_convertvector(z >> 40, Int8), Float8);
-                    const Float8 drawn = TieBreak * (top * (1.0f / 16777216.0f));
-                    std::memcpy(ties + j, &drawn, sizeof drawn);
-                }
-            }
-            for (; j < count; ++j)
-                ties[j] = Tie(start, j + 1);
-        });
+    RunWide<VectorWidth::Avx512>([&](auto width) PARCELIA_INLINE
+                                 { DrawTiesOf<decltype(width)::value>(start, ties, count); });
     state = start + count * RandomIncrement;
 }
 
@@ -145,25 +150,27 @@ inline void Store4(float* values, Float4 stored)
 }
 
 /// target[i] += weight * source[i] for `count` values, the same multiplication and addition for
-/// each value whether it is one of eight side by side or not (never fused into one operation), with
-/// the wider registers where the process uses them.
+/// each value whether it is one of eight side by side or not (never fused into one operation). A pass
+/// calls it with its arguments, as `DrawTiesOf`.
+inline PARCELIA_INLINE void AddScaledOf(float* target, const float* source, float weight, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        Float8 sum, added;
+        std::memcpy(&sum, target + i, sizeof sum);
+        std::memcpy(&added, source + i, sizeof added);
+        sum += weight * added;
+        std::memcpy(target + i, &sum, sizeof sum);
+    }
+    for (; i < count; ++i)
+        target[i] += weight * source[i];
+}
+
+/// `AddScaledOf` with the wider registers where the process uses them.
 void AddScaled(float* target, const float* source, float weight, std::size_t count)
 {
-    RunWide(
-        [&](auto) PARCELIA_INLINE
-        {
-            std::size_t i = 0;
-            for (; i + 8 <= count; i += 8)
-            {
-                Float8 sum, added;
-                std::memcpy(&sum, target + i, sizeof sum);
-                std::memcpy(&added, source + i, sizeof added);
-                sum += weight * added;
-                std::memcpy(target + i, &sum, sizeof sum);
-            }
-            for (; i < count; ++i)
-                target[i] += weight * source[i];
-        });
+    RunWide([&](auto) PARCELIA_INLINE { AddScaledOf(target, source, weight, count); });
 }
 
 inline Int4 Splat(std::size_t k)
