@@ -13,13 +13,17 @@
 //
 //   bench_allocation [--program FILE] [rows] [cols] [years] [repeats]   defaults 1000 1000 10 5
 //   bench_allocation --compare FILE
+//   bench_allocation --compare-plain
 //
 // --program times another build of the program (say, of an earlier version) against the same peer.
 // --compare runs the program beside this one's on a table of input sets that reach every path of the
 // allocation and says, set by set, whether both wrote the same maps and lines byte for byte.
+// --compare-plain does the same with this build's program on the widest vector kernels the processor
+// runs against itself on the plain ones (LANDWEAVE_PLAIN_VECTORS=1), which processors without AVX2 run.
 #include "ParceliaGrid.h"
 #include "ParceliaInputSet.h"
 #include "LandweaveAffinity.h"
+#include "LandweaveVectorSwitch.h"
 #include "bench_timing.h"
 
 #include <algorithm>
@@ -129,8 +133,9 @@ double ProcessorSeconds(const struct rusage& usage)
            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-/// Runs `program` with the block's arguments in `folder`, its output going to "stdout.txt" there.
-ChildRun RunProgram(const fs::path& program, const fs::path& folder)
+/// Runs `program` with the block's arguments in `folder`, its output going to "stdout.txt" there; in
+/// `environment` ("NAME=value" each) where given, otherwise in this process's.
+ChildRun RunProgram(const fs::path& program, const fs::path& folder, std::vector<std::string>* environment = nullptr)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -144,7 +149,8 @@ ChildRun RunProgram(const fs::path& program, const fs::path& folder)
     ChildRun run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv,
+                    environment != nullptr ? LandweaveTest::NullEnded(*environment).data() : environ) != 0)
     {
         posix_spawn_file_actions_destroy(&actions);
         return run;
@@ -508,9 +514,15 @@ std::string Iterations(const fs::path& lines)
            " iterations";
 }
 
-int Compare(const fs::path& program, const fs::path& other, const fs::path& templates, const fs::path& folder)
+/// Compares `program` with `other`; with `plainOther`, both in this process's environment but for the
+/// vector switch: `program` on the widest kernels the processor runs, `other` on the plain ones.
+int Compare(const fs::path& program, const fs::path& other, bool plainOther, const fs::path& templates,
+            const fs::path& folder)
 {
-    std::printf("Maps and lines of %s against %s:\n", program.c_str(), other.c_str());
+    std::printf("Maps and lines of %s against %s%s:\n", program.c_str(), other.c_str(),
+                plainOther ? " on its plain vector kernels" : "");
+    std::vector<std::string> wide = LandweaveTest::VectorEnvironment(false);
+    std::vector<std::string> plain = LandweaveTest::VectorEnvironment(true);
     int differing = 0;
     int index = 0;
     for (const auto& [name, set] : ComparedSets())
@@ -523,8 +535,8 @@ int Compare(const fs::path& program, const fs::path& other, const fs::path& temp
             fs::create_directories(place);
             set.Write(templates, place);
         }
-        const ChildRun first = RunProgram(program, mine);
-        const ChildRun second = RunProgram(other, theirs);
+        const ChildRun first = RunProgram(program, mine, plainOther ? &wide : nullptr);
+        const ChildRun second = RunProgram(other, theirs, plainOther ? &plain : nullptr);
         std::vector<std::string> different;
         if (first.exitCode != second.exitCode)
             different.push_back("exit codes " + std::to_string(first.exitCode) + " and " +
@@ -553,7 +565,8 @@ int Compare(const fs::path& program, const fs::path& other, const fs::path& temp
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_allocation [--program FILE] [rows] [cols] [years] [repeats]\n"
-                         "       bench_allocation --compare FILE\n");
+                         "       bench_allocation --compare FILE\n"
+                         "       bench_allocation --compare-plain\n");
     return 2;
 }
 
@@ -565,16 +578,25 @@ int main(int argc, char** argv)
     fs::path program = bin / "Parcelia";
     const fs::path templates = bin / "templates";
     fs::path compared;
+    bool plainOther = false;
     std::vector<std::string> numbers;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
         if ((argument == "--program" || argument == "--compare") && i + 1 < argc)
             (argument == "--program" ? program : compared) = fs::absolute(argv[++i]);
+        else if (argument == "--compare-plain")
+            plainOther = true;
         else if (!argument.empty() && argument[0] != '-')
             numbers.push_back(argument);
         else
             return Usage();
+    }
+    if (plainOther)
+    {
+        if (!compared.empty())
+            return Usage();
+        compared = program;
     }
     Size size;
     int* fields[] = {&size.rows, &size.cols, &size.years, &size.repeats};
@@ -595,7 +617,8 @@ int main(int argc, char** argv)
     int result = 1;
     try
     {
-        result = compared.empty() ? Time(program, templates, folder, size) : Compare(program, compared, templates, folder);
+        result = compared.empty() ? Time(program, templates, folder, size)
+                                  : Compare(program, compared, plainOther, templates, folder);
     }
     catch (const std::exception& error)
     {

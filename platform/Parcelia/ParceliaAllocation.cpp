@@ -3,11 +3,15 @@
 #include "ParceliaError.h"
 #include "ParceliaGrid.h"
 
+#include "LandweaveLib/HxVectorWidth.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace ParceliaProgram
@@ -15,6 +19,13 @@ namespace ParceliaProgram
 
 namespace
 {
+
+using LandweaveLib::RunWide;
+using LandweaveLib::VectorWidth;
+
+/// A pass over the cells whose call operator the compiler must put inline where it is called: a pass
+/// that `RunWide` runs is built for the vector width the process uses only so.
+#define PARCELIA_INLINE LANDWEAVE_VECTOR_PASS
 
 /// Ties between scores are broken by adding up to this much, drawn from the seeded generator.
 /// It is far below any difference of suitability that means something.
@@ -52,21 +63,26 @@ using Word8 = std::uint64_t __attribute__((vector_size(64)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
 using Float8 = float __attribute__((vector_size(32)));
 
-/// `DrawTies` eight draws at a time, for processors that multiply 64-bit words side by side.
-__attribute__((target("avx512f,avx512dq,avx512vl"))) void DrawTiesWide(std::uint64_t start, float* ties,
-                                                                       std::size_t count)
+/// The draws `Tie(start, 1)` … `Tie(start, count)` into `ties`, eight at a time where the processor
+/// multiplies 64-bit words side by side (`Width` AVX-512; the draws hold no sum that its build could
+/// fuse). A pass calls it with its arguments, which so stay in registers: the stores of the draws
+/// might otherwise stand for stores to what the pass captured, and have it read again at every step.
+template <VectorWidth Width> inline PARCELIA_INLINE void DrawTiesOf(std::uint64_t start, float* ties, std::size_t count)
 {
-    const Word8 steps = {1, 2, 3, 4, 5, 6, 7, 8};
     std::size_t j = 0;
-    for (; j + 8 <= count; j += 8)
+    if constexpr (Width == VectorWidth::Avx512)
     {
-        Word8 z = start + (j + steps) * RandomIncrement;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        // The last step of `Tie`, z ^= z >> 31, leaves the top 24 bits as they are.
-        const Float8 top = __builtin_convertvector(__builtin_convertvector(z >> 40, Int8), Float8);
-        const Float8 drawn = TieBreak * (top * (1.0f / 16777216.0f));
-        std::memcpy(ties + j, &drawn, sizeof drawn);
+        const Word8 steps = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (; j + 8 <= count; j += 8)
+        {
+            Word8 z = start + (j + steps) * RandomIncrement;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            // The last step of `Tie`, z ^= z >> 31, leaves the top 24 bits as they are.
+            const Float8 top = __builtin_convertvector(__builtin_convertvector(z >> 40, Int8), Float8);
+            const Float8 drawn = TieBreak * (top * (1.0f / 16777216.0f));
+            std::memcpy(ties + j, &drawn, sizeof drawn);
+        }
     }
     for (; j < count; ++j)
         ties[j] = Tie(start, j + 1);
@@ -76,14 +92,9 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void DrawTiesWide(std::uint
 /// one another, so that they are made side by side.
 void DrawTies(std::uint64_t& state, float* ties, std::size_t count)
 {
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                             __builtin_cpu_supports("avx512vl");
     const std::uint64_t start = state;
-    if (wide)
-        DrawTiesWide(start, ties, count);
-    else
-        for (std::size_t j = 0; j < count; ++j)
-            ties[j] = Tie(start, j + 1);
+    RunWide<VectorWidth::Avx512>([&](auto width) PARCELIA_INLINE
+                                 { DrawTiesOf<decltype(width)::value>(start, ties, count); });
     state = start + count * RandomIncrement;
 }
 
@@ -138,19 +149,10 @@ inline void Store4(float* values, Float4 stored)
     std::memcpy(values, &stored, sizeof stored);
 }
 
-// A function in several versions is chosen by a resolver that runs while the program is loaded,
-// before ThreadSanitizer's runtime is ready; the sanitizer's hook at the resolver's entry would crash
-// the program there. Under that sanitizer the function has its default version only.
-#ifdef LANDWEAVE_SANITIZE_THREAD
-#define PARCELIA_AVX2_CLONES
-#else
-#define PARCELIA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-
 /// target[i] += weight * source[i] for `count` values, the same multiplication and addition for
-/// each value whether it is one of eight side by side or not (never fused into one operation), with
-/// the wider registers where the processor has them.
-PARCELIA_AVX2_CLONES void AddScaled(float* target, const float* source, float weight, std::size_t count)
+/// each value whether it is one of eight side by side or not (never fused into one operation). A pass
+/// calls it with its arguments, as `DrawTiesOf`.
+inline PARCELIA_INLINE void AddScaledOf(float* target, const float* source, float weight, std::size_t count)
 {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8)
@@ -165,30 +167,10 @@ PARCELIA_AVX2_CLONES void AddScaled(float* target, const float* source, float we
         target[i] += weight * source[i];
 }
 
-/// A pass over the cells whose call operator the compiler must put inline where it is called.
-#define PARCELIA_INLINE __attribute__((always_inline))
-
-/// Whether the processor runs AVX2.
-inline bool HasAvx2()
+/// `AddScaledOf` with the wider registers where the process uses them.
+void AddScaled(float* target, const float* source, float weight, std::size_t count)
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-/// `pass()`, built for AVX2: the same operations on every value (no fused multiply-add, which AVX2 does
-/// not bring), in fewer instructions. `pass` is put inline here, so that all of it is built so.
-template <class Pass> __attribute__((target("avx2"))) void RunBuiltForAvx2(const Pass& pass)
-{
-    pass();
-}
-
-/// `pass()`, in the version built for AVX2 where the processor runs it.
-template <class Pass> void RunWide(const Pass& pass)
-{
-    if (HasAvx2())
-        RunBuiltForAvx2(pass);
-    else
-        pass();
+    RunWide([&](auto) PARCELIA_INLINE { AddScaledOf(target, source, weight, count); });
 }
 
 inline Int4 Splat(std::size_t k)
@@ -224,40 +206,45 @@ inline Int4 ChooseBlock(const float* block, const float* terms, std::size_t n)
     return ChooseBlock(block, terms, n, best);
 }
 
-/// Calls `pass` with the number of land systems `n` as a compile-time constant when it is a small one,
-/// so that the loops over land systems unroll and the lane counts stay in registers, and with 0 for
-/// any other number, which the pass then takes from `n`.
-template <class Pass> void WithLandSystems(std::size_t n, Pass&& pass)
+/// Runs `pass(landSystems)`, `landSystems` the number of land systems `n` as a compile-time constant
+/// (a `std::integral_constant`) when it is a small one, so that the loops over land systems unroll and
+/// the lane counts stay in registers, and 0 for any other number, which the pass then takes from `n`.
+/// The pass (marked `PARCELIA_INLINE`) is built for the vector width the process uses (`RunWide`).
+template <class Pass> void RunPass(std::size_t n, const Pass& pass)
 {
+    const auto wide = [&](auto landSystems) { RunWide([&](auto) PARCELIA_INLINE { pass(landSystems); }); };
     switch (n)
     {
     case 2:
-        return pass(std::integral_constant<std::size_t, 2>());
+        return wide(std::integral_constant<std::size_t, 2>());
     case 3:
-        return pass(std::integral_constant<std::size_t, 3>());
+        return wide(std::integral_constant<std::size_t, 3>());
     case 4:
-        return pass(std::integral_constant<std::size_t, 4>());
+        return wide(std::integral_constant<std::size_t, 4>());
     case 5:
-        return pass(std::integral_constant<std::size_t, 5>());
+        return wide(std::integral_constant<std::size_t, 5>());
     case 6:
-        return pass(std::integral_constant<std::size_t, 6>());
+        return wide(std::integral_constant<std::size_t, 6>());
     case 7:
-        return pass(std::integral_constant<std::size_t, 7>());
+        return wide(std::integral_constant<std::size_t, 7>());
     case 8:
-        return pass(std::integral_constant<std::size_t, 8>());
+        return wide(std::integral_constant<std::size_t, 8>());
     default:
-        return pass(std::integral_constant<std::size_t, 0>());
+        return wide(std::integral_constant<std::size_t, 0>());
     }
 }
 
-/// Per land system, a count in each lane, for `N` land systems known when compiled. A lane changes by at
-/// most one per block; the lanes are added up before a count could outgrow its 32 bits. The counts are
-/// plain values that stay in registers while a pass runs.
+/// Per land system, a count in each lane, for `N` land systems known when compiled (0: `n`, given to the
+/// constructor). A lane changes by at most one per block; the lanes are added up before a count could
+/// outgrow its 32 bits. With `N` known the counts are plain values that stay in registers while a pass
+/// runs.
 template <std::size_t N> class LaneCounts
 {
 public:
-    explicit LaneCounts(std::size_t)
+    explicit LaneCounts(std::size_t n)
     {
+        if constexpr (N == 0)
+            m_Lanes.resize(n);
         for (Int4& lane : m_Lanes)
             lane = Splat(0);
     }
@@ -273,8 +260,9 @@ public:
 
     void Flush(std::int64_t* counts)
     {
+        const std::size_t n = m_Lanes.size();
 #pragma GCC unroll 8
-        for (std::size_t k = 0; k < N; ++k)
+        for (std::size_t k = 0; k < n; ++k)
         {
             for (std::size_t lane = 0; lane < Lanes; ++lane)
                 counts[k] += m_Lanes[k][lane];
@@ -284,61 +272,8 @@ public:
 
 private:
     static constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
-    Int4 m_Lanes[N];
+    std::conditional_t<N != 0, std::array<Int4, N>, std::vector<Int4>> m_Lanes;
 };
-
-/// The same for any number of land systems.
-template <> class LaneCounts<0>
-{
-public:
-    explicit LaneCounts(std::size_t n) : m_Lanes(n, Splat(0)) {}
-
-    Int4& operator[](std::size_t k) { return m_Lanes[k]; }
-
-    void Next(std::size_t block, std::int64_t* counts)
-    {
-        if ((block + 1) % FlushBlocks == 0)
-            Flush(counts);
-    }
-
-    void Flush(std::int64_t* counts)
-    {
-        for (std::size_t k = 0; k < m_Lanes.size(); ++k)
-        {
-            for (std::size_t lane = 0; lane < Lanes; ++lane)
-                counts[k] += m_Lanes[k][lane];
-            m_Lanes[k] = Splat(0);
-        }
-    }
-
-private:
-    static constexpr std::size_t FlushBlocks = std::size_t(1) << 24;
-    std::vector<Int4> m_Lanes;
-};
-
-/// Adds the choices of the cells of `blocks` whole blocks to `counts`.
-void CountBlocks(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
-                 std::int64_t* counts)
-{
-    WithLandSystems(n,
-                    [&](auto landSystems)
-                    {
-                        RunWide([&]() PARCELIA_INLINE {
-                        constexpr std::size_t N = decltype(landSystems)::value;
-                        const std::size_t count = N != 0 ? N : n;
-                        LaneCounts<N> lanes(count);
-                        for (std::size_t b = 0; b < blocks; ++b)
-                        {
-                            const Int4 choice = ChooseBlock(scores + b * Lanes * count, terms, count);
-#pragma GCC unroll 8
-                            for (std::size_t k = 0; k < count; ++k)
-                                lanes[k] -= choice == Splat(k);
-                            lanes.Next(b, counts);
-                        }
-                        lanes.Flush(counts);
-                        });
-                    });
-}
 
 /// Margin classes. Class 0 holds the cells whose choice is taken anew at every iteration: a margin of
 /// 0 or less, or values that are not all finite or minus infinity. Classes 1 to `HighestClass` order
@@ -512,14 +447,11 @@ inline PARCELIA_INLINE void SettleBlocksOf(const float* scores, std::size_t bloc
 void SettleBlocks(const float* scores, std::size_t blocks, std::size_t n, const float* terms,
                   std::uint8_t* choices, std::uint8_t* classes, std::size_t* classSizes, std::int64_t* counts)
 {
-    WithLandSystems(n,
-                    [&](auto landSystems)
-                    {
-                        RunWide([&]() PARCELIA_INLINE {
-                            SettleBlocksOf<decltype(landSystems)::value>(scores, blocks, n, terms, choices, classes,
-                                                                         classSizes, counts);
-                        });
-                    });
+    RunPass(n,
+            [&](auto landSystems) PARCELIA_INLINE {
+                SettleBlocksOf<decltype(landSystems)::value>(scores, blocks, n, terms, choices, classes, classSizes,
+                                                             counts);
+            });
 }
 
 /// Copies the cells from `begin` to `end` whose class is at most `last` to the candidates: cell i of class
@@ -564,41 +496,51 @@ void GatherCandidates(std::size_t begin, std::size_t end, std::size_t n, const s
                       const std::uint8_t* choices, const float* scores, std::uint8_t last, std::size_t* next,
                       std::uint32_t* candidates, std::uint8_t* candidateChoices, float* candidateScores)
 {
-    WithLandSystems(n,
-                    [&](auto landSystems)
-                    {
-                        RunWide([&]() PARCELIA_INLINE {
-                            GatherCandidatesOf<decltype(landSystems)::value>(begin, end, n, classes, choices,
-                                                                             scores, last, next, candidates,
-                                                                             candidateChoices, candidateScores);
-                        });
-                    });
+    RunPass(n,
+            [&](auto landSystems) PARCELIA_INLINE {
+                GatherCandidatesOf<decltype(landSystems)::value>(begin, end, n, classes, choices, scores, last, next,
+                                                                 candidates, candidateChoices, candidateScores);
+            });
 }
 
-/// Adds to `counts` how the choices of the candidates of `blocks` whole blocks at `terms` differ from
-/// `before`.
-void RecountBlocks(const float* scores, const std::uint8_t* before, std::size_t blocks, std::size_t n,
-                   const float* terms, std::int64_t* counts)
+/// Adds the choices at `terms` of the cells of `blocks` whole blocks to `counts`; given `before`, the
+/// cells' choices before, adds how the choices differ from those instead.
+void CountBlocks(const float* scores, const std::uint8_t* before, std::size_t blocks, std::size_t n,
+                 const float* terms, std::int64_t* counts)
 {
-    WithLandSystems(n,
-                    [&](auto landSystems)
+    RunPass(n,
+            [&](auto landSystems) PARCELIA_INLINE
+            {
+                constexpr std::size_t N = decltype(landSystems)::value;
+                const std::size_t count = N != 0 ? N : n;
+                auto countBlocks = [&](auto recount) PARCELIA_INLINE
+                {
+                    LaneCounts<N> lanes(count);
+                    for (std::size_t b = 0; b < blocks; ++b)
                     {
-                        RunWide([&]() PARCELIA_INLINE {
-                        constexpr std::size_t N = decltype(landSystems)::value;
-                        const std::size_t count = N != 0 ? N : n;
-                        LaneCounts<N> lanes(count);
-                        for (std::size_t b = 0; b < blocks; ++b)
+                        const Int4 choice = ChooseBlock(scores + b * Lanes * count, terms, count);
+                        if constexpr (decltype(recount)::value)
                         {
-                            const Int4 choice = ChooseBlock(scores + b * Lanes * count, terms, count);
                             const Int4 was = LoadBytes(before + b * Lanes);
 #pragma GCC unroll 8
                             for (std::size_t k = 0; k < count; ++k)
                                 lanes[k] += (was == Splat(k)) - (choice == Splat(k));
-                            lanes.Next(b, counts);
                         }
-                        lanes.Flush(counts);
-                        });
-                    });
+                        else
+                        {
+#pragma GCC unroll 8
+                            for (std::size_t k = 0; k < count; ++k)
+                                lanes[k] -= choice == Splat(k);
+                        }
+                        lanes.Next(b, counts);
+                    }
+                    lanes.Flush(counts);
+                };
+                if (before == nullptr)
+                    countBlocks(std::false_type());
+                else
+                    countBlocks(std::true_type());
+            });
 }
 
 /// The scores of one cell of land system `current`: its suitability, plus its tie-breaking draw, plus
@@ -1257,17 +1199,16 @@ void LandSystemAllocation::BuildScores(const Buffer<std::int32_t>& map, const st
 
     // Every score with its tie-breaking draws; the draws of a run of whole blocks are made at once. The
     // choices at `terms` are settled run by run, while the run's scores are still in the nearest cache.
-    WithLandSystems(
-        n,
-        [&](auto landSystems)
+    m_Workers->Run(
+        parts.Count(),
+        [&](std::size_t part)
         {
-            constexpr std::size_t N = decltype(landSystems)::value;
-            const std::size_t count = N != 0 ? N : n;
-            m_Workers->Run(
-                parts.Count(),
-                [&](std::size_t part)
+            RunPass(
+                n,
+                [&](auto landSystems) PARCELIA_INLINE
                 {
-                    RunWide([&]() PARCELIA_INLINE {
+                    constexpr std::size_t N = decltype(landSystems)::value;
+                    const std::size_t count = N != 0 ? N : n;
                     RunTally& tally = tallies[part];
                     Buffer<float>& ties = m_PartTies[part];
                     std::uint64_t random = m_Random + drawsBefore[part] * RandomIncrement;
@@ -1308,7 +1249,6 @@ void LandSystemAllocation::BuildScores(const Buffer<std::int32_t>& map, const st
                                               settled.classes.data() + runBegin * Lanes,
                                               settled.partClassSizes[part].data(), tally.counts.data());
                     }
-                    });
                 });
         });
     m_Random += drawsBefore[parts.Count()] * RandomIncrement;
@@ -1402,7 +1342,7 @@ void LandSystemAllocation::CountChoices(const std::vector<float>& terms,
                    [&](std::size_t part)
                    {
                        const std::size_t begin = parts.Begin(part);
-                       CountBlocks(scores + begin * Lanes * n, parts.Begin(part + 1) - begin, n, terms.data(),
+                       CountBlocks(scores + begin * Lanes * n, nullptr, parts.Begin(part + 1) - begin, n, terms.data(),
                                    partCounts.data() + part * n);
                    });
     for (std::size_t part = 0; part < parts.Count(); ++part)
@@ -1595,8 +1535,8 @@ bool LandSystemAllocation::CountSettled(const std::vector<float>& terms, std::ve
                    [&](std::size_t part)
                    {
                        const std::size_t begin = parts.Begin(part);
-                       RecountBlocks(scores + begin * Lanes * n, settled.candidateChoices.data() + begin * Lanes,
-                                     parts.Begin(part + 1) - begin, n, terms.data(), partCounts.data() + part * n);
+                       CountBlocks(scores + begin * Lanes * n, settled.candidateChoices.data() + begin * Lanes,
+                                   parts.Begin(part + 1) - begin, n, terms.data(), partCounts.data() + part * n);
                    });
     for (std::size_t part = 0; part < parts.Count(); ++part)
         for (std::size_t k = 0; k < n; ++k)

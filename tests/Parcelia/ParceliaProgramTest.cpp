@@ -3,6 +3,7 @@
 #include "ParceliaTestSupport.h"
 
 #include "LandweaveTestSupport.h"
+#include "LandweaveVectorSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using ParceliaProgram::Testing::InputSet;
@@ -41,7 +41,9 @@ protected:
         inputs.Write(ParceliaTest::TemplateFolder(), Work());
     }
 
-    ProgramRun Run(std::vector<std::string> arguments = {"demand.in1", "region.asc"})
+    /// Runs the program on the inputs in `Work()`; with `plainVectors`, on its plain vector kernels,
+    /// otherwise on the widest the processor runs.
+    ProgramRun Run(std::vector<std::string> arguments = {"demand.in1", "region.asc"}, bool plainVectors = false)
     {
         const fs::path out = fs::path(m_Dir.Path().string()) / "stdout.txt";
         const fs::path err = fs::path(m_Dir.Path().string()) / "stderr.txt";
@@ -52,14 +54,14 @@ protected:
                                          0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        std::string program = ParceliaTest::ProgramPath().string();
-        std::vector<char*> argv{program.data()};
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        const std::string program = ParceliaTest::ProgramPath().string();
+        arguments.insert(arguments.begin(), program);
+        std::vector<std::string> environment = LandweaveTest::VectorEnvironment(plainVectors);
         ProgramRun run;
         pid_t pid = 0;
-        const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr,
+                                        LandweaveTest::NullEnded(arguments).data(),
+                                        LandweaveTest::NullEnded(environment).data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(started, 0);
         if (started != 0)
@@ -254,4 +256,65 @@ TEST_F(ParceliaProgramRun, LinksPlantedAtTheMapsNamesAreReplacedNeverWrittenThro
                     {".cov_all.1.asc.linklink.tmp", "cov_all.1.asc.tmp", "cov_all.2.asc.tmp"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ParceliaTest::FolderNames(Work()), expected);
+}
+
+TEST_F(ParceliaProgramRun, PlainVectorKernelsWriteTheSameMapsAsTheWideOnes)
+{
+    // What a processor without AVX2 writes, on this one: every year's map and the lines, byte for byte,
+    // on input sets that reach every pass of the allocation (land-system counts that the passes unroll
+    // and one they do not, a partial last block, ties, rules, restrictions, neighbourhoods, demands met
+    // at once or after many iterations).
+    struct Case
+    {
+        const char* name;
+        InputSet inputs;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"2 land systems, partial block", InputSet::Example(61, 37, 2, 1, 1, 4, 3)});
+    {
+        InputSet inputs = InputSet::Example(60, 50, 4, 2, 2, 4, 5);
+        inputs.neighbourhoodFunctionsEnabled = 1;
+        for (auto& rings : inputs.neighborhoods)
+            rings = {0.5, 0.25};
+        cases.push_back({"4 land systems, neighbourhoods", std::move(inputs)});
+    }
+    {
+        InputSet inputs = InputSet::Example(70, 53, 6, 4, 3, 4, 6);
+        for (std::size_t k = 0; k < inputs.conversionMatrix.size(); ++k)
+            for (std::size_t to = 0; to < inputs.conversionMatrix.size(); ++to)
+                if ((k + 2 * to) % 5 == 1)
+                    inputs.conversionMatrix[k][to] = 0;
+        inputs.areaRestrictions.emplace_back(inputs.initialMap.size(), 0.0);
+        for (std::size_t c = 0; c < inputs.initialMap.size(); c += 13)
+            inputs.areaRestrictions.back()[c] = 1.0;
+        inputs.maxAverageDeviation = 0.0005;
+        inputs.maxIndividualDeviation = 0.001;
+        cases.push_back({"6 land systems, rules, restrictions, tight tolerances", std::move(inputs)});
+    }
+    {
+        InputSet inputs = InputSet::Example(45, 40, 12, 5, 4, 3, 9);
+        inputs.neighbourhoodFunctionsEnabled = 1;
+        for (auto& factor : inputs.factors)
+            for (double& value : factor)
+                value = std::floor(value * 2.0);
+        cases.push_back({"12 land systems, neighbourhoods, ties", std::move(inputs)});
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> written[2];
+        for (const bool plain : {false, true})
+        {
+            fs::remove_all(Work());
+            Write(c.inputs);
+            const ProgramRun run = Run({"demand.in1", "region.asc"}, plain);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            written[plain].push_back(run.out);
+            for (int year = 1; year <= c.inputs.endYear - c.inputs.startYear; ++year)
+                written[plain].push_back(ParceliaTest::ReadFile(Work() / ("cov_all." + std::to_string(year) + ".asc")));
+        }
+        ASSERT_EQ(written[0].size(), written[1].size());
+        for (std::size_t k = 0; k < written[0].size(); ++k)
+            EXPECT_TRUE(written[0][k] == written[1][k]) << (k == 0 ? "the lines" : "year " + std::to_string(k));
+    }
 }

@@ -1,12 +1,25 @@
 #include "HxLogisticRegression.h"
 #include "LogisticTestData.h"
 
+#include "LandweaveTestSupport.h"
+#include "LandweaveVectorSwitch.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iomanip>
 #include <random>
+#include <sstream>
+#include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace HxLogisticRegressionTests
 {
@@ -36,6 +49,28 @@ void ExpectNaNList(const std::vector<double>& values, std::size_t size)
     ASSERT_EQ(values.size(), size);
     for (double value : values)
         EXPECT_EQ(Bits(value), 0x7FFFFFFFFFFFFFFFull);
+}
+
+/// `samples` samples of `m` normal columns of growing spread and a response drawn from a logistic
+/// model of them.
+LogisticData SyntheticData(std::size_t m, std::size_t samples, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> uniform;
+    LogisticData data;
+    data.columns.resize(m);
+    for (std::size_t i = 0; i < samples; ++i)
+    {
+        double eta = 0.3;
+        for (std::size_t j = 0; j < m; ++j)
+        {
+            data.columns[j].push_back(normal(random) * static_cast<double>(1 + j) + 0.2 * static_cast<double>(j));
+            eta += data.columns[j].back() * 0.4 / static_cast<double>(1 + j);
+        }
+        data.response.push_back(uniform(random) < 1 / (1 + std::exp(-eta)));
+    }
+    return data;
 }
 
 } // namespace
@@ -145,24 +180,11 @@ TEST(HxLogisticRegressionTest, EvaluateGivesTheLikelihoodAndItsDerivatives)
 {
     for (std::size_t m : {2u, 7u, 9u})
     {
-        std::mt19937 random(static_cast<unsigned>(11 + m));
-        std::normal_distribution<double> normal;
-        std::uniform_real_distribution<double> uniform;
         // Two full chunks and part of a third.
         const std::size_t samples = 9001;
-        std::vector<std::vector<double>> columns(m);
-        std::vector<bool> response;
-        for (std::size_t i = 0; i < samples; ++i)
-        {
-            double eta = 0.3;
-            for (std::size_t j = 0; j < m; ++j)
-            {
-                columns[j].push_back(normal(random) * static_cast<double>(1 + j) +
-                                     0.2 * static_cast<double>(j));
-                eta += columns[j].back() * 0.4 / static_cast<double>(1 + j);
-            }
-            response.push_back(uniform(random) < 1 / (1 + std::exp(-eta)));
-        }
+        const LogisticData data = SyntheticData(m, samples, static_cast<unsigned>(11 + m));
+        const std::vector<std::vector<double>>& columns = data.columns;
+        const std::vector<bool>& response = data.response;
         const std::size_t n = m + 1;
         std::vector<double> parameters(n);
         for (std::size_t j = 0; j < m; ++j)
@@ -316,6 +338,91 @@ TEST(HxLogisticRegressionTest, RocAreaIsTheStandardArea)
                 right += p[i] > p[j] ? 1.0 : p[i] == p[j] ? 0.5 : 0.0;
             }
     EXPECT_NEAR(RocArea(p, y), right / pairs, 1e-14);
+}
+
+namespace
+{
+
+/// Names the file to which a run of this program with the plain vector kernels forced writes its
+/// coefficients.
+constexpr const char* FitFileVariable = "PARCELIA_TEST_FIT_FILE";
+
+/// The coefficients of fits that reach every kernel: R's data sets, and models small and large (the
+/// sums of small models are formed four pairs of columns at a time) on many chunks and threads.
+std::vector<double> KernelFits()
+{
+    std::vector<double> coefficients;
+    auto add = [&](const LogisticData& data, unsigned threads)
+    {
+        const HxLogisticRegressionResult fit = FitLogisticRegression(data.response, data.columns, threads);
+        EXPECT_EQ(fit.Status, 0);
+        coefficients.insert(coefficients.end(), fit.Coefficients.begin(), fit.Coefficients.end());
+    };
+    for (const char* name : {"two_layers", "three_layers", "four_layers"})
+        add(ParceliaUITest::ReadLogisticData(LANDWEAVE_TEST_DATA_DIR "/logistic", name), 1);
+    for (std::size_t m : {3u, 10u})
+        add(SyntheticData(m, 40001, static_cast<unsigned>(31 + m)), 4);
+    return coefficients;
+}
+
+/// Runs the test `test` of this program again in a child process, with the plain vector kernels
+/// forced and `FitFileVariable` naming `file`; its exit status, or -1 when it did not start.
+int RunPlain(const std::string& test, const std::string& file)
+{
+    std::vector<std::string> environment =
+        LandweaveTest::VectorEnvironment(true, {std::string(FitFileVariable) + "=" + file});
+    std::vector<std::string> arguments{"/proc/self/exe", "--gtest_filter=" + test};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, arguments[0].c_str(), nullptr, nullptr, LandweaveTest::NullEnded(arguments).data(),
+                    LandweaveTest::NullEnded(environment).data()) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// A processor without AVX2 fits as this one: the plain kernels, forced in a child process (the process
+// chooses its kernels once), give coefficients that agree with the wide ones to 1e-7 of their magnitude
+// (at least 1). The vector exp and log round a few values otherwise than the plain ones, and a fit ends
+// where the log-likelihood no longer rises by more than its rounding, which leaves the digits of the
+// coefficients beyond about 1e-8 to those roundings; R's coefficients are matched to 1e-6. The kernels
+// themselves agree far closer: the likelihood and its derivatives are checked on both (the cases run
+// again with the plain kernels forced).
+TEST(HxLogisticRegressionTest, PlainKernelsFitAsTheWideOnes)
+{
+    const std::vector<double> coefficients = KernelFits();
+    if (const char* file = std::getenv(FitFileVariable))
+    {
+        std::ofstream out(file);
+        for (double coefficient : coefficients)
+            out << Bits(coefficient) << '\n';
+        return;
+    }
+    LandweaveTest::TempDir dir;
+    const std::string file = dir.File("plain.txt");
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    ASSERT_EQ(RunPlain(std::string(test->test_suite_name()) + "." + test->name(), file), 0);
+    std::ifstream in(file);
+    std::vector<double> plain;
+    for (uint64_t bits; in >> bits;)
+    {
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        plain.push_back(value);
+    }
+    ASSERT_EQ(plain.size(), coefficients.size());
+    double largest = 0;
+    for (std::size_t k = 0; k < plain.size(); ++k)
+    {
+        const double difference = std::abs(plain[k] - coefficients[k]) / std::max(1.0, std::abs(coefficients[k]));
+        EXPECT_LE(difference, 1e-7) << k << ": " << coefficients[k] << " and plain " << plain[k];
+        largest = std::max(largest, difference);
+    }
+    std::ostringstream text;
+    text << largest;
+    RecordProperty("LargestDifference", text.str());
 }
 
 } // namespace HxLogisticRegressionTests

@@ -1,6 +1,7 @@
 #include "HxLogisticRegression.h"
 
 #include "LandweaveLib/HxProcessors.h"
+#include "LandweaveLib/HxVectorWidth.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,9 @@ namespace Parcelia
 namespace
 {
 
+using LandweaveLib::RunWide;
+using LandweaveLib::VectorWidth;
+
 double NaN()
 {
     const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
@@ -51,12 +55,6 @@ constexpr std::size_t RunOfChunks = 4;
 // Parameters (the intercept's among them) up to which the gradient and the Hessian are summed four
 // pairs of columns at a time.
 constexpr std::size_t SmallModel = 8;
-
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -79,21 +77,23 @@ __attribute__((target("avx2"))) void ExpAndLogOnePlusVector(const double* eta, d
     }
 }
 
-// e^eta and ln(e^eta + 1) of every entry. Four at a time where the processor can, which is most of
-// an evaluation's work; the result of an entry depends only on the entry and its place in the
+// e^eta and ln(e^eta + 1) of every entry. Four at a time where the process uses AVX2, which is most
+// of an evaluation's work; the result of an entry depends only on the entry and its place in the
 // chunk, never on the thread that computes it.
 void ExpAndLogOnePlus(const double* eta, double* e, double* logOnePlus, std::size_t count)
 {
-    if (HasAvx2())
-    {
-        ExpAndLogOnePlusVector(eta, e, logOnePlus, count);
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        e[i] = std::exp(eta[i]);
-        logOnePlus[i] = std::log(e[i] + 1.0);
-    }
+    RunWide(
+        [&](auto width) LANDWEAVE_VECTOR_PASS
+        {
+            if constexpr (decltype(width)::value >= VectorWidth::Avx2)
+                ExpAndLogOnePlusVector(eta, e, logOnePlus, count);
+            else
+                for (std::size_t i = 0; i < count; ++i)
+                {
+                    e[i] = std::exp(eta[i]);
+                    logOnePlus[i] = std::log(e[i] + 1.0);
+                }
+        });
 }
 
 void TermsAlongPlain(const double* eta0, const double* delta, const double* y, double t, std::size_t count,
@@ -132,6 +132,20 @@ __attribute__((target("avx2"))) void TermsAlongVector(const double* eta0, const 
     TermsAlongPlain(eta0 + i, delta + i, y + i, t, count - i, likelihood + i, slope + i);
 }
 
+// TermsAlongVector where the process uses AVX2, TermsAlongPlain otherwise.
+void TermsAlong(const double* eta0, const double* delta, const double* y, double t, std::size_t count,
+                double* likelihood, double* slope)
+{
+    RunWide(
+        [&](auto width) LANDWEAVE_VECTOR_PASS
+        {
+            if constexpr (decltype(width)::value >= VectorWidth::Avx2)
+                TermsAlongVector(eta0, delta, y, t, count, likelihood, slope);
+            else
+                TermsAlongPlain(eta0, delta, y, t, count, likelihood, slope);
+        });
+}
+
 // Four doubles as the compiler's vector extension: one register where the processor has 256-bit
 // registers, two halves where it has not; the same operations on each value either way. A scalar
 // operand stands for four copies of itself. `Unaligned` reads and writes four doubles of an array.
@@ -160,17 +174,11 @@ inline __attribute__((always_inline)) void LinearPredictorBody(const double* con
     }
 }
 
-__attribute__((target("avx2"))) void LinearPredictorVector(const double* const* x, const double* theta,
-                                                           std::size_t columns, double start,
-                                                           std::size_t count, double* eta)
+// LinearPredictorBody with the parameters θ0, θ1, …, start in that order, one column for each but the last.
+void LinearPredictor(const double* const* x, const std::vector<double>& parameters, std::size_t count, double* eta)
 {
-    LinearPredictorBody(x, theta, columns, start, count, eta);
-}
-
-void LinearPredictorPlain(const double* const* x, const double* theta, std::size_t columns, double start,
-                          std::size_t count, double* eta)
-{
-    LinearPredictorBody(x, theta, columns, start, count, eta);
+    RunWide([&](auto) LANDWEAVE_VECTOR_PASS
+            { LinearPredictorBody(x, parameters.data(), parameters.size() - 1, parameters.back(), count, eta); });
 }
 
 // The sums of a chunk for a model of at most SmallModel parameters, `x` holding their columns (the
@@ -214,17 +222,10 @@ inline __attribute__((always_inline)) void SmallModelSumsBody(const double* cons
     }
 }
 
-__attribute__((target("avx2"))) void SmallModelSumsVector(const double* const* x, const double* residual,
-                                                          const double* weight, std::size_t count,
-                                                          double* sums)
+void SmallModelSums(const double* const* x, const double* residual, const double* weight, std::size_t count,
+                    double* sums)
 {
-    SmallModelSumsBody(x, residual, weight, count, sums);
-}
-
-void SmallModelSumsPlain(const double* const* x, const double* residual, const double* weight,
-                         std::size_t count, double* sums)
-{
-    SmallModelSumsBody(x, residual, weight, count, sums);
+    RunWide([&](auto) LANDWEAVE_VECTOR_PASS { SmallModelSumsBody(x, residual, weight, count, sums); });
 }
 
 #pragma GCC diagnostic pop
@@ -450,18 +451,15 @@ std::size_t HxLogisticRegression::WorkerThreads() const
     return m_Chunks->Workers();
 }
 
-void HxLogisticRegression::LinearPredictor(const std::vector<double>& parameters, std::size_t chunk,
-                                           double* eta) const
+std::vector<const double*> HxLogisticRegression::ChunkColumns(std::size_t chunk) const
 {
     const std::size_t m = m_Columns.size();
     const std::size_t begin = m_Chunks->Begin(chunk);
-    std::vector<const double*> x(m);
+    std::vector<const double*> x(std::max(m + 1, SmallModel), Zeros());
     for (std::size_t j = 0; j < m; ++j)
         x[j] = m_Columns[j].data() + begin;
-    if (HasAvx2())
-        LinearPredictorVector(x.data(), parameters.data(), m, parameters[m], m_Chunks->Size(chunk), eta);
-    else
-        LinearPredictorPlain(x.data(), parameters.data(), m, parameters[m], m_Chunks->Size(chunk), eta);
+    x[m] = Ones();
+    return x;
 }
 
 double HxLogisticRegression::Evaluate(const std::vector<double>& parameters, bool gradient, bool hessian)
@@ -483,7 +481,8 @@ double HxLogisticRegression::Evaluate(const std::vector<double>& parameters, boo
             const std::size_t begin = m_Chunks->Begin(chunk);
             const std::size_t count = m_Chunks->Size(chunk);
             double* eta = m_Eta.data() + begin;
-            LinearPredictor(parameters, chunk, eta);
+            const std::vector<const double*> x = ChunkColumns(chunk);
+            LinearPredictor(x.data(), parameters, count, eta);
             double exps[ChunkSize];
             double logs[ChunkSize];
             ExpAndLogOnePlus(eta, exps, logs, count);
@@ -503,18 +502,10 @@ double HxLogisticRegression::Evaluate(const std::vector<double>& parameters, boo
 
             double* out = partial.data() + chunk * width;
             out[0] = logLikelihood;
-            // Column m stands for the intercept, a column of ones.
-            std::vector<const double*> x(std::max(n, SmallModel), Zeros());
-            for (std::size_t j = 0; j < m; ++j)
-                x[j] = m_Columns[j].data() + begin;
-            x[m] = Ones();
             if (n <= SmallModel)
             {
                 double sums[SmallModel * (SmallModel + 1)];
-                if (HasAvx2())
-                    SmallModelSumsVector(x.data(), residual, weight, count, sums);
-                else
-                    SmallModelSumsPlain(x.data(), residual, weight, count, sums);
+                SmallModelSums(x.data(), residual, weight, count, sums);
                 if (gradient)
                     std::copy(sums, sums + n, out + gradientAt);
                 std::size_t at = hessianAt;
@@ -576,17 +567,18 @@ std::pair<double, double> HxLogisticRegression::EvaluateAlong(double t, const st
                 sizes[c] = m_Chunks->Size(chunk);
                 double* eta0 = m_Eta.data() + begin;
                 double* delta = m_Delta.data() + begin;
-                if (formEta)
-                    LinearPredictor(m_Parameters, chunk, eta0);
-                if (direction)
-                    LinearPredictor(*direction, chunk, delta);
+                if (formEta || direction)
+                {
+                    const std::vector<const double*> x = ChunkColumns(chunk);
+                    if (formEta)
+                        LinearPredictor(x.data(), m_Parameters, sizes[c], eta0);
+                    if (direction)
+                        LinearPredictor(x.data(), *direction, sizes[c], delta);
+                }
                 double* likelihood = terms.data() + 2 * c * ChunkSize;
                 double* slope = likelihood + ChunkSize;
                 const double* y = m_ResponseValues.data() + begin;
-                if (HasAvx2())
-                    TermsAlongVector(eta0, delta, y, t, sizes[c], likelihood, slope);
-                else
-                    TermsAlongPlain(eta0, delta, y, t, sizes[c], likelihood, slope);
+                TermsAlong(eta0, delta, y, t, sizes[c], likelihood, slope);
             }
             AddUpTerms(terms.data(), sizes, count, m_AlongPartial.data() + 2 * first);
         },

@@ -78,8 +78,10 @@ public:
 
 private:
     class Chunks;
-    // θ(intercept) + Σj x_ij θj for the samples i of a chunk, into `eta`.
-    void LinearPredictor(const std::vector<double>& parameters, std::size_t chunk, double* eta) const;
+    // The columns of a chunk, each from the chunk's first sample: the layers in order, then the
+    // intercept's column of ones, then columns of zeros up to the size that the sums of a small model
+    // take.
+    std::vector<const double*> ChunkColumns(std::size_t chunk) const;
     // The log-likelihood and the slope along the line search's direction at step `t`; with the
     // direction given (the search's first trial), first forms `m_Delta` for it, and `m_Eta` when it
     // does not hold the linear predictor at `m_Parameters`.
