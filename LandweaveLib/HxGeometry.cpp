@@ -205,9 +205,10 @@ bool OnRead(const DOMElement* element, LandweaveLib::MapData::HxExtentInfo& exte
             LandweaveLib::XML::NoteMissingXmlElement(element, kExtentNames[i]);
             return false;
         }
-        const std::string text = child->getFirstChild() != nullptr
-                                     ? HxLocalString(child->getFirstChild()->getNodeValue()).GetLocalFormAsStlString()
-                                     : std::string();
+        const std::string text =
+            child->getFirstChild() != nullptr
+                ? HxLocalString(child->getFirstChild()->getNodeValue()).GetLocalFormAsStlString()
+                : std::string();
         if (!LandweaveLib::XML::ReadXmlNumber(text, values[i]))
         {
             LandweaveLib::XML::NoteXmlReadFailure(child, text, "is not a number");

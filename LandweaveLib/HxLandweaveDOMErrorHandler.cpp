@@ -36,11 +36,12 @@ bool HxLandweaveDOMErrorHandler::DoHandleError(const DOMError& error)
     const unsigned long long line = location != nullptr ? location->getLineNumber() : 0;
     const unsigned long long column = location != nullptr ? location->getColumnNumber() : 0;
     // The file's name and the parser's message may quote the document's own text.
-    m_ErrorMessage += " in file '" + LandweaveLib::EscapeControlCharacters(HxLocalString(uri).GetLocalFormAsStlString());
+    m_ErrorMessage +=
+        " in file '" + LandweaveLib::EscapeControlCharacters(HxLocalString(uri).GetLocalFormAsStlString());
     m_ErrorMessage += "'\nat line " + std::to_string(line);
     m_ErrorMessage += ", char " + std::to_string(column);
-    m_ErrorMessage +=
-        "\nMessage:\n" + LandweaveLib::EscapeControlCharacters(HxLocalString(error.getMessage()).GetLocalFormAsStlString());
+    m_ErrorMessage += "\nMessage:\n" + LandweaveLib::EscapeControlCharacters(
+                                           HxLocalString(error.getMessage()).GetLocalFormAsStlString());
     m_ErrorMessage += "\n";
     return false;
 }

@@ -243,12 +243,17 @@ std::string NotAFile(const std::string& path)
     boost::system::error_code status;
     switch (boost::filesystem::status(path, status).type())
     {
-    case boost::filesystem::directory_file: return "a folder, not a file";
-    case boost::filesystem::fifo_file: return "a FIFO, not a regular file";
-    case boost::filesystem::socket_file: return "a socket, not a regular file";
+    case boost::filesystem::directory_file:
+        return "a folder, not a file";
+    case boost::filesystem::fifo_file:
+        return "a FIFO, not a regular file";
+    case boost::filesystem::socket_file:
+        return "a socket, not a regular file";
     case boost::filesystem::character_file:
-    case boost::filesystem::block_file: return "a device, not a regular file";
-    default: return port::IsSpecialFile(path) ? "no regular file" : std::string();
+    case boost::filesystem::block_file:
+        return "a device, not a regular file";
+    default:
+        return port::IsSpecialFile(path) ? "no regular file" : std::string();
     }
 }
 
@@ -367,10 +372,12 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
                       std::string* error)
 {
     CloseFile();
-    const std::string shownName = name != nullptr ? EscapeControlCharacters(name->GetDisplayName()) : std::string();
+    const std::string shownName =
+        name != nullptr ? EscapeControlCharacters(name->GetDisplayName()) : std::string();
     const std::string cannotRead = name != nullptr ? "Cannot read XML file '" + shownName + "'."
                                                    : std::string("Cannot read XML stream.");
-    const std::string subject = name != nullptr ? "The XML file '" + shownName + "'" : std::string("The XML stream");
+    const std::string subject =
+        name != nullptr ? "The XML file '" + shownName + "'" : std::string("The XML stream");
     // The document's path: a name is opened as the local file it names, never as a URL, and keeps
     // its text as given ('%', '#' and blanks included); a "file:" URL is taken as its path.
     std::string path;

@@ -277,8 +277,8 @@ void HxScenarioManager::ReadMasterScenarios(const DOMElement* masterScenarios)
                                       [&wanted](const SubScenario& s) { return s.m_Name == wanted; });
             if (found == group.subScenarios.end())
                 throw HxLandweaveSDKException(SourceFile, __LINE__, 1009,
-                                              "Cannot find " + Shown(group.groupName) + " sub-scenario with name '" +
-                                                  Shown(wanted) + "'.");
+                                              "Cannot find " + Shown(group.groupName) +
+                                                  " sub-scenario with name '" + Shown(wanted) + "'.");
             master.m_SubScenarios.push_back(&*found);
         }
         m_MasterScenarios.push_back(master);

@@ -142,7 +142,8 @@ public:
     void startAttList(const xercesc::DTDElementDecl& elemDecl) override
     {
         // Called before the first default value is read.
-        Refuse("Attribute-list declarations are not allowed: '" + QuotedXmlText(elemDecl.getFullName()) + "'.");
+        Refuse("Attribute-list declarations are not allowed: '" + QuotedXmlText(elemDecl.getFullName()) +
+               "'.");
     }
 
     void error(const unsigned int code, const XMLCh* const domain,

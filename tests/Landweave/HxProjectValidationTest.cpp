@@ -287,9 +287,11 @@ TEST_F(ValidationTest, TheValidatorRefusesAFolderOrAFifoSayingWhatItIs)
         }
         catch (const std::runtime_error& e)
         {
-            EXPECT_EQ("The file '" + c.file + "' is " + c.what + ", not a project file.", std::string(e.what()));
+            EXPECT_EQ("The file '" + c.file + "' is " + c.what + ", not a project file.",
+                      std::string(e.what()));
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, LandweaveTest::TimeBound(std::chrono::seconds(5)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  LandweaveTest::TimeBound(std::chrono::seconds(5)));
     }
 }
 

@@ -203,9 +203,11 @@ TEST(HxStringUtil, QuotedTextsShowControlCharactersEscaped)
         {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"\x7f\x01\x1f", "\\x7f\\x01\\x1f"},
-        {"csi\xc2\x9b" "2J", "csi\\u009b2J"},                 // C1 control in UTF-8
+        {"csi\xc2\x9b"
+         "2J",
+         "csi\\u009b2J"},                                                 // C1 control in UTF-8
         {"\xc2\xa0\xc3\xa9\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xe2\x82\xac"}, // other characters stay
-        {"C:\\maps\\new.asc", "C:\\maps\\new.asc"},          // backslashes stay as typed
+        {"C:\\maps\\new.asc", "C:\\maps\\new.asc"},                       // backslashes stay as typed
         {"\xc2", "\xc2"},
     };
     for (const Case& c : cases)
@@ -214,7 +216,9 @@ TEST(HxStringUtil, QuotedTextsShowControlCharactersEscaped)
         EXPECT_EQ(c.shown, ShortenedAtCharacter(c.text, 80)) << c.shown;
     }
     // The limit counts the text's own characters; an escape is never cut.
-    EXPECT_EQ("ab\\x1b...", ShortenedAtCharacter("ab\x1b" "cdef", 3));
+    EXPECT_EQ("ab\\x1b...", ShortenedAtCharacter("ab\x1b"
+                                                 "cdef",
+                                                 3));
     EXPECT_EQ("\\n\\n...", ShortenedAtCharacter("\n\n\n", 2));
 }
 

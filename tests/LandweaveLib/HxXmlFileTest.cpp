@@ -148,7 +148,8 @@ TEST_F(HxXmlFileTest, AFolderOrASpecialFileIsRefusedSayingWhatItIs)
         std::string error;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(file.OpenFile(HxFileName(c.path), &error));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, LandweaveTest::TimeBound(std::chrono::seconds(5)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  LandweaveTest::TimeBound(std::chrono::seconds(5)));
         EXPECT_EQ("Cannot read XML file '" + HxFileName(c.path).GetDisplayName() + "': it is " + c.what + ".",
                   error);
         EXPECT_EQ(nullptr, file.GetRoot());
@@ -168,7 +169,8 @@ TEST_F(HxXmlFileTest, ReportsShowControlCharactersEscaped)
     EXPECT_NE(std::string::npos, error.find("a\\x1b[2Jb.xml")) << error;
 
     // A name in a refusal.
-    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"x\xc2\x9b" "2J.dtd\"><r/>";
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"x\xc2\x9b"
+                             "2J.dtd\"><r/>";
     EXPECT_FALSE(OpenText(file, text, &error));
     EXPECT_EQ("The XML stream is refused. External entities are not allowed: 'x\\u009b2J.dtd'.", error);
 }

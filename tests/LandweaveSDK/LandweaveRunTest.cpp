@@ -16,10 +16,10 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
-#include <utility>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -394,9 +394,9 @@ TEST(LandweaveRun, FailuresPrintTheMessageWithItsCodeAndExitWithOne)
     {
         const RunResult run = RunProgram(dir, {file});
         EXPECT_EQ(1, run.status);
-        EXPECT_NE(std::string::npos, run.err.find("Error while opening project file '" + file +
-                                                  "' (code 1003):\nCannot read XML file '" + file + "': it is " +
-                                                  what + ".\n"))
+        EXPECT_NE(std::string::npos,
+                  run.err.find("Error while opening project file '" + file +
+                               "' (code 1003):\nCannot read XML file '" + file + "': it is " + what + ".\n"))
             << run.err;
     }
 }

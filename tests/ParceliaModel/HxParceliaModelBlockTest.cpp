@@ -246,7 +246,8 @@ TEST(HxParceliaModelBlock, AValueThatDoesNotReadIsNamedWithItsTextAndWhy)
         // A number followed by text is refused, not read as the number before the text.
         {"MainSettings/Seed", "2O100101",
          mainSettings + "The element 'MainSettings/Seed' holds '2O100101', " + wholeNumber},
-        {"MainSettings/NRows", "1OO", mainSettings + "The element 'MainSettings/NRows' holds '1OO', " + wholeNumber},
+        {"MainSettings/NRows", "1OO",
+         mainSettings + "The element 'MainSettings/NRows' holds '1OO', " + wholeNumber},
         {"MainSettings/Cellsize", "0,5",
          mainSettings + "The element 'MainSettings/Cellsize' holds '0,5', which is not a number from "
                         "-1.79769e+308 to 1.79769e+308."},

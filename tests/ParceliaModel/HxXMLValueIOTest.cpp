@@ -79,8 +79,8 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
     };
     // A number is the whole text, white space around it allowed: text after it is refused.
     const Case ints[] = {
-        {"12", true, 12},    {"12abc", false, 0},       {"   7", true, 7},  {"-1", true, -1},
-        {"+5", true, 5},     {"abc", false, 0},         {"", false, 0},     {" ", false, 0},
+        {"12", true, 12},    {"12abc", false, 0},       {"   7", true, 7},    {"-1", true, -1},
+        {"+5", true, 5},     {"abc", false, 0},         {"", false, 0},       {" ", false, 0},
         {nullptr, false, 0}, {"99999999999", false, 0}, {" 12abc", false, 0}, {"7 \t\r\n", true, 7},
         {"1.5", false, 0},   {"1 2", false, 0},
     };
@@ -96,9 +96,10 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
     }
 
     const Case bools[] = {
-        {"1", true, 1},    {"0", true, 0},  {" 1", true, 1},  {"1 trailing", false, 0}, {"true", false, 0},
-        {"\n0\n", true, 0}, {"1x", false, 0}, {"10", false, 0},
-        {"yes", false, 0}, {"2", false, 0}, {"-1", false, 0}, {"", false, 0},          {nullptr, false, 0},
+        {"1", true, 1},      {"0", true, 0},     {" 1", true, 1},  {"1 trailing", false, 0},
+        {"true", false, 0},  {"\n0\n", true, 0}, {"1x", false, 0}, {"10", false, 0},
+        {"yes", false, 0},   {"2", false, 0},    {"-1", false, 0}, {"", false, 0},
+        {nullptr, false, 0},
     };
     for (const Case& c : bools)
     {
@@ -118,9 +119,9 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
         double value;
     };
     const DoubleCase doubles[] = {
-        {"0.1", true, 0.1},  {"1e-20", true, 1e-20}, {" 2.5xyz", false, 0}, {"-3.25E+2", true, -325.0},
-        {"1,5", false, 0},   {"abc", false, 0},      {"", false, 0},        {nullptr, false, 0},
-        {"1e400", false, 0}, {"\t2.5 \n", true, 2.5}, {"0x10", false, 0},   {"2.5.1", false, 0},
+        {"0.1", true, 0.1},  {"1e-20", true, 1e-20},  {" 2.5xyz", false, 0}, {"-3.25E+2", true, -325.0},
+        {"1,5", false, 0},   {"abc", false, 0},       {"", false, 0},        {nullptr, false, 0},
+        {"1e400", false, 0}, {"\t2.5 \n", true, 2.5}, {"0x10", false, 0},    {"2.5.1", false, 0},
     };
     for (const DoubleCase& c : doubles)
     {
