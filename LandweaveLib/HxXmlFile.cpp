@@ -453,7 +453,7 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
             const bool missing = name != nullptr && boost::filesystem::status(path, status).type() ==
                                                         boost::filesystem::file_not_found;
             if (error != nullptr)
-                *error = missing ? "The file '" + name->GetDisplayName() + "' does not exist."
+                *error = missing ? "The file '" + shownName + "' does not exist."
                          : handler->GetSawErrors() ? handler->GetErrorMessage()
                                                    : cannotRead;
             CloseFile();
