@@ -2,6 +2,8 @@
 #include "LandweaveLib/HxGeometry.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlNumber.h"
+#include "LandweaveLib/HxXmlReadFailure.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMNode.hpp>
@@ -198,12 +200,20 @@ bool OnRead(const DOMElement* element, LandweaveLib::MapData::HxExtentInfo& exte
     for (int i = 0; i < 5; ++i)
     {
         const DOMElement* child = FindChild(element, kExtentNames[i]);
-        if (child == nullptr || child->getFirstChild() == nullptr)
+        if (child == nullptr)
+        {
+            LandweaveLib::XML::NoteMissingXmlElement(element, kExtentNames[i]);
             return false;
-        std::istringstream in(HxLocalString(child->getFirstChild()->getNodeValue()).GetLocalFormAsStlString());
-        in.imbue(std::locale::classic());
-        if (!(in >> values[i]))
+        }
+        const std::string text =
+            child->getFirstChild() != nullptr
+                ? HxLocalString(child->getFirstChild()->getNodeValue()).GetLocalFormAsStlString()
+                : std::string();
+        if (!LandweaveLib::XML::ReadXmlNumber(text, values[i]))
+        {
+            LandweaveLib::XML::NoteXmlReadFailure(child, text, "is not a number");
             return false;
+        }
     }
     // Stored order: MinX, MaxX, MinY, MaxY, CellSize.
     extent = LandweaveLib::MapData::HxExtentInfo(values[0], values[2], values[1], values[3], values[4]);

@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxLandweaveDOMErrorHandler.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxLocalString.h"
 
 #include <xercesc/dom/DOMLocator.hpp>
@@ -34,10 +35,13 @@ bool HxLandweaveDOMErrorHandler::DoHandleError(const DOMError& error)
     const XMLCh* uri = location != nullptr ? location->getURI() : nullptr;
     const unsigned long long line = location != nullptr ? location->getLineNumber() : 0;
     const unsigned long long column = location != nullptr ? location->getColumnNumber() : 0;
-    m_ErrorMessage += " in file '" + HxLocalString(uri).GetLocalFormAsStlString();
+    // The file's name and the parser's message may quote the document's own text.
+    m_ErrorMessage +=
+        " in file '" + LandweaveLib::EscapeControlCharacters(HxLocalString(uri).GetLocalFormAsStlString());
     m_ErrorMessage += "'\nat line " + std::to_string(line);
     m_ErrorMessage += ", char " + std::to_string(column);
-    m_ErrorMessage += "\nMessage:\n" + HxLocalString(error.getMessage()).GetLocalFormAsStlString();
+    m_ErrorMessage += "\nMessage:\n" + LandweaveLib::EscapeControlCharacters(
+                                           HxLocalString(error.getMessage()).GetLocalFormAsStlString());
     m_ErrorMessage += "\n";
     return false;
 }

@@ -1,5 +1,7 @@
 #include "LandweaveLib/HxStringUtil.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -134,7 +136,9 @@ std::string CutAtCharacter(const std::string& text, std::size_t limit)
 
 std::string ShortenedAtCharacter(const std::string& text, std::size_t limit)
 {
-    return text.size() <= limit ? text : CutAtCharacter(text, limit) + "...";
+    // Cut before escaping, so that the limit counts the text's own characters and no escape is cut.
+    return LandweaveLib::EscapeControlCharacters(text.size() <= limit ? text : CutAtCharacter(text, limit)) +
+           (text.size() <= limit ? "" : "...");
 }
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b)

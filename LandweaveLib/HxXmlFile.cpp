@@ -138,15 +138,15 @@ public:
                      const bool hasIntSubset, const bool hasExtSubset) override
     {
         if (hasExtSubset || !Narrow(systemId).empty() || !Narrow(publicId).empty())
-            throw HxXmlRefusal("External entities are not allowed: '" +
-                               (!Narrow(systemId).empty() ? Narrow(systemId) : Narrow(publicId)) + "'.");
+            Refuse("External entities are not allowed: '" +
+                   (!Narrow(systemId).empty() ? QuotedXmlText(systemId) : QuotedXmlText(publicId)) + "'.");
         HxLimitedXmlParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
     }
 
     void entityDecl(const DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override
     {
         if (decl.isExternal())
-            throw HxXmlRefusal("External entities are not allowed: '" + Narrow(decl.getName()) + "'.");
+            Refuse("External entities are not allowed: '" + QuotedXmlText(decl.getName()) + "'.");
         HxLimitedXmlParser::entityDecl(decl, isPEDecl, isIgnored);
     }
 
@@ -155,8 +155,8 @@ public:
                const XMLFileLoc line, const XMLFileLoc column) override
     {
         if (code == XMLErrs::EntityNotFound && XMLString::equals(domain, XMLUni::fgXMLErrDomain))
-            throw HxXmlRefusal("Undeclared entities are not allowed: '" + EntityNameFromReport(Narrow(text)) +
-                               "'.");
+            Refuse("Undeclared entities are not allowed: '" +
+                   EscapeControlCharacters(EntityNameFromReport(Narrow(text))) + "'.");
         HxLimitedXmlParser::error(code, domain, type, text, systemId, publicId, line, column);
     }
 };
@@ -233,6 +233,28 @@ const XMLCh* DeclarableEncoding(const XMLCh* encoding)
         if (XMLString::compareIStringASCII(encoding, reinterpret_cast<const XMLCh*>(name)) == 0)
             return reinterpret_cast<const XMLCh*>(declared);
     return encoding;
+}
+
+/// What `path` names when that is no file to read ("a folder, not a file", "a FIFO, not a regular
+/// file"); empty for a regular file and for a name that does not exist (the parser reports that).
+/// Nothing is opened.
+std::string NotAFile(const std::string& path)
+{
+    boost::system::error_code status;
+    switch (boost::filesystem::status(path, status).type())
+    {
+    case boost::filesystem::directory_file:
+        return "a folder, not a file";
+    case boost::filesystem::fifo_file:
+        return "a FIFO, not a regular file";
+    case boost::filesystem::socket_file:
+        return "a socket, not a regular file";
+    case boost::filesystem::character_file:
+    case boost::filesystem::block_file:
+        return "a device, not a regular file";
+    default:
+        return port::IsSpecialFile(path) ? "no regular file" : std::string();
+    }
 }
 
 bool IsBlank(const std::string& text)
@@ -350,10 +372,12 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
                       std::string* error)
 {
     CloseFile();
-    const std::string cannotRead = name != nullptr ? "Cannot read XML file '" + name->GetDisplayName() + "'."
+    const std::string shownName =
+        name != nullptr ? EscapeControlCharacters(name->GetDisplayName()) : std::string();
+    const std::string cannotRead = name != nullptr ? "Cannot read XML file '" + shownName + "'."
                                                    : std::string("Cannot read XML stream.");
     const std::string subject =
-        name != nullptr ? "The XML file '" + name->GetDisplayName() + "'" : std::string("The XML stream");
+        name != nullptr ? "The XML file '" + shownName + "'" : std::string("The XML stream");
     // The document's path: a name is opened as the local file it names, never as a URL, and keeps
     // its text as given ('%', '#' and blanks included); a "file:" URL is taken as its path.
     std::string path;
@@ -366,11 +390,19 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
             return false;
         }
         path = File::PathGrammar::DocumentPathFromUri(name->GetNative());
-        // A FIFO or a device would hold the parser in its open for ever.
-        if (path.empty() || port::IsSpecialFile(path))
+        if (path.empty())
         {
             if (error != nullptr)
                 *error = cannotRead;
+            return false;
+        }
+        // A folder reads as no data at all, and a FIFO or a device would hold the parser in its open
+        // for ever; neither is opened.
+        const std::string kind = NotAFile(path);
+        if (!kind.empty())
+        {
+            if (error != nullptr)
+                *error = "Cannot read XML file '" + shownName + "': it is " + kind + ".";
             return false;
         }
         std::replace(path.begin(), path.end(), '\\', '/');
@@ -421,7 +453,7 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
             const bool missing = name != nullptr && boost::filesystem::status(path, status).type() ==
                                                         boost::filesystem::file_not_found;
             if (error != nullptr)
-                *error = missing ? "The file '" + name->GetDisplayName() + "' does not exist."
+                *error = missing ? "The file '" + shownName + "' does not exist."
                          : handler->GetSawErrors() ? handler->GetErrorMessage()
                                                    : cannotRead;
             CloseFile();

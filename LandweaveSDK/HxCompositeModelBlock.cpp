@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxCompositeModelBlock.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveSDK/HxInternalDependency.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
@@ -276,14 +277,16 @@ void HxCompositeModelBlock::ReadModelBlocks(const DOMElement* modelBlocks)
         if (std::any_of(m_Children.begin(), m_Children.end(),
                         [&xmlId](const HxModelBlock* child) { return child->GetXmlID() == xmlId; }))
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1004,
-                                          "Duplicate model block id '" + xmlId + "'.");
+                                          "Duplicate model block id '" +
+                                              LandweaveLib::EscapeControlCharacters(xmlId) + "'.");
         const std::string library = GetAttributeText(entry, "library");
         const DOMElement* typeElement = entry->getFirstElementChild();
         // The type element names the block type; without it there is nothing to create.
         if (typeElement == nullptr)
             throw HxLandweaveSDKException(
                 SourceFile, __LINE__, 1004,
-                "Missing type element in XML element 'modelBlock' of model block '" + xmlId + "'.");
+                "Missing type element in XML element 'modelBlock' of model block '" +
+                    LandweaveLib::EscapeControlCharacters(xmlId) + "'.");
         const std::string typeName = HxLocalString(typeElement->getTagName()).GetLocalFormAsStlString();
 
         HxModelBlock* block = library.empty() && typeName == CompositeTypeName

@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxElementaryModelBlock.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveLib/HxXmlReadFailure.h"
@@ -168,11 +169,11 @@ void HxElementaryModelBlock::OnRead(const xercesc::DOMElement* element)
         if (child == nullptr)
             LandweaveLib::XML::NoteMissingXmlElement(element, id);
         if (child == nullptr || !entry.variable->OnRead(child))
-            throw HxLandweaveLibException(
-                SourceFile, __LINE__, 1006,
-                LandweaveLib::XML::WithXmlReadFailure("Cannot read XML for variable '" + id +
-                                                          "' in model block '" + GetXmlID() + "'.",
-                                                      element));
+            throw HxLandweaveLibException(SourceFile, __LINE__, 1006,
+                                          LandweaveLib::XML::WithXmlReadFailure(
+                                              "Cannot read XML for variable '" + id + "' in model block '" +
+                                                  LandweaveLib::EscapeControlCharacters(GetXmlID()) + "'.",
+                                              element));
     }
 }
 

@@ -1,7 +1,9 @@
 // The "scenarios" element of the project file, and the files of stored values.
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlNumber.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/HxModelController.h"
@@ -13,9 +15,7 @@
 #include <xercesc/dom/DOMNodeList.hpp>
 
 #include <algorithm>
-#include <locale>
 #include <set>
-#include <sstream>
 
 using LandweaveLib::File::HxFileNameCollection;
 using LandweaveLib::XML::HxXMLString;
@@ -66,13 +66,16 @@ bool Flag(const DOMElement* element, const char* name)
     return GetAttributeText(element, name) != "0";
 }
 
-/// A decimal integer at the start of the text (after white space); false when there is none.
+/// A text of the file as a message quotes it.
+std::string Shown(const std::string& text)
+{
+    return LandweaveLib::EscapeControlCharacters(text);
+}
+
+/// A decimal integer as the whole text, white space around it allowed; false for anything else.
 bool Number(const std::string& text, long long& value)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    in >> value;
-    return !in.fail();
+    return LandweaveLib::XML::ReadXmlNumber(text, value);
 }
 
 DOMElement* Append(DOMElement* parent, const char* name)
@@ -193,8 +196,8 @@ void HxScenarioManager::ReadDeltas(const DOMElement* deltas, std::vector<Delta>&
         HxInterfacePortBase* port = controller.FindInterfacePort(portName, blockName);
         if (port == nullptr)
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1012,
-                                          "Cannot find interface port '" + blockName + "." + portName +
-                                              "' in model.");
+                                          "Cannot find interface port '" + Shown(blockName) + "." +
+                                              Shown(portName) + "' in model.");
         std::shared_ptr<HxVarMemento> memento(port->CreateMemento());
         if (!memento->OnRead(data))
             throw HxLandweaveLibException(SourceFile, __LINE__, 1006,
@@ -230,8 +233,8 @@ void HxScenarioManager::ReadParameterGroups(const DOMElement* parameterGroups,
                 if (!isNumber || id < 0 || id >= static_cast<long long>(deltas.size()))
                     throw HxLandweaveLibException(SourceFile, __LINE__, 1006,
                                                   "Invalid delta id " +
-                                                      (isNumber ? std::to_string(id) : text) +
-                                                      " in sub-scenario " + subScenario.m_Name + ".");
+                                                      (isNumber ? std::to_string(id) : Shown(text)) +
+                                                      " in sub-scenario " + Shown(subScenario.m_Name) + ".");
                 subScenario.m_Deltas.push_back(deltas[static_cast<std::size_t>(id)]);
             }
             read.push_back(std::move(subScenario));
@@ -264,7 +267,7 @@ void HxScenarioManager::ReadMasterScenarios(const DOMElement* masterScenarios)
         if (choices.size() != m_ParameterGroups.size())
             throw HxLandweaveLibException(
                 SourceFile, __LINE__, 1006,
-                "Master scenario '" + master.m_Name + "' has " + std::to_string(choices.size()) +
+                "Master scenario '" + Shown(master.m_Name) + "' has " + std::to_string(choices.size()) +
                     " sub-scenarios, but should have " + std::to_string(m_ParameterGroups.size()) + ".");
         for (std::size_t g = 0; g < choices.size(); ++g)
         {
@@ -274,8 +277,8 @@ void HxScenarioManager::ReadMasterScenarios(const DOMElement* masterScenarios)
                                       [&wanted](const SubScenario& s) { return s.m_Name == wanted; });
             if (found == group.subScenarios.end())
                 throw HxLandweaveSDKException(SourceFile, __LINE__, 1009,
-                                              "Cannot find " + group.groupName + " sub-scenario with name '" +
-                                                  wanted + "'.");
+                                              "Cannot find " + Shown(group.groupName) +
+                                                  " sub-scenario with name '" + Shown(wanted) + "'.");
             master.m_SubScenarios.push_back(&*found);
         }
         m_MasterScenarios.push_back(master);

@@ -62,7 +62,8 @@ std::string EscapeXml(const std::string& text);
 /// `text` cut to at most `limit` bytes, never inside a UTF-8 character.
 std::string CutAtCharacter(const std::string& text, std::size_t limit);
 /// `text` as it stands when it has at most `limit` bytes, else cut as `CutAtCharacter` cuts it and
-/// followed by "...", for a message that quotes what it was given.
+/// followed by "...", for a message that quotes what it was given; control characters are shown
+/// escaped (`LandweaveLib::EscapeControlCharacters`), the limit counting them as one byte each.
 std::string ShortenedAtCharacter(const std::string& text, std::size_t limit);
 
 /// Whether `a` and `b` are equal when ASCII letters are compared without regard to case (extensions,

@@ -39,20 +39,24 @@ public:
                          const std::string& namespaceURI);
     /// Parses the local file `name` names (a name that is no local file, `IsLocalFileName`, is not
     /// opened at all). On failure answers false and, when `error` is given, stores the reason: the
-    /// parser's reports (kind, file, line, char, message), "External entities are not allowed:
-    /// '<name>'." for a document that declares an external entity or has an external DTD,
-    /// "Parameter entities are not allowed: '<name>'.", "Attribute-list declarations are not
-    /// allowed: '<element>'.", "Undeclared entities are not allowed: '<name>'." for a reference to
-    /// an entity that is neither predefined nor declared in the document, a refusal for a document
+    /// parser's reports (kind, file, line, char, message); for a declaration that would drop text or
+    /// expand it uncounted, "The XML file '<file>' is refused. " followed by "External entities are
+    /// not allowed: '<name>'." (a document that declares an external entity or has an external
+    /// DTD), "Parameter entities are not allowed: '<name>'.", "Attribute-list declarations are not
+    /// allowed: '<element>'." or "Undeclared entities are not allowed: '<name>'." (a reference to
+    /// an entity that is neither predefined nor declared in the document); a refusal for a document
     /// past one of the limits of HxXmlLimits.h, made while it is parsed ("The XML file '<file>'
     /// nests elements deeper than 256 levels.", "… gives the element '<element>' more than 1000
     /// attributes.", "… expands entities more than 10000 times.", "… expands entities into more
-    /// than 1000000 characters."), or "Cannot read XML file '…'.". Internal entities expand in
+    /// than 1000000 characters."); "Cannot read XML file '<file>': it is a folder, not a file." (or
+    /// "a FIFO, not a regular file", likewise a socket or a device), refused without opening it; or
+    /// "Cannot read XML file '…'.". Names and texts of the file that a reason quotes show their
+    /// control characters escaped (`EscapeControlCharacters`). Internal entities expand in
     /// place into the text around them. The document's path (`GetFileName`, and the folder names
     /// in it are read against) is the name as given, made absolute against the current folder.
     [[nodiscard]] virtual bool OpenFile(const LandweaveLib::File::HxFileName& name, std::string* error);
     /// Parses `length` bytes; the buffer is neither copied nor kept. The reason of a failure is as for
-    /// `OpenFile`, with "The XML stream …" for the limits and "Cannot read XML stream.".
+    /// `OpenFile`, with "The XML stream …" for the limits and refusals and "Cannot read XML stream.".
     [[nodiscard]] virtual bool OpenFileFromMemory(const unsigned char* bytes, unsigned int length, std::string* error);
     /// Writes the document to `name`, pretty printed (one element per line, indented by the writer;
     /// white space that only indented elements in the document is left out), in the encoding it was read in

@@ -6,6 +6,8 @@
 // Header-only over the XML library alone: the core library's XML file and the project validation
 // library, which does not link the core library, refuse documents with this one code.
 
+#include "LandweaveLib/HxControlCharacters.h"
+
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLErrorReporter.hpp>
 #include <xercesc/internal/ReaderMgr.hpp>
@@ -54,6 +56,13 @@ inline std::string LocalXmlText(const XMLCh* text)
     return result;
 }
 
+/// A name or text of a document as a refusal quotes it: in the local code page, its control
+/// characters escaped.
+inline std::string QuotedXmlText(const XMLCh* text)
+{
+    return EscapeControlCharacters(LocalXmlText(text));
+}
+
 /// Why a document was refused while it was parsed; `what()` is the whole reason.
 class HxXmlRefusal : public std::runtime_error
 {
@@ -73,8 +82,8 @@ public:
 ///   attribute-list declaration (whose default values are copied into every element it names, and
 ///   may expand entities, without a count).
 ///
-/// A refusal throws `HxXmlRefusal` out of the parse, with the reason; limits name the document by
-/// the subject given to `StartDocument`. Call `StartDocument` before every parse: it makes the
+/// A refusal throws `HxXmlRefusal` out of the parse, with the reason, naming the document by the
+/// subject given to `StartDocument` (`Refuse`). Call `StartDocument` before every parse: it makes the
 /// scanner report each entity expansion to this parser, which must be the scanner's error reporter.
 /// Fatal errors still end the parse when the scanner was set to stop at the first one.
 template <class Parser> class HxLimitedXmlParser : public Parser
@@ -109,7 +118,7 @@ public:
             throw HxXmlRefusal(m_Subject + " nests elements deeper than " + std::to_string(kMaximumXmlDepth) +
                                " levels.");
         if (attrCount > kMaximumXmlAttributes)
-            throw HxXmlRefusal(m_Subject + " gives the element '" + LocalXmlText(elemDecl.getFullName()) +
+            throw HxXmlRefusal(m_Subject + " gives the element '" + QuotedXmlText(elemDecl.getFullName()) +
                                "' more than " + std::to_string(kMaximumXmlAttributes) + " attributes.");
         Parser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
         if (!isEmpty)
@@ -126,15 +135,15 @@ public:
     void entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override
     {
         if (isPEDecl)
-            throw HxXmlRefusal("Parameter entities are not allowed: '" + LocalXmlText(decl.getName()) + "'.");
+            Refuse("Parameter entities are not allowed: '" + QuotedXmlText(decl.getName()) + "'.");
         Parser::entityDecl(decl, isPEDecl, isIgnored);
     }
 
     void startAttList(const xercesc::DTDElementDecl& elemDecl) override
     {
         // Called before the first default value is read.
-        throw HxXmlRefusal("Attribute-list declarations are not allowed: '" +
-                           LocalXmlText(elemDecl.getFullName()) + "'.");
+        Refuse("Attribute-list declarations are not allowed: '" + QuotedXmlText(elemDecl.getFullName()) +
+               "'.");
     }
 
     void error(const unsigned int code, const XMLCh* const domain,
@@ -152,6 +161,14 @@ public:
         if (type == xercesc::XMLErrorReporter::ErrType_Fatal && m_StopAtFatalError &&
             !this->getScanner()->getInException())
             throw static_cast<xercesc::XMLErrs::Codes>(code);
+    }
+
+protected:
+    /// Refuses the document for `reason`, a sentence of its own, naming the document first: "The XML
+    /// file 'a.xml' is refused. Parameter entities are not allowed: 'p'."
+    [[noreturn]] void Refuse(const std::string& reason) const
+    {
+        throw HxXmlRefusal(m_Subject + " is refused. " + reason);
     }
 
 private:

@@ -14,6 +14,7 @@
 
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlNumber.h"
 #include "LandweaveLib/HxXmlReadFailure.h"
 
 #include <boost/date_time/posix_time/ptime.hpp>
@@ -80,8 +81,8 @@ inline std::string GetModelBlockXmlID(const xercesc::DOMElement* element)
     return name.size() > 3 ? name.substr(3) : std::string();
 }
 
-/// A flag as the number "1" or "0"; any other number and any word fail to read. Leading white space
-/// is skipped and text after the number is ignored.
+/// A flag as the number "1" or "0" (`LandweaveLib::XML::ReadXmlNumber`: white space may surround
+/// it, nothing else may follow it); any other number and any word fail to read.
 inline bool OnRead(const xercesc::DOMElement* element, bool& value)
 {
     if (element == nullptr)
@@ -93,16 +94,13 @@ inline bool OnRead(const xercesc::DOMElement* element, bool& value)
     }
     std::string text;
     GetElementText(element, text);
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    bool read = false;
-    in >> read;
-    if (in.fail())
+    int read = 0;
+    if (!LandweaveLib::XML::ReadXmlNumber(text, read) || (read != 0 && read != 1))
     {
         LandweaveLib::XML::NoteXmlReadFailure(element, text, "is not 1 or 0");
         return false;
     }
-    value = read;
+    value = read == 1;
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlNumber.h"
 #include "LandweaveLib/HxXmlReadFailure.h"
 #include "LandweaveSDK/HxProjectXml.h"
 
@@ -75,20 +76,15 @@ inline bool AppendText(xercesc::DOMElement* element, const std::string& text)
     return true;
 }
 
-/// Extracts a value of T from the start of the element's first child's text; leading white space is
-/// skipped and whatever follows the value is ignored ("12abc" reads as 12).
+/// Reads the element's first child's text as one number of T (`LandweaveLib::XML::ReadXmlNumber`):
+/// white space may surround it, nothing else may follow it ("12abc" and "1,5" are no number).
 template <class T> bool ReadStreamed(const xercesc::DOMElement* element, T& value)
 {
     if (element == nullptr)
         return false;
     bool exists = false;
     const std::string text = FirstChildText(element, exists);
-    if (!exists)
-        return false;
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    in >> value;
-    return !in.fail();
+    return exists && LandweaveLib::XML::ReadXmlNumber(text, value);
 }
 
 /// Notes that the element's text is no value of the number type T: no number, or one outside the
@@ -159,7 +155,7 @@ template <class T> bool WriteStreamed(xercesc::DOMElement* element, const T& val
 
 // Scalars.
 
-/// An int in decimal; reading extracts the leading number of the text.
+/// An int in decimal; reading takes the whole text as one number, white space around it allowed.
 inline bool OnRead(const xercesc::DOMElement* element, int& value)
 {
     if (LandweaveSDK::XMLValueIO::ReadStreamed(element, value))

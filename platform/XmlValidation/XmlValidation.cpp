@@ -1,7 +1,8 @@
 // Schema validation of project files with the XML library: a DOM parser that validates against the
 // schema given to the handle (no namespace), with full schema checking, and that loads no DTD and no
 // external entity. It holds the file to the limits of the system's XML files (nesting, attributes,
-// entity expansion), refusing while it reads. The first error, or the refusal, is the answer.
+// entity expansion), refusing while it reads. The first error, or the refusal, is the answer. Texts
+// of the file that an answer quotes show their control characters escaped.
 
 #include "HxXmlValidationExports.h"
 
@@ -18,11 +19,39 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 #define XMLVALIDATION_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace
 {
+using LandweaveLib::EscapeControlCharacters;
 using LandweaveLib::IO::LocalXmlText;
+
+/// A message of the XML library as an answer quotes it: it may hold the document's own text.
+std::string Shown(const XMLCh* message)
+{
+    return EscapeControlCharacters(LocalXmlText(message));
+}
+
+/// What `path` names when that is no file to read ("a folder, not a project file"); empty for a
+/// regular file and for a name that does not exist. Nothing is opened, so a FIFO or a device cannot
+/// hold the validation in its open.
+std::string NotAFile(const std::string& path)
+{
+    struct stat status;
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::string();
+    if (S_ISDIR(status.st_mode))
+        return "a folder, not a project file";
+    if (S_ISFIFO(status.st_mode))
+        return "a FIFO, not a project file";
+    if (S_ISSOCK(status.st_mode))
+        return "a socket, not a project file";
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return "a device, not a project file";
+    return "no regular file";
+}
 
 /// XMLCh text of a UTF-32 wide text, as the XML library's characters are UTF-16.
 std::u16string Utf16(const wchar_t* text)
@@ -59,7 +88,7 @@ private:
     {
         if (m_Text.empty())
             m_Text = "line " + std::to_string(e.getLineNumber()) + ", column " +
-                     std::to_string(e.getColumnNumber()) + ": " + LocalXmlText(e.getMessage());
+                     std::to_string(e.getColumnNumber()) + ": " + Shown(e.getMessage());
     }
     std::string m_Text;
 };
@@ -94,9 +123,12 @@ std::string Validate(const Validation& validation, const wchar_t* file)
             return "Cannot read the schema: " +
                    (errors.Text().empty() ? std::string("no grammar") : errors.Text());
         parser.useCachedGrammarInParse(true);
+        const std::string shownPath = Shown(reinterpret_cast<const XMLCh*>(path.c_str()));
+        const std::string kind = NotAFile(LocalXmlText(reinterpret_cast<const XMLCh*>(path.c_str())));
+        if (!kind.empty())
+            return "The file '" + shownPath + "' is " + kind + ".";
         xercesc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(path.c_str()));
-        parser.StartDocument("The XML file '" + LocalXmlText(reinterpret_cast<const XMLCh*>(path.c_str())) +
-                             "'");
+        parser.StartDocument("The XML file '" + shownPath + "'");
         parser.parse(source);
     }
     catch (const LandweaveLib::IO::HxXmlRefusal& refusal)
@@ -105,11 +137,11 @@ std::string Validate(const Validation& validation, const wchar_t* file)
     }
     catch (const xercesc::XMLException& e)
     {
-        return "Cannot read the file: " + LocalXmlText(e.getMessage());
+        return "Cannot read the file: " + Shown(e.getMessage());
     }
     catch (const xercesc::SAXParseException& e)
     {
-        return errors.Text().empty() ? LocalXmlText(e.getMessage()) : errors.Text();
+        return errors.Text().empty() ? Shown(e.getMessage()) : errors.Text();
     }
     catch (...)
     {

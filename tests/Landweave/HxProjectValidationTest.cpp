@@ -16,6 +16,8 @@
 
 #include <chrono>
 
+#include <sys/stat.h>
+
 namespace HxProjectValidationTests
 {
 
@@ -231,7 +233,9 @@ TEST_F(ValidationTest, TheValidatorRefusesFilesPastTheLimitsOfTheSystemsXmlFiles
         {"deep.weaveproj", project(deep),
          " nests elements deeper than " + std::to_string(kMaximumXmlDepth) + " levels."},
         {"list.weaveproj", head + "<!ATTLIST model a CDATA \"x\">]>" + project(""),
-         "Attribute-list declarations are not allowed: 'model'."},
+         " is refused. Attribute-list declarations are not allowed: 'model'."},
+        {"parameters.weaveproj", head + "<!ENTITY % p \"\"> %p;]>" + project(""),
+         " is refused. Parameter entities are not allowed: 'p'."},
     };
     for (const auto& c : cases)
     {
@@ -256,6 +260,39 @@ TEST_F(ValidationTest, TheValidatorRefusesFilesPastTheLimitsOfTheSystemsXmlFiles
     // A file within the limits validates.
     EXPECT_NO_THROW(validator.Validate(LandweaveLib::File::HxFileName(
         Write("small.weaveproj", head + "<!ENTITY e \"x\">]>" + project("&e;&e;")))));
+}
+
+// A folder or a FIFO at the project's name is refused saying what it is, without waiting on the FIFO.
+TEST_F(ValidationTest, TheValidatorRefusesAFolderOrAFifoSayingWhatItIs)
+{
+    HxDynamicLibrary::m_BasePath = LANDWEAVE_BIN_DIR;
+    HxLandweaveProjectValidationCLI validator(BuiltFile("LandweaveProject.xsd"));
+    const std::string folder = folders.Scratch() + "/folder.weaveproj";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const std::string fifo = folders.Scratch() + "/fifo.weaveproj";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const struct
+    {
+        std::string file;
+        std::string what;
+    } cases[] = {{folder, "a folder"}, {fifo, "a FIFO"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const auto start = std::chrono::steady_clock::now();
+        try
+        {
+            validator.Validate(LandweaveLib::File::HxFileName(c.file));
+            ADD_FAILURE() << "passed";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_EQ("The file '" + c.file + "' is " + c.what + ", not a project file.",
+                      std::string(e.what()));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  LandweaveTest::TimeBound(std::chrono::seconds(5)));
+    }
 }
 
 TEST(WidePath, Utf8PathsBecomeWideTexts)

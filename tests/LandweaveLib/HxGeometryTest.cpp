@@ -1,5 +1,7 @@
 #include "LandweaveLib/HxExtentInfo.h"
 #include "LandweaveLib/HxGeometry.h"
+#include "LandweaveLib/HxXMLString.h"
+#include "LandweaveLib/HxXmlReadFailure.h"
 #include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,9 @@ namespace HxGeometryTests
 {
 
 using LandweaveLib::MapData::HxExtentInfo;
+using LandweaveLib::XML::HxXMLString;
 using LandweaveTest::XmlDocument;
+using xercesc::DOMElement;
 
 namespace
 {
@@ -227,14 +231,21 @@ TEST(HxExtentInfo, XmlReadFailuresLeaveTheExtentUnchanged)
         EXPECT_FALSE(OnRead(doc.Root(), extent)) << c.what;
         EXPECT_EQ(original, extent) << c.what;
     }
-    // Leading blanks are skipped and trailing text ignored, as a stream reads a number.
+    // White space around a number is read; text after it is refused, naming the element.
     XmlDocument doc("extent");
     for (const char* name : {"MinX", "MaxX", "MinY", "MaxY"})
-        doc.AddChild(doc.Root(), name, " 7m");
-    doc.AddChild(doc.Root(), "CellSize", "1");
+        doc.AddChild(doc.Root(), name, " 7\n");
+    DOMElement* cellSize = doc.AddChild(doc.Root(), "CellSize", "\t1 ");
     HxExtentInfo extent;
     ASSERT_TRUE(OnRead(doc.Root(), extent));
     EXPECT_EQ(Ext(7, 7, 7, 7, 1), extent);
+
+    cellSize->setTextContent(HxXMLString("1m").GetUnicodeForm());
+    LandweaveLib::XML::ClearXmlReadFailure();
+    EXPECT_FALSE(OnRead(doc.Root(), extent));
+    EXPECT_EQ(Ext(7, 7, 7, 7, 1), extent);
+    EXPECT_EQ("The element 'CellSize' holds '1m', which is not a number.",
+              LandweaveLib::XML::DescribeXmlReadFailure(doc.Root()));
 }
 
 } // namespace HxGeometryTests

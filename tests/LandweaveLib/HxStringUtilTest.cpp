@@ -1,5 +1,7 @@
 #include "LandweaveLib/HxStringUtil.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -185,6 +187,39 @@ TEST(HxStringUtil, CutAtCharacterNeverSplitsAUtf8Character)
         EXPECT_EQ(c.text.size() <= c.limit ? c.text : c.cut + "...", ShortenedAtCharacter(c.text, c.limit))
             << c.text << " at " << c.limit;
     }
+}
+
+// A quoted text must not drive the terminal that shows it: control characters read as escapes.
+TEST(HxStringUtil, QuotedTextsShowControlCharactersEscaped)
+{
+    struct Case
+    {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain text", "plain text"},
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"}, // clear the screen, set the title
+        {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"\x7f\x01\x1f", "\\x7f\\x01\\x1f"},
+        {"csi\xc2\x9b"
+         "2J",
+         "csi\\u009b2J"},                                                 // C1 control in UTF-8
+        {"\xc2\xa0\xc3\xa9\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xe2\x82\xac"}, // other characters stay
+        {"C:\\maps\\new.asc", "C:\\maps\\new.asc"},                       // backslashes stay as typed
+        {"\xc2", "\xc2"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.shown, LandweaveLib::EscapeControlCharacters(c.text)) << c.shown;
+        EXPECT_EQ(c.shown, ShortenedAtCharacter(c.text, 80)) << c.shown;
+    }
+    // The limit counts the text's own characters; an escape is never cut.
+    EXPECT_EQ("ab\\x1b...", ShortenedAtCharacter("ab\x1b"
+                                                 "cdef",
+                                                 3));
+    EXPECT_EQ("\\n\\n...", ShortenedAtCharacter("\n\n\n", 2));
 }
 
 } // namespace HxStringUtilTests

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace HxXmlFileTests
 {
 
@@ -120,6 +122,57 @@ TEST_F(HxXmlFileTest, MissingFileFailsWithAReason)
     EXPECT_FALSE(file.OpenFile(HxFileName(dir.File("absent.xml")), &error));
     EXPECT_EQ("The file '" + dir.File("absent.xml") + "' does not exist.", error);
     EXPECT_FALSE(file.OpenFile(HxFileName(dir.File("absent.xml")), nullptr));
+}
+
+// What is no file to read is refused before anything opens it, saying what it is: a folder read as
+// no data at all, and a FIFO would hold the parser in its open.
+TEST_F(HxXmlFileTest, AFolderOrASpecialFileIsRefusedSayingWhatItIs)
+{
+    const std::string folder = dir.File("project.weaveproj");
+    fs::create_directories(folder);
+    const std::string fifo = dir.File("fifo.weaveproj");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const struct
+    {
+        std::string path;
+        std::string what;
+    } cases[] = {
+        {folder, "a folder, not a file"},
+        {fifo, "a FIFO, not a regular file"},
+        {"/dev/zero", "a device, not a regular file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        HxXmlFile file;
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(file.OpenFile(HxFileName(c.path), &error));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  LandweaveTest::TimeBound(std::chrono::seconds(5)));
+        EXPECT_EQ("Cannot read XML file '" + HxFileName(c.path).GetDisplayName() + "': it is " + c.what + ".",
+                  error);
+        EXPECT_EQ(nullptr, file.GetRoot());
+    }
+}
+
+// The parser's report quotes the document's own text, and the file's name may hold anything: their
+// control characters are shown escaped.
+TEST_F(HxXmlFileTest, ReportsShowControlCharactersEscaped)
+{
+    const std::string path = dir.File("a\x1b[2Jb.xml");
+    WriteTextFile(path, "<r>");
+    HxXmlFile file;
+    std::string error;
+    EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
+    EXPECT_EQ(std::string::npos, error.find('\x1b')) << error;
+    EXPECT_NE(std::string::npos, error.find("a\\x1b[2Jb.xml")) << error;
+
+    // A name in a refusal.
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"x\xc2\x9b"
+                             "2J.dtd\"><r/>";
+    EXPECT_FALSE(OpenText(file, text, &error));
+    EXPECT_EQ("The XML stream is refused. External entities are not allowed: 'x\\u009b2J.dtd'.", error);
 }
 
 TEST_F(HxXmlFileTest, MemoryDocumentHasNoFolder)
@@ -297,18 +350,20 @@ TEST_F(HxXmlFileTest, DocumentsThatWouldLoseTextToEntitiesAreRefused)
          "Undeclared entities are not allowed: 'y'."},
         {head + "<!DOCTYPE r []><r a=\"1&z;2\"/>", "Undeclared entities are not allowed: 'z'."},
     };
+    // Each refusal names the document first.
     for (const auto& c : cases)
     {
         HxXmlFile file;
         std::string error;
         EXPECT_FALSE(OpenText(file, c.text, &error)) << c.text;
-        EXPECT_EQ(c.error, error) << c.text;
+        EXPECT_EQ("The XML stream is refused. " + c.error, error) << c.text;
         EXPECT_EQ(nullptr, file.GetRoot());
 
         const std::string path = dir.File("entities.xml");
         WriteTextFile(path, c.text);
         EXPECT_FALSE(file.OpenFile(HxFileName(path), &error)) << c.text;
-        EXPECT_EQ(c.error, error) << c.text;
+        EXPECT_EQ("The XML file '" + HxFileName(path).GetDisplayName() + "' is refused. " + c.error, error)
+            << c.text;
     }
 }
 
@@ -456,7 +511,12 @@ TEST_F(HxXmlFileTest, DeclarationsThatExpandWithoutACountAreRefused)
         const long before = LandweaveTest::PeakResidentKiB();
         EXPECT_FALSE(OpenText(file, c.text, &error));
         EXPECT_LT(LandweaveTest::PeakResidentKiB() - before, 100 * 1024) << "refused only after expanding";
-        EXPECT_EQ(c.error, error);
+        EXPECT_EQ("The XML stream is refused. " + c.error, error);
+
+        const std::string path = dir.File("declarations.xml");
+        WriteTextFile(path, c.text);
+        EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
+        EXPECT_EQ("The XML file '" + HxFileName(path).GetDisplayName() + "' is refused. " + c.error, error);
     }
 }
 

@@ -65,9 +65,10 @@ TEST(HxProjectXml, FlagsReadOnlyTheNumbersOneAndZero)
         bool read;
         bool value;
     };
-    const Case cases[] = {{"1", true, true},      {"0", true, false},    {" 1", true, true},
-                          {"1 rest", true, true}, {"2", false, false},   {"-1", false, false},
-                          {"true", false, false}, {"yes", false, false}, {"", false, false}};
+    const Case cases[] = {{"1", true, true},        {"0", true, false},    {" 1", true, true},
+                          {"1 rest", false, false}, {"2", false, false},   {"-1", false, false},
+                          {"0\n", true, false},     {"1x", false, false},  {"0,0", false, false},
+                          {"true", false, false},   {"yes", false, false}, {"", false, false}};
     for (const Case& c : cases)
     {
         for (const bool initial : {false, true})

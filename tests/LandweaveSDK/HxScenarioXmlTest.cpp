@@ -157,6 +157,9 @@ TEST_F(HxScenarioXmlTest, ReadingErrorsCarryTheirTypeCodeAndMessageAndLeaveTheMa
          "Invalid 'id' attribute in delta number 2."},
         {Replace(good, "<delta id=\"0\"><modelBlock>", "<delta id=\"zero\"><modelBlock>"), false, 1006,
          "Invalid 'id' attribute in delta number 1."},
+        // A number followed by text is no number.
+        {Replace(good, "<delta id=\"0\"><modelBlock>", "<delta id=\"0x\"><modelBlock>"), false, 1006,
+         "Invalid 'id' attribute in delta number 1."},
         // R2
         {Replace(good, "<port>rain</port>", "<port>snow</port>"), true, 1012,
          "Cannot find interface port 'A.snow' in model."},
@@ -173,6 +176,8 @@ TEST_F(HxScenarioXmlTest, ReadingErrorsCarryTheirTypeCodeAndMessageAndLeaveTheMa
          "Invalid delta id -1 in sub-scenario Wet."},
         {Replace(good, "<delta id=\"0\"/>", "<delta/>"), false, 1006,
          "Invalid delta id  in sub-scenario Wet."},
+        {Replace(good, "<delta id=\"1\"/>", "<delta id=\"1O\"/>"), false, 1006,
+         "Invalid delta id 1O in sub-scenario High."},
         // R5
         {Replace(good, "<subScenario name=\"Wet\"/><subScenario name=\"Base\"/>",
                  "<subScenario name=\"Wet\"/>"),

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -397,6 +398,22 @@ TEST(LandweaveRun, FailuresPrintTheMessageWithItsCodeAndExitWithOne)
                                "' (code 1003):\nThe file '" + dir.File("missing.weaveproj") +
                                "' does not exist.\n"))
         << missing.err;
+
+    // A folder or a FIFO at the project's name says what it is, without waiting on the FIFO.
+    const std::string folder = dir.File("folder.weaveproj");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const std::string fifo = dir.File("fifo.weaveproj");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    for (const auto& [file, what] : {std::pair<std::string, std::string>(folder, "a folder, not a file"),
+                                     std::pair<std::string, std::string>(fifo, "a FIFO, not a regular file")})
+    {
+        const RunResult run = RunProgram(dir, {file});
+        EXPECT_EQ(1, run.status);
+        EXPECT_NE(std::string::npos,
+                  run.err.find("Error while opening project file '" + file +
+                               "' (code 1003):\nCannot read XML file '" + file + "': it is " + what + ".\n"))
+            << run.err;
+    }
 }
 
 TEST(LandweaveRun, CouplingFaultsOfTheProjectFileFailTheRun)

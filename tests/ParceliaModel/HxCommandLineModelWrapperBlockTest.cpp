@@ -161,8 +161,9 @@ TEST(WorkingDataModeXml, IsTheIntegerValue)
         bool read;
         int mode;
     };
-    const Case cases[] = {{"1", true, 1},    {"0", true, 0},    {" 7", true, 7}, {"-3", true, -3},
-                          {"2abc", true, 2}, {"abc", false, 5}, {"", false, 5},  {nullptr, false, 5}};
+    const Case cases[] = {{"1", true, 1},   {"0", true, 0},      {" 7", true, 7},
+                          {"-3", true, -3}, {"2abc", false, 5},  {"abc", false, 5},
+                          {"", false, 5},   {nullptr, false, 5}, {"2 \n", true, 2}};
     for (const Case& c : cases)
     {
         XmlDocument doc;

@@ -274,6 +274,18 @@ TEST(HxParceliaModelBlock, AValueThatDoesNotReadIsNamedWithItsTextAndWhy)
         {"MainSettings/Seed", "100000000000000000000",
          mainSettings + "The element 'MainSettings/Seed' holds '100000000000000000000', " + wholeNumber},
         {"MainSettings/Seed", nullptr, mainSettings + "The element 'MainSettings/Seed' is missing."},
+        // A number followed by text is refused, not read as the number before the text.
+        {"MainSettings/Seed", "2O100101",
+         mainSettings + "The element 'MainSettings/Seed' holds '2O100101', " + wholeNumber},
+        {"MainSettings/NRows", "1OO",
+         mainSettings + "The element 'MainSettings/NRows' holds '1OO', " + wholeNumber},
+        {"MainSettings/Cellsize", "0,5",
+         mainSettings + "The element 'MainSettings/Cellsize' holds '0,5', which is not a number from "
+                        "-1.79769e+308 to 1.79769e+308."},
+        {"Demand/vector/elem/vector/elem", "34O68",
+         "Cannot read XML for variable 'Demand' in model block 'Parcelia'. The element "
+         "'Demand/vector/elem[1]/vector/elem[1]' holds '34O68', which is not a number from -1.79769e+308 to "
+         "1.79769e+308."},
         {"MainSettings/Cellsize", "",
          mainSettings + "The element 'MainSettings/Cellsize' holds '', which is not a number from "
                         "-1.79769e+308 to 1.79769e+308."},

@@ -77,10 +77,12 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
         bool ok;
         int value;
     };
+    // A number is the whole text, white space around it allowed: text after it is refused.
     const Case ints[] = {
-        {"12", true, 12},    {"12abc", true, 12},       {"   7", true, 7}, {"-1", true, -1},
-        {"+5", true, 5},     {"abc", false, 0},         {"", false, 0},    {" ", false, 0},
-        {nullptr, false, 0}, {"99999999999", false, 0}, {" 12abc", true, 12},
+        {"12", true, 12},    {"12abc", false, 0},       {"   7", true, 7},    {"-1", true, -1},
+        {"+5", true, 5},     {"abc", false, 0},         {"", false, 0},       {" ", false, 0},
+        {nullptr, false, 0}, {"99999999999", false, 0}, {" 12abc", false, 0}, {"7 \t\r\n", true, 7},
+        {"1.5", false, 0},   {"1 2", false, 0},
     };
     for (const Case& c : ints)
     {
@@ -94,8 +96,10 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
     }
 
     const Case bools[] = {
-        {"1", true, 1},    {"0", true, 0},  {" 1", true, 1},  {"1 trailing", true, 1}, {"true", false, 0},
-        {"yes", false, 0}, {"2", false, 0}, {"-1", false, 0}, {"", false, 0},          {nullptr, false, 0},
+        {"1", true, 1},      {"0", true, 0},     {" 1", true, 1},  {"1 trailing", false, 0},
+        {"true", false, 0},  {"\n0\n", true, 0}, {"1x", false, 0}, {"10", false, 0},
+        {"yes", false, 0},   {"2", false, 0},    {"-1", false, 0}, {"", false, 0},
+        {nullptr, false, 0},
     };
     for (const Case& c : bools)
     {
@@ -115,9 +119,9 @@ TEST(HxXMLValueIO, ScalarTextsReadByStreamExtraction)
         double value;
     };
     const DoubleCase doubles[] = {
-        {"0.1", true, 0.1},  {"1e-20", true, 1e-20}, {" 2.5xyz", true, 2.5}, {"-3.25E+2", true, -325.0},
-        {"1,5", true, 1.0},  {"abc", false, 0},      {"", false, 0},         {nullptr, false, 0},
-        {"1e400", false, 0},
+        {"0.1", true, 0.1},  {"1e-20", true, 1e-20},  {" 2.5xyz", false, 0}, {"-3.25E+2", true, -325.0},
+        {"1,5", false, 0},   {"abc", false, 0},       {"", false, 0},        {nullptr, false, 0},
+        {"1e400", false, 0}, {"\t2.5 \n", true, 2.5}, {"0x10", false, 0},    {"2.5.1", false, 0},
     };
     for (const DoubleCase& c : doubles)
     {
@@ -485,6 +489,78 @@ TEST(HxXMLValueIO, AFailedReadNotesTheFirstElementThatFailedWithItsTextAndWhy)
         EXPECT_FALSE(c.read());
         EXPECT_EQ(c.description, DescribeXmlReadFailure(doc.Root()));
     }
+}
+
+// A typo in a number (a letter O for a zero, a decimal comma) is refused with the element, its text
+// and why, instead of reading as the number before it; white space around a number still reads.
+TEST(HxXMLValueIO, NumbersWithTextAfterThemAreRefusedNamingTheElement)
+{
+    using LandweaveLib::XML::ClearXmlReadFailure;
+    using LandweaveLib::XML::DescribeXmlReadFailure;
+    const std::string wholeNumber = "which is not a whole number from -2147483648 to 2147483647.";
+    const std::string number = "which is not a number from -1.79769e+308 to 1.79769e+308.";
+    const struct
+    {
+        const char* element;
+        const char* text;
+        bool isDouble;
+        /// Empty when the text reads as `value`.
+        std::string description;
+        double value;
+    } cases[] = {
+        {"Demand", "34O68", true, "The element 'Demand' holds '34O68', " + number, 0},
+        {"Seed", "2O100101", false, "The element 'Seed' holds '2O100101', " + wholeNumber, 0},
+        {"Share", "0,5", true, "The element 'Share' holds '0,5', " + number, 0},
+        {"NRows", "1OO", false, "The element 'NRows' holds '1OO', " + wholeNumber, 0},
+        {"NRows", "100 rows", false, "The element 'NRows' holds '100 rows', " + wholeNumber, 0},
+        {"Demand", "34068", true, "", 34068},
+        {"Seed", "  2100101\n", false, "", 2100101},
+        {"Share", "\t0.5\r\n", true, "", 0.5},
+        {"NRows", "\n100 ", false, "", 100},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.element) + " '" + c.text + "'");
+        XmlDocument doc;
+        DOMElement* element = doc.AddChild(doc.Root(), c.element, c.text);
+        ClearXmlReadFailure();
+        double read = -1;
+        bool ok = false;
+        if (c.isDouble)
+            ok = OnRead(element, read);
+        else
+        {
+            int whole = -1;
+            ok = OnRead(element, whole);
+            read = whole;
+        }
+        EXPECT_EQ(c.description.empty(), ok);
+        EXPECT_EQ(c.description, DescribeXmlReadFailure(doc.Root()));
+        if (ok)
+        {
+            EXPECT_EQ(c.value, read);
+        }
+        else
+        {
+            EXPECT_EQ(-1, read) << "a refused text changes the value";
+        }
+    }
+}
+
+// A quoted value shows its control characters escaped: an escape sequence in a project value must not
+// reach the terminal that prints the message.
+TEST(HxXMLValueIO, AQuotedValueShowsItsControlCharactersEscaped)
+{
+    using LandweaveLib::XML::ClearXmlReadFailure;
+    using LandweaveLib::XML::DescribeXmlReadFailure;
+    XmlDocument doc;
+    DOMElement* element = doc.AddChild(doc.Root(), "Seed", "7\x1b[2J\x1b]0;title\x07\nx\xc2\x9b");
+    ClearXmlReadFailure();
+    int value = 0;
+    EXPECT_FALSE(OnRead(element, value));
+    EXPECT_EQ("The element 'Seed' holds '7\\x1b[2J\\x1b]0;title\\x07\\nx\\u009b', which is not a whole "
+              "number from -2147483648 to 2147483647.",
+              DescribeXmlReadFailure(doc.Root()));
 }
 
 TEST(HxXMLValueIO, ListWritingGoesOnAfterAFailedItem)
