@@ -2,6 +2,7 @@
 #include "Gdal/HxGdalDataset.h"
 #include "Gdal/HxGdalErrors.h"
 #include "Gdal/HxGdalFiles.h"
+#include "Gdal/HxRasterFileRead.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
@@ -9,6 +10,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -18,12 +20,6 @@ namespace LandweaveLib::MapData
 
 namespace
 {
-template <class T>
-HxMap* NewRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType storage)
-{
-    return new HxRasterMap<T>(fileName, readOnly, storage);
-}
-
 // The same name, the same path once "." and ".." are resolved, or two names of one file (links).
 bool IsSameFile(const File::HxFileName& a, const File::HxFileName& b)
 {
@@ -80,25 +76,12 @@ HxMap* detail::HxGdalFiles::LoadRasterMap(const File::HxFileName& fileName, bool
     }
     try
     {
-        switch (type)
-        {
-        case GDT_Byte:
-            return NewRasterMap<unsigned char>(fileName, readOnly, storage);
-        case GDT_UInt16:
-            return NewRasterMap<unsigned short>(fileName, readOnly, storage);
-        case GDT_Int16:
-            return NewRasterMap<short>(fileName, readOnly, storage);
-        case GDT_UInt32:
-            return NewRasterMap<unsigned int>(fileName, readOnly, storage);
-        case GDT_Int32:
-            return NewRasterMap<int>(fileName, readOnly, storage);
-        case GDT_Float32:
-            return NewRasterMap<float>(fileName, readOnly, storage);
-        case GDT_Float64:
-            return NewRasterMap<double>(fileName, readOnly, storage);
-        default:
-            return nullptr;
-        }
+        return detail::WithCellType(type, static_cast<HxMap*>(nullptr),
+                                    [&](auto* cell) -> HxMap*
+                                    {
+                                        using T = std::remove_pointer_t<decltype(cell)>;
+                                        return new HxRasterMap<T>(fileName, readOnly, storage);
+                                    });
     }
     catch (...)
     {
