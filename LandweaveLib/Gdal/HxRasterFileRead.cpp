@@ -1,9 +1,9 @@
+#include "Gdal/HxRasterFileRead.h"
+#include "Gdal/HxGdalDataset.h"
+#include "Gdal/HxGdalErrors.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "Gdal/HxGdalDataset.h"
-#include "Gdal/HxGdalErrors.h"
-#include "Gdal/HxRasterFileRead.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace LandweaveLib::MapData

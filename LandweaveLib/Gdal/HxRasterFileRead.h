@@ -609,8 +609,8 @@ int CopyRasterBandVariant(Destination& destination, GDALRasterBand& band, HxMinM
 /// of the types that a band can be read as: every choice by a band's data type goes through it.
 template <class R, class F> R WithCellType(GDALDataType type, R otherwise, F&& f)
 {
-#define LANDWEAVE_GDAL_CELL_TYPE_CASE(T)                                                                 \
-    if (type == HxCellTraits<T>::gdalType)                                                               \
+#define LANDWEAVE_GDAL_CELL_TYPE_CASE(T)                                                                     \
+    if (type == HxCellTraits<T>::gdalType)                                                                   \
         return f(static_cast<T*>(nullptr));
     LANDWEAVE_GDAL_CELL_TYPES(LANDWEAVE_GDAL_CELL_TYPE_CASE)
 #undef LANDWEAVE_GDAL_CELL_TYPE_CASE

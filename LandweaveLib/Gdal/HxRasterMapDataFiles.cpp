@@ -82,7 +82,8 @@ std::string NoRoomFor(std::optional<uint64_t> bytes, uint32_t nRows, uint32_t nC
     const std::optional<uint64_t> free = port::FreeRoom(folder);
     if (bytes && (!free || *bytes <= *free))
         return {};
-    const std::string where = folder.empty() ? std::string("the current folder") : "'" + folder.string() + "'";
+    const std::string where =
+        folder.empty() ? std::string("the current folder") : "'" + folder.string() + "'";
     return "Its " + detail::CellsOfSize(nRows, nCols) + " take " +
            (bytes ? detail::ByteSize(*bytes) : std::string("more than a file can")) +
            " in the folder of temporary files " + where + ", more than the " +
@@ -116,7 +117,8 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
     const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
     auto destination = detail::ContiguousDestination(this->NRows(), this->NCols(), m_Cells.data(), band,
                                                      detail::IsScaled(scaleOffset));
-    const detail::HxBandCellsRead read = detail::ReadBandCells(destination, band, *this, minMaxKnown, scaleOffset);
+    const detail::HxBandCellsRead read =
+        detail::ReadBandCells(destination, band, *this, minMaxKnown, scaleOffset);
     if (read.m_Result != CE_None)
         RefuseRead(words.m_Read, fileName, read.m_Reason);
 }
@@ -163,16 +165,18 @@ void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
     GDALRasterBand& band = *dataset.GetRasterBand(1);
     const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
     // A band of the cell type itself without scaling goes into the tiles as it is.
-    const bool direct = !detail::IsScaled(scaleOffset) && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
+    const bool direct =
+        !detail::IsScaled(scaleOffset) && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
     // No tile is mapped yet: the cells go to the file through a buffer, so the read pays for no
     // view, no first-write fault in one and no unmapping when the map goes. The range is taken from
     // the cells as they arrive, also on the direct path, so that a map has the same range in every
     // storage.
     detail::HxTiledFileDestination<T> destination(*this);
-    const detail::HxBandCellsRead read = detail::ReadBandCells(destination, band, *this, minMaxKnown, scaleOffset);
+    const detail::HxBandCellsRead read =
+        detail::ReadBandCells(destination, band, *this, minMaxKnown, scaleOffset);
     if (read.m_Result != CE_None)
         RefuseRead(direct ? "Cannot read from dataset '" : "Cannot copy data from dataset '", fileName,
-                      read.m_Reason);
+                   read.m_Reason);
 }
 
 #define LANDWEAVE_GDAL_READ_FILE(T)                                                                      \

@@ -1,4 +1,3 @@
-#include "MapData/HxGdalModule.h"
 #include "LandweaveLib/HxCallbackRasterMapData.h"
 #include "LandweaveLib/HxDensityAnalyser.h"
 #include "LandweaveLib/HxFileName.h"
@@ -6,6 +5,7 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapInfo.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
+#include "MapData/HxGdalModule.h"
 #include "port/HxDynamicLoader.h"
 #include "port/HxProcessPaths.h"
 
@@ -47,7 +47,7 @@ template <class... Types> constexpr uint64_t LayoutOf()
     return hash;
 }
 
-#define LANDWEAVE_GDAL_HANDED_OVER(T)                                                                    \
+#define LANDWEAVE_GDAL_HANDED_OVER(T)                                                                        \
     HxInMemoryRasterMapData<T>, HxTiledRasterMapData<T>, HxCallbackRasterMapData<T>, HxRasterMap<T>,
 // The layout of the classes that the library and the module hand each other.
 constexpr uint64_t kHandedOverLayout =

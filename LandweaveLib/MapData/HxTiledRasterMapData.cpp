@@ -157,7 +157,8 @@ template <class T> int64_t HxTiledRasterMapData<T>::InitTileSize(uint32_t nRows,
     // Without columns a tile would have no rows to hold and the geometry would divide by zero.
     if (nCols == 0)
         throw std::runtime_error("A tiled raster map needs at least one column.");
-    const detail::HxTileGeometry geometry(nRows, nCols, sizeof(T), HxMemoryMappedTemporaryFile::GetPageSize());
+    const detail::HxTileGeometry geometry(nRows, nCols, sizeof(T),
+                                          HxMemoryMappedTemporaryFile::GetPageSize());
     const std::optional<uint64_t> fileBytes = geometry.FileBytes();
     if (!fileBytes)
         throw std::runtime_error("Cannot resize temporary file.");

@@ -49,7 +49,9 @@ HxMemoryRoom MemoryRoom()
 
 std::optional<uint64_t> FreeRoom(const boost::filesystem::path& folder)
 {
-    struct statvfs space{};
+    struct statvfs space
+    {
+    };
     if (::statvfs(folder.empty() ? "." : folder.c_str(), &space) != 0)
         return std::nullopt;
     return static_cast<uint64_t>(space.f_bavail) * static_cast<uint64_t>(space.f_frsize);

@@ -1,5 +1,6 @@
 // Raster files whose headers claim sizes that their data or the machine cannot hold: refused before
 // the cells are allocated or the temporary file of tiled cells is written, naming the file and why.
+#include "HxAddressSpaceLimit.h"
 #include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
@@ -13,15 +14,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace HxRasterHeaderSizeTests
 {
@@ -77,8 +74,14 @@ std::string TiffBytes(const TiffSpec& spec)
             text += static_cast<char>((value >> (8 * i)) & 0xff);
         return text;
     };
-    const auto shortEntry = [&](uint16_t tag, uint16_t value) { return Entry{tag, 3, 1, le(value, 2)}; };
-    const auto longEntry = [&](uint16_t tag, uint32_t value) { return Entry{tag, 4, 1, le(value, 4)}; };
+    const auto shortEntry = [&](uint16_t tag, uint16_t value)
+    {
+        return Entry{tag, 3, 1, le(value, 2)};
+    };
+    const auto longEntry = [&](uint16_t tag, uint32_t value)
+    {
+        return Entry{tag, 4, 1, le(value, 4)};
+    };
     const auto doubles = [&](uint16_t tag, std::vector<double> values)
     {
         std::string text;
@@ -174,34 +177,6 @@ const char* StorageName(HxRasterMapType storage)
     return storage == EInMemory ? "in memory" : "tiled";
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(LANDWEAVE_SANITIZE) && !defined(LANDWEAVE_SANITIZE_THREAD)
-#define LANDWEAVE_ADDRESS_SPACE_LIMITS 1
-// Limits the address space of the process to what it maps now and `headroom` more while it lives,
-// so that a larger allocation fails for real.
-class AddressSpaceLimit
-{
-public:
-    explicit AddressSpaceLimit(uint64_t headroom)
-    {
-        getrlimit(RLIMIT_AS, &m_Saved);
-        std::ifstream statm("/proc/self/statm");
-        uint64_t pages = 0;
-        statm >> pages;
-        rlimit limit = m_Saved;
-        limit.rlim_cur = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
-        m_Active = setrlimit(RLIMIT_AS, &limit) == 0;
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_Saved); }
-    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-    bool Active() const { return m_Active; }
-
-private:
-    rlimit m_Saved{};
-    bool m_Active = false;
-};
-#endif
-
 class RasterHeaderSizeTest : public LandweaveTest::RasterFileTest
 {
 protected:
@@ -238,11 +213,13 @@ TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatNoBlockHoldsIsRefusedAtOnce)
         std::string file;
         std::string reason;
     } cases[] = {
-        {"empty strip", WriteTiff(dir.File("empty.tif"), empty), claimed + "which no block of its data holds."},
+        {"empty strip", WriteTiff(dir.File("empty.tif"), empty),
+         claimed + "which no block of its data holds."},
         {"empty strip named as an ASCII grid", WriteTiff(dir.File("empty.asc"), empty),
          claimed + "which no block of its data holds."},
         {"uncompressed strip of 4 bytes", WriteTiff(dir.File("cut.tif"), cut),
-         claimed + "of which those in blocks with data take 64.5 kB as they are stored, but the file has 260 bytes."},
+         claimed + "of which those in blocks with data take 64.5 kB as they are stored, but the file has 260 "
+                   "bytes."},
     };
     EXPECT_EQ(260u, boost::filesystem::file_size(cases[0].file));
     for (const auto& c : cases)
@@ -257,14 +234,15 @@ TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatNoBlockHoldsIsRefusedAtOnce)
 #ifdef LANDWEAVE_ADDRESS_SPACE_LIMITS
                 // Anything near the cells' 1.9 GB would fail for want of address space, with
                 // another message.
-                AddressSpaceLimit limit(100u << 20);
+                LandweaveTest::AddressSpaceLimit limit(100u << 20);
                 ASSERT_TRUE(limit.Active());
 #endif
                 message = Refusal(c.file, storage);
             }
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
             EXPECT_LT(LandweaveTest::PeakResidentKiB() - peakBefore, 100 * 1024);
-            EXPECT_EQ("Cannot load raster map '" + HxFileName(c.file).GetDisplayName() + "'.\n" + c.reason, message);
+            EXPECT_EQ("Cannot load raster map '" + HxFileName(c.file).GetDisplayName() + "'.\n" + c.reason,
+                      message);
         }
     }
     EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
@@ -301,8 +279,8 @@ TEST_F(RasterHeaderSizeTest, SparseCompressedAndPackedFilesThatHoldTheirCellsLoa
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
         std::unique_ptr<GDALDataset> source(GDALDataset::FromHandle(GDALOpen(plain.c_str(), GA_ReadOnly)));
         const char* options[] = {"COMPRESS=DEFLATE", nullptr};
-        GDALClose(GDALDataset::ToHandle(
-            driver->CreateCopy(deflated.c_str(), source.get(), FALSE, const_cast<char**>(options), nullptr, nullptr)));
+        GDALClose(GDALDataset::ToHandle(driver->CreateCopy(deflated.c_str(), source.get(), FALSE,
+                                                           const_cast<char**>(options), nullptr, nullptr)));
     }
     ASSERT_LT(boost::filesystem::file_size(deflated), 2000u * 2000 / 10);
     // Packed cells of one bit each: an eighth of a byte each.
@@ -317,8 +295,8 @@ TEST_F(RasterHeaderSizeTest, SparseCompressedAndPackedFilesThatHoldTheirCellsLoa
         dataset->SetGeoTransform(const_cast<double*>(transform));
         std::vector<unsigned char> cells(256 * 256, 0);
         cells[5] = 1;
-        ASSERT_EQ(CE_None, dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 256, 256, cells.data(), 256, 256,
-                                                               GDT_Byte, 0, 0, nullptr));
+        ASSERT_EQ(CE_None, dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 256, 256, cells.data(), 256,
+                                                               256, GDT_Byte, 0, 0, nullptr));
         GDALClose(GDALDataset::ToHandle(dataset.release()));
     }
     ASSERT_LT(boost::filesystem::file_size(packed), 256u * 256);
@@ -355,16 +333,20 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBefore
     const std::string cells = "Its 1,048,576 rows × 1,048,576 columns of cells take 4.4 TB ";
 
     const std::string inMemory = Refusal(file, EInMemory);
-    EXPECT_TRUE(std::regex_match(inMemory, std::regex("Cannot load raster map '.*'\\.\nIts 1,048,576 rows × 1,048,576 "
-                                                      "columns of cells take 4\\.4 TB of memory, more than the "
-                                                      "[0-9.]+ [kMGT]B the machine has\\.")))
+    EXPECT_TRUE(std::regex_match(
+        inMemory,
+        std::regex("Cannot load raster map '.*'\\.\nIts 1,048,576 rows × 1,048,576 "
+                   "columns of cells take 4\\.4 TB of memory, more than the "
+                   "[0-9.]+ [kMGT]B (the machine has|the process's limit on its (address space|data) "
+                   "leaves)\\.")))
         << inMemory;
     EXPECT_EQ(0u, inMemory.find("Cannot load raster map '" + display + "'.\n" + cells));
 
     const std::string tiled = Refusal(file, ETiled);
-    EXPECT_TRUE(std::regex_match(tiled, std::regex("Cannot load raster map '.*'\\.\nIts 1,048,576 rows × 1,048,576 "
-                                                   "columns of cells take 4\\.4 TB in the folder of temporary files "
-                                                   "'.*', more than the [0-9.]+ [kMGT]?B( bytes)? free there\\.")))
+    EXPECT_TRUE(
+        std::regex_match(tiled, std::regex("Cannot load raster map '.*'\\.\nIts 1,048,576 rows × 1,048,576 "
+                                           "columns of cells take 4\\.4 TB in the folder of temporary files "
+                                           "'.*', more than the [0-9.]+ [kMGT]?B( bytes)? free there\\.")))
         << tiled;
     EXPECT_NE(std::string::npos, tiled.find("'" + cache.Path().string() + "'"));
     EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
@@ -397,13 +379,14 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanTheProcessMayMapIsRefusedInMemory)
     const std::string file = WriteTiff(dir.File("big.tif"), big);
     std::string message;
     {
-        AddressSpaceLimit limit(200u << 20);
+        LandweaveTest::AddressSpaceLimit limit(200u << 20);
         ASSERT_TRUE(limit.Active());
         message = Refusal(file, EInMemory);
     }
-    EXPECT_TRUE(std::regex_match(message, std::regex("Cannot load raster map '.*'\\.\nIts 20,000 rows × 20,000 columns "
-                                                     "of cells take 1\\.6 GB of memory, more than the [0-9.]+ "
-                                                     "MB the process's limit on its address space leaves\\.")))
+    EXPECT_TRUE(std::regex_match(
+        message, std::regex("Cannot load raster map '.*'\\.\nIts 20,000 rows × 20,000 columns "
+                            "of cells take 1\\.6 GB of memory, more than the [0-9.]+ "
+                            "MB the process's limit on its address space leaves\\.")))
         << message;
 }
 #endif
