@@ -74,20 +74,21 @@ std::string NoMemoryFor(uint64_t bytes, uint32_t nRows, uint32_t nCols)
            " of memory, more than the " + detail::ByteSize(room.m_Bytes) + " " + limit + ".";
 }
 
-// Why a temporary file of `bytes` (none: beyond any file) does not fit into the folder of the tiled
-// maps' temporary files; empty when it does or when the folder's free room cannot be told.
+// Why a temporary file of `bytes` (none: beyond the largest file) does not fit into the folder of
+// the tiled maps' temporary files; empty when it does or when the folder's free room cannot be told.
 std::string NoRoomFor(std::optional<uint64_t> bytes, uint32_t nRows, uint32_t nCols)
 {
+    const std::string cells = "Its " + detail::CellsOfSize(nRows, nCols);
+    if (!bytes)
+        return cells + " take more room than a file can have.";
     const boost::filesystem::path& folder = g_RasterMapCacheDirectory;
     const std::optional<uint64_t> free = port::FreeRoom(folder);
-    if (bytes && (!free || *bytes <= *free))
+    if (!free || *bytes <= *free)
         return {};
     const std::string where =
         folder.empty() ? std::string("the current folder") : "'" + folder.string() + "'";
-    return "Its " + detail::CellsOfSize(nRows, nCols) + " take " +
-           (bytes ? detail::ByteSize(*bytes) : std::string("more than a file can")) +
-           " in the folder of temporary files " + where + ", more than the " +
-           (free ? detail::ByteSize(*free) : std::string("room")) + " free there.";
+    return cells + " take " + detail::ByteSize(*bytes) + " in the folder of temporary files " + where +
+           ", more than the " + detail::ByteSize(*free) + " free there.";
 }
 } // namespace
 
