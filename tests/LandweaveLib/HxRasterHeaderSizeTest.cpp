@@ -152,6 +152,24 @@ std::string TiffBytes(const TiffSpec& spec)
     return file;
 }
 
+// A square map of `side` × `side` cells of `bits` bits each (bytes, or floating point values) in
+// strips of `rowsPerStrip` rows, Deflate-compressed: the first strip holds an empty stream, the
+// others are left out. GDAL reads such a sparse file, whatever the size its header claims.
+TiffSpec SparseDeflated(uint32_t side, uint32_t rowsPerStrip, uint16_t bits)
+{
+    TiffSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.rowsPerStrip = rowsPerStrip;
+    spec.bits = bits;
+    spec.sampleFormat = bits == 8 ? 1 : 3;
+    spec.compression = 8;
+    spec.noData = bits == 8 ? "255" : "-9999";
+    spec.strips.assign((side + rowsPerStrip - 1) / rowsPerStrip, TiffSpec::Strip{});
+    spec.strips[0] = TiffSpec::Strip{0, 8, std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)};
+    return spec;
+}
+
 std::string WriteTiff(const std::string& path, const TiffSpec& spec)
 {
     LandweaveTest::WriteTextFile(path, TiffBytes(spec));
@@ -320,14 +338,7 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBefore
 {
     // 2^20 × 2^20 cells in strips of 64 rows, Deflate-compressed, one strip holding data and the
     // others left out: a sparse file that GDAL reads, of 4.4 TB of cells of 4 bytes.
-    TiffSpec huge;
-    huge.width = 1u << 20;
-    huge.height = 1u << 20;
-    huge.rowsPerStrip = 64;
-    huge.bits = 64;
-    huge.compression = 8;
-    huge.strips.assign((1u << 20) / 64, TiffSpec::Strip{});
-    huge.strips[0] = TiffSpec::Strip{0, 8, std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)};
+    const TiffSpec huge = SparseDeflated(1u << 20, 64, 64);
     const std::string file = WriteTiff(dir.File("huge.asc"), huge);
     const std::string display = HxFileName(file).GetDisplayName();
     const std::string cells = "Its 1,048,576 rows × 1,048,576 columns of cells take 4.4 TB ";
@@ -366,16 +377,7 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBefore
 TEST_F(RasterHeaderSizeTest, MapLargerThanTheProcessMayMapIsRefusedInMemory)
 {
     // 20,000 × 20,000 cells, sparse and compressed: 1.6 GB in memory as cells of 4 bytes.
-    TiffSpec big;
-    big.width = 20000;
-    big.height = 20000;
-    big.rowsPerStrip = 16;
-    big.bits = 8;
-    big.sampleFormat = 1;
-    big.compression = 8;
-    big.noData = "255";
-    big.strips.assign(20000 / 16, TiffSpec::Strip{});
-    big.strips[0] = TiffSpec::Strip{0, 8, std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)};
+    const TiffSpec big = SparseDeflated(20000, 16, 8);
     const std::string file = WriteTiff(dir.File("big.tif"), big);
     std::string message;
     {
