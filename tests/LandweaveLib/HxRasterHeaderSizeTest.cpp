@@ -1,5 +1,6 @@
 // Raster files whose headers claim sizes that their data or the machine cannot hold: refused before
-// the cells are allocated or the temporary file of tiled cells is written, naming the file and why.
+// the cells are allocated, the temporary file of tiled cells is written or a copy is made, naming the
+// file and why.
 #include "HxAddressSpaceLimit.h"
 #include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxFileName.h"
@@ -8,12 +9,14 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
+#include "MapData/HxGdalModule.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -195,6 +198,14 @@ const char* StorageName(HxRasterMapType storage)
     return storage == EInMemory ? "in memory" : "tiled";
 }
 
+// The reason why copying `file` to `target` was refused, as the copy keeps it; empty when it copied.
+std::string CopyRefusal(const std::string& file, const std::string& target)
+{
+    if (LandweaveLib::MapData::CopyRasterMap(HxFileName(file), HxFileName(target)))
+        return {};
+    return LandweaveLib::MapData::detail::Gdal().LastErrorMessage();
+}
+
 class RasterHeaderSizeTest : public LandweaveTest::RasterFileTest
 {
 protected:
@@ -240,11 +251,35 @@ TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatNoBlockHoldsIsRefusedAtOnce)
                    "bytes."},
     };
     EXPECT_EQ(260u, boost::filesystem::file_size(cases[0].file));
+    // Loads in both storages, and copies of the file's own format (its files as they are) and of
+    // another (its cells converted): each refusal's message from the file's name shown.
+    const std::string copies = dir.File("copies");
+    const auto loadWords = [](const std::string& shown)
+    {
+        return "Cannot load raster map '" + shown + "'.\n";
+    };
+    const auto copyWords = [](const std::string& shown)
+    {
+        return "Cannot read data from file '" + shown + "'. ";
+    };
+    const struct
+    {
+        const char* name;
+        std::function<std::string(const std::string& file)> refusal;
+        std::function<std::string(const std::string& shown)> words;
+    } ways[] = {
+        {StorageName(EInMemory), [](const std::string& file) { return Refusal(file, EInMemory); }, loadWords},
+        {StorageName(ETiled), [](const std::string& file) { return Refusal(file, ETiled); }, loadWords},
+        {"copied as a GeoTIFF",
+         [&](const std::string& file) { return CopyRefusal(file, copies + "/copy.tif"); }, copyWords},
+        {"copied as an ASCII grid",
+         [&](const std::string& file) { return CopyRefusal(file, copies + "/copy.asc"); }, copyWords},
+    };
     for (const auto& c : cases)
     {
-        for (const HxRasterMapType storage : {EInMemory, ETiled})
+        for (const auto& way : ways)
         {
-            SCOPED_TRACE(std::string(c.name) + ", " + StorageName(storage));
+            SCOPED_TRACE(std::string(c.name) + ", " + way.name);
             const long peakBefore = LandweaveTest::PeakResidentKiB();
             const auto start = std::chrono::steady_clock::now();
             std::string message;
@@ -255,15 +290,16 @@ TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatNoBlockHoldsIsRefusedAtOnce)
                 LandweaveTest::AddressSpaceLimit limit(100u << 20);
                 ASSERT_TRUE(limit.Active());
 #endif
-                message = Refusal(c.file, storage);
+                message = way.refusal(c.file);
             }
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
             EXPECT_LT(LandweaveTest::PeakResidentKiB() - peakBefore, 100 * 1024);
-            EXPECT_EQ("Cannot load raster map '" + HxFileName(c.file).GetDisplayName() + "'.\n" + c.reason,
-                      message);
+            EXPECT_EQ(way.words(HxFileName(c.file).GetDisplayName()) + c.reason, message);
         }
     }
     EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
+    // Refused before the copies' folder is made.
+    EXPECT_FALSE(boost::filesystem::exists(copies));
 }
 
 TEST_F(RasterHeaderSizeTest, SparseCompressedAndPackedFilesThatHoldTheirCellsLoad)
@@ -361,6 +397,22 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBefore
         << tiled;
     EXPECT_NE(std::string::npos, tiled.find("'" + cache.Path().string() + "'"));
     EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
+
+    // As an ASCII grid the cells take at least a digit and a separator each: 2.2 TB. A copy of the
+    // file as it is takes its own few bytes.
+    if (boost::filesystem::space(dir.Path()).available < 2'199'023'255'552u)
+    {
+        const std::string converted = CopyRefusal(file, dir.File("out/huge.asc"));
+        EXPECT_TRUE(std::regex_match(
+            converted,
+            std::regex("Cannot write file '.*/out/huge\\.asc'\\. A copy of '.*/huge\\.asc' takes at "
+                       "least 2\\.2 TB there, more than the [0-9.]+ [kMGT]?B( bytes)? free in '.*'\\.")))
+            << converted;
+        EXPECT_NE(std::string::npos, converted.find("'" + display + "'"));
+        EXPECT_FALSE(boost::filesystem::exists(dir.File("out")));
+    }
+    EXPECT_EQ("", CopyRefusal(file, dir.File("copy/huge.tif")));
+    EXPECT_EQ(boost::filesystem::file_size(file), boost::filesystem::file_size(dir.File("copy/huge.tif")));
 
     try
     {
