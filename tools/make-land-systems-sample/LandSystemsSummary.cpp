@@ -5,6 +5,7 @@
 
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
@@ -86,6 +87,8 @@ Project ReadProject(const fs::path& projectFile, const std::string& blockId)
         Value<Parcelia::HxMainParceliaSettings>(block, "MainSettings", where);
     project.startYear = settings.StartYear;
     project.endYear = settings.EndYear;
+    project.rows = settings.NRows;
+    project.columns = settings.NCols;
     const HxFileName workingDirectory = Value<HxFileName>(block, "WorkingDirectory", where);
     if (!workingDirectory.IsNoFile())
         project.workingDirectory = workingDirectory.GetNative();
@@ -121,6 +124,16 @@ std::vector<Year> Summarise(const Project& project, const fs::path& mapFolder)
         year.present = fs::is_regular_file(year.map);
         if (year.present)
         {
+            // A map of another size is no map of this run, and its header alone may claim more cells
+            // than memory holds.
+            const LandweaveLib::MapData::HxRasterMapInfo info =
+                LandweaveLib::MapData::GetRasterMapInfo(HxFileName(year.map.string()));
+            if (info.isValid && (static_cast<int64_t>(info.nRows) != project.rows ||
+                                 static_cast<int64_t>(info.nCols) != project.columns))
+                throw std::runtime_error("The land-system map '" + year.map.string() + "' has " +
+                                         std::to_string(info.nRows) + " rows and " + std::to_string(info.nCols) +
+                                         " columns; the project's maps have " + std::to_string(project.rows) +
+                                         " rows and " + std::to_string(project.columns) + " columns.");
             const LandweaveLib::MapData::HxRasterMap<double> map(HxFileName(year.map.string()), true,
                                                                  LandweaveLib::MapData::EInMemory);
             for (uint32_t r = 0; r < map.NRows(); ++r)
