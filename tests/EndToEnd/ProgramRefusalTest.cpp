@@ -6,32 +6,26 @@
 #include "LandSystemsSample.h"
 
 #include "LandweaveTestSupport.h"
+#include "ProgramFolderTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace ProgramRefusalTests
 {
 
 namespace fs = std::filesystem;
 
+using LandweaveTest::ChildProgram;
+using LandweaveTest::Layer;
+using LandweaveTest::ProgramFolder;
 using LandweaveTest::ReadTextFile;
 using LandweaveTest::TempDir;
 using LandweaveTest::WriteTextFile;
@@ -40,117 +34,7 @@ namespace
 {
 
 const fs::path BinDir = LANDWEAVE_BIN_DIR;
-constexpr const char* kLayer = "libLandweaveGdal.so";
-
-struct Outcome
-{
-    bool ended = false;
-    int status = 0;
-    std::string out;
-    std::string err;
-
-    bool Exited() const { return ended && WIFEXITED(status); }
-    int Code() const { return Exited() ? WEXITSTATUS(status) : -1; }
-    std::string Describe() const
-    {
-        std::string how = !ended              ? "still running"
-                          : WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                                : "exit " + std::to_string(WEXITSTATUS(status));
-        return how + "\nstdout: " + out + "\nstderr: " + err;
-    }
-};
-
-/// Runs `program` with `arguments` in `folder`, its output in files there, for at most `limit`.
-Outcome RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder,
-            std::chrono::seconds limit = std::chrono::seconds(120))
-{
-    const std::string out = (folder / "program.out").string(), err = (folder / "program.err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Outcome outcome;
-    if (started != 0)
-    {
-        outcome.err = "cannot start " + program.string() + ": " + std::strerror(started);
-        return outcome;
-    }
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!(outcome.ended = ::waitpid(pid, &outcome.status, WNOHANG) == pid) &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!outcome.ended)
-    {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    outcome.out = ReadTextFile(out);
-    outcome.err = ReadTextFile(err);
-    return outcome;
-}
-
-/// What stands at the raster file layer's name.
-enum class Layer
-{
-    Missing,
-    /// A copy of full length whose bytes after the first 64 KB are zeros: a copy interrupted after its
-    /// length was set.
-    ZeroTail,
-    NamedPipe,
-};
-
-/// A program folder like the build's: every file of it linked, the program itself copied (the
-/// loader and the program find their folder through the program's real path) and the raster file
-/// layer, which the core library takes from its own folder, as `layer` says.
-class ProgramFolder
-{
-public:
-    explicit ProgramFolder(Layer layer)
-    {
-        for (const fs::directory_entry& entry : fs::directory_iterator(BinDir))
-        {
-            if (entry.path().filename() != kLayer)
-                fs::create_symlink(entry.path(), Path() / entry.path().filename());
-        }
-        const fs::path at = Path() / kLayer;
-        if (layer == Layer::ZeroTail)
-        {
-            std::string bytes = ReadTextFile((BinDir / kLayer).string());
-            std::fill(bytes.begin() + std::min<std::size_t>(bytes.size(), 64 * 1024), bytes.end(), '\0');
-            WriteTextFile(at.string(), bytes);
-        }
-        else if (layer == Layer::NamedPipe)
-        {
-            EXPECT_EQ(0, ::mkfifo(at.c_str(), 0600));
-        }
-    }
-
-    fs::path Path() const { return fs::path(m_Dir.Path().string()); }
-    fs::path LayerPath() const { return Path() / kLayer; }
-
-    /// The program `name` as a copy of its own in the folder.
-    fs::path Program(const std::string& name) const
-    {
-        const fs::path copy = Path() / name;
-        fs::remove(copy);
-        fs::copy_file(BinDir / name, copy);
-        return copy;
-    }
-
-private:
-    TempDir m_Dir;
-};
+constexpr std::chrono::seconds kLimit(120);
 
 LandSystemsSample::Options Small()
 {
@@ -279,10 +163,11 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
                 WriteStartYearMap(folder, folder / "work");
             arguments.insert(arguments.end(), p.arguments.begin(), p.arguments.end());
             const auto start = std::chrono::steady_clock::now();
-            const Outcome outcome = RunProgram(bin.Program(p.program), arguments, folder);
-            EXPECT_TRUE(outcome.Exited()) << outcome.Describe();
-            EXPECT_EQ(p.code, outcome.Code()) << outcome.Describe();
-            EXPECT_EQ(std::string::npos, outcome.err.find("terminate called")) << outcome.Describe();
+            ChildProgram run(bin.Program(p.program), arguments, folder);
+            run.Ended(kLimit);
+            EXPECT_TRUE(run.Exited()) << run.Describe();
+            EXPECT_EQ(p.code, run.Code()) << run.Describe();
+            EXPECT_EQ(std::string::npos, run.Err().find("terminate called")) << run.Describe();
             if (p.code != 0)
             {
                 std::string message =
@@ -290,7 +175,7 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
                 if (!p.message.empty())
                     message = p.message.substr(0, p.message.find('*')) + folder.string() +
                               p.message.substr(p.message.find('*') + 1);
-                EXPECT_NE(std::string::npos, outcome.err.find(message)) << message << "\n" << outcome.Describe();
+                EXPECT_NE(std::string::npos, run.Err().find(message)) << message << "\n" << run.Describe();
             }
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
         }
@@ -309,9 +194,10 @@ TEST(ProgramRefusal, TheSummaryRefusesAYearsMapOfAnotherSize)
     WriteStartYearMap(folder, maps);
     const fs::path summary = BinDir / "land-systems-summary";
 
-    const Outcome whole = RunProgram(summary, {project.string()}, folder);
+    ChildProgram whole(summary, {project.string()}, folder);
+    whole.Ended(kLimit);
     ASSERT_EQ(0, whole.Code()) << whole.Describe();
-    EXPECT_NE(std::string::npos, whole.out.find("(no map)")) << whole.out;
+    EXPECT_NE(std::string::npos, whole.Out().find("(no map)")) << whole.Out();
 
     const fs::path second = maps / "cov_all.1.asc";
     const struct
@@ -331,12 +217,13 @@ TEST(ProgramRefusal, TheSummaryRefusesAYearsMapOfAnotherSize)
         SCOPED_TRACE(c.what);
         WriteTextFile(second.string(), c.content);
         const auto start = std::chrono::steady_clock::now();
-        const Outcome outcome = RunProgram(summary, {project.string()}, folder);
-        EXPECT_EQ(2, outcome.Code()) << outcome.Describe();
-        EXPECT_TRUE(outcome.out.empty()) << outcome.out;
-        EXPECT_NE(std::string::npos, outcome.err.find("land-systems-summary: ")) << outcome.err;
-        EXPECT_NE(std::string::npos, outcome.err.find(c.message.empty() ? second.string() : c.message))
-            << outcome.err;
+        ChildProgram run(summary, {project.string()}, folder);
+        run.Ended(kLimit);
+        EXPECT_EQ(2, run.Code()) << run.Describe();
+        EXPECT_TRUE(run.Out().empty()) << run.Out();
+        EXPECT_NE(std::string::npos, run.Err().find("land-systems-summary: ")) << run.Err();
+        EXPECT_NE(std::string::npos, run.Err().find(c.message.empty() ? second.string() : c.message))
+            << run.Err();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
