@@ -111,7 +111,8 @@ public:
         for (const SegmentHeader* load : m_Loads)
         {
             const uint64_t begin = load->p_vaddr;
-            if (address < begin || address - begin > load->p_filesz || bytes > load->p_filesz - (address - begin))
+            if (address < begin || address - begin > load->p_filesz ||
+                bytes > load->p_filesz - (address - begin))
                 continue;
             offset = load->p_offset + (address - begin);
             return true;
@@ -185,8 +186,9 @@ bool GnuHashSymbols(int file, const LoadedImage& image, uint64_t address, uint64
 // by a loaded segment. A copy that stopped short but kept the file's length holds zeros there.
 std::string DynamicSectionFault(int file, const std::vector<SegmentHeader>& segments)
 {
-    const auto found = std::find_if(segments.begin(), segments.end(),
-                                    [](const SegmentHeader& segment) { return segment.p_type == PT_DYNAMIC; });
+    const auto found =
+        std::find_if(segments.begin(), segments.end(),
+                     [](const SegmentHeader& segment) { return segment.p_type == PT_DYNAMIC; });
     // Without one the loader refuses the file in its own words.
     if (found == segments.end())
         return std::string();
@@ -198,7 +200,8 @@ std::string DynamicSectionFault(int file, const std::vector<SegmentHeader>& segm
     std::vector<Dynamic> table(static_cast<std::size_t>(entries));
     if (!ReadAt(file, table.data(), entries * sizeof(Dynamic), offset))
         return kDynamicDamaged;
-    const auto end = std::find_if(table.begin(), table.end(), [](const Dynamic& entry) { return entry.d_tag == DT_NULL; });
+    const auto end =
+        std::find_if(table.begin(), table.end(), [](const Dynamic& entry) { return entry.d_tag == DT_NULL; });
     if (end == table.end())
         return kDynamicDamaged;
 
@@ -252,9 +255,12 @@ std::string DynamicSectionFault(int file, const std::vector<SegmentHeader>& segm
     {
         int64_t address;
         int64_t bytes;
-    } ranges[] = {{DT_RELA, DT_RELASZ},         {DT_REL, DT_RELSZ},
-                  {DT_JMPREL, DT_PLTRELSZ},     {DT_INIT_ARRAY, DT_INIT_ARRAYSZ},
-                  {DT_FINI_ARRAY, DT_FINI_ARRAYSZ}, {DT_PREINIT_ARRAY, DT_PREINIT_ARRAYSZ}};
+    } ranges[] = {{DT_RELA, DT_RELASZ},
+                  {DT_REL, DT_RELSZ},
+                  {DT_JMPREL, DT_PLTRELSZ},
+                  {DT_INIT_ARRAY, DT_INIT_ARRAYSZ},
+                  {DT_FINI_ARRAY, DT_FINI_ARRAYSZ},
+                  {DT_PREINIT_ARRAY, DT_PREINIT_ARRAYSZ}};
     for (const auto& range : ranges)
     {
         uint64_t address = 0, bytes = 0;

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-
 namespace ProgramRefusalTests
 {
 
@@ -86,11 +85,13 @@ std::string EmptyStripTiff(uint32_t columns, uint32_t rows, std::size_t bytes)
             file.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
     };
     put(8, 4);
+    // Width, height, bits per sample, no compression, grey, the strip's offset, one sample per
+    // cell, rows per strip and the strip's byte count: none.
     const struct
     {
         uint16_t tag, type;
         uint32_t value;
-    } entries[] = {{256, 4, columns}, {257, 4, rows}, {258, 3, 8},    {259, 3, 1},    {262, 3, 1},
+    } entries[] = {{256, 4, columns}, {257, 4, rows}, {258, 3, 8},    {259, 3, 1}, {262, 3, 1},
                    {273, 4, 8},       {277, 3, 1},    {278, 4, rows}, {279, 4, 0}};
     put(std::size(entries), 2);
     for (const auto& entry : entries)

@@ -53,10 +53,13 @@ TEST(WindowManager, TheWindowProgramsEndWithTheirMessageWhenTheRasterFileLayerIs
             // program for a moment.
             XDisplay display;
             const bool shown = WaitFor(
-                [&] { return display.Title(display.Active()) == name || program.Ended(std::chrono::milliseconds(0)); },
+                [&] {
+                    return display.Title(display.Active()) == name ||
+                           program.Ended(std::chrono::milliseconds(0));
+                },
                 30);
-            ASSERT_TRUE(shown && !program.Ended(std::chrono::milliseconds(0)))
-                << display.Describe() << "\n" << program.Describe();
+            ASSERT_TRUE(shown && !program.Ended(std::chrono::milliseconds(0))) << display.Describe() << "\n"
+                                                                               << program.Describe();
 
             // A key typed while the box takes the focus can be lost on a busy machine: typed again.
             for (int attempt = 0; attempt < 3; ++attempt)

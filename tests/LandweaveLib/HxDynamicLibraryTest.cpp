@@ -174,7 +174,8 @@ TEST_F(HxDynamicLibraryTest, APlugInRefusedBeforeLoadingIsNamedWithItsReasonInOn
         {"short.dll", "Cannot load library file '" + Base() +
                           "/short.so': it is cut short: the file has 100 bytes, its ELF headers describe " +
                           std::to_string(bytes.size()) + "."},
-        {"pipe.dll", "Cannot load library file '" + Base() + "/pipe.so': it is not a regular file but a named pipe."},
+        {"pipe.dll",
+         "Cannot load library file '" + Base() + "/pipe.so': it is not a regular file but a named pipe."},
     };
     for (const auto& c : cases)
     {

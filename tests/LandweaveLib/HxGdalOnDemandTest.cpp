@@ -308,8 +308,8 @@ TEST(HxGdalOnDemand, ALayerWithADamagedDynamicSectionIsRefusedBeforeItIsLoaded)
         std::string reason;
         EXPECT_FALSE(LandweaveLib::Port::IsLoadableLibraryFile(path, reason));
         EXPECT_EQ("its dynamic section is damaged.", reason);
-        ExpectFailure([&] { detail::LoadGdalModule(path); },
-                      {"Cannot load the raster file support '" + path + "': its dynamic section is damaged."});
+        ExpectFailure([&] { detail::LoadGdalModule(path); }, {"Cannot load the raster file support '" + path +
+                                                              "': its dynamic section is damaged."});
     }
     EXPECT_FALSE(IsLoaded("zero-tail.so"));
 }

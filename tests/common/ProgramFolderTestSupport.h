@@ -147,9 +147,10 @@ public:
     /// How it ended and what it wrote, for a test's message.
     std::string Describe() const
     {
-        const std::string how = !m_Ended               ? "still running"
-                                : WIFSIGNALED(m_Status) ? "killed by signal " + std::to_string(WTERMSIG(m_Status))
-                                                        : "exit " + std::to_string(WEXITSTATUS(m_Status));
+        const std::string how = !m_Ended ? "still running"
+                                : WIFSIGNALED(m_Status)
+                                    ? "killed by signal " + std::to_string(WTERMSIG(m_Status))
+                                    : "exit " + std::to_string(WEXITSTATUS(m_Status));
         return how + "\nstdout: " + Out() + "\nstderr: " + Err();
     }
 

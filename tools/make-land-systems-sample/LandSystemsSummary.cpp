@@ -131,9 +131,10 @@ std::vector<Year> Summarise(const Project& project, const fs::path& mapFolder)
             if (info.isValid && (static_cast<int64_t>(info.nRows) != project.rows ||
                                  static_cast<int64_t>(info.nCols) != project.columns))
                 throw std::runtime_error("The land-system map '" + year.map.string() + "' has " +
-                                         std::to_string(info.nRows) + " rows and " + std::to_string(info.nCols) +
-                                         " columns; the project's maps have " + std::to_string(project.rows) +
-                                         " rows and " + std::to_string(project.columns) + " columns.");
+                                         std::to_string(info.nRows) + " rows and " +
+                                         std::to_string(info.nCols) + " columns; the project's maps have " +
+                                         std::to_string(project.rows) + " rows and " +
+                                         std::to_string(project.columns) + " columns.");
             const LandweaveLib::MapData::HxRasterMap<double> map(HxFileName(year.map.string()), true,
                                                                  LandweaveLib::MapData::EInMemory);
             for (uint32_t r = 0; r < map.NRows(); ++r)
