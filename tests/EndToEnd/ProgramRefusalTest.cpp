@@ -110,7 +110,8 @@ std::string EmptyStripTiff(uint32_t columns, uint32_t rows, std::size_t bytes)
 
 // Each program that reads raster maps, with the layer missing, cut off by zeros or a named pipe:
 // the program says that the raster file support cannot be loaded, naming the layer's file and the
-// reason, and ends with its failure code. A program that reads no raster map runs as before.
+// reason, and ends with its failure code. A program that reads no raster map runs as before. The
+// benchmarks that load the layer, where they are built, with the layer missing.
 TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
 {
     const struct
@@ -140,6 +141,8 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
         int code;
         /// What the message says, the project's folder in place of '*'; empty: the layer's refusal.
         std::string message;
+        /// A benchmark: run with the layer missing only, and only where it is built.
+        bool benchmark = false;
     } programs[] = {
         {"land-systems-summary", kPlain, {}, 2, ""},
         // The region block names the map it cannot open.
@@ -147,6 +150,11 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
         // The land-system block's program reads its maps itself.
         {"landweave-run", kPlain, {}, 0, ""},
         {"make-land-systems-sample", kNone, {"--rows", "8", "--cols", "9", "--years", "1", "sample"}, 0, ""},
+        {"bench_contingency_table", kNone, {}, 1, "", true},
+        {"bench_gridsift", kNone, {}, 1, "", true},
+        {"bench_output_writers", kNone, {}, 1, "", true},
+        {"bench_raster_io", kNone, {"10"}, 1, "", true},
+        {"bench_raster_tiled", kNone, {}, 1, "", true},
     };
     for (const auto& layer : layers)
     {
@@ -154,6 +162,8 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
         const ProgramFolder bin(layer.layer);
         for (const auto& p : programs)
         {
+            if (p.benchmark && (layer.layer != Layer::Missing || !fs::exists(BinDir / p.program)))
+                continue;
             SCOPED_TRACE(p.program);
             TempDir work;
             const fs::path folder = work.Path().string();
