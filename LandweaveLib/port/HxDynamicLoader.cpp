@@ -133,9 +133,10 @@ private:
     std::vector<const SegmentHeader*> m_Loads;
 };
 
-// The number of symbols of the table that a GNU hash table at `offset` indexes: one past the last
-// symbol of the longest-numbered chain, or the symbols before the hashed ones when no chain has any.
-// False when the hash table or a chain runs past the loaded segment that holds it.
+// The number of symbols of the table that the GNU hash table at `address` indexes: the chains stand
+// in symbol order, so the one that starts last ends at the last symbol; without any chain, the
+// symbols before the hashed ones. False when the hash table or that chain runs past the loaded
+// segment that holds it.
 bool GnuHashSymbols(int file, const LoadedImage& image, uint64_t address, uint64_t& symbols)
 {
     uint32_t head[4] = {};
@@ -220,11 +221,12 @@ std::string DynamicSectionFault(int file, const std::vector<SegmentHeader>& segm
     uint64_t strings = 0, stringBytes = 1, symbols = 0, symbolSize = sizeof(Symbol);
     if (!value(DT_STRTAB, strings) || !value(DT_SYMTAB, symbols))
         return kDynamicDamaged;
-    value(DT_STRSZ, stringBytes);
+    const bool sized = value(DT_STRSZ, stringBytes);
     value(DT_SYMENT, symbolSize);
     if (symbolSize != sizeof(Symbol) || stringBytes == 0 || !image.FileOffset(strings, stringBytes, offset))
         return kDynamicDamaged;
-    for (auto entry = table.begin(); entry != end; ++entry)
+    // The names the loader reads first: the libraries needed, the library's own and its search paths.
+    for (auto entry = table.begin(); sized && entry != end; ++entry)
         if ((entry->d_tag == DT_NEEDED || entry->d_tag == DT_SONAME || entry->d_tag == DT_RPATH ||
              entry->d_tag == DT_RUNPATH) &&
             entry->d_un.d_val >= stringBytes)
