@@ -193,6 +193,34 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
     }
 }
 
+// A model plug-in cut off by zeros (which ended the runner with SIGSEGV in the loader) or a named pipe
+// at its name (which held it) is refused before it is loaded, in one sentence naming the file.
+TEST(ProgramRefusal, TheRunnerRefusesADamagedPlugInInOneSentence)
+{
+    const struct
+    {
+        Layer plugIn;
+        const char* reason;
+    } cases[] = {
+        {Layer::ZeroTail, "its dynamic section is damaged."},
+        {Layer::NamedPipe, "it is not a regular file but a named pipe."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        const ProgramFolder bin(Layer::Whole);
+        bin.Replace("ParceliaModel.so", c.plugIn);
+        TempDir work;
+        const fs::path folder = work.Path().string();
+        ChildProgram run(bin.Program("landweave-run"), {MakeProject(folder, false).string()}, folder);
+        run.Ended(kLimit);
+        EXPECT_EQ(1, run.Code()) << run.Describe();
+        const std::string message =
+            "Cannot load library file '" + (bin.Path() / "ParceliaModel.so").string() + "': " + c.reason + "\n";
+        EXPECT_NE(std::string::npos, run.Err().find(message)) << message << run.Describe();
+    }
+}
+
 // A year's map of another size than the project's is no map of this run: the summary refuses it,
 // naming the file and both sizes, before reading its cells, also when its header claims hundreds of
 // millions of cells that the file does not hold. The maps of the project's size are summed up.

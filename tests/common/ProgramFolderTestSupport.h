@@ -28,9 +28,11 @@ extern char** environ;
 namespace LandweaveTest
 {
 
-/// What stands at the raster file layer's name.
+/// What stands at a library's name.
 enum class Layer
 {
+    /// The built library, linked.
+    Whole,
     Missing,
     /// A copy of full length whose bytes after the first 64 KB are zeros: a copy interrupted after its
     /// length was set.
@@ -48,21 +50,29 @@ public:
 
     explicit ProgramFolder(Layer layer)
     {
-        const std::filesystem::path built = LANDWEAVE_BIN_DIR;
-        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(built))
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(Built()))
+            std::filesystem::create_symlink(entry.path(), Path() / entry.path().filename());
+        Replace(kLayer, layer);
+    }
+
+    /// Puts what `layer` says at the name of the built library `name`.
+    void Replace(const std::string& name, Layer layer) const
+    {
+        const std::filesystem::path at = Path() / name;
+        std::filesystem::remove(at);
+        if (layer == Layer::Whole)
         {
-            if (entry.path().filename() != kLayer)
-                std::filesystem::create_symlink(entry.path(), Path() / entry.path().filename());
+            std::filesystem::create_symlink(Built() / name, at);
         }
-        if (layer == Layer::ZeroTail)
+        else if (layer == Layer::ZeroTail)
         {
-            std::string bytes = ReadTextFile((built / kLayer).string());
+            std::string bytes = ReadTextFile((Built() / name).string());
             std::fill(bytes.begin() + std::min<std::size_t>(bytes.size(), 64 * 1024), bytes.end(), '\0');
-            WriteTextFile(LayerPath().string(), bytes);
+            WriteTextFile(at.string(), bytes);
         }
         else if (layer == Layer::NamedPipe)
         {
-            EXPECT_EQ(0, ::mkfifo(LayerPath().c_str(), 0600));
+            EXPECT_EQ(0, ::mkfifo(at.c_str(), 0600));
         }
     }
 
@@ -74,11 +84,13 @@ public:
     {
         const std::filesystem::path copy = Path() / name;
         std::filesystem::remove(copy);
-        std::filesystem::copy_file(std::filesystem::path(LANDWEAVE_BIN_DIR) / name, copy);
+        std::filesystem::copy_file(Built() / name, copy);
         return copy;
     }
 
 private:
+    static std::filesystem::path Built() { return LANDWEAVE_BIN_DIR; }
+
     TempDir m_Dir;
 };
 
