@@ -143,10 +143,12 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
         std::string message;
         /// A benchmark: run with the layer missing only, and only where it is built.
         bool benchmark = false;
+        /// The layer's refusal follows `message` on the next line.
+        bool layerRefusalFollows = false;
     } programs[] = {
         {"land-systems-summary", kPlain, {}, 2, ""},
-        // The region block names the map it cannot open.
-        {"landweave-run", kRegions, {}, 1, "Cannot open file '*/maps/region.asc'."},
+        // The region block names the map it cannot open, and why: the layer's refusal.
+        {"landweave-run", kRegions, {}, 1, "Cannot open file '*/maps/region.asc'.", false, true},
         // The land-system block's program reads its maps itself.
         {"landweave-run", kPlain, {}, 0, ""},
         {"make-land-systems-sample", kNone, {"--rows", "8", "--cols", "9", "--years", "1", "sample"}, 0, ""},
@@ -181,11 +183,13 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
             EXPECT_EQ(std::string::npos, run.Err().find("terminate called")) << run.Describe();
             if (p.code != 0)
             {
-                std::string message =
+                const std::string refusal =
                     "Cannot load the raster file support '" + bin.LayerPath().string() + "': " + layer.reason;
+                std::string message = refusal;
                 if (!p.message.empty())
                     message = p.message.substr(0, p.message.find('*')) + folder.string() +
-                              p.message.substr(p.message.find('*') + 1);
+                              p.message.substr(p.message.find('*') + 1) +
+                              (p.layerRefusalFollows ? "\n" + refusal : "");
                 EXPECT_NE(std::string::npos, run.Err().find(message)) << message << "\n" << run.Describe();
             }
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));

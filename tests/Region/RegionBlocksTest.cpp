@@ -72,10 +72,14 @@ std::unique_ptr<HxRegionBlock> LoadedRegionBlock(const HxFileName& file, const s
 }
 } // namespace
 
+// A map that cannot be loaded is named in the file sentence, with the reason the raster library or
+// the map's reading gives on the next line.
 TEST_F(RegionBlocks, RegionBlockLoadsItsMapOrNamesTheFileItCannotUse)
 {
     fs::create_directories(dir.File("folder.tif"));
     LandweaveTest::WriteTextFile(dir.File("text.tif"), "not a raster\n");
+    LandweaveTest::WriteTextFile(dir.File("rows.asc"),
+                                 "ncols 3\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n");
     const struct
     {
         const char* name;
@@ -90,7 +94,13 @@ TEST_F(RegionBlocks, RegionBlockLoadsItsMapOrNamesTheFileItCannotUse)
         {"a folder", HxFileName(dir.File("folder.tif")), 1,
          "Cannot find file '" + HxFileName(dir.File("folder.tif")).GetDisplayName() + "'.", 33},
         {"a file that is no raster", HxFileName(dir.File("text.tif")), 2,
-         "Cannot open file '" + HxFileName(dir.File("text.tif")).GetDisplayName() + "'.", 44},
+         "Cannot open file '" + HxFileName(dir.File("text.tif")).GetDisplayName() + "'.\n`" +
+             HxFileName(dir.File("text.tif")).GetNative() + "' not recognized as a supported file format.",
+         44},
+        {"an ASCII grid with rows missing", HxFileName(dir.File("rows.asc")), 2,
+         "Cannot open file '" + HxFileName(dir.File("rows.asc")).GetDisplayName() +
+             "'.\nIts data holds fewer cells than its header claims, or values that are no numbers.",
+         44},
     };
     for (const auto& c : cases)
     {
