@@ -38,16 +38,10 @@ void HxRegionBlock::PostOnRead(boost::posix_time::ptime)
     boost::system::error_code error;
     if (m_StoredFileName.IsNoFile() || !boost::filesystem::is_regular_file(m_StoredFileName.GetPath(), error))
         throw HxRegionException(SourceFile, 33, 1, m_StoredFileName.GetDisplayName());
-    // The first line is the file sentence that stored texts know; the reason the map's loading
-    // gives (the raster library's, or why the raster file support is refused) follows on its own line.
+    // The reason is the raster library's, or why the raster file support is refused.
     std::string reason;
     if (!regionMap.GetMap().Load(true, reason))
-    {
-        HxRegionException refusal(SourceFile, 44, 2, m_StoredFileName.GetDisplayName());
-        if (!reason.empty())
-            refusal.m_Message += "\n" + reason;
-        throw refusal;
-    }
+        throw HxRegionException::CannotLoadMap(SourceFile, 44, m_StoredFileName.GetDisplayName(), reason);
     regionMap.Initialise();
 }
 
