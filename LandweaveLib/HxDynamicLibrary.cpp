@@ -109,7 +109,13 @@ bool HxDynamicLibrary::LoadResolved(const std::string& path, std::string& errorT
     if (!HasRootDirectory(Grammar::Split(tried)))
         tried = Grammar::Absolute(tried, Grammar::CurrentDirectory());
 
+    // The check's reason is a clause of the same sentence; the loader's follows on a line of its own.
     std::string reason;
+    if (!LandweaveLib::Port::IsLoadableLibraryFile(tried, reason))
+    {
+        errorText = "Cannot load library file '" + tried + "': " + reason;
+        return false;
+    }
     void* handle = LandweaveLib::Port::OpenLibrary(tried, reason);
     if (handle == nullptr)
     {

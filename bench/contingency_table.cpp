@@ -23,6 +23,7 @@
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 
+#include "bench_main.h"
 #include "bench_timing.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -113,7 +114,7 @@ std::vector<int64_t> Flat(const HxContingencyCountMatrix& matrix)
 }
 } // namespace
 
-int main(int argc, char** argv)
+static int Benchmark(int argc, char** argv)
 {
     const uint32_t scale = argc > 1 ? static_cast<uint32_t>(std::max(1, std::atoi(argv[1]))) : 1;
     const uint32_t rows = 10000 / scale, cols = 10000 / scale;
@@ -322,4 +323,9 @@ int main(int argc, char** argv)
     fs::remove_all(folder);
     HxSupportedDrivers::Destroy();
     return failures == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    return RunBenchmark("bench_contingency_table", [&] { return Benchmark(argc, argv); });
 }

@@ -11,6 +11,7 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 
+#include "bench_main.h"
 #include "bench_timing.h"
 
 #include <boost/filesystem.hpp>
@@ -211,7 +212,7 @@ void WriteWithFprintf(const fs::path& folder, const Tables& tables)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int Benchmark(int argc, char** argv)
 {
     if (argc > 1)
         Size = std::atoi(argv[1]);
@@ -323,4 +324,9 @@ int main(int argc, char** argv)
     fs::remove_all(folder);
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return RunBenchmark("bench_gridsift", [&] { return Benchmark(argc, argv); });
 }

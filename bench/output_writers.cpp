@@ -26,6 +26,8 @@
 #include "LandweaveSDK/HxOutputPort.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
 
+#include "bench_main.h"
+
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem.hpp>
@@ -386,7 +388,7 @@ void Workbook(const fs::path& folder)
 }
 } // namespace
 
-int main(int argc, char** argv)
+static int Benchmark(int argc, char** argv)
 {
     const fs::path folder =
         argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / fs::unique_path("output-writers-%%%%%%%%");
@@ -407,4 +409,9 @@ int main(int argc, char** argv)
     if (argc <= 1)
         fs::remove_all(folder);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return RunBenchmark("bench_output_writers", [&] { return Benchmark(argc, argv); });
 }

@@ -11,6 +11,8 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 
+#include "bench_main.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <gdal_frmts.h>
 #include <gdal_priv.h>
@@ -237,7 +239,7 @@ void Measure(const char* title, const std::string& input, const std::string& fol
 }
 } // namespace
 
-int main(int argc, char** argv)
+static int Benchmark(int argc, char** argv)
 {
     std::vector<int> sides;
     for (int i = 1; i < argc; ++i)
@@ -277,4 +279,9 @@ int main(int argc, char** argv)
     fs::remove_all(folder, ignored);
     HxSupportedDrivers::Destroy();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return RunBenchmark("bench_raster_io", [&] { return Benchmark(argc, argv); });
 }

@@ -13,6 +13,8 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
 
+#include "bench_main.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <gdal_priv.h>
 
@@ -217,7 +219,7 @@ void MeasureLoadAndStore(const std::string& folder, int side)
 }
 } // namespace
 
-int main(int argc, char** argv)
+static int Benchmark(int argc, char** argv)
 {
     std::vector<int> sides;
     for (int i = 1; i < argc; ++i)
@@ -257,4 +259,9 @@ int main(int argc, char** argv)
     fs::remove_all(folder, ignored);
     HxSupportedDrivers::Destroy();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return RunBenchmark("bench_raster_tiled", [&] { return Benchmark(argc, argv); });
 }

@@ -5,11 +5,15 @@
 namespace LandweaveLib::Port
 {
 
-/// Whether the file at `path` can be given to the system's loader: a shared library of this
-/// program's kind (ELF class, byte order, machine) that holds every byte its ELF headers describe.
-/// A file cut short (an interrupted copy) would otherwise end the process with SIGBUS inside the
-/// loader when it touches a page past the end. False with the reason in `reason`; true also for a
-/// file that cannot be opened or is no regular file, which the loader then refuses in its own words.
+/// Whether the file at `path` can be given to the system's loader: a regular file, a shared library
+/// of this program's kind (ELF class, byte order, machine) that holds every byte its ELF headers
+/// describe, and whose dynamic section (the first thing the loader reads) is whole: inside a loaded
+/// segment, ending in a null entry, and naming string, symbol, hash and relocation tables that loaded
+/// segments hold in the file. A file cut short (an interrupted copy), or one whose length was set but
+/// whose bytes stop early, would otherwise end the process with SIGBUS or SIGSEGV inside the loader;
+/// a named pipe or a device would make the loader wait. Never blocks. False with the reason in
+/// `reason` (a clause, "it is cut short: …"); true also for a file that cannot be opened, which the
+/// loader then refuses in its own words.
 bool IsLoadableLibraryFile(const std::string& path, std::string& reason);
 
 /// Loads the shared library at `path` (a path with a folder part, so that no search path is

@@ -39,9 +39,10 @@ public:
     /// Loads the library `file` (relative paths against `m_BasePath`), after unloading the one held,
     /// and answers `LinkFunctions`. False, with a text in `errorText`, for a name shorter than five
     /// characters or not ending in ".dll" or ".so" ("Invalid dll file name '<path>'."), for a file
-    /// that cannot be loaded ("Cannot load library file <path>'" and the loader's reason on the next
-    /// line) or when `LinkFunctions` fails; then the library stays loaded and the caller decides
-    /// whether to unload it. Never throws for these.
+    /// that cannot be loaded ("Cannot load library file '<path>'." and the loader's reason on the next
+    /// line; "Cannot load library file '<path>': <reason>" for a file that the check before loading
+    /// refuses, such as one cut short) or when `LinkFunctions` fails; then the library stays loaded
+    /// and the caller decides whether to unload it. Never throws for these.
     [[nodiscard]] bool LoadDll(boost::filesystem::path file, std::string& errorText);
 
     /// As `LoadDll` for a library name from an outside source: the bare file name `name` in the

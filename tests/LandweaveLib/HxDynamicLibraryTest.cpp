@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace HxDynamicLibraryTests
 {
 
@@ -153,6 +155,36 @@ TEST_F(HxDynamicLibraryTest, LoadErrorsNameTheFileTriedAndTheReason)
     EXPECT_NE(std::string::npos, error.find("undefined symbol")) << error;
     EXPECT_EQ(std::string::npos, error.find("broken.so", heading.size())) << error;
     EXPECT_FALSE(library.IsLoaded());
+    EXPECT_EQ(0, m_Calls.link);
+}
+
+// A plug-in that the check before loading refuses is named with the reason in one sentence: cut
+// short, its bytes stopping early, or a named pipe, which is refused without waiting for a writer.
+TEST_F(HxDynamicLibraryTest, APlugInRefusedBeforeLoadingIsNamedWithItsReasonInOneSentence)
+{
+    const std::string bytes = LandweaveTest::ReadTextFile(LANDWEAVE_TEST_PLUGIN);
+    ASSERT_GT(bytes.size(), 200u);
+    LandweaveTest::WriteTextFile(Base() + "/short.so", bytes.substr(0, 100));
+    ASSERT_EQ(0, ::mkfifo((Base() + "/pipe.so").c_str(), 0600));
+    const struct
+    {
+        const char* name;
+        std::string error;
+    } cases[] = {
+        {"short.dll", "Cannot load library file '" + Base() +
+                          "/short.so': it is cut short: the file has 100 bytes, its ELF headers describe " +
+                          std::to_string(bytes.size()) + "."},
+        {"pipe.dll",
+         "Cannot load library file '" + Base() + "/pipe.so': it is not a regular file but a named pipe."},
+    };
+    for (const auto& c : cases)
+    {
+        TestLibrary library(m_Calls);
+        std::string error;
+        EXPECT_FALSE(library.LoadNamedDll(c.name, error)) << c.name;
+        EXPECT_EQ(c.error, error);
+        EXPECT_FALSE(library.IsLoaded());
+    }
     EXPECT_EQ(0, m_Calls.link);
 }
 

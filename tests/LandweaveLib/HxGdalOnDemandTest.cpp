@@ -12,15 +12,18 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <elf.h>
 #include <link.h>
+#include <sys/stat.h>
 
 namespace HxGdalOnDemandTests
 {
@@ -193,6 +196,178 @@ TEST(HxGdalOnDemand, ALayerCutShortOrOfAnotherKindIsRefusedBeforeItIsLoaded)
 
     std::ofstream(dir.File("small.asc")) << "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n7\n";
     EXPECT_TRUE(GetRasterMapInfo(HxFileName(dir.File("small.asc"))).isValid);
+}
+
+namespace
+{
+// The segment table and dynamic table of a library's bytes, for patching copies of it.
+struct LibraryImage
+{
+    explicit LibraryImage(const std::string& bytes) : bytes(bytes)
+    {
+        std::memcpy(&header, bytes.data(), sizeof header);
+        for (std::size_t i = 0; i < header.e_phnum; ++i)
+        {
+            ElfW(Phdr) segment;
+            std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+            segments.push_back(segment);
+            if (segment.p_type == PT_DYNAMIC)
+                dynamic = i;
+        }
+    }
+
+    const ElfW(Phdr) & Dynamic() const { return segments.at(dynamic); }
+    std::size_t SegmentOffset(std::size_t index) const { return header.e_phoff + index * sizeof(ElfW(Phdr)); }
+    // The offset of the dynamic entry `i`; the table stands where its segment says in these files.
+    std::size_t EntryOffset(std::size_t i) const { return Dynamic().p_offset + i * sizeof(ElfW(Dyn)); }
+    ElfW(Dyn) Entry(std::size_t i) const
+    {
+        ElfW(Dyn) entry;
+        std::memcpy(&entry, bytes.data() + EntryOffset(i), sizeof entry);
+        return entry;
+    }
+    std::size_t Entries() const { return Dynamic().p_filesz / sizeof(ElfW(Dyn)); }
+    // The index of the first entry with `tag`.
+    std::size_t Find(int64_t tag) const
+    {
+        for (std::size_t i = 0; i < Entries(); ++i)
+            if (Entry(i).d_tag == tag)
+                return i;
+        ADD_FAILURE() << "no dynamic entry " << tag;
+        return 0;
+    }
+
+    // A copy with the entry of `tag` given `value`.
+    std::string WithValue(int64_t tag, uint64_t value) const
+    {
+        std::string copy = bytes;
+        ElfW(Dyn) entry = Entry(Find(tag));
+        entry.d_un.d_val = value;
+        std::memcpy(copy.data() + EntryOffset(Find(tag)), &entry, sizeof entry);
+        return copy;
+    }
+
+    std::string bytes;
+    ElfW(Ehdr) header{};
+    std::vector<ElfW(Phdr)> segments;
+    std::size_t dynamic = 0;
+};
+} // namespace
+
+// A copy whose length was set before its bytes stopped (zeros from there on) passes the size checks
+// but ends the process with SIGSEGV in the loader, which reads the dynamic section first; so does a
+// damaged dynamic section. Each is refused before the loader sees it.
+TEST(HxGdalOnDemand, ALayerWithADamagedDynamicSectionIsRefusedBeforeItIsLoaded)
+{
+    const std::string layer = (fs::path(LANDWEAVE_BIN_DIR) / "libLandweaveGdal.so").string();
+    const LibraryImage image(LandweaveTest::ReadTextFile(layer));
+    const std::string& bytes = image.bytes;
+    constexpr std::size_t kKept = 64 * 1024;
+    ASSERT_GT(image.Dynamic().p_offset, kKept) << "the zeros must cover the dynamic section";
+
+    std::string zeroTail = bytes;
+    std::fill(zeroTail.begin() + kKept, zeroTail.end(), '\0');
+    // No entry ends the table: every null entry, the end and the padding after it, made another.
+    std::string unended = bytes;
+    for (std::size_t i = 0; i < image.Entries(); ++i)
+        if (image.Entry(i).d_tag == DT_NULL)
+        {
+            const ElfW(Dyn) debug{DT_DEBUG, {0}};
+            std::memcpy(unended.data() + image.EntryOffset(i), &debug, sizeof debug);
+        }
+    // The dynamic segment where no loaded segment is.
+    std::string unloaded = bytes;
+    ElfW(Phdr) moved = image.Dynamic();
+    moved.p_vaddr += 0x40000000;
+    std::memcpy(unloaded.data() + image.SegmentOffset(image.dynamic), &moved, sizeof moved);
+    const uint64_t past = 0x40000000;
+    const uint64_t strings = image.Entry(image.Find(DT_STRSZ)).d_un.d_val;
+
+    const struct
+    {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"zero-tail.so", zeroTail},
+        {"unended.so", unended},
+        {"unloaded.so", unloaded},
+        {"strings-elsewhere.so", image.WithValue(DT_STRTAB, past)},
+        {"strings-too-long.so", image.WithValue(DT_STRSZ, bytes.size())},
+        {"symbols-elsewhere.so", image.WithValue(DT_SYMTAB, past)},
+        {"hash-elsewhere.so", image.WithValue(DT_GNU_HASH, past)},
+        {"relocations-elsewhere.so", image.WithValue(DT_RELA, past)},
+        {"needed-past-the-strings.so", image.WithValue(DT_NEEDED, strings)},
+    };
+    LandweaveTest::TempDir dir;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        LandweaveTest::WriteTextFile(path, c.content);
+        ASSERT_EQ(bytes.size(), c.content.size());
+        std::string reason;
+        EXPECT_FALSE(LandweaveLib::Port::IsLoadableLibraryFile(path, reason));
+        EXPECT_EQ("its dynamic section is damaged.", reason);
+        ExpectFailure([&] { detail::LoadGdalModule(path); }, {"Cannot load the raster file support '" + path +
+                                                              "': its dynamic section is damaged."});
+    }
+    EXPECT_FALSE(IsLoaded("zero-tail.so"));
+}
+
+// What the system loads passes: every library this process has loaded (the system's among them)
+// and every library built beside it.
+TEST(HxGdalOnDemand, EveryLoadedAndEveryBuiltLibraryPassesTheCheck)
+{
+    std::vector<std::string> files;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data)
+        {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &files);
+    ASSERT_GE(files.size(), 3u);
+    for (const fs::directory_entry& entry : fs::directory_iterator(LANDWEAVE_BIN_DIR))
+        if (entry.path().extension() == ".so" && fs::is_regular_file(entry.path()))
+            files.push_back(entry.path().string());
+    for (const std::string& file : files)
+    {
+        std::string reason;
+        EXPECT_TRUE(LandweaveLib::Port::IsLoadableLibraryFile(file, reason)) << file << ": " << reason;
+    }
+}
+
+// A named pipe at the layer's name would hold the check's open, and the loader's, until something
+// writes to it; a folder or a device is no library either. Each is refused at once, saying what it is.
+TEST(HxGdalOnDemand, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    LandweaveTest::TempDir dir;
+    const std::string pipe = dir.File("pipe.so");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    fs::create_symlink(pipe, dir.File("link-to-pipe.so"));
+    fs::create_directory(dir.File("folder.so"));
+    const struct
+    {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {pipe, "it is not a regular file but a named pipe."},
+        {dir.File("link-to-pipe.so"), "it is not a regular file but a named pipe."},
+        {dir.File("folder.so"), "it is not a regular file but a folder."},
+        {"/dev/zero", "it is not a regular file but a device."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const auto start = std::chrono::steady_clock::now();
+        std::string reason;
+        EXPECT_FALSE(LandweaveLib::Port::IsLoadableLibraryFile(c.path, reason));
+        EXPECT_EQ(c.reason, reason);
+        ExpectFailure([&] { detail::LoadGdalModule(c.path); },
+                      {"Cannot load the raster file support '" + c.path + "': " + c.reason});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
 }
 
 // A layer built for another interface version would call other functions than the library means:

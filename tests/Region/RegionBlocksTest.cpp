@@ -72,10 +72,14 @@ std::unique_ptr<HxRegionBlock> LoadedRegionBlock(const HxFileName& file, const s
 }
 } // namespace
 
+// A map that cannot be loaded is named in the file sentence, with the reason the raster library or
+// the map's reading gives on the next line.
 TEST_F(RegionBlocks, RegionBlockLoadsItsMapOrNamesTheFileItCannotUse)
 {
     fs::create_directories(dir.File("folder.tif"));
     LandweaveTest::WriteTextFile(dir.File("text.tif"), "not a raster\n");
+    LandweaveTest::WriteTextFile(dir.File("rows.asc"),
+                                 "ncols 3\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n");
     const struct
     {
         const char* name;
@@ -90,7 +94,13 @@ TEST_F(RegionBlocks, RegionBlockLoadsItsMapOrNamesTheFileItCannotUse)
         {"a folder", HxFileName(dir.File("folder.tif")), 1,
          "Cannot find file '" + HxFileName(dir.File("folder.tif")).GetDisplayName() + "'.", 33},
         {"a file that is no raster", HxFileName(dir.File("text.tif")), 2,
-         "Cannot open file '" + HxFileName(dir.File("text.tif")).GetDisplayName() + "'.", 44},
+         "Cannot open file '" + HxFileName(dir.File("text.tif")).GetDisplayName() + "'.\n`" +
+             HxFileName(dir.File("text.tif")).GetNative() + "' not recognized as a supported file format.",
+         44},
+        {"an ASCII grid with rows missing", HxFileName(dir.File("rows.asc")), 2,
+         "Cannot open file '" + HxFileName(dir.File("rows.asc")).GetDisplayName() +
+             "'.\nIts data holds fewer cells than its header claims, or values that are no numbers.",
+         44},
     };
     for (const auto& c : cases)
     {
@@ -242,18 +252,34 @@ TEST_F(RegionBlocks, RasterMapBlockRegistrationFollowsItsInterfacePorts)
     EXPECT_EQ(&mapPort.GetValue(), &element->GetMap());
 }
 
+// As the region block: the file sentence, then the reason the raster library or the map's reading
+// gives on the next line.
 TEST_F(RegionBlocks, RasterMapBlockFailsToLoadWithCode2)
 {
     LandweaveTest::WriteTextFile(dir.File("text.tif"), "not a raster\n");
-    for (const HxFileName& file : {HxFileName(dir.File("text.tif")), HxFileName(dir.File("missing.tif"))})
+    LandweaveTest::WriteTextFile(dir.File("rows.asc"),
+                                 "ncols 3\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n");
+    const struct
+    {
+        HxFileName file;
+        std::string reason;
+    } cases[] = {
+        {HxFileName(dir.File("text.tif")),
+         "`" + HxFileName(dir.File("text.tif")).GetNative() + "' not recognized as a supported file format."},
+        {HxFileName(dir.File("missing.tif")),
+         HxFileName(dir.File("missing.tif")).GetNative() + ": No such file or directory"},
+        {HxFileName(dir.File("rows.asc")),
+         "Its data holds fewer cells than its header claims, or values that are no numbers."},
+    };
+    for (const auto& c : cases)
     {
         HxRasterMapBlock<short> block("Map");
-        block.RasterMap.GetValue().SetFileName(file);
+        block.RasterMap.GetValue().SetFileName(c.file);
         const HxRegionException e = Raised([&] { block.PostOnRead(boost::posix_time::ptime()); });
-        EXPECT_EQ(2, e.m_Code);
+        EXPECT_EQ(2, e.m_Code) << c.file.GetDisplayName();
         EXPECT_EQ(63, e.m_Line);
         EXPECT_EQ("RasterMapBlock", e.m_SourceFile);
-        EXPECT_EQ("Cannot open file '" + file.GetDisplayName() + "'.", std::string(e.what()));
+        EXPECT_EQ("Cannot open file '" + c.file.GetDisplayName() + "'.\n" + c.reason, std::string(e.what()));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
@@ -49,6 +50,16 @@ std::string Padded(const std::string& text, std::size_t width)
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// Throws when a map of `rows` × `columns` cells is not of the project's size.
+void CheckSize(const fs::path& map, uint32_t rows, uint32_t columns, const Project& project)
+{
+    if (static_cast<int64_t>(rows) != project.rows || static_cast<int64_t>(columns) != project.columns)
+        throw std::runtime_error("The land-system map '" + map.string() + "' has " + std::to_string(rows) +
+                                 " rows and " + std::to_string(columns) + " columns; the project's maps have " +
+                                 std::to_string(project.rows) + " rows and " + std::to_string(project.columns) +
+                                 " columns.");
+}
+
 } // namespace
 
 Project ReadProject(const fs::path& projectFile, const std::string& blockId)
@@ -86,6 +97,8 @@ Project ReadProject(const fs::path& projectFile, const std::string& blockId)
         Value<Parcelia::HxMainParceliaSettings>(block, "MainSettings", where);
     project.startYear = settings.StartYear;
     project.endYear = settings.EndYear;
+    project.rows = settings.NRows;
+    project.columns = settings.NCols;
     const HxFileName workingDirectory = Value<HxFileName>(block, "WorkingDirectory", where);
     if (!workingDirectory.IsNoFile())
         project.workingDirectory = workingDirectory.GetNative();
@@ -121,8 +134,15 @@ std::vector<Year> Summarise(const Project& project, const fs::path& mapFolder)
         year.present = fs::is_regular_file(year.map);
         if (year.present)
         {
+            // A map of another size is no map of this run, and its header alone may claim more cells
+            // than memory holds: its size is compared before its cells are read.
+            const LandweaveLib::MapData::HxRasterMapInfo info =
+                LandweaveLib::MapData::GetRasterMapInfo(HxFileName(year.map.string()));
+            if (info.isValid)
+                CheckSize(year.map, info.nRows, info.nCols, project);
             const LandweaveLib::MapData::HxRasterMap<double> map(HxFileName(year.map.string()), true,
                                                                  LandweaveLib::MapData::EInMemory);
+            CheckSize(year.map, map.NRows(), map.NCols(), project);
             for (uint32_t r = 0; r < map.NRows(); ++r)
             {
                 for (uint32_t c = 0; c < map.NCols(); ++c)

@@ -21,6 +21,9 @@ struct Project
     std::vector<std::vector<double>> demand;
     int startYear = 0;
     int endYear = 0;
+    /// NRows and NCols: the size of every map of a run.
+    int rows = 0;
+    int columns = 0;
     /// WorkingDirectory, made absolute against the project's folder.
     std::filesystem::path workingDirectory;
 };
@@ -47,8 +50,9 @@ struct Year
 
 /// Reads the maps of every year from the start to the end year in `mapFolder` (year 0 is the
 /// initial map as the run copied it) and sums them up. A year whose map is missing is marked as not
-/// present. Throws `std::runtime_error` when a map exists but cannot be read, or when the end year is
-/// before the start year or more than 1000 years after it.
+/// present. Throws `std::runtime_error` when a map exists but cannot be read or is not of the
+/// project's size (checked before its cells are read), or when the end year is before the start year
+/// or more than 1000 years after it.
 std::vector<Year> Summarise(const Project& project, const std::filesystem::path& mapFolder);
 
 /// Prints two tables: the cells per land system, and the supply against the demand per service.

@@ -28,10 +28,12 @@ int main(int argc, char* argv[])
         std::cerr << "land-systems-summary: " << error << "\n";
         return 2;
     }
-    LandweaveLib::MapData::HxSupportedDrivers::Init();
     int code = 0;
     try
     {
+        // The raster file layer loads here: a layer that is missing or refused ends the program as any
+        // other failure does, with its message.
+        LandweaveLib::MapData::HxSupportedDrivers::Init();
         const LandSystemsSummary::Project project = LandSystemsSummary::ReadProject(argv[1]);
         const std::filesystem::path folder =
             argc == 3 ? std::filesystem::path(argv[2]) : project.workingDirectory;
@@ -40,6 +42,11 @@ int main(int argc, char* argv[])
     catch (const std::exception& error)
     {
         std::cerr << "land-systems-summary: " << error.what() << "\n";
+        code = 2;
+    }
+    catch (...)
+    {
+        std::cerr << "land-systems-summary: unknown error.\n";
         code = 2;
     }
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();

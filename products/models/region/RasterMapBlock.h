@@ -52,13 +52,16 @@ public:
 
     const char* GetTypeName() const override { return RasterMapBlockTypeName<T>::value; }
 
-    /// Loads the map read-only; raises `HxRegionException` 2 naming the map's file when that fails
-    /// (a missing file included: there is no separate test that it exists).
+    /// Loads the map read-only; raises `HxRegionException` 2 naming the map's file, with the reason
+    /// the loading gave on the next line, when that fails (a missing file included: there is no
+    /// separate test that it exists).
     void PostOnRead(boost::posix_time::ptime) override
     {
         LandweaveLib::MapData::HxRasterMap<T>& map = RasterMap.GetValue();
-        if (!map.Load(true))
-            throw HxRegionException("RasterMapBlock", 63, 2, map.GetFileName().GetDisplayName());
+        std::string reason;
+        if (!map.Load(true, reason))
+            throw HxRegionException::CannotLoadMap("RasterMapBlock", 63, map.GetFileName().GetDisplayName(),
+                                                   reason);
     }
 
     /// One editable element over the RasterMap port's cached map, shown as the label + " map", with

@@ -7,6 +7,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <string>
+
 namespace HxRegion
 {
 
@@ -36,8 +38,10 @@ void HxRegionBlock::PostOnRead(boost::posix_time::ptime)
     boost::system::error_code error;
     if (m_StoredFileName.IsNoFile() || !boost::filesystem::is_regular_file(m_StoredFileName.GetPath(), error))
         throw HxRegionException(SourceFile, 33, 1, m_StoredFileName.GetDisplayName());
-    if (!regionMap.GetMap().Load(true))
-        throw HxRegionException(SourceFile, 44, 2, m_StoredFileName.GetDisplayName());
+    // The reason is the raster library's, or why the raster file support is refused.
+    std::string reason;
+    if (!regionMap.GetMap().Load(true, reason))
+        throw HxRegionException::CannotLoadMap(SourceFile, 44, m_StoredFileName.GetDisplayName(), reason);
     regionMap.Initialise();
 }
 
