@@ -174,7 +174,11 @@ int HxStandardAboutBox::DoModal()
     LandweaveMFCUISDK::HxBuildWindowFromTemplate(templ, *this);
     CreateControls();
     OnInitDialog();
-    ShowModal();
+    {
+        // A product shows its about box at start-up, right after the frame.
+        LandweaveMFCUISDK::HxCentredOverParent centred(*this);
+        ShowModal();
+    }
     return 1;
 }
 
