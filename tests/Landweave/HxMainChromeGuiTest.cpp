@@ -170,7 +170,8 @@ protected:
     }
 
     /// Fills the export dialog as `ExportThroughTheDialog` does and answers its rows as they were.
-    static std::vector<std::string> FillExportDialog(HxExternalFileNamesDlg& dialog, const std::string& target,
+    static std::vector<std::string> FillExportDialog(HxExternalFileNamesDlg& dialog,
+                                                     const std::string& target,
                                                      const std::string& projectName)
     {
         std::vector<std::string> rows;
@@ -184,14 +185,15 @@ protected:
             }
             const std::string leaf =
                 std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
-            rows.push_back(grid->GetCellValue(r, 0).utf8_string() + " | " + grid->GetCellValue(r, 1).utf8_string() +
-                           " | " + leaf);
+            rows.push_back(grid->GetCellValue(r, 0).utf8_string() + " | " +
+                           grid->GetCellValue(r, 1).utf8_string() + " | " + leaf);
             if (!grid->IsReadOnly(r, 2))
                 grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + leaf));
         }
         FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
             LandweaveLib::File::HxFileName(target + "/" + projectName));
-        FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target + "/Legends");
+        FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target +
+                                                                                            "/Legends");
         Settle();
         return rows;
     }
@@ -498,9 +500,10 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
 {
     folders.AddLibrary("HostAnimationBlocks.so", "HostAnimationBlocks.so");
     std::string text = LandweaveTest::ReadTextFile(TemplateProject(false));
-    boost::algorithm::replace_first(text, "<modelBlocks/>",
-                                    "<modelBlocks><modelBlock name=\"MB_Land_use\" library=\"HostAnimationBlocks.dll\">"
-                                    "<ChangingMap/></modelBlock></modelBlocks>");
+    boost::algorithm::replace_first(
+        text, "<modelBlocks/>",
+        "<modelBlocks><modelBlock name=\"MB_Land_use\" library=\"HostAnimationBlocks.dll\">"
+        "<ChangingMap/></modelBlock></modelBlocks>");
     const std::string file = folders.Scratch() + "/animation.weaveproj";
     LandweaveTest::WriteTextFile(file, text);
     // Legend colours (0x00BBGGRR) of classes 0, 1 and 2.
@@ -533,8 +536,8 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
             for (const wxTreeItemId& item : TreeItems(*maps))
                 EXPECT_EQ(maps->GetItemCheckState(item), HxBaseCheckTreeCtrl::CheckStateUnchecked);
             settings->CheckItem(2, true);
-            dynamic_cast<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl*>(dialog.FindWindow(
-                                                                                 HxAnimationSettingsDlg::IDC_FOLDER))
+            dynamic_cast<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl*>(
+                dialog.FindWindow(HxAnimationSettingsDlg::IDC_FOLDER))
                 ->SetDirectory(movies);
             Settle();
             Screenshot(dialog, "animation-settings");
@@ -555,14 +558,18 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
     for (int step = 1; step <= 5; ++step)
     {
         const auto before = engine.GetSimulationTime();
-        ASSERT_TRUE(PumpUntil([&] {
-            return engine.m_RunState.Equals(HxSimulationRunState::EIdle) && IsEnabled(HxSimulationControl::Step);
-        }));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return engine.m_RunState.Equals(HxSimulationRunState::EIdle) &&
+                       IsEnabled(HxSimulationControl::Step);
+            }));
         wxCommandEvent command(wxEVT_MENU, HxSimulationControl::Step);
         Frame().ProcessWindowEvent(command);
-        ASSERT_TRUE(PumpUntil([&] {
-            return engine.GetSimulationTime() > before && engine.m_RunState.Equals(HxSimulationRunState::EIdle);
-        }));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return engine.GetSimulationTime() > before &&
+                       engine.m_RunState.Equals(HxSimulationRunState::EIdle);
+            }));
     }
     Settle();
     ASSERT_TRUE(AnimGif::ReadGifFile(gif, animation));
@@ -573,8 +580,9 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
     {
         std::vector<uint8_t> indices;
         ASSERT_TRUE(AnimGif::DecodeFrame(animation.frames[frame], indices));
-        const auto& table = animation.frames[frame].localColours.empty() ? animation.globalColours
-                                                                          : animation.frames[frame].localColours;
+        const auto& table = animation.frames[frame].localColours.empty()
+                                ? animation.globalColours
+                                : animation.frames[frame].localColours;
         auto colourAt = [&](int x, int y)
         {
             const AnimGif::GifColour& c = table.at(indices.at(size_t(y) * 800 + x));
@@ -875,9 +883,11 @@ TEST_F(ChromeTest, AnExportedSampleRunsInItsOwnFolderAndLeavesTheOriginalAsItWas
     // The layer pages show the maps that the model uses from now on: the export's.
     Settle();
     wxWindow* main = nullptr;
-    for (wxWindow* parent : {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+    for (wxWindow* parent :
+         {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
         for (wxWindow* child : parent->GetChildren())
-            if (auto* frame = dynamic_cast<wxMDIChildFrame*>(child); frame != nullptr && frame->GetTitle() == "Main window")
+            if (auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
+                frame != nullptr && frame->GetTitle() == "Main window")
                 main = frame;
     ASSERT_NE(main, nullptr);
     const struct
@@ -885,7 +895,8 @@ TEST_F(ChromeTest, AnExportedSampleRunsInItsOwnFolderAndLeavesTheOriginalAsItWas
         const char* page;
         int column;
         const char* map;
-    } pages[] = {{"SuitabilityLayersDialog", 2, "elevation.asc"}, {"AreaRestrictionsLayersDialog", 3, "reserve.asc"}};
+    } pages[] = {{"SuitabilityLayersDialog", 2, "elevation.asc"},
+                 {"AreaRestrictionsLayersDialog", 3, "reserve.asc"}};
     for (const auto& page : pages)
     {
         SCOPED_TRACE(page.page);
@@ -1023,57 +1034,96 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
     ASSERT_FALSE(host->GetProject()->IsModified());
     const auto modelFiles = host->GetProject()->GetModelController().GetExternalFileNames();
 
-    // A file where the export's map folder would go.
+    // A file where the folder of a copy would go: the block fails at its first map (its first
+    // suitability layer), or takes its layers' new names and fails at the initial map; the legends
+    // stay in their folder or are copied to the export's.
     const std::string target = folders.Scratch() + "/export";
     boost::filesystem::create_directories(target);
-    LandweaveTest::WriteTextFile(target + "/maps", "not a folder");
-    int shown = 0;
-    std::vector<std::string> messages;
-    std::vector<std::string> details;
-    HxHostDialogs::SetShownHook(
-        [&](wxDialog& dialog)
-        {
-            if (auto* error = dynamic_cast<HxErrorMessageDlg*>(&dialog))
-            {
-                messages.push_back(error->GetPresenter().GetMessageText());
-                details.push_back(error->GetPresenter().GetDetailsText());
-                Screenshot(dialog, "export-copy-error");
-                dialog.EndModal(wxID_OK);
-                return;
-            }
-            auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
-            if (names == nullptr || ++shown > 1)
-            {
-                dialog.EndModal(wxID_CANCEL);
-                return;
-            }
-            FillExportDialog(*names, target, "land-systems.weaveproj");
-            dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
-        });
-    wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
-    Frame().ProcessWindowEvent(exportProject);
-    HxHostDialogs::SetShownHook({});
-    EXPECT_EQ(shown, 2) << "the export dialog comes again after the error";
-    ASSERT_EQ(messages.size(), 1u);
-    const std::string reason = "': '" + target + "/maps' is not a folder.";
-    EXPECT_NE(messages[0].find("Cannot copy raster map from '" + (original / "maps" / "landsystems.asc").string() +
-                               "' to '" + target + "/maps/landsystems.asc" + reason),
-              std::string::npos)
-        << messages[0];
-    EXPECT_NE(details[0].find(reason), std::string::npos) << details[0];
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
-
-    // Cancelled: the project names its own files and has nothing to save.
-    Settle();
-    EXPECT_EQ(host->GetProject()->GetModelController().GetExternalFileNames().size(), modelFiles.size());
-    for (const auto& [entry, files] : modelFiles)
+    LandweaveTest::WriteTextFile(target + "/blocked", "not a folder");
+    const std::string legends = host->GetProject()->GetLegendsDirectory().string();
+    const struct
     {
-        const auto now = host->GetProject()->GetModelController().GetExternalFileNames().at(entry);
-        ASSERT_EQ(now.GetCount(), files.GetCount()) << entry;
-        for (int i = 0; i < files.GetCount(); ++i)
-            EXPECT_EQ(now.GetFileName(i), files.GetFileName(i)) << entry << " " << files.GetDescription(i);
+        const char* name;
+        // The row whose copy fails: every row when empty.
+        const char* blockedRow;
+        const char* failingMap;
+        bool keepLegends;
+    } cases[] = {
+        {"the first map, the legends kept", "", "elevation.asc", true},
+        {"the initial map after the layers, the legends copied", "Initial land use map", "landsystems.asc",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // What an earlier case copied before it failed.
+        boost::filesystem::remove_all(target + "/maps");
+        int shown = 0;
+        std::vector<std::string> messages;
+        std::vector<std::string> details;
+        HxHostDialogs::SetShownHook(
+            [&](wxDialog& dialog)
+            {
+                if (auto* error = dynamic_cast<HxErrorMessageDlg*>(&dialog))
+                {
+                    messages.push_back(error->GetPresenter().GetMessageText());
+                    details.push_back(error->GetPresenter().GetDetailsText());
+                    Screenshot(dialog, "export-copy-error");
+                    dialog.EndModal(wxID_OK);
+                    return;
+                }
+                auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+                if (names == nullptr || ++shown > 1)
+                {
+                    dialog.EndModal(wxID_CANCEL);
+                    return;
+                }
+                FillExportDialog(*names, target, "land-systems.weaveproj");
+                wxGrid* grid = names->GetGrid();
+                for (int r = 0; r < grid->GetNumberRows(); ++r)
+                    if (!grid->IsReadOnly(r, 2) &&
+                        (*c.blockedRow == '\0' || grid->GetCellValue(r, 1) == c.blockedRow))
+                        grid->SetCellValue(r, 2,
+                                           "blocked/" +
+                                               std::filesystem::path(grid->GetCellValue(r, 2).utf8_string())
+                                                   .filename()
+                                                   .string());
+                for (int r = 0; r < grid->GetNumberRows(); ++r)
+                    if (grid->GetCellValue(r, 2).StartsWith("blocked/"))
+                        grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/") + grid->GetCellValue(r, 2));
+                if (c.keepLegends)
+                    FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(
+                        legends);
+                dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+            });
+        wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+        Frame().ProcessWindowEvent(exportProject);
+        HxHostDialogs::SetShownHook({});
+        EXPECT_EQ(shown, 2) << "the export dialog comes again after the error";
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string reason = "': '" + target + "/blocked' is not a folder.";
+        EXPECT_NE(messages[0].find("Cannot copy raster map from '" +
+                                   (original / "maps" / c.failingMap).string() + "' to '" + target +
+                                   "/blocked/" + c.failingMap + reason),
+                  std::string::npos)
+            << messages[0];
+        EXPECT_NE(details[0].find(reason), std::string::npos) << details[0];
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+        // Cancelled: the project names its own files and has nothing to save.
+        Settle();
+        const auto now = host->GetProject()->GetModelController().GetExternalFileNames();
+        ASSERT_EQ(now.size(), modelFiles.size());
+        for (const auto& [entry, files] : modelFiles)
+        {
+            ASSERT_EQ(now.at(entry).GetCount(), files.GetCount()) << entry;
+            for (int i = 0; i < files.GetCount(); ++i)
+                EXPECT_EQ(now.at(entry).GetFileName(i), files.GetFileName(i))
+                    << entry << " " << files.GetDescription(i);
+        }
+        EXPECT_EQ(host->GetProject()->GetLegendsDirectory().string(), legends);
+        EXPECT_FALSE(host->GetProject()->IsModified());
     }
-    EXPECT_FALSE(host->GetProject()->IsModified());
     ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_EQ(Contents(original), before);
@@ -1198,11 +1248,11 @@ TEST(ExportProjectDialog, FileCellsAskForTheNewNameWithTheSaveDialog)
     EXPECT_EQ(prompt.flags, UI::OFN_OVERWRITEPROMPT | UI::OFN_PATHMUSTEXIST | UI::OFN_ENABLESIZING);
     EXPECT_EQ(prompt.initialName, "/data/maps/rain-wet.asc");
     // Raster maps to write, network maps, legends, HDF5, Excel, XML, all files, then the closing '|'.
-    const std::string filter = HxFileBrowsePresenter::GetRasterMapWriteFilter() +
-                               HxFileBrowsePresenter::NetworkMapFilter + HxFileBrowsePresenter::LegendFileFilter +
-                               HxFileBrowsePresenter::Hdf5FileFilter + HxFileBrowsePresenter::ExcelFileFilter +
-                               HxFileBrowsePresenter::XmlFileFilter + HxFileBrowsePresenter::AllFilesFilter +
-                               HxFileBrowsePresenter::CloseFileFilter;
+    const std::string filter =
+        HxFileBrowsePresenter::GetRasterMapWriteFilter() + HxFileBrowsePresenter::NetworkMapFilter +
+        HxFileBrowsePresenter::LegendFileFilter + HxFileBrowsePresenter::Hdf5FileFilter +
+        HxFileBrowsePresenter::ExcelFileFilter + HxFileBrowsePresenter::XmlFileFilter +
+        HxFileBrowsePresenter::AllFilesFilter + HxFileBrowsePresenter::CloseFileFilter;
     EXPECT_EQ(prompt.filter, filter);
     EXPECT_EQ(grid.GetCellValue(4, 2), "/export/maps/rain-wet.asc");
     // The chosen name shows whole beside the button.
@@ -1214,8 +1264,8 @@ TEST(ExportProjectDialog, FileCellsAskForTheNewNameWithTheSaveDialog)
     EXPECT_EQ(grid.GetCellValue(1, 2), "/data/maps/soil.asc");
     EXPECT_TRUE(grid.IsReadOnly(2, 2));
     const HxPixelRect& noFile = CGridCellFileSelect::Get(grid, 2, 2)->GetCellRect();
-    EXPECT_FALSE(CGridCellFileSelect::Get(grid, 2, 2)->OnClick(
-        grid, 2, 2, noFile.right - noFile.left - 2, (noFile.bottom - noFile.top) / 2));
+    EXPECT_FALSE(CGridCellFileSelect::Get(grid, 2, 2)
+                     ->OnClick(grid, 2, 2, noFile.right - noFile.left - 2, (noFile.bottom - noFile.top) / 2));
     EXPECT_EQ(boxes.filePrompts.size(), 2u);
     grid.ForceRefresh();
     Settle();
