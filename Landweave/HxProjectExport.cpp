@@ -346,7 +346,7 @@ void HxExternalFileNamesPresenter::BuildRows()
                 Row row;
                 row.name = i == 0 ? entry : std::string();
                 row.description = map == 0 && m_Describe ? m_Describe(entry, files.GetDescription(i))
-                                                          : files.GetDescription(i);
+                                                         : files.GetDescription(i);
                 row.file = files.GetFileName(i).GetDisplayName();
                 row.readOnly = m_Initial[map].at(entry).GetFileName(i).IsNoFile();
                 row.map = map;

@@ -44,7 +44,10 @@ wxString ForDisplay(const std::string& text)
 /// counted here.
 std::vector<wxString> WrapToWidth(const wxWindow& window, const wxString& text, int width)
 {
-    const auto fits = [&window, width](const wxString& line) { return window.GetTextExtent(line).x <= width; };
+    const auto fits = [&window, width](const wxString& line)
+    {
+        return window.GetTextExtent(line).x <= width;
+    };
     std::vector<wxString> lines;
     for (const wxString& paragraph : wxSplit(text, '\n', '\0'))
     {

@@ -187,7 +187,8 @@ TEST(HxHelpBook, HasAContentsPageAndATopicPerPageWithItsHelpTexts)
         }
         else if (items[i].level == 2)
         {
-            EXPECT_NE(std::string::npos, Member(group).find("href=\"" + page + "\"")) << group << ": " << page;
+            EXPECT_NE(std::string::npos, Member(group).find("href=\"" + page + "\""))
+                << group << ": " << page;
             EXPECT_NE(std::string::npos, Member(page).find("Part of the group <a href=\"" + group + "\">"))
                 << page;
         }

@@ -500,10 +500,9 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
 {
     folders.AddLibrary("HostAnimationBlocks.so", "HostAnimationBlocks.so");
     std::string text = LandweaveTest::ReadTextFile(TemplateProject(false));
-    boost::algorithm::replace_first(
-        text, "<modelBlocks/>",
-        "<modelBlocks><modelBlock name=\"MB_Land_use\" library=\"HostAnimationBlocks.dll\">"
-        "<ChangingMap/></modelBlock></modelBlocks>");
+    boost::algorithm::replace_first(text, "<modelBlocks/>",
+                                    "<modelBlocks><modelBlock name=\"MB_Land_use\" library=\"HostAnimationBlocks.dll\">"
+                                    "<ChangingMap/></modelBlock></modelBlocks>");
     const std::string file = folders.Scratch() + "/animation.weaveproj";
     LandweaveTest::WriteTextFile(file, text);
     // Legend colours (0x00BBGGRR) of classes 0, 1 and 2.
@@ -536,8 +535,8 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
             for (const wxTreeItemId& item : TreeItems(*maps))
                 EXPECT_EQ(maps->GetItemCheckState(item), HxBaseCheckTreeCtrl::CheckStateUnchecked);
             settings->CheckItem(2, true);
-            dynamic_cast<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl*>(
-                dialog.FindWindow(HxAnimationSettingsDlg::IDC_FOLDER))
+            dynamic_cast<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl*>(dialog.FindWindow(
+                                                                                 HxAnimationSettingsDlg::IDC_FOLDER))
                 ->SetDirectory(movies);
             Settle();
             Screenshot(dialog, "animation-settings");
@@ -558,18 +557,14 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
     for (int step = 1; step <= 5; ++step)
     {
         const auto before = engine.GetSimulationTime();
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                return engine.m_RunState.Equals(HxSimulationRunState::EIdle) &&
-                       IsEnabled(HxSimulationControl::Step);
-            }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return engine.m_RunState.Equals(HxSimulationRunState::EIdle) && IsEnabled(HxSimulationControl::Step);
+        }));
         wxCommandEvent command(wxEVT_MENU, HxSimulationControl::Step);
         Frame().ProcessWindowEvent(command);
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                return engine.GetSimulationTime() > before &&
-                       engine.m_RunState.Equals(HxSimulationRunState::EIdle);
-            }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return engine.GetSimulationTime() > before && engine.m_RunState.Equals(HxSimulationRunState::EIdle);
+        }));
     }
     Settle();
     ASSERT_TRUE(AnimGif::ReadGifFile(gif, animation));
@@ -580,9 +575,8 @@ TEST_F(ChromeTest, AnimatingAMapRecordsAFrameAtIdleAndOneForEveryStep)
     {
         std::vector<uint8_t> indices;
         ASSERT_TRUE(AnimGif::DecodeFrame(animation.frames[frame], indices));
-        const auto& table = animation.frames[frame].localColours.empty()
-                                ? animation.globalColours
-                                : animation.frames[frame].localColours;
+        const auto& table = animation.frames[frame].localColours.empty() ? animation.globalColours
+                                                                          : animation.frames[frame].localColours;
         auto colourAt = [&](int x, int y)
         {
             const AnimGif::GifColour& c = table.at(indices.at(size_t(y) * 800 + x));
@@ -1248,11 +1242,11 @@ TEST(ExportProjectDialog, FileCellsAskForTheNewNameWithTheSaveDialog)
     EXPECT_EQ(prompt.flags, UI::OFN_OVERWRITEPROMPT | UI::OFN_PATHMUSTEXIST | UI::OFN_ENABLESIZING);
     EXPECT_EQ(prompt.initialName, "/data/maps/rain-wet.asc");
     // Raster maps to write, network maps, legends, HDF5, Excel, XML, all files, then the closing '|'.
-    const std::string filter =
-        HxFileBrowsePresenter::GetRasterMapWriteFilter() + HxFileBrowsePresenter::NetworkMapFilter +
-        HxFileBrowsePresenter::LegendFileFilter + HxFileBrowsePresenter::Hdf5FileFilter +
-        HxFileBrowsePresenter::ExcelFileFilter + HxFileBrowsePresenter::XmlFileFilter +
-        HxFileBrowsePresenter::AllFilesFilter + HxFileBrowsePresenter::CloseFileFilter;
+    const std::string filter = HxFileBrowsePresenter::GetRasterMapWriteFilter() +
+                               HxFileBrowsePresenter::NetworkMapFilter + HxFileBrowsePresenter::LegendFileFilter +
+                               HxFileBrowsePresenter::Hdf5FileFilter + HxFileBrowsePresenter::ExcelFileFilter +
+                               HxFileBrowsePresenter::XmlFileFilter + HxFileBrowsePresenter::AllFilesFilter +
+                               HxFileBrowsePresenter::CloseFileFilter;
     EXPECT_EQ(prompt.filter, filter);
     EXPECT_EQ(grid.GetCellValue(4, 2), "/export/maps/rain-wet.asc");
     // The chosen name shows whole beside the button.
@@ -1264,8 +1258,8 @@ TEST(ExportProjectDialog, FileCellsAskForTheNewNameWithTheSaveDialog)
     EXPECT_EQ(grid.GetCellValue(1, 2), "/data/maps/soil.asc");
     EXPECT_TRUE(grid.IsReadOnly(2, 2));
     const HxPixelRect& noFile = CGridCellFileSelect::Get(grid, 2, 2)->GetCellRect();
-    EXPECT_FALSE(CGridCellFileSelect::Get(grid, 2, 2)
-                     ->OnClick(grid, 2, 2, noFile.right - noFile.left - 2, (noFile.bottom - noFile.top) / 2));
+    EXPECT_FALSE(CGridCellFileSelect::Get(grid, 2, 2)->OnClick(
+        grid, 2, 2, noFile.right - noFile.left - 2, (noFile.bottom - noFile.top) / 2));
     EXPECT_EQ(boxes.filePrompts.size(), 2u);
     grid.ForceRefresh();
     Settle();

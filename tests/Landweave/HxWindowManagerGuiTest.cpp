@@ -188,7 +188,8 @@ TEST(WindowManager, TheAboutBoxOfALaterStartStandsOverTheFramesCentre)
                 wxWindow* main = host->GetFrame()->GetWxFrame();
                 const wxRect area = wxDisplay(0u).GetClientArea();
                 // Until the window manager has given the frame the display's room.
-                maximised = WaitFor([&] { return main->GetSize().GetWidth() >= area.GetWidth() - 20; }, 5, Pump);
+                maximised =
+                    WaitFor([&] { return main->GetSize().GetWidth() >= area.GetWidth() - 20; }, 5, Pump);
                 LandweaveDialogTest::Settle();
                 box = dialog.GetScreenRect();
                 frame = main->GetScreenRect();

@@ -188,9 +188,10 @@ TEST(HxErrorMessageDlg, ShowsTheMessageCappedAndTogglesTheDetailsThatHoldEveryLi
 TEST(HxErrorMessageDlg, AMessageWithLongPathsShowsEveryWrappedLine)
 {
     const std::string folder = "/tmp/landweave-test-c413-eb8d-b7a7/scratch/export/some/deeper/folders";
-    const std::string message = "Cannot change file names in model block 'Parcelia'.\nCannot copy raster map from '" +
-                                folder + "/maps/landsystems.asc' to '" + folder + "/blocked/landsystems.asc': '" +
-                                folder + "/blocked' is not a folder.";
+    const std::string message =
+        "Cannot change file names in model block 'Parcelia'.\nCannot copy raster map from '" + folder +
+        "/maps/landsystems.asc' to '" + folder + "/blocked/landsystems.asc': '" + folder +
+        "/blocked' is not a folder.";
     const HxException error("LandweaveSDK", "ParameterValueSpecialisations", 151, 1009, message);
     bool checked = false;
     Later(200,

@@ -487,8 +487,10 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
         std::string reason;
     } cases[] = {
         {HxFileName(), dir.File("out.tif"), "there is no map to copy"},
-        {HxFileName(dir.File("gone.tif")), dir.File("out.tif"), "the map cannot be read: No such file or directory"},
-        {HxFileName(dir.File("plain.txt")), dir.File("out.tif"), "the map is not a raster map that the system reads"},
+        {HxFileName(dir.File("gone.tif")), dir.File("out.tif"),
+         "the map cannot be read: No such file or directory"},
+        {HxFileName(dir.File("plain.txt")), dir.File("out.tif"),
+         "the map is not a raster map that the system reads"},
         {map, dir.File("out.xyz"), "no raster format that the system writes has the extension '.xyz'"},
         {map, dir.File("folder.tif"), "it is a folder"},
         {map, dir.File("file/out.tif"), "'" + dir.File("file") + "' is not a folder"},
@@ -522,7 +524,8 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
     if (child == 0)
     {
         // 2: not allowed here; 0: the message as expected; 1: another.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
             ::_exit(2);
         HxFileName file = map;

@@ -100,7 +100,8 @@ std::string DescribeBlockFile(HxModelController* controller, const std::string& 
         std::string page = info.label;
         if (!page.empty() && page.back() == ':')
             page.pop_back();
-        const std::string name = layers[index].name.empty() ? "Layer " + std::to_string(index + 1) : layers[index].name;
+        const std::string name =
+            layers[index].name.empty() ? "Layer " + std::to_string(index + 1) : layers[index].name;
         return (item == "legend" ? "Legend of " : "") + name + " (" + page + ")";
     }
     return description;

@@ -92,7 +92,8 @@ void HxParceliaUIManager::Cleanup()
     m_ProjectFolder.clear();
 }
 
-std::string HxParceliaUIManager::DescribeModelFile(const std::string& block, const std::string& description) const
+std::string HxParceliaUIManager::DescribeModelFile(const std::string& block,
+                                                   const std::string& description) const
 {
     if (block != ModelBlockId)
         return HxParceliaUIManagerBase::DescribeModelFile(block, description);

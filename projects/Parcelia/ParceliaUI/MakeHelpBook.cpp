@@ -142,7 +142,8 @@ std::vector<Group> Topics(const std::map<std::string, std::string>& texts, std::
             }
             if (body.empty())
                 missing.push_back(page->name);
-            body += "<p>Part of the group <a href=\"" + entry.file + "\">" + Html(entry.caption) + "</a>.</p>\n";
+            body +=
+                "<p>Part of the group <a href=\"" + entry.file + "\">" + Html(entry.caption) + "</a>.</p>\n";
             entry.topics.push_back(
                 {page->caption, std::string(page->name) + ".html", Page(page->caption, body)});
         }
@@ -172,9 +173,10 @@ std::vector<std::pair<std::string, std::string>> BookFiles(const std::vector<Gro
         }
         contentsPage += topics + "</ul>\n";
         contents += "</ul>\n";
-        pages.emplace_back(group.file, Page(group.caption, "<p>The pages of this group of the main window:</p>\n<ul>\n" +
-                                                               topics + "</ul>\n<p>All groups: <a href=\"index.html\">" +
-                                                               Html(BookTitle) + "</a>.</p>\n"));
+        pages.emplace_back(group.file,
+                           Page(group.caption, "<p>The pages of this group of the main window:</p>\n<ul>\n" +
+                                                   topics + "</ul>\n<p>All groups: <a href=\"index.html\">" +
+                                                   Html(BookTitle) + "</a>.</p>\n"));
         for (const Topic& topic : group.topics)
             pages.emplace_back(topic.file, topic.html);
     }
