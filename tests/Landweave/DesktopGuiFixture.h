@@ -10,6 +10,9 @@
 #include "HxLandweaveHost.h"
 #include "HxMainFrame.h"
 
+#include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveTestSupport.h"
 
 #include "../LandweaveMFCUISDK/HxDialogGuiSupport.h"
@@ -62,6 +65,16 @@ protected:
         ASSERT_TRUE(host->InitInstance());
         ASSERT_TRUE(LandweaveDialogTest::PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
         LandweaveDialogTest::Settle();
+    }
+
+    /// `Start`, then waits until the opened project is ready and its engine idle.
+    void StartReady(const std::string& file)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start(file));
+        ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+        HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
+        ASSERT_TRUE(LandweaveDialogTest::PumpUntil(
+            [&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
     }
 
     HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }

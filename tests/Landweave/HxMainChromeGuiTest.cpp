@@ -837,10 +837,7 @@ TEST_F(ChromeTest, AnExportedSampleRunsInItsOwnFolderAndLeavesTheOriginalAsItWas
     const std::string file = SampleCopy();
     const std::filesystem::path original = std::filesystem::path(file).parent_path();
     const auto before = Contents(original);
-    Start(file);
-    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
-    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
-    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    ASSERT_NO_FATAL_FAILURE(StartReady(file));
 
     const std::string target = folders.Scratch() + "/export";
     const std::vector<std::string> rows =
@@ -1021,10 +1018,7 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
     const std::string file = SampleCopy();
     const std::filesystem::path original = std::filesystem::path(file).parent_path();
     const auto before = Contents(original);
-    Start(file);
-    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
-    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
-    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    ASSERT_NO_FATAL_FAILURE(StartReady(file));
     ASSERT_FALSE(host->GetProject()->IsModified());
     const auto modelFiles = host->GetProject()->GetModelController().GetExternalFileNames();
 

@@ -103,6 +103,16 @@ BoxSeen ClickOnTop(wxDialog& dialog, int button)
     return seen;
 }
 
+/// The desktop's program folder with the product and validation libraries and the schema, and the
+/// profile's settings `settings`.
+void ProgramFolder(HostFolders& folders, const std::string& settings)
+{
+    folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+    folders.AddSchema();
+    WriteProfile(folders, "Landweave", settings);
+}
+
 void ExpectOnTopAndClicked(const BoxSeen& seen)
 {
     SCOPED_TRACE(seen.title);
@@ -118,11 +128,8 @@ TEST(WindowManager, TheBoxesRightAfterTheMaximisedFrameAreOnTopAndTakeTheClick)
     if (!openbox.Running())
         GTEST_SKIP() << "Skipped: " << openbox.Why() << ".";
     HostFolders folders;
-    folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-    folders.AddSchema();
     // A first start: the association question, then the about box.
-    WriteProfile(folders, "Landweave", "OpenFileDlgAtStartup=0\n");
+    ProgramFolder(folders, "OpenFileDlgAtStartup=0\n");
 
     LandweaveMFCUISDK::HxWxMessageBoxHandler handler;
     LandweaveLib::UI::HxMessageBoxHandler* previous = LandweaveLib::UI::SetMessageBoxHandler(&handler);
@@ -171,10 +178,7 @@ TEST(WindowManager, TheAboutBoxOfALaterStartStandsOverTheFramesCentre)
     if (!openbox.Running())
         GTEST_SKIP() << "Skipped: " << openbox.Why() << ".";
     HostFolders folders;
-    folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-    folders.AddSchema();
-    WriteProfile(folders, "Landweave", "OpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+    ProgramFolder(folders, "OpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
 
     std::unique_ptr<HxLandweaveHost> host;
     wxRect box;
