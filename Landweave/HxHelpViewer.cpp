@@ -9,6 +9,7 @@
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
 #include <wx/log.h>
+#include <wx/version.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,9 +45,15 @@ public:
     explicit CentredHelpController(wxWindow* over) : wxHtmlHelpController(wxHF_DEFAULT_STYLE), m_Over(over) {}
 
 protected:
-    /// As the toolkit's own, with a window shown in place, centred over `m_Over` and laid out.
+    /// As the toolkit's own, with a window shown in place, centred over `m_Over` and laid out. The
+    /// steps up to `m_helpFrame = frame` are a copy of `wxHtmlHelpController::CreateHelpFrame` of
+    /// wxWidgets 3.2 (src/html/helpctrl.cpp, as 3.2.2 has it), and `ShownInPlaceHelpFrame` sets
+    /// a member of that version's frame: another version may make its frame otherwise, so the
+    /// copy is compared with it before this builds there.
     wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override
     {
+        static_assert(wxCHECK_VERSION(3, 2, 0) && !wxCHECK_VERSION(3, 3, 0),
+                      "the help frame's making mirrors wxWidgets 3.2: compare it with this version's");
         auto* frame = new ShownInPlaceHelpFrame(data);
         frame->SetController(this);
         frame->SetTitleFormat(m_titleFormat);

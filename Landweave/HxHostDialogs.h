@@ -2,6 +2,8 @@
 
 #include "HxPreferences.h"
 
+#include "LandweaveMFCUISDK/HxDialogParent.h"
+
 #include <wx/dialog.h>
 
 #include <functional>
@@ -29,6 +31,10 @@ public:
     };
 
     explicit HxAboutBox(wxWindow* parent);
+
+private:
+    /// Shown at start-up right after the frame, over the frame's final place.
+    LandweaveMFCUISDK::HxCentredOverParent m_Centred{*this};
 };
 
 /// The question whether to associate project files with this program (dialog 233). Only its two

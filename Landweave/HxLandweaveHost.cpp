@@ -42,6 +42,20 @@ std::string LessLastCharacter(const std::string& text)
 {
     return text.empty() ? text : text.substr(0, text.size() - 1);
 }
+
+/// `file` taken against the current folder and brought to its normal form; as it is when the
+/// current folder cannot be told.
+std::string AbsoluteFileName(const std::string& file)
+{
+    try
+    {
+        return boost::filesystem::absolute(file).lexically_normal().string();
+    }
+    catch (const boost::filesystem::filesystem_error&)
+    {
+        return file;
+    }
+}
 } // namespace
 
 HxHostFrame::~HxHostFrame() = default;
@@ -355,6 +369,10 @@ bool HxLandweaveHost::CheckVersion()
 bool HxLandweaveHost::ReadCommandLine()
 {
     m_FileToOpen = ProjectFileFromCommandLine(m_Parts.commandLine ? m_Parts.commandLine() : std::string());
+    // A name relative to the folder the program was started in names the project there only: the
+    // project, its title and the recent-files list keep the full name.
+    if (!m_FileToOpen.empty())
+        m_FileToOpen = AbsoluteFileName(m_FileToOpen);
     return true;
 }
 
@@ -543,10 +561,12 @@ std::vector<std::string> HxLandweaveHost::GetRecentFiles() const
     return files;
 }
 
-void HxLandweaveHost::AddToRecentFiles(const std::string& file)
+void HxLandweaveHost::AddToRecentFiles(const std::string& given)
 {
-    if (!m_Profile || file.empty())
+    if (!m_Profile || given.empty())
         return;
+    // The list is offered from any folder later on.
+    const std::string file = AbsoluteFileName(given);
     std::vector<std::string> files = GetRecentFiles();
     files.erase(std::remove(files.begin(), files.end(), file), files.end());
     files.insert(files.begin(), file);

@@ -127,6 +127,7 @@ public:
     /// The recent-file list, most recent first (at most `RecentFileCount` entries).
     static constexpr int RecentFileCount = 4;
     std::vector<std::string> GetRecentFiles() const;
+    /// Puts `file` first, by its full name: a relative name is taken against the current folder.
     void AddToRecentFiles(const std::string& file);
 
     /// The path of this program.

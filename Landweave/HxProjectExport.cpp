@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using LandweaveLib::File::HxFileName;
@@ -217,9 +218,15 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
     // The project's own outputs, which stay beside the project file as the blocks' working folders do.
     const fs::path oldAnimation = project.GetAnimationDirectory();
     const HxFileName oldLog = project.GetLogFile();
+    HxExternalFileNamesPresenter::Describe describe;
+    if (ui != nullptr)
+        describe = [ui](const std::string& entry, const std::string& description)
+        {
+            return ui->DescribeModelFile(entry, description);
+        };
     HxExternalFileNamesPresenter presenter(
         project.GetFileName(), oldFolder.string(), WithoutCarried(model, oldFolder),
-        WithoutCarried(scenarioFiles, oldFolder), WithoutCarried(uiFiles, oldFolder));
+        WithoutCarried(scenarioFiles, oldFolder), WithoutCarried(uiFiles, oldFolder), describe);
     // An export that fails leaves the open project with its own files, which no copy has touched:
     // they are given back in place, so that nothing is copied back over them.
     const auto giveBack = [&]
@@ -305,9 +312,10 @@ HxProjectExportView::~HxProjectExportView() = default;
 HxExternalFileNamesPresenter::HxExternalFileNamesPresenter(const HxFileName& projectFile,
                                                            const std::string& legendsFolder,
                                                            const Files& model, const Files& scenarios,
-                                                           const Files& userInterface)
+                                                           const Files& userInterface, Describe describe)
     : m_InitialProjectFile(projectFile),
-      m_InitialLegendsFolder(legendsFolder), m_Initial{model, scenarios, userInterface}
+      m_InitialLegendsFolder(legendsFolder), m_Initial{model, scenarios, userInterface},
+      m_Describe(std::move(describe))
 {
     Reset();
 }
@@ -337,7 +345,8 @@ void HxExternalFileNamesPresenter::BuildRows()
             {
                 Row row;
                 row.name = i == 0 ? entry : std::string();
-                row.description = files.GetDescription(i);
+                row.description = map == 0 && m_Describe ? m_Describe(entry, files.GetDescription(i))
+                                                         : files.GetDescription(i);
                 row.file = files.GetFileName(i).GetDisplayName();
                 row.readOnly = m_Initial[map].at(entry).GetFileName(i).IsNoFile();
                 row.map = map;

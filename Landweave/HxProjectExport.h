@@ -105,6 +105,7 @@ public:
         bool section = false;
         /// The section's name, or the entry's name in its first row only.
         std::string name;
+        /// The file's description in the user's words.
         std::string description;
         /// The display form of the file name.
         std::string file;
@@ -116,9 +117,15 @@ public:
         int index = -1;
     };
 
+    /// What the user reads for a model file: its entry (block) and its description as the block
+    /// lists it.
+    using Describe = std::function<std::string(const std::string& entry, const std::string& description)>;
+
+    /// `describe` words the model rows' descriptions (as the user interface's pages name the files);
+    /// without it they read as the blocks list them.
     HxExternalFileNamesPresenter(const LandweaveLib::File::HxFileName& projectFile,
                                  const std::string& legendsFolder, const Files& model, const Files& scenarios,
-                                 const Files& userInterface);
+                                 const Files& userInterface, Describe describe = {});
 
     const std::vector<Row>& GetRows() const { return m_Rows; }
     const LandweaveLib::File::HxFileName& GetProjectFile() const { return m_ProjectFile; }
@@ -149,4 +156,5 @@ private:
     std::string m_LegendsFolder;
     Files m_Files[3];
     std::vector<Row> m_Rows;
+    Describe m_Describe;
 };

@@ -24,6 +24,30 @@ wxWindow* DialogParent()
     return nullptr;
 }
 
+HxCentredOverParent::HxCentredOverParent(wxWindow& dialog) : m_Dialog(dialog), m_Parent(dialog.GetParent())
+{
+    m_Dialog.CentreOnParent();
+    if (m_Parent == nullptr)
+        return;
+    m_Parent->Bind(wxEVT_SIZE, &HxCentredOverParent::OnParentChanged, this);
+    m_Parent->Bind(wxEVT_MOVE, &HxCentredOverParent::OnParentChanged, this);
+}
+
+HxCentredOverParent::~HxCentredOverParent()
+{
+    if (m_Parent == nullptr)
+        return;
+    m_Parent->Unbind(wxEVT_SIZE, &HxCentredOverParent::OnParentChanged, this);
+    m_Parent->Unbind(wxEVT_MOVE, &HxCentredOverParent::OnParentChanged, this);
+}
+
+void HxCentredOverParent::OnParentChanged(wxEvent& event)
+{
+    // The parent lays itself out too.
+    event.Skip();
+    m_Dialog.CentreOnParent();
+}
+
 class HxDialogsInFront::Filter : public wxEventFilter
 {
 public:

@@ -12,6 +12,7 @@
 
 #include <wx/activityindicator.h>
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/image.h>
@@ -22,6 +23,7 @@
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <vector>
 
 using LandweaveMFCUISDK::HxDialogSize;
 using LandweaveMFCUISDK::HxErrorMessagePresenter;
@@ -34,6 +36,48 @@ wxString ForDisplay(const std::string& text)
     wxString shown = wxString::FromUTF8(text);
     shown.Replace("\r\n", "\n");
     return shown;
+}
+
+/// `text` broken into lines that `window` shows no wider than `width`: at spaces where a line fits,
+/// and within a word wider than a line (a file's path) after its last '/' that fits, else after
+/// the last character that fits. The toolkit then has nothing left to wrap, and the lines are
+/// counted here.
+std::vector<wxString> WrapToWidth(const wxWindow& window, const wxString& text, int width)
+{
+    const auto fits = [&window, width](const wxString& line)
+    {
+        return window.GetTextExtent(line).x <= width;
+    };
+    std::vector<wxString> lines;
+    for (const wxString& paragraph : wxSplit(text, '\n', '\0'))
+    {
+        wxString line;
+        for (wxString word : wxSplit(paragraph, ' ', '\0'))
+        {
+            const wxString joined = line.empty() ? word : line + " " + word;
+            if (fits(joined))
+            {
+                line = joined;
+                continue;
+            }
+            if (!line.empty())
+                lines.push_back(line);
+            while (word.length() > 1 && !fits(word))
+            {
+                std::size_t cut = 1;
+                while (cut < word.length() && fits(word.Left(cut + 1)))
+                    ++cut;
+                const std::size_t slash = word.Left(cut).find_last_of('/');
+                if (slash != wxString::npos && slash > 0)
+                    cut = slash + 1;
+                lines.push_back(word.Left(cut));
+                word = word.Mid(cut);
+            }
+            line = word;
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 HxDialogSize SizeOf(const wxWindow* window)
@@ -107,9 +151,21 @@ HxErrorMessageDlg::HxErrorMessageDlg(const HxException& exception, wxWindow* par
         // Lines that fit stay whole: wrapping at their own measured width could break the last word.
         const bool tooWide = std::any_of(extents.begin(), extents.end(),
                                          [&size](const HxDialogSize& line) { return line.width > size.width; });
+        int height = size.height;
         if (tooWide)
-            message->Wrap(size.width);
-        message->SetSize(size.width, size.height);
+        {
+            // A word wider than the rest of its line starts a line of its own, which the estimate by
+            // width does not count: the lines are broken here and counted.
+            const std::vector<wxString> lines = WrapToWidth(*message, message->GetLabelText(), size.width);
+            wxString wrapped;
+            for (const wxString& line : lines)
+                wrapped += (wrapped.empty() ? "" : "\n") + line;
+            message->SetLabelText(wrapped);
+            const int lineHeight = message->GetTextExtent("Ag").y;
+            height = std::max(height, std::min(static_cast<int>(lines.size()) * lineHeight,
+                                               HxErrorMessagePresenter::MaximumMessageExtent));
+        }
+        message->SetSize(size.width, height);
     }
     if (auto* details = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_DETAILS)))
         details->ChangeValue(ForDisplay(m_Presenter.GetDetailsText()));
@@ -174,7 +230,11 @@ int HxStandardAboutBox::DoModal()
     LandweaveMFCUISDK::HxBuildWindowFromTemplate(templ, *this);
     CreateControls();
     OnInitDialog();
-    ShowModal();
+    {
+        // A product shows its about box at start-up, right after the frame.
+        LandweaveMFCUISDK::HxCentredOverParent centred(*this);
+        ShowModal();
+    }
     return 1;
 }
 

@@ -502,3 +502,8 @@ void HxUIManager::SetExternalFileNames(const std::map<std::string, LandweaveLib:
     if (found != files.end())
         m_StandardLayerManager->SetExternalFileNames(found->second);
 }
+
+std::string HxUIManager::DescribeModelFile(const std::string&, const std::string& description) const
+{
+    return description;
+}

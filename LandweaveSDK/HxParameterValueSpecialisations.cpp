@@ -5,9 +5,19 @@
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 
+#include <boost/filesystem/operations.hpp>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace
 {
@@ -140,6 +150,75 @@ template <class T> File::HxFileNameCollection GetExternalFileNames(const HxRaste
     return File::HxFileNameCollection("map", map.GetFileName());
 }
 
+namespace
+{
+namespace fs = boost::filesystem;
+
+/// Why copying the raster map `source` to `target` failed. The copy answers only whether it
+/// succeeded, so the steps it takes are looked at again, in its order: reading the map, the format
+/// of the target's extension, making the target's folder and writing a file into it, and room for
+/// the map there.
+std::string CopyFailureReason(const File::HxFileName& source, const File::HxFileName& target)
+{
+    if (source.IsNoFile())
+        return "there is no map to copy";
+    const std::string from = source.GetNative();
+    // Non-blocking: a FIFO at the map's name answers at once.
+    const int readable = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (readable < 0)
+        return std::string("the map cannot be read: ") + std::strerror(errno);
+    ::close(readable);
+    if (!GetRasterMapInfo(source).isValid)
+        return "the map is not a raster map that the system reads";
+    if (target.IsNoFile())
+        return "there is no file to copy it to";
+    const fs::path to(target.GetNative());
+    const HxSupportedDrivers::DriverInfo* format =
+        HxSupportedDrivers::Instance().GetDriverInfo(to.extension());
+    if (format == nullptr || (format->m_TypeSupport >> 12) == 0)
+        return "no raster format that the system writes has the extension '" + to.extension().string() + "'";
+
+    boost::system::error_code error;
+    if (fs::is_directory(to, error))
+        return std::string("it is a folder");
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error))
+    {
+        // The nearest part of the folder's path that exists must be a folder for the rest to be made.
+        for (fs::path part = folder.parent_path(); !part.empty(); part = part.parent_path())
+            if (fs::exists(part, error))
+            {
+                if (!fs::is_directory(part, error))
+                    return "'" + part.string() + "' is not a folder";
+                break;
+            }
+        if (fs::exists(folder, error))
+            return "'" + folder.string() + "' is not a folder";
+        fs::create_directories(folder, error);
+        if (error)
+            return "the folder '" + folder.string() + "' cannot be made: " + error.message();
+    }
+    // A file of a name no one else uses, made new and removed again, as the copy's temporary is.
+    std::string probe = (folder / ".landweave-copy-XXXXXX").string();
+    std::vector<char> name(probe.begin(), probe.end());
+    name.push_back('\0');
+    const int written = ::mkostemp(name.data(), O_CLOEXEC);
+    if (written < 0)
+        return "nothing can be written in '" + folder.string() + "': " + std::strerror(errno);
+    ::close(written);
+    ::unlink(name.data());
+
+    struct statvfs room
+    {
+    };
+    const std::uintmax_t size = fs::file_size(from, error);
+    if (!error && ::statvfs(folder.string().c_str(), &room) == 0 &&
+        static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize < size)
+        return "'" + folder.string() + "': " + std::strerror(ENOSPC);
+    return "the raster library could not write it";
+}
+} // namespace
+
 bool TakeRasterMapFile(const File::HxFileNameCollection& files, const std::string& description,
                        File::HxFileName& file)
 {
@@ -149,7 +228,8 @@ bool TakeRasterMapFile(const File::HxFileNameCollection& files, const std::strin
     if (!files.IsInPlace() && !CopyRasterMap(file, given))
         throw HxLandweaveLibException(SourceFile, __LINE__, 1009,
                                       "Cannot copy raster map from '" + file.GetDisplayName() + "' to '" +
-                                          given.GetDisplayName() + "'.");
+                                          given.GetDisplayName() + "': " + CopyFailureReason(file, given) +
+                                          ".");
     file = given;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class wxEvent;
 class wxWindow;
 
 namespace LandweaveMFCUISDK
@@ -27,6 +28,26 @@ public:
 private:
     class Filter;
     std::unique_ptr<Filter> m_Filter;
+};
+
+/// While an object of this class lives, `dialog` is centred over its parent each time the parent
+/// changes its size or place. A box shown right after the main frame at start-up (the about box)
+/// comes up while the window manager may still be maximising the frame: centred once, it would
+/// stand over the centre of the frame's former, smaller place. Without a parent nothing happens.
+/// Window thread only; the dialog's parent must outlive the object.
+class HxCentredOverParent
+{
+public:
+    explicit HxCentredOverParent(wxWindow& dialog);
+    ~HxCentredOverParent();
+    HxCentredOverParent(const HxCentredOverParent&) = delete;
+    HxCentredOverParent& operator=(const HxCentredOverParent&) = delete;
+
+private:
+    void OnParentChanged(wxEvent& event);
+
+    wxWindow& m_Dialog;
+    wxWindow* m_Parent;
 };
 
 } // namespace LandweaveMFCUISDK

@@ -78,6 +78,10 @@ public:
     virtual std::map<std::string, LandweaveLib::File::HxFileNameCollection> GetExternalFileNames() const;
     /// Passes the "Standard layers" entry, if any, to the standard layers; ignores the rest.
     virtual void SetExternalFileNames(const std::map<std::string, LandweaveLib::File::HxFileNameCollection>& files);
+    /// What the user reads for the file described `description` among the external files of the
+    /// model block `block` (the export dialog's rows): the words of the pages that show the file.
+    /// This manager shows no block's files: the description as it is.
+    virtual std::string DescribeModelFile(const std::string& block, const std::string& description) const;
 
     void SetDllInstance(void* module) { m_DllInstance = module; }
     void* GetDllInstance() const { return m_DllInstance; }

@@ -2,6 +2,7 @@
 // window's four groups, one topic per page carrying the page's help texts, an index of the pages; the
 // desktop's help commands open it, and tell the user, naming the file, when it cannot be read.
 
+#include "DesktopGuiFixture.h"
 #include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 
@@ -107,22 +108,22 @@ TEST(HxHelpBook, HasAContentsPageAndATopicPerPageWithItsHelpTexts)
                            " | " + item.page.utf8_string());
     }
     const std::vector<std::string> expected = {
-        " Application characteristics | ",
+        " Application characteristics | ApplicationCharacteristicsGroup.html",
         "  Suitability layers | SuitabilityLayersDialog.html",
         "  Land use services | LandSystemServicesDialog.html",
         "  Exclusion layers | ExclusionLayersDialog.html",
         "  Area restriction layers | AreaRestrictionsLayersDialog.html",
-        " Regression analysis | ",
+        " Regression analysis | RegressionAnalysisGroup.html",
         "  Sampling | SamplingDialog.html",
         "  Parameter selection | ParameterSelectionDialog.html",
-        " Model parameters | ",
+        " Model parameters | ModelParametersGroup.html",
         "  Regression parameters | RegressionParametersDialog.html",
         "  Conversion order | LandSystemOrderDialog.html",
         "  Conversion resistance | ElasticityParametersDialog.html",
         "  Conversion matrix | ConversionMatrixDialog.html",
         "  Neighborhoods | NeighborhoodsDialog.html",
         "  Scenario parameters | ScenarioParametersDialog.html",
-        " Results and postprocessing | ",
+        " Results and postprocessing | ResultsAndPostprocessingGroup.html",
         "  Land use maps | LandUseMapsDialog.html",
     };
     // The toolkit puts the book's own entry first: its title and the contents page.
@@ -174,6 +175,24 @@ TEST(HxHelpBook, HasAContentsPageAndATopicPerPageWithItsHelpTexts)
     const std::string index = Member("index.html");
     for (const auto& [page, ids] : pages)
         EXPECT_NE(std::string::npos, index.find("href=\"" + page + "\"")) << page;
+    // A group's page links the group's topics, and each topic its group's page.
+    std::string group;
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        const std::string page = items[i].page.utf8_string();
+        if (items[i].level == 1)
+        {
+            group = page;
+            EXPECT_NE(std::string::npos, index.find("href=\"" + group + "\"")) << group;
+        }
+        else if (items[i].level == 2)
+        {
+            EXPECT_NE(std::string::npos, Member(group).find("href=\"" + page + "\""))
+                << group << ": " << page;
+            EXPECT_NE(std::string::npos, Member(page).find("Part of the group <a href=\"" + group + "\">"))
+                << page;
+        }
+    }
 }
 
 namespace
@@ -198,28 +217,11 @@ namespace
 } // namespace
 
 /// The desktop without a project, its program folder holding `folders`' libraries.
-class HelpDesktopTest : public ::testing::Test
+class HelpDesktopTest : public DesktopGuiTest
 {
 protected:
-    HelpDesktopTest()
-    {
-        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-        folders.AddSchema();
-        WriteProfile(folders, "Landweave",
-                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
-        host = std::make_unique<HxLandweaveHost>(DesktopTestParts(folders));
-        started = host->InitInstance();
-    }
-    ~HelpDesktopTest() override
-    {
-        if (started)
-            host->ExitInstance();
-        LandweaveDialogTest::Settle();
-    }
-    void SetUp() override { ASSERT_TRUE(started); }
+    void SetUp() override { Start(""); }
 
-    wxMDIParentFrame& Frame() { return *host->GetFrame()->GetWxFrame(); }
     /// The help command `id` from the frame's menu.
     void Command(int id)
     {
@@ -241,11 +243,6 @@ protected:
     {
         return (boost::filesystem::path(folders.ProgramFolder()) / "parcelia.htb").string();
     }
-
-    HostFolders folders;
-    LandweaveTest::ScriptedMessageBoxes boxes;
-    std::unique_ptr<HxLandweaveHost> host;
-    bool started = false;
 };
 
 // The help window, opened, closed and opened again as the user does: over the program's frame each
@@ -281,6 +278,70 @@ TEST_F(HelpDesktopTest, TheHelpWindowOpensOverTheFrameWithoutComplaintsOfTheTool
         LandweaveDialogTest::Settle();
         EXPECT_EQ(nullptr, HelpWindow());
     }
+}
+
+namespace
+{
+/// The item of `tree` below `parent` (the root when not given) whose text is `text`, searched depth
+/// first; not ok when there is none.
+wxTreeItemId FindItem(wxTreeCtrl& tree, const std::string& text, wxTreeItemId parent = wxTreeItemId())
+{
+    if (!parent.IsOk())
+        parent = tree.GetRootItem();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk();
+         item = tree.GetNextChild(parent, cookie))
+    {
+        if (tree.GetItemText(item).utf8_string() == text)
+            return item;
+        if (const wxTreeItemId below = FindItem(tree, text, item); below.IsOk())
+            return below;
+    }
+    return wxTreeItemId();
+}
+} // namespace
+
+// Choosing an entry of the contents, a topic or a group, shows that entry's page: a group shows its
+// own page with its topics, not the topic shown before.
+TEST_F(HelpDesktopTest, TheShownPageFollowsTheChosenTopicOrGroup)
+{
+    boost::filesystem::copy_file(Book(), ProgramBook());
+    Command(HxHelp::Help);
+    wxHtmlHelpFrame* window = HelpWindow();
+    ASSERT_NE(nullptr, window);
+    wxTreeCtrl* tree = window->GetHelpWindow()->GetTreeCtrl();
+    ASSERT_NE(nullptr, tree);
+    const struct
+    {
+        const char* entry;
+        const char* page;
+    } choices[] = {
+        {"Sampling", "SamplingDialog.html"},
+        {"Regression analysis", "RegressionAnalysisGroup.html"},
+        {"Conversion matrix", "ConversionMatrixDialog.html"},
+        {"Model parameters", "ModelParametersGroup.html"},
+        {"Land use maps", "LandUseMapsDialog.html"},
+        {"Application characteristics", "ApplicationCharacteristicsGroup.html"},
+    };
+    for (const auto& choice : choices)
+    {
+        SCOPED_TRACE(choice.entry);
+        const wxTreeItemId item = FindItem(*tree, choice.entry);
+        ASSERT_TRUE(item.IsOk());
+        tree->SelectItem(item);
+        LandweaveDialogTest::Settle();
+        EXPECT_EQ(item, tree->GetSelection());
+        const std::string opened = window->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage().utf8_string();
+        EXPECT_NE(std::string::npos, opened.find(choice.page)) << opened;
+        if (std::string(choice.entry) == "Model parameters")
+        {
+            const std::string text = window->GetHelpWindow()->GetHtmlWindow()->ToText().utf8_string();
+            EXPECT_NE(std::string::npos, text.find("Conversion matrix")) << text;
+            LandweaveDialogTest::ScreenshotSettled(*window, "help-group-page");
+        }
+    }
+    window->Close(true);
+    LandweaveDialogTest::Settle();
 }
 
 TEST_F(HelpDesktopTest, TheHelpCommandsOpenTheBookAndNameABookThatCannotBeRead)

@@ -453,6 +453,28 @@ TEST_F(HostStartTest, RecentFilesKeepFourMostRecentFirst)
                 ElementsAre("/e.weaveproj", "/b.weaveproj", "/d.weaveproj", "/c.weaveproj"));
     host.SetLastFileName(LandweaveLib::File::HxFileName("/x/y.weaveproj"));
     EXPECT_EQ(host.GetLastFileName(), LandweaveLib::File::HxFileName("/x/y.weaveproj"));
+
+    // A relative name is kept by its full name, which reaches the file from any folder.
+    const std::string here = boost::filesystem::current_path().string();
+    host.AddToRecentFiles("projects/../f.weaveproj");
+    host.AddToRecentFiles("./e.weaveproj");
+    EXPECT_THAT(host.GetRecentFiles(),
+                ElementsAre(here + "/e.weaveproj", here + "/f.weaveproj", "/e.weaveproj", "/b.weaveproj"));
+}
+
+// A project named on the command line by a relative name opens by its full name, under which the
+// recent-files list then keeps it.
+TEST_F(HostStartTest, ARelativeNameOnTheCommandLineOpensByItsFullName)
+{
+    UseProductLibrary("ProjectInfo.so");
+    WriteProfile(folders, "Landweave",
+                 "CheckWeaveprojAssociation=0\nAboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n");
+    parts.commandLine = "'work/../given.weaveproj'";
+    HxLandweaveHost host(parts.Parts());
+    ASSERT_TRUE(host.InitInstance());
+    const std::string full = boost::filesystem::current_path().string() + "/given.weaveproj";
+    EXPECT_EQ(host.GetFileToOpen(), full);
+    EXPECT_THAT(parts.Events(), ::testing::Contains("open " + full));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The frame's tool bar, status bar and map menu under a display: without a project, with a model
 // that runs in time (mode 0) and with the land-system sample, a static model (mode 1).
 
+#include "DesktopGuiFixture.h"
 #include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 
@@ -78,45 +79,9 @@ namespace
 {
 using Bar = HxMainToolbarLayout;
 
-class ChromeTest : public ::testing::Test
+class ChromeTest : public DesktopGuiTest
 {
 protected:
-    ChromeTest()
-    {
-        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-        folders.AddSchema();
-        WriteProfile(folders, "Landweave",
-                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
-    }
-
-    ~ChromeTest() override
-    {
-        if (host)
-        {
-            if (host->GetFrame() != nullptr)
-                host->GetFrame()->GetWxFrame()->Close(true);
-            Settle();
-            host->ExitInstance();
-            Settle();
-        }
-    }
-
-    /// Starts the desktop with `file` on the command line (none when empty) and waits until it is
-    /// opened.
-    void Start(const std::string& file)
-    {
-        HxHostParts parts = DesktopTestParts(folders);
-        parts.commandLine = [file]
-        {
-            return file;
-        };
-        host = std::make_unique<HxLandweaveHost>(parts);
-        ASSERT_TRUE(host->InitInstance());
-        ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
-        Settle();
-    }
-
     /// The host's template project with the test plug-in that has a window (whose manager is of
     /// a model that runs in time). With `maps`, its model holds the sample's land-system map in block
     /// "Land_systems" and, in composite "Physical_geography", its elevation in block "Elevation" and,
@@ -174,7 +139,6 @@ protected:
         return file;
     }
 
-    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
     HxMainToolbar& Toolbar() { return Frame().GetToolbar(); }
 
     /// Exports the open project through File > Export project as a user would: every file row to
@@ -195,32 +159,42 @@ protected:
                     dialog.EndModal(wxID_CANCEL);
                     return;
                 }
-                wxGrid* grid = names->GetGrid();
-                for (int r = 0; r < grid->GetNumberRows(); ++r)
-                {
-                    if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
-                    {
-                        rows.push_back("[" + grid->GetCellValue(r, 0).utf8_string() + "]");
-                        continue;
-                    }
-                    const std::string leaf =
-                        std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
-                    rows.push_back(grid->GetCellValue(r, 0).utf8_string() + " | " +
-                                   grid->GetCellValue(r, 1).utf8_string() + " | " + leaf);
-                    if (!grid->IsReadOnly(r, 2))
-                        grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + leaf));
-                }
-                FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
-                    LandweaveLib::File::HxFileName(target + "/" + projectName));
-                FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(
-                    target + "/Legends");
-                Settle();
+                rows = FillExportDialog(*names, target, projectName);
                 Screenshot(dialog, screenshot);
                 dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
             });
         wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
         Frame().ProcessWindowEvent(exportProject);
         HxHostDialogs::SetShownHook({});
+        return rows;
+    }
+
+    /// Fills the export dialog as `ExportThroughTheDialog` does and answers its rows as they were.
+    static std::vector<std::string> FillExportDialog(HxExternalFileNamesDlg& dialog,
+                                                     const std::string& target,
+                                                     const std::string& projectName)
+    {
+        std::vector<std::string> rows;
+        wxGrid* grid = dialog.GetGrid();
+        for (int r = 0; r < grid->GetNumberRows(); ++r)
+        {
+            if (grid->GetCellBackgroundColour(r, 0) == wxColour(224, 224, 224))
+            {
+                rows.push_back("[" + grid->GetCellValue(r, 0).utf8_string() + "]");
+                continue;
+            }
+            const std::string leaf =
+                std::filesystem::path(grid->GetCellValue(r, 2).utf8_string()).filename().string();
+            rows.push_back(grid->GetCellValue(r, 0).utf8_string() + " | " +
+                           grid->GetCellValue(r, 1).utf8_string() + " | " + leaf);
+            if (!grid->IsReadOnly(r, 2))
+                grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/maps/" + leaf));
+        }
+        FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(dialog)->SetFileName(
+            LandweaveLib::File::HxFileName(target + "/" + projectName));
+        FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(target +
+                                                                                            "/Legends");
+        Settle();
         return rows;
     }
 
@@ -291,10 +265,6 @@ protected:
         Frame().ProcessWindowEvent(event);
         return !event.GetSetEnabled() || event.GetEnabled();
     }
-
-    HostFolders folders;
-    LandweaveTest::ScriptedMessageBoxes boxes;
-    std::unique_ptr<HxLandweaveHost> host;
 };
 } // namespace
 
@@ -867,21 +837,20 @@ TEST_F(ChromeTest, AnExportedSampleRunsInItsOwnFolderAndLeavesTheOriginalAsItWas
     const std::string file = SampleCopy();
     const std::filesystem::path original = std::filesystem::path(file).parent_path();
     const auto before = Contents(original);
-    Start(file);
-    ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
-    HxSimulationEngine& engine = host->GetProject()->GetSimulationEngine();
-    ASSERT_TRUE(PumpUntil([&] { return engine.m_RunState.Equals(HxSimulationRunState::EIdle); }));
+    ASSERT_NO_FATAL_FAILURE(StartReady(file));
 
     const std::string target = folders.Scratch() + "/export";
     const std::vector<std::string> rows =
         ExportThroughTheDialog(target, "land-systems.weaveproj", "export-sample");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
-    // The block's maps have rows; its legends and working folder go along without.
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "[Model]", "Parcelia | InitialLandSystemMap_map | landsystems.asc",
-                        " | RegionMap_map | region.asc", " | SuitabilityLayers_0_map | elevation.asc",
-                        " | SuitabilityLayers_1_map | road_distance.asc",
-                        " | AreaRestrictionLayers_0_map | reserve.asc", "[Scenarios]", "[User interface]"}));
+    // The block's maps have rows, in the words of the pages that show them; its legends and working
+    // folder go along without.
+    EXPECT_EQ(rows, (std::vector<std::string>{"[Model]", "Parcelia | Initial land use map | landsystems.asc",
+                                              " | Normal region map (no exclusions) | region.asc",
+                                              " | Elevation (Suitability layers) | elevation.asc",
+                                              " | Distance to road (Suitability layers) | road_distance.asc",
+                                              " | Nature reserve (Area restriction layers) | reserve.asc",
+                                              "[Scenarios]", "[User interface]"}));
     ASSERT_TRUE(boost::filesystem::exists(target + "/land-systems.weaveproj"));
     // The exported project names its own files only, as the original names its own.
     const std::string exported = LandweaveTest::ReadTextFile(target + "/land-systems.weaveproj");
@@ -900,6 +869,34 @@ TEST_F(ChromeTest, AnExportedSampleRunsInItsOwnFolderAndLeavesTheOriginalAsItWas
         {
             EXPECT_EQ(LandweaveTest::ReadTextFile(target + "/" + name), bytes) << name;
         }
+    }
+
+    // The layer pages show the maps that the model uses from now on: the export's.
+    Settle();
+    wxWindow* main = nullptr;
+    for (wxWindow* parent :
+         {static_cast<wxWindow*>(&Frame()), static_cast<wxWindow*>(Frame().GetClientWindow())})
+        for (wxWindow* child : parent->GetChildren())
+            if (auto* frame = dynamic_cast<wxMDIChildFrame*>(child);
+                frame != nullptr && frame->GetTitle() == "Main window")
+                main = frame;
+    ASSERT_NE(main, nullptr);
+    const struct
+    {
+        const char* page;
+        int column;
+        const char* map;
+    } pages[] = {{"SuitabilityLayersDialog", 2, "elevation.asc"},
+                 {"AreaRestrictionsLayersDialog", 3, "reserve.asc"}};
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE(page.page);
+        wxWindow* window = main->FindWindow(page.page);
+        ASSERT_NE(window, nullptr);
+        wxGrid* grid = FindBelow<wxGrid>(*window);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GT(grid->GetNumberRows(), 0);
+        EXPECT_EQ(grid->GetCellValue(0, page.column).utf8_string(), target + "/maps/" + page.map);
     }
 
     // The export runs to its end in its own work folder; the original is untouched.
@@ -1011,6 +1008,113 @@ TEST_F(ChromeTest, AnExportedScenarioValueReopensFromItsNewFile)
     EXPECT_EQ(loaded.GetFileName(), HxFileName(target + "/maps/landsystems-2030.asc"));
     ASSERT_TRUE(loaded.Load(true));
     EXPECT_EQ(loaded.NRows(), 100u);
+}
+
+// A map that the export cannot copy: the error names both files and the reason, in its message and
+// under More >>. The dialog comes again; after Cancel the project has only its own files, as it
+// was opened, and closing it asks nothing.
+TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
+{
+    const std::string file = SampleCopy();
+    const std::filesystem::path original = std::filesystem::path(file).parent_path();
+    const auto before = Contents(original);
+    ASSERT_NO_FATAL_FAILURE(StartReady(file));
+    ASSERT_FALSE(host->GetProject()->IsModified());
+    const auto modelFiles = host->GetProject()->GetModelController().GetExternalFileNames();
+
+    // A file where the folder of a copy would go: the block fails at its first map (its first
+    // suitability layer), or takes its layers' new names and fails at the initial map; the legends
+    // stay in their folder or are copied to the export's.
+    const std::string target = folders.Scratch() + "/export";
+    boost::filesystem::create_directories(target);
+    LandweaveTest::WriteTextFile(target + "/blocked", "not a folder");
+    const std::string legends = host->GetProject()->GetLegendsDirectory().string();
+    const struct
+    {
+        const char* name;
+        // The row whose copy fails: every row when empty.
+        const char* blockedRow;
+        const char* failingMap;
+        bool keepLegends;
+    } cases[] = {
+        {"the first map, the legends kept", "", "elevation.asc", true},
+        {"the initial map after the layers, the legends copied", "Initial land use map", "landsystems.asc",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // What an earlier case copied before it failed.
+        boost::filesystem::remove_all(target + "/maps");
+        int shown = 0;
+        std::vector<std::string> messages;
+        std::vector<std::string> details;
+        HxHostDialogs::SetShownHook(
+            [&](wxDialog& dialog)
+            {
+                if (auto* error = dynamic_cast<HxErrorMessageDlg*>(&dialog))
+                {
+                    messages.push_back(error->GetPresenter().GetMessageText());
+                    details.push_back(error->GetPresenter().GetDetailsText());
+                    Screenshot(dialog, "export-copy-error");
+                    dialog.EndModal(wxID_OK);
+                    return;
+                }
+                auto* names = dynamic_cast<HxExternalFileNamesDlg*>(&dialog);
+                if (names == nullptr || ++shown > 1)
+                {
+                    dialog.EndModal(wxID_CANCEL);
+                    return;
+                }
+                FillExportDialog(*names, target, "land-systems.weaveproj");
+                wxGrid* grid = names->GetGrid();
+                for (int r = 0; r < grid->GetNumberRows(); ++r)
+                    if (!grid->IsReadOnly(r, 2) &&
+                        (*c.blockedRow == '\0' || grid->GetCellValue(r, 1) == c.blockedRow))
+                        grid->SetCellValue(r, 2,
+                                           "blocked/" +
+                                               std::filesystem::path(grid->GetCellValue(r, 2).utf8_string())
+                                                   .filename()
+                                                   .string());
+                for (int r = 0; r < grid->GetNumberRows(); ++r)
+                    if (grid->GetCellValue(r, 2).StartsWith("blocked/"))
+                        grid->SetCellValue(r, 2, wxString::FromUTF8(target + "/") + grid->GetCellValue(r, 2));
+                if (c.keepLegends)
+                    FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(dialog)->SetDirectory(
+                        legends);
+                dialog.EndModal(dialog.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL);
+            });
+        wxCommandEvent exportProject(wxEVT_MENU, HxMainFrame::MenuId(HxMainFrame::IdExportProject));
+        Frame().ProcessWindowEvent(exportProject);
+        HxHostDialogs::SetShownHook({});
+        EXPECT_EQ(shown, 2) << "the export dialog comes again after the error";
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string reason = "': '" + target + "/blocked' is not a folder.";
+        EXPECT_NE(messages[0].find("Cannot copy raster map from '" +
+                                   (original / "maps" / c.failingMap).string() + "' to '" + target +
+                                   "/blocked/" + c.failingMap + reason),
+                  std::string::npos)
+            << messages[0];
+        EXPECT_NE(details[0].find(reason), std::string::npos) << details[0];
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+
+        // Cancelled: the project names its own files and has nothing to save.
+        Settle();
+        const auto now = host->GetProject()->GetModelController().GetExternalFileNames();
+        ASSERT_EQ(now.size(), modelFiles.size());
+        for (const auto& [entry, files] : modelFiles)
+        {
+            ASSERT_EQ(now.at(entry).GetCount(), files.GetCount()) << entry;
+            for (int i = 0; i < files.GetCount(); ++i)
+                EXPECT_EQ(now.at(entry).GetFileName(i), files.GetFileName(i))
+                    << entry << " " << files.GetDescription(i);
+        }
+        EXPECT_EQ(host->GetProject()->GetLegendsDirectory().string(), legends);
+        EXPECT_FALSE(host->GetProject()->IsModified());
+    }
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(Contents(original), before);
 }
 
 TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDialogAgain)

@@ -21,11 +21,13 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +103,16 @@ BoxSeen ClickOnTop(wxDialog& dialog, int button)
     return seen;
 }
 
+/// The desktop's program folder with the product and validation libraries and the schema, and the
+/// profile's settings `settings`.
+void ProgramFolder(HostFolders& folders, const std::string& settings)
+{
+    folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
+    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
+    folders.AddSchema();
+    WriteProfile(folders, "Landweave", settings);
+}
+
 void ExpectOnTopAndClicked(const BoxSeen& seen)
 {
     SCOPED_TRACE(seen.title);
@@ -116,11 +128,8 @@ TEST(WindowManager, TheBoxesRightAfterTheMaximisedFrameAreOnTopAndTakeTheClick)
     if (!openbox.Running())
         GTEST_SKIP() << "Skipped: " << openbox.Why() << ".";
     HostFolders folders;
-    folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-    folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
-    folders.AddSchema();
     // A first start: the association question, then the about box.
-    WriteProfile(folders, "Landweave", "OpenFileDlgAtStartup=0\n");
+    ProgramFolder(folders, "OpenFileDlgAtStartup=0\n");
 
     LandweaveMFCUISDK::HxWxMessageBoxHandler handler;
     LandweaveLib::UI::HxMessageBoxHandler* previous = LandweaveLib::UI::SetMessageBoxHandler(&handler);
@@ -158,6 +167,62 @@ TEST(WindowManager, TheBoxesRightAfterTheMaximisedFrameAreOnTopAndTakeTheClick)
     host.reset();
     LandweaveDialogTest::Settle();
     LandweaveLib::UI::SetMessageBoxHandler(previous);
+}
+
+// A later start asks no association question: the about box comes up right after the maximised
+// frame, while the window manager may still be maximising it, and stands over the frame's centre
+// once both are placed.
+TEST(WindowManager, TheAboutBoxOfALaterStartStandsOverTheFramesCentre)
+{
+    Openbox openbox;
+    if (!openbox.Running())
+        GTEST_SKIP() << "Skipped: " << openbox.Why() << ".";
+    HostFolders folders;
+    ProgramFolder(folders, "OpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+
+    std::unique_ptr<HxLandweaveHost> host;
+    wxRect box;
+    wxRect frame;
+    bool maximised = false;
+    HxHostDialogs::SetShownHook(
+        [&](wxDialog& dialog)
+        {
+            if (dialog.GetId() == 400)
+            {
+                wxWindow* main = host->GetFrame()->GetWxFrame();
+                const wxRect area = wxDisplay(0u).GetClientArea();
+                // Until the window manager has given the frame the display's room.
+                maximised =
+                    WaitFor([&] { return main->GetSize().GetWidth() >= area.GetWidth() - 20; }, 5, Pump);
+                LandweaveDialogTest::Settle();
+                box = dialog.GetScreenRect();
+                frame = main->GetScreenRect();
+                if (LandweaveDialogTest::WantsScreenshot("about-box-over-the-frame"))
+                {
+                    setenv("LANDWEAVE_SCREENSHOT_FULL", "1", 1);
+                    LandweaveDialogTest::Screenshot(dialog, "about-box-over-the-frame");
+                    unsetenv("LANDWEAVE_SCREENSHOT_FULL");
+                }
+            }
+            dialog.EndModal(wxID_OK);
+        });
+    host = std::make_unique<HxLandweaveHost>(DesktopTestParts(folders));
+    const bool started = host->InitInstance();
+    HxHostDialogs::SetShownHook({});
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(maximised) << "frame " << frame.width << " x " << frame.height;
+    ASSERT_FALSE(box.IsEmpty()) << "no about box";
+    const wxPoint boxCentre(box.x + box.width / 2, box.y + box.height / 2);
+    const wxPoint frameCentre(frame.x + frame.width / 2, frame.y + frame.height / 2);
+    // The window manager's decorations may shift either a little.
+    constexpr int Tolerance = 30;
+    EXPECT_LE(std::abs(boxCentre.x - frameCentre.x), Tolerance)
+        << "box centre " << boxCentre.x << ", frame centre " << frameCentre.x;
+    EXPECT_LE(std::abs(boxCentre.y - frameCentre.y), Tolerance)
+        << "box centre " << boxCentre.y << ", frame centre " << frameCentre.y;
+    host->ExitInstance();
+    host.reset();
+    LandweaveDialogTest::Settle();
 }
 
 namespace

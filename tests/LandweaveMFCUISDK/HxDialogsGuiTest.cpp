@@ -183,6 +183,44 @@ TEST(HxErrorMessageDlg, ShowsTheMessageCappedAndTogglesTheDetailsThatHoldEveryLi
     Settle();
 }
 
+// Paths have no spaces: each starts a line of its own where it does not fit beside the words before
+// it, and the message keeps room for every wrapped line, down to the reason at its end.
+TEST(HxErrorMessageDlg, AMessageWithLongPathsShowsEveryWrappedLine)
+{
+    const std::string folder = "/tmp/landweave-test-c413-eb8d-b7a7/scratch/export/some/deeper/folders";
+    const std::string message =
+        "Cannot change file names in model block 'Parcelia'.\nCannot copy raster map from '" + folder +
+        "/maps/landsystems.asc' to '" + folder + "/blocked/landsystems.asc': '" + folder +
+        "/blocked' is not a folder.";
+    const HxException error("LandweaveSDK", "ParameterValueSpecialisations", 151, 1009, message);
+    bool checked = false;
+    Later(200,
+          [&]
+          {
+              auto* dialog = FindById<wxDialog>(HxErrorMessageDlg::IDD);
+              ASSERT_NE(nullptr, dialog);
+              auto* text = FindById<wxStaticText>(HxErrorMessageDlg::IDC_MESSAGE);
+              ASSERT_NE(nullptr, text);
+              EXPECT_NE(wxNOT_FOUND, text->GetLabel().Find("is not a folder."));
+              // Every line fits the message's width, and the message has room for all of them.
+              const wxArrayString lines = wxSplit(text->GetLabel(), '\n', '\0');
+              EXPECT_GT(lines.size(), 4u);
+              for (const wxString& line : lines)
+                  EXPECT_LE(text->GetTextExtent(line).x, text->GetSize().x) << line;
+              EXPECT_GE(text->GetSize().y, static_cast<int>(lines.size()) * text->GetTextExtent("Ag").y);
+              EXPECT_LE(text->GetRect().GetBottom(), dialog->GetClientSize().y);
+              ScreenshotThen(*dialog, "error-dialog-long-paths",
+                             [&, dialog]
+                             {
+                                 checked = true;
+                                 LandweaveDialogTest::QueueButton(*dialog, wxID_OK);
+                             });
+          });
+    DisplayErrorMessageDlg(error, nullptr);
+    EXPECT_TRUE(checked);
+    Settle();
+}
+
 TEST(HxErrorMessageDlg, OffTheWindowThreadTheErrorGoesToAMessageBox)
 {
     ScriptedMessageBoxes boxes;

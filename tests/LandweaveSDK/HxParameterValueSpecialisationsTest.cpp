@@ -24,6 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace HxParameterValueSpecialisationsTests
 {
 
@@ -443,7 +448,7 @@ TYPED_TEST(RasterValueFunctions, ExternalFilesCopyTheRasterFileToTheNewName)
             EXPECT_EQ(1009, e.m_Code);
             EXPECT_EQ("ParameterValueSpecialisations", e.m_SourceFile);
             EXPECT_EQ("Cannot copy raster map from '" + lost.GetFileName().GetDisplayName() + "' to '" +
-                          target.GetDisplayName() + "'.",
+                          target.GetDisplayName() + "': the map cannot be read: No such file or directory.",
                       std::string(e.what()));
         }
         EXPECT_EQ(HxFileName(this->dir.File("missing.tif")), lost.GetFileName());
@@ -455,11 +460,95 @@ TYPED_TEST(RasterValueFunctions, ExternalFilesCopyTheRasterFileToTheNewName)
         }
         catch (const HxLandweaveLibException& e)
         {
-            EXPECT_EQ("Cannot copy raster map from '-' to '" + target.GetDisplayName() + "'.",
+            EXPECT_EQ("Cannot copy raster map from '-' to '" + target.GetDisplayName() +
+                          "': there is no map to copy.",
                       std::string(e.what()));
         }
         EXPECT_TRUE(none.GetFileName().IsNoFile());
     }
+}
+
+// A copy that fails says why, each reason in the step where the copy stopped; a folder that a
+// read-only file system holds is mounted for the case in a mount namespace of a child process of
+// its own, and the case is skipped where that is not allowed.
+TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
+{
+    RasterDrivers drivers;
+    TempDir dir;
+    const HxFileName map = WriteRaster<short>(dir.File("map.tif"));
+    LandweaveTest::WriteTextFile(dir.File("plain.txt"), "not a map");
+    LandweaveTest::WriteTextFile(dir.File("file"), "a file where a folder should be");
+    fs::create_directories(dir.File("folder.tif"));
+    const std::string prefix = "Cannot copy raster map from '";
+    const struct
+    {
+        HxFileName source;
+        std::string target;
+        std::string reason;
+    } cases[] = {
+        {HxFileName(), dir.File("out.tif"), "there is no map to copy"},
+        {HxFileName(dir.File("gone.tif")), dir.File("out.tif"),
+         "the map cannot be read: No such file or directory"},
+        {HxFileName(dir.File("plain.txt")), dir.File("out.tif"),
+         "the map is not a raster map that the system reads"},
+        {map, dir.File("out.xyz"), "no raster format that the system writes has the extension '.xyz'"},
+        {map, dir.File("folder.tif"), "it is a folder"},
+        {map, dir.File("file/out.tif"), "'" + dir.File("file") + "' is not a folder"},
+        {map, dir.File("file/below/out.tif"), "'" + dir.File("file") + "' is not a folder"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        HxFileName file = c.source;
+        try
+        {
+            LandweaveLib::MapData::TakeRasterMapFile(HxFileNameCollection("map", HxFileName(c.target)), "map",
+                                                     file);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const HxLandweaveLibException& e)
+        {
+            EXPECT_EQ(1009, e.m_Code);
+            EXPECT_EQ(prefix + c.source.GetDisplayName() + "' to '" + HxFileName(c.target).GetDisplayName() +
+                          "': " + c.reason + ".",
+                      std::string(e.what()));
+        }
+        EXPECT_EQ(c.source, file);
+    }
+
+    // A read-only file system: the copy cannot write into its folder.
+    const std::string readOnly = dir.File("read-only");
+    fs::create_directories(readOnly);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // 2: not allowed here; 0: the message as expected; 1: another.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            ::_exit(2);
+        HxFileName file = map;
+        try
+        {
+            LandweaveLib::MapData::TakeRasterMapFile(
+                HxFileNameCollection("map", HxFileName(readOnly + "/out.tif")), "map", file);
+        }
+        catch (const HxLandweaveLibException& e)
+        {
+            const std::string expected = prefix + map.GetDisplayName() + "' to '" + readOnly +
+                                         "/out.tif': nothing can be written in '" + readOnly +
+                                         "': Read-only file system.";
+            ::_exit(std::string(e.what()) == expected ? 0 : 1);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no mount namespace for a read-only file system here";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the read-only file system's copy did not say so";
 }
 
 namespace

@@ -593,7 +593,8 @@ TEST_F(ParceliaBlockTest, ListsTheFilesItReadsAndWorksInAndTakesThemUnderNewName
     {
         EXPECT_EQ(1009, error.m_Code);
         EXPECT_EQ("Cannot copy raster map from '" + dir.File("landsystems.asc") + "' to '" +
-                      dir.File("elsewhere/landsystems.asc") + "'.",
+                      dir.File("elsewhere/landsystems.asc") +
+                      "': the map cannot be read: No such file or directory.",
                   std::string(error.what()));
     }
     EXPECT_EQ(HxFileName(dir.File("landsystems.asc")), ValueOf<HxFileName>(block, "InitialLandSystemMap"));

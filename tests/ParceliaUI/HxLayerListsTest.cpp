@@ -276,4 +276,42 @@ TEST(HxLayerLists, WithoutAControllerOrPortThePageShowsAnEmptyGridAndChangesNoth
     EXPECT_FALSE(lists.AddLayer(Layer("a")));
 }
 
+// The export dialog's rows read the block's files in the pages' words: the layers by the names
+// they have now, with their page.
+TEST(HxLayerLists, TheBlocksFilesReadAsThePagesNameThem)
+{
+    ParceliaUITest::PagesProject project;
+    for (const HxLayerListKind kind :
+         {HxLayerListKind::Suitability, HxLayerListKind::Exclusion, HxLayerListKind::AreaRestriction})
+    {
+        HxLayerLists lists(kind);
+        lists.Bind(&project.controller);
+        ASSERT_TRUE(lists.AddLayer(Layer("Slope")));
+        ASSERT_TRUE(lists.AddLayer(Layer("")));
+    }
+    const struct
+    {
+        const char* description;
+        const char* words;
+    } cases[] = {
+        {"InitialLandSystemMap_map", "Initial land use map"},
+        {"RegionMap_map", "Normal region map (no exclusions)"},
+        {"SuitabilityLayers_0_map", "Slope (Suitability layers)"},
+        {"SuitabilityLayers_0_legend", "Legend of Slope (Suitability layers)"},
+        {"ExclusionLayers_0_map", "Slope (Exclusion layers)"},
+        {"AreaRestrictionLayers_1_map", "Layer 2 (Area restriction layers)"},
+        // What no page shows, or no layer has, keeps its description.
+        {"SuitabilityLayers_2_map", "SuitabilityLayers_2_map"},
+        {"SuitabilityLayers_0_other", "SuitabilityLayers_0_other"},
+        {"SuitabilityLayers_x_map", "SuitabilityLayers_x_map"},
+        {"SuitabilityLayers_99999999999999999999_map", "SuitabilityLayers_99999999999999999999_map"},
+        {"WorkingDirectory_folder", "WorkingDirectory_folder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parcelia::DescribeBlockFile(&project.controller, c.description), c.words) << c.description;
+    // Without a model the layers have no names.
+    EXPECT_EQ(Parcelia::DescribeBlockFile(nullptr, "SuitabilityLayers_0_map"), "SuitabilityLayers_0_map");
+    EXPECT_EQ(Parcelia::DescribeBlockFile(nullptr, "InitialLandSystemMap_map"), "Initial land use map");
+}
+
 } // namespace HxLayerListsTests

@@ -20,10 +20,12 @@ HxLayerListDialog::HxLayerListDialog(wxWindow* parent, HxUIManager* manager, HxL
                                      const wxString& name)
     : wxPanel(parent, GetLayerListInfo(kind).dialogId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
               name),
-      m_Manager(manager), m_Layers(kind)
+      LandweaveMFCUISDK::HxWxHostWindow(this), m_Manager(manager), m_Layers(kind)
 {
     const HxLayerListInfo& info = m_Layers.GetInfo();
     m_Layers.Bind(manager != nullptr ? manager->GetModelController() : nullptr);
+    for (HxInterfacePortBase* port : m_Layers.GetShownPorts())
+        m_Signals.PostOnChange(port, LayersChangedMessage);
     m_ImportLayer = [this]
     {
         return RunImportDialog();
@@ -56,6 +58,18 @@ HxLayerListDialog::HxLayerListDialog(wxWindow* parent, HxUIManager* manager, HxL
         Bind(
             wxEVT_BUTTON, [this](wxCommandEvent&) { OnRadioChosen(); },
             HxBCGPGridRadioItem::DefaultCommandId);
+}
+
+HxLayerListDialog::~HxLayerListDialog()
+{
+    m_Signals.Cut();
+}
+
+std::intptr_t HxLayerListDialog::HandleMessage(LandweaveLib::HxWindowMessage& message)
+{
+    if (message.m_Id == LayersChangedMessage)
+        FillGrid();
+    return 0;
 }
 
 void HxLayerListDialog::FillGrid()

@@ -1,5 +1,7 @@
 #include "HxLayerLists.h"
 
+#include "HxLandUseMaps.h"
+
 #include <algorithm>
 
 namespace Parcelia
@@ -70,6 +72,41 @@ const HxLayerListInfo& GetLayerListInfo(HxLayerListKind kind)
     return infos[static_cast<int>(kind)];
 }
 
+std::string DescribeBlockFile(HxModelController* controller, const std::string& description)
+{
+    if (description == "InitialLandSystemMap_map")
+        return HxLandUseMaps::InitialMap.title;
+    if (description == "RegionMap_map")
+        return NormalRegionText;
+    for (const HxLayerListKind kind :
+         {HxLayerListKind::Suitability, HxLayerListKind::Exclusion, HxLayerListKind::AreaRestriction})
+    {
+        const HxLayerListInfo& info = GetLayerListInfo(kind);
+        const std::string prefix = std::string(info.portName) + "_";
+        if (description.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // "<list>_<index>_<item>", the item "map" or "legend".
+        const std::size_t digits = description.find_first_not_of("0123456789", prefix.size());
+        if (digits == prefix.size() || digits == std::string::npos || description[digits] != '_' ||
+            digits - prefix.size() > 9)
+            return description;
+        const std::size_t index = std::stoul(description.substr(prefix.size(), digits - prefix.size()));
+        const std::string item = description.substr(digits + 1);
+        HxLayerLists lists(kind);
+        lists.Bind(controller);
+        const std::vector<HxLayerRecord> layers = lists.GetLayers();
+        if (index >= layers.size() || (item != "map" && item != "legend"))
+            return description;
+        std::string page = info.label;
+        if (!page.empty() && page.back() == ':')
+            page.pop_back();
+        const std::string name =
+            layers[index].name.empty() ? "Layer " + std::to_string(index + 1) : layers[index].name;
+        return (item == "legend" ? "Legend of " : "") + name + " (" + page + ")";
+    }
+    return description;
+}
+
 void HxLayerLists::Bind(HxModelController* controller)
 {
     if (controller == nullptr)
@@ -88,6 +125,14 @@ void HxLayerLists::Bind(HxModelController* controller)
         m_AreaRestrictionLayers.Rebind(controller, m_Info.portName);
         break;
     }
+}
+
+std::vector<HxInterfacePortBase*> HxLayerLists::GetShownPorts() const
+{
+    std::vector<HxInterfacePortBase*> ports{m_SuitabilityLayers.Get(), m_ExclusionLayers.Get(),
+                                            m_AreaRestrictionLayers.Get(), m_SelectedExclusionLayer.Get()};
+    ports.erase(std::remove(ports.begin(), ports.end(), nullptr), ports.end());
+    return ports;
 }
 
 bool HxLayerLists::IsBound() const

@@ -38,6 +38,13 @@ struct HxLayerListInfo
 
 const HxLayerListInfo& GetLayerListInfo(HxLayerListKind kind);
 
+/// What the pages call the land-system block's external file described `description` (as the block
+/// lists its files): "Initial land use map", the exclusion page's "Normal region map (no
+/// exclusions)" for the region map, a layer's name with its page ("Elevation (Suitability
+/// layers)") and "Legend of " before that for a layer's legend. Layers are named as `controller`'s
+/// block holds them now; a file that no page shows keeps its description.
+std::string DescribeBlockFile(HxModelController* controller, const std::string& description);
+
 /// One layer of any of the three lists.
 struct HxLayerRecord
 {
@@ -64,6 +71,9 @@ public:
     void Bind(HxModelController* controller);
     /// Whether the list's port is bound (and, on the exclusion page, the chosen layer's).
     bool IsBound() const;
+    /// The bound ports whose values the grid shows: the list's and, on the exclusion page, the
+    /// chosen layer's.
+    std::vector<HxInterfacePortBase*> GetShownPorts() const;
     const HxLayerListInfo& GetInfo() const { return m_Info; }
 
     std::vector<HxLayerRecord> GetLayers() const;

@@ -1,5 +1,6 @@
 #include "HxParceliaUIManager.h"
 
+#include "HxLayerLists.h"
 #include "HxMainWindow.h"
 
 #include "LandweaveLib/HxFileName.h"
@@ -89,6 +90,14 @@ void HxParceliaUIManager::Cleanup()
     // The manager outlives the project: nothing of it may stay linked to the closing model.
     m_FinalMapWatcher.Unbind();
     m_ProjectFolder.clear();
+}
+
+std::string HxParceliaUIManager::DescribeModelFile(const std::string& block,
+                                                   const std::string& description) const
+{
+    if (block != ModelBlockId)
+        return HxParceliaUIManagerBase::DescribeModelFile(block, description);
+    return DescribeBlockFile(GetModelController(), description);
 }
 
 wxMDIChildFrame* HxParceliaUIManager::CreateMainWindow(std::string name)

@@ -66,6 +66,9 @@ public:
     /// The base's clean-up; the final map's watcher lets the model go and the project's folder is
     /// forgotten.
     void Cleanup() override;
+    /// The pages' words for the land-system block's files (`DescribeBlockFile`); the base's for
+    /// other blocks.
+    std::string DescribeModelFile(const std::string& block, const std::string& description) const override;
     const std::string& GetProjectFolder() const { return m_ProjectFolder; }
 
     const HxFinalMapWatcher& GetFinalMapWatcher() const { return m_FinalMapWatcher; }

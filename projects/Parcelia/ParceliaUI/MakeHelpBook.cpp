@@ -1,6 +1,7 @@
 // Writes the help book of the land-system user interface, "parcelia.htb" beside the program, at build
-// time: a contents page over the main window's groups, and one topic per page with the page's help
-// texts, in the order the page shows its help buttons; a page without buttons has a text of its own.
+// time: a contents page over the main window's groups, a page per group listing its topics, and one
+// topic per page with the page's help texts, in the order the page shows its help buttons; a page
+// without buttons has a text of its own.
 // The texts come from the help-string file that the pages' help buttons read, so the book and the
 // buttons say the same. A page without any text makes no book.
 //
@@ -19,6 +20,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,8 +91,28 @@ struct Topic
 struct Group
 {
     std::string caption;
+    /// The group's own page, which lists its topics: choosing the group in the contents shows it.
+    std::string file;
     std::vector<Topic> topics;
 };
+
+/// The name of a group's page: its caption's words run together, then "Group.html".
+std::string GroupFile(const std::string& caption)
+{
+    std::string name;
+    bool wordStart = true;
+    for (const char c : caption)
+    {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+        {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        wordStart = false;
+    }
+    return name + "Group.html";
+}
 
 /// The groups of the main window with a topic for each of their pages, in the navigation's order.
 /// A page without a text in `texts` makes no book: its name goes to `missing`.
@@ -100,7 +122,8 @@ std::vector<Group> Topics(const std::map<std::string, std::string>& texts, std::
     std::vector<Group> groups;
     for (int group = 0; group < static_cast<int>(GetNavigationGroups().size()); ++group)
     {
-        Group entry{GetNavigationGroups()[static_cast<std::size_t>(group)], {}};
+        const std::string caption = GetNavigationGroups()[static_cast<std::size_t>(group)];
+        Group entry{caption, GroupFile(caption), {}};
         for (int item = 0;; ++item)
         {
             const std::string key = MakeNavigationKey(group, item);
@@ -119,7 +142,8 @@ std::vector<Group> Topics(const std::map<std::string, std::string>& texts, std::
             }
             if (body.empty())
                 missing.push_back(page->name);
-            body += "<p>Part of the group <a href=\"index.html\">" + Html(entry.caption) + "</a>.</p>\n";
+            body +=
+                "<p>Part of the group <a href=\"" + entry.file + "\">" + Html(entry.caption) + "</a>.</p>\n";
             entry.topics.push_back(
                 {page->caption, std::string(page->name) + ".html", Page(page->caption, body)});
         }
@@ -138,17 +162,23 @@ std::vector<std::pair<std::string, std::string>> BookFiles(const std::vector<Gro
     std::vector<std::pair<std::string, std::string>> pages;
     for (const Group& group : groups)
     {
-        contentsPage += "<h3>" + Html(group.caption) + "</h3>\n<ul>\n";
-        contents += SitemapEntry(group.caption, "") + "<ul>\n";
+        contentsPage += "<h3><a href=\"" + group.file + "\">" + Html(group.caption) + "</a></h3>\n<ul>\n";
+        contents += SitemapEntry(group.caption, group.file) + "<ul>\n";
+        std::string topics;
         for (const Topic& topic : group.topics)
         {
-            contentsPage += "<li><a href=\"" + topic.file + "\">" + Html(topic.caption) + "</a></li>\n";
+            topics += "<li><a href=\"" + topic.file + "\">" + Html(topic.caption) + "</a></li>\n";
             contents += SitemapEntry(topic.caption, topic.file);
             index.emplace_back(topic.caption, topic.file);
-            pages.emplace_back(topic.file, topic.html);
         }
-        contentsPage += "</ul>\n";
+        contentsPage += topics + "</ul>\n";
         contents += "</ul>\n";
+        pages.emplace_back(group.file,
+                           Page(group.caption, "<p>The pages of this group of the main window:</p>\n<ul>\n" +
+                                                   topics + "</ul>\n<p>All groups: <a href=\"index.html\">" +
+                                                   Html(BookTitle) + "</a>.</p>\n"));
+        for (const Topic& topic : group.topics)
+            pages.emplace_back(topic.file, topic.html);
     }
     contents += "</ul>\n</body>\n</html>\n";
     std::string indexFile = "<html>\n<body>\n<ul>\n";
