@@ -35,6 +35,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -240,21 +242,12 @@ const XMLCh* DeclarableEncoding(const XMLCh* encoding)
 /// Nothing is opened.
 std::string NotAFile(const std::string& path)
 {
-    boost::system::error_code status;
-    switch (boost::filesystem::status(path, status).type())
-    {
-    case boost::filesystem::directory_file:
+    struct stat status;
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::string();
+    if (S_ISDIR(status.st_mode))
         return "a folder, not a file";
-    case boost::filesystem::fifo_file:
-        return "a FIFO, not a regular file";
-    case boost::filesystem::socket_file:
-        return "a socket, not a regular file";
-    case boost::filesystem::character_file:
-    case boost::filesystem::block_file:
-        return "a device, not a regular file";
-    default:
-        return port::IsSpecialFile(path) ? "no regular file" : std::string();
-    }
+    return port::KindOfFile(status.st_mode) + ", not a regular file";
 }
 
 bool IsBlank(const std::string& text)

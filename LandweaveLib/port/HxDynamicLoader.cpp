@@ -1,5 +1,7 @@
 #include "HxDynamicLoader.h"
 
+#include "port/HxFileAccess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -354,19 +356,6 @@ std::string LibraryFileFault(int file, uint64_t size)
     return DynamicSectionFault(file, table);
 }
 
-// What a file that is not a regular file is, for the refusal.
-std::string KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "no regular file";
-}
 } // namespace
 
 bool IsLoadableLibraryFile(const std::string& path, std::string& reason)
@@ -375,7 +364,7 @@ bool IsLoadableLibraryFile(const std::string& path, std::string& reason)
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
     {
-        reason = "it is not a regular file but " + KindOf(status.st_mode) + ".";
+        reason = "it is not a regular file but " + LandweaveLib::port::KindOfFile(status.st_mode) + ".";
         return false;
     }
     // Not blocking again: the name may have changed since.
@@ -387,7 +376,7 @@ bool IsLoadableLibraryFile(const std::string& path, std::string& reason)
     std::string fault;
     if (::fstat(file, &status) == 0)
         fault = S_ISREG(status.st_mode) ? LibraryFileFault(file, static_cast<uint64_t>(status.st_size))
-                                        : "it is not a regular file but " + KindOf(status.st_mode) + ".";
+                                        : "it is not a regular file but " + LandweaveLib::port::KindOfFile(status.st_mode) + ".";
     ::close(file);
     if (fault.empty())
         return true;

@@ -24,6 +24,25 @@ bool IsSpecialFile(const std::string& path)
            !S_ISDIR(status.st_mode);
 }
 
+std::string KindOfFile(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return "a regular file";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    return "a special file";
+}
+
 bool IsShapeSetSpecial(const std::string& name)
 {
     // The library takes everything up to the last dot after the last separator as the layer.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 namespace LandweaveLib::port
 {
 
@@ -17,6 +19,11 @@ bool IsRegularFile(const std::string& path);
 /// nor a folder: a FIFO, a socket or a device, whose opening for reading may wait for ever or read
 /// without end. Nothing is opened.
 bool IsSpecialFile(const std::string& path);
+
+/// What a file of the type bits `mode` (st_mode) is, for a refusal that names it: "a folder",
+/// "a named pipe (FIFO)", "a character device", "a block device", "a socket", "a regular file",
+/// "a symbolic link" or "a special file".
+std::string KindOfFile(mode_t mode);
 
 /// Whether any file that the shape library opens for the layer or table `name` (its extension
 /// replaced by .shp, .shx, .dbf or .cpg, in either letter case) is a special file in the sense of

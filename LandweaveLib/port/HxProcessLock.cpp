@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxProcessLock.h"
 
 #include "LandweaveLib/HxException.h"
+#include "port/HxFileAccess.h"
 #include "port/HxHeldLocks.h"
 #include "port/HxSystemError.h"
 
@@ -79,25 +80,10 @@ bool IsSpecialFile(mode_t mode)
     return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
 }
 
-std::string FileKind(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a named pipe (FIFO)";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISDIR(mode))
-        return "a folder";
-    return "a special file";
-}
-
 [[noreturn]] void FailSpecial(int line, const std::string& file, mode_t mode)
 {
     FailWith(line, file,
-             "Cannot lock file '" + file + "': it is " + FileKind(mode) + ", not a regular file.");
+             "Cannot lock file '" + file + "': it is " + port::KindOfFile(mode) + ", not a regular file.");
 }
 
 /// A lock file that is not this user's own with one name, and that its folder does not let be replaced.

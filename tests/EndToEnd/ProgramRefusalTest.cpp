@@ -123,7 +123,7 @@ TEST(ProgramRefusal, ProgramsEndWithTheirMessageWhenTheRasterFileLayerIsRefused)
     } layers[] = {
         {Layer::Missing, "missing", ""},
         {Layer::ZeroTail, "zeros after its first 64 KB", "its dynamic section is damaged."},
-        {Layer::NamedPipe, "a named pipe", "it is not a regular file but a named pipe."},
+        {Layer::NamedPipe, "a named pipe", "it is not a regular file but a named pipe (FIFO)."},
     };
     enum Project
     {
@@ -207,7 +207,7 @@ TEST(ProgramRefusal, TheRunnerRefusesADamagedPlugInInOneSentence)
         const char* reason;
     } cases[] = {
         {Layer::ZeroTail, "its dynamic section is damaged."},
-        {Layer::NamedPipe, "it is not a regular file but a named pipe."},
+        {Layer::NamedPipe, "it is not a regular file but a named pipe (FIFO)."},
     };
     for (const auto& c : cases)
     {

@@ -175,7 +175,7 @@ TEST_F(HxDynamicLibraryTest, APlugInRefusedBeforeLoadingIsNamedWithItsReasonInOn
                           "/short.so': it is cut short: the file has 100 bytes, its ELF headers describe " +
                           std::to_string(bytes.size()) + "."},
         {"pipe.dll",
-         "Cannot load library file '" + Base() + "/pipe.so': it is not a regular file but a named pipe."},
+         "Cannot load library file '" + Base() + "/pipe.so': it is not a regular file but a named pipe (FIFO)."},
     };
     for (const auto& c : cases)
     {

@@ -352,10 +352,10 @@ TEST(HxGdalOnDemand, WhatIsNoRegularFileIsRefusedWithoutWaiting)
         std::string path;
         std::string reason;
     } cases[] = {
-        {pipe, "it is not a regular file but a named pipe."},
-        {dir.File("link-to-pipe.so"), "it is not a regular file but a named pipe."},
+        {pipe, "it is not a regular file but a named pipe (FIFO)."},
+        {dir.File("link-to-pipe.so"), "it is not a regular file but a named pipe (FIFO)."},
         {dir.File("folder.so"), "it is not a regular file but a folder."},
-        {"/dev/zero", "it is not a regular file but a device."},
+        {"/dev/zero", "it is not a regular file but a character device."},
     };
     for (const auto& c : cases)
     {

@@ -138,8 +138,8 @@ TEST_F(HxXmlFileTest, AFolderOrASpecialFileIsRefusedSayingWhatItIs)
         std::string what;
     } cases[] = {
         {folder, "a folder, not a file"},
-        {fifo, "a FIFO, not a regular file"},
-        {"/dev/zero", "a device, not a regular file"},
+        {fifo, "a named pipe (FIFO), not a regular file"},
+        {"/dev/zero", "a character device, not a regular file"},
     };
     for (const auto& c : cases)
     {

@@ -405,7 +405,7 @@ TEST(LandweaveRun, FailuresPrintTheMessageWithItsCodeAndExitWithOne)
     const std::string fifo = dir.File("fifo.weaveproj");
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
     for (const auto& [file, what] : {std::pair<std::string, std::string>(folder, "a folder, not a file"),
-                                     std::pair<std::string, std::string>(fifo, "a FIFO, not a regular file")})
+                                     std::pair<std::string, std::string>(fifo, "a named pipe (FIFO), not a regular file")})
     {
         const RunResult run = RunProgram(dir, {file});
         EXPECT_EQ(1, run.status);
