@@ -4,8 +4,7 @@
 // the log file and the mask collection file that the map-comparison program reads; with writing to Excel on
 // as well, the workbook saved at the end holds a column per write moment.
 
-#include "HostGuiTestSupport.h"
-#include "HostTestSupport.h"
+#include "DesktopGuiFixture.h"
 
 #include "HxHostDialogs.h"
 #include "HxLandweaveHost.h"
@@ -50,33 +49,17 @@ boost::posix_time::ptime MapLogYear(int year)
     return boost::posix_time::ptime(boost::gregorian::date(static_cast<unsigned short>(year), 1, 1));
 }
 
-class MapLogEndToEndTest : public ::testing::Test
+class MapLogEndToEndTest : public DesktopGuiTest
 {
 protected:
     MapLogEndToEndTest()
     {
-        for (const char* library : {"ProjectInfo.so", "XmlValidation.so", "HostTestUiWindows.so", "Region.so",
-                                    "HostAnimationBlocks.so"})
+        for (const char* library : {"HostTestUiWindows.so", "Region.so", "HostAnimationBlocks.so"})
             folders.AddLibrary(library, library);
-        folders.AddSchema();
-        WriteProfile(folders, "Landweave",
-                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
     }
 
-    ~MapLogEndToEndTest() override
-    {
-        HxHostDialogs::SetShownHook({});
-        if (host)
-        {
-            if (host->GetFrame() != nullptr)
-                host->GetFrame()->GetWxFrame()->Close(true);
-            LandweaveDialogTest::Settle();
-            host->ExitInstance();
-            LandweaveDialogTest::Settle();
-        }
-    }
+    ~MapLogEndToEndTest() override { HxHostDialogs::SetShownHook({}); }
 
-    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
     HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
     bool IsIdle() { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }
 
@@ -85,15 +68,7 @@ protected:
     {
         std::filesystem::copy(fixture, copy, std::filesystem::copy_options::recursive);
         const std::string project = (copy / "map-log.weaveproj").string();
-        HxHostParts parts = DesktopTestParts(folders);
-        parts.commandLine = [project]
-        {
-            return project;
-        };
-        host = std::make_unique<HxLandweaveHost>(parts);
-        ASSERT_TRUE(host->InitInstance());
-        ASSERT_TRUE(LandweaveDialogTest::PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
-        ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+        ASSERT_NO_FATAL_FAILURE(StartReady(project));
         ASSERT_TRUE(LandweaveDialogTest::PumpUntil([this] { return IsIdle(); }));
         ASSERT_EQ(Engine().GetSimulationTime(), MapLogYear(2010));
         ASSERT_EQ(Engine().GetSimulationEndTime(), MapLogYear(2015));
@@ -208,9 +183,6 @@ protected:
                   "</maskcollection>\n");
     }
 
-    HostFolders folders;
-    LandweaveTest::ScriptedMessageBoxes boxes;
-    std::unique_ptr<HxLandweaveHost> host;
     const std::filesystem::path fixture =
         std::filesystem::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "map-log";
     const std::filesystem::path copy = std::filesystem::path(folders.Scratch()) / "map-log";
