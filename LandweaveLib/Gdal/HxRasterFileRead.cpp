@@ -1,14 +1,19 @@
+#include "Gdal/HxRasterFileRead.h"
+#include "Gdal/HxGdalDataset.h"
+#include "Gdal/HxGdalErrors.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
-#include "Gdal/HxGdalDataset.h"
-#include "Gdal/HxGdalErrors.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace LandweaveLib::MapData
@@ -229,16 +234,89 @@ bool AsciiGridCanHoldCells(const std::string& path, uint32_t nRows, uint32_t nCo
         return false;
     return FirstDataLineHoldsNumbers(reader);
 }
+
+// Why the blocks of a GeoTIFF cannot hold the cells of band 1; empty when they can. The file's
+// size bounds what its blocks hold: the common file, which can hold every cell as it stores them,
+// costs one look at its size and nothing more.
+std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
+{
+    GDALRasterBand& band = *dataset.GetRasterBand(1);
+    VSIStatBufL stat;
+    if (VSIStatL(dataset.GetDescription(), &stat) != 0)
+        return {};
+    // Cells of fewer bits than their data type (NBITS) are stored packed.
+    const char* packed = band.GetMetadataItem("NBITS", "IMAGE_STRUCTURE");
+    const int bits = packed ? std::atoi(packed) : GDALGetDataTypeSizeBits(band.GetRasterDataType());
+    const double fileBytes = static_cast<double>(stat.st_size);
+    const double cellBytes = static_cast<double>(nRows) * nCols * std::max(bits, 1) / 8.0;
+    if (fileBytes >= cellBytes)
+        return {};
+    const std::string claimed = "Its header claims " + detail::CellsOfSize(nRows, nCols);
+    // The driver reads the cells of a block that the file leaves out (no offset and no bytes) as
+    // no-data cells, as a sparse file means it; a file that holds no block at all holds no cell.
+    const int coverage = band.GetDataCoverageStatus(0, 0, static_cast<int>(nCols), static_cast<int>(nRows),
+                                                    GDAL_DATA_COVERAGE_STATUS_DATA, nullptr);
+    if (coverage & GDAL_DATA_COVERAGE_STATUS_UNIMPLEMENTED)
+        return {};
+    if (!(coverage & GDAL_DATA_COVERAGE_STATUS_DATA))
+        return claimed + ", which no block of its data holds.";
+    // Compressed blocks may hold any number of cells in a few bytes.
+    if (dataset.GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE") != nullptr)
+        return {};
+    double percent = 100.0;
+    band.GetDataCoverageStatus(0, 0, static_cast<int>(nCols), static_cast<int>(nRows), 0, &percent);
+    const double heldBytes = cellBytes * std::clamp(percent, 0.0, 100.0) / 100.0;
+    if (fileBytes >= heldBytes)
+        return {};
+    return claimed + ", of which those in blocks with data take " +
+           detail::ByteSize(static_cast<uint64_t>(heldBytes)) + " as they are stored, but the file has " +
+           detail::ByteSize(static_cast<uint64_t>(stat.st_size)) + ".";
+}
 } // namespace
 
 namespace detail
 {
-bool FileCanHoldCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
+std::string MissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
 {
     GDALDriver* driver = dataset.GetDriver();
-    if (driver == nullptr || !EQUAL(driver->GetDescription(), "AAIGrid"))
-        return true;
-    return AsciiGridCanHoldCells(dataset.GetDescription(), nRows, nCols);
+    if (driver == nullptr || dataset.GetRasterCount() < 1)
+        return {};
+    if (EQUAL(driver->GetDescription(), "AAIGrid"))
+        return AsciiGridCanHoldCells(dataset.GetDescription(), nRows, nCols)
+                   ? std::string()
+                   : "Its data holds fewer cells than its header claims, or values that are no numbers.";
+    if (EQUAL(driver->GetDescription(), "GTiff"))
+        return GeoTiffMissingCells(dataset, nRows, nCols);
+    return {};
+}
+
+std::string ByteSize(uint64_t bytes)
+{
+    static const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    if (bytes < 1000)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    double size = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (size >= 999.95 && unit + 1 < std::size(units))
+    {
+        size /= 1000.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
+    return text;
+}
+
+std::string CellsOfSize(uint32_t nRows, uint32_t nCols)
+{
+    const auto grouped = [](uint32_t number)
+    {
+        std::string digits = std::to_string(number);
+        for (std::size_t at = digits.size(); at > 3; at -= 3)
+            digits.insert(at - 3, ",");
+        return digits;
+    };
+    return grouped(nRows) + " rows × " + grouped(nCols) + " columns of cells";
 }
 } // namespace detail
 

@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxCellConversion.h"
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
+#include "MapData/HxGdalModule.h"
 
 #include <gdal_priv.h>
 
@@ -603,6 +604,25 @@ int CopyRasterBandVariant(Destination& destination, GDALRasterBand& band, HxMinM
                    : CopyRasterBand<Source, false, false>(destination, band, none, tracker);
 }
 
+/// Calls `f` with a null pointer to the cell type whose values GDAL gives in `type`, and answers
+/// what `f` answers; answers `otherwise` when `type` is none of the seven cell types. The one list
+/// of the types that a band can be read as: every choice by a band's data type goes through it.
+template <class R, class F> R WithCellType(GDALDataType type, R otherwise, F&& f)
+{
+#define LANDWEAVE_GDAL_CELL_TYPE_CASE(T)                                                                     \
+    if (type == HxCellTraits<T>::gdalType)                                                                   \
+        return f(static_cast<T*>(nullptr));
+    LANDWEAVE_GDAL_CELL_TYPES(LANDWEAVE_GDAL_CELL_TYPE_CASE)
+#undef LANDWEAVE_GDAL_CELL_TYPE_CASE
+    return otherwise;
+}
+
+/// Whether values of `type` can be read as cells: the seven types of the cell types.
+inline bool IsCellDataType(GDALDataType type)
+{
+    return WithCellType(type, false, [](auto*) { return true; });
+}
+
 /// Copies every cell of `band` into the destination, converting from the band's data type into T.
 /// With a tracker the stored cells are tracked; with a scale and offset they are scaled first.
 /// Answers 0 (`CE_None`) when every cell was stored, the `CPLErr` of the first failed `RasterIO`
@@ -612,51 +632,29 @@ template <class T, class Destination>
 int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTracker<T>* tracker,
                    HxScaleOffset* scaleOffset)
 {
-    switch (band.GetRasterDataType())
-    {
-    case GDT_Byte:
-        return CopyRasterBandVariant<unsigned char>(destination, band, tracker, scaleOffset);
-    case GDT_UInt16:
-        return CopyRasterBandVariant<unsigned short>(destination, band, tracker, scaleOffset);
-    case GDT_Int16:
-        return CopyRasterBandVariant<short>(destination, band, tracker, scaleOffset);
-    case GDT_UInt32:
-        return CopyRasterBandVariant<unsigned int>(destination, band, tracker, scaleOffset);
-    case GDT_Int32:
-        return CopyRasterBandVariant<int>(destination, band, tracker, scaleOffset);
-    case GDT_Float32:
-        return CopyRasterBandVariant<float>(destination, band, tracker, scaleOffset);
-    case GDT_Float64:
-        return CopyRasterBandVariant<double>(destination, band, tracker, scaleOffset);
-    default:
-        return CE_Fatal;
-    }
+    return WithCellType(band.GetRasterDataType(), static_cast<int>(CE_Fatal),
+                        [&](auto* source)
+                        {
+                            using Source = std::remove_pointer_t<decltype(source)>;
+                            return CopyRasterBandVariant<Source>(destination, band, tracker, scaleOffset);
+                        });
 }
 
-/// Whether values of `type` can be read as cells: the seven types of the cell types.
-inline bool IsCellDataType(GDALDataType type)
-{
-    switch (type)
-    {
-    case GDT_Byte:
-    case GDT_UInt16:
-    case GDT_Int16:
-    case GDT_UInt32:
-    case GDT_Int32:
-    case GDT_Float32:
-    case GDT_Float64:
-        return true;
-    default:
-        return false;
-    }
-}
+/// Why the file of `dataset` cannot hold the `nRows` × `nCols` cells that its header claims, as far
+/// as that can be told without reading them; empty when it can. For an Arc/Info ASCII grid: the text
+/// from its first data line on holds at least two bytes a cell, and every value of the first data
+/// line is a number (the driver reads any other text as 0). For a GeoTIFF: some block of its data
+/// holds cells (the driver reads the cells of blocks that the file leaves out as no-data cells),
+/// and the blocks of an uncompressed file hold every cell they cover. Other formats can. Meant to
+/// run before the cells are allocated, so that a header that claims far more than the file holds
+/// costs nothing.
+std::string MissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols);
 
-/// Whether the file of `dataset` can hold the `nRows` × `nCols` cells that its header claims, as far
-/// as that can be told without reading them: for an Arc/Info ASCII grid, the text from its first
-/// data line on holds at least two bytes a cell, and every value of the first data line is a number
-/// (the driver reads any other text as 0). Other formats answer true. Meant to run before the
-/// cells are allocated, so that a header that claims far more than the file holds costs nothing.
-bool FileCanHoldCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols);
+/// `bytes` in a few digits with a unit: "260 bytes", "1.9 GB" (units of 1000).
+std::string ByteSize(uint64_t bytes);
+
+/// "28,927 rows × 16,131 columns of cells".
+std::string CellsOfSize(uint32_t nRows, uint32_t nCols);
 
 /// The destination of `nRows` × `nCols` contiguous row-major cells from `cells` on, for a read of
 /// `band` with or without a scale and offset.
@@ -834,14 +832,15 @@ struct HxBandCellsRead
 };
 
 /// Reads band 1 of `dataset` into the destination as the cells of `data`, whose header `LoadFile`
-/// set (`minMaxKnown` as it answered): scaled where the band has a scale or an offset, and with the
-/// minimum and maximum taken from the cells where the file's statistics do not stand or the cells
-/// are scaled (a file's statistics are those of its raw values). When a valid cell's scaled value
-/// meets the no-data value, the no-data value becomes one that no valid cell holds
-/// (`FreeNoDataValue`) and the band is read again with it; when there is none the read fails.
+/// set (`minMaxKnown` as it answered): scaled where the band has a scale or an offset (`scaleOffset`,
+/// the band's own), and with the minimum and maximum taken from the cells where the file's
+/// statistics do not stand or the cells are scaled (a file's statistics are those of its raw
+/// values). When a valid cell's scaled value meets the no-data value, the no-data value becomes one
+/// that no valid cell holds (`FreeNoDataValue`) and the band is read again with it; when there is
+/// none the read fails.
 template <class T, class Destination>
 HxBandCellsRead ReadBandCells(Destination& destination, GDALRasterBand& band, HxRasterMapData<T>& data,
-                              bool minMaxKnown)
+                              bool minMaxKnown, HxScaleOffset scaleOffset)
 {
     HxBandCellsRead read;
     const auto failed = [&](int result)
@@ -853,7 +852,6 @@ HxBandCellsRead ReadBandCells(Destination& destination, GDALRasterBand& band, Hx
                                   " cannot be read.";
         return read;
     };
-    HxScaleOffset scaleOffset = BandScaleOffset(band);
     const bool scaled = IsScaled(scaleOffset);
     std::optional<HxMinMaxTracker<T>> tracker;
     if (!minMaxKnown || scaled)

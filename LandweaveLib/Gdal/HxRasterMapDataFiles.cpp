@@ -9,7 +9,11 @@
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
 #include "MapData/HxGdalModule.h"
+#include "MapData/HxTileGeometry.h"
+#include "port/HxStorageRoom.h"
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,28 +26,88 @@ using IO::HxMemoryMappedTemporaryFile;
 
 namespace
 {
-// Why the cells of a file were not read when its header claims more than its data holds.
-constexpr const char* kCellsMissing =
-    "Its data holds fewer cells than its header claims, or values that are no numbers.";
+// What one storage says when it cannot read a file: the file cannot be opened, or its cells cannot
+// be read; each is followed by the file's name.
+struct HxReadWords
+{
+    const char* m_Open;
+    const char* m_Read;
+};
+
+[[noreturn]] void RefuseRead(const char* words, const File::HxFileName& fileName, const std::string& reason)
+{
+    throw detail::HxRasterReadError(words + fileName.GetDisplayName() + "'.", reason);
+}
+
+// The opening steps of every storage's read: the file opened by `load` (the data's `LoadFile`, which
+// sets the header of `data`), and refused when it cannot hold the cells its header claims or when
+// `room` gives a reason why the storage has no room for them, all before anything is allocated or
+// written. The caller keeps GDAL's errors quiet: they are kept as GDAL's last error on this thread,
+// where the refusals take their reasons.
+template <class T, class Load, class Room>
+detail::HxDatasetPtr OpenCells(const HxRasterMapData<T>& data, const File::HxFileName& fileName,
+                               const HxReadWords& words, Load load, Room room)
+{
+    CPLErrorReset();
+    detail::HxDatasetPtr dataset(load());
+    if (!dataset)
+        RefuseRead(words.m_Open, fileName, detail::GdalFailure());
+    std::string reason = detail::MissingCells(*dataset, data.NRows(), data.NCols());
+    if (reason.empty())
+        reason = room();
+    if (!reason.empty())
+        RefuseRead(words.m_Read, fileName, reason);
+    return dataset;
+}
+
+// Why `bytes` of cells do not fit into the memory that the process can take; empty when they do.
+std::string NoMemoryFor(uint64_t bytes, uint32_t nRows, uint32_t nCols)
+{
+    const port::HxMemoryRoom room = port::MemoryRoom();
+    if (bytes <= room.m_Bytes)
+        return {};
+    const char* limit = room.m_Limit == port::HxMemoryRoom::Limit::Machine ? "the machine has"
+                        : room.m_Limit == port::HxMemoryRoom::Limit::AddressSpace
+                            ? "the process's limit on its address space leaves"
+                            : "the process's limit on its data leaves";
+    return "Its " + detail::CellsOfSize(nRows, nCols) + " take " + detail::ByteSize(bytes) +
+           " of memory, more than the " + detail::ByteSize(room.m_Bytes) + " " + limit + ".";
+}
+
+// Why a temporary file of `bytes` (none: beyond the largest file) does not fit into the folder of
+// the tiled maps' temporary files; empty when it does or when the folder's free room cannot be told.
+std::string NoRoomFor(std::optional<uint64_t> bytes, uint32_t nRows, uint32_t nCols)
+{
+    const std::string cells = "Its " + detail::CellsOfSize(nRows, nCols);
+    if (!bytes)
+        return cells + " take more room than a file can have.";
+    const boost::filesystem::path& folder = g_RasterMapCacheDirectory;
+    const std::optional<uint64_t> free = port::FreeRoom(folder);
+    if (!free || *bytes <= *free)
+        return {};
+    const std::string where =
+        folder.empty() ? std::string("the current folder") : "'" + folder.string() + "'";
+    return cells + " take " + detail::ByteSize(*bytes) + " in the folder of temporary files " + where +
+           ", more than the " + detail::ByteSize(*free) + " free there.";
+}
 } // namespace
 
 template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileName& fileName)
 {
-    // A file that cannot be read is an ordinary answer here: the caller reports it in its words,
-    // with the reason that GDAL keeps as its last error on this thread.
+    static constexpr HxReadWords words{"Cannot open file '", "Cannot read data from file '"};
+    // A file that cannot be read is an ordinary answer here: the caller reports it in its words.
     detail::HxQuietGdalErrors quiet;
-    CPLErrorReset();
     bool minMaxKnown = false;
-    detail::HxDatasetPtr dataset(this->LoadFile(fileName, minMaxKnown));
-    if (!dataset)
-        throw detail::HxRasterReadError("Cannot open file '" + fileName.GetDisplayName() + "'.",
-                                        detail::GdalFailure());
+    const detail::HxDatasetPtr dataset = OpenCells(
+        *this, fileName, words, [&] { return this->LoadFile(fileName, minMaxKnown); },
+        [&]
+        {
+            const uint64_t cells = static_cast<uint64_t>(this->NRows()) * this->NCols();
+            return NoMemoryFor(cells * sizeof(T) + static_cast<uint64_t>(this->NRows()) * sizeof(T*),
+                               this->NRows(), this->NCols());
+        });
 
-    // Nothing is allocated for a file that cannot hold its cells; the read sets every cell, so the
-    // cells are not filled first.
-    if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
-        throw detail::HxRasterReadError("Cannot read data from file '" + fileName.GetDisplayName() + "'.",
-                                        kCellsMissing);
+    // The read sets every cell, so the cells are not filled first.
     m_Cells.resize(CellCount(this->NRows(), this->NCols()));
     // The read fills the new cells at once: without huge pages a large map takes a page fault per
     // small page.
@@ -51,34 +115,32 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
     BuildRowTable();
 
     GDALRasterBand& band = *dataset->GetRasterBand(1);
+    const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
     auto destination = detail::ContiguousDestination(this->NRows(), this->NCols(), m_Cells.data(), band,
-                                                     detail::IsScaled(detail::BandScaleOffset(band)));
-    const detail::HxBandCellsRead read = detail::ReadBandCells(destination, band, *this, minMaxKnown);
+                                                     detail::IsScaled(scaleOffset));
+    const detail::HxBandCellsRead read =
+        detail::ReadBandCells(destination, band, *this, minMaxKnown, scaleOffset);
     if (read.m_Result != CE_None)
-        throw detail::HxRasterReadError("Cannot read data from file '" + fileName.GetDisplayName() + "'.",
-                                        read.m_Reason);
+        RefuseRead(words.m_Read, fileName, read.m_Reason);
 }
 
 template <class T> void HxTiledRasterMapData<T>::ReadFile(const File::HxFileName& fileName)
 {
-    // A file that cannot be read is an ordinary answer here: the caller reports it in its words,
-    // with the reason that GDAL keeps as its last error on this thread.
+    static constexpr HxReadWords words{"Cannot read dataset '", "Cannot read from dataset '"};
+    // A file that cannot be read is an ordinary answer here: the caller reports it in its words.
     detail::HxQuietGdalErrors quiet;
-    CPLErrorReset();
     bool minMaxKnown = false;
-    detail::HxDatasetPtr dataset(this->LoadFile(fileName, minMaxKnown));
-    if (!dataset)
-        throw detail::HxRasterReadError("Cannot read dataset '" + fileName.GetDisplayName() + "'.",
-                                        detail::GdalFailure());
-    // A header that claims far more cells than the file holds costs no temporary file.
-    if (!detail::FileCanHoldCells(*dataset, this->NRows(), this->NCols()))
-        throw detail::HxRasterReadError("Cannot read from dataset '" + fileName.GetDisplayName() + "'.",
-                                        kCellsMissing);
-    GDALRasterBand& band = *dataset->GetRasterBand(1);
+    const detail::HxDatasetPtr dataset = OpenCells(
+        *this, fileName, words, [&] { return this->LoadFile(fileName, minMaxKnown); },
+        [&]
+        {
+            const detail::HxTileGeometry geometry(this->NRows(), this->NCols(), sizeof(T),
+                                                  HxMemoryMappedTemporaryFile::GetPageSize());
+            return NoRoomFor(geometry.FileBytes(), this->NRows(), this->NCols());
+        });
     // The read writes every page of the file before any tile is mapped.
-    m_File = std::make_unique<HxMemoryMappedTemporaryFile>(
-        InitTileSize(static_cast<uint32_t>(band.GetYSize()), static_cast<uint32_t>(band.GetXSize())),
-        HxMemoryMappedTemporaryFile::Blocks::WrittenFirst);
+    m_File = std::make_unique<HxMemoryMappedTemporaryFile>(InitTileSize(this->NRows(), this->NCols()),
+                                                           HxMemoryMappedTemporaryFile::Blocks::WrittenFirst);
     // Registered while the cells are read, so that tiles already read can be given back when
     // address space runs short.
     HxMemoryMappedTemporaryFile::Register(*this);
@@ -102,20 +164,20 @@ void HxTiledRasterMapData<T>::ReadCells(GDALDataset& dataset, bool minMaxKnown,
                                         const File::HxFileName& fileName)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
+    const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
     // A band of the cell type itself without scaling goes into the tiles as it is.
-    const bool direct = !detail::IsScaled(detail::BandScaleOffset(band)) &&
-                        band.GetRasterDataType() == HxCellTraits<T>::gdalType;
+    const bool direct =
+        !detail::IsScaled(scaleOffset) && band.GetRasterDataType() == HxCellTraits<T>::gdalType;
     // No tile is mapped yet: the cells go to the file through a buffer, so the read pays for no
     // view, no first-write fault in one and no unmapping when the map goes. The range is taken from
     // the cells as they arrive, also on the direct path, so that a map has the same range in every
     // storage.
     detail::HxTiledFileDestination<T> destination(*this);
-    const detail::HxBandCellsRead read = detail::ReadBandCells(destination, band, *this, minMaxKnown);
+    const detail::HxBandCellsRead read =
+        detail::ReadBandCells(destination, band, *this, minMaxKnown, scaleOffset);
     if (read.m_Result != CE_None)
-        throw detail::HxRasterReadError(
-            (direct ? "Cannot read from dataset '" : "Cannot copy data from dataset '") +
-                fileName.GetDisplayName() + "'.",
-            read.m_Reason);
+        RefuseRead(direct ? "Cannot read from dataset '" : "Cannot copy data from dataset '", fileName,
+                   read.m_Reason);
 }
 
 #define LANDWEAVE_GDAL_READ_FILE(T)                                                                      \

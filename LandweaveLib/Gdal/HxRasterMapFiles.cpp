@@ -2,13 +2,20 @@
 #include "Gdal/HxGdalDataset.h"
 #include "Gdal/HxGdalErrors.h"
 #include "Gdal/HxGdalFiles.h"
+#include "Gdal/HxRasterFileRead.h"
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
+#include "port/HxStorageRoom.h"
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -18,12 +25,6 @@ namespace LandweaveLib::MapData
 
 namespace
 {
-template <class T>
-HxMap* NewRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMapType storage)
-{
-    return new HxRasterMap<T>(fileName, readOnly, storage);
-}
-
 // The same name, the same path once "." and ".." are resolved, or two names of one file (links).
 bool IsSameFile(const File::HxFileName& a, const File::HxFileName& b)
 {
@@ -66,6 +67,87 @@ bool CopyDatasetFiles(GDALDriver& driver, const std::string& source, const std::
     }
     return true;
 }
+
+// The bytes of the files of `dataset` that are no folders: what a copy of its files writes.
+uint64_t DatasetFileBytes(GDALDataset& dataset)
+{
+    uint64_t bytes = 0;
+    char** files = dataset.GetFileList();
+    for (char** file = files; file && *file; ++file)
+    {
+        boost::system::error_code ec;
+        if (fs::is_regular_file(*file, ec))
+        {
+            const uintmax_t size = fs::file_size(*file, ec);
+            if (!ec)
+                bytes += size;
+        }
+    }
+    CSLDestroy(files);
+    return bytes;
+}
+
+// The fewest bytes that `driver` writes for the cells of `band` when it converts them, for the
+// formats whose writing is known: an ASCII grid writes at least a digit and a separator a cell; a
+// GeoTIFF and an Idrisi file store every cell uncompressed, a GeoTIFF in the band's own data type
+// (or in the bits it packs its cells into), an Idrisi file in a byte at least. None for the others.
+std::optional<uint64_t> LeastConvertedBytes(GDALDriver& driver, GDALRasterBand& band)
+{
+    const uint64_t cells = static_cast<uint64_t>(band.GetXSize()) * static_cast<uint64_t>(band.GetYSize());
+    const std::string name = driver.GetDescription();
+    if (name == "AAIGrid")
+        return cells * 2;
+    if (name == "RST")
+        return cells;
+    if (name == "GTiff")
+    {
+        const char* packed = band.GetMetadataItem("NBITS", "IMAGE_STRUCTURE");
+        const int bits = packed ? std::atoi(packed) : GDALGetDataTypeSizeBits(band.GetRasterDataType());
+        return bits > 0 ? cells * static_cast<uint64_t>(bits) / 8 : std::optional<uint64_t>();
+    }
+    return std::nullopt;
+}
+
+// Why a copy of `bytes` (`least`: at least that many) cannot be written at `target`, the name the
+// copy replaces: more than the free room of the file system that its folder, or the nearest of its
+// folders that exists, lies on. Empty when it fits or the free room cannot be told.
+std::string NoRoomForCopy(uint64_t bytes, bool least, const fs::path& target, const File::HxFileName& source,
+                          const File::HxFileName& named)
+{
+    fs::path folder = target.parent_path();
+    boost::system::error_code ec;
+    while (!folder.empty() && !fs::is_directory(folder, ec))
+        folder = folder.parent_path();
+    const std::optional<uint64_t> free = port::FreeRoom(folder);
+    if (!free || bytes <= *free)
+        return {};
+    return "Cannot write file '" + named.GetDisplayName() + "'. A copy of '" + source.GetDisplayName() +
+           "' takes " + (least ? "at least " : "") + detail::ByteSize(bytes) + " there, more than the " +
+           detail::ByteSize(*free) + " free in '" + (folder.empty() ? fs::path(".") : folder).string() + "'.";
+}
+
+// Why `dataset`, opened from `source`, is not copied to `target` by `driver`, checked before the
+// target or its folder is made: the file cannot hold the cells its header claims, as a load would
+// refuse it, or the copy would not fit beside the target. Empty when it is copied.
+std::string CopyRefusal(GDALDataset& dataset, const File::HxFileName& source, GDALDriver& driver,
+                        const File::HxFileName& target)
+{
+    if (dataset.GetRasterCount() < 1)
+        return {};
+    const uint32_t nRows = static_cast<uint32_t>(dataset.GetRasterYSize());
+    const uint32_t nCols = static_cast<uint32_t>(dataset.GetRasterXSize());
+    if (const std::string missing = detail::MissingCells(dataset, nRows, nCols); !missing.empty())
+        return "Cannot read data from file '" + source.GetDisplayName() + "'. " + missing;
+    // The copy is written beside the file that a link at the target's name names.
+    const std::optional<std::string> replaced = IO::ReplacementTarget(target.GetNative());
+    if (!replaced)
+        return {};
+    if (dataset.GetDriver() == &driver)
+        return NoRoomForCopy(DatasetFileBytes(dataset), false, *replaced, source, target);
+    if (const std::optional<uint64_t> least = LeastConvertedBytes(driver, *dataset.GetRasterBand(1)))
+        return NoRoomForCopy(*least, true, *replaced, source, target);
+    return {};
+}
 } // namespace
 
 HxMap* detail::HxGdalFiles::LoadRasterMap(const File::HxFileName& fileName, bool readOnly,
@@ -80,25 +162,12 @@ HxMap* detail::HxGdalFiles::LoadRasterMap(const File::HxFileName& fileName, bool
     }
     try
     {
-        switch (type)
-        {
-        case GDT_Byte:
-            return NewRasterMap<unsigned char>(fileName, readOnly, storage);
-        case GDT_UInt16:
-            return NewRasterMap<unsigned short>(fileName, readOnly, storage);
-        case GDT_Int16:
-            return NewRasterMap<short>(fileName, readOnly, storage);
-        case GDT_UInt32:
-            return NewRasterMap<unsigned int>(fileName, readOnly, storage);
-        case GDT_Int32:
-            return NewRasterMap<int>(fileName, readOnly, storage);
-        case GDT_Float32:
-            return NewRasterMap<float>(fileName, readOnly, storage);
-        case GDT_Float64:
-            return NewRasterMap<double>(fileName, readOnly, storage);
-        default:
-            return nullptr;
-        }
+        return detail::WithCellType(type, static_cast<HxMap*>(nullptr),
+                                    [&](auto* cell) -> HxMap*
+                                    {
+                                        using T = std::remove_pointer_t<decltype(cell)>;
+                                        return new HxRasterMap<T>(fileName, readOnly, storage);
+                                    });
     }
     catch (...)
     {
@@ -116,11 +185,19 @@ bool detail::HxGdalFiles::CopyRasterMap(const File::HxFileName& source, const Fi
     if (!driver)
         return false;
     detail::HxQuietGdalErrors quiet;
+    CPLErrorReset();
     detail::HxDatasetPtr dataset(HxGDALOpen(source, GA_ReadOnly));
     if (!dataset)
         return false;
     if (IsSameFile(source, target))
         return true;
+    // A refusal is kept as GDAL's last error on this thread, where callers take the reasons of
+    // GDAL's own failures.
+    if (const std::string refusal = CopyRefusal(*dataset, source, *driver, target); !refusal.empty())
+    {
+        CPLError(CE_Failure, CPLE_AppDefined, "%s", refusal.c_str());
+        return false;
+    }
 
     if (dataset->GetDriver() == driver)
     {

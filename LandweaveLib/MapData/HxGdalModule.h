@@ -117,7 +117,9 @@ inline constexpr const char* kGdalModuleEntry = "LandweaveGdalModule";
 /// The version of what this library and the module share: `HxGdalModule` with its entries, and the
 /// types that cross between them (the storage classes of raster map data, file names, raster map
 /// information). Raise it with every change of any of them: a module of another version would call
-/// other functions than those meant, or read the objects it is given wrongly, and is refused.
+/// other functions than those meant, or read the objects it is given wrongly, and is refused. The
+/// loader checks at compile time that the layout of those classes is the one recorded for this
+/// version, so that a change of their layout does not build until the version is raised.
 inline constexpr uint32_t kGdalModuleInterfaceVersion = 1;
 
 /// The name of the module's entry that answers the `kGdalModuleInterfaceVersion` it was built with;

@@ -1,3 +1,10 @@
+#include "LandweaveLib/HxCallbackRasterMapData.h"
+#include "LandweaveLib/HxDensityAnalyser.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxInMemoryRasterMapData.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapInfo.h"
+#include "LandweaveLib/HxTiledRasterMapData.h"
 #include "MapData/HxGdalModule.h"
 #include "port/HxDynamicLoader.h"
 #include "port/HxProcessPaths.h"
@@ -5,6 +12,8 @@
 #include <boost/filesystem/path.hpp>
 
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -21,6 +30,48 @@ std::mutex g_Lock;
 HxGdalModule* g_Module = nullptr;
 // The module is loaded and its drivers are registered; read without the lock on the way in.
 std::atomic<HxGdalModule*> g_Ready{nullptr};
+} // namespace
+
+namespace
+{
+// The sizes and alignments of `Types`, in their order, folded into one number (FNV-1a).
+template <class... Types> constexpr uint64_t LayoutOf()
+{
+    const uint64_t figures[] = {sizeof(Types)..., alignof(Types)...};
+    uint64_t hash = 14695981039346656037u;
+    for (const uint64_t figure : figures)
+    {
+        hash ^= figure;
+        hash *= 1099511628211u;
+    }
+    return hash;
+}
+
+#define LANDWEAVE_GDAL_HANDED_OVER(T)                                                                        \
+    HxInMemoryRasterMapData<T>, HxTiledRasterMapData<T>, HxCallbackRasterMapData<T>, HxRasterMap<T>,
+// The layout of the classes that the library and the module hand each other.
+constexpr uint64_t kHandedOverLayout =
+    LayoutOf<LANDWEAVE_GDAL_CELL_TYPES(LANDWEAVE_GDAL_HANDED_OVER) File::HxFileName, HxRasterMapInfo,
+             HxExtentInfo, HxRasterReadError, Toolbox::HxDensityAnalyser, boost::filesystem::path>();
+#undef LANDWEAVE_GDAL_HANDED_OVER
+
+struct HxVersionLayout
+{
+    uint32_t m_Version;
+    uint64_t m_Layout;
+};
+// The layout of every interface version since the check was made, oldest first. A change of the
+// layout fails the build below until the version is raised and its layout added as a new line; no
+// line ever changes, so that the version follows every change. The figures are those of the
+// platform the system is built for, with the GNU C++ library in its ordinary mode.
+constexpr HxVersionLayout kLayouts[] = {{1, 0xec2a2f675673c725}};
+#if defined(__x86_64__) && defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG)
+static_assert(kLayouts[std::size(kLayouts) - 1].m_Version == kGdalModuleInterfaceVersion,
+              "kLayouts ends with the layout of kGdalModuleInterfaceVersion.");
+static_assert(kLayouts[std::size(kLayouts) - 1].m_Layout == kHandedOverLayout,
+              "A class that the raster file layer and this library hand each other changed its layout: raise "
+              "kGdalModuleInterfaceVersion and add a line for it to kLayouts with the new layout.");
+#endif
 } // namespace
 
 HxRasterReadError::HxRasterReadError(const std::string& message, const std::string& reason)

@@ -3,10 +3,12 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxProcessSafeguards.h"
 #include "MapData/HxGdalModule.h"
+#include "MapData/HxTileGeometry.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -155,16 +157,15 @@ template <class T> int64_t HxTiledRasterMapData<T>::InitTileSize(uint32_t nRows,
     // Without columns a tile would have no rows to hold and the geometry would divide by zero.
     if (nCols == 0)
         throw std::runtime_error("A tiled raster map needs at least one column.");
-    const uint64_t page = HxMemoryMappedTemporaryFile::GetPageSize();
-    const uint64_t rowBytes = static_cast<uint64_t>(nCols) * sizeof(T);
-    m_RowsPerTile = static_cast<uint32_t>(std::max<uint64_t>(page / rowBytes, 1));
-    m_TileStride = (rowBytes + page - 1) / page * page;
-    const uint64_t tileCount = (static_cast<uint64_t>(nRows) + m_RowsPerTile - 1) / m_RowsPerTile;
-    if (tileCount != 0 &&
-        m_TileStride > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / tileCount)
+    const detail::HxTileGeometry geometry(nRows, nCols, sizeof(T),
+                                          HxMemoryMappedTemporaryFile::GetPageSize());
+    const std::optional<uint64_t> fileBytes = geometry.FileBytes();
+    if (!fileBytes)
         throw std::runtime_error("Cannot resize temporary file.");
-    m_Tiles.assign(static_cast<std::size_t>(tileCount), nullptr);
-    return static_cast<int64_t>(m_TileStride * tileCount);
+    m_RowsPerTile = geometry.m_RowsPerTile;
+    m_TileStride = geometry.m_TileStride;
+    m_Tiles.assign(static_cast<std::size_t>(geometry.m_TileCount), nullptr);
+    return static_cast<int64_t>(*fileBytes);
 }
 
 template class HxTiledRasterMapData<unsigned char>;

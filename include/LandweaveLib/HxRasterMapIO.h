@@ -21,7 +21,10 @@ HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMa
 /// without loading it into a raster map. The target's missing folders are created. Answers false
 /// when the target's extension has no format, the source is the no-file value or cannot be opened,
 /// or the copy fails; the source is never changed and a failed copy leaves a former target as it
-/// was. Copying a file onto itself changes nothing and answers true. Shows nothing.
+/// was. A source that cannot hold the cells its header claims (as a load refuses it), and a copy
+/// that would take more than the free room beside the target, are refused before the target or its
+/// folder is made, the refusal naming the file and the reason kept as the raster library's last
+/// error on this thread. Copying a file onto itself changes nothing and answers true. Shows nothing.
 [[nodiscard]] bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target);
 
 // The XML form of a raster-map value. These live in the map's namespace, so that argument-dependent

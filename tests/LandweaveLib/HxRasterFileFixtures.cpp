@@ -86,7 +86,11 @@ std::string MakeGeoTiff(const std::string& path, const BandSpec& fixture)
 {
     NoAuxiliaryFiles noAux;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-    GDALDataset* dataset = driver->Create(path.c_str(), fixture.cols, fixture.rows, 1, fixture.type, nullptr);
+    CPLStringList options;
+    for (const std::string& option : fixture.options)
+        options.AddString(option.c_str());
+    GDALDataset* dataset =
+        driver->Create(path.c_str(), fixture.cols, fixture.rows, 1, fixture.type, options.List());
     EXPECT_NE(nullptr, dataset) << path;
     if (!dataset)
         return path;

@@ -54,6 +54,8 @@ struct BandSpec
     std::optional<std::pair<double, double>> statistics;
     std::optional<double> scale;
     std::optional<double> offset;
+    /// The GeoTIFF driver's creation options, such as "COMPRESS=DEFLATE".
+    std::vector<std::string> options;
 };
 
 /// A GeoTIFF file of one band; no ".aux.xml" stays beside it.

@@ -847,6 +847,24 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
              fs::resize_file(path, fs::file_size(path) / 2);
              return path;
          },
+         kRead,
+         "Its header claims 64 rows × 64 columns of cells, of which those in blocks with data take 16.4 kB as "
+         "they are stored, but the file has 8.3 kB."},
+        {"truncated compressed GeoTIFF",
+         [&]
+         {
+             // Compressed cells may take any room, so the file is not refused before its cells are
+             // read: the read fails.
+             BandSpec fixture;
+             fixture.rows = 64;
+             fixture.cols = 64;
+             for (int i = 0; i < 64 * 64; ++i)
+                 fixture.values.push_back((i * 7919) % 1000 + 0.5);
+             fixture.options = {"COMPRESS=DEFLATE"};
+             const std::string path = MakeGeoTiff(dir.File("deflated.tif"), fixture);
+             fs::resize_file(path, fs::file_size(path) / 2);
+             return path;
+         },
          kRead, "TIFFReadEncodedStrip() failed."},
         {"complex band",
          [&]

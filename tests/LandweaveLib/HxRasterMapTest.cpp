@@ -1,15 +1,12 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxMap.h"
+#include "HxAddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -598,33 +595,7 @@ TEST(HxRasterMap, CreateBeyondMemoryRaisesAndLeavesTheMapUnchanged)
 #endif
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(LANDWEAVE_SANITIZE)
-namespace
-{
-// Limits the address space of the process while it lives, so that an allocation of a known size
-// fails for real.
-class AddressSpaceLimit
-{
-public:
-    explicit AddressSpaceLimit(uint64_t headroom)
-    {
-        getrlimit(RLIMIT_AS, &m_Saved);
-        std::ifstream statm("/proc/self/statm");
-        uint64_t pages = 0;
-        statm >> pages;
-        rlimit limit = m_Saved;
-        limit.rlim_cur = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
-        m_Active = setrlimit(RLIMIT_AS, &limit) == 0;
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_Saved); }
-    bool Active() const { return m_Active; }
-
-private:
-    rlimit m_Saved{};
-    bool m_Active = false;
-};
-} // namespace
-
+#ifdef LANDWEAVE_ADDRESS_SPACE_LIMITS
 TEST(HxRasterMap, AssignmentThatCannotAllocateLeavesTheTargetUnchanged)
 {
     HxRasterMap<unsigned char> target(3, 3, kExtent, 8, EInMemory);
@@ -633,7 +604,7 @@ TEST(HxRasterMap, AssignmentThatCannotAllocateLeavesTheTargetUnchanged)
     constexpr uint32_t side = 12000; // 144 MB of cells
     std::vector<unsigned char> before = Walk(target);
     {
-        AddressSpaceLimit limit(220u << 20);
+        LandweaveTest::AddressSpaceLimit limit(220u << 20);
         ASSERT_TRUE(limit.Active());
         HxRasterMap<unsigned char> big(side, side, kExtent, 1, EInMemory);
         EXPECT_THROW(target = big, std::bad_alloc);

@@ -307,6 +307,12 @@ TEST_F(TiledFileTest, FailuresNameTheFile)
     fixture.values.assign(64 * 64, 1.5);
     const std::string truncated = MakeGeoTiff(dir.File("truncated.tif"), fixture);
     boost::filesystem::resize_file(truncated, boost::filesystem::file_size(truncated) / 2);
+    // Compressed cells may take any room: a cut compressed file fails when its cells are read.
+    for (int i = 0; i < 64 * 64; ++i)
+        fixture.values[i] = (i * 7919) % 1000 + 0.5;
+    fixture.options = {"COMPRESS=DEFLATE"};
+    const std::string cut = MakeGeoTiff(dir.File("cut.tif"), fixture);
+    boost::filesystem::resize_file(cut, boost::filesystem::file_size(cut) / 2);
     BandSpec complex;
     complex.type = GDT_CFloat32;
     const std::string complexPath = MakeGeoTiff(dir.File("complex.tif"), complex);
@@ -322,7 +328,11 @@ TEST_F(TiledFileTest, FailuresNameTheFile)
         {missing, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); }, "Cannot read dataset '"},
         {truncated, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); },
          "Cannot read from dataset '"},
+        // Refused before its cells are read: its blocks cannot hold them.
         {truncated, [](const HxFileName& f) { HxTiledRasterMapData<double> d(f); },
+         "Cannot read from dataset '"},
+        {cut, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); }, "Cannot read from dataset '"},
+        {cut, [](const HxFileName& f) { HxTiledRasterMapData<double> d(f); },
          "Cannot copy data from dataset '"},
         {complexPath, [](const HxFileName& f) { HxTiledRasterMapData<int> d(f); },
          "Cannot copy data from dataset '"},

@@ -1,5 +1,6 @@
 // Raster loading through GDAL of an Arc/Info ASCII grid or a GeoTIFF written from the input to a
-// file. The first byte chooses the format (even: ASCII grid, odd: GeoTIFF); the rest is the file.
+// file. The first byte chooses the file's name (even: map.asc, odd: map.tif); the rest is the file,
+// which GDAL opens by its content.
 #include "FuzzSupport.h"
 
 #include "LandweaveLib/HxFileName.h"
@@ -18,19 +19,26 @@ using LandweaveLib::File::HxFileName;
 
 namespace
 {
-/// A GeoTIFF can legitimately describe a map far larger than the fuzzer's memory in a few bytes
-/// (compressed or sparse strips), or tens of thousands of bands that GDAL takes seconds to set up;
-/// such files are skipped, as are those GDAL cannot open. The ASCII grid is never skipped: its size
-/// must follow from the file.
+// The largest map and the most bands that an input may describe; within the fuzzer's memory.
+constexpr double kMostCells = 4.0 * 1024 * 1024;
+constexpr int kMostBands = 64;
+
+/// A raster file can legitimately describe a map far larger than the fuzzer's memory in a few bytes
+/// (the compressed or sparse blocks of a GeoTIFF, whatever the file's name: GDAL opens a file by its
+/// content), or tens of thousands of bands that GDAL takes seconds to set up; such files are
+/// skipped. Every file is asked as the library opens it, with every driver; one that no driver
+/// opens is not skipped, as the library refuses it at once. The ASCII grid is never skipped: its
+/// size must follow from the file.
 bool WithinMemory(const std::string& path)
 {
-    static const char* const drivers[] = {"GTiff", nullptr};
     std::unique_ptr<GDALDataset> dataset(static_cast<GDALDataset*>(
-        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
     if (!dataset)
-        return false;
+        return true;
+    if (dataset->GetDriver() && EQUAL(dataset->GetDriver()->GetDescription(), "AAIGrid"))
+        return true;
     const double cells = static_cast<double>(dataset->GetRasterXSize()) * dataset->GetRasterYSize();
-    return cells <= 4.0 * 1024 * 1024 && dataset->GetRasterCount() <= 64;
+    return cells <= kMostCells && dataset->GetRasterCount() <= kMostBands;
 }
 } // namespace
 
@@ -48,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool tiff = (data[0] & 1) != 0;
     const std::string path =
         LandweaveFuzz::WriteInputFile(tiff ? "map.tif" : "map.asc", LandweaveFuzz::Text(data + 1, size - 1));
-    if (tiff && !WithinMemory(path))
+    if (!WithinMemory(path))
         return 0;
 
     const HxFileName file(path);

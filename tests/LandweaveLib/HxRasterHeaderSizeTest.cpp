@@ -1,0 +1,448 @@
+// Raster files whose headers claim sizes that their data or the machine cannot hold: refused before
+// the cells are allocated, the temporary file of tiled cells is written or a copy is made, naming the
+// file and why.
+#include "HxAddressSpaceLimit.h"
+#include "HxRasterFileFixtures.h"
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxInMemoryRasterMapData.h"
+#include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
+#include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxTiledRasterMapData.h"
+#include "MapData/HxGdalModule.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace HxRasterHeaderSizeTests
+{
+
+using LandweaveLib::File::HxFileName;
+using LandweaveLib::MapData::EInMemory;
+using LandweaveLib::MapData::ETiled;
+using LandweaveLib::MapData::HxRasterMap;
+using LandweaveLib::MapData::HxRasterMapType;
+using LandweaveTest::BandSpec;
+using LandweaveTest::MakeGeoTiff;
+
+namespace
+{
+// A little-endian TIFF of one band in strips, written byte by byte so that its header can claim
+// what no writer would write.
+struct TiffSpec
+{
+    uint32_t width = 16131;
+    uint32_t height = 28927;
+    uint32_t rowsPerStrip = 28927;
+    uint16_t bits = 32;
+    /// 1 unsigned integer, 2 signed integer, 3 floating point.
+    uint16_t sampleFormat = 3;
+    /// 1 none, 8 Deflate.
+    uint16_t compression = 1;
+    /// Every strip's offset and byte count; a strip of `data` holds `data` at the end of the file.
+    struct Strip
+    {
+        uint32_t offset = 0;
+        uint32_t bytes = 0;
+        std::string data;
+    };
+    std::vector<Strip> strips{Strip{}};
+    const char* noData = "-9999";
+    /// The file is padded with zeros to this size.
+    std::size_t padTo = 0;
+};
+
+std::string TiffBytes(const TiffSpec& spec)
+{
+    struct Entry
+    {
+        uint16_t tag;
+        uint16_t type;
+        uint32_t count;
+        std::string values;
+    };
+    const auto le = [](uint64_t value, int bytes)
+    {
+        std::string text;
+        for (int i = 0; i < bytes; ++i)
+            text += static_cast<char>((value >> (8 * i)) & 0xff);
+        return text;
+    };
+    const auto shortEntry = [&](uint16_t tag, uint16_t value)
+    {
+        return Entry{tag, 3, 1, le(value, 2)};
+    };
+    const auto longEntry = [&](uint16_t tag, uint32_t value)
+    {
+        return Entry{tag, 4, 1, le(value, 4)};
+    };
+    const auto doubles = [&](uint16_t tag, std::vector<double> values)
+    {
+        std::string text;
+        for (const double value : values)
+        {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            text += le(bits, 8);
+        }
+        return Entry{tag, 12, static_cast<uint32_t>(values.size()), text};
+    };
+    // Offsets of strips with data are set once the data's place is known.
+    std::vector<Entry> entries = {
+        longEntry(256, spec.width),
+        longEntry(257, spec.height),
+        shortEntry(258, spec.bits),
+        shortEntry(259, spec.compression),
+        shortEntry(262, 1),
+        Entry{273, 4, static_cast<uint32_t>(spec.strips.size()), {}},
+        shortEntry(277, 1),
+        longEntry(278, spec.rowsPerStrip),
+        Entry{279, 4, static_cast<uint32_t>(spec.strips.size()), {}},
+        shortEntry(339, spec.sampleFormat),
+        doubles(33550, {10.0, 10.0, 0.0}),
+        doubles(33922, {0.0, 0.0, 0.0, 100.0, 500.0, 0.0}),
+    };
+    if (spec.noData)
+        entries.push_back(Entry{42113, 2, static_cast<uint32_t>(std::strlen(spec.noData) + 1),
+                                std::string(spec.noData) + '\0'});
+    const std::size_t ifdBytes = 2 + 12 * entries.size() + 4;
+    std::size_t outOfLine = 0;
+    for (const Entry& entry : entries)
+        if (entry.tag != 273 && entry.values.size() > 4)
+            outOfLine += entry.values.size();
+    std::size_t dataAt = 8 + ifdBytes + outOfLine + (spec.strips.size() > 1 ? 8 * spec.strips.size() : 0);
+    std::string offsets;
+    std::string counts;
+    std::string payload;
+    for (const TiffSpec::Strip& strip : spec.strips)
+    {
+        offsets += le(strip.data.empty() ? strip.offset : dataAt + payload.size(), 4);
+        counts += le(strip.bytes, 4);
+        payload += strip.data;
+    }
+    for (Entry& entry : entries)
+        if (entry.tag == 273 || entry.tag == 279)
+            entry.values = entry.tag == 273 ? offsets : counts;
+
+    std::string file = "II" + le(42, 2) + le(8, 4) + le(entries.size(), 2);
+    std::string extra;
+    const std::size_t extraAt = 8 + ifdBytes;
+    for (const Entry& entry : entries)
+    {
+        file += le(entry.tag, 2) + le(entry.type, 2) + le(entry.count, 4);
+        if (entry.values.size() <= 4)
+        {
+            file += entry.values + std::string(4 - entry.values.size(), '\0');
+            continue;
+        }
+        file += le(extraAt + extra.size(), 4);
+        extra += entry.values;
+    }
+    file += le(0, 4) + extra;
+    EXPECT_EQ(dataAt, file.size());
+    file += payload;
+    if (file.size() < spec.padTo)
+        file.append(spec.padTo - file.size(), '\0');
+    return file;
+}
+
+// A square map of `side` × `side` cells of `bits` bits each (bytes, or floating point values) in
+// strips of `rowsPerStrip` rows, Deflate-compressed: the first strip holds an empty stream, the
+// others are left out. GDAL reads such a sparse file, whatever the size its header claims.
+TiffSpec SparseDeflated(uint32_t side, uint32_t rowsPerStrip, uint16_t bits)
+{
+    TiffSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.rowsPerStrip = rowsPerStrip;
+    spec.bits = bits;
+    spec.sampleFormat = bits == 8 ? 1 : 3;
+    spec.compression = 8;
+    spec.noData = bits == 8 ? "255" : "-9999";
+    spec.strips.assign((side + rowsPerStrip - 1) / rowsPerStrip, TiffSpec::Strip{});
+    spec.strips[0] = TiffSpec::Strip{0, 8, std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)};
+    return spec;
+}
+
+std::string WriteTiff(const std::string& path, const TiffSpec& spec)
+{
+    LandweaveTest::WriteTextFile(path, TiffBytes(spec));
+    return path;
+}
+
+// The message of the refusal to load `file` as a map of `storage`; empty when it loaded.
+std::string Refusal(const std::string& file, HxRasterMapType storage)
+{
+    try
+    {
+        HxRasterMap<float> map(HxFileName(file), true, storage);
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    return {};
+}
+
+const char* StorageName(HxRasterMapType storage)
+{
+    return storage == EInMemory ? "in memory" : "tiled";
+}
+
+// The reason why copying `file` to `target` was refused, as the copy keeps it; empty when it copied.
+std::string CopyRefusal(const std::string& file, const std::string& target)
+{
+    if (LandweaveLib::MapData::CopyRasterMap(HxFileName(file), HxFileName(target)))
+        return {};
+    return LandweaveLib::MapData::detail::Gdal().LastErrorMessage();
+}
+
+class RasterHeaderSizeTest : public LandweaveTest::RasterFileTest
+{
+protected:
+    void SetUp() override
+    {
+        RasterFileTest::SetUp();
+        LandweaveLib::MapData::g_RasterMapCacheDirectory = cache.Path();
+    }
+    void TearDown() override
+    {
+        LandweaveLib::MapData::g_RasterMapCacheDirectory.clear();
+        RasterFileTest::TearDown();
+    }
+
+    LandweaveTest::TempDir cache;
+};
+} // namespace
+
+TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatNoBlockHoldsIsRefusedAtOnce)
+{
+    // 466 million cells claimed in one strip that holds nothing, in 260 bytes; GDAL opens the file
+    // by its content, whatever its name.
+    TiffSpec empty;
+    empty.padTo = 260;
+    const std::string claimed = "Its header claims 28,927 rows × 16,131 columns of cells, ";
+    // Cells stored uncompressed need their bytes in the file: a strip that claims them from a place
+    // inside a small file cannot hold them (the TIFF library makes rows of the one strip into strips
+    // of their own and leaves out those beyond the file's end).
+    TiffSpec cut = empty;
+    cut.strips = {TiffSpec::Strip{0, 4, "abcd"}};
+    const struct
+    {
+        const char* name;
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {"empty strip", WriteTiff(dir.File("empty.tif"), empty),
+         claimed + "which no block of its data holds."},
+        {"empty strip named as an ASCII grid", WriteTiff(dir.File("empty.asc"), empty),
+         claimed + "which no block of its data holds."},
+        {"uncompressed strip of 4 bytes", WriteTiff(dir.File("cut.tif"), cut),
+         claimed + "of which those in blocks with data take 64.5 kB as they are stored, but the file has 260 "
+                   "bytes."},
+    };
+    EXPECT_EQ(260u, boost::filesystem::file_size(cases[0].file));
+    // Loads in both storages, and copies of the file's own format (its files as they are) and of
+    // another (its cells converted): each refusal's message from the file's name shown.
+    const std::string copies = dir.File("copies");
+    const auto loadWords = [](const std::string& shown)
+    {
+        return "Cannot load raster map '" + shown + "'.\n";
+    };
+    const auto copyWords = [](const std::string& shown)
+    {
+        return "Cannot read data from file '" + shown + "'. ";
+    };
+    const struct
+    {
+        const char* name;
+        std::function<std::string(const std::string& file)> refusal;
+        std::function<std::string(const std::string& shown)> words;
+    } ways[] = {
+        {StorageName(EInMemory), [](const std::string& file) { return Refusal(file, EInMemory); }, loadWords},
+        {StorageName(ETiled), [](const std::string& file) { return Refusal(file, ETiled); }, loadWords},
+        {"copied as a GeoTIFF",
+         [&](const std::string& file) { return CopyRefusal(file, copies + "/copy.tif"); }, copyWords},
+        {"copied as an ASCII grid",
+         [&](const std::string& file) { return CopyRefusal(file, copies + "/copy.asc"); }, copyWords},
+    };
+    for (const auto& c : cases)
+    {
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+            const long peakBefore = LandweaveTest::PeakResidentKiB();
+            const auto start = std::chrono::steady_clock::now();
+            std::string message;
+            {
+#ifdef LANDWEAVE_ADDRESS_SPACE_LIMITS
+                // Anything near the cells' 1.9 GB would fail for want of address space, with
+                // another message.
+                LandweaveTest::AddressSpaceLimit limit(100u << 20);
+                ASSERT_TRUE(limit.Active());
+#endif
+                message = way.refusal(c.file);
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_LT(LandweaveTest::PeakResidentKiB() - peakBefore, 100 * 1024);
+            EXPECT_EQ(way.words(HxFileName(c.file).GetDisplayName()) + c.reason, message);
+        }
+    }
+    EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
+    // Refused before the copies' folder is made.
+    EXPECT_FALSE(boost::filesystem::exists(copies));
+}
+
+TEST_F(RasterHeaderSizeTest, SparseCompressedAndPackedFilesThatHoldTheirCellsLoad)
+{
+    // A sparse file: blocks that the file leaves out are no-data cells; one block holds data.
+    const std::string sparse = dir.File("sparse.tif");
+    {
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        const char* options[] = {"TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16", "SPARSE_OK=TRUE", nullptr};
+        std::unique_ptr<GDALDataset> dataset(
+            driver->Create(sparse.c_str(), 64, 64, 1, GDT_Float32, const_cast<char**>(options)));
+        ASSERT_TRUE(dataset);
+        const double transform[6] = {0.0, 1.0, 0.0, 64.0, 0.0, -1.0};
+        dataset->SetGeoTransform(const_cast<double*>(transform));
+        dataset->GetRasterBand(1)->SetNoDataValue(-1.0);
+        std::vector<float> block(16 * 16, 7.0f);
+        ASSERT_EQ(CE_None, dataset->GetRasterBand(1)->RasterIO(GF_Write, 16, 32, 16, 16, block.data(), 16, 16,
+                                                               GDT_Float32, 0, 0, nullptr));
+        GDALClose(GDALDataset::ToHandle(dataset.release()));
+    }
+    // Compressed cells: a few kilobytes for four million of them.
+    BandSpec zeros;
+    zeros.type = GDT_Byte;
+    zeros.rows = 2000;
+    zeros.cols = 2000;
+    zeros.values.assign(2000 * 2000, 0.0);
+    zeros.values[2000 * 1000 + 3] = 9.0;
+    const std::string deflated = dir.File("deflated.tif");
+    {
+        const std::string plain = MakeGeoTiff(dir.File("plain.tif"), zeros);
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        std::unique_ptr<GDALDataset> source(GDALDataset::FromHandle(GDALOpen(plain.c_str(), GA_ReadOnly)));
+        const char* options[] = {"COMPRESS=DEFLATE", nullptr};
+        GDALClose(GDALDataset::ToHandle(driver->CreateCopy(deflated.c_str(), source.get(), FALSE,
+                                                           const_cast<char**>(options), nullptr, nullptr)));
+    }
+    ASSERT_LT(boost::filesystem::file_size(deflated), 2000u * 2000 / 10);
+    // Packed cells of one bit each: an eighth of a byte each.
+    const std::string packed = dir.File("packed.tif");
+    {
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        const char* options[] = {"NBITS=1", nullptr};
+        std::unique_ptr<GDALDataset> dataset(
+            driver->Create(packed.c_str(), 256, 256, 1, GDT_Byte, const_cast<char**>(options)));
+        ASSERT_TRUE(dataset);
+        const double transform[6] = {0.0, 1.0, 0.0, 256.0, 0.0, -1.0};
+        dataset->SetGeoTransform(const_cast<double*>(transform));
+        std::vector<unsigned char> cells(256 * 256, 0);
+        cells[5] = 1;
+        ASSERT_EQ(CE_None, dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 256, 256, cells.data(), 256,
+                                                               256, GDT_Byte, 0, 0, nullptr));
+        GDALClose(GDALDataset::ToHandle(dataset.release()));
+    }
+    ASSERT_LT(boost::filesystem::file_size(packed), 256u * 256);
+
+    for (const HxRasterMapType storage : {EInMemory, ETiled})
+    {
+        SCOPED_TRACE(StorageName(storage));
+        HxRasterMap<float> sparseMap(HxFileName(sparse), true, storage);
+        EXPECT_EQ(7.0f, sparseMap(40, 20));
+        EXPECT_TRUE(sparseMap.IsNoData(sparseMap(0, 0)));
+        HxRasterMap<unsigned char> deflatedMap(HxFileName(deflated), true, storage);
+        EXPECT_EQ(9, deflatedMap(1000, 3));
+        EXPECT_EQ(0, deflatedMap(1999, 1999));
+        HxRasterMap<unsigned char> packedMap(HxFileName(packed), true, storage);
+        EXPECT_EQ(1, packedMap(0, 5));
+        EXPECT_EQ(0, packedMap(255, 255));
+    }
+}
+
+TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBeforeItIsMade)
+{
+    // 2^20 × 2^20 cells in strips of 64 rows, Deflate-compressed, one strip holding data and the
+    // others left out: a sparse file that GDAL reads, of 4.4 TB of cells of 4 bytes.
+    const TiffSpec huge = SparseDeflated(1u << 20, 64, 64);
+    const std::string file = WriteTiff(dir.File("huge.asc"), huge);
+    const std::string display = HxFileName(file).GetDisplayName();
+    const std::string cells = "Its 1,048,576 rows × 1,048,576 columns of cells take 4.4 TB ";
+
+    const std::string inMemory = Refusal(file, EInMemory);
+    EXPECT_TRUE(std::regex_match(
+        inMemory,
+        std::regex("Cannot load raster map '.*'\\.\nIts 1,048,576 rows × 1,048,576 "
+                   "columns of cells take 4\\.4 TB of memory, more than the "
+                   "[0-9.]+ [kMGT]B (the machine has|the process's limit on its (address space|data) "
+                   "leaves)\\.")))
+        << inMemory;
+    EXPECT_EQ(0u, inMemory.find("Cannot load raster map '" + display + "'.\n" + cells));
+
+    const std::string tiled = Refusal(file, ETiled);
+    EXPECT_TRUE(
+        std::regex_match(tiled, std::regex("Cannot load raster map '.*'\\.\nIts 1,048,576 rows × 1,048,576 "
+                                           "columns of cells take 4\\.4 TB in the folder of temporary files "
+                                           "'.*', more than the [0-9.]+ [kMGT]?B( bytes)? free there\\.")))
+        << tiled;
+    EXPECT_NE(std::string::npos, tiled.find("'" + cache.Path().string() + "'"));
+    EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
+
+    // As an ASCII grid the cells take at least a digit and a separator each: 2.2 TB. A copy of the
+    // file as it is takes its own few bytes.
+    if (boost::filesystem::space(dir.Path()).available < 2'199'023'255'552u)
+    {
+        const std::string converted = CopyRefusal(file, dir.File("out/huge.asc"));
+        EXPECT_TRUE(std::regex_match(
+            converted,
+            std::regex("Cannot write file '.*/out/huge\\.asc'\\. A copy of '.*/huge\\.asc' takes at "
+                       "least 2\\.2 TB there, more than the [0-9.]+ [kMGT]?B( bytes)? free in '.*'\\.")))
+            << converted;
+        EXPECT_NE(std::string::npos, converted.find("'" + display + "'"));
+        EXPECT_FALSE(boost::filesystem::exists(dir.File("out")));
+    }
+    EXPECT_EQ("", CopyRefusal(file, dir.File("copy/huge.tif")));
+    EXPECT_EQ(boost::filesystem::file_size(file), boost::filesystem::file_size(dir.File("copy/huge.tif")));
+
+    try
+    {
+        LandweaveLib::MapData::HxInMemoryRasterMapData<float> data{HxFileName(file)};
+        ADD_FAILURE() << "a map larger than the machine's memory was made";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_EQ("Cannot read data from file '" + display + "'.", std::string(e.what()));
+    }
+}
+
+#ifdef LANDWEAVE_ADDRESS_SPACE_LIMITS
+TEST_F(RasterHeaderSizeTest, MapLargerThanTheProcessMayMapIsRefusedInMemory)
+{
+    // 20,000 × 20,000 cells, sparse and compressed: 1.6 GB in memory as cells of 4 bytes.
+    const TiffSpec big = SparseDeflated(20000, 16, 8);
+    const std::string file = WriteTiff(dir.File("big.tif"), big);
+    std::string message;
+    {
+        LandweaveTest::AddressSpaceLimit limit(200u << 20);
+        ASSERT_TRUE(limit.Active());
+        message = Refusal(file, EInMemory);
+    }
+    EXPECT_TRUE(std::regex_match(
+        message, std::regex("Cannot load raster map '.*'\\.\nIts 20,000 rows × 20,000 columns "
+                            "of cells take 1\\.6 GB of memory, more than the [0-9.]+ "
+                            "MB the process's limit on its address space leaves\\.")))
+        << message;
+}
+#endif
+
+} // namespace HxRasterHeaderSizeTests
