@@ -154,22 +154,21 @@ namespace
 {
 namespace fs = boost::filesystem;
 
-/// Why copying the raster map `source` to `target` failed. The copy answers only whether it
-/// succeeded, so the steps it takes are looked at again, in its order: reading the map, the format
-/// of the target's extension, making the target's folder and writing a file into it, and room for
-/// the map there.
+/// Why copying the raster map `source` to `target` failed, asked right after the copy. The copy
+/// keeps its own refusal, and GDAL's reason for a failure of its own, as the raster library's last
+/// error on this thread; that is the reason when there is one. Otherwise the copy's steps are looked
+/// at again, in its order: the target's format, reading the map, the target's folder and writing a
+/// file into it, and room for the map there. Looking changes nothing: no folder is made.
 std::string CopyFailureReason(const File::HxFileName& source, const File::HxFileName& target)
 {
+    // Taken first: the checks below ask GDAL again, which replaces its last error.
+    std::string kept = LastRasterLibraryError();
+    while (!kept.empty() && (kept.back() == '.' || kept.back() == '\n' || kept.back() == ' '))
+        kept.pop_back();
+
     if (source.IsNoFile())
         return "there is no map to copy";
-    const std::string from = source.GetNative();
-    // Non-blocking: a FIFO at the map's name answers at once.
-    const int readable = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (readable < 0)
-        return std::string("the map cannot be read: ") + std::strerror(errno);
-    ::close(readable);
-    if (!GetRasterMapInfo(source).isValid)
-        return "the map is not a raster map that the system reads";
+    // The copy stops at these before it clears the last error, so an error kept then is another's.
     if (target.IsNoFile())
         return "there is no file to copy it to";
     const fs::path to(target.GetNative());
@@ -178,33 +177,46 @@ std::string CopyFailureReason(const File::HxFileName& source, const File::HxFile
     if (format == nullptr || (format->m_TypeSupport >> 12) == 0)
         return "no raster format that the system writes has the extension '" + to.extension().string() + "'";
 
+    // A map that cannot be opened is told in the system's words rather than in GDAL's.
+    const std::string from = source.GetNative();
+    // Non-blocking: a FIFO at the map's name answers at once.
+    const int readable = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (readable < 0)
+        return std::string("the map cannot be read: ") + std::strerror(errno);
+    ::close(readable);
+    if (!GetRasterMapInfo(source).isValid)
+        return "the map is not a raster map that the system reads";
+    if (!kept.empty())
+        return kept;
+
     boost::system::error_code error;
     if (fs::is_directory(to, error))
         return std::string("it is a folder");
     const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    // The folder that a missing one would be made in: the nearest part of its path that exists.
+    fs::path existing = folder;
     if (!fs::is_directory(folder, error))
     {
-        // The nearest part of the folder's path that exists must be a folder for the rest to be made.
-        for (fs::path part = folder.parent_path(); !part.empty(); part = part.parent_path())
-            if (fs::exists(part, error))
-            {
-                if (!fs::is_directory(part, error))
-                    return "'" + part.string() + "' is not a folder";
-                break;
-            }
         if (fs::exists(folder, error))
             return "'" + folder.string() + "' is not a folder";
-        fs::create_directories(folder, error);
-        if (error)
-            return "the folder '" + folder.string() + "' cannot be made: " + error.message();
+        for (existing = folder.parent_path(); !existing.empty() && !fs::exists(existing, error);
+             existing = existing.parent_path())
+        {
+        }
+        if (existing.empty())
+            existing = ".";
+        if (!fs::is_directory(existing, error))
+            return "'" + existing.string() + "' is not a folder";
+        if (::access(existing.string().c_str(), W_OK | X_OK) != 0)
+            return "the folder '" + folder.string() + "' cannot be made: " + std::strerror(errno);
     }
     // A file of a name no one else uses, made new and removed again, as the copy's temporary is.
-    std::string probe = (folder / ".landweave-copy-XXXXXX").string();
+    std::string probe = (existing / ".landweave-copy-XXXXXX").string();
     std::vector<char> name(probe.begin(), probe.end());
     name.push_back('\0');
     const int written = ::mkostemp(name.data(), O_CLOEXEC);
     if (written < 0)
-        return "nothing can be written in '" + folder.string() + "': " + std::strerror(errno);
+        return "nothing can be written in '" + existing.string() + "': " + std::strerror(errno);
     ::close(written);
     ::unlink(name.data());
 
@@ -212,9 +224,11 @@ std::string CopyFailureReason(const File::HxFileName& source, const File::HxFile
     {
     };
     const std::uintmax_t size = fs::file_size(from, error);
-    if (!error && ::statvfs(folder.string().c_str(), &room) == 0 &&
+    if (!error && ::statvfs(existing.string().c_str(), &room) == 0 &&
         static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize < size)
-        return "'" + folder.string() + "': " + std::strerror(ENOSPC);
+        return "'" + existing.string() + "': " + std::strerror(ENOSPC);
+    if (existing != folder)
+        return "the folder '" + folder.string() + "' is missing";
     return "the raster library could not write it";
 }
 } // namespace

@@ -14,6 +14,12 @@ bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& targe
     return detail::Gdal().CopyRasterMap(source, target);
 }
 
+std::string LastRasterLibraryError()
+{
+    detail::HxGdalModule* gdal = detail::GdalIfLoaded();
+    return gdal ? gdal->LastErrorMessage() : std::string();
+}
+
 } // namespace LandweaveLib::MapData
 
 using LandweaveLib::MapData::HxRasterMap;

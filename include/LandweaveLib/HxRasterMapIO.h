@@ -7,6 +7,8 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <string>
+
 namespace LandweaveLib::MapData
 {
 
@@ -26,6 +28,11 @@ HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMa
 /// folder is made, the refusal naming the file and the reason kept as the raster library's last
 /// error on this thread. Copying a file onto itself changes nothing and answers true. Shows nothing.
 [[nodiscard]] bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target);
+
+/// The message of the raster library's last error on this thread, such as the refusal that
+/// `CopyRasterMap` keeps; empty when there is none or the raster library was never loaded. Loads
+/// nothing.
+std::string LastRasterLibraryError();
 
 // The XML form of a raster-map value. These live in the map's namespace, so that argument-dependent
 // lookup finds them from the value templates of the framework whatever the order of the includes.

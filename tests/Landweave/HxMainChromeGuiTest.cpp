@@ -1011,8 +1011,9 @@ TEST_F(ChromeTest, AnExportedScenarioValueReopensFromItsNewFile)
 }
 
 // A map that the export cannot copy: the error names both files and the reason, in its message and
-// under More >>. The dialog comes again; after Cancel the project has only its own files, as it
-// was opened, and closing it asks nothing.
+// under More >>. A project file that cannot be saved after every map was copied: the box names the
+// file and the reason. The dialog comes again; after Cancel the project has only its own files, as
+// it was opened, and closing it asks nothing.
 TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
 {
     const std::string file = SampleCopy();
@@ -1028,24 +1029,30 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
     const std::string target = folders.Scratch() + "/export";
     boost::filesystem::create_directories(target);
     LandweaveTest::WriteTextFile(target + "/blocked", "not a folder");
+    // A folder where the exported project file would go.
+    boost::filesystem::create_directories(target + "/taken.weaveproj");
     const std::string legends = host->GetProject()->GetLegendsDirectory().string();
     const struct
     {
         const char* name;
-        // The row whose copy fails: every row when empty.
+        // The row whose copy fails: every row when empty, none when null.
         const char* blockedRow;
+        // Null when every copy succeeds.
         const char* failingMap;
         bool keepLegends;
+        const char* projectName;
     } cases[] = {
-        {"the first map, the legends kept", "", "elevation.asc", true},
+        {"the first map, the legends kept", "", "elevation.asc", true, "land-systems.weaveproj"},
         {"the initial map after the layers, the legends copied", "Initial land use map", "landsystems.asc",
-         false},
+         false, "land-systems.weaveproj"},
+        {"every map copied, the project file not saved", nullptr, nullptr, false, "taken.weaveproj"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         // What an earlier case copied before it failed.
         boost::filesystem::remove_all(target + "/maps");
+        boost::filesystem::remove_all(target + "/Legends");
         int shown = 0;
         std::vector<std::string> messages;
         std::vector<std::string> details;
@@ -1066,10 +1073,10 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
                     dialog.EndModal(wxID_CANCEL);
                     return;
                 }
-                FillExportDialog(*names, target, "land-systems.weaveproj");
+                FillExportDialog(*names, target, c.projectName);
                 wxGrid* grid = names->GetGrid();
                 for (int r = 0; r < grid->GetNumberRows(); ++r)
-                    if (!grid->IsReadOnly(r, 2) &&
+                    if (c.blockedRow != nullptr && !grid->IsReadOnly(r, 2) &&
                         (*c.blockedRow == '\0' || grid->GetCellValue(r, 1) == c.blockedRow))
                         grid->SetCellValue(r, 2,
                                            "blocked/" +
@@ -1088,15 +1095,29 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
         Frame().ProcessWindowEvent(exportProject);
         HxHostDialogs::SetShownHook({});
         EXPECT_EQ(shown, 2) << "the export dialog comes again after the error";
-        ASSERT_EQ(messages.size(), 1u);
-        const std::string reason = "': '" + target + "/blocked' is not a folder.";
-        EXPECT_NE(messages[0].find("Cannot copy raster map from '" +
-                                   (original / "maps" / c.failingMap).string() + "' to '" + target +
-                                   "/blocked/" + c.failingMap + reason),
-                  std::string::npos)
-            << messages[0];
-        EXPECT_NE(details[0].find(reason), std::string::npos) << details[0];
-        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        if (c.failingMap != nullptr)
+        {
+            ASSERT_EQ(messages.size(), 1u);
+            const std::string reason = "': '" + target + "/blocked' is not a folder.";
+            EXPECT_NE(messages[0].find("Cannot copy raster map from '" +
+                                       (original / "maps" / c.failingMap).string() + "' to '" + target +
+                                       "/blocked/" + c.failingMap + reason),
+                      std::string::npos)
+                << messages[0];
+            EXPECT_NE(details[0].find(reason), std::string::npos) << details[0];
+            EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        }
+        else
+        {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_TRUE(boost::filesystem::exists(target + "/maps/landsystems.asc"));
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text.rfind("Cannot save project.\n", 0), 0u) << boxes.boxes[0].text;
+            EXPECT_NE(boxes.boxes[0].text.find("'" + target + "/taken.weaveproj'"), std::string::npos)
+                << boxes.boxes[0].text;
+            EXPECT_NE(boxes.boxes[0].text.find("Is a directory"), std::string::npos) << boxes.boxes[0].text;
+            boxes.boxes.clear();
+        }
 
         // Cancelled: the project names its own files and has nothing to save.
         Settle();

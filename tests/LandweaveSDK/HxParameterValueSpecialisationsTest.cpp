@@ -17,6 +17,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -479,6 +480,10 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
     LandweaveTest::WriteTextFile(dir.File("plain.txt"), "not a map");
     LandweaveTest::WriteTextFile(dir.File("file"), "a file where a folder should be");
     fs::create_directories(dir.File("folder.tif"));
+    // 260 bytes whose header claims 466 million cells in one strip that holds nothing: the copy
+    // refuses it before it makes the target's folder, and keeps its own reason.
+    const HxFileName claims(dir.File("claims.tif"));
+    fs::copy_file(fs::path(LANDWEAVE_TEST_DATA_DIR) / "raster" / "empty-strip.tif", claims.GetNative());
     const std::string prefix = "Cannot copy raster map from '";
     const struct
     {
@@ -495,6 +500,9 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
         {map, dir.File("folder.tif"), "it is a folder"},
         {map, dir.File("file/out.tif"), "'" + dir.File("file") + "' is not a folder"},
         {map, dir.File("file/below/out.tif"), "'" + dir.File("file") + "' is not a folder"},
+        {claims, dir.File("copies/out.asc"),
+         "Cannot read data from file '" + claims.GetDisplayName() +
+             "'. Its header claims 28,927 rows × 16,131 columns of cells, which no block of its data holds"},
     };
     for (const auto& c : cases)
     {
@@ -515,8 +523,10 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
         }
         EXPECT_EQ(c.source, file);
     }
+    // Neither the copy nor the search for its reason made a folder.
+    EXPECT_FALSE(fs::exists(dir.File("copies")));
 
-    // A read-only file system: the copy cannot write into its folder.
+    // A read-only file system: the copy cannot write into its folder, nor make one in it.
     const std::string readOnly = dir.File("read-only");
     fs::create_directories(readOnly);
     const pid_t child = ::fork();
@@ -528,20 +538,36 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
             ::_exit(2);
-        HxFileName file = map;
-        try
+        const struct
         {
-            LandweaveLib::MapData::TakeRasterMapFile(
-                HxFileNameCollection("map", HxFileName(readOnly + "/out.tif")), "map", file);
-        }
-        catch (const HxLandweaveLibException& e)
+            std::string target;
+            std::string reason;
+        } readOnlyCases[] = {
+            {readOnly + "/out.tif", "nothing can be written in '" + readOnly + "': Read-only file system"},
+            {readOnly + "/new/out.tif",
+             "the folder '" + readOnly + "/new' cannot be made: Read-only file system"},
+        };
+        for (const auto& c : readOnlyCases)
         {
-            const std::string expected = prefix + map.GetDisplayName() + "' to '" + readOnly +
-                                         "/out.tif': nothing can be written in '" + readOnly +
-                                         "': Read-only file system.";
-            ::_exit(std::string(e.what()) == expected ? 0 : 1);
+            HxFileName file = map;
+            try
+            {
+                LandweaveLib::MapData::TakeRasterMapFile(HxFileNameCollection("map", HxFileName(c.target)),
+                                                         "map", file);
+                ::_exit(1);
+            }
+            catch (const HxLandweaveLibException& e)
+            {
+                const std::string expected =
+                    prefix + map.GetDisplayName() + "' to '" + c.target + "': " + c.reason + ".";
+                if (std::string(e.what()) != expected)
+                {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    ::_exit(1);
+                }
+            }
         }
-        ::_exit(1);
+        ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(child, ::waitpid(child, &status, 0));
