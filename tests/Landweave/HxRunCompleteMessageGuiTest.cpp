@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace HxRunCompleteMessageGuiTests
 {
 
@@ -90,18 +94,32 @@ TEST_F(RunCompleteMessageTest, OnlyARunThatReachesTheEndTimeSaysTheRunIsComplete
     EXPECT_EQ(Year(2010), Engine().GetSimulationTime());
     EXPECT_EQ(std::vector<std::string>{Complete}, Texts()) << "reset after the run";
 
-    // A run that the user stops after its first pass.
-    bool stopAsked = false;
-    sigc::connection stopper = host->GetProject()->GetModelController().m_UIStepDone.connect(
+    // A run that the user stops after its first pass. Passes that keep the last run's maps take no
+    // time, so the worker waits at the end of the second pass until the window thread, told of the
+    // first, has given the stop, as a user's stop during a longer pass would arrive.
+    std::atomic<bool> stopAsked{false};
+    HxModelController& controller = host->GetProject()->GetModelController();
+    sigc::connection stopper = controller.m_UIStepDone.connect(
         [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
         {
             if (phase == HxModelController::EStep && !stopAsked)
             {
-                stopAsked = true;
                 Command(HxSimulationControl::Stop);
+                stopAsked = true;
             }
         });
+    int passes = 0;
+    sigc::connection holder = controller.m_StepDone.connect(
+        [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
+        {
+            if (phase != HxModelController::EStep || ++passes < 2)
+                return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!stopAsked && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
     Act(HxSimulationControl::Run);
+    holder.disconnect();
     stopper.disconnect();
     EXPECT_TRUE(stopAsked);
     EXPECT_LT(Engine().GetSimulationTime(), Year(2020));
