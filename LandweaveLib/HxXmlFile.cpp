@@ -35,8 +35,6 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -242,12 +240,11 @@ const XMLCh* DeclarableEncoding(const XMLCh* encoding)
 /// Nothing is opened.
 std::string NotAFile(const std::string& path)
 {
-    struct stat status;
-    if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
-        return std::string();
-    if (S_ISDIR(status.st_mode))
-        return "a folder, not a file";
-    return port::KindOfFile(status.st_mode) + ", not a regular file";
+    const std::string kind = port::NonRegularKindAt(path);
+    if (kind.empty())
+        return kind;
+    boost::system::error_code error;
+    return boost::filesystem::is_directory(path, error) ? "a folder, not a file" : kind + ", not a regular file";
 }
 
 bool IsBlank(const std::string& text)

@@ -1,5 +1,6 @@
 #include "LandweaveSDK/HxParameterValueSpecialisations.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxHdfFile.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
@@ -9,15 +10,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace
 {
@@ -179,56 +173,18 @@ std::string CopyFailureReason(const File::HxFileName& source, const File::HxFile
 
     // A map that cannot be opened is told in the system's words rather than in GDAL's.
     const std::string from = source.GetNative();
-    // Non-blocking: a FIFO at the map's name answers at once.
-    const int readable = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (readable < 0)
-        return std::string("the map cannot be read: ") + std::strerror(errno);
-    ::close(readable);
+    if (const std::string unreadable = LandweaveLib::IO::ReadFailureReason(from); !unreadable.empty())
+        return "the map cannot be read: " + unreadable;
     if (!GetRasterMapInfo(source).isValid)
         return "the map is not a raster map that the system reads";
     if (!kept.empty())
         return kept;
 
     boost::system::error_code error;
-    if (fs::is_directory(to, error))
-        return std::string("it is a folder");
-    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
-    // The folder that a missing one would be made in: the nearest part of its path that exists.
-    fs::path existing = folder;
-    if (!fs::is_directory(folder, error))
-    {
-        if (fs::exists(folder, error))
-            return "'" + folder.string() + "' is not a folder";
-        for (existing = folder.parent_path(); !existing.empty() && !fs::exists(existing, error);
-             existing = existing.parent_path())
-        {
-        }
-        if (existing.empty())
-            existing = ".";
-        if (!fs::is_directory(existing, error))
-            return "'" + existing.string() + "' is not a folder";
-        if (::access(existing.string().c_str(), W_OK | X_OK) != 0)
-            return "the folder '" + folder.string() + "' cannot be made: " + std::strerror(errno);
-    }
-    // A file of a name no one else uses, made new and removed again, as the copy's temporary is.
-    std::string probe = (existing / ".landweave-copy-XXXXXX").string();
-    std::vector<char> name(probe.begin(), probe.end());
-    name.push_back('\0');
-    const int written = ::mkostemp(name.data(), O_CLOEXEC);
-    if (written < 0)
-        return "nothing can be written in '" + existing.string() + "': " + std::strerror(errno);
-    ::close(written);
-    ::unlink(name.data());
-
-    struct statvfs room
-    {
-    };
     const std::uintmax_t size = fs::file_size(from, error);
-    if (!error && ::statvfs(existing.string().c_str(), &room) == 0 &&
-        static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize < size)
-        return "'" + existing.string() + "': " + std::strerror(ENOSPC);
-    if (existing != folder)
-        return "the folder '" + folder.string() + "' is missing";
+    if (std::string reason = LandweaveLib::IO::NewFileFailureReason(target.GetNative(), error ? 0 : size);
+        !reason.empty())
+        return reason;
     return "the raster library could not write it";
 }
 } // namespace

@@ -361,10 +361,9 @@ std::string LibraryFileFault(int file, uint64_t size)
 bool IsLoadableLibraryFile(const std::string& path, std::string& reason)
 {
     // Neither the check nor the loader may wait on a named pipe or a device, or open a device at all.
-    struct stat status;
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    if (const std::string kind = LandweaveLib::port::NonRegularKindAt(path); !kind.empty())
     {
-        reason = "it is not a regular file but " + LandweaveLib::port::KindOfFile(status.st_mode) + ".";
+        reason = "it is not a regular file but " + kind + ".";
         return false;
     }
     // Not blocking again: the name may have changed since.
@@ -374,9 +373,11 @@ bool IsLoadableLibraryFile(const std::string& path, std::string& reason)
     // A file that cannot be opened or examined is left to the loader, which refuses it in its own
     // words.
     std::string fault;
+    struct stat status;
     if (::fstat(file, &status) == 0)
         fault = S_ISREG(status.st_mode) ? LibraryFileFault(file, static_cast<uint64_t>(status.st_size))
-                                        : "it is not a regular file but " + LandweaveLib::port::KindOfFile(status.st_mode) + ".";
+                                        : "it is not a regular file but " +
+                                              LandweaveLib::port::KindOfFile(status.st_mode) + ".";
     ::close(file);
     if (fault.empty())
         return true;

@@ -43,6 +43,14 @@ std::string KindOfFile(mode_t mode)
     return "a special file";
 }
 
+std::string NonRegularKindAt(const std::string& path)
+{
+    struct stat status;
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::string();
+    return KindOfFile(status.st_mode);
+}
+
 bool IsShapeSetSpecial(const std::string& name)
 {
     // The library takes everything up to the last dot after the last separator as the layer.

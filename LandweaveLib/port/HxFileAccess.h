@@ -25,6 +25,11 @@ bool IsSpecialFile(const std::string& path);
 /// "a symbolic link" or "a special file".
 std::string KindOfFile(mode_t mode);
 
+/// What `path`, its links followed, names when that exists and is no regular file, in the words of
+/// `KindOfFile`; empty for a regular file and for a name that does not exist. Nothing is opened, so
+/// a FIFO or a device cannot block the question.
+std::string NonRegularKindAt(const std::string& path);
+
 /// Whether any file that the shape library opens for the layer or table `name` (its extension
 /// replaced by .shp, .shx, .dbf or .cpg, in either letter case) is a special file in the sense of
 /// `IsSpecialFile`: the library opens them itself, so the question has to be asked before.

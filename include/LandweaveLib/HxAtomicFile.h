@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,16 @@ enum class Durability
 /// beside it, else the raster library's last error, else a full device, else "the file could not be
 /// written".
 std::string WriteFailureReason(const std::string& path);
+
+/// Why the file `path` cannot be opened for reading, in the system's words ("Permission denied");
+/// empty when it can. Opened without waiting, so that a FIFO answers at once; nothing is read.
+std::string ReadFailureReason(const std::string& path);
+
+/// Why a writer that makes the missing folders of `path` and then writes `size` bytes there cannot
+/// have made the file: the name is a folder, a part of the folder's path is no folder, the folder
+/// cannot be made, nothing can be created in it, too little room there, or the folder is missing;
+/// empty when none of these holds. It only looks: no folder is made and nothing is left behind.
+std::string NewFileFailureReason(const std::string& path, std::uintmax_t size);
 
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
 /// must create the file themselves (raster drivers) before it is renamed over `path`. Its suffix is
