@@ -61,6 +61,24 @@ struct TiffSpec
     std::size_t padTo = 0;
 };
 
+// The tags of the baseline TIFF fields and of the GeoTIFF and GDAL fields the files carry.
+enum TiffTag : uint16_t
+{
+    kImageWidth = 256,
+    kImageLength = 257,
+    kBitsPerSample = 258,
+    kCompression = 259,
+    kPhotometric = 262,
+    kStripOffsets = 273,
+    kSamplesPerPixel = 277,
+    kRowsPerStrip = 278,
+    kStripByteCounts = 279,
+    kSampleFormat = 339,
+    kPixelScale = 33550,
+    kTiePoint = 33922,
+    kNoData = 42113
+};
+
 std::string TiffBytes(const TiffSpec& spec)
 {
     struct Entry
@@ -98,26 +116,26 @@ std::string TiffBytes(const TiffSpec& spec)
     };
     // Offsets of strips with data are set once the data's place is known.
     std::vector<Entry> entries = {
-        longEntry(256, spec.width),
-        longEntry(257, spec.height),
-        shortEntry(258, spec.bits),
-        shortEntry(259, spec.compression),
-        shortEntry(262, 1),
-        Entry{273, 4, static_cast<uint32_t>(spec.strips.size()), {}},
-        shortEntry(277, 1),
-        longEntry(278, spec.rowsPerStrip),
-        Entry{279, 4, static_cast<uint32_t>(spec.strips.size()), {}},
-        shortEntry(339, spec.sampleFormat),
-        doubles(33550, {10.0, 10.0, 0.0}),
-        doubles(33922, {0.0, 0.0, 0.0, 100.0, 500.0, 0.0}),
+        longEntry(kImageWidth, spec.width),
+        longEntry(kImageLength, spec.height),
+        shortEntry(kBitsPerSample, spec.bits),
+        shortEntry(kCompression, spec.compression),
+        shortEntry(kPhotometric, 1),
+        Entry{kStripOffsets, 4, static_cast<uint32_t>(spec.strips.size()), {}},
+        shortEntry(kSamplesPerPixel, 1),
+        longEntry(kRowsPerStrip, spec.rowsPerStrip),
+        Entry{kStripByteCounts, 4, static_cast<uint32_t>(spec.strips.size()), {}},
+        shortEntry(kSampleFormat, spec.sampleFormat),
+        doubles(kPixelScale, {10.0, 10.0, 0.0}),
+        doubles(kTiePoint, {0.0, 0.0, 0.0, 100.0, 500.0, 0.0}),
     };
     if (spec.noData)
-        entries.push_back(Entry{42113, 2, static_cast<uint32_t>(std::strlen(spec.noData) + 1),
+        entries.push_back(Entry{kNoData, 2, static_cast<uint32_t>(std::strlen(spec.noData) + 1),
                                 std::string(spec.noData) + '\0'});
     const std::size_t ifdBytes = 2 + 12 * entries.size() + 4;
     std::size_t outOfLine = 0;
     for (const Entry& entry : entries)
-        if (entry.tag != 273 && entry.values.size() > 4)
+        if (entry.tag != kStripOffsets && entry.values.size() > 4)
             outOfLine += entry.values.size();
     std::size_t dataAt = 8 + ifdBytes + outOfLine + (spec.strips.size() > 1 ? 8 * spec.strips.size() : 0);
     std::string offsets;
@@ -130,8 +148,8 @@ std::string TiffBytes(const TiffSpec& spec)
         payload += strip.data;
     }
     for (Entry& entry : entries)
-        if (entry.tag == 273 || entry.tag == 279)
-            entry.values = entry.tag == 273 ? offsets : counts;
+        if (entry.tag == kStripOffsets || entry.tag == kStripByteCounts)
+            entry.values = entry.tag == kStripOffsets ? offsets : counts;
 
     std::string file = "II" + le(42, 2) + le(8, 4) + le(entries.size(), 2);
     std::string extra;
