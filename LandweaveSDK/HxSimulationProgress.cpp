@@ -1,6 +1,8 @@
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxSimulationProgress.h"
 
+#include <cctype>
+
 namespace LandweaveSDK
 {
 
@@ -49,6 +51,27 @@ void HxCallback::ReportMessage(const std::string& source, const std::string& lin
 {
     if (m_ReportMessage)
         m_ReportMessage(source, line);
+}
+
+bool HxCallback::IsWarning(const std::string& line)
+{
+    static const std::string word = "warning:";
+    if (line.size() < word.size())
+        return false;
+    for (std::size_t start = 0; start + word.size() <= line.size(); ++start)
+    {
+        std::size_t i = 0;
+        while (i < word.size() && std::tolower(static_cast<unsigned char>(line[start + i])) == word[i])
+            ++i;
+        if (i == word.size())
+            return true;
+    }
+    return false;
+}
+
+std::string HxCallback::KeptRunSource(const std::string& program)
+{
+    return program + " (last run)";
 }
 
 } // namespace LandweaveSDK

@@ -10,7 +10,15 @@ namespace LandweaveSDK
 /// The process-wide progress function that the host sets while the system starts and that any code
 /// may report through, and beside it the message function for lines the user should see that are
 /// no progress: the warnings and notes of a model's external program. Both are set once before
-/// they are used from other threads; read afterwards.
+/// they are used from other threads; read afterwards. Both are called on the thread that computes
+/// the model (the simulation worker in the desktop): a receiver that shows them in windows passes
+/// them on to its window thread.
+///
+/// A program's lines reach the message function as the program writes them, with the program's
+/// file name as their source. When a step keeps the maps of an earlier run instead of running the
+/// program, the block says so once (its XML id as the source, "the inputs are those of the last
+/// run: its maps are kept") and then tells the lines that run wrote, with `KeptRunSource` of the
+/// program's name as their source.
 class HxCallback
 {
 public:
@@ -29,6 +37,13 @@ public:
                                const std::string& detail);
     /// Calls `m_ReportMessage` with the arguments when it is set; does nothing otherwise.
     static void ReportMessage(const std::string& source, const std::string& line);
+
+    /// Whether a program's `line` is a warning: it holds "warning:" in any case of letters, as the
+    /// allocation program's "Year 2013 (3 of 20): warning: demand not met after …" does.
+    static bool IsWarning(const std::string& line);
+    /// The source under which the lines of an earlier run of `program` are told again when a step
+    /// keeps that run's maps: `program` followed by " (last run)".
+    static std::string KeptRunSource(const std::string& program);
 };
 
 } // namespace LandweaveSDK
