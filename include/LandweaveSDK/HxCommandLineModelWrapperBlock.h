@@ -11,6 +11,7 @@
 #include <boost/filesystem/path.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -43,11 +44,20 @@ public:
     /// day as "%H-%M-%S" ("2016-11-28_04-51-18").
     static std::string TimeStampedFolderName(const boost::posix_time::ptime& time);
 
-    /// The folder `TimeStampedFolderName(time)` inside `workingDirectory`, created with its missing
-    /// parents when it is not a folder yet; a failure raises the file-system library's error.
+    /// A new folder for `time` inside `workingDirectory`, made by this call: `TimeStampedFolderName(time)`,
+    /// or, when anything stands at that name already (a folder, a file, a link, whoever put it
+    /// there), the first of that name followed by "_2", "_3", … up to `MaxTimeStampedFolderTries` at
+    /// which nothing stands. What stands at a name is never used: the run would write into a folder
+    /// that someone else made or that a link leads elsewhere. `workingDirectory` is made with its
+    /// missing parents when it is not a folder. A failure raises the file-system library's error
+    /// (`CreateFolders`' text for a folder that cannot be made), and `HxLandweaveSDKException` 1000
+    /// naming the folder when every name is taken.
     static boost::filesystem::path
     CreateTimeStampedFolder(const LandweaveLib::File::HxFileName& workingDirectory,
                             const boost::posix_time::ptime& time);
+
+    /// How many names `CreateTimeStampedFolder` tries for one time before it gives up.
+    static constexpr int MaxTimeStampedFolderTries = 100;
 
     /// The command as messages show it: the executable's path, a blank, and the arguments joined by
     /// blanks.
@@ -62,14 +72,20 @@ public:
     /// "Error while executing model with command '<command>'", then "Output to stdout:" and what the
     /// program wrote there, then "Output to stderr:" and what it wrote there, each heading on a line of
     /// its own. A program that could not be started has "Unable to start <command>" as its output.
-    /// A program that ends with 0 has what it wrote to standard output passed on to the user
-    /// (`ReportProgramOutput`): its warnings do not stop the run, but must not go unseen.
+    /// What the program writes to standard output is passed on to the user line by line while it
+    /// runs, each line within the 100 ms of a look at the stop request after it was written
+    /// (`ReportProgramOutput`): its warnings do not stop the run, but must not go unseen, and a
+    /// program that runs for minutes shows how far it is. Answers the lines passed on, in order.
     /// When the run that computes this block is asked to stop (`HxRunStop::IsRequested`), the program
     /// is not started, or is ended through the child-process class's terminate while it runs, and
     /// `HxRunStopped` is raised.
-    static void RunProgram(const boost::filesystem::path& executable,
-                           const std::vector<std::string>& arguments,
-                           const boost::filesystem::path& workingFolder);
+    static std::vector<std::string> RunProgram(const boost::filesystem::path& executable,
+                                               const std::vector<std::string>& arguments,
+                                               const boost::filesystem::path& workingFolder);
+
+    /// The lines of `output` that hold more than blanks, without their line ends (LF, CR or CR LF),
+    /// in the order written.
+    static std::vector<std::string> OutputLines(const std::string& output);
 
     /// Passes every line of `output` that holds more than blanks, without its line end (LF, CR or
     /// CR LF), to `LandweaveSDK::HxCallback::ReportMessage` with the file name of `executable`
@@ -93,7 +109,21 @@ protected:
     HxCommandLineModelWrapperBlockBase() = default;
     virtual ~HxCommandLineModelWrapperBlockBase();
 
+    /// The time-stamped folder of a preparation at `time`: the folder that this block made last
+    /// when `time` gives the name it was made for and it is still that folder (not removed, not
+    /// replaced by a link or another folder), so that preparations within one second share it; else
+    /// a new one (`CreateTimeStampedFolder`), which the block then remembers.
+    boost::filesystem::path TimeStampedFolderFor(const LandweaveLib::File::HxFileName& workingDirectory,
+                                                 const boost::posix_time::ptime& time);
+
 private:
+    // The folder that `TimeStampedFolderFor` made last, the name of the time it was made for, and
+    // the device and inode it had then.
+    boost::filesystem::path m_MadeFolder;
+    std::string m_MadeFolderTimeName;
+    std::uint64_t m_MadeFolderDevice = 0;
+    std::uint64_t m_MadeFolderInode = 0;
+
     [[noreturn]] static void ThrowExecutionError(const std::string& command,
                                                  const std::string& standardOutput,
                                                  const std::string& standardError);
@@ -214,10 +244,10 @@ public:
     virtual std::vector<std::string> GetArguments() const { return std::vector<std::string>(); }
 
     /// Sets CurrentWorkingDirectory by the working-data mode. `SingleDirectory`: WorkingDirectory
-    /// itself, neither created nor checked. `TimeStampedSubdirectory`: the folder named by the clock's
-    /// time (`TimeStampedFolderName`) inside WorkingDirectory, created with its missing parents when it
-    /// is not there (a failure raises the file-system library's error); two preparations within one
-    /// second share the folder; without a WorkingDirectory no folder is made and
+    /// itself, neither created nor checked. `TimeStampedSubdirectory`: a new folder named by the
+    /// clock's time inside WorkingDirectory (`TimeStampedFolderFor`: made by the block, never one that
+    /// stood there before; a failure raises the file-system library's error); two preparations within
+    /// one second share the folder; without a WorkingDirectory no folder is made and
     /// CurrentWorkingDirectory names none. Any other mode raises the error of `CheckWorkingDataMode`
     /// and changes nothing: a project file with such a mode fails where its data are taken up
     /// (`PostOnRead`), not at a later step with an error about the folder.
@@ -235,7 +265,7 @@ public:
                 m_CurrentWorkingDirectory.GetValue() = LandweaveLib::File::HxFileName();
             else
                 m_CurrentWorkingDirectory.GetValue() =
-                    LandweaveLib::File::HxFileName(CreateTimeStampedFolder(workingDirectory, m_Clock()));
+                    LandweaveLib::File::HxFileName(TimeStampedFolderFor(workingDirectory, m_Clock()));
             break;
         default:
             break;

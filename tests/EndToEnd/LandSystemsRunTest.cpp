@@ -314,6 +314,28 @@ TEST_F(LandSystemsRunTest, UnmetDemandIsWarnedAboutAndTheRunSucceeds)
         EXPECT_NE(std::string::npos, run.err.find(line)) << line << "\n" << run.err;
     }
     EXPECT_TRUE(fs::exists(sample / ("work/cov_all." + std::to_string(options.years) + ".asc")));
+    EXPECT_EQ(0, KeptSteps(run.err)) << run.err;
+
+    // Run again from the start, nothing changed: the maps are kept, and so are the warnings that
+    // belong to them. The user reads them again, marked as the last run's, and the kept maps are
+    // said once, not once a year.
+    const RunResult again = RunProject(sample / LandSystemsSample::ProjectFileName, {"--reset"});
+    ASSERT_EQ(0u, again.exitCode) << again.out << again.err;
+    EXPECT_EQ(0, ProgramRuns(again.err)) << again.err;
+    EXPECT_EQ(1, KeptSteps(again.err)) << again.err;
+    for (int year = 1; year <= options.years; ++year)
+    {
+        const std::string line = "\tParcelia (last run): Year " + std::to_string(2010 + year) + " (" +
+                                 std::to_string(year) + " of " + std::to_string(options.years) +
+                                 "): warning: demand not met after ";
+        EXPECT_EQ(1, Lines(again.err, line)) << line << "\n" << again.err;
+        const std::size_t firstRun = run.err.find(line.substr(std::string("\tParcelia (last run)").size()));
+        ASSERT_NE(std::string::npos, firstRun);
+        // The same line as the run that made the maps wrote.
+        const std::string said = run.err.substr(firstRun, run.err.find('\n', firstRun) - firstRun);
+        EXPECT_NE(std::string::npos, again.err.find("\tParcelia (last run)" + said)) << said;
+    }
+    EXPECT_LT(again.err.find("its maps are kept"), again.err.find("\tParcelia (last run): Year 2011"));
 
     // With the sample's own demand the program's lines come through as well.
     TempDir met;
@@ -361,7 +383,8 @@ TEST_F(LandSystemsRunTest, ARunStartsTheProgramOnceAndLeavesTheMapsOfThatRun)
     const RunResult run = RunProject(project);
     ASSERT_EQ(0u, run.exitCode) << run.out << run.err;
     EXPECT_EQ(1, ProgramRuns(run.err)) << run.err;
-    EXPECT_EQ(Small().years - 1, KeptSteps(run.err)) << run.err;
+    // The steps after the first keep the maps that the user saw made in this run: nothing to say.
+    EXPECT_EQ(0, KeptSteps(run.err)) << run.err;
 
     const fs::path work = folder.Path().string() + "/work";
     const fs::path peer = folder.Path().string() + "/peer";
@@ -390,7 +413,8 @@ TEST_F(LandSystemsRunTest, ARunStartsTheProgramOnceAndLeavesTheMapsOfThatRun)
     const RunResult again = RunProject(project);
     ASSERT_EQ(0u, again.exitCode) << again.err;
     EXPECT_EQ(0, ProgramRuns(again.err)) << again.err;
-    EXPECT_EQ(Small().years, KeptSteps(again.err)) << again.err;
+    EXPECT_EQ(1, KeptSteps(again.err)) << again.err;
+    EXPECT_EQ(Small().years, Lines(again.err, "\tParcelia (last run): Year ")) << again.err;
     for (int k = 0; k <= Small().years; ++k)
         EXPECT_EQ(maps[static_cast<std::size_t>(k)], Map(work, k)) << "year " << k;
 }
@@ -412,7 +436,7 @@ TEST_F(LandSystemsRunTest, ARunContinuedAfterAnEditedDemandLeavesTheMapsOfTheEdi
     ASSERT_EQ(0u, continued.exitCode) << continued.err;
     EXPECT_NE(std::string::npos, continued.err.find("Simulation time: 2014-Jan-01 00:00:00\n")) << continued.err;
     EXPECT_EQ(1, ProgramRuns(continued.err)) << continued.err;
-    EXPECT_EQ(1, KeptSteps(continued.err)) << continued.err;
+    EXPECT_EQ(0, KeptSteps(continued.err)) << continued.err;
 
     const fs::path edited = MakeProject(whole.Path().string());
     RaiseLastDemand(edited);

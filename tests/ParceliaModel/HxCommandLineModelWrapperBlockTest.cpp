@@ -260,6 +260,69 @@ TEST_F(WrapperTest, TimeStampedSubdirectoryIsCreatedWithItsParents)
     EXPECT_TRUE(fs::is_directory(expected));
 }
 
+// A folder made per step is made by the run: whatever stands at the clock's name (a folder planted
+// for a coming second, a link to someone else's folder, a file) is never used; the next free name is
+// taken, and the run writes nothing through what was planted.
+TEST_F(WrapperTest, TimeStampedFolderIsMadeNewNeverTakenOverFromWhatStandsAtItsName)
+{
+    const fs::path work = dir.Path() / "work";
+    const fs::path elsewhere = dir.Path() / "someone else's folder";
+    fs::create_directories(elsewhere);
+    WorkingDirectory() = HxFileName(work);
+    WorkingDataMode() = Wrapper::TimeStampedSubdirectory;
+    FixClock("2024-02-03 09:05:07");
+    const std::string name = "2024-02-03_09-05-07";
+    WriteTextFile((work / name / "planted.txt").string(), "planted");
+    fs::create_symlink(elsewhere, work / (name + "_2"));
+    WriteTextFile((work / (name + "_3")).string(), "a file");
+    fs::create_symlink(dir.Path() / "missing", work / (name + "_4"));
+
+    block.arguments = {"--stdout=done"};
+    block.ComputeTransitoryVariables(ptime());
+    const fs::path made = work / (name + "_5");
+    EXPECT_EQ(HxFileName(made), CurrentWorkingDirectory());
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(made)));
+    EXPECT_EQ(1u, RecordedRuns(made).size());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ((std::vector<std::string>{"planted.txt"}),
+              [&]
+              {
+                  std::vector<std::string> names;
+                  for (const fs::directory_entry& entry : fs::directory_iterator(work / name))
+                      names.push_back(entry.path().filename().string());
+                  return names;
+              }());
+
+    // Within the same second the block keeps the folder it made itself, as long as it is that folder;
+    // one put in its place is not the block's any more.
+    block.DoReset(ptime());
+    EXPECT_EQ(HxFileName(made), CurrentWorkingDirectory());
+    fs::remove_all(made);
+    fs::create_symlink(elsewhere, made);
+    block.DoReset(ptime());
+    EXPECT_EQ(HxFileName(work / (name + "_6")), CurrentWorkingDirectory());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    // When every name of a second is taken the step is refused, naming the folder.
+    FixClock("2024-02-03 09:05:08");
+    const std::string next = "2024-02-03_09-05-08";
+    fs::create_directory(work / next);
+    for (int i = 2; i <= Wrapper::MaxTimeStampedFolderTries; ++i)
+        fs::create_directory(work / (next + "_" + std::to_string(i)));
+    try
+    {
+        block.DoReset(ptime());
+        ADD_FAILURE() << "a taken name was used";
+    }
+    catch (const HxException& error)
+    {
+        EXPECT_EQ(1000, error.m_Code);
+        EXPECT_EQ("Cannot make a new folder for the step in '" + work.string() + "': '" + next +
+                      "' and the names after it up to '" + next + "_100' are all taken.",
+                  std::string(error.what()));
+    }
+}
+
 TEST_F(WrapperTest, TimeStampedSubdirectoryWithoutWorkingDirectoryNamesNoFolder)
 {
     WorkingDirectory() = HxFileName();
@@ -497,8 +560,8 @@ TEST_F(WrapperTest, ProgramWritingToStandardErrorAndEndingWithZeroSucceeds)
 }
 
 // What a program that succeeds writes to standard output (such as a warning that the demand was not
-// met) reaches the user line by line, each under the program's name; a failed program's output goes
-// into the error instead.
+// met) reaches the user line by line, each under the program's name; what a failed program wrote
+// last goes into the error instead (the stand-in writes all at its end).
 TEST_F(WrapperTest, OutputOfASuccessfulProgramIsPassedOnLineByLine)
 {
     block.PostOnRead(ptime());
@@ -524,6 +587,40 @@ TEST_F(WrapperTest, OutputOfASuccessfulProgramIsPassedOnLineByLine)
     // Without a receiver the lines are dropped quietly.
     block.arguments = {"--stdout=nobody listens\n"};
     EXPECT_NO_THROW(block.RunModel());
+}
+
+// A program that runs for long shows how far it is: each line reaches the user while the program
+// still runs, not all of them at its end. The stand-in writes a line and waits until the test has
+// been told it before it writes the next.
+TEST_F(WrapperTest, EachLineIsPassedOnWhileTheProgramRuns)
+{
+    block.PostOnRead(ptime());
+    const std::string program = FakeProgram().filename().string();
+    const fs::path told = dir.Path() / "first line told";
+    block.arguments = {"--stdout=Year 2011 (1 of 2): first\n", "--wait-for=" + told.string(),
+                       "--stdout=Year 2012 (2 of 2): second\n"};
+    std::vector<std::pair<std::string, std::string>> lines;
+    LandweaveSDK::HxCallback::m_ReportMessage = [&](const std::string& source, const std::string& line)
+    {
+        lines.emplace_back(source, line);
+        if (lines.size() == 1)
+            WriteTextFile(told.string(), "");
+    };
+    std::vector<std::string> returned;
+    try
+    {
+        returned = Wrapper::RunProgram(block.executable, block.arguments, dir.Path());
+    }
+    catch (const HxException& error)
+    {
+        ADD_FAILURE() << error.what();
+    }
+    LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
+    const std::vector<std::pair<std::string, std::string>> expected{{program, "Year 2011 (1 of 2): first"},
+                                                                    {program, "Year 2012 (2 of 2): second"}};
+    EXPECT_EQ(expected, lines);
+    EXPECT_EQ((std::vector<std::string>{"Year 2011 (1 of 2): first", "Year 2012 (2 of 2): second"}),
+              returned);
 }
 
 TEST_F(WrapperTest, ProgramThatCannotBeStartedIsReported)

@@ -84,6 +84,8 @@ public:
     void PreWriteInputFiles() override
     {
         calls.push_back("PreWriteInputFiles");
+        if (beforeWriting)
+            beforeWriting();
         HxParceliaModelBlock::PreWriteInputFiles();
     }
     void WriteInputFiles() override
@@ -102,9 +104,19 @@ public:
         HxParceliaModelBlock::ReadOutput();
     }
     fs::path GetExecutablePath() const override { return program; }
+    std::vector<std::string> GetArguments() const override
+    {
+        std::vector<std::string> arguments = HxParceliaModelBlock::GetArguments();
+        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+        return arguments;
+    }
 
     std::vector<std::string> calls;
+    /// Given to the stand-in program after the block's own arguments.
+    std::vector<std::string> extraArguments;
     fs::path program = ModelBlockTest::FakeProgram();
+    /// Called once the step's folder is prepared, before the input files are written.
+    std::function<void()> beforeWriting;
 };
 
 /// Collects the lines passed to the message function while it lives, as "<source>: <line>".
@@ -902,7 +914,8 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
     block.ComputeTransitoryVariables(ptime());
     block.ComputeTransitoryVariables(ptime());
     EXPECT_EQ(1u, RecordedRuns(work).size());
-    EXPECT_EQ(2u, messages.Kept());
+    // The maps are those the program made in this run: the user has read its lines already.
+    EXPECT_EQ(0u, messages.Kept());
     // The step is the same but for the program's start: the same hooks, the same result.
     EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel", "ReadOutput",
                                         "PreWriteInputFiles", "WriteInputFiles", "RunModel", "ReadOutput"}),
@@ -962,7 +975,7 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
         EXPECT_EQ(kept, messages.Kept());
         block.ComputeTransitoryVariables(ptime());
         EXPECT_EQ(runs, RecordedRuns(work).size());
-        EXPECT_EQ(kept + 1, messages.Kept());
+        EXPECT_EQ(kept, messages.Kept());
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work / "cov_all.1.asc")));
     }
     EXPECT_EQ(HxFileName(work / "cov_all.3.asc"), result);
@@ -987,12 +1000,22 @@ TEST_F(ParceliaBlockTest, AFolderMadePerStepTakesTheLastRunsMapsAsFilesOfItsOwn)
     block.ComputeTransitoryVariables(ptime());
     ASSERT_EQ(1u, RecordedRuns(folder(1)).size());
 
+    // A link planted at a map's name in the step's folder is replaced by the copy, never written
+    // through.
+    const fs::path victim = dir.Path() / "someone else's file.asc";
+    WriteTextFile(victim.string(), "not the run's");
+    block.beforeWriting = [&]
+    {
+        if (second == 3)
+            fs::create_symlink(victim, folder(3) / "cov_all.2.asc");
+    };
     for (second = 2; second <= 3; ++second)
     {
         SCOPED_TRACE(second);
         block.ComputeTransitoryVariables(ptime());
         EXPECT_TRUE(RecordedRuns(folder(second)).empty());
-        EXPECT_EQ(static_cast<std::size_t>(second - 1), messages.Kept());
+        // The maps are those the program made in this run: the user has read its lines already.
+        EXPECT_EQ(0u, messages.Kept());
         EXPECT_EQ(HxFileName(folder(second) / "cov_all.5.asc"), result);
         EXPECT_TRUE(fs::is_regular_file(folder(second) / HxParceliaRunRecord::FileName));
         for (int k = 1; k <= 5; ++k)
@@ -1007,6 +1030,9 @@ TEST_F(ParceliaBlockTest, AFolderMadePerStepTakesTheLastRunsMapsAsFilesOfItsOwn)
         }
     }
 
+    EXPECT_EQ("not the run's", LandweaveTest::ReadTextFile(victim.string()));
+    block.beforeWriting = nullptr;
+
     // A map missing from the last step's folder, then an edited parameter: the program runs.
     fs::remove(folder(3) / "cov_all.4.asc");
     second = 4;
@@ -1016,8 +1042,58 @@ TEST_F(ParceliaBlockTest, AFolderMadePerStepTakesTheLastRunsMapsAsFilesOfItsOwn)
     second = 5;
     block.ComputeTransitoryVariables(ptime());
     EXPECT_EQ(1u, RecordedRuns(folder(5)).size());
-    EXPECT_EQ(2u, messages.Kept());
+    EXPECT_EQ(0u, messages.Kept());
     EXPECT_EQ(HxFileName(folder(5) / "cov_all.5.asc"), result);
+}
+
+// What the program said of the maps belongs to them: a step that keeps the maps of a run that the
+// user has not seen in this run (another process, or a run before a reset) says so once and tells
+// that run's lines again, marked as the last run's; the steps after it say nothing more.
+TEST_F(ParceliaBlockTest, AStepThatKeepsAnEarlierRunsMapsTellsWhatTheProgramSaidOfThemOnce)
+{
+    const std::vector<std::string> said{"Year 2011 (1 of 5): demand met after 2 iterations.",
+                                        "Year 2012 (2 of 5): warning: demand not met after 9 iterations."};
+    const std::string program = ModelBlockTest::FakeProgram().filename().string();
+    std::vector<std::string> told;
+    for (const std::string& line : said)
+        told.push_back(program + ": " + line);
+    std::vector<std::string> toldAgain{"Model: the inputs are those of the last run: its maps are kept"};
+    for (const std::string& line : said)
+        toldAgain.push_back(program + " (last run): " + line);
+    const auto setUp = [&](RecordingParceliaBlock& block)
+    {
+        InitialiseNewProject(block);
+        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+        block.extraArguments = {"--stdout-line=" + said[0], "--stdout-line=" + said[1]};
+        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+        block.ComputeTransitoryVariables(ptime());
+    };
+    const fs::path work = dir.Path() / "work";
+    {
+        RecordingParceliaBlock first("Model");
+        setUp(first);
+        MessageCapture messages;
+        first.ComputeTransitoryVariables(ptime());
+        first.ComputeTransitoryVariables(ptime());
+        EXPECT_EQ(told, messages.lines);
+    }
+    ASSERT_EQ(1u, RecordedRuns(work).size());
+
+    RecordingParceliaBlock second("Model");
+    setUp(second);
+    MessageCapture messages;
+    for (int step = 0; step < 3; ++step)
+        second.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+    EXPECT_EQ(toldAgain, messages.lines);
+
+    // A run from the start tells them again, once.
+    messages.lines.clear();
+    second.DoReset(time_from_string("2010-01-01 00:00:00"));
+    for (int step = 0; step < 2; ++step)
+        second.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(toldAgain, messages.lines);
+    EXPECT_EQ(1u, RecordedRuns(work).size());
 }
 
 // A run that fails leaves no record: its program may have replaced some maps before it failed, so
@@ -1076,8 +1152,9 @@ TEST_F(ParceliaBlockTest, AStopRequestEndsAStepThatWouldKeepTheMaps)
     EXPECT_FALSE(fs::exists(dir.Path() / "work" / "2031-12-24_18-00-01" / "cov_all.5.asc"));
 
     block.ComputeTransitoryVariables(ptime());
-    EXPECT_EQ(1u, messages.Kept());
+    EXPECT_EQ(0u, messages.Kept());
     EXPECT_EQ(1u, RecordedRuns(work).size());
+    EXPECT_TRUE(fs::exists(dir.Path() / "work" / "2031-12-24_18-00-01" / "cov_all.5.asc"));
 }
 
 TEST(HxParceliaModelBlock, ScratchCopiesReplaceFilesAsDataFileCopiesDo)

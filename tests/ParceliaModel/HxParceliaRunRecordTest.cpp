@@ -59,6 +59,8 @@ struct RunFolder
     {
         HxParceliaRunRecord record = Describe();
         EXPECT_TRUE(record.TakeOutputs(dir.Path(), {"cov_all.1.asc", "cov_all.2.asc"}));
+        record.SetMessages({"Year 2011 (1 of 2): demand met after 3 iterations.",
+                            "Year 2012 (2 of 2): warning: demand not met after 9 iterations."});
         return record;
     }
 
@@ -159,7 +161,7 @@ TEST(HxParceliaRunRecord, WritesReadsAndComparesARun)
                       static_cast<unsigned long long>(HxContentDigest::Of(bytes.data(), bytes.size())));
         return std::string(digits);
     };
-    EXPECT_EQ("Parcelia run record 1\n"
+    EXPECT_EQ("Parcelia run record 2\n"
               "program 11 " +
                   hex("the program") + " " + (run.dir.Path() / "program").string() +
                   "\n"
@@ -176,7 +178,10 @@ TEST(HxParceliaRunRecord, WritesReadsAndComparesARun)
                   hex("map of 2011") +
                   " cov_all.1.asc\n"
                   "output 11 " +
-                  hex("map of 2012") + " cov_all.2.asc\n",
+                  hex("map of 2012") +
+                  " cov_all.2.asc\n"
+                  "message Year 2011 (1 of 2): demand met after 3 iterations.\n"
+                  "message Year 2012 (2 of 2): warning: demand not met after 9 iterations.\n",
               text);
 
     const std::optional<HxParceliaRunRecord> read = HxParceliaRunRecord::Read(run.dir.Path());
@@ -185,6 +190,7 @@ TEST(HxParceliaRunRecord, WritesReadsAndComparesARun)
     EXPECT_TRUE(read->SameRunAs(run.Describe()));
     EXPECT_EQ((std::vector<std::string>{"cov_all.1.asc", "cov_all.2.asc"}), read->OutputNames());
     EXPECT_TRUE(read->OutputsAsRecordedIn(run.dir.Path()));
+    EXPECT_EQ(done.Messages(), read->Messages());
 
     // Any input, argument or program byte makes another run; a map changed is not as recorded.
     WriteTextFile(run.dir.File("arearestr0.fil.asc"), "");
@@ -217,18 +223,20 @@ TEST(HxParceliaRunRecord, ReadsOnlyWhatItWrites)
     ASSERT_TRUE(HxParceliaRunRecord::Parse(text));
     const std::size_t input = text.find("input 16 ");
     const std::string cases[] = {
-        "",
-        text.substr(0, text.size() - 1),           // no line end after the last line
-        "Parcelia run record 2" + text.substr(21), // another layout
-        text.substr(text.find('\n') + 1),          // no first line
-        "Parcelia run record 1\n",                 // no program
+        "", text.substr(0, text.size() - 1),       // no line end after the last line
+        "Parcelia run record 3" + text.substr(21), // another layout
+        // The earlier layout kept no lines of the program: its maps are made again.
+        "Parcelia run record 1" + text.substr(21, text.find("message ") - 21),
+        text.substr(text.find('\n') + 1), // no first line
+        "Parcelia run record 2\n",        // no program
         text.substr(0, input) + "input 16 0123 main.1\n" + text.substr(text.find('\n', input) + 1),
         text.substr(0, input) + "input -16 " + text.substr(input + 9),
         text.substr(0, input) + "input 016 " + text.substr(input + 9),
         text.substr(0, input) + "inputs 16 " + text.substr(input + 9),
-        text + "argument after the results\n",           // out of order
-        text + "program 1 0000000000000000 /bin/true\n", // a second program
-        text + "output missing cov_all.3.asc\n",         // a result map is never missing
+        text + "argument after the results\n",              // out of order
+        text + "program 1 0000000000000000 /bin/true\n",    // a second program
+        text + "output missing cov_all.3.asc\n",            // a result map is never missing
+        text + "output 1 0123456789abcdef cov_all.3.asc\n", // a result map after the lines
     };
     for (const std::string& garbled : cases)
         EXPECT_FALSE(HxParceliaRunRecord::Parse(garbled)) << garbled;
@@ -238,14 +246,14 @@ TEST(HxParceliaRunRecord, ReadsOnlyWhatItWrites)
     fs::create_symlink(run.dir.Path() / "elsewhere.txt", run.dir.Path() / HxParceliaRunRecord::FileName);
     EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path()));
     fs::remove(run.dir.Path() / HxParceliaRunRecord::FileName);
-    const std::string prefix = text + "output 1 0123456789abcdef ";
+    const std::string prefix = text + "message ";
     const std::string longest =
         prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size() - 1, 'x') + "\n";
     const std::string tooLong =
         prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size(), 'x') + "\n";
     WriteTextFile(run.dir.File(HxParceliaRunRecord::FileName), tooLong);
     EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path()));
-    // The same layout one byte shorter reads (its last line is a long result name).
+    // The same layout one byte shorter reads (its last line is a long line of the program).
     WriteTextFile(run.dir.File(HxParceliaRunRecord::FileName), longest);
     const std::optional<HxParceliaRunRecord> longRecord = HxParceliaRunRecord::Read(run.dir.Path());
     ASSERT_TRUE(longRecord);

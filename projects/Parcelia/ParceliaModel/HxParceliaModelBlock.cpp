@@ -224,6 +224,13 @@ std::vector<std::string> HxParceliaModelBlock::OutputFileNames() const
     return names;
 }
 
+void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
+{
+    // A run from the start tells the user again what the program said of the maps it keeps.
+    m_ToldRun.clear();
+    Wrapper::DoReset(time);
+}
+
 void HxParceliaModelBlock::RunModel()
 {
     const fs::path folder = GetWorkingDirectory();
@@ -240,54 +247,76 @@ void HxParceliaModelBlock::RunModel()
     const std::vector<std::string> outputs = OutputFileNames();
     const HxParceliaRunRecord step = HxParceliaRunRecord::Describe(folder, program, arguments, inputs);
 
-    if (step.Readable() && KeepLastRun(folder, step, outputs))
+    if (step.Readable())
     {
-        m_LastRunFolder = folder;
-        LandweaveSDK::HxCallback::ReportMessage(GetXmlID(), KeptMapsMessage);
-        return;
+        if (const std::optional<HxParceliaRunRecord> kept = KeepLastRun(folder, step, outputs))
+        {
+            m_LastRunFolder = folder;
+            TellKeptRun(*kept, program);
+            return;
+        }
     }
 
     HxParceliaRunRecord::Remove(folder);
-    RunProgram(program, arguments, folder);
+    const std::vector<std::string> lines = RunProgram(program, arguments, folder);
     m_LastRunFolder = folder;
     // Only a run whose inputs stayed as they were while it ran is known to have made its maps from
     // them.
     HxParceliaRunRecord done = HxParceliaRunRecord::Describe(folder, program, arguments, inputs);
+    done.SetMessages(lines);
     if (done.SameRunAs(step) && done.TakeOutputs(folder, outputs))
         done.Write(folder);
+    // The user has just read these lines as the program wrote them.
+    m_ToldRun = done.Text();
 }
 
-bool HxParceliaModelBlock::KeepLastRun(const fs::path& folder, const HxParceliaRunRecord& step,
-                                       const std::vector<std::string>& outputs)
+void HxParceliaModelBlock::TellKeptRun(const HxParceliaRunRecord& kept, const fs::path& program)
 {
-    const std::optional<HxParceliaRunRecord> here = HxParceliaRunRecord::Read(folder);
+    // The steps of a run keep the maps that its first step made or kept: what the program said of
+    // them is told once, not at every step.
+    const std::string told = kept.Text();
+    if (told == m_ToldRun)
+        return;
+    LandweaveSDK::HxCallback::ReportMessage(GetXmlID(), KeptMapsMessage);
+    const std::string source = LandweaveSDK::HxCallback::KeptRunSource(program.filename().string());
+    for (const std::string& line : kept.Messages())
+        LandweaveSDK::HxCallback::ReportMessage(source, line);
+    m_ToldRun = told;
+}
+
+std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::path& folder,
+                                                                     const HxParceliaRunRecord& step,
+                                                                     const std::vector<std::string>& outputs)
+{
+    std::optional<HxParceliaRunRecord> here = HxParceliaRunRecord::Read(folder);
     if (here && here->SameRunAs(step) && here->OutputNames() == outputs && here->OutputsAsRecordedIn(folder))
-        return true;
+        return here;
     if (m_LastRunFolder.empty() || SameFolder(m_LastRunFolder, folder))
-        return false;
-    const std::optional<HxParceliaRunRecord> last = HxParceliaRunRecord::Read(m_LastRunFolder);
+        return std::nullopt;
+    std::optional<HxParceliaRunRecord> last = HxParceliaRunRecord::Read(m_LastRunFolder);
     if (!last || !last->SameRunAs(step) || last->OutputNames() != outputs ||
         !last->OutputsAsRecordedIn(m_LastRunFolder))
-        return false;
+        return std::nullopt;
 
     // The folder of this step takes the maps as files of its own, so that it holds a whole run as
     // the folder of a run of the program does; a record of another run there must not vouch for them
-    // while they are copied.
+    // while they are copied, and a link planted at a map's name is replaced, never written through.
     HxParceliaRunRecord::Remove(folder);
     try
     {
+        const LandweaveLib::IO::HxReplaceLinksScope replaceLinks;
         for (const std::string& name : outputs)
             CopyScratchFile(m_LastRunFolder / name, folder / name);
     }
     catch (const HxException&)
     {
         // The program makes the maps itself, and reports what keeps it from writing them.
-        return false;
+        return std::nullopt;
     }
     if (!last->OutputsAsRecordedIn(folder))
-        return false;
+        return std::nullopt;
     last->Write(folder);
-    return true;
+    return last;
 }
 
 fs::path HxParceliaModelBlock::GetTemplateDirectory() const

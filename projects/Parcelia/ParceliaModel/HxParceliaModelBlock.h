@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParceliaModel/HxParceliaRunRecord.h"
 #include "ParceliaModel/HxParceliaSettings.h"
 #include "ParceliaModel/ParceliaModelExport.h"
 
@@ -13,6 +14,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,14 +91,22 @@ public:
     /// Runs the program as the wrapper does, unless its run would repeat the last run that ended
     /// well: when the program file, its arguments and every input file in the working folder
     /// (`InputFileNames`) are those of that run and its result maps (`OutputFileNames`) are still as
-    /// it left them, the step keeps them, says so through the message function with the block's XML
-    /// id as source ("the inputs are those of the last run: its maps are kept"), and the program
-    /// does not start. The last run is the one recorded in the working folder
-    /// (`HxParceliaRunRecord`), else the one recorded in the folder of the block's last run, whose
-    /// maps a new working folder then takes as copies of its own. A run that ends well is recorded
-    /// in its folder, a record there is removed before the program starts. A stop request is
-    /// answered as the wrapper's run answers it, also when nothing would run.
+    /// it left them, the step keeps them and the program does not start. The last run is the one
+    /// recorded in the working folder (`HxParceliaRunRecord`), else the one recorded in the folder
+    /// of the block's last run, whose maps a new working folder then takes as copies of its own
+    /// (a link planted at a map's name there is replaced). A run that ends well is recorded in its
+    /// folder with the lines the program wrote; a record there is removed before the program starts.
+    /// A step that keeps maps whose lines the user has not been told since the block's last reset
+    /// (those of an earlier run of the project, not of a step of this run) says so through the
+    /// message function with the block's XML id as source ("the inputs are those of the last run:
+    /// its maps are kept") and tells the lines of that run again, with
+    /// `HxCallback::KeptRunSource` of the program's name as their source; the steps after it keep
+    /// the same maps silently. A stop request is answered as the wrapper's run answers it, also
+    /// when nothing would run.
     void RunModel() override;
+    /// Resets the wrapper (a new working folder in the time-stamped mode); the next step that keeps
+    /// maps tells what the program said of them again.
+    void DoReset(boost::posix_time::ptime time) override;
 
     /// The files the program reads in the working folder, as `WriteInputFiles` leaves them: the
     /// text files, the suitability maps, the area-restriction maps and the name of the first one
@@ -140,15 +150,22 @@ public:
                                  const boost::filesystem::path& workingFolder);
 
 protected:
-    /// Whether the run of `step` (the program, its arguments and inputs in `folder`) with the result
-    /// maps `outputs` may keep the maps of the last run instead, which `folder` then holds.
-    bool KeepLastRun(const boost::filesystem::path& folder, const HxParceliaRunRecord& step,
-                     const std::vector<std::string>& outputs);
+    /// The record of the last run whose maps the run of `step` (the program, its arguments and
+    /// inputs in `folder`) with the result maps `outputs` may keep instead, which `folder` then
+    /// holds; nothing when the program must run.
+    std::optional<HxParceliaRunRecord> KeepLastRun(const boost::filesystem::path& folder,
+                                                   const HxParceliaRunRecord& step,
+                                                   const std::vector<std::string>& outputs);
+    /// Tells the user of the maps kept from the run of `kept`, unless they have been told of them.
+    void TellKeptRun(const HxParceliaRunRecord& kept, const boost::filesystem::path& program);
 
     bool m_FirstStep;
     /// The folder of the block's last run of the program, or of the last step that kept its maps;
     /// empty before the first.
     boost::filesystem::path m_LastRunFolder;
+    /// The record (as its text) of the run whose lines the user was told since the last reset: by
+    /// the program as it wrote them, or again for a step that kept its maps. Empty before.
+    std::string m_ToldRun;
 
     HxParam<std::string> m_SimulationName;
     HxParam<LandweaveLib::File::HxFileName> m_InitialLandSystemMap;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <xxhash.h>
 
@@ -26,7 +27,7 @@ const char* const SourceFile = "ParceliaRunRecord";
 // The code of the wrapper's errors around running the program.
 const int RunErrorCode = 1000;
 
-const char* const FirstLine = "Parcelia run record 1";
+const char* const FirstLine = "Parcelia run record 2";
 const char* const MissingWord = "missing";
 
 // Files are read in pieces of this size into one buffer per digest.
@@ -308,6 +309,11 @@ bool HxParceliaRunRecord::OutputsAsRecordedIn(const fs::path& folder) const
     return true;
 }
 
+void HxParceliaRunRecord::SetMessages(std::vector<std::string> lines)
+{
+    m_Messages = std::move(lines);
+}
+
 std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Read(const fs::path& folder)
 {
     const HxDescriptor file(OpenRegular(folder / FileName, false));
@@ -337,6 +343,8 @@ std::string HxParceliaRunRecord::Text() const
         text += "input " + DigestText(input.digest) + input.name + "\n";
     for (const File& output : m_Outputs)
         text += "output " + DigestText(output.digest) + output.name + "\n";
+    for (const std::string& message : m_Messages)
+        text += "message " + message + "\n";
     return text;
 }
 
@@ -369,6 +377,7 @@ std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string&
                           : kind == "argument" ? 1
                           : kind == "input"    ? 2
                           : kind == "output"   ? 3
+                          : kind == "message"  ? 4
                                                : -1;
         if (order < 0 || order < section || (order == 0) != (i == 1))
             return std::nullopt;
@@ -388,10 +397,13 @@ std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string&
                 return std::nullopt;
             record.m_Inputs.push_back(file);
             break;
-        default:
+        case 3:
             if (!ParseDigest(rest, false, file.digest, file.name))
                 return std::nullopt;
             record.m_Outputs.push_back(file);
+            break;
+        default:
+            record.m_Messages.push_back(rest);
             break;
         }
     }
@@ -409,6 +421,9 @@ bool HxParceliaRunRecord::Write(const fs::path& folder) const
         for (const File& file : *files)
             if (!OneLine(file.name) || file.digest.state == HxFileDigest::Unreadable)
                 return false;
+    for (const std::string& message : m_Messages)
+        if (!OneLine(message))
+            return false;
 
     const std::string text = Text();
     const fs::path target = folder / FileName;

@@ -69,9 +69,10 @@ struct PARCELIA_MODEL_EXPORT HxFileDigest
 
 /// What a run of the allocation program that ended well was given and what it left in its working
 /// folder: the program file, its arguments, each of its input files and each of its result maps,
-/// by name (in the working folder), size and digest. A later step whose program, arguments and input
-/// files are those of the record, while the result maps are still as the run left them, would repeat
-/// that run: it keeps the maps instead.
+/// by name (in the working folder), size and digest, and the lines the program wrote while it made
+/// them (its warnings belong to the maps: a step that keeps the maps tells them again). A later step whose
+/// program, arguments and input files are those of the record, while the result maps are still as the run
+/// left them, would repeat that run: it keeps the maps instead.
 ///
 /// The record lies in the working folder as a text file (`FileName`), written through a new
 /// temporary file renamed over the name, never through a link planted there; it is removed before
@@ -113,6 +114,9 @@ public:
     /// Whether every result map in `folder` is a regular file (not a link) of the size and digest
     /// recorded.
     bool OutputsAsRecordedIn(const boost::filesystem::path& folder) const;
+    /// The lines the program wrote to its standard output, in order, each without its line end.
+    void SetMessages(std::vector<std::string> lines);
+    const std::vector<std::string>& Messages() const { return m_Messages; }
 
     /// The record in `folder`, when there is one that reads: a regular file (not a link) of at most
     /// `MaxRecordBytes` in the layout `Text` writes. Nothing otherwise.
@@ -126,10 +130,12 @@ public:
     /// the file and the reason, since a record that stays would vouch for maps the next run changes.
     static void Remove(const boost::filesystem::path& folder);
 
-    /// The record as its file holds it: the line "Parcelia run record 1", then "program <size>
+    /// The record as its file holds it: the line "Parcelia run record 2", then "program <size>
     /// <digest> <path>", one "argument <text>" per argument, one "input <size> <digest> <name>" or
-    /// "input missing <name>" per input file and one "output <size> <digest> <name>" per result map;
-    /// sizes in decimal, digests as 16 lower-case hexadecimal digits, lines ending with LF.
+    /// "input missing <name>" per input file, one "output <size> <digest> <name>" per result map and
+    /// one "message <line>" per line of the program's output; sizes in decimal, digests as 16
+    /// lower-case hexadecimal digits, lines ending with LF. A record of an earlier layout, which
+    /// kept no lines, is no record: its maps are made again, with their lines.
     std::string Text() const;
     /// The record that `Text` wrote; nothing for any other text.
     static std::optional<HxParceliaRunRecord> Parse(const std::string& text);
@@ -140,6 +146,7 @@ private:
     std::vector<std::string> m_Arguments;
     std::vector<File> m_Inputs;
     std::vector<File> m_Outputs;
+    std::vector<std::string> m_Messages;
 };
 
 } // namespace Parcelia

@@ -5,10 +5,14 @@
 // each argument on a line of its own. Arguments of the forms below steer it; all others are only
 // recorded:
 //   --stdout=TEXT      writes TEXT to standard output
+//   --stdout-line=TEXT writes TEXT and a line feed to standard output
 //   --stderr=TEXT      writes TEXT to standard error
 //   --sleep-ms=N       waits N milliseconds before ending
 //   --exit=N           ends with exit code N (0 otherwise)
 //   --pid-file=NAME    writes its process id to the file NAME, once it has recorded its run
+//   --wait-for=NAME    hands on what it wrote to standard output so far, then waits until the file
+//                      NAME exists; after 10 seconds it gives up, writes "no NAME" to standard error
+//                      and ends with 9
 // A file "fake_exit.txt" in the working folder holding a number N makes it write "failing as asked" to
 // standard error and end with N, whatever the arguments say.
 // When it ends with 0 and the working folder holds a "main.1" with the lines "START_YEAR s" and
@@ -84,6 +88,8 @@ int main(int argc, char** argv)
         std::string value;
         if (TakeValue(argument, "--stdout=", value))
             std::fputs(value.c_str(), stdout);
+        else if (TakeValue(argument, "--stdout-line=", value))
+            std::printf("%s\n", value.c_str());
         else if (TakeValue(argument, "--stderr=", value))
             std::fputs(value.c_str(), stderr);
         else if (TakeValue(argument, "--sleep-ms=", value))
@@ -92,6 +98,20 @@ int main(int argc, char** argv)
             exitCode = std::atoi(value.c_str());
         else if (TakeValue(argument, "--pid-file=", value))
             std::ofstream(value) << ::getpid() << "\n";
+        else if (TakeValue(argument, "--wait-for=", value))
+        {
+            std::fflush(stdout);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (::access(value.c_str(), F_OK) != 0)
+            {
+                if (std::chrono::steady_clock::now() > until)
+                {
+                    std::fprintf(stderr, "no %s", value.c_str());
+                    return 9;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
     }
     std::ifstream exitFile("fake_exit.txt");
     int askedCode = 0;

@@ -1,0 +1,63 @@
+#include "LandweaveLib/HxFileIdentity.h"
+
+#include <ctime>
+
+#include <sys/stat.h>
+
+namespace LandweaveLib::IO
+{
+
+std::optional<HxFileIdentity> HxFileIdentity::Of(const std::string& path, bool followLinks)
+{
+    struct stat status
+    {
+    };
+    if (path.empty() || (followLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0)
+        return std::nullopt;
+    HxFileIdentity identity;
+    identity.kind = S_ISREG(status.st_mode)   ? Regular
+                    : S_ISDIR(status.st_mode) ? Folder
+                    : S_ISLNK(status.st_mode) ? Link
+                                              : Other;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    identity.changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec);
+    identity.changedNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec);
+    return identity;
+}
+
+bool HxFileIdentity::SameFileAs(const HxFileIdentity& other) const
+{
+    return device == other.device && inode == other.inode;
+}
+
+bool HxFileIdentity::operator==(const HxFileIdentity& other) const
+{
+    return SameFileAs(other) && kind == other.kind && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds &&
+           changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
+}
+
+bool HxFileIdentity::ChangedBefore(std::int64_t seconds, std::int64_t nanoseconds) const
+{
+    auto before = [&](std::int64_t s, std::int64_t ns)
+    {
+        return s < seconds || (s == seconds && ns < nanoseconds);
+    };
+    return before(modifiedSeconds, modifiedNanoseconds) && before(changedSeconds, changedNanoseconds);
+}
+
+void FileClockNow(std::int64_t& seconds, std::int64_t& nanoseconds)
+{
+    struct timespec now
+    {
+    };
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    seconds = static_cast<std::int64_t>(now.tv_sec);
+    nanoseconds = static_cast<std::int64_t>(now.tv_nsec);
+}
+
+} // namespace LandweaveLib::IO
