@@ -5,6 +5,8 @@
 #include "LandSystemsSample.h"
 #include "LandSystemsSummary.h"
 
+#include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxRedirect.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXmlFile.h"
@@ -253,6 +255,38 @@ TEST_F(LandSystemsRunTest, SampleRunsToALandSystemMapForEveryYear)
         }
     }
     EXPECT_LT(lastDeviation, unchangedDeviation);
+}
+
+// A layer given as a GeoTIFF (which the layer viewer and the regression analysis read) reaches the
+// program as the ASCII grid it reads: the run gives the maps of the same layer as an ASCII grid, and
+// runs again without converting anything anew.
+TEST_F(LandSystemsRunTest, ALayerThatIsNoAsciiGridReachesTheProgramAsOne)
+{
+    TempDir asGrid, asTiff;
+    const fs::path gridProject = MakeProject(asGrid.Path().string());
+    const fs::path tiffProject = MakeProject(asTiff.Path().string());
+    const fs::path tiff = asTiff.Path().string() + "/maps/reserve.tif";
+    ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(
+        LandweaveLib::File::HxFileName(asTiff.Path().string() + "/maps/reserve.asc"),
+        LandweaveLib::File::HxFileName(tiff.string())));
+    ASSERT_EQ("II*", ReadTextFile(tiff.string()).substr(0, 3));
+    fs::remove(asTiff.Path().string() + "/maps/reserve.asc");
+    Edit(tiffProject, "<Filename>maps/reserve.asc</Filename>", "<Filename>maps/reserve.tif</Filename>");
+
+    const RunResult grid = RunProject(gridProject);
+    ASSERT_EQ(0u, grid.exitCode) << grid.err;
+    const RunResult run = RunProject(tiffProject);
+    ASSERT_EQ(0u, run.exitCode) << run.err;
+    const fs::path work = asTiff.Path().string() + "/work";
+    EXPECT_EQ("ncols", ReadTextFile((work / "arearestr0.fil.asc").string()).substr(0, 5));
+    for (int k = 1; k <= Small().years; ++k)
+        EXPECT_EQ(Map(asGrid.Path().string() + "/work", k), Map(work, k)) << "year " << k;
+
+    const auto copyTime = fs::last_write_time(work / "arearestr0.fil.asc");
+    const RunResult again = RunProject(tiffProject, {"--reset"});
+    ASSERT_EQ(0u, again.exitCode) << again.err;
+    EXPECT_EQ(0, ProgramRuns(again.err)) << again.err;
+    EXPECT_EQ(copyTime, fs::last_write_time(work / "arearestr0.fil.asc"));
 }
 
 // Two projects that share one work folder: the run of the second is refused while the first runs

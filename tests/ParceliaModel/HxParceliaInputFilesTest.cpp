@@ -1,6 +1,8 @@
 #include "ParceliaModel/HxParceliaInputFiles.h"
 
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveTestSupport.h"
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -556,6 +561,56 @@ TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeI
         for (const std::string& file : c.notWritten)
             EXPECT_FALSE(fs::exists(folder.Path() / file)) << c.what << ": " << file;
     }
+}
+
+// The program reads Arc/Info ASCII grids: a map in another raster format is handed over converted
+// into one (its cells as they are), a converted copy that holds those bytes already is left, and a
+// map the raster library cannot write as a grid is refused with the library's reason. A file that
+// neither begins as a grid nor is a raster is copied as it is, for the program to judge.
+TEST_F(HxParceliaInputFilesTest, MapsThatAreNoAsciiGridsAreHandedOverConverted)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    const fs::path tiff = maps.Path() / "soil.tif";
+    ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(HxFileName(maps.Path() / "soil.asc"), HxFileName(tiff)));
+    values.SuitabilityLayers[1].Filename = HxFileName(tiff);
+    Write();
+    const std::string converted = ReadTextFile(File("sc1gr1.fil.asc").string());
+    EXPECT_EQ("ncols", converted.substr(0, 5));
+    const ParceliaProgram::Grid grid = ParceliaProgram::ReadGrid(File("sc1gr1.fil.asc").string(), "soil");
+    EXPECT_EQ(6, grid.header.rows);
+    EXPECT_EQ(5, grid.header.cols);
+    // The first cell is no data, as in the map.
+    EXPECT_TRUE(std::isnan(grid.values[0]));
+    for (std::size_t i = 1; i < grid.header.Cells(); ++i)
+        EXPECT_EQ(3.0, grid.values[i]) << i;
+    const auto written = fs::last_write_time(File("sc1gr1.fil.asc"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Write();
+    EXPECT_EQ(written, fs::last_write_time(File("sc1gr1.fil.asc")));
+
+    const fs::path twoBands = maps.Path() / "two bands.tif";
+    ASSERT_EQ(0, std::system(("gdal_create -q -of GTiff -ot Byte -outsize 5 6 -bands 2 '" + twoBands.string() + "'").c_str()));
+    values.SuitabilityLayers[1].Filename = HxFileName(twoBands);
+    try
+    {
+        Write();
+        ADD_FAILURE() << "a map of two bands was handed over";
+    }
+    catch (const HxLandweaveLibException& error)
+    {
+        EXPECT_EQ(6, error.m_Code);
+        const std::string start =
+            "Failed copying " + twoBands.string() + " to " + File("sc1gr1.fil.asc").string() + ": ";
+        EXPECT_EQ(start, std::string(error.what()).substr(0, start.size()));
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("band")) << error.what();
+    }
+    EXPECT_EQ(converted, ReadTextFile(File("sc1gr1.fil.asc").string()));
+
+    WriteTextFile((maps.Path() / "notes.asc").string(), "not a grid at all\n");
+    values.SuitabilityLayers[1].Filename = HxFileName(maps.Path() / "notes.asc");
+    Write();
+    EXPECT_EQ("not a grid at all\n", ReadTextFile(File("sc1gr1.fil.asc").string()));
+    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
 
 TEST_F(HxParceliaInputFilesTest, ParameterSetsTheProgramCannotBeGivenAreModelErrors)

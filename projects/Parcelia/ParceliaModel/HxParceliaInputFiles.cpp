@@ -3,12 +3,15 @@
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
+#include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxTemplate.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -183,6 +186,63 @@ bool CopiedAlready(const fs::path& source, const fs::path& destination)
             return true;
     }
 }
+// Whether the regular file `path` begins as an Arc/Info ASCII grid does, with a key of the grid's
+// header as its first word (in any case of letters). Anything else that is no regular file, or
+// cannot be read, answers true: the copy then fails or the program refuses it as it always did.
+bool StartsAsAsciiGrid(const fs::path& path)
+{
+    HxComparedFile file(path.string());
+    if (file.RegularSize() < 0)
+        return true;
+    char head[64];
+    const ssize_t count = file.ReadFull(head, sizeof head);
+    if (count < 0)
+        return true;
+    std::size_t at = 0;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (at < static_cast<std::size_t>(count) && space(head[at]))
+        ++at;
+    std::string word;
+    while (at < static_cast<std::size_t>(count) && !space(head[at]) && word.size() < 16)
+        word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(head[at++]))));
+    for (const char* key : {"ncols", "nrows", "xllcorner", "xllcenter", "yllcorner", "yllcenter", "cellsize",
+                            "nodata_value"})
+        if (word == key)
+            return true;
+    return false;
+}
+
+// A folder of its own in the system's temporary folder, removed with the object.
+class HxScratchFolder
+{
+public:
+    HxScratchFolder()
+    {
+        const fs::path base = fs::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && m_Path.empty(); ++attempt)
+        {
+            const fs::path candidate = base / fs::unique_path("landweave-grid-%%%%-%%%%-%%%%-%%%%");
+            boost::system::error_code error;
+            if (fs::create_directory(candidate, error))
+                m_Path = candidate;
+        }
+        if (m_Path.empty())
+            throw HxLandweaveLibException(SourceFile, __LINE__, CreateErrorCode,
+                                          "Cannot create a temporary folder in '" + base.string() + "'.");
+    }
+    ~HxScratchFolder()
+    {
+        boost::system::error_code ignored;
+        fs::remove_all(m_Path, ignored);
+    }
+    HxScratchFolder(const HxScratchFolder&) = delete;
+    HxScratchFolder& operator=(const HxScratchFolder&) = delete;
+
+    const fs::path& Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
 } // namespace
 
 HxParceliaInputFiles::HxParceliaInputFiles(const fs::path& templateFolder, const fs::path& workingFolder,
@@ -483,6 +543,31 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
                                       "Failed copying " + map.GetString() + " to " + destination.string());
     const fs::path source(map.GetNative());
+    // The program reads Arc/Info ASCII grids only: a map in another format that the raster library
+    // reads (a GeoTIFF) is handed over converted, not as its bytes under a grid's name.
+    if (!StartsAsAsciiGrid(source) && LandweaveLib::MapData::GetRasterMapInfo(map).isValid)
+    {
+        const HxScratchFolder scratch;
+        const fs::path converted = scratch.Path() / "map.asc";
+        if (!LandweaveLib::MapData::CopyRasterMap(map, HxFileName(converted)))
+        {
+            std::string reason = LandweaveLib::MapData::LastRasterLibraryError();
+            if (reason.empty())
+                reason = "the raster library cannot write it as an Arc/Info ASCII grid";
+            if (reason.back() != '.')
+                reason += ".";
+            throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
+                                          "Failed copying " + source.string() + " to " + destination.string() +
+                                              ": " + reason);
+        }
+        CopyMapFile(converted, destination);
+        return;
+    }
+    CopyMapFile(source, destination);
+}
+
+void HxParceliaInputFiles::CopyMapFile(const fs::path& source, const fs::path& destination) const
+{
     // The maps rarely change from step to step: a copy that holds the map's bytes already is left.
     if (CopiedAlready(source, destination))
         return;

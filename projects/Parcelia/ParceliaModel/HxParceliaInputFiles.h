@@ -46,7 +46,11 @@ struct HxParceliaInputValues
 
 /// Writes the input files of the allocation program `Parcelia` into a working folder: eight text
 /// files expanded from the program's templates ("<file>.tpl" in the template folder), and the maps
-/// the program reads, copied beside them under fixed names.
+/// the program reads, copied beside them under fixed names. The program reads Arc/Info ASCII grids:
+/// a map that does not begin as one but that the raster library reads (a GeoTIFF) is converted
+/// into one by the raster library's copy (`CopyRasterMap`), through a temporary folder of its own,
+/// and that grid is copied as a map; a conversion that fails raises the copy's error 6 with the
+/// raster library's reason. Any other file is copied as it is, for the program to judge.
 ///
 /// The layout of each text file is its template's; this class decides which values each file gets,
 /// under which keys and in which text form (integers in decimal, doubles with 17 significant digits
@@ -117,6 +121,7 @@ public:
 private:
     void WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const;
     void CopyMap(const LandweaveLib::File::HxFileName& map, const std::string& fileName) const;
+    void CopyMapFile(const boost::filesystem::path& source, const boost::filesystem::path& destination) const;
     void RemoveStaleAreaRestrictions(std::size_t count) const;
 
     boost::filesystem::path m_TemplateFolder;
