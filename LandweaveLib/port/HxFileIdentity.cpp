@@ -7,6 +7,15 @@
 namespace LandweaveLib::IO
 {
 
+HxFileMoment HxFileMoment::Now()
+{
+    struct timespec now
+    {
+    };
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return HxFileMoment{static_cast<std::int64_t>(now.tv_sec), static_cast<std::int64_t>(now.tv_nsec)};
+}
+
 std::optional<HxFileIdentity> HxFileIdentity::Of(const std::string& path, bool followLinks)
 {
     struct stat status
@@ -41,23 +50,15 @@ bool HxFileIdentity::operator==(const HxFileIdentity& other) const
            changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
 }
 
-bool HxFileIdentity::ChangedBefore(std::int64_t seconds, std::int64_t nanoseconds) const
+bool HxFileIdentity::ChangedBefore(const HxFileMoment& moment) const
 {
-    auto before = [&](std::int64_t s, std::int64_t ns)
+    if (modifiedNanoseconds == 0 && changedNanoseconds == 0)
+        return modifiedSeconds < moment.seconds - 1 && changedSeconds < moment.seconds - 1;
+    const auto before = [&](std::int64_t seconds, std::int64_t nanoseconds)
     {
-        return s < seconds || (s == seconds && ns < nanoseconds);
+        return seconds < moment.seconds || (seconds == moment.seconds && nanoseconds < moment.nanoseconds);
     };
     return before(modifiedSeconds, modifiedNanoseconds) && before(changedSeconds, changedNanoseconds);
-}
-
-void FileClockNow(std::int64_t& seconds, std::int64_t& nanoseconds)
-{
-    struct timespec now
-    {
-    };
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    seconds = static_cast<std::int64_t>(now.tv_sec);
-    nanoseconds = static_cast<std::int64_t>(now.tv_nsec);
 }
 
 } // namespace LandweaveLib::IO

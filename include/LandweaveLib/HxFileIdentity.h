@@ -7,12 +7,23 @@
 namespace LandweaveLib::IO
 {
 
+/// A moment of the clock that the file system stamps files with.
+struct HxFileMoment
+{
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+
+    /// Now, by the clock the kernel stamps files with (the coarse real-time clock): a file written
+    /// after this moment never carries an earlier time, however coarse the clock's ticks.
+    static HxFileMoment Now();
+};
+
 /// What the file system says of a file without reading it: which file it is (device and inode),
 /// what kind, how large, and when its contents (modification time) and its inode (change time) last
 /// changed, to the nanosecond where the file system keeps them. The change time moves on every
 /// write, whoever writes and whatever modification time a writer sets afterwards, so a file whose
-/// identity is unchanged was not written meanwhile unless the file system's clock is coarser than
-/// the writes (see `TakenAfterLastChange`).
+/// identity is unchanged was not written meanwhile, unless it was written within the same tick of
+/// the file system's clock as the moment the identity was taken (`ChangedBefore`).
 struct HxFileIdentity
 {
     enum Kind
@@ -41,15 +52,12 @@ struct HxFileIdentity
     bool operator==(const HxFileIdentity& other) const;
     bool operator!=(const HxFileIdentity& other) const { return !(*this == other); }
 
-    /// Whether both times of the file lie before `seconds`.`nanoseconds` of the file system's clock
-    /// (`ClockNow`): a file that was changed in the same tick of a coarse clock as a look at it may
-    /// be changed again without its times moving, so only a look taken after that tick vouches for
-    /// the contents it saw.
-    bool ChangedBefore(std::int64_t seconds, std::int64_t nanoseconds) const;
+    /// Whether both times of the file lie before `moment`, so that what was read of the file from
+    /// that moment on shows what it holds for as long as its identity stays the same. A file changed
+    /// in the same tick as the moment may be changed again within that tick without its times
+    /// moving; so may a file on a file system that keeps whole seconds only (its times have no
+    /// fractions; two-second clocks included), for which the times must lie two seconds before.
+    bool ChangedBefore(const HxFileMoment& moment) const;
 };
-
-/// The clock that the file system stamps files with (the real-time clock), as seconds and
-/// nanoseconds.
-void FileClockNow(std::int64_t& seconds, std::int64_t& nanoseconds);
 
 } // namespace LandweaveLib::IO

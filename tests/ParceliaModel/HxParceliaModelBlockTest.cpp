@@ -28,6 +28,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace HxParceliaModelBlockTests
 {
 
@@ -145,6 +149,25 @@ public:
 private:
     LandweaveSDK::HxCallback::MessageFunction m_Saved;
 };
+
+/// Changes the first byte of the file `path` in place (same inode, same size) and gives it back the
+/// modification time it had, as a writer that hides its write would: only its change time moves.
+void RewriteFirstByteKeepingItsTime(const fs::path& path)
+{
+    struct stat before
+    {
+    };
+    ASSERT_EQ(0, ::stat(path.c_str(), &before));
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    char first = 0;
+    ASSERT_EQ(1, ::pread(fd, &first, 1, 0));
+    first = first == 'x' ? 'y' : 'x';
+    ASSERT_EQ(1, ::pwrite(fd, &first, 1, 0));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(0, ::futimens(fd, times));
+    ::close(fd);
+}
 
 /// A 3 x 4 Arc/Info grid with the lower-left corner (100, 200) and cells of 10.
 std::string WriteLandSystemMap(const TempDir& dir)
@@ -929,8 +952,16 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
         const char* what;
         std::function<void()> change;
     } changes[] = {
-        {"a demand edited", [&] { ValueOf<DoubleMatrix>(block, "Demand")[3][1] = 7.5; }},
-        {"an end year edited", [&] { ValueOf<HxMainParceliaSettings>(block, "MainSettings").EndYear = 2013; }},
+        {"a demand edited",
+         [&]
+         {
+             ValueOf<DoubleMatrix>(block, "Demand")[3][1] = 7.5;
+         }},
+        {"an end year edited",
+         [&]
+         {
+             ValueOf<HxMainParceliaSettings>(block, "MainSettings").EndYear = 2013;
+         }},
         {"the initial map changed on disk",
          [&]
          {
@@ -938,8 +969,22 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
                                                         "cellsize 10\nNODATA_value -9999\n"
                                                         "0 1 2 0\n1 1 2 2\n0 0 1 1\n");
          }},
-        {"a map removed", [&] { fs::remove(work / "cov_all.2.asc"); }},
-        {"a map changed", [&] { WriteTextFile((work / "cov_all.3.asc").string(), "year 3\nchanged\n"); }},
+        {"a map removed",
+         [&]
+         {
+             fs::remove(work / "cov_all.2.asc");
+         }},
+        {"a map changed",
+         [&]
+         {
+             WriteTextFile((work / "cov_all.3.asc").string(), "year 3\nchanged\n");
+         }},
+        // Within the same second, at the same size, its time put back: its change time tells.
+        {"a map rewritten in place",
+         [&]
+         {
+             RewriteFirstByteKeepingItsTime(work / "cov_all.2.asc");
+         }},
         {"a map replaced by a link to a copy",
          [&]
          {
@@ -954,8 +999,16 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
              fs::permissions(otherProgram, fs::owner_all | fs::add_perms);
              block.program = otherProgram;
          }},
-        {"the program file changed", [&] { std::ofstream(otherProgram.string(), std::ios::app) << "x"; }},
-        {"the record removed", [&] { fs::remove(record); }},
+        {"the program file changed",
+         [&]
+         {
+             std::ofstream(otherProgram.string(), std::ios::app) << "x";
+         }},
+        {"the record removed",
+         [&]
+         {
+             fs::remove(record);
+         }},
         {"the record garbled",
          [&]
          {
@@ -981,6 +1034,14 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
     EXPECT_EQ(HxFileName(work / "cov_all.3.asc"), result);
     EXPECT_EQ("year 3\n" + LandweaveTest::ReadTextFile((work / "demand.in1").string()),
               LandweaveTest::ReadTextFile((work / "cov_all.3.asc").string()));
+
+    // An input file rewritten in place within the same second is written anew by the step, which
+    // then has the inputs of the last run again.
+    const std::string conversions = LandweaveTest::ReadTextFile((work / "lusconv.txt").string());
+    RewriteFirstByteKeepingItsTime(work / "lusconv.txt");
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(conversions, LandweaveTest::ReadTextFile((work / "lusconv.txt").string()));
+    EXPECT_EQ(runs, RecordedRuns(work).size());
 }
 
 // With a folder made per step, the step's folder takes the maps of the last run as copies of its
@@ -1094,6 +1155,31 @@ TEST_F(ParceliaBlockTest, AStepThatKeepsAnEarlierRunsMapsTellsWhatTheProgramSaid
         second.ComputeTransitoryVariables(ptime());
     EXPECT_EQ(toldAgain, messages.lines);
     EXPECT_EQ(1u, RecordedRuns(work).size());
+}
+
+// The temporary files of writes that a killed run left in the working folder (of the input files,
+// the map copies and the record) are removed when a run first works there; nothing else is.
+TEST_F(ParceliaBlockTest, LeftoversOfKilledWritesAreRemovedWhenARunFirstWorksInTheFolder)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+    const fs::path work = dir.Path() / "work";
+    fs::create_directories(work);
+    const std::vector<std::string> leftovers{"..parcelia-run.txt.k3f8a0b1.tmp", ".main.1.00000000.tmp",
+                                             ".cov_all.0.asc.abcdefgh.tmp", ".cov_all.3.asc.zz99zz99.tmp"};
+    const std::vector<std::string> others{".main.1.0000000.tmp", ".notes.txt.abcdefgh.tmp",
+                                          "main.1.abcdefgh.tmp"};
+    for (const std::vector<std::string>* names : {&leftovers, &others})
+        for (const std::string& name : *names)
+            WriteTextFile((work / name).string(), "left");
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(fs::exists(work / name)) << name;
+    for (const std::string& name : others)
+        EXPECT_TRUE(fs::exists(work / name)) << name;
 }
 
 // A run that fails leaves no record: its program may have replaced some maps before it failed, so

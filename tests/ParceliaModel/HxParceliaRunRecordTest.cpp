@@ -1,5 +1,6 @@
 #include "ParceliaModel/HxParceliaRunRecord.h"
 
+#include "LandweaveLib/HxContentDigest.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveTestSupport.h"
 
@@ -24,18 +25,10 @@ using LandweaveTest::ReadTextFile;
 using LandweaveTest::TempDir;
 using LandweaveTest::WriteTextFile;
 using namespace Parcelia;
+using LandweaveLib::IO::HxContentDigest;
 
 namespace
 {
-// Bytes 0 … n - 1 of a fixed pattern.
-std::string Pattern(std::size_t n)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < n; ++i)
-        bytes.push_back(static_cast<char>((i * 131 + 7) & 0xff));
-    return bytes;
-}
-
 // A folder with a program, two inputs and two result maps, and the record of a run there.
 struct RunFolder
 {
@@ -67,86 +60,6 @@ struct RunFolder
     TempDir dir;
 };
 } // namespace
-
-// The digest is XXH64 with seed 0 (values of the reference implementation), whatever the pieces it is
-// fed in.
-TEST(HxContentDigest, IsXxh64OfTheBytesFedInAnyPieces)
-{
-    const struct
-    {
-        std::size_t size;
-        std::uint64_t digest;
-    } cases[] = {{0, 0xef46db3751d8e999ULL},   {1, 0xa96c7f0ce858bbb7ULL},   {3, 0xbed43740ee6332bbULL},
-                 {4, 0xfa212ae44b3bb23dULL},   {8, 0x994b676b71ce94ddULL},   {9, 0x572b84c18b983af8ULL},
-                 {31, 0x6711d55e306b5d8fULL},  {32, 0x07f7b8e3bc5d6e25ULL},  {33, 0x09f85eeb4e1cbe9fULL},
-                 {63, 0xb7c9968c066cb6a5ULL},  {64, 0x50d4159a0411632eULL},  {65, 0xd277176bff863efcULL},
-                 {100, 0x9ddada11d3dc2d8fULL}, {1000, 0x0bf0bdbcc82eb373ULL}};
-    for (const auto& c : cases)
-    {
-        const std::string bytes = Pattern(c.size);
-        EXPECT_EQ(c.digest, HxContentDigest::Of(bytes.data(), bytes.size())) << c.size;
-        for (std::size_t piece : {1u, 5u, 31u, 33u})
-        {
-            HxContentDigest digest;
-            for (std::size_t at = 0; at < bytes.size(); at += piece)
-                digest.Update(bytes.data() + at, std::min(piece, bytes.size() - at));
-            EXPECT_EQ(c.digest, digest.Value()) << c.size << " in pieces of " << piece;
-        }
-    }
-}
-
-// A copy, made or assigned, goes on from where the original stood and apart from it.
-TEST(HxContentDigest, ACopyGoesOnFromWhereTheOriginalStood)
-{
-    const std::string bytes = Pattern(100);
-    const std::uint64_t whole = HxContentDigest::Of(bytes.data(), bytes.size());
-    const std::uint64_t head = HxContentDigest::Of(bytes.data(), 40);
-
-    HxContentDigest original;
-    original.Update(bytes.data(), 40);
-    HxContentDigest made(original);
-    HxContentDigest assigned;
-    assigned.Update("other bytes", 11);
-    assigned = original;
-    for (HxContentDigest* copy : {&made, &assigned})
-    {
-        copy->Update(bytes.data() + 40, bytes.size() - 40);
-        EXPECT_EQ(whole, copy->Value());
-    }
-    EXPECT_EQ(head, original.Value());
-    const HxContentDigest& same = assigned;
-    assigned = same;
-    EXPECT_EQ(whole, assigned.Value());
-}
-
-TEST(HxFileDigest, TellsMissingRegularAndOtherFilesApart)
-{
-    TempDir dir;
-    const std::string bytes = Pattern(3 * 1024 * 1024 + 17);
-    WriteTextFile(dir.File("map.asc"), bytes);
-    fs::create_symlink(dir.Path() / "map.asc", dir.Path() / "link.asc");
-    fs::create_directories(dir.Path() / "folder");
-    ASSERT_EQ(0, ::mkfifo(dir.File("pipe").c_str(), 0600));
-
-    const HxFileDigest map = HxFileDigest::Of(dir.Path() / "map.asc", false);
-    EXPECT_EQ(HxFileDigest::Regular, map.state);
-    EXPECT_EQ(bytes.size(), map.size);
-    EXPECT_EQ(HxContentDigest::Of(bytes.data(), bytes.size()), map.digest);
-    EXPECT_TRUE(HxFileDigest::Of(dir.Path() / "link.asc", true).SameAs(map));
-    // A link is not the file it names where links are not followed; neither a folder nor a pipe is
-    // read (the pipe without waiting for a writer).
-    for (const char* name : {"folder", "pipe"})
-        EXPECT_EQ(HxFileDigest::Unreadable, HxFileDigest::Of(dir.Path() / name, true).state) << name;
-    EXPECT_EQ(HxFileDigest::Unreadable, HxFileDigest::Of(dir.Path() / "link.asc", false).state);
-    EXPECT_EQ(HxFileDigest::Missing, HxFileDigest::Of(dir.Path() / "none.asc", true).state);
-    EXPECT_TRUE(
-        HxFileDigest::Of(dir.Path() / "none.asc", true).SameAs(HxFileDigest::Of(dir.Path() / "x", false)));
-    EXPECT_FALSE(
-        HxFileDigest::Of(dir.Path() / "folder", true).SameAs(HxFileDigest::Of(dir.Path() / "folder", true)));
-
-    WriteTextFile(dir.File("map.asc"), bytes.substr(0, bytes.size() - 1) + "!");
-    EXPECT_FALSE(HxFileDigest::Of(dir.Path() / "map.asc", false).SameAs(map));
-}
 
 TEST(HxParceliaRunRecord, WritesReadsAndComparesARun)
 {
@@ -260,8 +173,9 @@ TEST(HxParceliaRunRecord, ReadsOnlyWhatItWrites)
 }
 
 // The record replaces what is planted at its name without following it, and leaves no temporary
-// file when it cannot be written; removing it leaves a folder of its name alone.
-TEST(HxParceliaRunRecord, WriteNeverFollowsALinkAndRemoveKeepsFolders)
+// file when it cannot be written; a folder at its name is refused by name, never removed, since it
+// would keep every later step from keeping maps without a word.
+TEST(HxParceliaRunRecord, WriteNeverFollowsALinkAndRemoveRefusesAFolderAtItsName)
 {
     RunFolder run;
     const HxParceliaRunRecord done = run.Done();
@@ -279,7 +193,18 @@ TEST(HxParceliaRunRecord, WriteNeverFollowsALinkAndRemoveKeepsFolders)
 
     fs::create_directories(record / "inside");
     EXPECT_FALSE(done.Write(run.dir.Path()));
-    EXPECT_NO_THROW(HxParceliaRunRecord::Remove(run.dir.Path()));
+    try
+    {
+        HxParceliaRunRecord::Remove(run.dir.Path());
+        ADD_FAILURE() << "a folder at the record's name was passed over";
+    }
+    catch (const HxException& error)
+    {
+        EXPECT_EQ(1000, error.m_Code);
+        EXPECT_EQ("Cannot keep the record of the last run '" + record.string() +
+                      "': a folder stands at its name; remove or rename it.",
+                  std::string(error.what()));
+    }
     EXPECT_TRUE(fs::is_directory(record / "inside"));
     std::vector<std::string> left;
     for (fs::directory_iterator entry(run.dir.Path()), end; entry != end; ++entry)
@@ -288,6 +213,18 @@ TEST(HxParceliaRunRecord, WriteNeverFollowsALinkAndRemoveKeepsFolders)
     EXPECT_EQ((std::vector<std::string>{HxParceliaRunRecord::FileName, "cov_all.0.asc", "cov_all.1.asc",
                                         "cov_all.2.asc", "main.1", "program", "victim.txt"}),
               left);
+
+    // Written as the folder's other files are: with the permissions of a new file under the umask.
+    fs::remove_all(record);
+    const mode_t mask = ::umask(027);
+    const bool written = done.Write(run.dir.Path());
+    ::umask(mask);
+    ASSERT_TRUE(written);
+    struct stat status
+    {
+    };
+    ASSERT_EQ(0, ::stat(record.c_str(), &status));
+    EXPECT_EQ(0640u, status.st_mode & 0777u);
 
     // A name that does not fit on a line of the record is not written.
     fs::remove_all(record);

@@ -2,6 +2,8 @@
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileDigest.h"
+#include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
@@ -21,13 +23,11 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace fs = boost::filesystem;
 
 using LandweaveLib::File::HxFileName;
+using LandweaveLib::IO::HxFileDigest;
+using LandweaveLib::IO::HxFileIdentity;
 
 namespace Parcelia
 {
@@ -84,127 +84,36 @@ bool AreaRestrictionNumber(const std::string& name, std::size_t& number)
     return true;
 }
 
-// A file opened for reading only to compare its bytes; closed with the object.
-class HxComparedFile
-{
-public:
-    // Opened without waiting, so that a FIFO is refused by `RegularSize` instead of blocking here.
-    explicit HxComparedFile(const std::string& path) : m_Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
-    {
-    }
-    ~HxComparedFile()
-    {
-        if (m_Fd >= 0)
-            ::close(m_Fd);
-    }
-    HxComparedFile(const HxComparedFile&) = delete;
-    HxComparedFile& operator=(const HxComparedFile&) = delete;
-
-    // The size of the file when it is a regular file that could be opened, else -1.
-    off_t RegularSize() const
-    {
-        struct stat status;
-        return m_Fd >= 0 && ::fstat(m_Fd, &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
-    }
-
-    // Reads until `size` bytes are in `buffer` or the file ends; answers the count, -1 on failure.
-    ssize_t ReadFull(char* buffer, std::size_t size)
-    {
-        std::size_t done = 0;
-        while (done < size)
-        {
-            const ssize_t count = ::read(m_Fd, buffer + done, size - done);
-            if (count == 0)
-                break;
-            if (count < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return -1;
-            }
-            done += static_cast<std::size_t>(count);
-        }
-        return static_cast<ssize_t>(done);
-    }
-
-private:
-    int m_Fd;
-};
-
 // The file that a replacement of `path` would replace, when it exists and may be replaced: a file
 // that cannot be written is never taken as already written, so that it fails as it always did, nor
 // is a link at the name, which the writing replaces rather than reads through.
 std::optional<std::string> ReplaceableFile(const fs::path& path)
 {
     std::optional<std::string> target = LandweaveLib::IO::ReplacementTarget(path.string());
-    struct stat status;
-    if (target && (::lstat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode)))
-        target.reset();
+    if (target)
+    {
+        const std::optional<HxFileIdentity> found = HxFileIdentity::Of(*target, false);
+        if (!found || found->kind != HxFileIdentity::Regular)
+            target.reset();
+    }
     return target;
 }
 
-// Whether `path` is a regular file that may be replaced and holds exactly `text`.
-bool HoldsAlready(const fs::path& path, const std::string& text)
-{
-    const std::optional<std::string> target = ReplaceableFile(path);
-    if (!target)
-        return false;
-    HxComparedFile file(*target);
-    if (file.RegularSize() != static_cast<off_t>(text.size()))
-        return false;
-    // One byte more than expected shows a file that grew since its size was taken.
-    std::string read(text.size() + 1, '\0');
-    return file.ReadFull(&read[0], read.size()) == static_cast<ssize_t>(text.size()) &&
-           std::memcmp(read.data(), text.data(), text.size()) == 0;
-}
-
-// Whether `destination` is a regular file that may be replaced and holds exactly the bytes of the
-// regular file `source`.
-bool CopiedAlready(const fs::path& source, const fs::path& destination)
-{
-    const std::optional<std::string> target = ReplaceableFile(destination);
-    if (!target)
-        return false;
-    HxComparedFile from(source.string());
-    HxComparedFile to(*target);
-    const off_t size = from.RegularSize();
-    if (size < 0 || to.RegularSize() != size)
-        return false;
-    // Small pieces in one buffer that is not cleared: a large one would be fresh memory, cleared and
-    // mapped page by page, at every comparison.
-    const std::size_t chunk = 64 * 1024;
-    const std::unique_ptr<char[]> buffer(new char[2 * chunk]);
-    char* const expected = buffer.get();
-    char* const found = buffer.get() + chunk;
-    for (;;)
-    {
-        const ssize_t count = from.ReadFull(expected, chunk);
-        if (count < 0 || to.ReadFull(found, chunk) != count ||
-            std::memcmp(expected, found, static_cast<std::size_t>(count)) != 0)
-            return false;
-        if (static_cast<std::size_t>(count) < chunk)
-            return true;
-    }
-}
 // Whether the regular file `path` begins as an Arc/Info ASCII grid does, with a key of the grid's
 // header as its first word (in any case of letters). Anything else that is no regular file, or
 // cannot be read, answers true: the copy then fails or the program refuses it as it always did.
 bool StartsAsAsciiGrid(const fs::path& path)
 {
-    HxComparedFile file(path.string());
-    if (file.RegularSize() < 0)
-        return true;
-    char head[64];
-    const ssize_t count = file.ReadFull(head, sizeof head);
-    if (count < 0)
+    const std::optional<std::string> head = LandweaveLib::IO::ReadRegularFileStart(path.string(), 64);
+    if (!head)
         return true;
     std::size_t at = 0;
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (at < static_cast<std::size_t>(count) && space(head[at]))
+    while (at < head->size() && space((*head)[at]))
         ++at;
     std::string word;
-    while (at < static_cast<std::size_t>(count) && !space(head[at]) && word.size() < 16)
-        word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(head[at++]))));
+    while (at < head->size() && !space((*head)[at]) && word.size() < 16)
+        word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>((*head)[at++]))));
     for (const char* key : {"ncols", "nrows", "xllcorner", "xllcenter", "yllcorner", "yllcenter", "cellsize",
                             "nodata_value"})
         if (word == key)
@@ -246,8 +155,10 @@ private:
 } // namespace
 
 HxParceliaInputFiles::HxParceliaInputFiles(const fs::path& templateFolder, const fs::path& workingFolder,
-                                           CopyFunction copy)
-    : m_TemplateFolder(templateFolder), m_WorkingFolder(workingFolder), m_Copy(std::move(copy))
+                                           CopyFunction copy, Memory* memory)
+    : m_TemplateFolder(templateFolder), m_WorkingFolder(workingFolder), m_Copy(std::move(copy)),
+      m_OwnMemory(memory == nullptr ? std::make_unique<Memory>() : nullptr),
+      m_Memory(memory == nullptr ? m_OwnMemory.get() : memory)
 {
 }
 
@@ -511,7 +422,7 @@ void HxParceliaInputFiles::WriteFromTemplate(const HxTemplate& dictionary, const
         // already is left, which spares the system writing it out again. Files that change are
         // written anew before every run of the program, so they need not reach the disk before it
         // reads them.
-        if (HoldsAlready(output, text))
+        if (ReplaceableDigest(output).SameAs(HxFileDigest::OfBytes(text.data(), text.size())))
             return;
         LandweaveLib::IO::HxFileFailure failure;
         if (LandweaveLib::IO::WriteFileAtomically(output.string(), text, &failure,
@@ -543,13 +454,24 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
                                       "Failed copying " + map.GetString() + " to " + destination.string());
     const fs::path source(map.GetNative());
+    // The maps rarely change from step to step: a copy that holds the map's bytes already is left,
+    // and so is a map's conversion that holds what the map converted to when it was as it is now.
+    const HxFileDigest from = Digest(source.string());
+    const HxFileDigest to = ReplaceableDigest(destination);
+    if (from.state == HxFileDigest::Regular && to.SameAs(from))
+        return;
+    const auto converted = m_Memory->conversions.find(source.string());
+    if (converted != m_Memory->conversions.end() && from.state == HxFileDigest::Regular &&
+        converted->second.source.SameAs(from) && to.SameAs(converted->second.converted))
+        return;
+
     // The program reads Arc/Info ASCII grids only: a map in another format that the raster library
     // reads (a GeoTIFF) is handed over converted, not as its bytes under a grid's name.
     if (!StartsAsAsciiGrid(source) && LandweaveLib::MapData::GetRasterMapInfo(map).isValid)
     {
         const HxScratchFolder scratch;
-        const fs::path converted = scratch.Path() / "map.asc";
-        if (!LandweaveLib::MapData::CopyRasterMap(map, HxFileName(converted)))
+        const fs::path grid = scratch.Path() / "map.asc";
+        if (!LandweaveLib::MapData::CopyRasterMap(map, HxFileName(grid)))
         {
             std::string reason = LandweaveLib::MapData::LastRasterLibraryError();
             if (reason.empty())
@@ -560,7 +482,10 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
                                           "Failed copying " + source.string() + " to " + destination.string() +
                                               ": " + reason);
         }
-        CopyMapFile(converted, destination);
+        const HxFileDigest gridDigest = HxFileDigest::Of(grid.string(), false);
+        m_Memory->conversions[source.string()] = Memory::Conversion{from, gridDigest};
+        if (!to.SameAs(gridDigest))
+            CopyMapFile(grid, destination);
         return;
     }
     CopyMapFile(source, destination);
@@ -568,15 +493,26 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
 
 void HxParceliaInputFiles::CopyMapFile(const fs::path& source, const fs::path& destination) const
 {
-    // The maps rarely change from step to step: a copy that holds the map's bytes already is left.
-    if (CopiedAlready(source, destination))
-        return;
     // A link at the name goes first: a copy function that takes a link to the source itself for the
     // finished copy would leave it in place.
-    struct stat status;
-    if (::lstat(destination.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-        ::unlink(destination.c_str());
+    const std::optional<HxFileIdentity> found = HxFileIdentity::Of(destination.string(), false);
+    if (found && found->kind == HxFileIdentity::Link)
+    {
+        boost::system::error_code ignored;
+        fs::remove(destination, ignored);
+    }
     m_Copy(source, destination);
+}
+
+HxFileDigest HxParceliaInputFiles::Digest(const std::string& path) const
+{
+    return m_Memory->digests.Of(path, true);
+}
+
+HxFileDigest HxParceliaInputFiles::ReplaceableDigest(const fs::path& path) const
+{
+    const std::optional<std::string> target = ReplaceableFile(path);
+    return target ? Digest(*target) : HxFileDigest();
 }
 
 void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const

@@ -3,6 +3,7 @@
 #include "ParceliaModel/HxParceliaSettings.h"
 #include "ParceliaModel/ParceliaModelExport.h"
 
+#include "LandweaveLib/HxFileDigest.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveSDK/ModelUtil.h"
 
@@ -10,6 +11,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,13 +60,14 @@ struct HxParceliaInputValues
 /// in the shortest C form, flags "1"/"0"). A template that is missing or cannot be expanded leaves
 /// its file unwritten and the others are still written. The text files are scratch files that every
 /// step writes anew: each replaces its old version through a temporary file and a rename, so the
-/// program never reads half a file, but without waiting for the disk. Maps are copied by the copy function the
-/// owner supplies (the block's `CopyDataFile`), whose failure ends the writing with the files
-/// written so far left in place. A file or map copy that already holds exactly the bytes it would
-/// get (a regular file that may be replaced; its contents are compared) is left as it is, neither
-/// written nor copied: from step to step most inputs stay the same. A symbolic link at the name of
-/// a file or map copy is replaced by the file, never written through nor read as its contents: the
-/// writing runs under `HxReplaceLinksScope`, which the copy function's writes on this thread share.
+/// program never reads half a file, but without waiting for the disk. Maps are copied by the copy function
+/// the owner supplies (the block's `CopyDataFile`), whose failure ends the writing with the files written so
+/// far left in place. A file or map copy that already holds exactly the bytes it would get (a regular file
+/// that may be replaced; sizes and digests are compared, each file read once a step at most, and not at all
+/// while it stays as it was when the `Memory` took its digest) is left as it is, neither written nor copied:
+/// from step to step most inputs stay the same. A symbolic link at the name of a file or map copy is replaced
+/// by the file, never written through nor read as its contents: the writing runs under `HxReplaceLinksScope`,
+/// which the copy function's writes on this thread share.
 ///
 /// Parameter sets the program cannot be given (an end year before the start year or more than
 /// `MaxYearSpan` years after it, fewer rows of contributing land systems than neighbourhoods, a
@@ -83,8 +87,25 @@ public:
     /// The most years one run of the program may allocate (EndYear - StartYear).
     static constexpr int MaxYearSpan = 1000;
 
+    /// What the writer keeps from one step to the next, owned by its user (the block): the digests
+    /// of the files it compared, so that a file that did not change since is not read again
+    /// (`HxFileDigests`), and what the maps it converted into ASCII grids became.
+    struct Memory
+    {
+        LandweaveLib::IO::HxFileDigests digests;
+        struct Conversion
+        {
+            LandweaveLib::IO::HxFileDigest source;
+            LandweaveLib::IO::HxFileDigest converted;
+        };
+        /// By the map's file name.
+        std::map<std::string, Conversion> conversions;
+    };
+
+    /// `memory`: what earlier writings left, or null to compare every file anew.
     HxParceliaInputFiles(const boost::filesystem::path& templateFolder,
-                         const boost::filesystem::path& workingFolder, CopyFunction copy);
+                         const boost::filesystem::path& workingFolder, CopyFunction copy,
+                         Memory* memory = nullptr);
 
     /// Writes every input file into the working folder, creating the folder when it is missing, in
     /// this order: "allow.txt", "main.1", "demand.in1", "neighmat.txt", "alloc1.reg", "alloc2.reg",
@@ -122,11 +143,19 @@ private:
     void WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const;
     void CopyMap(const LandweaveLib::File::HxFileName& map, const std::string& fileName) const;
     void CopyMapFile(const boost::filesystem::path& source, const boost::filesystem::path& destination) const;
+    /// The digest of `path` (links followed) through the memory.
+    LandweaveLib::IO::HxFileDigest Digest(const std::string& path) const;
+    /// The digest of the file a replacement of `path` would replace, when that is a regular file that
+    /// may be replaced; unreadable otherwise.
+    LandweaveLib::IO::HxFileDigest ReplaceableDigest(const boost::filesystem::path& path) const;
     void RemoveStaleAreaRestrictions(std::size_t count) const;
 
     boost::filesystem::path m_TemplateFolder;
     boost::filesystem::path m_WorkingFolder;
     CopyFunction m_Copy;
+    // Never null: the user's memory, or one of the writer's own.
+    std::unique_ptr<Memory> m_OwnMemory;
+    Memory* m_Memory;
 };
 
 } // namespace Parcelia

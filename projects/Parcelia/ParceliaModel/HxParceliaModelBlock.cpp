@@ -188,7 +188,23 @@ void HxParceliaModelBlock::WriteInputFiles()
     values.Neighborhoods = m_Neighborhoods.GetValue();
     values.SuitabilityRegressionParameters = m_SuitabilityRegressionParameters.GetValue();
     values.Demand = m_Demand.GetValue();
-    HxParceliaInputFiles(GetInputTemplateDirectory(), GetWorkingDirectory(), &CopyScratchFile).Write(values);
+    const fs::path folder = GetWorkingDirectory();
+    HxParceliaInputFiles(GetInputTemplateDirectory(), folder, &CopyScratchFile, &m_Files).Write(values);
+    RemoveLeftovers(folder);
+}
+
+void HxParceliaModelBlock::RemoveLeftovers(const fs::path& folder)
+{
+    // Once a run per folder: the run holds the work folder, so no other write of these files can be
+    // under way, and a write that a killed run left half done has its temporary file still there.
+    if (folder.empty() || !m_CleanFolders.insert(folder.string()).second)
+        return;
+    std::vector<std::string> names = InputFileNames();
+    const std::vector<std::string> outputs = OutputFileNames();
+    names.insert(names.end(), outputs.begin(), outputs.end());
+    names.push_back(HxParceliaRunRecord::FileName);
+    for (const std::string& name : names)
+        LandweaveLib::IO::RemoveStaleTemporaries((folder / name).string());
 }
 
 void HxParceliaModelBlock::CopyScratchFile(const fs::path& source, const fs::path& destination)
@@ -226,8 +242,11 @@ std::vector<std::string> HxParceliaModelBlock::OutputFileNames() const
 
 void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
 {
-    // A run from the start tells the user again what the program said of the maps it keeps.
+    // A run from the start tells the user again what the program said of the maps it keeps, and
+    // looks at every file afresh.
     m_ToldRun.clear();
+    m_Files = HxParceliaInputFiles::Memory();
+    m_CleanFolders.clear();
     Wrapper::DoReset(time);
 }
 
@@ -245,7 +264,9 @@ void HxParceliaModelBlock::RunModel()
     const std::vector<std::string> arguments = GetArguments();
     const std::vector<std::string> inputs = InputFileNames();
     const std::vector<std::string> outputs = OutputFileNames();
-    const HxParceliaRunRecord step = HxParceliaRunRecord::Describe(folder, program, arguments, inputs);
+    LandweaveLib::IO::HxFileDigests* digests = &m_Files.digests;
+    const HxParceliaRunRecord step =
+        HxParceliaRunRecord::Describe(folder, program, arguments, inputs, digests);
 
     if (step.Readable())
     {
@@ -262,9 +283,9 @@ void HxParceliaModelBlock::RunModel()
     m_LastRunFolder = folder;
     // Only a run whose inputs stayed as they were while it ran is known to have made its maps from
     // them.
-    HxParceliaRunRecord done = HxParceliaRunRecord::Describe(folder, program, arguments, inputs);
+    HxParceliaRunRecord done = HxParceliaRunRecord::Describe(folder, program, arguments, inputs, digests);
     done.SetMessages(lines);
-    if (done.SameRunAs(step) && done.TakeOutputs(folder, outputs))
+    if (done.SameRunAs(step) && done.TakeOutputs(folder, outputs, digests))
         done.Write(folder);
     // The user has just read these lines as the program wrote them.
     m_ToldRun = done.Text();
@@ -288,14 +309,16 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::p
                                                                      const HxParceliaRunRecord& step,
                                                                      const std::vector<std::string>& outputs)
 {
+    LandweaveLib::IO::HxFileDigests* digests = &m_Files.digests;
     std::optional<HxParceliaRunRecord> here = HxParceliaRunRecord::Read(folder);
-    if (here && here->SameRunAs(step) && here->OutputNames() == outputs && here->OutputsAsRecordedIn(folder))
+    if (here && here->SameRunAs(step) && here->OutputNames() == outputs &&
+        here->OutputsAsRecordedIn(folder, digests))
         return here;
     if (m_LastRunFolder.empty() || SameFolder(m_LastRunFolder, folder))
         return std::nullopt;
     std::optional<HxParceliaRunRecord> last = HxParceliaRunRecord::Read(m_LastRunFolder);
     if (!last || !last->SameRunAs(step) || last->OutputNames() != outputs ||
-        !last->OutputsAsRecordedIn(m_LastRunFolder))
+        !last->OutputsAsRecordedIn(m_LastRunFolder, digests))
         return std::nullopt;
 
     // The folder of this step takes the maps as files of its own, so that it holds a whole run as
@@ -313,7 +336,7 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::p
         // The program makes the maps itself, and reports what keeps it from writing them.
         return std::nullopt;
     }
-    if (!last->OutputsAsRecordedIn(folder))
+    if (!last->OutputsAsRecordedIn(folder, digests))
         return std::nullopt;
     last->Write(folder);
     return last;

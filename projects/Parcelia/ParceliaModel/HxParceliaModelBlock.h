@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParceliaModel/HxParceliaInputFiles.h"
 #include "ParceliaModel/HxParceliaRunRecord.h"
 #include "ParceliaModel/HxParceliaSettings.h"
 #include "ParceliaModel/ParceliaModelExport.h"
@@ -15,6 +16,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,10 @@ protected:
     std::optional<HxParceliaRunRecord> KeepLastRun(const boost::filesystem::path& folder,
                                                    const HxParceliaRunRecord& step,
                                                    const std::vector<std::string>& outputs);
+    /// Removes from `folder` the temporary files that writes of the block's files (its input files,
+    /// copies of the maps, the record of the run) left when they were killed before their rename,
+    /// once a run for each folder.
+    void RemoveLeftovers(const boost::filesystem::path& folder);
     /// Tells the user of the maps kept from the run of `kept`, unless they have been told of them.
     void TellKeptRun(const HxParceliaRunRecord& kept, const boost::filesystem::path& program);
 
@@ -166,6 +172,11 @@ protected:
     /// The record (as its text) of the run whose lines the user was told since the last reset: by
     /// the program as it wrote them, or again for a step that kept its maps. Empty before.
     std::string m_ToldRun;
+    /// The digests of the files the steps compared, so that a step reads only the files that
+    /// changed since, and the maps converted for the program.
+    HxParceliaInputFiles::Memory m_Files;
+    /// The working folders whose leftovers of killed writes this run has removed.
+    std::set<std::string> m_CleanFolders;
 
     HxParam<std::string> m_SimulationName;
     HxParam<LandweaveLib::File::HxFileName> m_InitialLandSystemMap;

@@ -1,19 +1,14 @@
 #include "ParceliaModel/HxParceliaRunRecord.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileIdentity.h"
 
-#include <cerrno>
+#include <boost/filesystem/operations.hpp>
+
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <utility>
-
-#include <xxhash.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -29,55 +24,6 @@ const int RunErrorCode = 1000;
 
 const char* const FirstLine = "Parcelia run record 2";
 const char* const MissingWord = "missing";
-
-// Files are read in pieces of this size into one buffer per digest.
-const std::size_t ReadPiece = 1 << 20;
-
-class HxDescriptor
-{
-public:
-    explicit HxDescriptor(int fd) : m_Fd(fd) {}
-    ~HxDescriptor()
-    {
-        if (m_Fd >= 0)
-            ::close(m_Fd);
-    }
-    HxDescriptor(const HxDescriptor&) = delete;
-    HxDescriptor& operator=(const HxDescriptor&) = delete;
-    int Get() const { return m_Fd; }
-
-private:
-    int m_Fd;
-};
-
-// Opens `path` for reading as a regular file; -1 otherwise, with errno ENOENT for a name that does
-// not exist. Never blocks on a pipe or device of that name.
-int OpenRegular(const fs::path& path, bool followLinks)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return -1;
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
-ssize_t ReadSome(int fd, void* buffer, std::size_t size)
-{
-    for (;;)
-    {
-        const ssize_t count = ::read(fd, buffer, size);
-        if (count >= 0 || errno != EINTR)
-            return count;
-    }
-}
 
 std::string Hex(std::uint64_t value)
 {
@@ -166,98 +112,26 @@ bool SameFiles(const std::vector<HxParceliaRunRecord::File>& a,
 }
 } // namespace
 
-void HxContentDigest::StateDeleter::operator()(XXH64_state_s* state) const
+namespace
 {
-    XXH64_freeState(state);
-}
-
-HxContentDigest::HxContentDigest() : m_State(XXH64_createState())
+HxFileDigest DigestOf(const fs::path& path, bool followLinks, LandweaveLib::IO::HxFileDigests* digests)
 {
-    if (!m_State)
-        throw std::bad_alloc();
-    XXH64_reset(m_State.get(), 0);
+    return digests != nullptr ? digests->Of(path.string(), followLinks)
+                              : HxFileDigest::Of(path.string(), followLinks);
 }
-
-HxContentDigest::HxContentDigest(const HxContentDigest& other) : m_State(XXH64_createState())
-{
-    if (!m_State)
-        throw std::bad_alloc();
-    XXH64_copyState(m_State.get(), other.m_State.get());
-}
-
-HxContentDigest& HxContentDigest::operator=(const HxContentDigest& other)
-{
-    if (this != &other)
-        XXH64_copyState(m_State.get(), other.m_State.get());
-    return *this;
-}
-
-HxContentDigest::~HxContentDigest() = default;
-
-void HxContentDigest::Update(const void* data, std::size_t size)
-{
-    XXH64_update(m_State.get(), data, size);
-}
-
-std::uint64_t HxContentDigest::Value() const
-{
-    return XXH64_digest(m_State.get());
-}
-
-std::uint64_t HxContentDigest::Of(const void* data, std::size_t size)
-{
-    HxContentDigest digest;
-    digest.Update(data, size);
-    return digest.Value();
-}
-
-HxFileDigest HxFileDigest::Of(const fs::path& path, bool followLinks)
-{
-    HxFileDigest result;
-    const HxDescriptor file(OpenRegular(path, followLinks));
-    if (file.Get() < 0)
-    {
-        // A link where none may be followed reads as ELOOP, not as a missing file.
-        if (errno == ENOENT)
-            result.state = Missing;
-        return result;
-    }
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[ReadPiece]);
-    HxContentDigest digest;
-    for (;;)
-    {
-        const ssize_t count = ReadSome(file.Get(), buffer.get(), ReadPiece);
-        if (count < 0)
-            return result;
-        if (count == 0)
-            break;
-        digest.Update(buffer.get(), static_cast<std::size_t>(count));
-        result.size += static_cast<std::uint64_t>(count);
-    }
-    result.state = Regular;
-    result.digest = digest.Value();
-    return result;
-}
-
-bool HxFileDigest::SameAs(const HxFileDigest& other) const
-{
-    if (state != other.state)
-        return false;
-    if (state == Missing)
-        return true;
-    return state == Regular && size == other.size && digest == other.digest;
-}
+} // namespace
 
 HxParceliaRunRecord HxParceliaRunRecord::Describe(const fs::path& folder, const fs::path& program,
                                                   const std::vector<std::string>& arguments,
-                                                  const std::vector<std::string>& inputs)
+                                                  const std::vector<std::string>& inputs,
+                                                  LandweaveLib::IO::HxFileDigests* digests)
 {
     HxParceliaRunRecord record;
     record.m_Program = program.string();
-    record.m_ProgramDigest = HxFileDigest::Of(program, true);
+    record.m_ProgramDigest = DigestOf(program, true, digests);
     record.m_Arguments = arguments;
     for (const std::string& name : inputs)
-        record.m_Inputs.push_back(File{name, HxFileDigest::Of(folder / name, true)});
+        record.m_Inputs.push_back(File{name, DigestOf(folder / name, true, digests)});
     return record;
 }
 
@@ -278,13 +152,14 @@ bool HxParceliaRunRecord::SameRunAs(const HxParceliaRunRecord& other) const
            SameFiles(m_Inputs, other.m_Inputs);
 }
 
-bool HxParceliaRunRecord::TakeOutputs(const fs::path& folder, const std::vector<std::string>& outputs)
+bool HxParceliaRunRecord::TakeOutputs(const fs::path& folder, const std::vector<std::string>& outputs,
+                                      LandweaveLib::IO::HxFileDigests* digests)
 {
     m_Outputs.clear();
     bool allRegular = true;
     for (const std::string& name : outputs)
     {
-        m_Outputs.push_back(File{name, HxFileDigest::Of(folder / name, false)});
+        m_Outputs.push_back(File{name, DigestOf(folder / name, false, digests)});
         allRegular = allRegular && m_Outputs.back().digest.state == HxFileDigest::Regular;
     }
     return allRegular;
@@ -298,12 +173,13 @@ std::vector<std::string> HxParceliaRunRecord::OutputNames() const
     return names;
 }
 
-bool HxParceliaRunRecord::OutputsAsRecordedIn(const fs::path& folder) const
+bool HxParceliaRunRecord::OutputsAsRecordedIn(const fs::path& folder,
+                                              LandweaveLib::IO::HxFileDigests* digests) const
 {
     for (const File& output : m_Outputs)
     {
         if (output.digest.state != HxFileDigest::Regular ||
-            !HxFileDigest::Of(folder / output.name, false).SameAs(output.digest))
+            !DigestOf(folder / output.name, false, digests).SameAs(output.digest))
             return false;
     }
     return true;
@@ -316,21 +192,11 @@ void HxParceliaRunRecord::SetMessages(std::vector<std::string> lines)
 
 std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Read(const fs::path& folder)
 {
-    const HxDescriptor file(OpenRegular(folder / FileName, false));
-    if (file.Get() < 0)
+    const std::optional<std::string> text =
+        LandweaveLib::IO::ReadSmallRegularFile((folder / FileName).string(), MaxRecordBytes);
+    if (!text)
         return std::nullopt;
-    std::string text;
-    char buffer[64 * 1024];
-    for (;;)
-    {
-        const ssize_t count = ReadSome(file.Get(), buffer, sizeof(buffer));
-        if (count < 0 || text.size() + static_cast<std::size_t>(count) > MaxRecordBytes)
-            return std::nullopt;
-        if (count == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    return Parse(text);
+    return Parse(*text);
 }
 
 std::string HxParceliaRunRecord::Text() const
@@ -425,46 +291,30 @@ bool HxParceliaRunRecord::Write(const fs::path& folder) const
         if (!OneLine(message))
             return false;
 
-    const std::string text = Text();
-    const fs::path target = folder / FileName;
-    // A new name, created exclusively: a link or file planted under it makes the creation fail
-    // instead of being followed or overwritten.
-    std::string temporary = target.string() + ".XXXXXX";
-    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool written = ::fchmod(fd, 0644) == 0;
-    for (std::size_t done = 0; written && done < text.size();)
-    {
-        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        written = count > 0;
-        if (written)
-            done += static_cast<std::size_t>(count);
-    }
-    written = ::close(fd) == 0 && written;
-    // The rename replaces a link of the record's name, never the file it names.
-    if (written && ::rename(temporary.c_str(), target.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    // The folder's files are the system's own: a link planted at the name is replaced.
+    const LandweaveLib::IO::HxReplaceLinksScope replaceLinks;
+    return LandweaveLib::IO::WriteFileAtomically((folder / FileName).string(), Text(), nullptr,
+                                                 LandweaveLib::IO::Durability::Scratch);
 }
 
 void HxParceliaRunRecord::Remove(const fs::path& folder)
 {
     const fs::path record = folder / FileName;
-    if (::unlink(record.c_str()) == 0 || errno == ENOENT || errno == EISDIR)
+    const std::optional<LandweaveLib::IO::HxFileIdentity> found =
+        LandweaveLib::IO::HxFileIdentity::Of(record.string(), false);
+    if (!found)
         return;
-    const int error = errno;
-    struct stat status
-    {
-    };
-    if (::lstat(record.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    const std::string shown = LandweaveLib::EscapeControlCharacters(record.string());
+    if (found->kind == LandweaveLib::IO::HxFileIdentity::Folder)
+        throw HxLandweaveLibException(SourceFile, __LINE__, RunErrorCode,
+                                      "Cannot keep the record of the last run '" + shown +
+                                          "': a folder stands at its name; remove or rename it.");
+    boost::system::error_code error;
+    if (fs::remove(record, error) || !error || error == boost::system::errc::no_such_file_or_directory)
         return;
     throw HxLandweaveLibException(SourceFile, __LINE__, RunErrorCode,
-                                  "Cannot remove the record of the last run '" + record.string() +
-                                      "': " + std::strerror(error) + ".");
+                                  "Cannot remove the record of the last run '" + shown +
+                                      "': " + error.message() + ".");
 }
 
 } // namespace Parcelia

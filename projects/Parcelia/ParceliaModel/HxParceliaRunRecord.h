@@ -2,70 +2,19 @@
 
 #include "ParceliaModel/ParceliaModelExport.h"
 
+#include "LandweaveLib/HxFileDigest.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct XXH64_state_s;
-
 namespace Parcelia
 {
 
-/// The 64-bit XXH64 digest (seed 0) of a sequence of bytes fed in pieces of any size: it tells a
-/// file that changed from one that did not, fast enough to be taken of every map at every step. It
-/// is no protection against someone who makes two different files collide on purpose; whoever may
-/// write the working folder can change the maps there anyway. Computed by the xxHash library; each
-/// object owns its own state, and a copy goes on from where the original stood.
-class PARCELIA_MODEL_EXPORT HxContentDigest
-{
-public:
-    HxContentDigest();
-    HxContentDigest(const HxContentDigest& other);
-    HxContentDigest& operator=(const HxContentDigest& other);
-    ~HxContentDigest();
-
-    void Update(const void* data, std::size_t size);
-    /// The digest of everything fed so far; more may be fed afterwards.
-    std::uint64_t Value() const;
-
-    /// The digest of `size` bytes at `data`.
-    static std::uint64_t Of(const void* data, std::size_t size);
-
-private:
-    struct StateDeleter
-    {
-        void operator()(XXH64_state_s* state) const;
-    };
-    // Never null: a copy or an assignment copies the state, it does not move it.
-    std::unique_ptr<XXH64_state_s, StateDeleter> m_State;
-};
-
-/// What a file was when it was looked at: missing, a regular file of a size and digest, or anything
-/// else (a folder, a file that cannot be read), which is never taken for the same file twice.
-struct PARCELIA_MODEL_EXPORT HxFileDigest
-{
-    enum State
-    {
-        Missing,
-        Regular,
-        Unreadable
-    };
-    State state = Unreadable;
-    std::uint64_t size = 0;
-    std::uint64_t digest = 0;
-
-    /// The file `path` now. A symbolic link is followed when `followLinks`, else the file is
-    /// unreadable; a name that does not exist is missing.
-    static HxFileDigest Of(const boost::filesystem::path& path, bool followLinks);
-
-    /// Both regular with the same size and digest, or both missing.
-    bool SameAs(const HxFileDigest& other) const;
-};
+using LandweaveLib::IO::HxFileDigest;
 
 /// What a run of the allocation program that ended well was given and what it left in its working
 /// folder: the program file, its arguments, each of its input files and each of its result maps,
@@ -74,10 +23,12 @@ struct PARCELIA_MODEL_EXPORT HxFileDigest
 /// program, arguments and input files are those of the record, while the result maps are still as the run
 /// left them, would repeat that run: it keeps the maps instead.
 ///
-/// The record lies in the working folder as a text file (`FileName`), written through a new
-/// temporary file renamed over the name, never through a link planted there; it is removed before
-/// the program starts, so that a run that fails or is killed leaves no record of maps it may have
-/// half replaced. Used on the thread that computes the model.
+/// The record lies in the working folder as a hidden text file (`FileName`), written by the core's
+/// atomic writer as the folder's other files are (through a new temporary file renamed over the
+/// name, a link planted there replaced, never followed); it is removed before the program starts,
+/// so that a run that fails or is killed leaves no record of maps it may have half replaced. The
+/// files are looked at through a `HxFileDigests` when one is given, so that a check repeated at
+/// every step reads only what changed. Used on the thread that computes the model.
 class PARCELIA_MODEL_EXPORT HxParceliaRunRecord
 {
 public:
@@ -99,7 +50,8 @@ public:
     static HxParceliaRunRecord Describe(const boost::filesystem::path& folder,
                                         const boost::filesystem::path& program,
                                         const std::vector<std::string>& arguments,
-                                        const std::vector<std::string>& inputs);
+                                        const std::vector<std::string>& inputs,
+                                        LandweaveLib::IO::HxFileDigests* digests = nullptr);
 
     /// Whether everything described could be read: a run with an input or a program that could not
     /// be read is never recorded nor taken for another.
@@ -108,12 +60,14 @@ public:
     bool SameRunAs(const HxParceliaRunRecord& other) const;
     /// Takes the result maps `outputs` (names in `folder`) as they are now; answers whether each is a
     /// regular file (not a link) that could be read. The record holds them either way.
-    bool TakeOutputs(const boost::filesystem::path& folder, const std::vector<std::string>& outputs);
+    bool TakeOutputs(const boost::filesystem::path& folder, const std::vector<std::string>& outputs,
+                     LandweaveLib::IO::HxFileDigests* digests = nullptr);
     /// The names of the result maps, in the order taken.
     std::vector<std::string> OutputNames() const;
     /// Whether every result map in `folder` is a regular file (not a link) of the size and digest
     /// recorded.
-    bool OutputsAsRecordedIn(const boost::filesystem::path& folder) const;
+    bool OutputsAsRecordedIn(const boost::filesystem::path& folder,
+                             LandweaveLib::IO::HxFileDigests* digests = nullptr) const;
     /// The lines the program wrote to its standard output, in order, each without its line end.
     void SetMessages(std::vector<std::string> lines);
     const std::vector<std::string>& Messages() const { return m_Messages; }
@@ -121,13 +75,16 @@ public:
     /// The record in `folder`, when there is one that reads: a regular file (not a link) of at most
     /// `MaxRecordBytes` in the layout `Text` writes. Nothing otherwise.
     static std::optional<HxParceliaRunRecord> Read(const boost::filesystem::path& folder);
-    /// Writes the record into `folder` through a new temporary file beside it that is renamed over
-    /// `FileName`, replacing a file or link of that name; answers false, leaving no temporary file,
-    /// when that fails (a folder of that name, a full disk) or a name cannot be written in the layout.
+    /// Writes the record into `folder` as `FileName` through the core's atomic writer (its
+    /// permissions those of a new file under the umask, a file or link of that name replaced, a
+    /// temporary left by a killed write removed by the next as every such temporary is); answers
+    /// false when that fails (a full disk) or a name cannot be written in the layout.
     bool Write(const boost::filesystem::path& folder) const;
-    /// Removes the record from `folder`. A missing record or a folder of that name (which is never
-    /// read as a record) is left; any other failure raises `HxLandweaveLibException` code 1000 naming
-    /// the file and the reason, since a record that stays would vouch for maps the next run changes.
+    /// Removes the record from `folder`; a missing record is left. Anything else that cannot be
+    /// removed raises `HxLandweaveLibException` code 1000 naming the file and the reason, since a
+    /// record that stays would vouch for maps the next run changes; so does a folder of that name,
+    /// which would keep every step from keeping maps without a word ("… a folder stands at its
+    /// name; remove or rename it.").
     static void Remove(const boost::filesystem::path& folder);
 
     /// The record as its file holds it: the line "Parcelia run record 2", then "program <size>

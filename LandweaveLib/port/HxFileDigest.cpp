@@ -1,0 +1,203 @@
+#include "LandweaveLib/HxFileDigest.h"
+
+#include "LandweaveLib/HxContentDigest.h"
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace LandweaveLib::IO
+{
+
+namespace
+{
+// Files are read in pieces of this size.
+const std::size_t ReadPiece = 1 << 20;
+
+class HxDescriptor
+{
+public:
+    explicit HxDescriptor(int fd) : m_Fd(fd) {}
+    ~HxDescriptor()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    HxDescriptor(const HxDescriptor&) = delete;
+    HxDescriptor& operator=(const HxDescriptor&) = delete;
+    int Get() const { return m_Fd; }
+
+private:
+    int m_Fd;
+};
+
+std::optional<HxFileIdentity> IdentityOf(int fd)
+{
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    HxFileIdentity identity;
+    identity.kind = S_ISREG(status.st_mode) ? HxFileIdentity::Regular : HxFileIdentity::Other;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    identity.changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec);
+    identity.changedNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec);
+    return identity;
+}
+
+// Reads the file `path` to its end; `before` and `after` get its identity when it was opened and
+// when it was read through (nothing when it is no regular file that could be read).
+HxFileDigest Read(const std::string& path, bool followLinks, std::optional<HxFileIdentity>& before,
+                  std::optional<HxFileIdentity>& after)
+{
+    HxFileDigest result;
+    // Never blocks on a FIFO of that name: it is refused as no regular file once it is open.
+    const HxDescriptor file(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW)));
+    if (file.Get() < 0)
+    {
+        // A link where none may be followed reads as ELOOP, not as a missing file.
+        if (errno == ENOENT)
+            result.state = HxFileDigest::Missing;
+        return result;
+    }
+    before = IdentityOf(file.Get());
+    if (!before || before->kind != HxFileIdentity::Regular)
+    {
+        before.reset();
+        return result;
+    }
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[ReadPiece]);
+    HxContentDigest digest;
+    for (;;)
+    {
+        const ssize_t count = ::read(file.Get(), buffer.get(), ReadPiece);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return result;
+        if (count == 0)
+            break;
+        digest.Update(buffer.get(), static_cast<std::size_t>(count));
+        result.size += static_cast<std::uint64_t>(count);
+    }
+    after = IdentityOf(file.Get());
+    result.state = HxFileDigest::Regular;
+    result.digest = digest.Value();
+    return result;
+}
+} // namespace
+
+HxFileDigest HxFileDigest::Of(const std::string& path, bool followLinks)
+{
+    std::optional<HxFileIdentity> before, after;
+    return Read(path, followLinks, before, after);
+}
+
+HxFileDigest HxFileDigest::OfBytes(const void* data, std::size_t size)
+{
+    HxFileDigest result;
+    result.state = Regular;
+    result.size = size;
+    result.digest = HxContentDigest::Of(data, size);
+    return result;
+}
+
+bool HxFileDigest::SameAs(const HxFileDigest& other) const
+{
+    if (state != other.state)
+        return false;
+    if (state == Missing)
+        return true;
+    return state == Regular && size == other.size && digest == other.digest;
+}
+
+HxFileDigest HxFileDigests::Of(const std::string& path, bool followLinks)
+{
+    std::unordered_map<std::string, Entry>& entries = m_Entries[followLinks ? 1 : 0];
+    const auto found = entries.find(path);
+    if (found != entries.end())
+    {
+        const std::optional<HxFileIdentity> now = HxFileIdentity::Of(path, followLinks);
+        if (now && *now == found->second.identity && now->ChangedBefore(found->second.readFrom))
+            return found->second.digest;
+        entries.erase(found);
+    }
+    // The moment is taken before the file is opened: a write after it leaves a time that is not
+    // older than the moment, whatever the clock's tick.
+    const HxFileMoment readFrom = HxFileMoment::Now();
+    std::optional<HxFileIdentity> before, after;
+    const HxFileDigest digest = Read(path, followLinks, before, after);
+    if (before)
+        ++m_FilesRead;
+    // Kept only for a file that stayed as it was while it was read.
+    if (digest.state == HxFileDigest::Regular && before && after && *before == *after &&
+        after->size == digest.size)
+        entries[path] = Entry{*after, readFrom, digest};
+    return digest;
+}
+
+std::optional<std::string> ReadRegularFileStart(const std::string& path, std::size_t maxBytes)
+{
+    const HxDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0)
+        return std::nullopt;
+    const std::optional<HxFileIdentity> identity = IdentityOf(file.Get());
+    if (!identity || identity->kind != HxFileIdentity::Regular)
+        return std::nullopt;
+    std::string text(maxBytes, '\0');
+    std::size_t done = 0;
+    while (done < maxBytes)
+    {
+        const ssize_t count = ::read(file.Get(), &text[done], maxBytes - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    text.resize(done);
+    return text;
+}
+
+std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes)
+{
+    const HxDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (file.Get() < 0)
+        return std::nullopt;
+    const std::optional<HxFileIdentity> identity = IdentityOf(file.Get());
+    if (!identity || identity->kind != HxFileIdentity::Regular || identity->size > maxBytes)
+        return std::nullopt;
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 || text.size() + static_cast<std::size_t>(count) > maxBytes)
+            return std::nullopt;
+        if (count == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+void HxFileDigests::Clear()
+{
+    for (std::unordered_map<std::string, Entry>& entries : m_Entries)
+        entries.clear();
+}
+
+} // namespace LandweaveLib::IO
