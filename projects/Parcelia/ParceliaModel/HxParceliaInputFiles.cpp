@@ -121,6 +121,20 @@ bool StartsAsAsciiGrid(const fs::path& path)
     return false;
 }
 
+// Whether the text files written from `a` are those written from `b`: every value any of them is
+// written from is the same (a NaN never is).
+bool SameTextValues(const HxParceliaInputValues& a, const HxParceliaInputValues& b)
+{
+    return a.ConversionMatrix == b.ConversionMatrix && a.LandSystems.size() == b.LandSystems.size() &&
+           a.LandSystemServices.size() == b.LandSystemServices.size() &&
+           a.SuitabilityLayers.size() == b.SuitabilityLayers.size() && a.MainSettings == b.MainSettings &&
+           a.ElasticityParameters == b.ElasticityParameters && a.Demand == b.Demand &&
+           a.NeighborhoodWeights == b.NeighborhoodWeights && a.Neighborhoods == b.Neighborhoods &&
+           a.ContributingLUs == b.ContributingLUs &&
+           a.SuitabilityRegressionParameters == b.SuitabilityRegressionParameters && a.LUSOrder == b.LUSOrder &&
+           a.LUSConversion == b.LUSConversion;
+}
+
 // A folder of its own in the system's temporary folder, removed with the object.
 class HxScratchFolder
 {
@@ -262,131 +276,123 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
     if (!fs::is_directory(m_WorkingFolder))
         CreateFolders(m_WorkingFolder);
 
+    // The text files follow from the values alone: while they are those of the last writing, a
+    // file that still holds what that writing gave it is not expanded again.
+    const bool sameValues = m_Memory->textValues && SameTextValues(*m_Memory->textValues, values);
+    m_Memory->textValues.reset();
     const HxMainParceliaSettings& settings = values.MainSettings;
     const int landSystems = static_cast<int>(values.LandSystems.size());
     const int services = static_cast<int>(values.LandSystemServices.size());
 
-    {
-        HxTemplate dictionary;
-        dictionary.SetValue("NB", AsTexts(values.ConversionMatrix));
-        WriteFromTemplate(dictionary, "allow.txt");
-    }
-    {
-        HxTemplate dictionary;
-        dictionary.SetValue("N_LAND_USE_TYPES", landSystems);
-        dictionary.SetValue("N_REGIONS", settings.NRegions);
-        dictionary.SetValue("MAX_INDEPENDENT_VARIABLES", settings.MaxIndependentVariables);
-        dictionary.SetValue("TOTAL_NR_DRIVING_FACTORS", static_cast<int>(values.SuitabilityLayers.size()));
-        dictionary.SetValue("N_DEMAND_TYPES", services);
-        dictionary.SetValue("N_ROWS", settings.NRows);
-        dictionary.SetValue("N_COLS", settings.NCols);
-        dictionary.SetValue("CELLSIZE", settings.Cellsize);
-        dictionary.SetValue("XLL_COORDINATE", settings.XllCoordinate);
-        dictionary.SetValue("YLL_COORDINATE", settings.YllCoordinate);
-        std::vector<int> types(static_cast<std::size_t>(landSystems));
-        for (int k = 0; k < landSystems; ++k)
-            types[static_cast<std::size_t>(k)] = k;
-        dictionary.SetValue("LU_SYSTEM_TYPES", types);
-        dictionary.SetValue("LU_SYSTEM_ELASTICITY", values.ElasticityParameters);
-        dictionary.SetValue("DEMAND_TYPE_WEIGHTS",
-                            std::vector<double>(static_cast<std::size_t>(services), 1.0));
-        dictionary.SetValue("ITERATION_MODE", settings.IterationMode);
-        dictionary.SetValue("MAX_AVG_DIFF_DEMAND_ALLOWED", settings.MaxAvgDiffDemandAllowed);
-        dictionary.SetValue("MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED", settings.MaxIndividualDiffDemandAllowed);
-        dictionary.SetValue("START_YEAR", settings.StartYear);
-        dictionary.SetValue("END_YEAR", settings.EndYear);
-        dictionary.SetValue("N_CHANGING_DRIVER_NUMBERS", 0);
-        dictionary.SetValue("OUTPUT_TYPE", settings.OutputType);
-        dictionary.SetValue("REGION_SPECIFIC_REGRESSION_CHOICE", settings.RegionSpecificRegressionChoice);
-        dictionary.SetValue("INIT_LAND_USE_HISTORY", settings.InitLandUseHistory);
-        dictionary.SetValue("INIT_LAND_USE_HISTORY_YEARS", settings.InitLandUseHistoryYears);
-        dictionary.SetValue("NEIGHBOURHOOD_CALCULATION_MODE", settings.NeighbourhoodCalculationMode);
-        dictionary.SetValue("NEIGHBOURHOOD_FUNCTIONS_ENABLED", settings.NeighbourhoodFunctionsEnabled);
-        dictionary.SetValue("LOCATION_SPECIFIC_ADDITION", settings.LocationSpecificAddition);
-        dictionary.SetValue("DYNAMIC_LUSMATRIX", settings.DynamicLusmatrix);
-        dictionary.SetValue("WRITE_OUTPUTS", settings.WriteOutputs);
-        dictionary.SetValue("SEED", settings.Seed);
-        dictionary.SetValue("LUS_CONV_MAP", settings.LusConvMap);
-        WriteFromTemplate(dictionary, "main.1");
-    }
-    {
-        HxTemplate dictionary;
-        const int years = YearSpan(settings) + 1;
-        dictionary.SetValue("N_YEARS", years);
-        // One row per year: rows beyond the end year are left out, missing ones written empty.
-        std::vector<std::vector<double>> demand = values.Demand;
-        demand.resize(static_cast<std::size_t>(years));
-        dictionary.SetValue("DEMAND", demand);
-        WriteFromTemplate(dictionary, "demand.in1");
-    }
-    {
-        HxTemplate dictionary;
-        dictionary.SetValue("NEIGHBORHOOD_WEIGHT", values.NeighborhoodWeights);
-        for (std::size_t k = 0; k < values.Neighborhoods.size(); ++k)
-        {
-            const std::vector<double>& rings = values.Neighborhoods[k];
-            const std::vector<int>& contributing = values.ContributingLUs[k];
-            HxTemplate* neighbourhood = dictionary.CreateSubTemplate("NEIGHBORHOODS");
-            neighbourhood->SetValue("N_CONTRIBUTING", static_cast<int>(contributing.size()));
-            neighbourhood->SetValue("CONTRIBUTING_LUS", contributing);
-            neighbourhood->SetValue("RADIUS", static_cast<int>(rings.size()));
-            neighbourhood->SetValue("WEIGHT", NeighbourhoodKernel(rings));
-        }
-        WriteFromTemplate(dictionary, "neighmat.txt");
-    }
-    {
-        HxTemplate dictionary;
-        for (std::size_t k = 0; k < values.SuitabilityRegressionParameters.size(); ++k)
-        {
-            const std::vector<double>& row = values.SuitabilityRegressionParameters[k];
-            HxTemplate* regression = dictionary.CreateSubTemplate("REGRESSION");
-            regression->SetValue("LU_ID", static_cast<int>(k));
-            regression->SetValue("CONSTANT", row[0]);
-            // NaN is not equal to 0.0 and so counts as a coefficient.
-            const int factors = static_cast<int>(
-                std::count_if(row.begin() + 1, row.end(), [](double value) { return !(value == 0.0); }));
-            if (factors == 0)
+    WriteFromTemplate(sameValues, "allow.txt", [&](HxTemplate& dictionary) {
+            dictionary.SetValue("NB", AsTexts(values.ConversionMatrix));
+    });
+    WriteFromTemplate(sameValues, "main.1", [&](HxTemplate& dictionary) {
+            dictionary.SetValue("N_LAND_USE_TYPES", landSystems);
+            dictionary.SetValue("N_REGIONS", settings.NRegions);
+            dictionary.SetValue("MAX_INDEPENDENT_VARIABLES", settings.MaxIndependentVariables);
+            dictionary.SetValue("TOTAL_NR_DRIVING_FACTORS", static_cast<int>(values.SuitabilityLayers.size()));
+            dictionary.SetValue("N_DEMAND_TYPES", services);
+            dictionary.SetValue("N_ROWS", settings.NRows);
+            dictionary.SetValue("N_COLS", settings.NCols);
+            dictionary.SetValue("CELLSIZE", settings.Cellsize);
+            dictionary.SetValue("XLL_COORDINATE", settings.XllCoordinate);
+            dictionary.SetValue("YLL_COORDINATE", settings.YllCoordinate);
+            std::vector<int> types(static_cast<std::size_t>(landSystems));
+            for (int k = 0; k < landSystems; ++k)
+                types[static_cast<std::size_t>(k)] = k;
+            dictionary.SetValue("LU_SYSTEM_TYPES", types);
+            dictionary.SetValue("LU_SYSTEM_ELASTICITY", values.ElasticityParameters);
+            dictionary.SetValue("DEMAND_TYPE_WEIGHTS",
+                                std::vector<double>(static_cast<std::size_t>(services), 1.0));
+            dictionary.SetValue("ITERATION_MODE", settings.IterationMode);
+            dictionary.SetValue("MAX_AVG_DIFF_DEMAND_ALLOWED", settings.MaxAvgDiffDemandAllowed);
+            dictionary.SetValue("MAX_INDIVIDUAL_DIFF_DEMAND_ALLOWED", settings.MaxIndividualDiffDemandAllowed);
+            dictionary.SetValue("START_YEAR", settings.StartYear);
+            dictionary.SetValue("END_YEAR", settings.EndYear);
+            dictionary.SetValue("N_CHANGING_DRIVER_NUMBERS", 0);
+            dictionary.SetValue("OUTPUT_TYPE", settings.OutputType);
+            dictionary.SetValue("REGION_SPECIFIC_REGRESSION_CHOICE", settings.RegionSpecificRegressionChoice);
+            dictionary.SetValue("INIT_LAND_USE_HISTORY", settings.InitLandUseHistory);
+            dictionary.SetValue("INIT_LAND_USE_HISTORY_YEARS", settings.InitLandUseHistoryYears);
+            dictionary.SetValue("NEIGHBOURHOOD_CALCULATION_MODE", settings.NeighbourhoodCalculationMode);
+            dictionary.SetValue("NEIGHBOURHOOD_FUNCTIONS_ENABLED", settings.NeighbourhoodFunctionsEnabled);
+            dictionary.SetValue("LOCATION_SPECIFIC_ADDITION", settings.LocationSpecificAddition);
+            dictionary.SetValue("DYNAMIC_LUSMATRIX", settings.DynamicLusmatrix);
+            dictionary.SetValue("WRITE_OUTPUTS", settings.WriteOutputs);
+            dictionary.SetValue("SEED", settings.Seed);
+            dictionary.SetValue("LUS_CONV_MAP", settings.LusConvMap);
+    });
+    WriteFromTemplate(sameValues, "demand.in1", [&](HxTemplate& dictionary) {
+            const int years = YearSpan(settings) + 1;
+            dictionary.SetValue("N_YEARS", years);
+            // One row per year: rows beyond the end year are left out, missing ones written empty.
+            std::vector<std::vector<double>> demand = values.Demand;
+            demand.resize(static_cast<std::size_t>(years));
+            dictionary.SetValue("DEMAND", demand);
+    });
+    WriteFromTemplate(sameValues, "neighmat.txt", [&](HxTemplate& dictionary) {
+            dictionary.SetValue("NEIGHBORHOOD_WEIGHT", values.NeighborhoodWeights);
+            for (std::size_t k = 0; k < values.Neighborhoods.size(); ++k)
             {
-                // The program expects at least one term; a zero coefficient adds nothing.
-                regression->SetValue("N_FACTORS", 1);
-                HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
-                coefficient->SetValue("COEFFICIENT", 0);
-                coefficient->SetValue("FACTOR_NR", 0);
-                continue;
+                const std::vector<double>& rings = values.Neighborhoods[k];
+                const std::vector<int>& contributing = values.ContributingLUs[k];
+                HxTemplate* neighbourhood = dictionary.CreateSubTemplate("NEIGHBORHOODS");
+                neighbourhood->SetValue("N_CONTRIBUTING", static_cast<int>(contributing.size()));
+                neighbourhood->SetValue("CONTRIBUTING_LUS", contributing);
+                neighbourhood->SetValue("RADIUS", static_cast<int>(rings.size()));
+                neighbourhood->SetValue("WEIGHT", NeighbourhoodKernel(rings));
             }
-            regression->SetValue("N_FACTORS", factors);
-            for (std::size_t j = 1; j < row.size(); ++j)
+    });
+    WriteFromTemplate(sameValues, "alloc1.reg", [&](HxTemplate& dictionary) {
+            for (std::size_t k = 0; k < values.SuitabilityRegressionParameters.size(); ++k)
             {
-                if (row[j] == 0.0)
+                const std::vector<double>& row = values.SuitabilityRegressionParameters[k];
+                HxTemplate* regression = dictionary.CreateSubTemplate("REGRESSION");
+                regression->SetValue("LU_ID", static_cast<int>(k));
+                regression->SetValue("CONSTANT", row[0]);
+                // NaN is not equal to 0.0 and so counts as a coefficient.
+                const int factors = static_cast<int>(
+                    std::count_if(row.begin() + 1, row.end(), [](double value) { return !(value == 0.0); }));
+                if (factors == 0)
+                {
+                    // The program expects at least one term; a zero coefficient adds nothing.
+                    regression->SetValue("N_FACTORS", 1);
+                    HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
+                    coefficient->SetValue("COEFFICIENT", 0);
+                    coefficient->SetValue("FACTOR_NR", 0);
                     continue;
-                HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
-                coefficient->SetValue("COEFFICIENT", row[j]);
-                coefficient->SetValue("FACTOR_NR", static_cast<int>(j - 1));
+                }
+                regression->SetValue("N_FACTORS", factors);
+                for (std::size_t j = 1; j < row.size(); ++j)
+                {
+                    if (row[j] == 0.0)
+                        continue;
+                    HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
+                    coefficient->SetValue("COEFFICIENT", row[j]);
+                    coefficient->SetValue("FACTOR_NR", static_cast<int>(j - 1));
+                }
             }
-        }
-        WriteFromTemplate(dictionary, "alloc1.reg");
-    }
-    {
-        HxTemplate dictionary;
-        const int neighbourhoods = static_cast<int>(values.ContributingLUs.size());
-        for (int k = 0; k < neighbourhoods; ++k)
-        {
-            const std::vector<int>& contributing = values.ContributingLUs[static_cast<std::size_t>(k)];
-            HxTemplate* regression = dictionary.CreateSubTemplate("REGRESSION");
-            regression->SetValue("LU_ID", k);
-            regression->SetValue("CONSTANT", 0);
-            regression->SetValue("N_FACTORS", neighbourhoods);
-            for (int i = 0; i < neighbourhoods; ++i)
+    });
+    WriteFromTemplate(sameValues, "alloc2.reg", [&](HxTemplate& dictionary) {
+            const int neighbourhoods = static_cast<int>(values.ContributingLUs.size());
+            for (int k = 0; k < neighbourhoods; ++k)
             {
-                const bool contributes =
-                    std::find(contributing.begin(), contributing.end(), i) != contributing.end();
-                HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
-                coefficient->SetValue("BETA_VAL", contributes ? 1 : 0);
-                coefficient->SetValue("COEFFICIENT", i);
+                const std::vector<int>& contributing = values.ContributingLUs[static_cast<std::size_t>(k)];
+                HxTemplate* regression = dictionary.CreateSubTemplate("REGRESSION");
+                regression->SetValue("LU_ID", k);
+                regression->SetValue("CONSTANT", 0);
+                regression->SetValue("N_FACTORS", neighbourhoods);
+                for (int i = 0; i < neighbourhoods; ++i)
+                {
+                    const bool contributes =
+                        std::find(contributing.begin(), contributing.end(), i) != contributing.end();
+                    HxTemplate* coefficient = regression->CreateSubTemplate("COEFFICIENTS");
+                    coefficient->SetValue("BETA_VAL", contributes ? 1 : 0);
+                    coefficient->SetValue("COEFFICIENT", i);
+                }
             }
-        }
-        WriteFromTemplate(dictionary, "alloc2.reg");
-    }
+    });
 
     for (std::size_t i = 0; i < values.SuitabilityLayers.size(); ++i)
         CopyMap(values.SuitabilityLayers[i].Filename, SuitabilityFileName(i));
@@ -394,40 +400,57 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
     for (std::size_t j = 0; j < values.AreaRestrictionLayers.size(); ++j)
         CopyMap(values.AreaRestrictionLayers[j].Filename, AreaRestrictionFileName(j));
 
-    {
-        HxTemplate dictionary;
-        dictionary.SetValue("LUS", AsTexts(values.LUSOrder));
-        WriteFromTemplate(dictionary, "lusmatrix.txt");
-    }
-    {
-        HxTemplate dictionary;
-        dictionary.SetValue("LUSCONV", AsTexts(values.LUSConversion));
-        WriteFromTemplate(dictionary, "lusconv.txt");
-    }
+    WriteFromTemplate(sameValues, "lusmatrix.txt", [&](HxTemplate& dictionary) {
+            dictionary.SetValue("LUS", AsTexts(values.LUSOrder));
+    });
+    WriteFromTemplate(sameValues, "lusconv.txt", [&](HxTemplate& dictionary) {
+            dictionary.SetValue("LUSCONV", AsTexts(values.LUSConversion));
+    });
 
     const int selected = values.SelectedExclusionLayer;
     CopyMap(selected == -1 ? values.RegionMap
                            : values.ExclusionLayers[static_cast<std::size_t>(selected)].Filename,
             RegionFileName(values));
     CopyMap(values.InitialLandSystemMap, "cov_all.0.asc");
+    m_Memory->textValues = values;
 }
 
-void HxParceliaInputFiles::WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const
+void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string& fileName,
+                                             const std::function<void(HxTemplate&)>& fill) const
 {
     const fs::path output = m_WorkingFolder / fileName;
+    const fs::path templateFile = m_TemplateFolder / (fileName + ".tpl");
+    const auto written = m_Memory->texts.find(fileName);
+    if (sameValues && written != m_Memory->texts.end() &&
+        Digest(templateFile.string()).SameAs(written->second.templateFile) &&
+        ReplaceableDigest(output).SameAs(written->second.text))
+        return;
+    if (written != m_Memory->texts.end())
+        m_Memory->texts.erase(written);
+
+    HxTemplate dictionary;
+    fill(dictionary);
     std::string text;
-    if (dictionary.Expand(m_TemplateFolder / (fileName + ".tpl"), text))
+    if (dictionary.Expand(templateFile, text))
     {
+        const HxFileDigest textDigest = HxFileDigest::OfBytes(text.data(), text.size());
+        const HxFileDigest templateDigest = Digest(templateFile.string());
         // Most steps give the program the same file as the step before: a file that holds the text
         // already is left, which spares the system writing it out again. Files that change are
         // written anew before every run of the program, so they need not reach the disk before it
         // reads them.
-        if (ReplaceableDigest(output).SameAs(HxFileDigest::OfBytes(text.data(), text.size())))
+        if (ReplaceableDigest(output).SameAs(textDigest))
+        {
+            m_Memory->texts[fileName] = Memory::Text{templateDigest, textDigest};
             return;
+        }
         LandweaveLib::IO::HxFileFailure failure;
         if (LandweaveLib::IO::WriteFileAtomically(output.string(), text, &failure,
                                                   LandweaveLib::IO::Durability::Scratch))
+        {
+            m_Memory->texts[fileName] = Memory::Text{templateDigest, textDigest};
             return;
+        }
         const std::string file = failure.file.empty() ? output.string() : failure.file;
         HxLandweaveLibException error(SourceFile, __LINE__, CreateErrorCode, file);
         error.m_Message = "Cannot create file '" + file + "': " + failure.Reason() + ".";
@@ -517,6 +540,17 @@ HxFileDigest HxParceliaInputFiles::ReplaceableDigest(const fs::path& path) const
 
 void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const
 {
+    // A folder whose list of names did not change since the last look holds no new stale copies:
+    // its times move whenever a name is added, removed or renamed.
+    const std::string folder = m_WorkingFolder.string();
+    const std::optional<HxFileIdentity> before = HxFileIdentity::Of(folder, true);
+    const Memory::Scan& last = m_Memory->scan;
+    if (before && last.folder == folder && last.count <= count && last.identity == *before &&
+        before->ChangedBefore(last.from))
+        return;
+    m_Memory->scan = Memory::Scan();
+    const LandweaveLib::IO::HxFileMoment from = LandweaveLib::IO::HxFileMoment::Now();
+
     std::vector<fs::path> stale;
     boost::system::error_code error;
     for (fs::directory_iterator entry(m_WorkingFolder, error), end; !error && entry != end;
@@ -532,6 +566,9 @@ void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const
     }
     for (const fs::path& file : stale)
         fs::remove(file);
+    const std::optional<HxFileIdentity> after = HxFileIdentity::Of(folder, true);
+    if (!error && after)
+        m_Memory->scan = Memory::Scan{folder, *after, from, count};
 }
 
 } // namespace Parcelia

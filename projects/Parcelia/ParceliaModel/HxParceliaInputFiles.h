@@ -4,6 +4,7 @@
 #include "ParceliaModel/ParceliaModelExport.h"
 
 #include "LandweaveLib/HxFileDigest.h"
+#include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveSDK/ModelUtil.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,25 @@ public:
         };
         /// By the map's file name.
         std::map<std::string, Conversion> conversions;
+        /// The values of the last writing that ended well, from which its text files were written.
+        std::optional<HxParceliaInputValues> textValues;
+        struct Text
+        {
+            LandweaveLib::IO::HxFileDigest templateFile;
+            LandweaveLib::IO::HxFileDigest text;
+        };
+        /// What each text file was written from and given, by its name.
+        std::map<std::string, Text> texts;
+        /// The last look for area-restriction copies beyond the list: the folder, its identity
+        /// after the look, the moment the look began and the length of the list then.
+        struct Scan
+        {
+            std::string folder;
+            LandweaveLib::IO::HxFileIdentity identity;
+            LandweaveLib::IO::HxFileMoment from;
+            std::size_t count = 0;
+        };
+        Scan scan;
     };
 
     /// `memory`: what earlier writings left, or null to compare every file anew.
@@ -140,7 +161,11 @@ public:
     static std::vector<std::vector<double>> NeighbourhoodKernel(const std::vector<double>& rings);
 
 private:
-    void WriteFromTemplate(const HxTemplate& dictionary, const std::string& fileName) const;
+    /// Writes the text file `fileName` from its template, with the values `fill` gives the
+    /// dictionary; nothing is expanded when `sameValues` (the values are those of the last writing)
+    /// while the template and the file are as that writing left them.
+    void WriteFromTemplate(bool sameValues, const std::string& fileName,
+                           const std::function<void(HxTemplate&)>& fill) const;
     void CopyMap(const LandweaveLib::File::HxFileName& map, const std::string& fileName) const;
     void CopyMapFile(const boost::filesystem::path& source, const boost::filesystem::path& destination) const;
     /// The digest of `path` (links followed) through the memory.

@@ -5,6 +5,7 @@
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveSDK/HxCallback.h"
@@ -19,6 +20,7 @@
 #include <optional>
 
 using LandweaveLib::File::HxFileName;
+using LandweaveLib::IO::HxFileIdentity;
 
 namespace fs = boost::filesystem;
 
@@ -244,7 +246,8 @@ void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
 {
     // A run from the start tells the user again what the program said of the maps it keeps, and
     // looks at every file afresh.
-    m_ToldRun.clear();
+    m_ToldRun.reset();
+    m_KnownRecord.reset();
     m_Files = HxParceliaInputFiles::Memory();
     m_CleanFolders.clear();
     Wrapper::DoReset(time);
@@ -288,21 +291,39 @@ void HxParceliaModelBlock::RunModel()
     if (done.SameRunAs(step) && done.TakeOutputs(folder, outputs, digests))
         done.Write(folder);
     // The user has just read these lines as the program wrote them.
-    m_ToldRun = done.Text();
+    m_ToldRun = done;
+}
+
+std::optional<HxParceliaRunRecord> HxParceliaModelBlock::ReadRecord(const fs::path& folder)
+{
+    // A step reads the record that the step before wrote or read: while the file stays as it was
+    // then, what was read of it holds.
+    const std::string path = (folder / HxParceliaRunRecord::FileName).string();
+    const std::optional<HxFileIdentity> before = HxFileIdentity::Of(path, false);
+    if (m_KnownRecord && before && m_KnownRecord->path == path && *before == m_KnownRecord->identity &&
+        before->ChangedBefore(m_KnownRecord->readFrom))
+        return m_KnownRecord->record;
+    const LandweaveLib::IO::HxFileMoment readFrom = LandweaveLib::IO::HxFileMoment::Now();
+    std::optional<HxParceliaRunRecord> record = HxParceliaRunRecord::Read(folder);
+    const std::optional<HxFileIdentity> after = HxFileIdentity::Of(path, false);
+    if (before && after && *before == *after)
+        m_KnownRecord = KnownRecord{path, *after, readFrom, record};
+    else
+        m_KnownRecord.reset();
+    return record;
 }
 
 void HxParceliaModelBlock::TellKeptRun(const HxParceliaRunRecord& kept, const fs::path& program)
 {
     // The steps of a run keep the maps that its first step made or kept: what the program said of
     // them is told once, not at every step.
-    const std::string told = kept.Text();
-    if (told == m_ToldRun)
+    if (m_ToldRun && *m_ToldRun == kept)
         return;
     LandweaveSDK::HxCallback::ReportMessage(GetXmlID(), KeptMapsMessage);
     const std::string source = LandweaveSDK::HxCallback::KeptRunSource(program.filename().string());
     for (const std::string& line : kept.Messages())
         LandweaveSDK::HxCallback::ReportMessage(source, line);
-    m_ToldRun = told;
+    m_ToldRun = kept;
 }
 
 std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::path& folder,
@@ -310,13 +331,13 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::p
                                                                      const std::vector<std::string>& outputs)
 {
     LandweaveLib::IO::HxFileDigests* digests = &m_Files.digests;
-    std::optional<HxParceliaRunRecord> here = HxParceliaRunRecord::Read(folder);
+    std::optional<HxParceliaRunRecord> here = ReadRecord(folder);
     if (here && here->SameRunAs(step) && here->OutputNames() == outputs &&
         here->OutputsAsRecordedIn(folder, digests))
         return here;
     if (m_LastRunFolder.empty() || SameFolder(m_LastRunFolder, folder))
         return std::nullopt;
-    std::optional<HxParceliaRunRecord> last = HxParceliaRunRecord::Read(m_LastRunFolder);
+    std::optional<HxParceliaRunRecord> last = ReadRecord(m_LastRunFolder);
     if (!last || !last->SameRunAs(step) || last->OutputNames() != outputs ||
         !last->OutputsAsRecordedIn(m_LastRunFolder, digests))
         return std::nullopt;

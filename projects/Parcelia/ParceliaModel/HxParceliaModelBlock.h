@@ -5,6 +5,7 @@
 #include "ParceliaModel/HxParceliaSettings.h"
 #include "ParceliaModel/ParceliaModelExport.h"
 
+#include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
@@ -158,6 +159,9 @@ protected:
     std::optional<HxParceliaRunRecord> KeepLastRun(const boost::filesystem::path& folder,
                                                    const HxParceliaRunRecord& step,
                                                    const std::vector<std::string>& outputs);
+    /// The record of the last run in `folder` (`HxParceliaRunRecord::Read`), read again only when
+    /// the file may have changed since it was last read.
+    std::optional<HxParceliaRunRecord> ReadRecord(const boost::filesystem::path& folder);
     /// Removes from `folder` the temporary files that writes of the block's files (its input files,
     /// copies of the maps, the record of the run) left when they were killed before their rename,
     /// once a run for each folder.
@@ -169,9 +173,18 @@ protected:
     /// The folder of the block's last run of the program, or of the last step that kept its maps;
     /// empty before the first.
     boost::filesystem::path m_LastRunFolder;
-    /// The record (as its text) of the run whose lines the user was told since the last reset: by
-    /// the program as it wrote them, or again for a step that kept its maps. Empty before.
-    std::string m_ToldRun;
+    /// The record of the run whose lines the user was told since the last reset: by the program as
+    /// it wrote them, or again for a step that kept its maps. Nothing before.
+    std::optional<HxParceliaRunRecord> m_ToldRun;
+    /// The record last read, with the file's identity then and the moment its reading began.
+    struct KnownRecord
+    {
+        std::string path;
+        LandweaveLib::IO::HxFileIdentity identity;
+        LandweaveLib::IO::HxFileMoment readFrom;
+        std::optional<HxParceliaRunRecord> record;
+    };
+    std::optional<KnownRecord> m_KnownRecord;
     /// The digests of the files the steps compared, so that a step reads only the files that
     /// changed since, and the maps converted for the program.
     HxParceliaInputFiles::Memory m_Files;

@@ -214,6 +214,25 @@ std::string HxParceliaRunRecord::Text() const
     return text;
 }
 
+bool HxParceliaRunRecord::operator==(const HxParceliaRunRecord& other) const
+{
+    const auto sameFiles = [](const std::vector<File>& a, const std::vector<File>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].name != b[i].name || a[i].digest.state != b[i].digest.state ||
+                a[i].digest.size != b[i].digest.size || a[i].digest.digest != b[i].digest.digest)
+                return false;
+        return true;
+    };
+    return m_Program == other.m_Program && m_ProgramDigest.state == other.m_ProgramDigest.state &&
+           m_ProgramDigest.size == other.m_ProgramDigest.size &&
+           m_ProgramDigest.digest == other.m_ProgramDigest.digest && m_Arguments == other.m_Arguments &&
+           sameFiles(m_Inputs, other.m_Inputs) && sameFiles(m_Outputs, other.m_Outputs) &&
+           m_Messages == other.m_Messages;
+}
+
 std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string& text)
 {
     HxParceliaRunRecord record;

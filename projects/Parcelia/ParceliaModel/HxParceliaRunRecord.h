@@ -94,6 +94,10 @@ public:
     /// lower-case hexadecimal digits, lines ending with LF. A record of an earlier layout, which
     /// kept no lines, is no record: its maps are made again, with their lines.
     std::string Text() const;
+    /// The same program, arguments, input files, result maps and lines of the program.
+    bool operator==(const HxParceliaRunRecord& other) const;
+    bool operator!=(const HxParceliaRunRecord& other) const { return !(*this == other); }
+
     /// The record that `Text` wrote; nothing for any other text.
     static std::optional<HxParceliaRunRecord> Parse(const std::string& text);
 
