@@ -8,9 +8,13 @@
 // Both count the program's runs beside their times. The runner's wall time over the peer's is the
 // cost of one run of the project beyond its allocation: the runner's start-up, reading the project,
 // the input files of every step and the checks of the kept maps. Both are timed in turns; the final
-// maps of both are compared, so that the two did the same work.
+// maps of both are compared, so that the two did the same work. Then the project is run again as it
+// is, its record left in place, so that every step keeps the maps of the run before and no program
+// runs: that run over the program's is what a run of an unchanged project costs.
 //
-//   bench_runner [rows] [cols] [years] [repeats]      defaults 100 100 10 5
+//   bench_runner [--processors N] [rows] [cols] [years] [repeats]      defaults 100 100 10 5
+//
+// --processors N pins the bench and everything it starts to the first N processors of its mask.
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -110,22 +115,60 @@ double Median(std::vector<double> values)
 
 } // namespace
 
+// Restricts this process (and so everything it starts) to the first `count` processors of its
+// mask; answers how many it has afterwards.
+int KeepProcessors(int count)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) != 0)
+        return 0;
+    if (count > 0)
+    {
+        cpu_set_t kept;
+        CPU_ZERO(&kept);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &mask))
+            {
+                CPU_SET(cpu, &kept);
+                ++taken;
+            }
+        if (sched_setaffinity(0, sizeof kept, &kept) != 0)
+            return 0;
+        mask = kept;
+    }
+    return CPU_COUNT(&mask);
+}
+
 int main(int argc, char** argv)
 {
-    int rows = 100, cols = 100, years = 10, repeats = 5;
-    if (argc > 1)
-        rows = std::atoi(argv[1]);
-    if (argc > 2)
-        cols = std::atoi(argv[2]);
-    if (argc > 3)
-        years = std::atoi(argv[3]);
-    if (argc > 4)
-        repeats = std::atoi(argv[4]);
-    if (argc > 5 || rows < 1 || cols < 1 || years < 1 || repeats < 1)
+    int rows = 100, cols = 100, years = 10, repeats = 5, processors = 0;
+    std::vector<std::string> numbers;
+    bool usage = false;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf(stderr, "usage: bench_runner [rows] [cols] [years] [repeats]\n");
+        const std::string argument = argv[i];
+        if (argument == "--processors" && i + 1 < argc)
+            processors = std::atoi(argv[++i]);
+        else
+            numbers.push_back(argument);
+    }
+    if (numbers.size() > 0)
+        rows = std::atoi(numbers[0].c_str());
+    if (numbers.size() > 1)
+        cols = std::atoi(numbers[1].c_str());
+    if (numbers.size() > 2)
+        years = std::atoi(numbers[2].c_str());
+    if (numbers.size() > 3)
+        repeats = std::atoi(numbers[3].c_str());
+    usage = numbers.size() > 4 || rows < 1 || cols < 1 || years < 1 || repeats < 1 || processors < 0;
+    if (usage)
+    {
+        std::fprintf(stderr, "usage: bench_runner [--processors N] [rows] [cols] [years] [repeats]\n");
         return 2;
     }
+    processors = KeepProcessors(processors);
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     std::string pattern = (fs::temp_directory_path() / "landweave-runner-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
@@ -140,8 +183,9 @@ int main(int argc, char** argv)
     const fs::path peer = folder / "peer";
     int status = 1;
 
-    std::printf("landweave-run on the land-system sample: %d x %d cells, %d years; best of %d runs each\n",
-                rows, cols, years, repeats);
+    std::printf("landweave-run on the land-system sample: %d x %d cells, %d years; best of %d runs each, "
+                "%d processor%s\n",
+                rows, cols, years, repeats, processors, processors == 1 ? "" : "s");
     const Run made =
         Spawn({(bin / "make-land-systems-sample").string(), "--rows", std::to_string(rows), "--cols",
                std::to_string(cols), "--years", std::to_string(years), sample.string()},
@@ -177,6 +221,18 @@ int main(int argc, char** argv)
         peerSeconds.push_back(programRun.seconds);
         peerCpu.push_back(programRun.cpuSeconds);
     }
+    // The same project run again as it is: the record of the run before stays, every step keeps its
+    // maps.
+    std::vector<double> keptSeconds, keptCpu;
+    std::vector<int> keptCalls;
+    for (int i = 0; i < repeats && !failed; ++i)
+    {
+        const Run run = Spawn(runner, folder, "kept.out", "kept.err");
+        failed = run.exitCode != 0;
+        keptSeconds.push_back(run.seconds);
+        keptCpu.push_back(run.cpuSeconds);
+        keptCalls.push_back(ProgramCalls(ReadFile(folder / "kept.err")));
+    }
     if (failed)
     {
         std::printf("  a run failed; see %s\n", folder.c_str());
@@ -204,18 +260,40 @@ int main(int argc, char** argv)
                     leastCalls, mostCalls, calls);
     std::printf("  around the program:         %8.1f ms in all, %.1f ms a step\n", (best - peerBest) * 1e3,
                 (best - peerBest) * 1e3 / years);
-    // The goal is for maps of a million cells, where the program's own work dominates; on small maps
-    // the runner's fixed costs do, and the cost around the program is the figure to watch.
-    const bool large = static_cast<double>(rows) * cols >= 1e6;
-    const double goal = 1.3;
+    // The goals are for maps of 300 x 300 cells and more, where the program's own work dominates; on
+    // small maps the runner's fixed costs do, and the cost around the program is the figure to watch.
+    // On one processor the runner's own work takes turns with the program's; on two it could run
+    // beside it but for the steps' order.
+    const bool goals = static_cast<double>(rows) * cols >= 9e4 && (processors == 1 || processors == 2);
+    const double goal = processors == 1 ? 1.15 : 1.3;
+    const double keptGoal = 0.5;
+    auto verdict = [&](double value, double limit)
+    {
+        if (goals)
+            std::printf("  (goal <= %.2f on %d processor%s: %s)\n", limit, processors,
+                        processors == 1 ? "" : "s", value <= limit ? "met" : "MISSED");
+        else
+            std::printf("  (goals for 300 x 300 cells or more on one or two processors)\n");
+    };
     std::printf("  ratio runner / program: %.2f (medians %.2f, CPU %.2f)", ratio,
                 Median(runnerSeconds) / Median(peerSeconds), Median(runnerCpu) / Median(peerCpu));
-    if (large)
-        std::printf("  (goal <= %.2f: %s)\n", goal, ratio <= goal ? "met" : "MISSED");
+    verdict(ratio, goal);
+    const double keptBest = *std::min_element(keptSeconds.begin(), keptSeconds.end());
+    const double keptWorst = *std::max_element(keptSeconds.begin(), keptSeconds.end());
+    const int keptMostCalls = *std::max_element(keptCalls.begin(), keptCalls.end());
+    std::printf("  run again unchanged:        %8.1f ms (median %8.1f ms, max %8.1f ms), CPU %8.1f ms, "
+                "program runs %d\n",
+                keptBest * 1e3, Median(keptSeconds) * 1e3, keptWorst * 1e3, Median(keptCpu) * 1e3,
+                keptMostCalls);
+    const double keptRatio = keptBest / peerBest;
+    std::printf("  ratio unchanged run / program: %.2f (medians %.2f, CPU %.2f)", keptRatio,
+                Median(keptSeconds) / Median(peerSeconds), Median(keptCpu) / Median(peerCpu));
+    if (processors == 1 && goals)
+        verdict(keptRatio, keptGoal);
     else
-        std::printf("  (no goal below 1000 x 1000 cells)\n");
+        std::printf("\n");
     std::printf("  final maps %s\n", same ? "identical" : "DIFFER");
-    status = same ? 0 : 1;
+    status = same && keptMostCalls == 0 ? 0 : 1;
     fs::remove_all(folder, ec);
     return status;
 }

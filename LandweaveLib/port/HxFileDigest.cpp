@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxFileDigest.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxContentDigest.h"
 
 #include <cerrno>
@@ -123,27 +124,72 @@ bool HxFileDigest::SameAs(const HxFileDigest& other) const
 
 HxFileDigest HxFileDigests::Of(const std::string& path, bool followLinks)
 {
-    std::unordered_map<std::string, Entry>& entries = m_Entries[followLinks ? 1 : 0];
+    // Seen in this look already: as it was then.
+    const auto seen = m_Entries[0].find(path);
+    if (seen != m_Entries[0].end() && seen->second.look == m_Look)
+        return seen->second.digest;
+    if (followLinks)
+    {
+        const auto followed = m_Entries[1].find(path);
+        if (followed != m_Entries[1].end() && followed->second.look == m_Look)
+            return followed->second.digest;
+    }
+    // One look at the name itself: a regular file is the same file whether links are followed or
+    // not; only a link to follow takes a second look, at the file it leads to.
+    std::optional<HxFileIdentity> now = HxFileIdentity::Of(path, false);
+    bool followed = false;
+    if (now && now->kind == HxFileIdentity::Link)
+    {
+        if (!followLinks)
+            return HxFileDigest();
+        now = HxFileIdentity::Of(path, true);
+        followed = true;
+    }
+    std::optional<HxFileIdentity> before, after;
+    if (!now)
+        // Missing, or not to be looked at: the reading says which, and keeps nothing.
+        return Read(path, followLinks, before, after);
+    if (now->kind != HxFileIdentity::Regular)
+        return HxFileDigest();
+
+    std::unordered_map<std::string, Entry>& entries = m_Entries[followed ? 1 : 0];
     const auto found = entries.find(path);
     if (found != entries.end())
     {
-        const std::optional<HxFileIdentity> now = HxFileIdentity::Of(path, followLinks);
-        if (now && *now == found->second.identity && now->ChangedBefore(found->second.readFrom))
+        if (*now == found->second.identity && now->ChangedBefore(found->second.readFrom))
+        {
+            found->second.look = m_Look;
             return found->second.digest;
+        }
         entries.erase(found);
     }
     // The moment is taken before the file is opened: a write after it leaves a time that is not
     // older than the moment, whatever the clock's tick.
     const HxFileMoment readFrom = HxFileMoment::Now();
-    std::optional<HxFileIdentity> before, after;
-    const HxFileDigest digest = Read(path, followLinks, before, after);
+    const HxFileDigest digest = Read(path, followed, before, after);
     if (before)
         ++m_FilesRead;
     // Kept only for a file that stayed as it was while it was read.
     if (digest.state == HxFileDigest::Regular && before && after && *before == *after &&
         after->size == digest.size)
-        entries[path] = Entry{*after, readFrom, digest};
+        entries[path] = Entry{*after, readFrom, digest, m_Look, std::nullopt};
     return digest;
+}
+
+bool HxFileDigests::MayBeReplaced(const std::string& path)
+{
+    const auto entry = m_Entries[0].find(path);
+    if (entry == m_Entries[0].end())
+        return ReplacementTarget(path).has_value();
+    if (!entry->second.replaceable)
+        entry->second.replaceable = ReplacementTarget(path).has_value();
+    return *entry->second.replaceable;
+}
+
+void HxFileDigests::Forget(const std::string& path)
+{
+    for (std::unordered_map<std::string, Entry>& entries : m_Entries)
+        entries.erase(path);
 }
 
 std::optional<std::string> ReadRegularFileStart(const std::string& path, std::size_t maxBytes)

@@ -48,8 +48,19 @@ class HxFileDigests
 {
 public:
     /// `HxFileDigest::Of(path, followLinks)`, without reading the file when a digest taken of it
-    /// still holds.
+    /// still holds, and without looking at it again when it was looked at since `NewLook`.
     HxFileDigest Of(const std::string& path, bool followLinks);
+    /// Whether the regular file `path`, just looked at through `Of`, may be replaced
+    /// (`ReplacementTarget` names it), asked again only when its identity moved since it was last
+    /// asked.
+    bool MayBeReplaced(const std::string& path);
+    /// Begins a new look at the files: each is looked at again, once. Between two calls a file is
+    /// taken to stay as it was when it was first looked at, unless `Forget` says that it was written:
+    /// the caller calls it where others may have changed files (the start of a step, the end of a
+    /// program's run).
+    void NewLook() { ++m_Look; }
+    /// Forgets what is known of `path`, which the caller has just written or removed.
+    void Forget(const std::string& path);
     /// Forgets every digest: the next look at each file reads it.
     void Clear();
     /// How many regular files have been read, for tests and benchmarks.
@@ -61,10 +72,15 @@ private:
         HxFileIdentity identity;
         HxFileMoment readFrom;
         HxFileDigest digest;
+        /// The look in which the file was last seen as it was when it was read.
+        std::uint64_t look = 0;
+        /// What `MayBeReplaced` answered for this identity, when it was asked.
+        std::optional<bool> replaceable;
     };
-    // One table for the names whose links are followed and one for those whose are not.
+    // One table for the names of regular files and one for the names of links followed to one.
     std::unordered_map<std::string, Entry> m_Entries[2];
     std::uint64_t m_FilesRead = 0;
+    std::uint64_t m_Look = 1;
 };
 
 /// The first `maxBytes` bytes (or fewer, when the file is shorter) of the regular file `path`, its

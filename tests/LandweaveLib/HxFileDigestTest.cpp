@@ -146,8 +146,8 @@ TEST(HxFileDigest, TellsMissingRegularAndOtherFilesApart)
 
 // A file whose digest was taken is not read again while it stays as it was; whatever moves its
 // identity or its times (a rewrite at the same size with its modification time put back, a link
-// turned to another file, a file put in its place, a removal) makes it read again, and so does a
-// file changed in the same tick of the clock as its reading began.
+// turned to another file, a file put in its place, a removal) makes it read again at the next look,
+// and so does a file changed in the same tick of the clock as its reading began.
 TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
 {
     TempDir dir;
@@ -187,6 +187,7 @@ TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
              // Written, read and written again at once: within one tick of a coarse clock even
              // the change time stays, and only the time of the reading tells.
              WriteTextFile(map, "year 3\n");
+             digests.NewLook();
              digests.Of(map, false);
              RewriteInPlaceKeepingItsTime(map, "year 4\n");
          },
@@ -196,16 +197,38 @@ TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
     {
         SCOPED_TRACE(c.what);
         c.change();
+        digests.NewLook();
         const HxFileDigest now = digests.Of(map, false);
         EXPECT_TRUE(now.SameAs(HxFileDigest::OfBytes(c.expected.data(), c.expected.size())));
         EXPECT_TRUE(digests.Of(link, true).SameAs(now));
     }
 
     fs::remove(map);
+    digests.NewLook();
     EXPECT_EQ(HxFileDigest::Missing, digests.Of(map, false).state);
     EXPECT_EQ(HxFileDigest::Missing, digests.Of(link, true).state);
     WriteTextFile(map, "back\n");
+    digests.NewLook();
     EXPECT_TRUE(digests.Of(link, true).SameAs(HxFileDigest::OfBytes("back\n", 5)));
+
+    // Within one look a file is looked at once, unless the caller says that it wrote it.
+    LetTheClockTick();
+    digests.NewLook();
+    const HxFileDigest back = digests.Of(map, false);
+    WriteTextFile(map, "again\n");
+    EXPECT_TRUE(digests.Of(map, false).SameAs(back));
+    digests.Forget(map);
+    EXPECT_TRUE(digests.Of(map, false).SameAs(HxFileDigest::OfBytes("again\n", 6)));
+
+    // Whether a file may be replaced is asked again once its permissions changed.
+    digests.NewLook();
+    digests.Of(map, false);
+    EXPECT_TRUE(digests.MayBeReplaced(map));
+    fs::permissions(map, fs::owner_read | fs::group_read);
+    digests.NewLook();
+    digests.Of(map, false);
+    EXPECT_FALSE(digests.MayBeReplaced(map));
+    fs::permissions(map, fs::owner_read | fs::owner_write);
 
     const std::uint64_t read = digests.FilesRead();
     digests.Clear();

@@ -84,21 +84,6 @@ bool AreaRestrictionNumber(const std::string& name, std::size_t& number)
     return true;
 }
 
-// The file that a replacement of `path` would replace, when it exists and may be replaced: a file
-// that cannot be written is never taken as already written, so that it fails as it always did, nor
-// is a link at the name, which the writing replaces rather than reads through.
-std::optional<std::string> ReplaceableFile(const fs::path& path)
-{
-    std::optional<std::string> target = LandweaveLib::IO::ReplacementTarget(path.string());
-    if (target)
-    {
-        const std::optional<HxFileIdentity> found = HxFileIdentity::Of(*target, false);
-        if (!found || found->kind != HxFileIdentity::Regular)
-            target.reset();
-    }
-    return target;
-}
-
 // Whether the regular file `path` begins as an Arc/Info ASCII grid does, with a key of the grid's
 // header as its first word (in any case of letters). Anything else that is no regular file, or
 // cannot be read, answers true: the copy then fails or the program refuses it as it always did.
@@ -423,7 +408,7 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
     const auto written = m_Memory->texts.find(fileName);
     if (sameValues && written != m_Memory->texts.end() &&
         Digest(templateFile.string()).SameAs(written->second.templateFile) &&
-        ReplaceableDigest(output).SameAs(written->second.text))
+        HoldsAlready(output, written->second.text))
         return;
     if (written != m_Memory->texts.end())
         m_Memory->texts.erase(written);
@@ -439,12 +424,13 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
         // already is left, which spares the system writing it out again. Files that change are
         // written anew before every run of the program, so they need not reach the disk before it
         // reads them.
-        if (ReplaceableDigest(output).SameAs(textDigest))
+        if (HoldsAlready(output, textDigest))
         {
             m_Memory->texts[fileName] = Memory::Text{templateDigest, textDigest};
             return;
         }
         LandweaveLib::IO::HxFileFailure failure;
+        m_Memory->digests.Forget(output.string());
         if (LandweaveLib::IO::WriteFileAtomically(output.string(), text, &failure,
                                                   LandweaveLib::IO::Durability::Scratch))
         {
@@ -459,6 +445,7 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
     // A template that is missing or cannot be expanded leaves only its own file out, and the program
     // reports the missing file when it runs; the file of an earlier run must not stand in for it.
     boost::system::error_code error;
+    m_Memory->digests.Forget(output.string());
     fs::remove(output, error);
     if (error)
     {
@@ -480,12 +467,11 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
     // The maps rarely change from step to step: a copy that holds the map's bytes already is left,
     // and so is a map's conversion that holds what the map converted to when it was as it is now.
     const HxFileDigest from = Digest(source.string());
-    const HxFileDigest to = ReplaceableDigest(destination);
-    if (from.state == HxFileDigest::Regular && to.SameAs(from))
-        return;
     const auto converted = m_Memory->conversions.find(source.string());
-    if (converted != m_Memory->conversions.end() && from.state == HxFileDigest::Regular &&
-        converted->second.source.SameAs(from) && to.SameAs(converted->second.converted))
+    if (from.state == HxFileDigest::Regular &&
+        (HoldsAlready(destination, from) ||
+         (converted != m_Memory->conversions.end() && converted->second.source.SameAs(from) &&
+          HoldsAlready(destination, converted->second.converted))))
         return;
 
     // The program reads Arc/Info ASCII grids only: a map in another format that the raster library
@@ -507,7 +493,7 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
         }
         const HxFileDigest gridDigest = HxFileDigest::Of(grid.string(), false);
         m_Memory->conversions[source.string()] = Memory::Conversion{from, gridDigest};
-        if (!to.SameAs(gridDigest))
+        if (!HoldsAlready(destination, gridDigest))
             CopyMapFile(grid, destination);
         return;
     }
@@ -524,6 +510,7 @@ void HxParceliaInputFiles::CopyMapFile(const fs::path& source, const fs::path& d
         boost::system::error_code ignored;
         fs::remove(destination, ignored);
     }
+    m_Memory->digests.Forget(destination.string());
     m_Copy(source, destination);
 }
 
@@ -532,10 +519,13 @@ HxFileDigest HxParceliaInputFiles::Digest(const std::string& path) const
     return m_Memory->digests.Of(path, true);
 }
 
-HxFileDigest HxParceliaInputFiles::ReplaceableDigest(const fs::path& path) const
+bool HxParceliaInputFiles::HoldsAlready(const fs::path& path, const HxFileDigest& expected) const
 {
-    const std::optional<std::string> target = ReplaceableFile(path);
-    return target ? Digest(*target) : HxFileDigest();
+    // Under the writing's `HxReplaceLinksScope` a file is replaced at its own name: a link there
+    // holds nothing (its digest is unreadable where links are not followed). A file that may not be
+    // replaced is never taken as written already, so that its writing fails as it always did.
+    return m_Memory->digests.Of(path.string(), false).SameAs(expected) &&
+           expected.state == HxFileDigest::Regular && m_Memory->digests.MayBeReplaced(path.string());
 }
 
 void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const
@@ -565,7 +555,10 @@ void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const
             stale.push_back(entry->path());
     }
     for (const fs::path& file : stale)
+    {
+        m_Memory->digests.Forget(file.string());
         fs::remove(file);
+    }
     const std::optional<HxFileIdentity> after = HxFileIdentity::Of(folder, true);
     if (!error && after)
         m_Memory->scan = Memory::Scan{folder, *after, from, count};

@@ -170,9 +170,10 @@ private:
     void CopyMapFile(const boost::filesystem::path& source, const boost::filesystem::path& destination) const;
     /// The digest of `path` (links followed) through the memory.
     LandweaveLib::IO::HxFileDigest Digest(const std::string& path) const;
-    /// The digest of the file a replacement of `path` would replace, when that is a regular file that
-    /// may be replaced; unreadable otherwise.
-    LandweaveLib::IO::HxFileDigest ReplaceableDigest(const boost::filesystem::path& path) const;
+    /// Whether `path` is a regular file (not a link) that may be replaced and holds what `expected`
+    /// describes.
+    bool HoldsAlready(const boost::filesystem::path& path,
+                      const LandweaveLib::IO::HxFileDigest& expected) const;
     void RemoveStaleAreaRestrictions(std::size_t count) const;
 
     boost::filesystem::path m_TemplateFolder;

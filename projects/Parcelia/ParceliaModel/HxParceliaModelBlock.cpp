@@ -191,6 +191,8 @@ void HxParceliaModelBlock::WriteInputFiles()
     values.SuitabilityRegressionParameters = m_SuitabilityRegressionParameters.GetValue();
     values.Demand = m_Demand.GetValue();
     const fs::path folder = GetWorkingDirectory();
+    // A step looks at every file once: others may have changed any since the step before.
+    m_Files.digests.NewLook();
     HxParceliaInputFiles(GetInputTemplateDirectory(), folder, &CopyScratchFile, &m_Files).Write(values);
     RemoveLeftovers(folder);
 }
@@ -283,6 +285,8 @@ void HxParceliaModelBlock::RunModel()
 
     HxParceliaRunRecord::Remove(folder);
     const std::vector<std::string> lines = RunProgram(program, arguments, folder);
+    // The program has written its maps, and the files may have changed while it ran.
+    m_Files.digests.NewLook();
     m_LastRunFolder = folder;
     // Only a run whose inputs stayed as they were while it ran is known to have made its maps from
     // them.
@@ -350,7 +354,10 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::p
     {
         const LandweaveLib::IO::HxReplaceLinksScope replaceLinks;
         for (const std::string& name : outputs)
+        {
+            digests->Forget((folder / name).string());
             CopyScratchFile(m_LastRunFolder / name, folder / name);
+        }
     }
     catch (const HxException&)
     {
