@@ -228,8 +228,9 @@ TEST_F(ProgramMessagesTest, AWarningRunShowsTheProgramsLinesAsTheHeadlessRunnerD
     EXPECT_EQ(before, StatusText());
     EXPECT_EQ(std::make_pair(0, 0), Frame().GetShownProgress());
 
-    // The same project run again from its start: the passes keep the maps of the first run, and its
-    // warnings are told and counted again, once each.
+    // The same project run again from its start: its passes keep the maps of the first run. However
+    // often they tell that run's lines again, the message names each of its four warnings once when
+    // the details hold them, and none when they do not.
     boxes.boxes.clear();
     Act(HxSimulationControl::Reset);
     Act(HxSimulationControl::Run);
