@@ -64,6 +64,13 @@ void ForwardProgress(const std::string& task, std::int32_t step, std::int32_t co
         frame->ReportProgress(task, step, count, message);
 }
 
+/// The message function: forwards a program's line to the frame's.
+void ForwardMessage(const std::string& source, const std::string& line)
+{
+    if (HxMainFrame* frame = g_ProgressFrame.load())
+        frame->ReportMessage(source, line);
+}
+
 void AppendSimulation(wxMenu& menu, int command, const char* text, wxItemKind kind = wxITEM_NORMAL)
 {
     const char* help = HxHostString(static_cast<unsigned>(command));
@@ -209,6 +216,13 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
             LandweaveLib::HxWindowMessage message;
             message.m_Id = WM_PROGRESS;
             Post(std::move(message));
+        },
+        [this](HxProgramLine line)
+        {
+            LandweaveLib::HxWindowMessage message;
+            message.m_Id = WM_PROGRAM_LINE;
+            message.m_Payload = std::move(line);
+            Post(std::move(message));
         });
     m_ProgressBox = new HxSimulationProgressDlg(this, m_Progress->Lines());
     if (HxLandweaveProject* project = host.GetProject())
@@ -227,6 +241,7 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     }
     g_ProgressFrame = this;
     LandweaveSDK::HxCallback::m_ReportProgress = &ForwardProgress;
+    LandweaveSDK::HxCallback::m_ReportMessage = &ForwardMessage;
 
     // The libraries ask the frame for the open project's scenario manager; the connection ends with
     // the life cycle, after which the lookup answers null.
@@ -244,7 +259,10 @@ void HxMainFrame::ClearProgressHooks()
 {
     HxMainFrame* self = this;
     if (g_ProgressFrame.compare_exchange_strong(self, nullptr))
+    {
         LandweaveSDK::HxCallback::m_ReportProgress = nullptr;
+        LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
+    }
     m_RunStateConnection.disconnect();
 }
 
@@ -424,6 +442,11 @@ void HxMainFrame::ReportProgress(const std::string& task, std::int32_t step, std
     m_Progress->Report(task, step, count, message);
 }
 
+void HxMainFrame::ReportMessage(const std::string& source, const std::string& line)
+{
+    m_Progress->ReportMessage(source, line);
+}
+
 std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
 {
     switch (message.m_Id)
@@ -440,6 +463,10 @@ std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
             ShowProgress(value.first, value.second);
         return 0;
     }
+    case WM_PROGRAM_LINE:
+        if (const auto* line = std::any_cast<HxProgramLine>(&message.m_Payload))
+            ShowProgramLine(*line);
+        return 0;
     case WM_COMPUTATION_PHASE:
     {
         const auto* time = std::any_cast<boost::posix_time::ptime>(&message.m_Payload);
@@ -721,6 +748,7 @@ void HxMainFrame::Simulate(HxLandweaveProject& project, int action)
     {
         if (const auto previous = m_RunProgress.Close())
             EndAction(*previous);
+        BeginAction();
         m_RunProgress.StartAction();
     }
     m_SimulationThread->Simulate(project, static_cast<HxSimulationThread::SimulationAction>(action));
@@ -741,6 +769,7 @@ void HxMainFrame::StartRunProgress(HxLandweaveProject& project, const boost::pos
     // idle, or no new action could start.
     if (const auto previous = m_RunProgress.Close())
         EndAction(*previous);
+    BeginAction();
     m_RunProgress.StartRun(project.GetModelController(), project.GetSimulationEngine(), until,
                            m_Simulation->GetPauseWatcher().GetPauseTimes(), from);
     if (wxStatusBar* bar = GetStatusBar())
@@ -750,14 +779,45 @@ void HxMainFrame::StartRunProgress(HxLandweaveProject& project, const boost::pos
 
 void HxMainFrame::EndAction(const HxRunProgress::Outcome& outcome)
 {
-    if (outcome.run)
+    if (outcome.run || m_ShowingProgramLine)
     {
         ShowProgress(0, 0);
         SetStatusText(m_TextBeforeRun, 0);
     }
+    m_ShowingProgramLine = false;
     HxLandweaveProject* project = m_Host.GetProject();
     if (outcome.passes > 0 && project != nullptr)
+    {
+        // Every line of the action was counted on the worker before it went idle, which ended it.
+        if (HxUIManager* manager = project->GetUIManager())
+            manager->SetProgramWarnings(m_Progress->Warnings().Get());
         project->GetModelController().m_UIRunDone(outcome.time, outcome.reached);
+    }
+}
+
+void HxMainFrame::BeginAction()
+{
+    m_Progress->Warnings().Restart();
+    m_ShowingProgramLine = false;
+}
+
+void HxMainFrame::ShowProgramLine(const HxProgramLine& line)
+{
+    // Lines outside the actions the frame follows (the update of a project that opens) go to the
+    // progress details only.
+    if (!m_RunProgress.IsActive())
+        return;
+    if (!m_RunProgress.IsShowingRun() && !m_ShowingProgramLine)
+    {
+        if (wxStatusBar* bar = GetStatusBar())
+            m_TextBeforeRun = bar->GetStatusText(0).ToStdString(wxConvUTF8);
+        m_ShowingProgramLine = true;
+    }
+    SetStatusText(line.text, 0);
+    if (line.progress)
+        if (const auto shown =
+                m_RunProgress.ProgramProgress(line.progress->first, line.progress->second, m_ShownProgress))
+            ShowProgress(shown->first, shown->second);
 }
 
 void HxMainFrame::RunFromStart(HxLandweaveProject& project, const boost::posix_time::ptime& time)

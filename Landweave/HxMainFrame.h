@@ -20,6 +20,7 @@
 class HxHelpViewer;
 class HxLandweaveHost;
 class HxProgressChannel;
+struct HxProgramLine;
 class HxSimulationProgressDlg;
 class HxMainStatusBar;
 class HxMainToolbar;
@@ -30,8 +31,9 @@ class wxUpdateUIEvent;
 /// The desktop's main frame: the MDI parent frame with the program's menus, shown maximised, and the
 /// host-window target through which library code reaches the program. The application creates it
 /// at start-up; closing it hands it back to the host, which stops its workers and resets its
-/// registration before it is destroyed. Window thread only, except `ReportProgress` and
-/// `PostComputationPhase`, which any thread may call while the frame's workers run.
+/// registration before it is destroyed. Window thread only, except `ReportProgress`,
+/// `ReportMessage` and `PostComputationPhase`, which any thread may call while the frame's workers
+/// run.
 class HxMainFrame : public wxMDIParentFrame,
                     public LandweaveMFCUISDK::HxWxHostWindow,
                     public HxHostFrame,
@@ -101,12 +103,18 @@ public:
     /// status bar, posting at most one message of each kind at a time. Any thread.
     void ReportProgress(const std::string& task, std::int32_t step, std::int32_t count,
                         const std::string& message);
+    /// The process-wide message function: counts the program's line when it is a warning, queues it
+    /// among the progress lines, posting at most one message for them at a time, and posts it to the
+    /// status bar. Any thread.
+    void ReportMessage(const std::string& source, const std::string& line);
 
     /// Posted to the frame whenever the engine's run state changes.
     static constexpr unsigned int WM_RUN_STATE_CHANGED = LandweaveLib::WM_USER + 0x40;
     /// The frame's simulation messages.
     static constexpr unsigned int WM_PROGRESS = LandweaveLib::WM_USER + 4;
     static constexpr unsigned int WM_COMPUTATION_PHASE = LandweaveLib::WM_USER + 5;
+    /// A model's program wrote a line (the payload, an `HxProgramLine`): the status bar follows it.
+    static constexpr unsigned int WM_PROGRAM_LINE = LandweaveLib::WM_USER + 6;
 
     // The project life cycle's view of the frame.
     void SetStatusText(const std::string& text, int pane) override;
@@ -210,9 +218,15 @@ private:
     /// engine's time.
     void StartRunProgress(HxLandweaveProject& project, const boost::posix_time::ptime& until,
                           std::optional<boost::posix_time::ptime> from = std::nullopt);
-    /// The action ended: the status bar shows what it showed before a run, and the model's user
-    /// interface learns how the action ended.
+    /// The action ended: the status bar shows what it showed before a run or before the action's
+    /// program lines, and the model's user interface learns how the action ended and how many
+    /// warnings its programs gave.
     void EndAction(const HxRunProgress::Outcome& outcome);
+    /// A new action is handed over: its programs' warnings are counted from none.
+    void BeginAction();
+    /// The last line of a model's program during an action: the message pane shows it and the gauge
+    /// follows what it says of the program's progress.
+    void ShowProgramLine(const HxProgramLine& line);
     void ClearProgressHooks();
 
     // Tool bar, status bar and map menu.
@@ -245,8 +259,11 @@ private:
     sigc::connection m_RunStateConnection;
     std::pair<std::int32_t, std::int32_t> m_ShownProgress;
     HxRunProgress m_RunProgress;
-    /// The message pane's text before the running run showed its pass times there.
+    /// The message pane's text before the running run showed its pass times there, or before the
+    /// action under way showed a program's line there.
     std::string m_TextBeforeRun;
+    /// The message pane shows a program's line of the action under way, which is not a run to a time.
+    bool m_ShowingProgramLine = false;
     HxMainToolbar* m_Toolbar = nullptr;
     HxMainStatusBar* m_MainStatusBar = nullptr;
     wxMenu* m_MapPopup = nullptr;

@@ -1,7 +1,10 @@
 #include "HxProgressLines.h"
 
+#include "LandweaveSDK/HxCallback.h"
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <cctype>
 #include <cstdio>
 
 using boost::posix_time::time_duration;
@@ -55,6 +58,73 @@ std::string FormatProgressLine(const std::string& stamp, const std::string& task
     return buffer;
 }
 
+std::string FormatMessageLine(const std::string& stamp, const std::string& source, const std::string& line)
+{
+    return stamp + "\t" + source + ": " + line + "\r\n";
+}
+
+namespace
+{
+/// Reads the decimal number at `at` in `text`, of at most 9 digits, and moves `at` past it.
+std::optional<std::int32_t> ReadNumber(const std::string& text, std::size_t& at)
+{
+    std::int32_t value = 0;
+    std::size_t digits = 0;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+    {
+        if (++digits > 9)
+            return std::nullopt;
+        value = value * 10 + (text[at] - '0');
+        ++at;
+    }
+    return digits > 0 ? std::optional<std::int32_t>(value) : std::nullopt;
+}
+} // namespace
+
+std::optional<std::pair<std::int32_t, std::int32_t>> ParseProgramProgress(const std::string& line)
+{
+    static const std::string of = " of ";
+    for (std::size_t open = line.find('('); open != std::string::npos; open = line.find('(', open + 1))
+    {
+        std::size_t at = open + 1;
+        const auto step = ReadNumber(line, at);
+        if (!step || line.compare(at, of.size(), of) != 0)
+            continue;
+        at += of.size();
+        const auto count = ReadNumber(line, at);
+        if (!count || at >= line.size() || line[at] != ')')
+            continue;
+        if (*step > 0 && *step <= *count)
+            return std::make_pair(*step, *count);
+    }
+    return std::nullopt;
+}
+
+void HxProgramWarnings::Restart()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Counted.clear();
+}
+
+bool HxProgramWarnings::Count(const std::string& source, const std::string& line)
+{
+    if (!LandweaveSDK::HxCallback::IsWarning(line))
+        return false;
+    // The lines of a kept run are the program's own lines told again.
+    static const std::string kept = LandweaveSDK::HxCallback::KeptRunSource(std::string());
+    std::string program = source;
+    if (program.size() > kept.size() && program.compare(program.size() - kept.size(), kept.size(), kept) == 0)
+        program.erase(program.size() - kept.size());
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Counted.insert(program + '\n' + line).second;
+}
+
+int HxProgramWarnings::Get() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return static_cast<int>(m_Counted.size());
+}
+
 bool HxProgressLineQueue::Append(std::string line)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -105,8 +175,10 @@ bool HxProgressValue::IsPending() const
     return m_Pending;
 }
 
-HxProgressChannel::HxProgressChannel(PostFunction postLines, PostFunction postValue)
-    : m_PostLines(std::move(postLines)), m_PostValue(std::move(postValue))
+HxProgressChannel::HxProgressChannel(PostFunction postLines, PostFunction postValue,
+                                     PostProgramLineFunction postProgramLine)
+    : m_PostLines(std::move(postLines)), m_PostValue(std::move(postValue)),
+      m_PostProgramLine(std::move(postProgramLine))
 {
 }
 
@@ -122,4 +194,13 @@ void HxProgressChannel::Report(const std::string& task, std::int32_t step, std::
     }
     if (m_PostValue && m_Value.Store(step, count))
         m_PostValue();
+}
+
+void HxProgressChannel::ReportMessage(const std::string& source, const std::string& line)
+{
+    m_Warnings.Count(source, line);
+    if (m_PostLines && m_Lines.Append(FormatMessageLine(HxProgressStamp::Shared().Now(), source, line)))
+        m_PostLines();
+    if (m_PostProgramLine)
+        m_PostProgramLine({source + ": " + line, ParseProgramProgress(line)});
 }

@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -36,6 +38,43 @@ private:
 /// LF; at most 511 characters (a longer line is cut and keeps no line end).
 std::string FormatProgressLine(const std::string& stamp, const std::string& task, std::int32_t step,
                                std::int32_t count, const std::string& message);
+
+/// One line of a model's program in the progress details, in the shape the headless runner prints
+/// it: the stamp, a tab, the source, ": " and the line, ended by CR LF. A program's line is kept
+/// whole, however long.
+std::string FormatMessageLine(const std::string& stamp, const std::string& source, const std::string& line);
+
+/// How far a program's line says the program got: k and n of the first "(k of n)" in it, for
+/// 0 < k <= n; none when it says nothing of the kind.
+std::optional<std::pair<std::int32_t, std::int32_t>> ParseProgramProgress(const std::string& line);
+
+/// The warnings among the lines of a model's programs during one simulation action: each distinct
+/// warning of a program once. A line told again from the run whose maps a step keeps (its source is
+/// `HxCallback::KeptRunSource` of the program's name) counts as the program's own line, so that the
+/// passes of a run that keep one run's maps tell its warnings without counting them again, while a
+/// step that only keeps maps counts the warnings of the run it keeps. Safe from any thread.
+class HxProgramWarnings
+{
+public:
+    /// Forgets the lines counted: a new action begins.
+    void Restart();
+    /// Counts `line` of `source` when it is a warning (`HxCallback::IsWarning`) not counted since
+    /// the last `Restart`; answers whether it was counted.
+    bool Count(const std::string& source, const std::string& line);
+    int Get() const;
+
+private:
+    mutable std::mutex m_Lock;
+    std::set<std::string> m_Counted;
+};
+
+/// A line of a model's program for the status bar: its text ("<source>: <line>") and, when the line
+/// says "(k of n)", how far the program got.
+struct HxProgramLine
+{
+    std::string text;
+    std::optional<std::pair<std::int32_t, std::int32_t>> progress;
+};
 
 /// Lines waiting to be appended to the progress details, handed from reporting threads to the window
 /// thread. Safe from any thread.
@@ -73,26 +112,37 @@ private:
 };
 
 /// The progress of any thread on its way to the window thread: lines for the progress box and the
-/// step value for the status bar, each with its one pending message. The two post functions are
-/// fixed at construction and must be safe from any thread (a host window's `Post`); an empty one
-/// means that its window does not exist and that part of the report is skipped.
+/// step value for the status bar, each with its one pending message; the programs' lines for the
+/// status bar, one message each, so that they reach it in order with the messages of the passes that
+/// their host posts; and the count of the programs' warnings. The post functions are fixed at
+/// construction and must be safe from any thread (a host window's `Post`); an empty one means that
+/// its window does not exist and that part of the report is skipped.
 class HxProgressChannel
 {
 public:
     using PostFunction = std::function<void()>;
+    using PostProgramLineFunction = std::function<void(HxProgramLine)>;
 
-    HxProgressChannel(PostFunction postLines, PostFunction postValue);
+    HxProgressChannel(PostFunction postLines, PostFunction postValue,
+                      PostProgramLineFunction postProgramLine = {});
 
     /// A progress report: formats and queues its line, stores its step and count, and posts what
     /// was not pending yet. Any thread; takes one lock at a time.
     void Report(const std::string& task, std::int32_t step, std::int32_t count, const std::string& message);
+    /// A line of a model's program (the message function's arguments): counts it when it is a
+    /// warning, queues it among the progress lines in the order of the reports, posting when none
+    /// was pending, and posts it for the status bar. Any thread; takes one lock at a time.
+    void ReportMessage(const std::string& source, const std::string& line);
 
     HxProgressLineQueue& Lines() { return m_Lines; }
     HxProgressValue& Value() { return m_Value; }
+    HxProgramWarnings& Warnings() { return m_Warnings; }
 
 private:
     PostFunction m_PostLines;
     PostFunction m_PostValue;
+    PostProgramLineFunction m_PostProgramLine;
     HxProgressLineQueue m_Lines;
     HxProgressValue m_Value;
+    HxProgramWarnings m_Warnings;
 };

@@ -4,6 +4,7 @@
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 
+#include <limits>
 #include <stdexcept>
 
 using boost::posix_time::ptime;
@@ -90,6 +91,26 @@ std::optional<HxRunProgress::Outcome> HxRunProgress::Close()
     else
         outcome.reached = !m_Failed && m_Passes > 0;
     return outcome;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>>
+HxRunProgress::ProgramProgress(std::int32_t step, std::int32_t count,
+                               std::pair<std::int32_t, std::int32_t> shown) const
+{
+    if (step <= 0 || step > count)
+        return std::nullopt;
+    if (!IsShowingRun())
+        return std::make_pair(step, count);
+    const std::int64_t passes = GetPassCount();
+    const std::int64_t done = std::min<std::int64_t>(GetPassesDone(), passes);
+    const std::int64_t total = passes * count;
+    if (passes <= 0 || total > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    const std::int64_t at = std::min(done * count + step, total);
+    // at / total against shown.first / shown.second, without division.
+    if (shown.second > 0 && at * shown.second < static_cast<std::int64_t>(shown.first) * total)
+        return std::nullopt;
+    return std::make_pair(static_cast<std::int32_t>(at), static_cast<std::int32_t>(total));
 }
 
 int HxRunProgress::CountPasses(const std::vector<HxElementaryModelBlock*>& blocks, ptime from, ptime until,

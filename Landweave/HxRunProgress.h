@@ -6,6 +6,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -69,6 +70,16 @@ public:
     /// A run to a time is handed over or under way: the status bar shows its passes instead of the
     /// steps of each pass.
     bool IsShowingRun() const { return m_Phase != Phase::None && m_Run; }
+    /// An action is handed over or under way.
+    bool IsActive() const { return m_Phase != Phase::None; }
+    /// The gauge's step and count when the program of the pass under way says it got to `step` of
+    /// `count` (0 < step <= count): in a run to a time that share of the pass on top of the passes
+    /// done (the passes done times `count`, plus `step`, of the run's passes times `count`), in any
+    /// other action `step` of `count`. None in a run when the gauge's `shown` step and count stand
+    /// further (the gauge never goes back within a run), when the run counts no pass or when its
+    /// steps would not fit the gauge.
+    std::optional<std::pair<std::int32_t, std::int32_t>>
+    ProgramProgress(std::int32_t step, std::int32_t count, std::pair<std::int32_t, std::int32_t> shown) const;
     /// Step passes done, and the step passes of the whole run (at least those done).
     int GetPassesDone() const { return m_Steps; }
     int GetPassCount() const { return std::max(m_PassCount, m_Steps); }

@@ -96,6 +96,12 @@ public:
     void SetModelController(HxModelController* controller);
     HxModelController* GetModelController() const { return m_ModelController; }
     HxModelBlockNames& GetModelBlockNames() { return m_ModelBlockNames; }
+    /// How many warnings the model's programs gave during the simulation action that ended last, as
+    /// the host counted them from its message function (each distinct warning once). The host sets
+    /// it right before it emits the controller's window-thread signal of ended actions, whose slots
+    /// read it; 0 until then.
+    void SetProgramWarnings(int count) { m_ProgramWarnings = count; }
+    int GetProgramWarnings() const { return m_ProgramWarnings; }
     HxStandardLayerManager& GetStandardLayerManager() { return *m_StandardLayerManager; }
 
     /// Registers `factory` under `name`; false, keeping the first registration, when the name is taken.
@@ -160,5 +166,6 @@ private:
     HxSettings* m_Settings = nullptr;
     std::unique_ptr<HxStandardLayerManager> m_StandardLayerManager;
     LandweaveSDK::HxModelType m_ModelType = LandweaveSDK::Dynamic;
+    int m_ProgramWarnings = 0;
     std::unique_ptr<Private> m_Private;
 };

@@ -1,5 +1,6 @@
 // The progress of an action as the frame follows it: the passes a run takes to its end or pause,
-// and how the run-state changes and passes that reach the window thread frame each action.
+// how the run-state changes and passes that reach the window thread frame each action, and where the
+// gauge stands when a model's program says how far it got.
 
 #include "SimulationTestSupport.h"
 
@@ -185,6 +186,56 @@ TEST(HxRunProgress, AnActionIsFramedByItsOwnRunStatesAndEndsOnce)
     EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EIdle));
     EXPECT_FALSE(progress.OnRunState(HxSimulationRunState::EBusy));
     EXPECT_TRUE(progress.OnRunState(HxSimulationRunState::EIdle));
+}
+
+TEST(HxRunProgress, AProgramsLineMovesTheGaugeWithinThePassUnderWayAndNeverBackWithinARun)
+{
+    Model model;
+    HxRunProgress progress;
+    using Shown = std::pair<std::int32_t, std::int32_t>;
+    EXPECT_FALSE(progress.IsActive());
+
+    // A step: the program's share of the step itself, whatever the gauge showed.
+    progress.StartAction();
+    EXPECT_TRUE(progress.IsActive());
+    EXPECT_EQ(Shown(3, 20), progress.ProgramProgress(3, 20, Shown(2, 3)));
+    EXPECT_EQ(std::nullopt, progress.ProgramProgress(0, 20, Shown(0, 0)));
+    EXPECT_EQ(std::nullopt, progress.ProgramProgress(21, 20, Shown(0, 0)));
+    progress.Close();
+    EXPECT_FALSE(progress.IsActive());
+
+    // A run of ten passes, two of them done: year 3 of 20 of the third pass is 43 of 200.
+    progress.StartRun(model.controller, model.engine, Year(2020), {});
+    progress.OnRunState(HxSimulationRunState::ERunning);
+    progress.OnPass(Year(2011), HxModelController::EStep);
+    progress.OnPass(Year(2012), HxModelController::EStep);
+    struct Case
+    {
+        std::int32_t step;
+        std::int32_t count;
+        Shown shown;
+        std::optional<Shown> gauge;
+    } const cases[] = {
+        {3, 20, Shown(2, 10), Shown(43, 200)},
+        {20, 20, Shown(43, 200), Shown(60, 200)},
+        // What the gauge shows already stands: a line of the pass before, late, takes it no further.
+        {3, 20, Shown(44, 200), std::nullopt},
+        {3, 20, Shown(3, 10), std::nullopt},
+        {3, 20, Shown(0, 0), Shown(43, 200)},
+        {1, 1, Shown(2, 10), Shown(3, 10)},
+        // More steps than the gauge takes.
+        {1, 1000000000, Shown(2, 10), std::nullopt},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        EXPECT_EQ(c.gauge, progress.ProgramProgress(c.step, c.count, c.shown)) << "case " << i;
+    }
+
+    // Passes beyond the count (a run that goes on past what was counted) keep the gauge full.
+    for (int year = 2013; year <= 2022; ++year)
+        progress.OnPass(Year(year), HxModelController::EStep);
+    EXPECT_EQ(Shown(240, 240), progress.ProgramProgress(1, 20, Shown(11, 12)));
 }
 
 } // namespace HxRunProgressTests

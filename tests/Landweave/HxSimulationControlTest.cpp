@@ -21,6 +21,7 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
+#include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxModelController.h"
@@ -37,6 +38,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace HxSimulationControlTests
@@ -122,6 +125,100 @@ TEST(ProgressLines, OneMessageIsPendingPerKindAndItCarriesTheLatestValues)
     noBox.Report("Reading", 1, 2, "");
     EXPECT_TRUE(noBox.Lines().IsEmpty());
     EXPECT_TRUE(noBox.Value().IsPending());
+}
+
+TEST(ProgressLines, AProgramsLineHasTheHeadlessRunnersShapeAndKeepsItsPlaceAmongTheProgressLines)
+{
+    const std::string year = "Year 2013 (3 of 20): warning: demand not met after 155 iterations";
+    EXPECT_EQ("12:00:01\tParcelia: " + year + "\r\n", FormatMessageLine("12:00:01", "Parcelia", year));
+    EXPECT_EQ("12:00:01\tParcelia (last run): x\r\n",
+              FormatMessageLine("12:00:01", "Parcelia (last run)", "x"));
+    // A program's line is not cut as a progress line is.
+    EXPECT_EQ(9u + 10u + 600u + 2u, FormatMessageLine("12:00:01", "Parcelia", std::string(600, 'a')).size());
+
+    int linePosts = 0;
+    std::vector<HxProgramLine> programLines;
+    HxProgressChannel channel([&] { ++linePosts; }, [] {},
+                              [&](HxProgramLine line) { programLines.push_back(line); });
+    channel.Report("Computing variables", 3, 3, "Parcelia (transitory)");
+    channel.ReportMessage("Parcelia", "Year 2011 (1 of 2): demand met after 3 iterations");
+    channel.ReportMessage("Parcelia", "Year 2012 (2 of 2): warning: demand not met after 155 iterations");
+    channel.Report("Computing variables", 0, 0, "");
+    EXPECT_EQ(1, linePosts);
+    std::vector<std::string> lines;
+    std::istringstream text(channel.Lines().TakeAll());
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_THAT(lines,
+                ElementsAre("Computing variables (3 / 3): Parcelia (transitory)\r",
+                            "Parcelia: Year 2011 (1 of 2): demand met after 3 iterations\r",
+                            "Parcelia: Year 2012 (2 of 2): warning: demand not met after 155 iterations\r",
+                            "Computing variables completed.\r"));
+    // The status bar gets every line, with what it says of the program's progress.
+    ASSERT_EQ(2u, programLines.size());
+    EXPECT_EQ("Parcelia: Year 2011 (1 of 2): demand met after 3 iterations", programLines[0].text);
+    EXPECT_EQ(std::make_pair(1, 2), programLines[0].progress);
+    EXPECT_EQ("Parcelia: Year 2012 (2 of 2): warning: demand not met after 155 iterations",
+              programLines[1].text);
+    EXPECT_EQ(std::make_pair(2, 2), programLines[1].progress);
+    EXPECT_EQ(1, channel.Warnings().Get());
+    channel.ReportMessage("Parcelia", "the inputs are those of the last run: its maps are kept");
+    ASSERT_EQ(3u, programLines.size());
+    EXPECT_EQ(std::nullopt, programLines[2].progress);
+
+    // Without a box or a status bar the lines are counted all the same.
+    HxProgressChannel none({}, {});
+    none.ReportMessage("Parcelia", "warning: x");
+    EXPECT_TRUE(none.Lines().IsEmpty());
+    EXPECT_EQ(1, none.Warnings().Get());
+}
+
+TEST(ProgressLines, AProgramsLineSaysHowFarTheProgramGotWithItsFirstKOfN)
+{
+    using Progress = std::optional<std::pair<std::int32_t, std::int32_t>>;
+    const std::pair<const char*, Progress> cases[] = {
+        {"Year 2013 (3 of 20): demand met after 12 iterations", std::make_pair(3, 20)},
+        {"Year 2030 (20 of 20): warning: demand not met", std::make_pair(20, 20)},
+        {"(1 of 1)", std::make_pair(1, 1)},
+        {"note (a of 2) then (2 of 3)", std::make_pair(2, 3)},
+        {"Year 2010 (0 of 20)", std::nullopt},
+        {"Year 2031 (21 of 20)", std::nullopt},
+        {"(3 of 20", std::nullopt},
+        {"(3 of )", std::nullopt},
+        {"(3  of 20)", std::nullopt},
+        {"(-3 of 20)", std::nullopt},
+        {"(3 of 99999999999)", std::nullopt},
+        {"the inputs are those of the last run: its maps are kept", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [line, progress] : cases)
+        EXPECT_EQ(progress, ParseProgramProgress(line)) << line;
+}
+
+TEST(ProgramWarnings, EachWarningOfAnActionCountsOnceAlsoWhenTheRunWhoseMapsAreKeptTellsItAgain)
+{
+    HxProgramWarnings warnings;
+    const std::string kept = LandweaveSDK::HxCallback::KeptRunSource("Parcelia");
+    const std::string unmet = "Year 2011 (1 of 2): warning: demand not met after 155 iterations";
+    EXPECT_TRUE(warnings.Count("Parcelia", unmet));
+    EXPECT_FALSE(warnings.Count("Parcelia", "Year 2012 (2 of 2): demand met after 3 iterations"));
+    EXPECT_FALSE(warnings.Count("Parcelia", "the inputs are those of the last run: its maps are kept"));
+    EXPECT_TRUE(
+        warnings.Count("Parcelia", "Year 2012 (2 of 2): WARNING: demand not met after 155 iterations"));
+    EXPECT_EQ(2, warnings.Get());
+    // The later passes of a run keep the maps of its first and tell its lines again.
+    EXPECT_FALSE(warnings.Count(kept, unmet));
+    EXPECT_FALSE(warnings.Count("Parcelia", unmet));
+    EXPECT_EQ(2, warnings.Get());
+    // Another program's warning of the same words is its own.
+    EXPECT_TRUE(warnings.Count("Other", unmet));
+    EXPECT_EQ(3, warnings.Get());
+
+    // A new action counts afresh: a step that only keeps the maps tells the kept run's warnings.
+    warnings.Restart();
+    EXPECT_EQ(0, warnings.Get());
+    EXPECT_TRUE(warnings.Count(kept, unmet));
+    EXPECT_EQ(1, warnings.Get());
 }
 
 // End time and pauses.

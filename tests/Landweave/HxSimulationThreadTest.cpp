@@ -1,5 +1,6 @@
 // The simulation's cross-thread paths of the desktop: progress from another thread batched into one
-// pending message per kind, and the pause watcher stopping runs of the real simulation worker.
+// pending message per kind, program lines in order with the passes, and the pause watcher stopping
+// runs of the real simulation worker.
 
 #include "SimulationTestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <sstream>
@@ -104,6 +106,77 @@ TEST(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndArriveIn
         ++expected;
     }
     EXPECT_EQ(expected, Reports + 1);
+}
+
+TEST(ProgressThreads, ProgramLinesOfTheWorkerArriveInOrderAmongTheProgressLinesAndEveryWarningIsCounted)
+{
+    LandweaveLib::HxWindowCallQueue window;
+    InFlight lineMessages;
+    std::string lines;
+    std::vector<HxProgramLine> shown;
+    std::vector<int> passes;
+    std::unique_ptr<HxProgressChannel> channel;
+    channel = std::make_unique<HxProgressChannel>(
+        [&]
+        {
+            lineMessages.Posted();
+            window.Add(
+                [&]
+                {
+                    --lineMessages.now;
+                    lines += channel->Lines().TakeAll();
+                });
+        },
+        [] {}, [&](HxProgramLine line) { window.Add([&, line] { shown.push_back(line); }); });
+
+    // A pass per year, each with the program's line of the year, every third a warning, followed by
+    // the message of the pass's end that the host posts.
+    constexpr int Years = 3000;
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            for (int year = 1; year <= Years; ++year)
+            {
+                channel->Report("Computing variables", year, Years, "");
+                const std::string warning = year % 3 == 0 ? "warning: demand not met" : "demand met";
+                channel->ReportMessage("Parcelia", "Year " + std::to_string(2000 + year) + " (" +
+                                                       std::to_string(year) + " of " + std::to_string(Years) +
+                                                       "): " + warning);
+                window.Add([&, year] { passes.push_back(static_cast<int>(shown.size()) - year); });
+            }
+            done = true;
+        });
+    while (!done || window.PendingCount() != 0)
+        window.WaitAndRun(std::chrono::milliseconds(5));
+    worker.join();
+    window.RunPending();
+
+    EXPECT_EQ(lineMessages.most.load(), 1);
+    EXPECT_EQ(Years / 3, channel->Warnings().Get());
+    // Every program line reaches the window thread in its place: after the pass ends before it and
+    // before the pass it belongs to ends.
+    ASSERT_EQ(static_cast<std::size_t>(Years), shown.size());
+    for (int year = 1; year <= Years; ++year)
+        ASSERT_EQ(std::make_pair(year, Years), shown[static_cast<std::size_t>(year - 1)].progress);
+    EXPECT_EQ(std::vector<int>(Years, 0), passes);
+    std::istringstream in(lines);
+    std::string line;
+    int year = 1;
+    bool progress = true;
+    while (std::getline(in, line))
+    {
+        const std::string tail = progress ? " (" + std::to_string(year) + " / 3000)\r"
+                                          : "\tParcelia: Year " + std::to_string(2000 + year) + " (" +
+                                                std::to_string(year) + " of 3000): ";
+        if (progress)
+            ASSERT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
+        else
+            ASSERT_NE(line.find(tail), std::string::npos) << line;
+        year += progress ? 0 : 1;
+        progress = !progress;
+    }
+    EXPECT_EQ(year, Years + 1);
 }
 
 /// A host window whose messages the test's thread handles from a call queue.

@@ -6,6 +6,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace HxFinalMapWatcherTests
@@ -205,6 +206,45 @@ TEST(HxFinalMapWatcher, OnlyARunThatReachesTheEndTimeTellsTheUser)
         EXPECT_EQ(c.told ? std::vector<std::string>{HxFinalMapWatcher::CompleteMessage}
                          : std::vector<std::string>{},
                   project.Texts());
+    }
+}
+
+TEST(HxFinalMapWatcher, TheMessageOfARunWhoseProgramWarnedSaysHowOftenAndWhereToReadTheWarnings)
+{
+    Watched project;
+    const std::string map = (project.folder.Path() / "cov_all.10.asc").string();
+    project.block->finalMap.GetValue() = HxFileName(map);
+    int warnings = 0;
+    project.watcher.SetWarningCountSource([&] { return warnings; });
+    const std::string where = " (demand not met); see Simulation > Progress details.";
+    struct Case
+    {
+        bool written;
+        int warnings;
+        std::string text;
+    };
+    const Case cases[] = {
+        {true, 0, HxFinalMapWatcher::CompleteMessage},
+        {true, 18,
+         "Model run complete; model results are stored in the project's working directory. The allocation "
+         "program warned 18 times (demand not met); see Simulation > Progress details."},
+        {true, 1,
+         std::string(HxFinalMapWatcher::CompleteMessage) + " The allocation program warned once" + where},
+        {false, 2,
+         std::string(HxFinalMapWatcher::FailedMessage) + " The allocation program warned 2 times" + where},
+        {false, 0, HxFinalMapWatcher::FailedMessage},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        project.boxes.boxes.clear();
+        if (c.written)
+            std::ofstream(map) << "ncols 1\n";
+        else
+            std::remove(map.c_str());
+        warnings = c.warnings;
+        project.Run();
+        EXPECT_EQ(std::vector<std::string>{c.text}, project.Texts());
     }
 }
 

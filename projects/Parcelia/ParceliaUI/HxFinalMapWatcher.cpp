@@ -55,13 +55,22 @@ void HxFinalMapWatcher::OnPass(boost::posix_time::ptime, HxModelController::Comp
     m_LastPhase = phase;
 }
 
-std::string HxFinalMapWatcher::MessageFor(const LandweaveLib::File::HxFileName& map)
+std::string HxFinalMapWatcher::MessageFor(const LandweaveLib::File::HxFileName& map, int warnings)
 {
     if (map.IsNoFile())
         return std::string();
     boost::system::error_code error;
     const bool exists = boost::filesystem::exists(map.GetPath(), error) && !error;
-    return exists ? CompleteMessage : FailedMessage;
+    const std::string sentence = WarningsSentence(warnings);
+    return std::string(exists ? CompleteMessage : FailedMessage) + (sentence.empty() ? "" : " " + sentence);
+}
+
+std::string HxFinalMapWatcher::WarningsSentence(int warnings)
+{
+    if (warnings <= 0)
+        return std::string();
+    const std::string often = warnings == 1 ? "once" : std::to_string(warnings) + " times";
+    return "The allocation program warned " + often + " (demand not met); see Simulation > Progress details.";
 }
 
 void HxFinalMapWatcher::OnModelRunComplete(boost::posix_time::ptime time, bool reached)
@@ -78,7 +87,7 @@ void HxFinalMapWatcher::OnModelRunComplete(boost::posix_time::ptime time, bool r
     const auto map = m_FinalLandUseMapPort.CopyValue();
     if (!map)
         return;
-    const std::string message = MessageFor(*map);
+    const std::string message = MessageFor(*map, m_WarningCount ? m_WarningCount() : 0);
     if (!message.empty())
         LandweaveLib::UI::ShowMessageBox(message, std::string(), LandweaveLib::UI::MB_OK);
 }

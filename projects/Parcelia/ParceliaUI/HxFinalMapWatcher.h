@@ -18,7 +18,8 @@ namespace Parcelia
 /// has reached the model's end time, whether it produced the map it names: one message per run,
 /// however many passes it took, and none for a reset, a run that stopped at a pause, a run that the
 /// user stopped or that failed, or an update. The block names the map at every computed pass
-/// whether or not the allocation program wrote it, so the file decides.
+/// whether or not the allocation program wrote it, so the file decides. When the allocation program
+/// warned during the action, the message adds how often and where the warnings are to be read.
 class HxFinalMapWatcher : public sigc::trackable
 {
 public:
@@ -27,6 +28,8 @@ public:
 
     /// The model's end time as it is now; not-a-date-time when it is not known.
     using EndTimeSource = std::function<boost::posix_time::ptime()>;
+    /// How many warnings the model's programs gave during the action that just ended.
+    using WarningCountSource = std::function<int()>;
 
     /// The end time is asked of the host when a run ends.
     HxFinalMapWatcher();
@@ -44,6 +47,8 @@ public:
     void Unbind();
     /// Where the end time comes from instead of the host.
     void SetEndTimeSource(EndTimeSource source) { m_EndTime = std::move(source); }
+    /// Where the count of the ended action's warnings comes from; without one there were none.
+    void SetWarningCountSource(WarningCountSource source) { m_WarningCount = std::move(source); }
 
     /// Slot of the window-thread signal of passes: notes the phase of the action's last pass.
     void OnPass(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
@@ -55,8 +60,12 @@ public:
     /// window thread.
     void OnModelRunComplete(boost::posix_time::ptime time, bool reached);
 
-    /// The message for a map name, or empty for the no-file value.
-    static std::string MessageFor(const LandweaveLib::File::HxFileName& map);
+    /// The message for a map name, followed by the sentence of `warnings`, or empty for the no-file
+    /// value.
+    static std::string MessageFor(const LandweaveLib::File::HxFileName& map, int warnings = 0);
+    /// The sentence that tells of `warnings` of the allocation program and where to read them; empty
+    /// for none.
+    static std::string WarningsSentence(int warnings);
 
     const HxOutputPortPtr<LandweaveLib::File::HxFileName>& GetPort() const { return m_FinalLandUseMapPort; }
 
@@ -65,6 +74,7 @@ private:
     sigc::connection m_RunConnection;
     sigc::connection m_StepConnection;
     EndTimeSource m_EndTime;
+    WarningCountSource m_WarningCount;
     /// The phase of the last pass of the action under way; none before its first pass.
     std::optional<HxModelController::ComputationPhase> m_LastPhase;
 };

@@ -51,6 +51,9 @@ HxParceliaUIManager::HxParceliaUIManager()
 {
     AddWindow("MainWindow", sigc::mem_fun(*this, &HxParceliaUIManager::CreateMainWindow));
     m_HighlightColour = 0x00F7E388;
+    // The host tells the manager how often the allocation program warned before it tells of the
+    // action's end.
+    m_FinalMapWatcher.SetWarningCountSource([this] { return GetProgramWarnings(); });
 }
 
 HxParceliaUIManager::~HxParceliaUIManager() = default;
