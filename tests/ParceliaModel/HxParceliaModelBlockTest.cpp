@@ -1148,11 +1148,14 @@ TEST_F(ParceliaBlockTest, AStepThatKeepsAnEarlierRunsMapsTellsWhatTheProgramSaid
     EXPECT_EQ(1u, RecordedRuns(work).size());
     EXPECT_EQ(toldAgain, messages.lines);
 
-    // A run from the start tells them again, once.
+    // A run from the start tells them again, once, at its first step: a computation at the reset's
+    // own time belongs to the reset.
     messages.lines.clear();
     second.DoReset(time_from_string("2010-01-01 00:00:00"));
-    for (int step = 0; step < 2; ++step)
-        second.ComputeTransitoryVariables(ptime());
+    second.ComputeTransitoryVariables(time_from_string("2010-01-01 00:00:00"));
+    EXPECT_TRUE(messages.lines.empty());
+    second.ComputeTransitoryVariables(time_from_string("2011-01-01 00:00:00"));
+    second.ComputeTransitoryVariables(time_from_string("2012-01-01 00:00:00"));
     EXPECT_EQ(toldAgain, messages.lines);
     EXPECT_EQ(1u, RecordedRuns(work).size());
 }

@@ -147,6 +147,13 @@ void HxParceliaModelBlock::ComputeTransitoryVariables(boost::posix_time::ptime t
         m_FirstStep = false;
         return;
     }
+    // A run from the start begins with the first step after the reset's time: a computation at the
+    // reset's time itself belongs to the reset, whose lines the run's user would not read.
+    if (m_ResetTime && !time.is_special() && *m_ResetTime < time)
+    {
+        m_ToldRun.reset();
+        m_ResetTime.reset();
+    }
     Wrapper::ComputeTransitoryVariables(time);
 }
 
@@ -246,9 +253,9 @@ std::vector<std::string> HxParceliaModelBlock::OutputFileNames() const
 
 void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
 {
-    // A run from the start tells the user again what the program said of the maps it keeps, and
-    // looks at every file afresh.
-    m_ToldRun.reset();
+    // A run from the start tells the user again what the program said of the maps it keeps (from its
+    // first step on), and looks at every file afresh.
+    m_ResetTime = time;
     m_KnownRecord.reset();
     m_Files = HxParceliaInputFiles::Memory();
     m_CleanFolders.clear();

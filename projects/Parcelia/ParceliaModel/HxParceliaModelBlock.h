@@ -107,8 +107,8 @@ public:
     /// the same maps silently. A stop request is answered as the wrapper's run answers it, also
     /// when nothing would run.
     void RunModel() override;
-    /// Resets the wrapper (a new working folder in the time-stamped mode); the next step that keeps
-    /// maps tells what the program said of them again.
+    /// Resets the wrapper (a new working folder in the time-stamped mode); the first step after the
+    /// reset's time that keeps maps tells what the program said of them again.
     void DoReset(boost::posix_time::ptime time) override;
 
     /// The files the program reads in the working folder, as `WriteInputFiles` leaves them: the
@@ -176,6 +176,8 @@ protected:
     /// The record of the run whose lines the user was told since the last reset: by the program as
     /// it wrote them, or again for a step that kept its maps. Nothing before.
     std::optional<HxParceliaRunRecord> m_ToldRun;
+    /// The time of the last reset, until the first step after it, which forgets what was told.
+    std::optional<boost::posix_time::ptime> m_ResetTime;
     /// The record last read, with the file's identity then and the moment its reading began.
     struct KnownRecord
     {
