@@ -156,8 +156,7 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
         {
             const fs::path target = newFolder / legend.filename();
             // A target that cannot be looked at is copied over, and the copy says why it fails.
-            const bool exists = fs::exists(target, error);
-            if (exists)
+            if (fs::exists(target, error))
             {
                 if (!haveAnswer || !answer.sameForAll)
                 {
@@ -180,8 +179,11 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
                     copies.m_Overwritten.emplace_back(target, kept);
                 }
             }
+            // Only a name at which nothing stood, not even a link, is the copy's own.
+            boost::system::error_code nameError;
+            const bool made = fs::symlink_status(target, nameError).type() == fs::file_not_found;
             LandweaveLib::IO::HxCopyFile(legend, target);
-            if (!exists)
+            if (made)
                 copies.m_MadeFiles.push_back(target);
         }
         return true;

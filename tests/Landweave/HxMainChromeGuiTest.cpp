@@ -1204,8 +1204,10 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
             EXPECT_EQ(boxes.boxes[0].text, c.box);
         }
         EXPECT_FALSE(boost::filesystem::exists(target + "/chrome.weaveproj"));
-        // The legends were copied, but the open project keeps its own.
-        EXPECT_TRUE(boost::filesystem::exists(target + "/Legends"));
+        // The legends were copied and went with the failure, with the folders the export made for
+        // them; the open project keeps its own.
+        EXPECT_FALSE(boost::filesystem::exists(target + "/Legends"));
+        EXPECT_FALSE(boost::filesystem::exists(target));
         EXPECT_EQ(host->GetProject()->GetLegendsDirectory(), legends);
     }
 }
