@@ -43,13 +43,19 @@ std::string LessLastCharacter(const std::string& text)
     return text.empty() ? text : text.substr(0, text.size() - 1);
 }
 
-/// `file` taken against the current folder and brought to its normal form; as it is when the
-/// current folder cannot be told.
+/// `file` taken against the current folder and resolved as the system resolves it when the file is
+/// opened: the links of the part that exists are followed, so that a ".." after a link leads to the
+/// folder above the link's target, not to the folder above the link, and one file has one name
+/// however it was reached. A part that does not exist is brought to its normal form. Only made
+/// absolute when the name cannot be looked at, and as it is when the current folder cannot be told.
 std::string AbsoluteFileName(const std::string& file)
 {
     try
     {
-        return boost::filesystem::absolute(file).lexically_normal().string();
+        const boost::filesystem::path full = boost::filesystem::absolute(file);
+        boost::system::error_code error;
+        const boost::filesystem::path resolved = boost::filesystem::weakly_canonical(full, error);
+        return (error ? full : resolved).string();
     }
     catch (const boost::filesystem::filesystem_error&)
     {
@@ -370,7 +376,7 @@ bool HxLandweaveHost::ReadCommandLine()
 {
     m_FileToOpen = ProjectFileFromCommandLine(m_Parts.commandLine ? m_Parts.commandLine() : std::string());
     // A name relative to the folder the program was started in names the project there only: the
-    // project, its title and the recent-files list keep the full name.
+    // project, its title and the recent-files list keep the full name of the file it opens.
     if (!m_FileToOpen.empty())
         m_FileToOpen = AbsoluteFileName(m_FileToOpen);
     return true;

@@ -91,11 +91,54 @@ std::string FileExistsText(const HxFileName& target)
     return "The file '" + target.GetDisplayName() + "' already exists.\nWhat would you like to do?";
 }
 
-bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const AskFileExists& ask)
+LegendCopies::~LegendCopies()
+{
+    Keep();
+}
+
+void LegendCopies::Undo()
+{
+    boost::system::error_code error;
+    for (const fs::path& file : m_MadeFiles)
+        fs::remove(file, error);
+    m_MadeFiles.clear();
+    // Written back as the copy wrote: through a link to the file it names. Contents that cannot be
+    // written back stay in their hidden file.
+    for (const auto& [file, kept] : m_Overwritten)
+        if (LandweaveLib::IO::CopyFileAtomically(kept.string(), file.string()))
+            fs::remove(kept, error);
+    m_Overwritten.clear();
+    // A folder that holds anything else now stays.
+    for (auto folder = m_MadeFolders.rbegin(); folder != m_MadeFolders.rend(); ++folder)
+        if (fs::is_empty(*folder, error) && !error)
+            fs::remove(*folder, error);
+    m_MadeFolders.clear();
+}
+
+void LegendCopies::Keep()
+{
+    boost::system::error_code error;
+    for (const auto& overwritten : m_Overwritten)
+        fs::remove(overwritten.second, error);
+    m_Overwritten.clear();
+    m_MadeFiles.clear();
+    m_MadeFolders.clear();
+}
+
+bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const AskFileExists& ask,
+                     LegendCopies& copies)
 {
     try
     {
         boost::system::error_code error;
+        // The folders that are not there yet, which the copy makes: the outermost first.
+        for (fs::path folder = fs::absolute(newFolder); folder.has_relative_path();
+             folder = folder.parent_path())
+        {
+            if (fs::status(folder, error).type() != fs::file_not_found)
+                break;
+            copies.m_MadeFolders.insert(copies.m_MadeFolders.begin(), folder);
+        }
         fs::create_directories(newFolder, error);
         if (error)
             ThrowFolderError("Cannot create the legends folder", newFolder, error);
@@ -123,18 +166,41 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
                 if (answer.answer == 1)
                     continue;
                 if (answer.answer != 0)
+                {
+                    copies.Undo();
                     return false;
+                }
+                // The contents of a file that the copy replaces wait beside it until the export has
+                // ended; the legend itself, reached through a link, is not copied and keeps them.
+                if (fs::is_regular_file(target, error) && !(fs::equivalent(legend, target, error) && !error))
+                {
+                    const fs::path kept = LandweaveLib::IO::TemporarySiblingName(target.string());
+                    LandweaveLib::IO::HxCopyFile(target, kept);
+                    copies.m_Overwritten.emplace_back(target, kept);
+                }
             }
+            // Only a name at which nothing stood, not even a link, is the copy's own.
+            boost::system::error_code nameError;
+            const bool made = fs::symlink_status(target, nameError).type() == fs::file_not_found;
             LandweaveLib::IO::HxCopyFile(legend, target);
+            if (made)
+                copies.m_MadeFiles.push_back(target);
         }
         return true;
     }
     catch (const std::exception& error)
     {
+        copies.Undo();
         UI::ShowMessageBox(std::string("Error: ") + error.what(), std::string(),
                            UI::MB_OK | UI::MB_ICONEXCLAMATION);
         return false;
     }
+}
+
+bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const AskFileExists& ask)
+{
+    LegendCopies copies;
+    return CopyLegendFiles(oldFolder, newFolder, ask, copies);
 }
 
 bool IsCarried(const LandweaveLib::File::HxFileNameCollection& files, int index,
@@ -251,10 +317,14 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
     while (view.AskExternalFileNames(presenter))
     {
         const fs::path folder(presenter.GetLegendsFolder());
+        // What this attempt copies into the new legends folder: taken back when the attempt fails,
+        // so that the folder holds what it held before.
+        LegendCopies copies;
         if (Normal(folder) != Normal(project.GetLegendsDirectory()))
         {
-            if (!CopyLegendFiles(project.GetLegendsDirectory(), folder,
-                                 [&view](const HxFileName& target) { return view.AskFileExists(target); }))
+            if (!CopyLegendFiles(
+                    project.GetLegendsDirectory(), folder,
+                    [&view](const HxFileName& target) { return view.AskFileExists(target); }, copies))
                 continue;
             project.SetLegendsDirectory(folder);
         }
@@ -282,12 +352,14 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         catch (const HxException& error)
         {
             giveBack();
+            copies.Undo();
             view.ShowExportError(error);
             continue;
         }
         catch (const std::exception& error)
         {
             giveBack();
+            copies.Undo();
             UI::ShowMessageBox(std::string("Cannot change file names.\n") + error.what(), std::string(),
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;
@@ -295,13 +367,18 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         catch (...)
         {
             giveBack();
+            copies.Undo();
             UI::ShowMessageBox("Error while changing file names.", std::string(),
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;
         }
         if (lifeCycle.SaveProjectToFile(presenter.GetProjectFile()))
+        {
+            copies.Keep();
             return true;
+        }
         giveBack();
+        copies.Undo();
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// What a project export needs besides its windows: copying the legend files into a new folder and
@@ -25,12 +26,46 @@ using AskFileExists = std::function<FileExistsAnswer(const LandweaveLib::File::H
 /// The question's text for `target` (its display form).
 std::string FileExistsText(const LandweaveLib::File::HxFileName& target);
 
+/// What a copy of the legend files did to the new folder: the folders it made, the files it made
+/// and the contents of the files it overwrote, so that an export that fails later leaves the folder
+/// as it found it. Until `Undo` or `Keep` the overwritten contents wait in hidden files beside
+/// their files; an object that goes without either keeps the copies.
+class LegendCopies
+{
+public:
+    LegendCopies() = default;
+    ~LegendCopies();
+    LegendCopies(const LegendCopies&) = delete;
+    LegendCopies& operator=(const LegendCopies&) = delete;
+
+    /// Removes the files the copy made, gives the files it overwrote their contents back and removes
+    /// the folders it made once they are empty. As far as it goes: what cannot be undone stays.
+    void Undo();
+    /// The copies stay and the overwritten contents are dropped.
+    void Keep();
+
+private:
+    friend bool CopyLegendFiles(const boost::filesystem::path&, const boost::filesystem::path&,
+                                const AskFileExists&, LegendCopies&);
+
+    /// The folders made, the outermost first.
+    std::vector<boost::filesystem::path> m_MadeFolders;
+    std::vector<boost::filesystem::path> m_MadeFiles;
+    /// Each overwritten file and the hidden file that holds its contents before the copy.
+    std::vector<std::pair<boost::filesystem::path, boost::filesystem::path>> m_Overwritten;
+};
+
 /// Copies every file of `oldFolder` whose extension is exactly ".txt" into `newFolder` (made with
 /// missing parents). An existing target is asked about (unless an earlier answer was for all):
 /// skip, overwrite or abort. False on abort and, after "Error: " + text was shown, on a failed
-/// copy.
-[[nodiscard]] bool CopyLegendFiles(const boost::filesystem::path& oldFolder, const boost::filesystem::path& newFolder,
-                     const AskFileExists& ask);
+/// copy; then what the copy did is undone, and a target that was skipped or asked about stays as it
+/// was. On success `copies` says what was done, for the caller to undo or keep.
+[[nodiscard]] bool CopyLegendFiles(const boost::filesystem::path& oldFolder,
+                                   const boost::filesystem::path& newFolder, const AskFileExists& ask,
+                                   LegendCopies& copies);
+/// `CopyLegendFiles` whose copies are kept when it succeeds.
+[[nodiscard]] bool CopyLegendFiles(const boost::filesystem::path& oldFolder,
+                                   const boost::filesystem::path& newFolder, const AskFileExists& ask);
 } // namespace HxProjectExport
 
 class HxException;
@@ -56,8 +91,9 @@ namespace HxProjectExport
 /// cancel ends it), then the export dialog until the legends are copied, the new names given to
 /// the model, the scenarios and the user interface, and the project saved under its new name.
 /// When giving the names or saving fails, the open project gets back its own legends folder and
-/// files (named in place: nothing is copied back) before the dialog comes again. False when the
-/// user gave up.
+/// files (named in place: nothing is copied back) and the legends copied into the new legends
+/// folder are taken back from it (`LegendCopies::Undo`) before the dialog comes again. False when
+/// the user gave up.
 bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view);
 
 using Files = std::map<std::string, LandweaveLib::File::HxFileNameCollection>;

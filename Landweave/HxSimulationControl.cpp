@@ -152,8 +152,13 @@ void HxSimulationControl::StartAction(int command)
     HxSimulationEngine& engine = project.GetSimulationEngine();
     if (!ClaimWorkFolders(project))
         return;
-    if (command != Update)
+    // The action changes the project by what it does, not by having run: a run stopped at the time it
+    // started from, or a reset or an update there, leaves it unmodified. The changes made in the user
+    // interface that the action takes into the model (its flag goes with them) are the project's
+    // changes.
+    if (project.GetModelController().IsUserInterfaceModified())
         project.SetModified();
+    m_ActionStartTime = engine.GetSimulationTime();
     m_View.BounceFocus();
     m_View.ClearProgressDetails();
     switch (command)
@@ -217,10 +222,15 @@ bool HxSimulationControl::ClaimWorkFolders(const HxLandweaveProject& project)
 
 void HxSimulationControl::ReleaseWorkFoldersWhenIdle()
 {
-    const HxLandweaveProject* project = m_Host.GetProject();
-    if (project == nullptr || project->GetSimulationEngine().m_RunState.EqualsOneOf(
+    HxLandweaveProject* project = m_Host.GetProject();
+    if (project != nullptr && !project->GetSimulationEngine().m_RunState.EqualsOneOf(
                                   {HxSimulationRunState::EIdle, HxSimulationRunState::EClosing}))
-        m_RunLock.Release();
+        return;
+    m_RunLock.Release();
+    if (project != nullptr && m_ActionStartTime &&
+        project->GetSimulationEngine().GetSimulationTime() != *m_ActionStartTime)
+        project->SetModified();
+    m_ActionStartTime.reset();
 }
 
 void HxSimulationControl::OnRunStateChanged()
@@ -445,6 +455,7 @@ void HxSimulationControl::OnLogMaps()
 void HxSimulationControl::OnProjectClosed()
 {
     m_RunLock.Release();
+    m_ActionStartTime.reset();
     m_MapLog.Clear();
     m_Animation.Clear();
     if (m_Excel != nullptr)

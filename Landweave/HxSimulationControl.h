@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class HxException;
@@ -180,7 +181,8 @@ private:
     /// Claims the project's work folders for an action; false, after telling the user why, when
     /// another process runs in one of them or they cannot be claimed.
     bool ClaimWorkFolders(const HxLandweaveProject& project);
-    /// Ends the claim of the work folders when no action runs.
+    /// Ends the claim of the work folders when no action runs, and marks the project modified when
+    /// the action that has ended moved the model's time.
     void ReleaseWorkFoldersWhenIdle();
     void OnUIStep(boost::posix_time::ptime time, HxModelController::ComputationPhase phase);
 
@@ -199,4 +201,7 @@ private:
     /// The project's work folders, claimed from the start of an action until the engine is idle again,
     /// so that no other run (landweave-run, another desktop) works in them meanwhile.
     HxProjectRunLock m_RunLock;
+    /// The model's time when the action that runs now started; none when no action runs. An action
+    /// changes the project only by moving the model's time, which the project file keeps.
+    std::optional<boost::posix_time::ptime> m_ActionStartTime;
 };

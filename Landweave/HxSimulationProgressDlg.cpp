@@ -3,6 +3,7 @@
 #include "HxProgressLines.h"
 
 #include "LandweaveLib/HxLandweaveMessage.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/button.h>
@@ -74,7 +75,9 @@ void HxSimulationProgressDlg::ApplyMode()
     m_Stop->Show(!details);
     m_Stop->Enable(!details && m_Stoppable);
     m_Message->SetLabel(BusyText);
-    SetTitle(details ? "Simulation progress" : wxString());
+    // The busy box carries the program's name, as the message boxes without a caption of their own do.
+    SetTitle(details ? wxString("Simulation progress")
+                     : wxString::FromUTF8(LandweaveLib::UI::GetApplicationName()));
     // Setting the client area also shows the box at once when it is shown for the first time: it was
     // made before the main frame was shown, so the toolkit would otherwise put its first showing off
     // until the window manager tells the size of its decorations, and then show it at the screen's

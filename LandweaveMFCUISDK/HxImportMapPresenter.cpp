@@ -65,6 +65,13 @@ int HxImportMapPresenter::PresetLegendIndex(const std::vector<std::string>& lege
     return -1;
 }
 
+int HxImportMapPresenter::InitialLegendIndex(const std::vector<std::string>& legends) const
+{
+    if (!m_LegendFile.IsNoFile())
+        return PresetLegendIndex(legends);
+    return legends.empty() ? -1 : 0;
+}
+
 std::string HxImportMapPresenter::ExistingLegendPath(const std::string& entry) const
 {
     return (fs::path(m_LegendsFolder) / (entry + ".txt")).string();

@@ -123,9 +123,11 @@ void LandweaveMFCUISDK::Resources::BuildErrorMessageDialog(void* window)
     new wxStaticText(dialog, HxErrorMessageDlg::IDC_MESSAGE, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                      wxST_NO_AUTORESIZE);
     new wxButton(dialog, HxErrorMessageDlg::IDC_MORE, "More >>");
+    // The details wrap within the box's width, at blanks and inside a word (a path) wider than a line:
+    // no part of a line lies beyond its edge. Read-only, the text stays selectable and copyable.
     new wxTextCtrl(dialog, HxErrorMessageDlg::IDC_DETAILS, wxEmptyString, wxDefaultPosition,
                    dialog->ConvertDialogToPixels(wxSize(240, 90)),
-                   wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
+                   wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
     auto* ok = new wxButton(dialog, wxID_OK, "OK");
     ok->SetDefault();
 }

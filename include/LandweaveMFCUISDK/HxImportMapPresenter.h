@@ -73,6 +73,11 @@ public:
     std::vector<std::string> ListLegends() const;
     /// The entry of `legends` that names the preset legend file; -1 for none.
     int PresetLegendIndex(const std::vector<std::string>& legends) const;
+    /// The entry of `legends` that is chosen when the dialog opens, so that the list of existing
+    /// legends never starts without a choice when it has entries: the preset legend file's entry, or
+    /// the first entry when no legend file is preset. -1 when the list is empty, or when the preset
+    /// legend file is none of its entries (a legend of another folder is never replaced unasked).
+    int InitialLegendIndex(const std::vector<std::string>& legends) const;
 
     /// The checks of OK, in order; on success the name, map file and legend file are taken, and a new
     /// legend is written to its file.

@@ -18,6 +18,7 @@
 #include "HxSimulationProgressDlg.h"
 
 #include "HxLoopbackServer.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxRedirect.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxTimeUtil.h"
@@ -892,6 +893,28 @@ TEST_F(DesktopSimulationTest, DuringARunTheBusyBoxIsCentredAndTheFrameDisabledBo
     EXPECT_EQ(Engine().GetSimulationTime(), SimulationTest::Year(2010));
     EXPECT_EQ(Box().GetMode(), 1);
     EXPECT_EQ(Frame().GetToolbar().GetClock().GetTime(), SimulationTest::Year(2010));
+}
+
+// The busy box's title bar carries the program's name, which the program gives the message boxes
+// at its start, as they carry it.
+TEST_F(DesktopSimulationTest, TheBusyBoxCarriesTheProgramsNameInItsTitleBar)
+{
+    struct ProgramName
+    {
+        ProgramName() : previous(LandweaveLib::UI::GetApplicationName())
+        {
+            LandweaveLib::UI::SetApplicationName(HxHostDialogs::ApplicationName());
+        }
+        ~ProgramName() { LandweaveLib::UI::SetApplicationName(previous); }
+        const std::string previous;
+    } name;
+    Open(60);
+    Command(HxSimulationControl::Run);
+    ASSERT_TRUE(SettleUntil([&] { return Box().IsShown() && block->passes >= 2; }));
+    EXPECT_EQ(Box().GetMode(), 1);
+    EXPECT_EQ(Box().GetTitle(), "Landweave");
+    Screenshot(Box(), "progress-busy-title");
+    ASSERT_TRUE(AtRest());
 }
 
 TEST_F(DesktopSimulationTest, DuringARunTheStatusBarCountsItsPassesAndShowsEachPassTime)

@@ -476,6 +476,43 @@ TEST_F(HostStartTest, ARelativeNameOnTheCommandLineOpensByItsFullName)
     EXPECT_EQ(host.GetFileToOpen(), full);
     EXPECT_THAT(parts.Events(), ::testing::Contains("open " + full));
 }
+
+// A name whose ".." follows a link leads, as the system opens it, to the folder above the link's
+// target, not to the folder that holds the link: the host opens that file and the recent-files list
+// keeps it under the same one name, however it was spelled.
+TEST_F(HostStartTest, ANameThroughALinkOpensAndIsKeptAsTheFileTheSystemOpens)
+{
+    namespace fs = boost::filesystem;
+    UseProductLibrary("ProjectInfo.so");
+    WriteProfile(folders, "Landweave",
+                 "CheckWeaveprojAssociation=0\nAboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\n");
+    // scratch/link -> scratch/real/sub: "link/.." is scratch/real. A file of the same name beside the
+    // link is the one that a purely textual reading of the name would take.
+    fs::create_directories(folders.Scratch());
+    const fs::path scratch = fs::canonical(folders.Scratch());
+    fs::create_directories(scratch / "real" / "sub");
+    fs::create_symlink(scratch / "real" / "sub", scratch / "link");
+    LandweaveTest::WriteTextFile((scratch / "real" / "p.weaveproj").string(), "the linked folder's");
+    LandweaveTest::WriteTextFile((scratch / "p.weaveproj").string(), "the one beside the link");
+    const std::string given = (scratch / "link" / ".." / "p.weaveproj").string();
+    const std::string opened = (scratch / "real" / "p.weaveproj").string();
+    ASSERT_EQ(ReadTextFile(given), "the linked folder's");
+
+    parts.commandLine = "'" + given + "'";
+    HxLandweaveHost host(parts.Parts());
+    ASSERT_TRUE(host.InitInstance());
+    EXPECT_EQ(host.GetFileToOpen(), opened);
+    EXPECT_THAT(parts.Events(), ::testing::Contains("open " + opened));
+
+    // Every spelling of the one file is one entry of the recent-files list.
+    for (const std::string& spelling : {given, opened, (scratch / "real" / "." / "p.weaveproj").string(),
+                                        (scratch / "real" / "sub" / ".." / "p.weaveproj").string(),
+                                        (scratch / "link" / ".." / "." / "p.weaveproj").string()})
+        host.AddToRecentFiles(spelling);
+    EXPECT_THAT(host.GetRecentFiles(), ElementsAre(opened));
+    host.AddToRecentFiles((scratch / "p.weaveproj").string());
+    EXPECT_THAT(host.GetRecentFiles(), ElementsAre((scratch / "p.weaveproj").string(), opened));
+}
 } // namespace
 
 } // namespace HxLandweaveHostTests

@@ -1050,9 +1050,8 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        // What an earlier case copied before it failed.
+        // What an earlier case copied before it failed. The legends it copied went with its failure.
         boost::filesystem::remove_all(target + "/maps");
-        boost::filesystem::remove_all(target + "/Legends");
         int shown = 0;
         std::vector<std::string> messages;
         std::vector<std::string> details;
@@ -1118,6 +1117,9 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
             EXPECT_NE(boxes.boxes[0].text.find("Is a directory"), std::string::npos) << boxes.boxes[0].text;
             boxes.boxes.clear();
         }
+
+        // The legends folder that the failed export made and filled is gone again.
+        EXPECT_FALSE(boost::filesystem::exists(target + "/Legends"));
 
         // Cancelled: the project names its own files and has nothing to save.
         Settle();
@@ -1202,8 +1204,10 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
             EXPECT_EQ(boxes.boxes[0].text, c.box);
         }
         EXPECT_FALSE(boost::filesystem::exists(target + "/chrome.weaveproj"));
-        // The legends were copied, but the open project keeps its own.
-        EXPECT_TRUE(boost::filesystem::exists(target + "/Legends"));
+        // The legends were copied and went with the failure, with the folders the export made for
+        // them; the open project keeps its own.
+        EXPECT_FALSE(boost::filesystem::exists(target + "/Legends"));
+        EXPECT_FALSE(boost::filesystem::exists(target));
         EXPECT_EQ(host->GetProject()->GetLegendsDirectory(), legends);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,17 @@ protected:
     std::vector<std::string> asked;
 };
 
+/// The names in `folder`, hidden ones included, sorted; none for a folder that is not there.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    boost::system::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 HxFileNameCollection Files(std::vector<std::pair<std::string, std::string>> items)
 {
     HxFileNameCollection files;
@@ -82,7 +94,8 @@ TEST_F(CopyLegendFilesTest, AnswersDecideEachExistingTarget)
          {"a.txt", "b.txt", "c.txt"},
          "new a.txt",
          "new c.txt"},
-        {"overwrite, then abort", {{0, false}, {2, false}}, false, {"a.txt", "b.txt"}, "new a.txt", "kept"},
+        // An abort takes back what the copy did: the overwritten file has its contents again.
+        {"overwrite, then abort", {{0, false}, {2, false}}, false, {"a.txt", "b.txt"}, "kept", "kept"},
     };
     for (const auto& c : cases)
     {
@@ -98,6 +111,8 @@ TEST_F(CopyLegendFilesTest, AnswersDecideEachExistingTarget)
         // Only entries ending exactly in ".txt" are legends.
         EXPECT_FALSE(fs::exists(dir.Path() / "new" / "d.TXT"));
         EXPECT_FALSE(fs::exists(dir.Path() / "new" / "e.txt.bak"));
+        EXPECT_EQ(Names(dir.Path() / "new"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}))
+            << c.what << ": no file of the copy is left beside the legends";
     }
     EXPECT_EQ(HxProjectExport::FileExistsText(HxFileName("/x/a.txt")),
               "The file '/x/a.txt' already exists.\nWhat would you like to do?");
@@ -132,6 +147,92 @@ TEST_F(CopyLegendFilesTest, NewFoldersAreMadeAndACopyErrorIsShown)
                                        (dir.Path() / "file" / "Legends").string() + "': Not a directory.");
     EXPECT_EQ(boxes.boxes[1].text, "Error: Cannot read the legends folder '" +
                                        (dir.Path() / "gone").string() + "': No such file or directory.");
+}
+
+// A copy that an export takes back, because the copy itself failed or because a later step of the
+// export failed: the files it made go, the files it overwrote have their contents again, the files
+// it skipped and the files that are no legends stay, and the folders it made go once empty. A copy
+// that is kept drops the contents it overwrote.
+TEST_F(CopyLegendFilesTest, WhatACopyDidIsTakenBackWhenTheExportFails)
+{
+    const fs::path fresh = dir.Path() / "target" / "Legends";
+    const fs::path kept = dir.Path() / "new";
+    LandweaveTest::WriteTextFile((kept / "notes.txt.old").string(), "not a legend");
+    const struct
+    {
+        const char* what;
+        fs::path folder;
+        std::vector<FileExistsAnswer> answers;
+        bool undo;
+        // The folder's names afterwards, and the contents of a.txt and b.txt there.
+        std::vector<std::string> names;
+        const char* a;
+        const char* b;
+    } cases[] = {
+        {"into a new folder, undone", fresh, {}, true, {}, nullptr, nullptr},
+        {"into a new folder, kept", fresh, {}, false, {"a.txt", "b.txt", "c.txt"}, "new a.txt", "new b.txt"},
+        {"overwrite a, skip b, undone",
+         kept,
+         {{0, false}, {1, false}, {0, false}},
+         true,
+         {"a.txt", "b.txt", "c.txt", "notes.txt.old"},
+         "kept",
+         "kept"},
+        {"overwrite a, skip b, kept",
+         kept,
+         {{0, false}, {1, false}, {0, false}},
+         false,
+         {"a.txt", "b.txt", "c.txt", "notes.txt.old"},
+         "new a.txt",
+         "kept"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.Path() / "target");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            LandweaveTest::WriteTextFile((kept / name).string(), "kept");
+        {
+            HxProjectExport::LegendCopies copies;
+            ASSERT_TRUE(
+                HxProjectExport::CopyLegendFiles(dir.Path() / "old", c.folder, Asker(c.answers), copies));
+            if (c.undo)
+                copies.Undo();
+            else
+                copies.Keep();
+        }
+        EXPECT_EQ(Names(c.folder), c.names);
+        if (c.a != nullptr)
+        {
+            EXPECT_EQ(LandweaveTest::ReadTextFile((c.folder / "a.txt").string()), c.a);
+            EXPECT_EQ(LandweaveTest::ReadTextFile((c.folder / "b.txt").string()), c.b);
+        }
+    }
+    // The folders that the copy made are gone with it, the one that was there stays.
+    EXPECT_FALSE(fs::exists(dir.Path() / "target"));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"new", "old"}));
+
+    // A copy that fails on its second legend takes back its first, and the folders it made.
+    fs::create_directories(dir.Path() / "target" / "Legends" / "b.txt" / "inner");
+    EXPECT_FALSE(HxProjectExport::CopyLegendFiles(dir.Path() / "old", dir.Path() / "target" / "Legends",
+                                                  Asker({{0, true}})));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes.boxes[0].text.rfind("Error: Failed copying " + (dir.Path() / "old" / "b.txt").string(), 0), 0u)
+        << boxes.boxes[0].text;
+    EXPECT_EQ(Names(dir.Path() / "target" / "Legends"), std::vector<std::string>{"b.txt"});
+    fs::remove_all(dir.Path() / "target");
+    boxes.boxes.clear();
+    // A folder that the copy made and that holds something else by then stays.
+    {
+        HxProjectExport::LegendCopies copies;
+        ASSERT_TRUE(HxProjectExport::CopyLegendFiles(dir.Path() / "old", fresh, Asker({}), copies));
+        LandweaveTest::WriteTextFile((dir.Path() / "target" / "maps" / "m.asc").string(), "a map");
+        copies.Undo();
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(Names(dir.Path() / "target"), std::vector<std::string>{"maps"});
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // What the export carries itself rather than through the dialog's rows: legends of the legends

@@ -661,7 +661,8 @@ TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTh
         control->OnCommand(c.command);
         EXPECT_THAT(view.log, ElementsAre("focus", "clear", c.handed)) << c.command;
         EXPECT_EQ(control->GetPauseWatcher().IsArmed(), c.arms) << c.command;
-        EXPECT_TRUE(Project().IsModified());
+        // Handed over and not carried out: the model's time stayed, and so did the project.
+        EXPECT_FALSE(Project().IsModified()) << c.command;
     }
 
     // The worker took the action: the busy box comes up centred, once.
@@ -684,6 +685,63 @@ TEST_F(SimulationControlTest, ActionsAreHandedOverInTheirOrderAndTheBoxFollowsTh
     EXPECT_TRUE(State().Equals(HxSimulationRunState::EIdle));
     EXPECT_FALSE(view.shown);
     EXPECT_THAT(view.log, ElementsAre("show centred 1", "hide"));
+}
+
+// An action marks the project modified by what it changes: the model's time, which the project file
+// keeps, and the edits of the user interface that it takes into the model. Having run is no change: a
+// run stopped where it started, and a reset or an update at the start time, leave the project as it
+// was.
+TEST_F(SimulationControlTest, AnActionMarksTheProjectModifiedOnlyWhenItChangesIt)
+{
+    OpenProject();
+    view.execute = true;
+    const LandweaveLib::File::HxFileName file = Project().GetFileName();
+    // A run that the user stops before its first pass: the stop comes as the run is taken.
+    bool stopAtOnce = false;
+    State().m_StateChanged.connect(
+        [&]
+        {
+            if (stopAtOnce && State().Equals(HxSimulationRunState::ERunning))
+                State().SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
+        });
+    const struct
+    {
+        const char* what;
+        int command;
+        bool stoppedAtOnce;
+        bool edited;
+        int year;
+        bool modified;
+    } cases[] = {
+        {"update at the start", C::Update, false, false, 2010, false},
+        {"reset at the start", C::Reset, false, false, 2010, false},
+        {"run stopped at the start", C::Run, true, false, 2010, false},
+        {"tool-bar run stopped at the start", C::ToolRun, true, false, 2010, false},
+        {"update of an edit", C::Update, false, true, 2010, true},
+        {"run stopped at the start, with an edit", C::Run, true, true, 2010, true},
+        {"step", C::Step, false, false, 2011, true},
+        {"run to the pause", C::Run, false, false, 2012, true},
+        {"update after the run", C::Update, false, false, 2012, false},
+        {"reset", C::ToolReset, false, false, 2010, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Saved as File > Save saves: an edit that no action took into the model is taken now.
+        ASSERT_TRUE(lifeCycle->SaveScenariosForSave());
+        ASSERT_TRUE(lifeCycle->SaveProjectToFile(file));
+        ASSERT_FALSE(Project().IsModified());
+        if (c.edited)
+            Controller().OnInterfacePortValueSet();
+        stopAtOnce = c.stoppedAtOnce;
+        control->OnCommand(c.command);
+        stopAtOnce = false;
+        ASSERT_TRUE(State().Equals(HxSimulationRunState::EIdle));
+        EXPECT_EQ(Engine().GetSimulationTime(), Year(c.year));
+        EXPECT_EQ(Project().IsModified(), c.modified);
+    }
+    EXPECT_TRUE(view.errors.empty()) << view.errors[0];
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 }
 
 TEST_F(SimulationControlTest, AHoldOfTheIdleEngineShowsNoBoxAndRefusesActions)

@@ -26,6 +26,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -210,6 +211,65 @@ TEST(HxErrorMessageDlg, AMessageWithLongPathsShowsEveryWrappedLine)
               EXPECT_GE(text->GetSize().y, static_cast<int>(lines.size()) * text->GetTextExtent("Ag").y);
               EXPECT_LE(text->GetRect().GetBottom(), dialog->GetClientSize().y);
               ScreenshotThen(*dialog, "error-dialog-long-paths",
+                             [&, dialog]
+                             {
+                                 checked = true;
+                                 LandweaveDialogTest::QueueButton(*dialog, wxID_OK);
+                             });
+          });
+    DisplayErrorMessageDlg(error, nullptr);
+    EXPECT_TRUE(checked);
+    Settle();
+}
+
+// The details under More >> wrap within the box: a sentence at its blanks, a path without blanks
+// inside it. Every character lies inside the box's width, and the text can still be selected whole.
+TEST(HxErrorMessageDlg, TheDetailsWrapLongLinesWithinTheBoxAndStaySelectable)
+{
+    const std::string path = "/tmp/landweave-test-c413-eb8d-b7a7/scratch/export/some/deeper/folders/and/"
+                             "further/down/below/the/project/maps/landsystems.asc";
+    const std::string message =
+        "Cannot copy raster map from '" + path +
+        "' to the export folder, since the folder named for it does not exist and cannot be made.";
+    const HxException error("LandweaveSDK", "ParameterValueSpecialisations", 151, 1009, message);
+    bool checked = false;
+    Later(200,
+          [&]
+          {
+              auto* dialog = FindById<wxDialog>(HxErrorMessageDlg::IDD);
+              auto* more = FindById<wxButton>(HxErrorMessageDlg::IDC_MORE);
+              auto* details = FindById<wxTextCtrl>(HxErrorMessageDlg::IDC_DETAILS);
+              ASSERT_TRUE(dialog != nullptr && more != nullptr && details != nullptr);
+              Click(*more);
+              ASSERT_TRUE(PumpUntil([&] { return details->IsShown(); }));
+              Settle();
+              const wxString text = details->GetValue();
+              const int width = details->GetClientSize().x;
+              ASSERT_GT(details->GetTextExtent(wxString::FromUTF8(path)).x, width)
+                  << "a path wider than the box";
+              // The characters of the message: where they are drawn, relative to the box's text area.
+              const long first = text.Find("Cannot copy");
+              ASSERT_NE(wxNOT_FOUND, first);
+              int lowest = 0;
+              long beyond = -1;
+              for (long position = first; position <= details->GetLastPosition(); ++position)
+              {
+                  const wxPoint at = details->PositionToCoords(position);
+                  ASSERT_NE(wxDefaultPosition, at) << position;
+                  if (at.x >= width && beyond < 0)
+                      beyond = position;
+                  lowest = std::max(lowest, at.y);
+              }
+              EXPECT_EQ(-1, beyond) << "drawn beyond the edge from: " << text.Mid(beyond);
+              const int lineHeight = details->GetTextExtent("Ag").y;
+              EXPECT_GE(lowest - details->PositionToCoords(first).y, lineHeight)
+                  << "the message's one line is shown as several";
+              // Read-only, and selectable and copyable as a whole.
+              EXPECT_FALSE(details->IsEditable());
+              details->SelectAll();
+              EXPECT_EQ(text, details->GetStringSelection());
+              EXPECT_TRUE(details->CanCopy());
+              ScreenshotThen(*dialog, "error-dialog-wrapped-details",
                              [&, dialog]
                              {
                                  checked = true;

@@ -142,10 +142,16 @@ TEST_F(ImportMapPresenterTest, ListsTxtLegendsSortedWithThePresetOneChosen)
     const std::vector<std::string> legends = m_Presenter.ListLegends();
     EXPECT_EQ(legends, (std::vector<std::string>{"alpha", "landuse", "zoning"}));
     EXPECT_EQ(m_Presenter.PresetLegendIndex(legends), -1);
+    // Without a preset legend the list starts with its first legend chosen.
+    EXPECT_EQ(m_Presenter.InitialLegendIndex(legends), 0);
+    EXPECT_EQ(m_Presenter.InitialLegendIndex({}), -1);
     m_Presenter.SetLegendFile(HxFileName(m_Dir.File("zoning.txt")));
     EXPECT_EQ(m_Presenter.PresetLegendIndex(legends), 2);
+    EXPECT_EQ(m_Presenter.InitialLegendIndex(legends), 2);
+    // A preset legend of another folder is not replaced by one of the list.
     m_Presenter.SetLegendFile(HxFileName("/elsewhere/zoning.txt"));
     EXPECT_EQ(m_Presenter.PresetLegendIndex(legends), -1);
+    EXPECT_EQ(m_Presenter.InitialLegendIndex(legends), -1);
 
     for (const std::string& folder : {std::string(), m_Dir.File("missing"), m_Dir.File("zoning.txt")})
     {

@@ -89,7 +89,7 @@ TEST_F(ImportMapDlgTest, ImportsAMapWithANewLegendEditedOnItsValues)
           {
               auto* combo = Find<wxChoice>(dialog, HxImportMapDlg::IDC_EXISTING_LEGEND);
               EXPECT_EQ(combo->GetCount(), 1u);
-              EXPECT_EQ(combo->GetSelection(), wxNOT_FOUND);
+              EXPECT_EQ(combo->GetStringSelection(), "landuse");
               editButtonEnabled = dialog.FindWindow(HxImportMapDlg::IDC_EDIT_LEGEND)->IsEnabled();
               SetText(dialog, HxImportMapDlg::IDC_NAME, "Slope");
               SetMap(dialog, m_Dir.File("slope.tif"));
@@ -101,7 +101,7 @@ TEST_F(ImportMapDlgTest, ImportsAMapWithANewLegendEditedOnItsValues)
               ScreenshotThen(dialog, "import-map", [&] { QueueButton(dialog, wxID_OK); });
           });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
-    EXPECT_FALSE(editButtonEnabled) << "an existing legend must be chosen first";
+    EXPECT_TRUE(editButtonEnabled) << "the first existing legend is chosen from the start";
     EXPECT_TRUE(loaded);
     EXPECT_EQ(editor.values, 6) << "the editor classes the loaded map's values";
     EXPECT_TRUE(m_Boxes.boxes.empty());
@@ -113,6 +113,68 @@ TEST_F(ImportMapDlgTest, ImportsAMapWithANewLegendEditedOnItsValues)
     EXPECT_EQ(written.GetNClasses(), 4);
     dialog.RemoveCreatedLegend();
     EXPECT_FALSE(boost::filesystem::exists(m_Dir.File("legends/slope.txt")));
+}
+
+// The list of existing legends starts with its first legend chosen, so that OK takes it as the user
+// sees it; a legends folder without legends leaves nothing to choose, and OK says what is missing.
+TEST_F(ImportMapDlgTest, TheFirstExistingLegendIsChosenFromTheStartAndAnEmptyListSaysWhatIsMissing)
+{
+    HxMapLegend legend;
+    legend.CreateLegend({"steep"}, {0x000000FFu});
+    ASSERT_TRUE(legend.Write(m_Dir.File("legends/slope.txt").c_str()));
+    const struct
+    {
+        const char* what;
+        bool emptyFolder;
+        int result;
+        const char* shown;
+        const char* box;
+        const char* legendFile;
+    } cases[] = {
+        {"two legends", false, wxID_OK, "landuse", nullptr, "legends/landuse.txt"},
+        {"no legend", true, wxID_CANCEL, "", "Please select a legend.", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Boxes.boxes.clear();
+        if (c.emptyFolder)
+        {
+            boost::filesystem::remove(m_Dir.File("legends/landuse.txt"));
+            boost::filesystem::remove(m_Dir.File("legends/slope.txt"));
+        }
+        HxImportMapDlg dialog(nullptr);
+        std::string shown;
+        wxWindow* focused = nullptr;
+        Later(100,
+              [&]
+              {
+                  shown = Find<wxChoice>(dialog, HxImportMapDlg::IDC_EXISTING_LEGEND)
+                              ->GetStringSelection()
+                              .utf8_string();
+                  SetText(dialog, HxImportMapDlg::IDC_NAME, "Slope");
+                  SetMap(dialog, m_Dir.File("slope.tif"));
+                  // OK as the user presses it, the legend left as the dialog opened.
+                  dialog.OnOK();
+                  focused = wxWindow::FindFocus();
+                  if (dialog.IsModal())
+                      QueueButton(dialog, wxID_CANCEL);
+              });
+        EXPECT_EQ(dialog.ShowModal(), c.result);
+        EXPECT_EQ(shown, c.shown);
+        if (c.box == nullptr)
+        {
+            EXPECT_TRUE(m_Boxes.boxes.empty()) << m_Boxes.boxes[0].text;
+            EXPECT_EQ(dialog.GetLegendFile(), HxFileName(m_Dir.File(c.legendFile)));
+        }
+        else
+        {
+            ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+            EXPECT_EQ(m_Boxes.boxes[0].text, c.box);
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->GetId(), HxImportMapDlg::IDC_EXISTING_LEGEND);
+        }
+    }
 }
 
 TEST_F(ImportMapDlgTest, ReportsFailuresAndWritesAnEditedExistingLegendAtOnce)

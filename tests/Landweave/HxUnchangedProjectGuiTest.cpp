@@ -1,0 +1,96 @@
+// The desktop on a copy of the land-system sample: an action that changes nothing of the project (a
+// run stopped at the start time, a reset or an update there) leaves it unmodified, so that closing it
+// asks nothing and its file stays as it was; an action that moves the model's time marks it.
+
+#include "DesktopSampleTestSupport.h"
+
+#include "HxSimulationControl.h"
+
+#include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxSimulationRunState.h"
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+
+#include <gtest/gtest.h>
+
+namespace HxUnchangedProjectGuiTests
+{
+
+using namespace HostTest;
+
+namespace
+{
+class UnchangedProjectTest : public DesktopSampleTest
+{
+protected:
+    void Command(int command)
+    {
+        wxCommandEvent event(wxEVT_MENU, command);
+        event.SetEventObject(&Frame());
+        Frame().GetEventHandler()->ProcessEvent(event);
+    }
+
+    /// Gives `command` and waits until the action it started has ended.
+    void Act(int command)
+    {
+        Command(command);
+        ASSERT_TRUE(PumpUntil([&] { return Idle() && Frame().wxWindow::IsEnabled(); }, 300));
+        Settle();
+    }
+
+    /// A run that the user stops before its first pass: the stop arrives as soon as the worker has
+    /// taken the run, so that the run ends where it started.
+    void RunStoppedAtOnce()
+    {
+        HxSimulationRunState& state = Engine().m_RunState;
+        sigc::connection stopper = state.m_StateChanged.connect(
+            [&state]
+            {
+                if (state.Equals(HxSimulationRunState::ERunning))
+                    state.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
+            });
+        Act(HxSimulationControl::Run);
+        stopper.disconnect();
+    }
+
+    static boost::posix_time::ptime Year(int year)
+    {
+        return boost::posix_time::ptime(boost::gregorian::date(year, 1, 1));
+    }
+};
+} // namespace
+
+TEST_F(UnchangedProjectTest, ActionsThatChangeNothingLeaveTheProjectUnmodifiedAndClosingAsksNothing)
+{
+    WriteProfile(folders, "Landweave",
+                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+    const std::string file = SampleCopy("unchanged");
+    const std::string before = LandweaveTest::ReadTextFile(file);
+    host = std::make_unique<HxLandweaveHost>(Parts(file));
+    ASSERT_TRUE(host->InitInstance());
+    ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
+    ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
+        << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
+    ASSERT_EQ(Year(2010), Engine().GetSimulationTime());
+    EXPECT_FALSE(host->GetProject()->IsModified()) << "as opened";
+
+    RunStoppedAtOnce();
+    EXPECT_EQ(Year(2010), Engine().GetSimulationTime());
+    EXPECT_FALSE(host->GetProject()->IsModified()) << "a run stopped at the start time";
+    EXPECT_FALSE(host->GetProject()->GetModelController().IsUserInterfaceModified());
+
+    Act(HxSimulationControl::Reset);
+    EXPECT_FALSE(host->GetProject()->IsModified()) << "a reset at the start time";
+    Act(HxSimulationControl::Update);
+    EXPECT_FALSE(host->GetProject()->IsModified()) << "an update";
+    RunStoppedAtOnce();
+    EXPECT_FALSE(host->GetProject()->IsModified()) << "a second run stopped at the start time";
+
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    ASSERT_TRUE(Frame().GetLifeCycle().CloseProject());
+    EXPECT_TRUE(boxes.boxes.empty()) << "closing asks nothing: " << boxes.boxes[0].text;
+    EXPECT_EQ(LandweaveTest::ReadTextFile(file), before);
+}
+
+} // namespace HxUnchangedProjectGuiTests
