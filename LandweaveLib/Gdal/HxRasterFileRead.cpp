@@ -252,7 +252,7 @@ bool AsciiGridCanHoldCells(const std::string& path, uint32_t nRows, uint32_t nCo
 // costs one look at its size and nothing more. A smaller one has its tables of blocks read, in time
 // bounded by its size. A block that the file leaves out holds no-data cells, as the driver reads
 // it; a table or a block of data that lies past the end of the file is damage, as are uncompressed
-// blocks that need more bytes than the file has.
+// blocks that need more bytes than the file has, which is told first: it says how much is missing.
 std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
@@ -276,15 +276,15 @@ std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t n
         return claimed + " in " + GroupedDigits(blocks->m_Claimed) + " blocks, whose table of " +
                blocks->m_TableBeyondEnd + " takes " + detail::ByteSize(blocks->m_TableBytes) + ", but " +
                fileHas;
+    if (blocks->m_StoredBytes && *blocks->m_StoredBytes > static_cast<double>(fileBytes))
+        return claimed + ", of which those in blocks with data take " +
+               detail::ByteSize(static_cast<uint64_t>(std::min(
+                   *blocks->m_StoredBytes, static_cast<double>(std::numeric_limits<uint64_t>::max())))) +
+               " as they are stored, but " + fileHas;
     if (blocks->m_BlockBeyondEnd)
         return claimed + ", but a block of its data lies past the end of the file, which has " +
                detail::ByteSize(fileBytes) + ".";
-    if (!blocks->m_StoredBytes || *blocks->m_StoredBytes <= static_cast<double>(fileBytes))
-        return {};
-    return claimed + ", of which those in blocks with data take " +
-           detail::ByteSize(static_cast<uint64_t>(
-               std::min(*blocks->m_StoredBytes, static_cast<double>(std::numeric_limits<uint64_t>::max())))) +
-           " as they are stored, but " + fileHas;
+    return {};
 }
 } // namespace
 

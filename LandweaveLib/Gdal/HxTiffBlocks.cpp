@@ -363,11 +363,7 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
             return std::nullopt;
         if (bytes == 0)
             continue;
-        if (!file.Holds(offset, bytes, 1))
-        {
-            blocks.m_BlockBeyondEnd = true;
-            return blocks;
-        }
+        blocks.m_BlockBeyondEnd = blocks.m_BlockBeyondEnd || !file.Holds(offset, bytes, 1);
         // The last block of rows of a plane of strips holds the rows that are left.
         const uint64_t firstRow = (i % perPlane) / across * blockRows;
         const uint64_t rows = tiled ? blockRows : std::min(blockRows, *length - firstRow);

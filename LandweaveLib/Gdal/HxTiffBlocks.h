@@ -20,16 +20,17 @@ struct HxTiffBlocks
     uint64_t m_TableBytes = 0;
     /// Whether the data of a block lies, wholly or in part, past the end of the file.
     bool m_BlockBeyondEnd = false;
-    /// The bytes that the blocks with data take as the file stores them; none when it compresses
-    /// them or subsamples their cells, so that their size does not follow from their cells.
+    /// The bytes that the blocks with data (those past the end of the file too) take as the file
+    /// stores them; none when it compresses them or subsamples their cells, so that their size does
+    /// not follow from their cells.
     std::optional<double> m_StoredBytes;
 };
 
 /// The blocks of the first image of the TIFF file at `path`, a name that GDAL's file functions
-/// open, of `fileBytes` bytes, when that image holds `nRows` × `nCols` cells. Reading stops at the
-/// first table or block that lies past the end of the file. Its time is bounded by the file's
-/// size, never by the count of blocks its header claims: no entry of a table is read that the file
-/// cannot hold, and the blocks beyond the end of a table are not visited. None when the file is no
+/// open, of `fileBytes` bytes, when that image holds `nRows` × `nCols` cells. Reading stops at a
+/// table that lies past the end of the file. Its time is bounded by the file's size, never by the
+/// count of blocks its header claims: no entry of a table is read that the file cannot hold, and
+/// the blocks beyond the end of a table are not visited. None when the file is no
 /// TIFF of which this tells: a header, a first image or a field that the TIFF library would not read
 /// as this does, or an image of another size.
 std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes, uint32_t nRows,

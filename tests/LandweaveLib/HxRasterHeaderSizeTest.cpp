@@ -257,14 +257,16 @@ protected:
 
 TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatTheFileCannotHoldIsRefusedAtOnce)
 {
-    // 466 million cells claimed in one strip, in 260 bytes, whose data lies past the end of the
-    // file; GDAL opens the file by its content, whatever its name.
+    // 466 million cells claimed in one Deflate-compressed strip, in 260 bytes, whose data lies past
+    // the end of the file; GDAL opens the file by its content, whatever its name.
     TiffSpec past;
     past.padTo = 260;
+    past.compression = 8;
     past.strips = {TiffSpec::Strip{100000, 4, {}}};
     const std::string claimed = "Its header claims 28,927 rows × 16,131 columns of cells, ";
     // Cells stored uncompressed need their bytes in the file: a strip of 4 bytes cannot hold them.
-    TiffSpec cut = past;
+    TiffSpec cut;
+    cut.padTo = 260;
     cut.strips = {TiffSpec::Strip{0, 4, "abcd"}};
     // 2,147,483,647 rows of one cell, a strip each: the table of their offsets takes 8.6 GB, which
     // a file of 260 bytes cannot hold. Deciding so takes no look at the strips themselves.

@@ -480,8 +480,9 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
     LandweaveTest::WriteTextFile(dir.File("plain.txt"), "not a map");
     LandweaveTest::WriteTextFile(dir.File("file"), "a file where a folder should be");
     fs::create_directories(dir.File("folder.tif"));
-    // 260 bytes whose header claims 466 million cells in one strip whose data lies past the end of
-    // the file: the copy refuses it before it makes the target's folder, and keeps its own reason.
+    // 260 bytes whose header claims 466 million cells in one compressed strip whose data lies past
+    // the end of the file: the copy refuses it before it makes the target's folder, and keeps its
+    // own reason.
     const HxFileName claims(dir.File("claims.tif"));
     fs::copy_file(fs::path(LANDWEAVE_TEST_DATA_DIR) / "raster" / "strip-past-end.tif", claims.GetNative());
     const std::string prefix = "Cannot copy raster map from '";
