@@ -213,16 +213,18 @@ std::optional<std::map<uint16_t, HxEntry>> FirstImageEntries(HxTiffFile& file)
     unsigned char count[8];
     if (!file.Read(directory, count, countBytes))
         return std::nullopt;
+    // A classic directory holds at most 65,535 entries; the TIFF library reads no larger BigTIFF one.
     const uint64_t entries = file.Value(count, countBytes);
     const unsigned entryBytes = 4 + 2 * file.m_FieldBytes;
-    if (!file.Holds(directory + countBytes, entries, entryBytes))
+    if (entries > std::numeric_limits<uint16_t>::max())
+        return std::nullopt;
+    std::vector<unsigned char> directoryBytes(static_cast<std::size_t>(entries) * entryBytes);
+    if (!file.Read(directory + countBytes, directoryBytes.data(), directoryBytes.size()))
         return std::nullopt;
     std::map<uint16_t, HxEntry> found;
-    for (uint64_t i = 0; i < entries; ++i)
+    for (std::size_t i = 0; i < entries; ++i)
     {
-        unsigned char bytes[20];
-        if (!file.Read(directory + countBytes + i * entryBytes, bytes, entryBytes))
-            return std::nullopt;
+        const unsigned char* bytes = directoryBytes.data() + i * entryBytes;
         uint16_t tag = static_cast<uint16_t>(file.Value(bytes, 2));
         switch (tag)
         {
