@@ -1,6 +1,7 @@
 #include "Gdal/HxRasterFileRead.h"
 #include "Gdal/HxGdalDataset.h"
 #include "Gdal/HxGdalErrors.h"
+#include "Gdal/HxTiffBlocks.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMapData.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace LandweaveLib::MapData
@@ -219,6 +222,15 @@ bool FirstDataLineHoldsNumbers(HxByteReader& reader)
     }
 }
 
+// "2,147,483,647".
+std::string GroupedDigits(uint64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
 bool AsciiGridCanHoldCells(const std::string& path, uint32_t nRows, uint32_t nCols)
 {
     HxByteReader reader(path);
@@ -237,40 +249,42 @@ bool AsciiGridCanHoldCells(const std::string& path, uint32_t nRows, uint32_t nCo
 
 // Why the blocks of a GeoTIFF cannot hold the cells of band 1; empty when they can. The file's
 // size bounds what its blocks hold: the common file, which can hold every cell as it stores them,
-// costs one look at its size and nothing more.
+// costs one look at its size and nothing more. A smaller one has its tables of blocks read, in time
+// bounded by its size. A block that the file leaves out holds no-data cells, as the driver reads
+// it; a table or a block of data that lies past the end of the file is damage, as are uncompressed
+// blocks that need more bytes than the file has, which is told first: it says how much is missing.
 std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
     VSIStatBufL stat;
-    if (VSIStatL(dataset.GetDescription(), &stat) != 0)
+    if (VSIStatL(dataset.GetDescription(), &stat) != 0 || stat.st_size < 0)
         return {};
     // Cells of fewer bits than their data type (NBITS) are stored packed.
     const char* packed = band.GetMetadataItem("NBITS", "IMAGE_STRUCTURE");
     const int bits = packed ? std::atoi(packed) : GDALGetDataTypeSizeBits(band.GetRasterDataType());
-    const double fileBytes = static_cast<double>(stat.st_size);
+    const uint64_t fileBytes = static_cast<uint64_t>(stat.st_size);
     const double cellBytes = static_cast<double>(nRows) * nCols * std::max(bits, 1) / 8.0;
-    if (fileBytes >= cellBytes)
+    if (static_cast<double>(fileBytes) >= cellBytes)
+        return {};
+    const std::optional<detail::HxTiffBlocks> blocks =
+        detail::ReadTiffBlocks(dataset.GetDescription(), fileBytes, nRows, nCols);
+    if (!blocks)
         return {};
     const std::string claimed = "Its header claims " + detail::CellsOfSize(nRows, nCols);
-    // The driver reads the cells of a block that the file leaves out (no offset and no bytes) as
-    // no-data cells, as a sparse file means it; a file that holds no block at all holds no cell.
-    const int coverage = band.GetDataCoverageStatus(0, 0, static_cast<int>(nCols), static_cast<int>(nRows),
-                                                    GDAL_DATA_COVERAGE_STATUS_DATA, nullptr);
-    if (coverage & GDAL_DATA_COVERAGE_STATUS_UNIMPLEMENTED)
-        return {};
-    if (!(coverage & GDAL_DATA_COVERAGE_STATUS_DATA))
-        return claimed + ", which no block of its data holds.";
-    // Compressed blocks may hold any number of cells in a few bytes.
-    if (dataset.GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE") != nullptr)
-        return {};
-    double percent = 100.0;
-    band.GetDataCoverageStatus(0, 0, static_cast<int>(nCols), static_cast<int>(nRows), 0, &percent);
-    const double heldBytes = cellBytes * std::clamp(percent, 0.0, 100.0) / 100.0;
-    if (fileBytes >= heldBytes)
-        return {};
-    return claimed + ", of which those in blocks with data take " +
-           detail::ByteSize(static_cast<uint64_t>(heldBytes)) + " as they are stored, but the file has " +
-           detail::ByteSize(static_cast<uint64_t>(stat.st_size)) + ".";
+    const std::string fileHas = "the file has " + detail::ByteSize(fileBytes) + ".";
+    if (blocks->m_TableBeyondEnd)
+        return claimed + " in " + GroupedDigits(blocks->m_Claimed) + " blocks, whose table of " +
+               blocks->m_TableBeyondEnd + " takes " + detail::ByteSize(blocks->m_TableBytes) + ", but " +
+               fileHas;
+    if (blocks->m_StoredBytes && *blocks->m_StoredBytes > static_cast<double>(fileBytes))
+        return claimed + ", of which those in blocks with data take " +
+               detail::ByteSize(static_cast<uint64_t>(std::min(
+                   *blocks->m_StoredBytes, static_cast<double>(std::numeric_limits<uint64_t>::max())))) +
+               " as they are stored, but " + fileHas;
+    if (blocks->m_BlockBeyondEnd)
+        return claimed + ", but a block of its data lies past the end of the file, which has " +
+               detail::ByteSize(fileBytes) + ".";
+    return {};
 }
 } // namespace
 
@@ -309,14 +323,8 @@ std::string ByteSize(uint64_t bytes)
 
 std::string CellsOfSize(uint32_t nRows, uint32_t nCols)
 {
-    const auto grouped = [](uint32_t number)
-    {
-        std::string digits = std::to_string(number);
-        for (std::size_t at = digits.size(); at > 3; at -= 3)
-            digits.insert(at - 3, ",");
-        return digits;
-    };
-    return grouped(nRows) + " rows × " + grouped(nCols) + " columns of cells";
+    return GroupedDigits(nRows) + (nRows == 1 ? " row × " : " rows × ") + GroupedDigits(nCols) +
+           (nCols == 1 ? " column of cells" : " columns of cells");
 }
 } // namespace detail
 

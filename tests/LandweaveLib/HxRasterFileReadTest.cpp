@@ -853,8 +853,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
         {"truncated compressed GeoTIFF",
          [&]
          {
-             // Compressed cells may take any room, so the file is not refused before its cells are
-             // read: the read fails.
+             // Compressed cells may take any room, but not past the end of the file.
              BandSpec fixture;
              fixture.rows = 64;
              fixture.cols = 64;
@@ -863,6 +862,27 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
              fixture.options = {"COMPRESS=DEFLATE"};
              const std::string path = MakeGeoTiff(dir.File("deflated.tif"), fixture);
              fs::resize_file(path, fs::file_size(path) / 2);
+             return path;
+         },
+         kRead,
+         "Its header claims 64 rows × 64 columns of cells, but a block of its data lies past the end of the "
+         "file, which has 2.4 kB."},
+        {"corrupt compressed GeoTIFF",
+         [&]
+         {
+             // Compressed blocks that lie in the file are not refused before the cells are read:
+             // those that cannot be decompressed fail the read.
+             BandSpec fixture;
+             fixture.rows = 64;
+             fixture.cols = 64;
+             for (int i = 0; i < 64 * 64; ++i)
+                 fixture.values.push_back((i * 7919) % 1000 + 0.5);
+             fixture.options = {"COMPRESS=DEFLATE"};
+             const std::string path = MakeGeoTiff(dir.File("corrupt.tif"), fixture);
+             const auto size = fs::file_size(path);
+             std::fstream bytes(path, std::ios::in | std::ios::out | std::ios::binary);
+             bytes.seekp(static_cast<std::streamoff>(size / 2));
+             bytes << std::string(size - size / 2, 'x');
              return path;
          },
          kRead, "TIFFReadEncodedStrip() failed."},

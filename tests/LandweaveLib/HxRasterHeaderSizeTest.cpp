@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -56,6 +58,10 @@ struct TiffSpec
         std::string data;
     };
     std::vector<Strip> strips{Strip{}};
+    /// The entries that the tables of offsets and of byte counts claim, where they claim more or
+    /// fewer than the strips': the file holds those of the strips.
+    std::optional<uint32_t> offsetEntries;
+    std::optional<uint32_t> countEntries;
     const char* noData = "-9999";
     /// The file is padded with zeros to this size.
     std::size_t padTo = 0;
@@ -115,16 +121,17 @@ std::string TiffBytes(const TiffSpec& spec)
         return Entry{tag, 12, static_cast<uint32_t>(values.size()), text};
     };
     // Offsets of strips with data are set once the data's place is known.
+    const uint32_t strips = static_cast<uint32_t>(spec.strips.size());
     std::vector<Entry> entries = {
         longEntry(kImageWidth, spec.width),
         longEntry(kImageLength, spec.height),
         shortEntry(kBitsPerSample, spec.bits),
         shortEntry(kCompression, spec.compression),
         shortEntry(kPhotometric, 1),
-        Entry{kStripOffsets, 4, static_cast<uint32_t>(spec.strips.size()), {}},
+        Entry{kStripOffsets, 4, spec.offsetEntries.value_or(strips), std::string(4 * strips, '\0')},
         shortEntry(kSamplesPerPixel, 1),
         longEntry(kRowsPerStrip, spec.rowsPerStrip),
-        Entry{kStripByteCounts, 4, static_cast<uint32_t>(spec.strips.size()), {}},
+        Entry{kStripByteCounts, 4, spec.countEntries.value_or(strips), std::string(4 * strips, '\0')},
         shortEntry(kSampleFormat, spec.sampleFormat),
         doubles(kPixelScale, {10.0, 10.0, 0.0}),
         doubles(kTiePoint, {0.0, 0.0, 0.0, 100.0, 500.0, 0.0}),
@@ -132,12 +139,17 @@ std::string TiffBytes(const TiffSpec& spec)
     if (spec.noData)
         entries.push_back(Entry{kNoData, 2, static_cast<uint32_t>(std::strlen(spec.noData) + 1),
                                 std::string(spec.noData) + '\0'});
+    // Values that take more than the four bytes of an entry's value field lie after the directory.
+    const auto outOfLine = [](const Entry& entry)
+    {
+        const uint64_t bytes = entry.type == 2 ? 1 : entry.type == 3 ? 2 : entry.type == 4 ? 4 : 8;
+        return entry.count * bytes > 4;
+    };
     const std::size_t ifdBytes = 2 + 12 * entries.size() + 4;
-    std::size_t outOfLine = 0;
+    std::size_t dataAt = 8 + ifdBytes;
     for (const Entry& entry : entries)
-        if (entry.tag != kStripOffsets && entry.values.size() > 4)
-            outOfLine += entry.values.size();
-    std::size_t dataAt = 8 + ifdBytes + outOfLine + (spec.strips.size() > 1 ? 8 * spec.strips.size() : 0);
+        if (outOfLine(entry))
+            dataAt += entry.values.size();
     std::string offsets;
     std::string counts;
     std::string payload;
@@ -157,9 +169,10 @@ std::string TiffBytes(const TiffSpec& spec)
     for (const Entry& entry : entries)
     {
         file += le(entry.tag, 2) + le(entry.type, 2) + le(entry.count, 4);
-        if (entry.values.size() <= 4)
+        if (!outOfLine(entry))
         {
-            file += entry.values + std::string(4 - entry.values.size(), '\0');
+            file += entry.values.substr(0, 4) +
+                    std::string(4 - std::min<std::size_t>(entry.values.size(), 4), '\0');
             continue;
         }
         file += le(extraAt + extra.size(), 4);
@@ -242,33 +255,46 @@ protected:
 };
 } // namespace
 
-TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatNoBlockHoldsIsRefusedAtOnce)
+TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatTheFileCannotHoldIsRefusedAtOnce)
 {
-    // 466 million cells claimed in one strip that holds nothing, in 260 bytes; GDAL opens the file
-    // by its content, whatever its name.
-    TiffSpec empty;
-    empty.padTo = 260;
+    // 466 million cells claimed in one Deflate-compressed strip, in 260 bytes, whose data lies past
+    // the end of the file; GDAL opens the file by its content, whatever its name.
+    TiffSpec past;
+    past.padTo = 260;
+    past.compression = 8;
+    past.strips = {TiffSpec::Strip{100000, 4, {}}};
     const std::string claimed = "Its header claims 28,927 rows × 16,131 columns of cells, ";
-    // Cells stored uncompressed need their bytes in the file: a strip that claims them from a place
-    // inside a small file cannot hold them (the TIFF library makes rows of the one strip into strips
-    // of their own and leaves out those beyond the file's end).
-    TiffSpec cut = empty;
+    // Cells stored uncompressed need their bytes in the file: a strip of 4 bytes cannot hold them.
+    TiffSpec cut;
+    cut.padTo = 260;
     cut.strips = {TiffSpec::Strip{0, 4, "abcd"}};
+    // 2,147,483,647 rows of one cell, a strip each: the table of their offsets takes 8.6 GB, which
+    // a file of 260 bytes cannot hold. Deciding so takes no look at the strips themselves.
+    TiffSpec rows;
+    rows.width = 1;
+    rows.height = 2147483647u;
+    rows.rowsPerStrip = 1;
+    rows.offsetEntries = 2147483647u;
+    rows.countEntries = 2147483647u;
+    rows.padTo = 260;
+    const std::string tables = "Its header claims 2,147,483,647 rows × 1 column of cells in 2,147,483,647 "
+                               "blocks, whose table of offsets takes 8.6 GB, but the file has 260 bytes.";
     const struct
     {
         const char* name;
         std::string file;
         std::string reason;
     } cases[] = {
-        {"empty strip", WriteTiff(dir.File("empty.tif"), empty),
-         claimed + "which no block of its data holds."},
-        {"empty strip named as an ASCII grid", WriteTiff(dir.File("empty.asc"), empty),
-         claimed + "which no block of its data holds."},
+        {"strip past the end of the file", WriteTiff(dir.File("past.tif"), past),
+         claimed + "but a block of its data lies past the end of the file, which has 260 bytes."},
         {"uncompressed strip of 4 bytes", WriteTiff(dir.File("cut.tif"), cut),
-         claimed + "of which those in blocks with data take 64.5 kB as they are stored, but the file has 260 "
+         claimed + "of which those in blocks with data take 1.9 GB as they are stored, but the file has 260 "
                    "bytes."},
+        {"a strip a row", WriteTiff(dir.File("rows.tif"), rows), tables},
+        {"a strip a row, named as an ASCII grid", WriteTiff(dir.File("rows.asc"), rows), tables},
     };
-    EXPECT_EQ(260u, boost::filesystem::file_size(cases[0].file));
+    for (const auto& c : cases)
+        EXPECT_EQ(260u, boost::filesystem::file_size(c.file)) << c.name;
     // Loads in both storages, and copies of the file's own format (its files as they are) and of
     // another (its cells converted): each refusal's message from the file's name shown.
     const std::string copies = dir.File("copies");
@@ -388,6 +414,142 @@ TEST_F(RasterHeaderSizeTest, SparseCompressedAndPackedFilesThatHoldTheirCellsLoa
     }
 }
 
+TEST_F(RasterHeaderSizeTest, SparseFilesOfNoDataCellsLoadWithEveryCellNoData)
+{
+    // Maps of which no cell was written, as GDAL makes them sparse (through its C API, as its
+    // programs do): every block is left out of the file, and every cell is a no-data cell.
+    const struct
+    {
+        const char* name;
+        GDALDataType type;
+        double noData;
+        std::vector<const char*> options;
+    } kinds[] = {
+        {"strips", GDT_Float32, -9999.0, {}},
+        {"tiles, Deflate-compressed", GDT_Float32, -9999.0, {"TILED=YES", "COMPRESS=DEFLATE"}},
+        {"BigTIFF in big-endian order, integers in strips of 16 rows",
+         GDT_Int16,
+         -32768.0,
+         {"BIGTIFF=YES", "ENDIANNESS=BIG", "BLOCKYSIZE=16"}},
+    };
+    const auto cellsOtherThanNoData = [](const HxRasterMap<float>& map)
+    {
+        std::size_t count = 0;
+        for (uint32_t row = 0; row < map.NRows(); ++row)
+            for (uint32_t col = 0; col < map.NCols(); ++col)
+                count += map.IsNoData(map(row, col)) ? 0 : 1;
+        return count;
+    };
+    int k = 0;
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        const std::string file = dir.File("sparse" + std::to_string(++k) + ".tif");
+        {
+            char** options = CSLSetNameValue(nullptr, "SPARSE_OK", "TRUE");
+            for (const char* option : kind.options)
+                options = CSLAddString(options, option);
+            GDALDatasetH dataset =
+                GDALCreate(GDALGetDriverByName("GTiff"), file.c_str(), 300, 200, 1, kind.type, options);
+            CSLDestroy(options);
+            ASSERT_NE(nullptr, dataset);
+            double transform[6] = {1000.0, 10.0, 0.0, 5000.0, 0.0, -10.0};
+            GDALSetGeoTransform(dataset, transform);
+            GDALSetRasterNoDataValue(GDALGetRasterBand(dataset, 1), kind.noData);
+            GDALClose(dataset);
+        }
+        ASSERT_LT(boost::filesystem::file_size(file), 1000u);
+        for (const HxRasterMapType storage : {EInMemory, ETiled})
+        {
+            SCOPED_TRACE(StorageName(storage));
+            ASSERT_EQ("", Refusal(file, storage));
+            HxRasterMap<float> map(HxFileName(file), true, storage);
+            EXPECT_EQ(200u, map.NRows());
+            EXPECT_EQ(300u, map.NCols());
+            EXPECT_EQ(static_cast<float>(kind.noData), map.GetNoDataValue());
+            EXPECT_EQ(0u, cellsOtherThanNoData(map));
+        }
+        // Copied as it is, and converted into an ASCII grid of no-data cells.
+        for (const char* extension : {".tif", ".asc"})
+        {
+            const std::string copy = dir.File("copies/sparse" + std::to_string(k) + extension);
+            ASSERT_EQ("", CopyRefusal(file, copy)) << extension;
+            const LandweaveTest::BandContents band = LandweaveTest::ReadBand(copy);
+            ASSERT_TRUE(band.opened) << extension;
+            EXPECT_TRUE(band.hasNoData);
+            EXPECT_EQ(kind.noData, band.noData);
+            EXPECT_EQ(std::vector<double>(300 * 200, kind.noData), band.values) << extension;
+        }
+    }
+}
+
+TEST_F(RasterHeaderSizeTest, BlockTablesOrBlocksPastTheEndOfTheFileAreRefused)
+{
+    // 200 × 300 cells of 4 bytes, in strips of 6 rows: 34 strips, all but those with data left out.
+    TiffSpec base;
+    base.width = 300;
+    base.height = 200;
+    base.rowsPerStrip = 6;
+    base.strips.assign(34, TiffSpec::Strip{});
+    const std::string claimed = "Its header claims 200 rows × 300 columns of cells";
+    // A strip a row of 200,000 rows, in tables that claim an entry a strip but hold one.
+    TiffSpec offsetsBeyond = base;
+    offsetsBeyond.height = 200000;
+    offsetsBeyond.rowsPerStrip = 1;
+    offsetsBeyond.strips = {TiffSpec::Strip{}};
+    offsetsBeyond.offsetEntries = 200000;
+    offsetsBeyond.countEntries = 200000;
+    TiffSpec countsBeyond = offsetsBeyond;
+    countsBeyond.offsetEntries.reset();
+    const std::string rowsClaimed = "Its header claims 200,000 rows × 300 columns of cells in 200,000 blocks";
+    // Compressed strips may hold their cells in a few bytes, but not past the end of the file.
+    TiffSpec pastEnd = base;
+    pastEnd.compression = 8;
+    pastEnd.strips[5] = TiffSpec::Strip{5000, 8, {}};
+    TiffSpec partlyPastEnd = pastEnd;
+    partlyPastEnd.strips[5] = TiffSpec::Strip{8, 5000, {}};
+    const struct
+    {
+        const char* name;
+        TiffSpec spec;
+        std::string reason;
+    } cases[] = {
+        {"table of offsets past the end", offsetsBeyond,
+         rowsClaimed + ", whose table of offsets takes 800.0 kB, but the file has "},
+        {"table of byte counts past the end", countsBeyond,
+         rowsClaimed + ", whose table of byte counts takes 800.0 kB, but the file has "},
+        {"strip past the end", pastEnd,
+         claimed + ", but a block of its data lies past the end of the file, which has "},
+        {"strip partly past the end", partlyPastEnd,
+         claimed + ", but a block of its data lies past the end of the file, which has "},
+    };
+    int k = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteTiff(dir.File("damaged" + std::to_string(++k) + ".tif"), c.spec);
+        const std::string reason = c.reason + std::to_string(boost::filesystem::file_size(file)) + " bytes.";
+        for (const HxRasterMapType storage : {EInMemory, ETiled})
+            EXPECT_EQ("Cannot load raster map '" + HxFileName(file).GetDisplayName() + "'.\n" + reason,
+                      Refusal(file, storage))
+                << StorageName(storage);
+    }
+
+    // Tables shorter than the strips leave out those beyond their end, as GDAL reads them: the
+    // first strip's cells, the rest no-data cells.
+    TiffSpec shortTables = base;
+    shortTables.strips = {TiffSpec::Strip{0, 7200, std::string(7200, '\0')}};
+    const std::string file = WriteTiff(dir.File("short.tif"), shortTables);
+    for (const HxRasterMapType storage : {EInMemory, ETiled})
+    {
+        SCOPED_TRACE(StorageName(storage));
+        HxRasterMap<float> map(HxFileName(file), true, storage);
+        EXPECT_EQ(0.0f, map(5, 299));
+        EXPECT_TRUE(map.IsNoData(map(6, 0)));
+        EXPECT_TRUE(map.IsNoData(map(199, 299)));
+    }
+}
+
 TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBeforeItIsMade)
 {
     // 2^20 × 2^20 cells in strips of 64 rows, Deflate-compressed, one strip holding data and the
@@ -460,6 +622,27 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanTheProcessMayMapIsRefusedInMemory)
                             "of cells take 1\\.6 GB of memory, more than the [0-9.]+ "
                             "MB the process's limit on its address space leaves\\.")))
         << message;
+
+    // 28,927 × 16,131 no-data cells in one strip that the file leaves out, in 260 bytes, as GDAL
+    // writes a map of which no cell was set: 1.9 GB in memory, refused as such at once.
+    TiffSpec empty;
+    empty.padTo = 260;
+    const std::string emptyFile = WriteTiff(dir.File("empty.tif"), empty);
+    const long peakBefore = LandweaveTest::PeakResidentKiB();
+    {
+        LandweaveTest::AddressSpaceLimit limit(100u << 20);
+        ASSERT_TRUE(limit.Active());
+        message = Refusal(emptyFile, EInMemory);
+    }
+    EXPECT_LT(LandweaveTest::PeakResidentKiB() - peakBefore, 100 * 1024);
+    EXPECT_TRUE(std::regex_match(
+        message, std::regex("Cannot load raster map '.*'\\.\nIts 28,927 rows × 16,131 columns "
+                            "of cells take 1\\.9 GB of memory, more than the [0-9.]+ "
+                            "MB the process's limit on its address space leaves\\.")))
+        << message;
+    // Its copy as a GeoTIFF is the file as it is.
+    EXPECT_EQ("", CopyRefusal(emptyFile, dir.File("copy/empty.tif")));
+    EXPECT_EQ(260u, boost::filesystem::file_size(dir.File("copy/empty.tif")));
 }
 #endif
 

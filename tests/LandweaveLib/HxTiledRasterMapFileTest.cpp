@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -307,12 +308,22 @@ TEST_F(TiledFileTest, FailuresNameTheFile)
     fixture.values.assign(64 * 64, 1.5);
     const std::string truncated = MakeGeoTiff(dir.File("truncated.tif"), fixture);
     boost::filesystem::resize_file(truncated, boost::filesystem::file_size(truncated) / 2);
-    // Compressed cells may take any room: a cut compressed file fails when its cells are read.
+    // Compressed cells may take any room, but not past the end of the file: a cut compressed file
+    // is refused before its cells are read. One whose blocks lie in the file but cannot be
+    // decompressed fails when its cells are read.
     for (int i = 0; i < 64 * 64; ++i)
         fixture.values[i] = (i * 7919) % 1000 + 0.5;
     fixture.options = {"COMPRESS=DEFLATE"};
     const std::string cut = MakeGeoTiff(dir.File("cut.tif"), fixture);
-    boost::filesystem::resize_file(cut, boost::filesystem::file_size(cut) / 2);
+    const std::string corrupt = dir.File("corrupt.tif");
+    boost::filesystem::copy_file(cut, corrupt);
+    const auto size = boost::filesystem::file_size(cut);
+    boost::filesystem::resize_file(cut, size / 2);
+    {
+        std::fstream bytes(corrupt, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(static_cast<std::streamoff>(size / 2));
+        bytes << std::string(size - size / 2, 'x');
+    }
     BandSpec complex;
     complex.type = GDT_CFloat32;
     const std::string complexPath = MakeGeoTiff(dir.File("complex.tif"), complex);
@@ -332,7 +343,10 @@ TEST_F(TiledFileTest, FailuresNameTheFile)
         {truncated, [](const HxFileName& f) { HxTiledRasterMapData<double> d(f); },
          "Cannot read from dataset '"},
         {cut, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); }, "Cannot read from dataset '"},
-        {cut, [](const HxFileName& f) { HxTiledRasterMapData<double> d(f); },
+        {cut, [](const HxFileName& f) { HxTiledRasterMapData<double> d(f); }, "Cannot read from dataset '"},
+        {corrupt, [](const HxFileName& f) { HxTiledRasterMapData<float> d(f); },
+         "Cannot read from dataset '"},
+        {corrupt, [](const HxFileName& f) { HxTiledRasterMapData<double> d(f); },
          "Cannot copy data from dataset '"},
         {complexPath, [](const HxFileName& f) { HxTiledRasterMapData<int> d(f); },
          "Cannot copy data from dataset '"},

@@ -480,10 +480,11 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
     LandweaveTest::WriteTextFile(dir.File("plain.txt"), "not a map");
     LandweaveTest::WriteTextFile(dir.File("file"), "a file where a folder should be");
     fs::create_directories(dir.File("folder.tif"));
-    // 260 bytes whose header claims 466 million cells in one strip that holds nothing: the copy
-    // refuses it before it makes the target's folder, and keeps its own reason.
+    // 260 bytes whose header claims 466 million cells in one compressed strip whose data lies past
+    // the end of the file: the copy refuses it before it makes the target's folder, and keeps its
+    // own reason.
     const HxFileName claims(dir.File("claims.tif"));
-    fs::copy_file(fs::path(LANDWEAVE_TEST_DATA_DIR) / "raster" / "empty-strip.tif", claims.GetNative());
+    fs::copy_file(fs::path(LANDWEAVE_TEST_DATA_DIR) / "raster" / "strip-past-end.tif", claims.GetNative());
     const std::string prefix = "Cannot copy raster map from '";
     const struct
     {
@@ -502,7 +503,9 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
         {map, dir.File("file/below/out.tif"), "'" + dir.File("file") + "' is not a folder"},
         {claims, dir.File("copies/out.asc"),
          "Cannot read data from file '" + claims.GetDisplayName() +
-             "'. Its header claims 28,927 rows × 16,131 columns of cells, which no block of its data holds"},
+             "'. Its header claims 28,927 rows × 16,131 columns of cells, but a block of its data lies past "
+             "the "
+             "end of the file, which has 260 bytes"},
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,8 @@
 // which GDAL opens by its content.
 #include "FuzzSupport.h"
 
+#include "Gdal/HxRasterFileRead.h"
+
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxRasterMap.h"
@@ -11,6 +13,7 @@
 
 #include <gdal_priv.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -24,11 +27,14 @@ constexpr double kMostCells = 4.0 * 1024 * 1024;
 constexpr int kMostBands = 64;
 
 /// A raster file can legitimately describe a map far larger than the fuzzer's memory in a few bytes
-/// (the compressed or sparse blocks of a GeoTIFF, whatever the file's name: GDAL opens a file by its
-/// content), or tens of thousands of bands that GDAL takes seconds to set up; such files are
-/// skipped. Every file is asked as the library opens it, with every driver; one that no driver
-/// opens is not skipped, as the library refuses it at once. The ASCII grid is never skipped: its
-/// size must follow from the file.
+/// (the compressed blocks of a GeoTIFF, or the blocks it leaves out, which hold no-data cells,
+/// whatever the file's name: GDAL opens a file by its content), or tens of thousands of bands that
+/// GDAL takes seconds to set up; such files are skipped, but for those that the library refuses
+/// before anything is allocated because their header claims more than the file holds (a table of
+/// blocks or a block past the end of the file): that check, in time bounded by the file's size, is
+/// what such inputs drive. Every file is asked as the library opens it, with every driver; one that
+/// no driver opens is not skipped, as the library refuses it at once. The ASCII grid is never
+/// skipped: its size must follow from the file.
 bool WithinMemory(const std::string& path)
 {
     std::unique_ptr<GDALDataset> dataset(static_cast<GDALDataset*>(
@@ -37,8 +43,15 @@ bool WithinMemory(const std::string& path)
         return true;
     if (dataset->GetDriver() && EQUAL(dataset->GetDriver()->GetDescription(), "AAIGrid"))
         return true;
+    if (dataset->GetRasterCount() > kMostBands)
+        return false;
     const double cells = static_cast<double>(dataset->GetRasterXSize()) * dataset->GetRasterYSize();
-    return cells <= kMostCells && dataset->GetRasterCount() <= kMostBands;
+    if (cells <= kMostCells)
+        return true;
+    return dataset->GetRasterCount() >= 1 &&
+           !detail::MissingCells(*dataset, static_cast<uint32_t>(dataset->GetRasterYSize()),
+                                 static_cast<uint32_t>(dataset->GetRasterXSize()))
+                .empty();
 }
 } // namespace
 
