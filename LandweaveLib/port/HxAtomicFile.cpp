@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxAtomicFile.h"
 
+#include "LandweaveLib/port/HxTemporaryName.h"
 #include "MapData/HxGdalModule.h"
 #include "port/HxStorageRoom.h"
 #include "port/HxSystemError.h"
@@ -9,14 +10,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -25,45 +25,8 @@ namespace LandweaveLib::IO
 {
 namespace
 {
-constexpr std::size_t kSuffixLength = 8;
-const char kSuffixDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-const char kTemporaryEnding[] = ".tmp";
-
 // Whether the writes of this thread replace a link at the name they write (`HxReplaceLinksScope`).
 thread_local int t_ReplaceLinks = 0;
-
-// Fills `size` bytes at `bytes` from the system's source of unpredictable numbers.
-void RandomBytes(unsigned char* bytes, std::size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::getrandom(bytes, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            // Without the system call the library's device still draws from the system's source.
-            std::random_device device;
-            for (; size > 0; --size)
-                *bytes++ = static_cast<unsigned char>(device());
-            return;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-// A suffix that no one can name before it is drawn: every one comes fresh from the system's source
-// of unpredictable numbers, so that neither an earlier name nor the process tells the next.
-std::string RandomSuffix()
-{
-    unsigned char bytes[kSuffixLength];
-    RandomBytes(bytes, sizeof bytes);
-    std::string suffix;
-    for (const unsigned char byte : bytes)
-        suffix += kSuffixDigits[byte % (sizeof(kSuffixDigits) - 1)];
-    return suffix;
-}
 
 /// Opens a new file beside `path` with the permissions `mode`, less the process's umask. Only a
 /// name that holds nothing is taken: whatever lies at a drawn name, also a link (dangling or not),
@@ -362,33 +325,23 @@ std::string NewFileFailureReason(const std::string& path, std::uintmax_t size)
 std::string TemporarySiblingName(const std::string& path)
 {
     const std::string folder = FolderOf(path);
-    return folder + "." + path.substr(folder.size()) + "." + RandomSuffix() + kTemporaryEnding;
+    return folder + TemporaryName(std::string_view(path).substr(folder.size()));
 }
 
 std::size_t RemoveStaleTemporaries(const std::string& path)
 {
     const std::string target = ReplacementTarget(path).value_or(path);
     const std::string folder = FolderOf(target);
-    const std::string prefix = "." + target.substr(folder.size()) + ".";
-    const std::string ending = kTemporaryEnding;
-    if (prefix.size() == 2)
+    const std::string name = target.substr(folder.size());
+    if (name.empty())
         return 0;
-    const auto isTemporaryName = [&](const std::string& name)
-    {
-        if (name.size() != prefix.size() + kSuffixLength + ending.size() ||
-            name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(prefix.size() + kSuffixLength, ending.size(), ending) != 0)
-            return false;
-        const std::string suffix = name.substr(prefix.size(), kSuffixLength);
-        return suffix.find_first_not_of(kSuffixDigits) == std::string::npos;
-    };
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (listing == nullptr)
         return 0;
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(listing))
     {
-        if (isTemporaryName(entry->d_name))
+        if (IsTemporaryName(entry->d_name, name))
             stale.push_back(folder + entry->d_name);
     }
     ::closedir(listing);
