@@ -246,6 +246,27 @@ constexpr size_t kCopySlack = 16;
 /// The most pixels a decoded image may have: more than any GIF image holds (65535 × 65535), few
 /// enough that a place in the image fits 32 bits.
 constexpr size_t kMaxPixels = 0xFFFFFFFFu;
+/// The most pixels one code stands for: a string of the table is at most one pixel longer than the
+/// string of the code before it, so none is as long as the table has codes.
+constexpr size_t kMaxStringPixels = kMaxCodes;
+
+/// The bytes of codes in the sub-blocks of `data[1…size)` up to the terminator; false when a
+/// sub-block runs past the end or no terminator comes.
+bool CodeBytes(const uint8_t* data, size_t size, size_t& bytes)
+{
+    bytes = 0;
+    for (size_t pos = 1; pos < size;)
+    {
+        const size_t count = data[pos++];
+        if (count == 0)
+            return true;
+        if (size - pos < count)
+            return false;
+        bytes += count;
+        pos += count;
+    }
+    return false;
+}
 } // namespace
 
 bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vector<uint8_t>& pixels,
@@ -256,10 +277,14 @@ bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vec
     const int minCodeSize = data[0];
     if (minCodeSize < 2 || minCodeSize > 8 || pixelCount > kMaxPixels)
         return false;
-    // The storage of `pixels` is reused: a buffer kept from the frame before holds the frame without
-    // growing, and only what is written is written. It grows with what the data gives, not by the
-    // count asked for, so that a damaged count costs no more than the data behind it.
-    pixels.reserve(pixelCount + kCopySlack);
+    // No code gives more than the longest string, and no code is narrower than the first width: a
+    // count beyond what the codes the bytes hold can give is refused before anything is decoded.
+    size_t codeBytes = 0;
+    if (!CodeBytes(data, size, codeBytes))
+        return false;
+    const size_t mostCodes = codeBytes * 8 / static_cast<size_t>(minCodeSize + 1);
+    if ((pixelCount + kMaxStringPixels - 1) / kMaxStringPixels > mostCodes)
+        return false;
 
     // Every string of the table is a run of pixels written before: a code's string is the string of
     // the code before it followed by the first pixel of its own, which is where the output stands
@@ -277,7 +302,10 @@ bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vec
     size_t previousLength = 0;
     size_t written = 0;
     uint8_t* out = pixels.data();
-    // Makes room for `length` pixels and the slack that a short copy may overwrite.
+    // Makes room for `length` pixels and the slack that a short copy may overwrite. The storage of
+    // `pixels` is reused: a buffer kept from the frame before holds the frame without growing, and
+    // only what is written is written. It grows with what the data gives, never by the count asked
+    // for alone, so that a damaged count costs no more than the data behind it.
     const auto room = [&](size_t length)
     {
         if (written + length + kCopySlack > pixels.size())

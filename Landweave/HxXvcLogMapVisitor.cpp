@@ -1,6 +1,6 @@
 #include "HxXvcLogMapVisitor.h"
 
-#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxFileFailureReason.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMap.h"

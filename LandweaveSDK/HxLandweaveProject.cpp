@@ -2,8 +2,8 @@
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFolderWriterLock.h"
 #include "LandweaveLib/HxMapLegend.h"
-#include "LandweaveLib/HxProcessLock.h"
 #include "LandweaveLib/HxRasterMapType.h"
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveLib/HxXmlReadFailure.h"

@@ -1,9 +1,9 @@
 #include "LandweaveSDK/HxLogMapVisitor.h"
 
-#include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxFileFailureReason.h"
 #include "LandweaveLib/HxFileName.h"
-#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxNetworkMapElement.h"

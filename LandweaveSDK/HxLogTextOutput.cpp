@@ -1,7 +1,7 @@
 #include "LandweaveSDK/HxLogTextOutput.h"
 
-#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxCsvFile.h"
+#include "LandweaveLib/HxFileFailureReason.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMessageBox.h"

@@ -1,7 +1,7 @@
 #include "LandweaveSDK/HxParameterValueSpecialisations.h"
 
-#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileFailureReason.h"
 #include "LandweaveLib/HxHdfFile.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
 #include "LandweaveLib/HxRasterMap.h"

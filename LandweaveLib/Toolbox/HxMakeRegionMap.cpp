@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxMakeRegionMap.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxFileFailureReason.h"
 #include "LandweaveLib/HxFormatString.h"
 
 #include <algorithm>

@@ -1,69 +1,27 @@
 #include "LandweaveLib/HxAtomicFile.h"
 
-#include "MapData/HxGdalModule.h"
-#include "port/HxStorageRoom.h"
+#include "LandweaveLib/port/HxTemporaryName.h"
 #include "port/HxSystemError.h"
-
-#include <boost/filesystem/operations.hpp>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace LandweaveLib::IO
 {
 namespace
 {
-constexpr std::size_t kSuffixLength = 8;
-const char kSuffixDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-const char kTemporaryEnding[] = ".tmp";
-
 // Whether the writes of this thread replace a link at the name they write (`HxReplaceLinksScope`).
 thread_local int t_ReplaceLinks = 0;
-
-// Fills `size` bytes at `bytes` from the system's source of unpredictable numbers.
-void RandomBytes(unsigned char* bytes, std::size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::getrandom(bytes, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            // Without the system call the library's device still draws from the system's source.
-            std::random_device device;
-            for (; size > 0; --size)
-                *bytes++ = static_cast<unsigned char>(device());
-            return;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-// A suffix that no one can name before it is drawn: every one comes fresh from the system's source
-// of unpredictable numbers, so that neither an earlier name nor the process tells the next.
-std::string RandomSuffix()
-{
-    unsigned char bytes[kSuffixLength];
-    RandomBytes(bytes, sizeof bytes);
-    std::string suffix;
-    for (const unsigned char byte : bytes)
-        suffix += kSuffixDigits[byte % (sizeof(kSuffixDigits) - 1)];
-    return suffix;
-}
 
 /// Opens a new file beside `path` with the permissions `mode`, less the process's umask. Only a
 /// name that holds nothing is taken: whatever lies at a drawn name, also a link (dangling or not),
@@ -298,97 +256,26 @@ bool KeepPermissions(const std::string& temporary, const std::string& target)
     return ::chmod(temporary.c_str(), existing.st_mode & 07777) == 0;
 }
 
-namespace
-{
-// The system's text for the errno value `error`, "error N" for a value it has no text for.
-std::string SystemReason(int error)
-{
-    return HxFileFailure{std::string(), std::string(), error}.Reason();
-}
-} // namespace
-
-std::string ReadFailureReason(const std::string& path)
-{
-    const int readable = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (readable < 0)
-        return SystemReason(errno);
-    ::close(readable);
-    return std::string();
-}
-
-std::string NewFileFailureReason(const std::string& path, std::uintmax_t size)
-{
-    namespace fs = boost::filesystem;
-    const fs::path to(path);
-    boost::system::error_code error;
-    if (fs::is_directory(to, error))
-        return "it is a folder";
-    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
-    // The folder that a missing one would be made in: the nearest part of its path that exists.
-    fs::path existing = folder;
-    if (!fs::is_directory(folder, error))
-    {
-        if (fs::exists(folder, error))
-            return "'" + folder.string() + "' is not a folder";
-        for (existing = folder.parent_path(); !existing.empty() && !fs::exists(existing, error);
-             existing = existing.parent_path())
-        {
-        }
-        if (existing.empty())
-            existing = ".";
-        if (!fs::is_directory(existing, error))
-            return "'" + existing.string() + "' is not a folder";
-        if (::access(existing.string().c_str(), W_OK | X_OK) != 0)
-            return "the folder '" + folder.string() + "' cannot be made: " +
-                   SystemReason(errno);
-    }
-    // A file of a name no one else uses, made new and removed again, as a writer's temporary is.
-    const std::string probe = TemporarySiblingName((existing / to.filename()).string());
-    const int written = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (written < 0)
-        return "nothing can be written in '" + existing.string() + "': " +
-               SystemReason(errno);
-    ::close(written);
-    ::unlink(probe.c_str());
-
-    const std::optional<uint64_t> room = port::FreeRoom(existing);
-    if (room && *room < size)
-        return "'" + existing.string() + "': " + SystemReason(ENOSPC);
-    if (existing != folder)
-        return "the folder '" + folder.string() + "' is missing";
-    return std::string();
-}
-
 std::string TemporarySiblingName(const std::string& path)
 {
     const std::string folder = FolderOf(path);
-    return folder + "." + path.substr(folder.size()) + "." + RandomSuffix() + kTemporaryEnding;
+    return folder + TemporaryName(std::string_view(path).substr(folder.size()));
 }
 
 std::size_t RemoveStaleTemporaries(const std::string& path)
 {
     const std::string target = ReplacementTarget(path).value_or(path);
     const std::string folder = FolderOf(target);
-    const std::string prefix = "." + target.substr(folder.size()) + ".";
-    const std::string ending = kTemporaryEnding;
-    if (prefix.size() == 2)
+    const std::string name = target.substr(folder.size());
+    if (name.empty())
         return 0;
-    const auto isTemporaryName = [&](const std::string& name)
-    {
-        if (name.size() != prefix.size() + kSuffixLength + ending.size() ||
-            name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(prefix.size() + kSuffixLength, ending.size(), ending) != 0)
-            return false;
-        const std::string suffix = name.substr(prefix.size(), kSuffixLength);
-        return suffix.find_first_not_of(kSuffixDigits) == std::string::npos;
-    };
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (listing == nullptr)
         return 0;
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(listing))
     {
-        if (isTemporaryName(entry->d_name))
+        if (IsTemporaryName(entry->d_name, name))
             stale.push_back(folder + entry->d_name);
     }
     ::closedir(listing);
@@ -400,36 +287,6 @@ std::size_t RemoveStaleTemporaries(const std::string& path)
             ++removed;
     }
     return removed;
-}
-
-std::string WriteFailureReason(const std::string& path)
-{
-    struct stat status;
-    if (::stat(path.c_str(), &status) == 0)
-    {
-        if (S_ISDIR(status.st_mode))
-            return SystemReason(EISDIR);
-        if (::access(path.c_str(), W_OK) != 0)
-            return SystemReason(errno);
-    }
-    const std::string probe = TemporarySiblingName(path);
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return SystemReason(errno);
-    ::close(fd);
-    ::unlink(probe.c_str());
-    // A file that GDAL wrote may have failed for a reason that GDAL alone knows.
-    if (MapData::detail::HxGdalModule* gdal = MapData::detail::GdalIfLoaded())
-    {
-        if (std::string message = gdal->LastErrorMessage(); !message.empty())
-            return message;
-    }
-    const std::string::size_type slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct statvfs space;
-    if (::statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0)
-        return SystemReason(ENOSPC);
-    return "the file could not be written";
 }
 
 std::string HxFileFailure::Reason() const

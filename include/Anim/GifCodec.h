@@ -58,7 +58,9 @@ int16_t LzwCompress(int16_t minCodeSize, PixelSource source, ByteSink sink, void
 /// table, a stream that ends before the end code or the terminator, or one that gives another number
 /// of pixels fails. On success `pixels` holds the pixels and `consumed` is the number of bytes read,
 /// the terminator included; on failure `pixels` holds no defined values. The storage of `pixels` is
-/// reused: decoding frames one after another into one vector allocates nothing after the first.
+/// reused: decoding frames one after another into one vector allocates nothing after the first. It
+/// grows with the pixels the data give, never by `pixelCount` alone: a count beyond what the codes
+/// that the data's bytes hold can give (at most 4,096 pixels a code) fails before anything is decoded.
 bool LzwDecompress(const uint8_t* data, size_t size, size_t pixelCount, std::vector<uint8_t>& pixels,
                    size_t& consumed);
 

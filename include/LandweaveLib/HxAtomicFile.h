@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,22 +96,6 @@ enum class Durability
 [[nodiscard]] bool CopyFileAtomically(const std::string& source, const std::string& target,
                                       HxFileFailure* failure = nullptr,
                                       Durability durability = Durability::Synced);
-
-/// Why `path` could not be written, asked after a writer that keeps no reason (a raster driver, a
-/// shape library) failed: what the file system answers for the file in the way or for a new file
-/// beside it, else the raster library's last error, else a full device, else "the file could not be
-/// written".
-std::string WriteFailureReason(const std::string& path);
-
-/// Why the file `path` cannot be opened for reading, in the system's words ("Permission denied");
-/// empty when it can. Opened without waiting, so that a FIFO answers at once; nothing is read.
-std::string ReadFailureReason(const std::string& path);
-
-/// Why a writer that makes the missing folders of `path` and then writes `size` bytes there cannot
-/// have made the file: the name is a folder, a part of the folder's path is no folder, the folder
-/// cannot be made, nothing can be created in it, too little room there, or the folder is missing;
-/// empty when none of these holds. It only looks: no folder is made and nothing is left behind.
-std::string NewFileFailureReason(const std::string& path, std::uintmax_t size);
 
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
 /// must create the file themselves (raster drivers) before it is renamed over `path`. Its suffix is

@@ -2,14 +2,15 @@
 
 #include "ParceliaError.h"
 
+#include "LandweaveLib/port/HxTemporaryName.h"
+
 #include <cerrno>
 #include <cstring>
-#include <random>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,37 +19,6 @@ namespace ParceliaProgram
 
 namespace
 {
-
-constexpr std::size_t SuffixLength = 8;
-const char SuffixCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-const char TemporaryEnding[] = ".tmp";
-
-/// Eight letters or digits that no one can name before they are drawn: each comes from the
-/// system's source of unpredictable numbers.
-std::string RandomSuffix()
-{
-    unsigned char bytes[SuffixLength];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes)
-    {
-        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            // Without the system call the library's device still draws from the system's source.
-            std::random_device device;
-            for (; filled < sizeof bytes; ++filled)
-                bytes[filled] = static_cast<unsigned char>(device());
-            break;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    std::string suffix;
-    for (const unsigned char byte : bytes)
-        suffix += SuffixCharacters[byte % (sizeof SuffixCharacters - 1)];
-    return suffix;
-}
 
 /// "cov_all.<digits>.asc"
 bool IsMapName(const std::string& name)
@@ -74,7 +44,7 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& path) : m_Path(pat
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt)
     {
         m_Temp = path;
-        m_Temp.replace_filename("." + name + "." + RandomSuffix() + TemporaryEnding);
+        m_Temp.replace_filename(LandweaveLib::IO::TemporaryName(name));
         // Only a name that holds nothing is taken: what lies at a drawn name (a link planted there,
         // dangling or not) is never opened, and another name is drawn.
         m_File = ::open(m_Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -138,19 +108,14 @@ void ReplacementFile::Fail() const
 
 bool IsTemporaryName(const std::string& name, const std::string& target)
 {
-    const std::string prefix = "." + target + ".";
-    const std::string ending = TemporaryEnding;
-    if (target.empty() || name.size() != prefix.size() + SuffixLength + ending.size() ||
-        name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(prefix.size() + SuffixLength, ending.size(), ending) != 0)
-        return false;
-    return name.substr(prefix.size(), SuffixLength).find_first_not_of(SuffixCharacters) == std::string::npos;
+    return LandweaveLib::IO::IsTemporaryName(name, target);
 }
 
 std::size_t RemoveLeftoverMapTemporaries(const std::filesystem::path& folder)
 {
-    const std::string ending = TemporaryEnding;
-    const std::size_t around = 1 + 1 + SuffixLength + ending.size();
+    using LandweaveLib::IO::TemporaryEnding;
+    using LandweaveLib::IO::TemporarySuffixLength;
+    const std::size_t around = 1 + 1 + TemporarySuffixLength + std::string_view(TemporaryEnding).size();
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (listing == nullptr)
         return 0;

@@ -1,10 +1,13 @@
 #include "Anim/GifCodec.h"
+#include "HxAddressSpaceLimit.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +216,57 @@ TEST(GifDecode, RefusesAPixelCountNoImageHasWithoutTakingMemoryForIt)
     size_t consumed = 0;
     EXPECT_FALSE(LzwDecompress(data.data(), data.size(), size_t{1} << 40, decoded, consumed));
     EXPECT_EQ(decoded.capacity(), 0u);
+}
+
+TEST(GifDecode, TakesNoMoreMemoryThanTheDataCanFillWhateverTheFrameClaims)
+{
+    // A file of 1,449 bytes whose first frame claims 48,573 × 48,573 pixels over 4 bytes of codes.
+    std::ifstream in(std::string(LANDWEAVE_TEST_DATA_DIR) + "/anim/frame-claims-48573-squared.gif",
+                     std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(file.size(), 1449u);
+    {
+#ifdef LANDWEAVE_ADDRESS_SPACE_LIMITS
+        LandweaveTest::AddressSpaceLimit limit(256u << 20);
+        ASSERT_TRUE(limit.Active());
+#endif
+        GifAnimation animation;
+        EXPECT_FALSE(ReadGif(file.data(), file.size(), animation));
+    }
+
+    std::mt19937 random(1449);
+    Bytes noise(1000);
+    for (uint8_t& pixel : noise)
+        pixel = static_cast<uint8_t>(random());
+    const Bytes uniform(1000000, 3);
+    // The frame's image data follow the screen's table of 4 entries, its descriptor and its local
+    // table of 64 entries.
+    const size_t frameData = 13 + 4 * 3 + 10 + 64 * 3;
+    struct Case
+    {
+        const char* what;
+        Bytes data;
+        size_t count;
+        bool decodes;
+    } cases[] = {
+        {"the file's first frame", Bytes(file.begin() + frameData, file.begin() + frameData + 7),
+         48573u * 48573u, false},
+        {"a count the codes could give, data that end after 1,000 pixels",
+         LzwCompress(noise.data(), noise.size(), 8), 2000000, false},
+        {"one colour, the most pixels a byte of codes gives", LzwCompress(uniform.data(), uniform.size(), 2),
+         uniform.size(), true},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes decoded;
+        size_t consumed = 0;
+        EXPECT_EQ(LzwDecompress(c.data.data(), c.data.size(), c.count, decoded, consumed), c.decodes)
+            << c.what;
+        if (c.decodes)
+            EXPECT_EQ(decoded, uniform) << c.what;
+        else
+            EXPECT_LT(decoded.capacity(), size_t{64} << 10) << c.what;
+    }
 }
 
 } // namespace GifDecodeTests

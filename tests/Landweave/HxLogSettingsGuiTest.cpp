@@ -2,6 +2,7 @@
 // settings it shows, its moment buttons, its checks and what it stores; and the frame's command that
 // opens it and logs at once.
 
+#include "DesktopGuiFixture.h"
 #include "HostGuiTestSupport.h"
 #include "HostTestSupport.h"
 
@@ -86,32 +87,16 @@ std::vector<std::string> ListLines(const wxListBox& list)
     return lines;
 }
 
-class LogSettingsGuiTest : public ::testing::Test
+class LogSettingsGuiTest : public DesktopGuiTest
 {
 protected:
     LogSettingsGuiTest()
     {
-        folders.AddLibrary("ProjectInfo.so", "ProjectInfo.so");
-        folders.AddLibrary("XmlValidation.so", "XmlValidation.so");
         folders.AddLibrary("HostTestUiWindows.so", "HostTestUiWindows.so");
         folders.AddLibrary("Region.so", "Region.so");
-        folders.AddSchema();
-        WriteProfile(folders, "Landweave",
-                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
     }
 
-    ~LogSettingsGuiTest() override
-    {
-        HxHostDialogs::SetShownHook({});
-        if (host)
-        {
-            if (host->GetFrame() != nullptr)
-                host->GetFrame()->GetWxFrame()->Close(true);
-            Settle();
-            host->ExitInstance();
-            Settle();
-        }
-    }
+    ~LogSettingsGuiTest() override { HxHostDialogs::SetShownHook({}); }
 
     /// Starts the desktop on the host's template project whose model holds the land-system map in
     /// block "Land_systems" and, in composite "Physical_geography", the elevation in block
@@ -153,22 +138,10 @@ protected:
         boost::filesystem::create_directories(folders.Scratch() + "/Legends");
         const std::string file = folders.Scratch() + "/log.weaveproj";
         LandweaveTest::WriteTextFile(file, text);
-
-        HxHostParts parts = DesktopTestParts(folders);
-        parts.commandLine = [file]
-        {
-            return file;
-        };
-        host = std::make_unique<HxLandweaveHost>(parts);
-        ASSERT_TRUE(host->InitInstance());
-        ASSERT_TRUE(PumpUntil([this] { return !Frame().GetLifeCycle().IsOpening(); }));
-        Settle();
-        ASSERT_TRUE(Frame().GetLifeCycle().IsReady()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
-        ASSERT_TRUE(PumpUntil([this] { return Engine().m_RunState.Equals(HxSimulationRunState::EIdle); }));
+        ASSERT_NO_FATAL_FAILURE(StartReady(file));
         Engine().SetSimulationEndTime(LogGuiYear(2020));
     }
 
-    HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
     HxLandweaveProject& Project() { return *host->GetProject(); }
     HxSimulationEngine& Engine() { return Project().GetSimulationEngine(); }
 
@@ -180,10 +153,6 @@ protected:
         Frame().ProcessWindowEvent(event);
         return {!event.GetSetEnabled() || event.GetEnabled(), event.GetSetChecked() && event.GetChecked()};
     }
-
-    HostFolders folders;
-    LandweaveTest::ScriptedMessageBoxes boxes;
-    std::unique_ptr<HxLandweaveHost> host;
 };
 } // namespace
 

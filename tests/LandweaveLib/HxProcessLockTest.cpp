@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxProcessLock.h"
 #include "LandweaveFileSystemFixtures.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFolderWriterLock.h"
 #include "LandweaveLib/HxRedirect.h"
 #include "LandweaveTestSupport.h"
 

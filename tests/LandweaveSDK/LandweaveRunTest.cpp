@@ -3,7 +3,7 @@
 #include "HxRunnerSupport.h"
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxFileName.h"
-#include "LandweaveLib/HxProcessLock.h"
+#include "LandweaveLib/HxFolderWriterLock.h"
 #include "LandweaveLib/HxRasterMapType.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
