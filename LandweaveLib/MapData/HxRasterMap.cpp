@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "MapData/HxGdalModule.h"
 
 #include <exception>
@@ -34,7 +35,7 @@ void ThrowKeptCellError()
 
 std::string CannotLoadRasterMapText(const File::HxFileName& fileName, const std::string& reason)
 {
-    return "Cannot load raster map '" + fileName.GetDisplayName() + "'." +
+    return "Cannot load raster map '" + EscapeControlCharacters(fileName.GetDisplayName()) + "'." +
            (reason.empty() ? "" : "\n" + reason);
 }
 

@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "MapData/HxGdalModule.h"
 #include "port/HxStorageRoom.h"
@@ -329,7 +330,7 @@ std::string NewFileFailureReason(const std::string& path, std::uintmax_t size)
     if (!fs::is_directory(folder, error))
     {
         if (fs::exists(folder, error))
-            return "'" + folder.string() + "' is not a folder";
+            return "'" + EscapeControlCharacters(folder.string()) + "' is not a folder";
         for (existing = folder.parent_path(); !existing.empty() && !fs::exists(existing, error);
              existing = existing.parent_path())
         {
@@ -337,25 +338,25 @@ std::string NewFileFailureReason(const std::string& path, std::uintmax_t size)
         if (existing.empty())
             existing = ".";
         if (!fs::is_directory(existing, error))
-            return "'" + existing.string() + "' is not a folder";
+            return "'" + EscapeControlCharacters(existing.string()) + "' is not a folder";
         if (::access(existing.string().c_str(), W_OK | X_OK) != 0)
-            return "the folder '" + folder.string() + "' cannot be made: " +
-                   SystemReason(errno);
+            return "the folder '" + EscapeControlCharacters(folder.string()) +
+                   "' cannot be made: " + SystemReason(errno);
     }
     // A file of a name no one else uses, made new and removed again, as a writer's temporary is.
     const std::string probe = TemporarySiblingName((existing / to.filename()).string());
     const int written = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (written < 0)
-        return "nothing can be written in '" + existing.string() + "': " +
-               SystemReason(errno);
+        return "nothing can be written in '" + EscapeControlCharacters(existing.string()) +
+               "': " + SystemReason(errno);
     ::close(written);
     ::unlink(probe.c_str());
 
     const std::optional<uint64_t> room = port::FreeRoom(existing);
     if (room && *room < size)
-        return "'" + existing.string() + "': " + SystemReason(ENOSPC);
+        return "'" + EscapeControlCharacters(existing.string()) + "': " + SystemReason(ENOSPC);
     if (existing != folder)
-        return "the folder '" + folder.string() + "' is missing";
+        return "the folder '" + EscapeControlCharacters(folder.string()) + "' is missing";
     return std::string();
 }
 
@@ -440,7 +441,7 @@ std::string HxFileFailure::Reason() const
 
 std::string HxFileFailure::Describe() const
 {
-    return "cannot " + action + " '" + file + "': " + Reason();
+    return "cannot " + action + " '" + EscapeControlCharacters(file) + "': " + Reason();
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, HxFileFailure* failure,
