@@ -253,14 +253,16 @@ HxModelBlock* HxCompositeModelBlock::CreateModelBlock(const char* xmlId, const c
     if (library == nullptr)
     {
         if (error.empty())
-            error = std::string("Cannot load model block library '") + libraryName + "'.";
+            error = "Cannot load model block library '" + LandweaveLib::EscapeControlCharacters(libraryName) +
+                    "'.";
         throw HxLandweaveSDKException(SourceFile, __LINE__, 1001, error);
     }
     HxModelBlock* block = library->CreateMbb(typeName, xmlId);
     if (block == nullptr)
         throw HxLandweaveSDKException(SourceFile, __LINE__, 1001,
                                       std::string("Cannot find model block type '") + typeName +
-                                          "' in model block library '" + libraryName + "'.");
+                                          "' in model block library '" +
+                                          LandweaveLib::EscapeControlCharacters(libraryName) + "'.");
     return block;
 }
 
