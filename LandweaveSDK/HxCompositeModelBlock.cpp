@@ -335,23 +335,29 @@ void HxCompositeModelBlock::ReadConnections(const DOMElement* modelConnections)
 
         const HxModelBlock* inputBlock = FindModelBlock(inputBlockId);
         if (inputBlock == nullptr)
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + inputBlockId + "' does not exist.");
+            throw HxLandweaveSDKException(
+                SourceFile, __LINE__, 1002,
+                "Model block '" + LandweaveLib::EscapeControlCharacters(inputBlockId) + "' does not exist.");
         HxInputPortBase* inputPort = inputBlock->GetInputPort(inputPortName.c_str());
         if (inputPort == nullptr)
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + inputBlockId + "' does not have an input port '" +
-                                              inputPortName + "'.");
+                                          "Model block '" +
+                                              LandweaveLib::EscapeControlCharacters(inputBlockId) +
+                                              "' does not have an input port '" +
+                                              LandweaveLib::EscapeControlCharacters(inputPortName) + "'.");
 
         const HxModelBlock* outputBlock = FindModelBlock(outputBlockId);
         if (outputBlock == nullptr)
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + outputBlockId + "' does not exist.");
+            throw HxLandweaveSDKException(
+                SourceFile, __LINE__, 1002,
+                "Model block '" + LandweaveLib::EscapeControlCharacters(outputBlockId) + "' does not exist.");
         const HxOutputPortBase* outputPort = outputBlock->GetOutputPort(outputPortName.c_str());
         if (outputPort == nullptr)
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + outputBlockId +
-                                              "' does not have an output port '" + outputPortName + "'.");
+                                          "Model block '" +
+                                              LandweaveLib::EscapeControlCharacters(outputBlockId) +
+                                              "' does not have an output port '" +
+                                              LandweaveLib::EscapeControlCharacters(outputPortName) + "'.");
 
         m_Connections.emplace_back(inputPort, outputPort);
     }

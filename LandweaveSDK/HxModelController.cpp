@@ -222,11 +222,13 @@ void HxModelController::ConnectModel()
         }
         catch (const HxConnectionException& e)
         {
-            std::string text = "Error in model coupling, connection could not be made:\nInput port name: " +
-                               e.GetInputPortName() +
-                               "\nInput port model block name: " + e.GetInputModelBlockName() +
-                               "\nOutput port name: " + e.GetOutputPortName() +
-                               "\nOutput port model block name: " + e.GetOutputModelBlockName();
+            using LandweaveLib::EscapeControlCharacters;
+            std::string text =
+                "Error in model coupling, connection could not be made:\nInput port name: " +
+                EscapeControlCharacters(e.GetInputPortName()) +
+                "\nInput port model block name: " + EscapeControlCharacters(e.GetInputModelBlockName()) +
+                "\nOutput port name: " + EscapeControlCharacters(e.GetOutputPortName()) +
+                "\nOutput port model block name: " + EscapeControlCharacters(e.GetOutputModelBlockName());
             if (*e.what() != '\0')
                 text += std::string("\nReason: ") + e.what();
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1002, text);

@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxControlCharacters.h"
+#include "LandweaveLib/HxFileUtil.h"
 #include "MapData/HxGdalModule.h"
 
 #include <exception>
@@ -164,7 +165,7 @@ template <class T> bool HxRasterMap<T>::Load(bool readOnly, std::string& reason)
     }
     catch (const std::exception& e)
     {
-        reason = e.what();
+        reason = IO::ShownErrorText(e);
         return false;
     }
     catch (...)
