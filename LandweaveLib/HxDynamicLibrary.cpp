@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxDynamicLibrary.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "HxPathGrammar.h"
 #include "LandweaveLib/HxDebugOutput.h"
@@ -58,9 +59,10 @@ std::string LoadErrorText(const std::string& path, std::string reason)
     const std::string prefix = path + ": ";
     if (reason.compare(0, prefix.size(), prefix) == 0)
         reason.erase(0, prefix.size());
-    std::string text = "Cannot load library file '" + path + "'.";
+    // The loader's reason may name the file again.
+    std::string text = "Cannot load library file '" + LandweaveLib::EscapeControlCharacters(path) + "'.";
     if (!reason.empty())
-        text += "\n" + reason;
+        text += "\n" + LandweaveLib::EscapeControlCharacters(reason);
     return text;
 }
 } // namespace
@@ -101,7 +103,7 @@ bool HxDynamicLibrary::LoadResolved(const std::string& path, std::string& errorT
     const bool windowsName = EndsWithIgnoringCase(path, ".dll");
     if (path.size() < 5 || !(windowsName || EndsWithIgnoringCase(path, ".so")))
     {
-        errorText = "Invalid dll file name '" + path + "'.";
+        errorText = "Invalid dll file name '" + LandweaveLib::EscapeControlCharacters(path) + "'.";
         return false;
     }
     std::string tried = windowsName ? path.substr(0, path.size() - 4) + ".so" : path;
@@ -113,7 +115,8 @@ bool HxDynamicLibrary::LoadResolved(const std::string& path, std::string& errorT
     std::string reason;
     if (!LandweaveLib::Port::IsLoadableLibraryFile(tried, reason))
     {
-        errorText = "Cannot load library file '" + tried + "': " + reason;
+        errorText =
+            "Cannot load library file '" + LandweaveLib::EscapeControlCharacters(tried) + "': " + reason;
         return false;
     }
     void* handle = LandweaveLib::Port::OpenLibrary(tried, reason);

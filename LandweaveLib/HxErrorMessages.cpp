@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxErrorMessages.h"
 
 #include "HxPathGrammar.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxMessageBox.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 namespace UI = LandweaveLib::UI;
+using LandweaveLib::EscapeControlCharacters;
 
 namespace
 {
@@ -28,8 +30,8 @@ int Show(const std::string& text, const std::string& caption, unsigned style)
 /// The file-error text from the current directory on: the same in the box and in the exception.
 std::string FileErrorDetails(const std::string& fileName, const std::string& extra, int error)
 {
-    std::string text =
-        "\n\nCurrent working directory:\n\t" + LandweaveLib::File::PathGrammar::CurrentDirectory();
+    std::string text = "\n\nCurrent working directory:\n\t" +
+                       EscapeControlCharacters(LandweaveLib::File::PathGrammar::CurrentDirectory());
     text += "\n\nError:\n\t" + FormatError(fileName, static_cast<unsigned long>(error));
     if (!extra.empty())
         text += "\n\n" + extra;
@@ -38,7 +40,7 @@ std::string FileErrorDetails(const std::string& fileName, const std::string& ext
 
 std::string FileErrorText(const std::string& fileName, const std::string& extra, int error)
 {
-    return "File:\n\t" + fileName + FileErrorDetails(fileName, extra, error);
+    return "File:\n\t" + EscapeControlCharacters(fileName) + FileErrorDetails(fileName, extra, error);
 }
 
 bool ShowFileError(const std::string& fileName, const std::string& caption, const std::string& extra,
@@ -58,7 +60,8 @@ bool ShowFileErrorWithRetry(const std::string& fileName, const std::string& capt
 [[noreturn]] void ThrowFileError(const std::string& fileName, const std::string& heading,
                                  const std::string& extra, int error)
 {
-    throw HxTextException(heading + "\n\nFile:\n\t" + fileName + FileErrorDetails(fileName, extra, error));
+    throw HxTextException(heading + "\n\nFile:\n\t" + EscapeControlCharacters(fileName) +
+                          FileErrorDetails(fileName, extra, error));
 }
 
 std::string WithExtra(std::string text, const std::string& extra)
@@ -154,7 +157,8 @@ bool CannotCreateFile(std::string fileName)
 
 bool Error(std::string message, std::string fileName, std::string extra, unsigned style)
 {
-    std::string text = fileName.empty() ? std::string() : "File:\t" + fileName + "\n\n";
+    std::string text =
+        fileName.empty() ? std::string() : "File:\t" + EscapeControlCharacters(fileName) + "\n\n";
     return ShowInputError(WithExtra(text + message, extra), style);
 }
 
@@ -167,7 +171,8 @@ bool Error(std::string message, FILE*& file, std::string extra, unsigned style)
 bool Error(std::string message, std::ifstream& stream, std::string fileName, std::string extra,
            unsigned style)
 {
-    std::string text = fileName.empty() ? std::string() : "File:\t" + fileName + "\n";
+    std::string text =
+        fileName.empty() ? std::string() : "File:\t" + EscapeControlCharacters(fileName) + "\n";
     if (stream.is_open())
     {
         text += "Line:\t" + std::to_string(GetLineNumber(stream));
@@ -183,7 +188,8 @@ bool Error(std::string message, const xercesc::DOMNode* node, std::string extra,
     if (node != nullptr)
     {
         if (const xercesc::DOMDocument* document = OwnerDocument(node))
-            uri = HxLocalString(document->getDocumentURI()).GetLocalFormAsStlString();
+            uri =
+                EscapeControlCharacters(HxLocalString(document->getDocumentURI()).GetLocalFormAsStlString());
         name = HxLocalString(node->getNodeName()).GetLocalFormAsStlString();
     }
     return ShowInputError(WithExtra("File:\t" + uri + "\nNear:\t" + name + "\n\nError:\t" + message, extra),
@@ -193,7 +199,8 @@ bool Error(std::string message, const xercesc::DOMNode* node, std::string extra,
 bool ExpectedError(std::string expected, std::string found, std::string fileName, std::string extra,
                    unsigned style)
 {
-    std::string text = fileName.empty() ? std::string() : "File:\t" + fileName + "\n";
+    std::string text =
+        fileName.empty() ? std::string() : "File:\t" + EscapeControlCharacters(fileName) + "\n";
     return ShowInputError(WithExtra(text + ExpectationText(expected, found), extra), style);
 }
 

@@ -1,5 +1,7 @@
 #include "LandweaveLib/HxException.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
+
 HxException::HxException(const std::string& sourceLibrary, const std::string& sourceFile, int line,
                          int code, const std::string& text)
     : m_SourceLibrary(sourceLibrary),
@@ -26,11 +28,16 @@ std::string HxException::BuildMessage(int code, const std::string& text)
 {
     switch (code)
     {
-    case 1: return "Cannot find file '" + text + "'.";
-    case 2: return "Cannot open file '" + text + "'.";
-    case 3: return "Cannot create file '" + text + "'.";
-    case 4: return "Cannot save file '" + text + "'.";
-    case 5: return "Cannot find directory '" + text + "'.";
+    case 1:
+        return "Cannot find file '" + LandweaveLib::EscapeControlCharacters(text) + "'.";
+    case 2:
+        return "Cannot open file '" + LandweaveLib::EscapeControlCharacters(text) + "'.";
+    case 3:
+        return "Cannot create file '" + LandweaveLib::EscapeControlCharacters(text) + "'.";
+    case 4:
+        return "Cannot save file '" + LandweaveLib::EscapeControlCharacters(text) + "'.";
+    case 5:
+        return "Cannot find directory '" + LandweaveLib::EscapeControlCharacters(text) + "'.";
     default: return text;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "HxPathGrammar.h"
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxErrorMessages.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
@@ -16,12 +17,14 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 namespace fs = boost::filesystem;
 namespace Grammar = LandweaveLib::File::PathGrammar;
+using LandweaveLib::EscapeControlCharacters;
 
 namespace
 {
@@ -163,7 +166,8 @@ class HxFolderError : public fs::filesystem_error
 public:
     HxFolderError(const fs::path& folder, const boost::system::error_code& error)
         : fs::filesystem_error("Cannot create directory", folder, error),
-          m_Text("Cannot create directory '" + folder.string() + "': " + error.message() + ".")
+          m_Text("Cannot create directory '" + EscapeControlCharacters(folder.string()) +
+                 "': " + error.message() + ".")
     {
     }
 
@@ -550,7 +554,7 @@ bool CreateDirectory(const boost::filesystem::path& path, bool raise)
             return true;
         if (raise)
             throw HxLandweaveLibException(SourceFile, __LINE__, FileUtilErrorCode,
-                                          path.string() + " is not a directory.");
+                                          EscapeControlCharacters(path.string()) + " is not a directory.");
         return false;
     }
     CreateFolders(path);
@@ -558,7 +562,7 @@ bool CreateDirectory(const boost::filesystem::path& path, bool raise)
         return true;
     if (raise)
         throw HxLandweaveLibException(SourceFile, __LINE__, FileUtilErrorCode,
-                                      "Failed to create directory " + path.string());
+                                      "Failed to create directory " + EscapeControlCharacters(path.string()));
     return false;
 }
 
@@ -566,19 +570,20 @@ namespace LandweaveLib::IO
 {
 void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target, Durability durability)
 {
-    const auto fail = [&](int line, const std::string& reason) {
+    const auto fail = [&](int line, const std::string& reason)
+    {
         throw HxLandweaveLibException(SourceFile, line, FileUtilErrorCode,
-                                      "Failed copying " + source.string() + " to " + target.string() + ": " +
-                                          reason + ".");
+                                      "Failed copying " + EscapeControlCharacters(source.string()) + " to " +
+                                          EscapeControlCharacters(target.string()) + ": " + reason + ".");
     };
     // Only a regular file is data to copy: opening a FIFO or a device would wait for ever.
     if (!LandweaveLib::port::IsRegularFile(source.string()))
     {
         boost::system::error_code error;
         const bool exists = fs::exists(source, error);
-        fail(__LINE__, exists ? "'" + source.string() + "' is not a regular file"
-                              : HxFileFailure{"read file", source.string(), error ? error.value() : ENOENT}
-                                    .Describe());
+        fail(__LINE__,
+             exists ? "'" + EscapeControlCharacters(source.string()) + "' is not a regular file"
+                    : HxFileFailure{"read file", source.string(), error ? error.value() : ENOENT}.Describe());
     }
     boost::system::error_code error;
     if (fs::equivalent(source, target, error) && !error)
@@ -596,6 +601,15 @@ void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::
     HxFileFailure failure;
     if (!CopyFileAtomically(source.string(), target.string(), &failure, durability))
         fail(__LINE__, failure.Describe());
+}
+
+std::string ShownErrorText(const std::exception& error)
+{
+    // A file-system error's text is one line of the library's own making around the raw paths.
+    if (dynamic_cast<const fs::filesystem_error*>(&error) != nullptr ||
+        dynamic_cast<const std::filesystem::filesystem_error*>(&error) != nullptr)
+        return EscapeControlCharacters(error.what());
+    return error.what();
 }
 } // namespace LandweaveLib::IO
 

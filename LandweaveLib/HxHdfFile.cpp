@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxHdfFile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "HxHdfIdGuard.h"
 #include "HxHdfReadStream.h"
@@ -79,7 +80,7 @@ std::string FindReaderProgram(std::string& places)
         const fs::path program = folder / Stream::ProgramName;
         if (Port::IsExecutableFile(program.string()))
             return program.string();
-        places += (places.empty() ? "'" : " or '") + folder.string() + "'";
+        places += (places.empty() ? "'" : " or '") + EscapeControlCharacters(folder.string()) + "'";
     }
     return std::string();
 }
@@ -137,8 +138,9 @@ private:
     bool FailToStart(const std::string& reason)
     {
         Fail(reason);
-        UI::ShowMessageBox("Cannot read the HDF5 file '" + m_File + "': " + reason + ".", std::string(),
-                           UI::MB_OK | UI::MB_ICONERROR);
+        UI::ShowMessageBox("Cannot read the HDF5 file '" + EscapeControlCharacters(m_File) + "': " + reason +
+                               ".",
+                           std::string(), UI::MB_OK | UI::MB_ICONERROR);
         return false;
     }
 

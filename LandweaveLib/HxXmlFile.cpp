@@ -537,7 +537,8 @@ bool HxXmlFile::SaveFile(const HxFileName& name)
     HxFileFailure failure;
     if (!WriteFileAtomically(name.GetNative(), target->getRawBuffer(), target->getLen(), &failure))
     {
-        m_SaveError = "Cannot create file '" + failure.file + "': " + failure.Reason() + ".";
+        m_SaveError =
+            "Cannot create file '" + EscapeControlCharacters(failure.file) + "': " + failure.Reason() + ".";
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/HxContingencyTableCalculation.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "HxIncompatibleMaskError.h"
 
@@ -206,7 +207,9 @@ template <class T> bool ReadMapCopy(HxContingencyMapSlot& slot, const HxRasterMa
     auto copy = std::make_unique<HxRasterMap<T>>(source->GetType());
     copy->SetFileName(source->GetFileName());
     if (!copy->Load(true))
-        throw std::runtime_error("Cannot read map file '" + source->GetFileName().GetDisplayName() + "'.");
+        throw std::runtime_error(
+            "Cannot read map file '" +
+            LandweaveLib::EscapeControlCharacters(source->GetFileName().GetDisplayName()) + "'.");
     ReleaseMap(slot);
     slot.map = copy.get();
     slot.copy = std::move(copy);

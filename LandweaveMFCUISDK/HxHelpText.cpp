@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/HxHelpText.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxLocalString.h"
@@ -69,7 +70,7 @@ std::string LoadSingleString(const std::string& file, const std::string& id)
     LandweaveLib::IO::HxXmlFile xml;
     std::vector<xercesc::DOMElement*> strings;
     if (!SelectStrings(file, LandweaveLib::XML::HxDOMSelectorPredicateAttributeValue("id", id), xml, strings))
-        return "Can't open help string file " + file;
+        return "Can't open help string file " + LandweaveLib::EscapeControlCharacters(file);
     if (strings.empty())
         return "Unknown id " + id;
     if (strings.size() > 1)
@@ -97,7 +98,7 @@ std::string TipText(const std::string& file, const std::string& id, bool useCach
 {
     boost::system::error_code error;
     if (!boost::filesystem::exists(file, error) || error)
-        return "Can't find help string file " + file;
+        return "Can't find help string file " + LandweaveLib::EscapeControlCharacters(file);
     if (!useCache)
         return LoadSingleString(file, id);
     LoadAllStrings(file, cache);

@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/HxHttpFileUploader.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxHostWindow.h"
 #include "LandweaveLib/HxHttpClient.h"
@@ -116,7 +117,8 @@ std::string HxHttpFileUploader::GetMD5OfFile(const std::string& fileName)
     HxMD5 md5;
     const std::string digest = md5.CalcMD5FromFile(fileName.c_str());
     if (digest.empty())
-        throw std::runtime_error("Cannot read file '" + fileName + "'.");
+        throw std::runtime_error("Cannot read file '" + LandweaveLib::EscapeControlCharacters(fileName) +
+                                 "'.");
     return digest;
 }
 
@@ -242,7 +244,8 @@ bool HxHttpFileUploader::SendPiece(const std::string& fileMd5, const HxUploadPie
     std::string bytes(static_cast<std::size_t>(length), '\0');
     std::ifstream file(piece.fileName, std::ios::binary);
     if (!file.seekg(piece.begin) || !file.read(&bytes[0], static_cast<std::streamsize>(length)))
-        throw std::runtime_error("Cannot read file '" + piece.fileName + "'.");
+        throw std::runtime_error("Cannot read file '" +
+                                 LandweaveLib::EscapeControlCharacters(piece.fileName) + "'.");
     HxMD5 md5;
     const std::string partMd5 = md5.CalcMD5FromChunk(reinterpret_cast<const unsigned char*>(bytes.data()),
                                                      static_cast<unsigned>(length));
@@ -273,7 +276,7 @@ void HxHttpFileUploader::StartUpload(const std::string& fileName, const std::str
         boost::system::error_code error;
         if (!boost::filesystem::is_regular_file(fileName, error))
         {
-            m_ErrorMessage = "No such file: " + fileName;
+            m_ErrorMessage = "No such file: " + LandweaveLib::EscapeControlCharacters(fileName);
             SendUploadDone();
             return;
         }

@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/HxImportMapPresenter.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
@@ -110,13 +111,14 @@ HxImportMapPresenter::Check HxImportMapPresenter::Accept(const Fields& fields)
         return {"A legend name must not contain '/', '\\' or '..'.", IDC_NEW_LEGEND};
     boost::system::error_code error;
     if (m_LegendsFolder.empty() || !fs::is_directory(m_LegendsFolder, error))
-        return {"Cannot find directory '" + m_LegendsFolder + "'.", IDC_NEW_LEGEND};
+        return {"Cannot find directory '" + LandweaveLib::EscapeControlCharacters(m_LegendsFolder) + "'.",
+                IDC_NEW_LEGEND};
     const std::string path = ExistingLegendPath(name);
     m_LegendFile = LandweaveLib::File::HxFileName(path);
     if (IsRegularFile(path))
         return {"A legend with the name '" + name + "' already exists.", IDC_NEW_LEGEND};
     if (!m_NewLegend.Write(path.c_str()))
-        return {"Cannot create file '" + path + "'.", IDC_NEW_LEGEND};
+        return {"Cannot create file '" + LandweaveLib::EscapeControlCharacters(path) + "'.", IDC_NEW_LEGEND};
     m_CreatedLegend = true;
     return {};
 }

@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/HxProfile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
 
@@ -113,7 +114,8 @@ bool HxProfile::Flush(std::string* reason)
     if (!m_Store->config->Save(output, wxConvUTF8))
     {
         if (reason != nullptr)
-            *reason = "cannot write file '" + m_Path + "': the settings could not be put into text";
+            *reason = "cannot write file '" + LandweaveLib::EscapeControlCharacters(m_Path) +
+                      "': the settings could not be put into text";
         return false;
     }
     boost::system::error_code error;
@@ -121,7 +123,8 @@ bool HxProfile::Flush(std::string* reason)
     if (!folder.empty() && !boost::filesystem::create_directories(folder, error) && error)
     {
         if (reason != nullptr)
-            *reason = "cannot create folder '" + folder.string() + "': " + error.message();
+            *reason = "cannot create folder '" + LandweaveLib::EscapeControlCharacters(folder.string()) +
+                      "': " + error.message();
         return false;
     }
     LandweaveLib::IO::HxFileFailure failure;

@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/HxUpgradeProject.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMessageBox.h"
@@ -55,13 +56,15 @@ bool HxUpgradeProject::OpenFile(const HxFileName& file)
     m_FileVersion.clear();
     if (!HxWeaveprojectFile::OpenFile(file))
     {
-        ShowMessage("Cannot open project file '" + file.GetDisplayName() + "'.");
+        ShowMessage("Cannot open project file '" +
+                    LandweaveLib::EscapeControlCharacters(file.GetDisplayName()) + "'.");
         return false;
     }
     const DOMElement* settings = FindChildElement(GetRoot(), "applicationSettings");
     if (settings == nullptr)
     {
-        ShowMessage("Invalid structure found in project file '" + file.GetDisplayName() + "'.");
+        ShowMessage("Invalid structure found in project file '" +
+                    LandweaveLib::EscapeControlCharacters(file.GetDisplayName()) + "'.");
         return false;
     }
     const DOMElement* version = FindChildElement(settings, "Version");
@@ -75,7 +78,8 @@ bool HxUpgradeProject::OpenFile(const HxFileName& file)
     for (const auto& registered : m_Versions)
         if (registered.first == m_FileVersion)
             return true;
-    ShowMessage("Invalid version specification found in project file '" + file.GetDisplayName() + "'.\n" +
+    ShowMessage("Invalid version specification found in project file '" +
+                LandweaveLib::EscapeControlCharacters(file.GetDisplayName()) + "'.\n" +
                 "This error can occur when you try to open a project file created with a newer version of " +
                 m_ApplicationName +
                 ", or when you try to open a project file of another application build with Landweave.");
@@ -120,7 +124,7 @@ HxUpgradeProject::UpgradeResult HxUpgradeProject::DoUpgrade()
                 break;
             }
 
-    const std::string displayName = GetFileName().GetDisplayName();
+    const std::string displayName = LandweaveLib::EscapeControlCharacters(GetFileName().GetDisplayName());
     if (!AskYesNo("The project file '" + displayName +
                   "' is out of date.\nWould you like to upgrade it to the current version?"))
         return NotUpgraded;

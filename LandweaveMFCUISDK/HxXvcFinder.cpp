@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/HxXvcFinder.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxStartProgram.h"
@@ -60,8 +61,9 @@ std::string HxXvcFinder::FindAndStart()
     {
         if (!former.empty())
             Restore(former);
-        UI::ShowMessageBox("Cannot start '" + found.GetDisplayName() + "'.\n" + reason, "",
-                           UI::MB_OK | UI::MB_ICONERROR);
+        UI::ShowMessageBox("Cannot start '" + LandweaveLib::EscapeControlCharacters(found.GetDisplayName()) +
+                               "'.\n" + reason,
+                           "", UI::MB_OK | UI::MB_ICONERROR);
         return std::string();
     }
     m_Settings.XvcExePath = found;

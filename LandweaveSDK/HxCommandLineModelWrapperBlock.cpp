@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
@@ -96,14 +97,16 @@ void HxCommandLineModelWrapperBlockBase::CopyDataFile(const fs::path& source, co
     }
     catch (const HxException& error)
     {
-        // The copy's text names both files and says why.
+        // The copy's text names both files, their control characters escaped, and says why.
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode, error.what());
     }
     catch (const std::exception& error)
     {
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
-                                      "Failed copying " + source.string() + " to " + destination.string() +
-                                          ": " + error.what());
+                                      "Failed copying " +
+                                          LandweaveLib::EscapeControlCharacters(source.string()) + " to " +
+                                          LandweaveLib::EscapeControlCharacters(destination.string()) + ": " +
+                                          LandweaveLib::IO::ShownErrorText(error));
     }
 }
 

@@ -253,14 +253,16 @@ HxModelBlock* HxCompositeModelBlock::CreateModelBlock(const char* xmlId, const c
     if (library == nullptr)
     {
         if (error.empty())
-            error = std::string("Cannot load model block library '") + libraryName + "'.";
+            error = "Cannot load model block library '" + LandweaveLib::EscapeControlCharacters(libraryName) +
+                    "'.";
         throw HxLandweaveSDKException(SourceFile, __LINE__, 1001, error);
     }
     HxModelBlock* block = library->CreateMbb(typeName, xmlId);
     if (block == nullptr)
         throw HxLandweaveSDKException(SourceFile, __LINE__, 1001,
                                       std::string("Cannot find model block type '") + typeName +
-                                          "' in model block library '" + libraryName + "'.");
+                                          "' in model block library '" +
+                                          LandweaveLib::EscapeControlCharacters(libraryName) + "'.");
     return block;
 }
 
@@ -333,23 +335,29 @@ void HxCompositeModelBlock::ReadConnections(const DOMElement* modelConnections)
 
         const HxModelBlock* inputBlock = FindModelBlock(inputBlockId);
         if (inputBlock == nullptr)
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + inputBlockId + "' does not exist.");
+            throw HxLandweaveSDKException(
+                SourceFile, __LINE__, 1002,
+                "Model block '" + LandweaveLib::EscapeControlCharacters(inputBlockId) + "' does not exist.");
         HxInputPortBase* inputPort = inputBlock->GetInputPort(inputPortName.c_str());
         if (inputPort == nullptr)
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + inputBlockId + "' does not have an input port '" +
-                                              inputPortName + "'.");
+                                          "Model block '" +
+                                              LandweaveLib::EscapeControlCharacters(inputBlockId) +
+                                              "' does not have an input port '" +
+                                              LandweaveLib::EscapeControlCharacters(inputPortName) + "'.");
 
         const HxModelBlock* outputBlock = FindModelBlock(outputBlockId);
         if (outputBlock == nullptr)
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + outputBlockId + "' does not exist.");
+            throw HxLandweaveSDKException(
+                SourceFile, __LINE__, 1002,
+                "Model block '" + LandweaveLib::EscapeControlCharacters(outputBlockId) + "' does not exist.");
         const HxOutputPortBase* outputPort = outputBlock->GetOutputPort(outputPortName.c_str());
         if (outputPort == nullptr)
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
-                                          "Model block '" + outputBlockId +
-                                              "' does not have an output port '" + outputPortName + "'.");
+                                          "Model block '" +
+                                              LandweaveLib::EscapeControlCharacters(outputBlockId) +
+                                              "' does not have an output port '" +
+                                              LandweaveLib::EscapeControlCharacters(outputPortName) + "'.");
 
         m_Connections.emplace_back(inputPort, outputPort);
     }

@@ -199,7 +199,7 @@ void HxElementaryModelBlock::OnWrite(xercesc::DOMElement* element) const
         if (!written)
             throw HxLandweaveLibException(SourceFile, __LINE__, 1007,
                                           "Cannot write XML for variable '" + id + "' in model block '" +
-                                              GetXmlID() + "'.");
+                                              LandweaveLib::EscapeControlCharacters(GetXmlID()) + "'.");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxException.h"
@@ -247,7 +248,8 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     if (!CanCreateFileBeside(file.GetNative(), failure))
     {
         HxLandweaveLibException error(SourceFile, __LINE__, 3, failure.file);
-        error.m_Message = "Cannot create file '" + failure.file + "': " + failure.Reason() + ".";
+        error.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(failure.file) +
+                          "': " + failure.Reason() + ".";
         throw error;
     }
 

@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxLibraryManager.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxSingleton.h"
 #include "LandweaveSDK/HxModelBlockLibrary.h"
 
@@ -27,8 +28,9 @@ bool HxModelBlockLibrary::LinkFunctions(std::string& errorText)
     m_GetMbbTypeNames = reinterpret_cast<HxGetMbbTypeNamesFunction>(GetFunctionPtr("GetMbbTypeNames"));
     if (m_CreateMbb != nullptr && m_GetMbbTypeNames != nullptr)
         return true;
-    errorText =
-        "Cannot load model block library file '" + GetFileName().string() + "' due to missing entry points.";
+    errorText = "Cannot load model block library file '" +
+                LandweaveLib::EscapeControlCharacters(GetFileName().string()) +
+                "' due to missing entry points.";
     UnloadDll();
     return false;
 }

@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxLogMapVisitor.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxFileFailureReason.h"
 #include "LandweaveLib/HxFileName.h"
@@ -163,7 +164,8 @@ void HxLogMapVisitor::LogMap(const HxMapElement& element, const std::string& ext
     const boost::filesystem::path path =
         boost::filesystem::path(m_WorkingSettings.m_OutputFolder) / folder / fileName;
     if (!element.GetMap().Export(LandweaveLib::File::HxFileName(path)) && m_Told.insert(path.string()).second)
-        m_Failures.push_back("'" + path.string() + "': " + LandweaveLib::IO::WriteFailureReason(path.string()));
+        m_Failures.push_back("'" + LandweaveLib::EscapeControlCharacters(path.string()) +
+                             "': " + LandweaveLib::IO::WriteFailureReason(path.string()));
     if (m_Progress != nullptr)
         m_Progress->Next("");
 }

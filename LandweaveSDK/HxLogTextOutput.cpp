@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxLogTextOutput.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxCsvFile.h"
 #include "LandweaveLib/HxFileFailureReason.h"
@@ -168,10 +169,10 @@ bool HxLogTextOutputCsv::LogModelBlockData(std::string outputName, boost::posix_
         return true;
     const std::string path = file.GetFileName().GetNative();
     if (m_Reported.insert(path).second)
-        LandweaveLib::UI::ShowMessageBox("The text output could not be written to '" + path + "': " +
-                                             LandweaveLib::IO::WriteFailureReason(path) +
-                                             "\nThe run goes on; the lines written before stay.",
-                                         std::string(),
-                                         LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+        LandweaveLib::UI::ShowMessageBox(
+            "The text output could not be written to '" + LandweaveLib::EscapeControlCharacters(path) +
+                "': " + LandweaveLib::IO::WriteFailureReason(path) +
+                "\nThe run goes on; the lines written before stay.",
+            std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
     return false;
 }

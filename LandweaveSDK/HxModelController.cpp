@@ -1,4 +1,6 @@
 #include "LandweaveSDK/HxModelController.h"
+#include "LandweaveLib/HxControlCharacters.h"
+#include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveSDK/HxConnectionException.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
@@ -34,15 +36,16 @@ DOMElement* AppendChild(DOMElement* parent, const char* name)
 }
 
 /// Runs `action` for the block `xmlId`; an error names the block in front of its message, as
-/// `activity` + " model block '" + id + "'.": an `HxException` keeps its type and code, anything
-/// else becomes code 1000. `onError` runs first.
+/// `activity` + " model block '" + id + "'." (the id's control characters escaped): an `HxException`
+/// keeps its type and code, anything else becomes code 1000, its text shown as `ShownErrorText` shows
+/// it. `onError` runs first.
 template <class Action, class OnError>
 void ForBlock(const char* activity, const std::string& xmlId, Action action, OnError onError)
 {
     // Formed only on failure: the actions run for every block at every step.
     const auto context = [activity, &xmlId]
     {
-        return std::string(activity) + " model block '" + xmlId + "'.";
+        return std::string(activity) + " model block '" + LandweaveLib::EscapeControlCharacters(xmlId) + "'.";
     };
     try
     {
@@ -57,7 +60,8 @@ void ForBlock(const char* activity, const std::string& xmlId, Action action, OnE
     catch (const std::exception& e)
     {
         onError();
-        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000, context() + "\n" + e.what());
+        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000,
+                                      context() + "\n" + LandweaveLib::IO::ShownErrorText(e));
     }
     catch (...)
     {
@@ -218,11 +222,13 @@ void HxModelController::ConnectModel()
         }
         catch (const HxConnectionException& e)
         {
-            std::string text = "Error in model coupling, connection could not be made:\nInput port name: " +
-                               e.GetInputPortName() +
-                               "\nInput port model block name: " + e.GetInputModelBlockName() +
-                               "\nOutput port name: " + e.GetOutputPortName() +
-                               "\nOutput port model block name: " + e.GetOutputModelBlockName();
+            using LandweaveLib::EscapeControlCharacters;
+            std::string text =
+                "Error in model coupling, connection could not be made:\nInput port name: " +
+                EscapeControlCharacters(e.GetInputPortName()) +
+                "\nInput port model block name: " + EscapeControlCharacters(e.GetInputModelBlockName()) +
+                "\nOutput port name: " + EscapeControlCharacters(e.GetOutputPortName()) +
+                "\nOutput port model block name: " + EscapeControlCharacters(e.GetOutputModelBlockName());
             if (*e.what() != '\0')
                 text += std::string("\nReason: ") + e.what();
             throw HxLandweaveSDKException(SourceFile, __LINE__, 1002, text);

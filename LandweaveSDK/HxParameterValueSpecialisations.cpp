@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxParameterValueSpecialisations.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileFailureReason.h"
@@ -169,7 +170,8 @@ std::string CopyFailureReason(const File::HxFileName& source, const File::HxFile
     const HxSupportedDrivers::DriverInfo* format =
         HxSupportedDrivers::Instance().GetDriverInfo(to.extension());
     if (format == nullptr || (format->m_TypeSupport >> 12) == 0)
-        return "no raster format that the system writes has the extension '" + to.extension().string() + "'";
+        return "no raster format that the system writes has the extension '" +
+               LandweaveLib::EscapeControlCharacters(to.extension().string()) + "'";
 
     // A map that cannot be opened is told in the system's words rather than in GDAL's.
     const std::string from = source.GetNative();
@@ -196,10 +198,11 @@ bool TakeRasterMapFile(const File::HxFileNameCollection& files, const std::strin
     if (given.IsNoFile() || given == file)
         return false;
     if (!files.IsInPlace() && !CopyRasterMap(file, given))
-        throw HxLandweaveLibException(SourceFile, __LINE__, 1009,
-                                      "Cannot copy raster map from '" + file.GetDisplayName() + "' to '" +
-                                          given.GetDisplayName() + "': " + CopyFailureReason(file, given) +
-                                          ".");
+        throw HxLandweaveLibException(
+            SourceFile, __LINE__, 1009,
+            "Cannot copy raster map from '" + LandweaveLib::EscapeControlCharacters(file.GetDisplayName()) +
+                "' to '" + LandweaveLib::EscapeControlCharacters(given.GetDisplayName()) +
+                "': " + CopyFailureReason(file, given) + ".");
     file = given;
     return true;
 }

@@ -1,4 +1,5 @@
 #include "LandweaveSDK/HxProjectRunLock.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
@@ -93,9 +94,10 @@ std::string HxProjectRunLock::Claim(const HxLandweaveProject& project)
         if (outcome == HxProcessLock::HeldElsewhere)
         {
             const std::string who = holder.Describe();
-            return "Cannot run project '" + project.GetFileName().GetDisplayName() + "': another run" +
-                   (who.empty() ? std::string() : " (" + who + ")") + " uses its work folder '" +
-                   folder.string() + "'.";
+            return "Cannot run project '" +
+                   LandweaveLib::EscapeControlCharacters(project.GetFileName().GetDisplayName()) +
+                   "': another run" + (who.empty() ? std::string() : " (" + who + ")") +
+                   " uses its work folder '" + LandweaveLib::EscapeControlCharacters(folder.string()) + "'.";
         }
         locks.push_back(std::move(lock));
     }

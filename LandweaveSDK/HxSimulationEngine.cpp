@@ -1,4 +1,6 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
+#include "LandweaveLib/HxControlCharacters.h"
+#include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxInputPortBase.h"
 #include "LandweaveSDK/HxInternalDependency.h"
@@ -41,7 +43,8 @@ std::string TimeText(ptime time)
 }
 
 /// Raises the exception being handled again with `prefix` in front of its message: an `HxException`
-/// keeps its type and code, anything else becomes code 1000. Call only inside a handler.
+/// keeps its type and code, anything else becomes code 1000, its text shown as `ShownErrorText` shows
+/// it. Call only inside a handler.
 [[noreturn]] void RaiseWithPrefix(const std::string& prefix)
 {
     try
@@ -55,7 +58,8 @@ std::string TimeText(ptime time)
     }
     catch (const std::exception& error)
     {
-        throw HxLandweaveSDKException(SourceName, __LINE__, 1000, prefix + "\n" + error.what());
+        throw HxLandweaveSDKException(SourceName, __LINE__, 1000,
+                                      prefix + "\n" + LandweaveLib::IO::ShownErrorText(error));
     }
     catch (...)
     {
@@ -315,7 +319,7 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
         if (!ResolveDependencies(feeding, dependencies, relations, unconnected))
         {
             std::string text = "Error in model block coupling.\nNot all inputs of model block '" +
-                               topLevel->GetXmlID() +
+                               LandweaveLib::EscapeControlCharacters(topLevel->GetXmlID()) +
                                "' have been connected.\nInput ports not connected to an output port:\n";
             for (const std::string& name : unconnected)
                 text += name + "\n";
@@ -435,8 +439,9 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
         // Formed only on failure: formatting a time costs more than a block's whole step.
         const auto context = [modelBlock, current]
         {
-            return "Error while computing the next calculation time of model block '" + modelBlock->GetXmlID() +
-                   "' after " + TimeText(current);
+            return "Error while computing the next calculation time of model block '" +
+                   LandweaveLib::EscapeControlCharacters(modelBlock->GetXmlID()) + "' after " +
+                   TimeText(current);
         };
         const char* const pastTheEnd = ": the time lies beyond the end of the calendar (9999-Dec-31).";
         try
@@ -614,7 +619,8 @@ void HxSimulationEngine::FailPass(HxSimulationProgress& progress, const std::str
 {
     progress.Completed();
     SetComputationError();
-    RaiseWithPrefix("Error while computing model block '" + nodeText + "'.");
+    RaiseWithPrefix("Error while computing model block '" + LandweaveLib::EscapeControlCharacters(nodeText) +
+                    "'.");
 }
 
 void HxSimulationEngine::Resize(HxSimulationProgress& progress,
@@ -671,7 +677,8 @@ void HxSimulationEngine::DoResize(HxVarType type, HxSimulationProgress& progress
             catch (...)
             {
                 progress.Completed();
-                RaiseWithPrefix(std::string("Error while ") + activity + " in model block '" + text + "'.");
+                RaiseWithPrefix(std::string("Error while ") + activity + " in model block '" +
+                                LandweaveLib::EscapeControlCharacters(text) + "'.");
             }
         }
         m_Scheduler->NodeDone(node);

@@ -1,4 +1,6 @@
 #include "LandweaveSDK/HxSimulationEngineMultiThread.h"
+#include "LandweaveLib/HxControlCharacters.h"
+#include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/HxSimulationProgress.h"
@@ -90,11 +92,13 @@ std::string FailureText(const HxModelBlockScheduler::Node& node)
     }
     catch (const std::exception& e)
     {
-        return "Error while computing model block '" + node.GetText() + "'.\n" + e.what();
+        return "Error while computing model block '" + LandweaveLib::EscapeControlCharacters(node.GetText()) +
+               "'.\n" + LandweaveLib::IO::ShownErrorText(e);
     }
     catch (...)
     {
-        return "Error while computing model block '" + node.GetText() + "'.";
+        return "Error while computing model block '" + LandweaveLib::EscapeControlCharacters(node.GetText()) +
+               "'.";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Gdal/HxGdalDataset.h"
 #include "Gdal/HxGdalErrors.h"
 #include "Gdal/HxGdalFiles.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "port/HxFileAccess.h"
@@ -115,7 +116,8 @@ File::HxFileType::FileType HxGdalFiles::GetFileType(const boost::filesystem::pat
 
 std::string HxGdalFiles::LastErrorMessage()
 {
-    return CPLGetLastErrorType() != CE_None ? CPLGetLastErrorMsg() : std::string();
+    // GDAL's messages quote the names of files as they are.
+    return CPLGetLastErrorType() != CE_None ? EscapeControlCharacters(CPLGetLastErrorMsg()) : std::string();
 }
 
 } // namespace LandweaveLib::MapData::detail

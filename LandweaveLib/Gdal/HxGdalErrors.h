@@ -2,6 +2,8 @@
 
 #include <cpl_error.h>
 
+#include "LandweaveLib/HxControlCharacters.h"
+
 #include <string>
 
 namespace LandweaveLib::MapData::detail
@@ -19,10 +21,12 @@ public:
 };
 
 /// The message of GDAL's last error on this thread when that error is a failure; empty after a
-/// mere warning or none.
+/// mere warning or none. GDAL's messages quote the names of files as they are: their control
+/// characters show escaped (`LandweaveLib::EscapeControlCharacters`).
 inline std::string GdalFailure()
 {
-    return CPLGetLastErrorType() >= CE_Failure ? std::string(CPLGetLastErrorMsg()) : std::string();
+    return CPLGetLastErrorType() >= CE_Failure ? EscapeControlCharacters(CPLGetLastErrorMsg())
+                                               : std::string();
 }
 
 } // namespace LandweaveLib::MapData::detail

@@ -4,6 +4,7 @@
 #include "Gdal/HxGdalFiles.h"
 #include "Gdal/HxRasterFileRead.h"
 #include "LandweaveLib/HxCallbackRasterMapData.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxHugePages.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
@@ -36,7 +37,8 @@ struct HxReadWords
 
 [[noreturn]] void RefuseRead(const char* words, const File::HxFileName& fileName, const std::string& reason)
 {
-    throw detail::HxRasterReadError(words + fileName.GetDisplayName() + "'.", reason);
+    throw detail::HxRasterReadError(words + EscapeControlCharacters(fileName.GetDisplayName()) + "'.",
+                                    reason);
 }
 
 // The opening steps of every storage's read: the file opened by `load` (the data's `LoadFile`, which
@@ -85,8 +87,8 @@ std::string NoRoomFor(std::optional<uint64_t> bytes, uint32_t nRows, uint32_t nC
     const std::optional<uint64_t> free = port::FreeRoom(folder);
     if (!free || *bytes <= *free)
         return {};
-    const std::string where =
-        folder.empty() ? std::string("the current folder") : "'" + folder.string() + "'";
+    const std::string where = folder.empty() ? std::string("the current folder")
+                                             : "'" + EscapeControlCharacters(folder.string()) + "'";
     return cells + " take " + detail::ByteSize(*bytes) + " in the folder of temporary files " + where +
            ", more than the " + detail::ByteSize(*free) + " free there.";
 }

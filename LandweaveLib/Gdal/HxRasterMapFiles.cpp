@@ -4,6 +4,7 @@
 #include "Gdal/HxGdalFiles.h"
 #include "Gdal/HxRasterFileRead.h"
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
@@ -121,9 +122,10 @@ std::string NoRoomForCopy(uint64_t bytes, bool least, const fs::path& target, co
     const std::optional<uint64_t> free = port::FreeRoom(folder);
     if (!free || bytes <= *free)
         return {};
-    return "Cannot write file '" + named.GetDisplayName() + "'. A copy of '" + source.GetDisplayName() +
-           "' takes " + (least ? "at least " : "") + detail::ByteSize(bytes) + " there, more than the " +
-           detail::ByteSize(*free) + " free in '" + (folder.empty() ? fs::path(".") : folder).string() + "'.";
+    return "Cannot write file '" + EscapeControlCharacters(named.GetDisplayName()) + "'. A copy of '" +
+           EscapeControlCharacters(source.GetDisplayName()) + "' takes " + (least ? "at least " : "") +
+           detail::ByteSize(bytes) + " there, more than the " + detail::ByteSize(*free) + " free in '" +
+           EscapeControlCharacters((folder.empty() ? fs::path(".") : folder).string()) + "'.";
 }
 
 // Why `dataset`, opened from `source`, is not copied to `target` by `driver`, checked before the
@@ -137,7 +139,8 @@ std::string CopyRefusal(GDALDataset& dataset, const File::HxFileName& source, GD
     const uint32_t nRows = static_cast<uint32_t>(dataset.GetRasterYSize());
     const uint32_t nCols = static_cast<uint32_t>(dataset.GetRasterXSize());
     if (const std::string missing = detail::MissingCells(dataset, nRows, nCols); !missing.empty())
-        return "Cannot read data from file '" + source.GetDisplayName() + "'. " + missing;
+        return "Cannot read data from file '" + EscapeControlCharacters(source.GetDisplayName()) + "'. " +
+               missing;
     // The copy is written beside the file that a link at the target's name names.
     const std::optional<std::string> replaced = IO::ReplacementTarget(target.GetNative());
     if (!replaced)

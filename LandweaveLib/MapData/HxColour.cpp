@@ -1,6 +1,7 @@
 // Colour conversions, generated palettes and Idrisi palette files.
 
 #include "LandweaveLib/HxColour.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxErrorMessages.h"
@@ -207,9 +208,10 @@ bool ReadIdrisiPalette(const char* file, std::vector<uint32_t>& palette)
     if (in.gcount() != static_cast<std::streamsize>(sizeof(header)) ||
         std::memcmp(header, kIdrisiTag, 8) != 0)
     {
-        LandweaveLib::UI::ShowMessageBox("File '" + ConvertUtf8ToCurrentStringType(name) +
-                                             "' is not an idrisi file",
-                                         std::string(), LandweaveLib::UI::MB_ICONERROR);
+        LandweaveLib::UI::ShowMessageBox(
+            "File '" + ConvertUtf8ToCurrentStringType(LandweaveLib::EscapeControlCharacters(name)) +
+                "' is not an idrisi file",
+            std::string(), LandweaveLib::UI::MB_ICONERROR);
         return false;
     }
     const int first = header[14];

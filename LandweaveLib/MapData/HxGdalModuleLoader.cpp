@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxCallbackRasterMapData.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxDensityAnalyser.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
@@ -85,7 +86,8 @@ HxGdalModule& LoadGdalModule(const std::string& path)
 {
     const auto refusal = [&](const std::string& reason)
     {
-        return std::runtime_error("Cannot load the raster file support '" + path + "': " + reason);
+        return std::runtime_error("Cannot load the raster file support '" + EscapeControlCharacters(path) +
+                                  "': " + reason);
     };
     std::string reason;
     void* handle = Port::OpenLibrary(path, reason);

@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxIdrisiImageHeader.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxFileUtil.h"
@@ -172,7 +173,8 @@ bool HxIdrisiImageHeader::ReadFile(const std::string& path)
         return false;
     const long long count = LeadingInteger(LineValue(line));
     if (count < 0)
-        throw std::invalid_argument("Negative category count " + std::to_string(count) + " in " + path);
+        throw std::invalid_argument("Negative category count " + std::to_string(count) + " in " +
+                                    EscapeControlCharacters(path));
     // Every category takes a line of its own: a count beyond the file's size is damage, and
     // resizing to it would only claim memory.
     if (static_cast<unsigned long long>(count) > GetFileSize(path))

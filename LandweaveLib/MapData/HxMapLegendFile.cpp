@@ -6,6 +6,7 @@
 // (white space between fields may be blanks or tabs), reimplemented here so that numbers are always
 // read in the C form and an out-of-range number is a bad field rather than undefined behaviour.
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxMapLegend.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
@@ -476,8 +477,8 @@ bool HxMapLegend::ParseVersion1Line(const std::string& line, const std::string& 
             return true;
         }
     }
-    ShowBox("legend " + path + " contains bad char at column " + std::to_string(fields + 1) + ":\n'" + line +
-            "'");
+    ShowBox("legend " + LandweaveLib::EscapeControlCharacters(path) + " contains bad char at column " +
+            std::to_string(fields + 1) + ":\n'" + line + "'");
     return false;
 }
 
@@ -663,7 +664,7 @@ bool HxMapLegend::ReadVersion2(HxLineReader& reader)
             if (!hasValue || !scanner.Double(mapped))
             {
                 if (!rasterizeReported)
-                    ShowBox("Legend file '" + m_FileName +
+                    ShowBox("Legend file '" + LandweaveLib::EscapeControlCharacters(m_FileName) +
                             "': missing or incorrect value for rasterize mapping entry " + std::to_string(i) +
                             " ('" + name + "').\n" + "All invalid entries will be ignored.");
                 rasterizeReported = true;
@@ -700,16 +701,18 @@ bool HxMapLegend::ReadVersion2(HxLineReader& reader)
             if (!(scanner.Double(key) && scanner.Int(index)) || std::isnan(key))
             {
                 if (!unreadableReported)
-                    ShowBox("Legend file '" + m_FileName + "': missing or incorrect numeric mapping entry " +
-                            std::to_string(i) + ".\n" + "All invalid entries will be ignored.");
+                    ShowBox("Legend file '" + LandweaveLib::EscapeControlCharacters(m_FileName) +
+                            "': missing or incorrect numeric mapping entry " + std::to_string(i) + ".\n" +
+                            "All invalid entries will be ignored.");
                 unreadableReported = true;
                 continue;
             }
             if (index < 0 || index >= n)
             {
                 if (!outOfRangeReported)
-                    ShowBox("Legend file '" + m_FileName + "': legend index for numeric mapping entry " +
-                            std::to_string(i) + " is out of range [0, " + std::to_string(n - 1) + "].\n" +
+                    ShowBox("Legend file '" + LandweaveLib::EscapeControlCharacters(m_FileName) +
+                            "': legend index for numeric mapping entry " + std::to_string(i) +
+                            " is out of range [0, " + std::to_string(n - 1) + "].\n" +
                             "All invalid entries will be ignored.");
                 outOfRangeReported = true;
                 continue;

@@ -1,5 +1,6 @@
 // The folders of legend and palette files.
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxMapLegend.h"
 
 #include "HxPathGrammar.h"
@@ -36,7 +37,7 @@ std::string ClimbTo(const std::string& start, const std::string& name, std::stri
         PathGrammar::LexicallyNormal(PathGrammar::Absolute(start, PathGrammar::CurrentDirectory()));
     for (;;)
     {
-        visited += folder + "\n";
+        visited += LandweaveLib::EscapeControlCharacters(folder) + "\n";
         if (Exists(folder ^ name))
             return folder;
         const std::string parent = PathGrammar::Parent(folder);

@@ -1,4 +1,6 @@
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxControlCharacters.h"
+#include "LandweaveLib/HxFileUtil.h"
 #include "MapData/HxGdalModule.h"
 
 #include <exception>
@@ -34,7 +36,7 @@ void ThrowKeptCellError()
 
 std::string CannotLoadRasterMapText(const File::HxFileName& fileName, const std::string& reason)
 {
-    return "Cannot load raster map '" + fileName.GetDisplayName() + "'." +
+    return "Cannot load raster map '" + EscapeControlCharacters(fileName.GetDisplayName()) + "'." +
            (reason.empty() ? "" : "\n" + reason);
 }
 
@@ -163,7 +165,7 @@ template <class T> bool HxRasterMap<T>::Load(bool readOnly, std::string& reason)
     }
     catch (const std::exception& e)
     {
-        reason = e.what();
+        reason = IO::ShownErrorText(e);
         return false;
     }
     catch (...)

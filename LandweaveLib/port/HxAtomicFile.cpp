@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxAtomicFile.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/port/HxTemporaryName.h"
 #include "port/HxSystemError.h"
 
@@ -297,7 +298,7 @@ std::string HxFileFailure::Reason() const
 
 std::string HxFileFailure::Describe() const
 {
-    return "cannot " + action + " '" + file + "': " + Reason();
+    return "cannot " + action + " '" + EscapeControlCharacters(file) + "': " + Reason();
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, HxFileFailure* failure,

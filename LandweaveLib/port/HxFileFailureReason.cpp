@@ -1,6 +1,7 @@
 #include "LandweaveLib/HxFileFailureReason.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "MapData/HxGdalModule.h"
 #include "port/HxStorageRoom.h"
 
@@ -47,7 +48,7 @@ std::string NewFileFailureReason(const std::string& path, std::uintmax_t size)
     if (!fs::is_directory(folder, error))
     {
         if (fs::exists(folder, error))
-            return "'" + folder.string() + "' is not a folder";
+            return "'" + EscapeControlCharacters(folder.string()) + "' is not a folder";
         for (existing = folder.parent_path(); !existing.empty() && !fs::exists(existing, error);
              existing = existing.parent_path())
         {
@@ -55,23 +56,23 @@ std::string NewFileFailureReason(const std::string& path, std::uintmax_t size)
         if (existing.empty())
             existing = ".";
         if (!fs::is_directory(existing, error))
-            return "'" + existing.string() + "' is not a folder";
+            return "'" + EscapeControlCharacters(existing.string()) + "' is not a folder";
         if (::access(existing.string().c_str(), W_OK | X_OK) != 0)
-            return "the folder '" + folder.string() + "' cannot be made: " + SystemReason(errno);
+            return "the folder '" + EscapeControlCharacters(folder.string()) + "' cannot be made: " + SystemReason(errno);
     }
     // A file of a name no one else uses, made new and removed again, as a writer's temporary is.
     const std::string probe = TemporarySiblingName((existing / to.filename()).string());
     const int written = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (written < 0)
-        return "nothing can be written in '" + existing.string() + "': " + SystemReason(errno);
+        return "nothing can be written in '" + EscapeControlCharacters(existing.string()) + "': " + SystemReason(errno);
     ::close(written);
     ::unlink(probe.c_str());
 
     const std::optional<uint64_t> room = port::FreeRoom(existing);
     if (room && *room < size)
-        return "'" + existing.string() + "': " + SystemReason(ENOSPC);
+        return "'" + EscapeControlCharacters(existing.string()) + "': " + SystemReason(ENOSPC);
     if (existing != folder)
-        return "the folder '" + folder.string() + "' is missing";
+        return "the folder '" + EscapeControlCharacters(folder.string()) + "' is missing";
     return std::string();
 }
 

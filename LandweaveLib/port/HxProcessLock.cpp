@@ -1,4 +1,5 @@
 #include "LandweaveLib/HxProcessLock.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxException.h"
 #include "port/HxFileAccess.h"
@@ -69,7 +70,7 @@ std::string LockHostName()
     std::string reason = LandweaveLib::Port::SystemErrorText(error);
     if (reason.empty())
         reason = "error " + std::to_string(error);
-    FailWith(line, file, "Cannot " + what + " '" + file + "': " + reason + ".");
+    FailWith(line, file, "Cannot " + what + " '" + EscapeControlCharacters(file) + "': " + reason + ".");
 }
 
 /// Whether what is at a lock file's name is a named pipe, a device or a socket: a folder and a link
@@ -82,7 +83,8 @@ bool IsSpecialFile(mode_t mode)
 [[noreturn]] void FailSpecial(int line, const std::string& file, mode_t mode)
 {
     FailWith(line, file,
-             "Cannot lock file '" + file + "': it is " + port::KindOfFile(mode) + ", not a regular file.");
+             "Cannot lock file '" + EscapeControlCharacters(file) + "': it is " + port::KindOfFile(mode) +
+                 ", not a regular file.");
 }
 
 /// A lock file that is not this user's own with one name, and that its folder does not let be replaced.
@@ -100,7 +102,7 @@ bool IsSpecialFile(mode_t mode)
     if (reason.empty())
         reason = "error " + std::to_string(error);
     FailWith(line, file,
-             "Cannot lock file '" + file + "': it " + what +
+             "Cannot lock file '" + EscapeControlCharacters(file) + "': it " + what +
                  ", and it cannot be replaced by a new one: " + reason + ".");
 }
 
@@ -165,7 +167,7 @@ std::string HxLockHolder::Describe() const
         return std::string();
     std::string text = "process " + std::to_string(pid);
     if (!host.empty() && host != LockHostName())
-        text += " on " + host;
+        text += " on " + EscapeControlCharacters(host);
     else if (ended)
         text += ", which has ended while a program it started still runs";
     return text;

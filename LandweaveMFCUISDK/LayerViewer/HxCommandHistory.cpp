@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LayerViewer/HxCommandXml.h"
 
@@ -134,7 +135,8 @@ void CollectElements(const xercesc::DOMElement* element, const XMLCh* name,
 
 bool HxCommandHistory::LoadCommandGroup(HxLayer* layer, const std::string& fileName)
 {
-    const std::string failure = "Cannot load command file '" + fileName + "': ";
+    const std::string failure =
+        "Cannot load command file '" + LandweaveLib::EscapeControlCharacters(fileName) + "': ";
     LandweaveLib::IO::HxXmlFile file;
     std::string error;
     if (!file.OpenFile(LandweaveLib::File::HxFileName(fileName), &error))

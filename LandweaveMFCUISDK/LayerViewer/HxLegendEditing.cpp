@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxMessageBox.h"
@@ -71,9 +72,9 @@ bool HxLegendEditing::WriteEdited(HxMapLegend& legend, const std::string& fileNa
     const std::string path = fileName.empty() ? fileName : LegendPath(fileName);
     const std::string reason =
         error != 0 ? std::generic_category().message(error) : ReasonWithoutErrno(path);
-    LandweaveLib::UI::ShowMessageBox("Cannot write legend file '" + path + "': " + reason + ".",
-                                     std::string(),
-                                     LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
+    LandweaveLib::UI::ShowMessageBox("Cannot write legend file '" +
+                                         LandweaveLib::EscapeControlCharacters(path) + "': " + reason + ".",
+                                     std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONERROR);
     return false;
 }
 
@@ -102,8 +103,8 @@ void HxLegendEditing::ReadForLayer(HxMapLegend& legend, const std::string& fileN
         }
         reason = errno != 0 ? std::generic_category().message(errno) : "it cannot be opened";
     }
-    LandweaveLib::UI::ShowMessageBox("Cannot read legend file '" + path + "': " + reason +
-                                         ".\nThe map is shown with the default legend.",
-                                     std::string(),
-                                     LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    LandweaveLib::UI::ShowMessageBox(
+        "Cannot read legend file '" + LandweaveLib::EscapeControlCharacters(path) + "': " + reason +
+            ".\nThe map is shown with the default legend.",
+        std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
 }

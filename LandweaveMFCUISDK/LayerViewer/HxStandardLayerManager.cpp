@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxStandardLayerManager.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveMFCUISDK/HxLandweaveUISDKException.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCreateLayerWindow.h"
@@ -269,9 +270,11 @@ void HxStandardLayerManager::WriteLayerFiles(const Entry& entry, const HxFileNam
                              : WriteLinksShapeFile(*network, path.c_str());
         }
         if (!written)
-            throw HxLandweaveUISDKException("StandardLayer", __LINE__, 1000,
-                                            "Cannot write network for standard layer '" + entry.layer.m_Name +
-                                                "' to file '" + file.GetDisplayName() + "'.");
+            throw HxLandweaveUISDKException(
+                "StandardLayer", __LINE__, 1000,
+                "Cannot write network for standard layer '" +
+                    LandweaveLib::EscapeControlCharacters(entry.layer.m_Name) + "' to file '" +
+                    LandweaveLib::EscapeControlCharacters(file.GetDisplayName()) + "'.");
         // The labels of a point layer come from its style table, which the network does not hold.
         if (points && !entry.layer.m_File.IsNoFile())
             CopyExisting(from, to, {"_styles.dbf", "_styles.cpg"});
@@ -281,9 +284,11 @@ void HxStandardLayerManager::WriteLayerFiles(const Entry& entry, const HxFileNam
         const std::shared_ptr<const HxPolygonData> data =
             static_cast<HxPolygonLayer*>(entry.created.get())->GetData();
         if (data == nullptr || !WritePolygonShapeFile(*data, path))
-            throw HxLandweaveUISDKException("StandardLayer", __LINE__, 1001,
-                                            "Cannot write polygons for standard layer '" + entry.layer.m_Name +
-                                                "' to file '" + file.GetDisplayName() + "'.");
+            throw HxLandweaveUISDKException(
+                "StandardLayer", __LINE__, 1001,
+                "Cannot write polygons for standard layer '" +
+                    LandweaveLib::EscapeControlCharacters(entry.layer.m_Name) + "' to file '" +
+                    LandweaveLib::EscapeControlCharacters(file.GetDisplayName()) + "'.");
     }
     else if (!entry.created && !entry.layer.m_File.IsNoFile())
     {
@@ -415,10 +420,10 @@ boost::intrusive_ptr<HxLayer> HxStandardLayerManager::CreateLayer(const HxStanda
             {
                 const std::string reason =
                     errno != 0 ? std::generic_category().message(errno) : "it is no dBASE table";
-                LandweaveLib::UI::ShowMessageBox("Cannot read label styles file '" + styles + "': " + reason +
-                                                     ".\nThe points are shown without labels.",
-                                                 std::string(),
-                                                 LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+                LandweaveLib::UI::ShowMessageBox(
+                    "Cannot read label styles file '" + LandweaveLib::EscapeControlCharacters(styles) +
+                        "': " + reason + ".\nThe points are shown without labels.",
+                    std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
             }
         }
     }

@@ -54,7 +54,8 @@ struct HxFileFailure
 
     /// The system's text for the reason, "No space left on device".
     std::string Reason() const;
-    /// "cannot create file '/data/.a.txt.k3f8a0b1.tmp': No space left on device".
+    /// "cannot create file '/data/.a.txt.k3f8a0b1.tmp': No space left on device", the file's control
+    /// characters escaped (`LandweaveLib::EscapeControlCharacters`).
     std::string Describe() const;
 };
 

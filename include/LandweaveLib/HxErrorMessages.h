@@ -9,7 +9,8 @@
 // Uniform error texts and the boxes that show them. Every text argument is UTF-8. Boxes go through
 // the message-box seam (LandweaveLib/HxMessageBox.h): without a host they are written to stderr and
 // answered at once. The boxes of the input-error functions have an empty caption, which stands for
-// the application's own title.
+// the application's own title. The names these texts show (files, folders, documents) have their
+// control characters escaped (`LandweaveLib::EscapeControlCharacters`).
 //
 // The file-error functions show the system's text for the last error (`errno`). Call them right
 // after the failed file operation, before anything else can change it; they read it first.

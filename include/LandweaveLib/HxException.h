@@ -25,7 +25,8 @@ public:
     /// handler can add context (the failing block, the file) and raise the same exception again.
     void PrependMessage(const std::string& prefix);
 
-    /// The message for `code` and `text`: the file sentence for codes 1 to 5, else `text` unchanged.
+    /// The message for `code` and `text`: the file sentence for codes 1 to 5, which shows the name's
+    /// control characters escaped (`LandweaveLib::EscapeControlCharacters`), else `text` unchanged.
     static std::string BuildMessage(int code, const std::string& text);
 
     std::string m_SourceLibrary;

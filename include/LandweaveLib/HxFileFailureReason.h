@@ -23,7 +23,8 @@ std::string ReadFailureReason(const std::string& path);
 /// Why a writer that makes the missing folders of `path` and then writes `size` bytes there cannot
 /// have made the file: the name is a folder, a part of the folder's path is no folder, the folder
 /// cannot be made, nothing can be created in it, too little room there, or the folder is missing;
-/// empty when none of these holds. It only looks: no folder is made and nothing is left behind.
+/// empty when none of these holds. It only looks: no folder is made and nothing is left behind. The
+/// folders it names show their control characters escaped.
 std::string NewFileFailureReason(const std::string& path, std::uintmax_t size);
 
 } // namespace LandweaveLib::IO

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,8 @@ std::uint64_t GetFileSize(const std::string& fileName);
 /// Creates `folder` with every missing parent folder; nothing when it is a folder already. A folder
 /// that cannot be made raises a `boost::filesystem::filesystem_error` whose text, for the user, names
 /// the folder and the system's reason: "Cannot create directory '/data/out': Permission denied.".
+/// The folder's control characters show escaped (`LandweaveLib::EscapeControlCharacters`), as in the
+/// other texts of these functions that name a file or folder.
 void CreateFolders(const boost::filesystem::path& folder);
 
 /// Creates the folder of `fileName` (one level). True when the folder exists afterwards, whether made
@@ -130,10 +133,17 @@ namespace LandweaveLib::IO
 /// (the same file by any name) does nothing. Any failure raises `HxLandweaveLibException` with code
 /// 6 and "Failed copying <source> to <target>: " followed by what could not be done to which file
 /// and the system's reason: "Failed copying /maps/a.asc to /work/a.asc: cannot create file
-/// '/work/.a.asc.k3f8a0b1.tmp': No space left on device.". `durability` says whether the copy must
-/// be on the disk before it replaces the target (see `HxAtomicFile`).
+/// '/work/.a.asc.k3f8a0b1.tmp': No space left on device.", the names' control characters escaped.
+/// `durability` says whether the copy must be on the disk before it replaces the target (see
+/// `HxAtomicFile`).
 void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target,
                 Durability durability = Durability::Synced);
+
+/// The text of `error` for a message that passes it on: the text of a file-system error, Boost's or
+/// the standard library's, which quotes the paths it names as they are, with its control characters
+/// escaped (`LandweaveLib::EscapeControlCharacters`); the text of any other error as it is, its line
+/// breaks kept.
+std::string ShownErrorText(const std::exception& error);
 } // namespace LandweaveLib::IO
 
 /// The program's help file, set by the host at start-up; empty when it has none. The folder of

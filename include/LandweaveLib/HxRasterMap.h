@@ -278,7 +278,8 @@ private:
 } // namespace detail
 
 /// "Cannot load raster map '<display name>'.", and `reason` on a line of its own where there is one:
-/// what a map that cannot be loaded from `fileName` tells the user.
+/// what a map that cannot be loaded from `fileName` tells the user. The name's control characters
+/// show escaped (`LandweaveLib::EscapeControlCharacters`).
 std::string CannotLoadRasterMapText(const File::HxFileName& fileName, const std::string& reason);
 
 /// A raster map: a grid of rows and columns of cells of type T with an extent in world coordinates,

@@ -31,7 +31,8 @@ HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMa
 
 /// The message of the raster library's last error on this thread, such as the refusal that
 /// `CopyRasterMap` keeps; empty when there is none or the raster library was never loaded. Loads
-/// nothing.
+/// nothing. The names of files it quotes show their control characters escaped
+/// (`LandweaveLib::EscapeControlCharacters`).
 std::string LastRasterLibraryError();
 
 // The XML form of a raster-map value. These live in the map's namespace, so that argument-dependent

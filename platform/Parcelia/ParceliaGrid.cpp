@@ -189,14 +189,15 @@ const char* ParseHeader(std::string_view text, const std::string& name, Grid& gr
         {
             double result = 0;
             if (!ParseDouble(value, result) || !std::isfinite(result))
-                Malformed(name, "the header line '" + key + " " + value + "' needs a finite number.");
+                Malformed(name, "the header line " + Quoted(key + " " + value) + " needs a finite number.");
             return result;
         };
         auto count = [&]()
         {
             int result = 0;
             if (!ParseInt(value, result) || result <= 0)
-                Malformed(name, "the header line '" + key + " " + value + "' needs a whole number above 0.");
+                Malformed(name,
+                          "the header line " + Quoted(key + " " + value) + " needs a whole number above 0.");
             return result;
         };
         if (lower == "ncols")
@@ -236,12 +237,12 @@ const char* ParseHeader(std::string_view text, const std::string& name, Grid& gr
             once(header.hasNoData);
             double noData = 0;
             if (!ParseDouble(value, noData))
-                Malformed(name, "the header line '" + key + " " + value + "' needs a number.");
+                Malformed(name, "the header line " + Quoted(key + " " + value) + " needs a number.");
             header.noData = noData;
             header.noDataText = value;
         }
         else
-            Malformed(name, "'" + key + "' is not a header line of an Arc/Info ASCII grid.");
+            Malformed(name, Quoted(key) + " is not a header line of an Arc/Info ASCII grid.");
     }
     if (!haveCols || !haveRows || !haveX || !haveY || !haveCellsize)
     {
@@ -305,7 +306,7 @@ void ParseValues(const char* p, const char* end, const std::string& name, Grid& 
         auto where = [&]()
         {
             return "row " + std::to_string(index / header.cols + 1) + ", column " +
-                   std::to_string(index % header.cols + 1) + " holds '" + std::string(token) + "'";
+                   std::to_string(index % header.cols + 1) + " holds " + Quoted(token);
         };
         switch (ParseValue(token, header, noDataIsNaN, value))
         {

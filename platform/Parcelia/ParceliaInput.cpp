@@ -56,7 +56,7 @@ std::map<std::string, const KeyLine*> IndexKeys(const KeyFile& file, const std::
     for (const KeyLine& line : file.Lines())
     {
         if (!allowed.count(line.key))
-            file.Fail(line, "unknown key " + line.key + ".");
+            file.Fail(line, "unknown key " + Shown(line.key) + ".");
         if (repeated.count(line.key))
             continue;
         if (!index.emplace(line.key, &line).second)
@@ -114,7 +114,7 @@ public:
             m_File.Fail("the file ends where " + key + " is expected.");
         const KeyLine& line = m_File.Lines()[m_Next++];
         if (line.key != key)
-            m_File.Fail(line, "expected " + key + ", found " + line.key + ".");
+            m_File.Fail(line, "expected " + key + ", found " + Shown(line.key) + ".");
         return line;
     }
 
@@ -165,11 +165,12 @@ std::vector<Regression> ReadRegressions(const KeyFile& file, const MainSettings&
                                     " <number>'.");
             double coefficient = 0;
             if (!ParseDouble(line.values[0], coefficient) || !std::isfinite(coefficient))
-                file.Fail(line,
-                          std::string(coefficientKey) + " '" + line.values[0] + "' is not a finite number.");
+                file.Fail(line, std::string(coefficientKey) + " " + Quoted(line.values[0]) +
+                                    " is not a finite number.");
             int factor = 0;
             if (!ParseInt(line.values[2], factor))
-                file.Fail(line, std::string(factorKey) + " '" + line.values[2] + "' is not a whole number.");
+                file.Fail(line,
+                          std::string(factorKey) + " " + Quoted(line.values[2]) + " is not a whole number.");
             // A zero coefficient contributes nothing; it stands in for a regression without factors.
             if (coefficient == 0)
                 continue;
@@ -201,13 +202,13 @@ std::vector<double> DemandRow(const KeyFile& file, const KeyLine& line, const Ma
     {
         const std::string& word = line.values[j];
         if (!ParseDouble(word, row[j]))
-            file.Fail(line, line.key + " holds '" + word + "', which is not a finite number.");
+            file.Fail(line, line.key + " holds " + Quoted(word) + ", which is not a finite number.");
         if (!std::isfinite(row[j]) || row[j] < 0)
             file.Fail(line, line.key + " row " + std::to_string(index + 1) + " (year " +
                                 std::to_string(static_cast<std::int64_t>(main.startYear) +
                                                static_cast<std::int64_t>(index)) +
-                                ") gives service " + std::to_string(j + 1) + " the demand '" + word +
-                                "', but a demand must be a finite number of 0 or more.");
+                                ") gives service " + std::to_string(j + 1) + " the demand " + Quoted(word) +
+                                ", but a demand must be a finite number of 0 or more.");
     }
     return row;
 }

@@ -109,15 +109,19 @@ std::string Figure(double value)
 void RunAllocation(const fs::path& folder, const std::string& demandFile, const std::string& regionFile,
                    std::ostream& progress)
 {
+    // The demand and region files are named on the command line: their names are shown escaped, as
+    // the texts of the files are.
+    const std::string demandName = Shown(demandFile);
+    const std::string regionName = Shown(regionFile);
     auto read = [&](const std::string& name)
     {
-        return ReadInputFile(InFolder(folder, name), name);
+        return ReadInputFile(InFolder(folder, name), Shown(name));
     };
     // The run's large buffers take over the memory of those it no longer needs.
     const KeepFreedBuffers keepFreed;
 
     const MainSettings main = ReadMainSettings(read("main.1"), "main.1");
-    const std::vector<std::vector<double>> demandRows = ReadDemand(read(demandFile), demandFile, main);
+    const std::vector<std::vector<double>> demandRows = ReadDemand(read(demandFile), demandName, main);
     const auto conversions = ReadConversionMatrix(read("allow.txt"), "allow.txt", main);
     const auto services = ReadServiceMatrix(read("lusmatrix.txt"), "lusmatrix.txt", main);
     ReadServiceConversion(read("lusconv.txt"), "lusconv.txt", main);
@@ -189,8 +193,8 @@ void RunAllocation(const fs::path& folder, const std::string& demandFile, const 
         throw ParceliaError(BadInput, std::string(InitialMap) + ": " + Cell(header, notACode) + " holds " +
                                           FormatNumber(grid.values[notACode]) + ", which is not a land-system code.");
 
-    ReadGrid(reader, InFolder(folder, regionFile), regionFile, grid, shared);
-    CheckSize(grid, regionFile, main);
+    ReadGrid(reader, InFolder(folder, regionFile), regionName, grid, shared);
+    CheckSize(grid, regionName, main);
     ForEveryCell(shared, cells,
                  [&](std::size_t c)
                  {

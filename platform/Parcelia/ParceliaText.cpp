@@ -1,5 +1,6 @@
 #include "ParceliaText.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "ParceliaBuffer.h"
 #include "ParceliaError.h"
 
@@ -34,11 +35,6 @@ std::string_view Trim(std::string_view text)
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
 }
 
 } // namespace
@@ -141,6 +137,16 @@ std::string FormatNumber(double value)
     if (ec != std::errc())
         return "?";
     return std::string(buffer, ptr);
+}
+
+std::string Shown(std::string_view text)
+{
+    return LandweaveLib::EscapeControlCharacters(std::string(text));
+}
+
+std::string Quoted(std::string_view text)
+{
+    return "'" + Shown(text) + "'";
 }
 
 KeyFile::KeyFile(const std::string& text, std::string fileName) : m_FileName(std::move(fileName))

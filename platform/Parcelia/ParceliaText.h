@@ -37,6 +37,13 @@ bool ParseDouble(std::string_view text, double& value);
 /// The shortest text that reads back as `value` (C form), for messages and written grids.
 std::string FormatNumber(double value);
 
+/// `text` as a message shows what it was given: whole, with its control characters, NUL among them,
+/// written as escapes (`LandweaveLib::EscapeControlCharacters`), so that a file that is no text
+/// (a GeoTIFF given as a grid) neither cuts the message at its first NUL nor moves the terminal.
+std::string Shown(std::string_view text);
+/// `Shown(text)` in single quotes.
+std::string Quoted(std::string_view text);
+
 /// One line of a key file: the key is the first word, the values the words after it.
 struct KeyLine
 {

@@ -528,6 +528,68 @@ TEST_F(LandSystemsRunTest, FailuresOfTheStepAreReportedWithTheirCause)
     }
 }
 
+// A name taken from the project may hold control characters, which an XML 1.1 project file gives as
+// character references: the runner's messages show them escaped, never as they are, so that an escape
+// sequence in the name of a map or a folder cannot clear the terminal that shows the run or set its
+// title, and a line break cannot break a message. The names themselves are used as they are.
+TEST_F(LandSystemsRunTest, NamesWithControlCharactersShowEscapedInTheRunnersMessages)
+{
+    const struct
+    {
+        std::string reference; // in the project file
+        std::string name;
+        std::string shown;
+    } names[] = {
+        {"&#x1B;[2J&#x1B;]0;pwned&#x7;", "\x1b[2J\x1b]0;pwned\x07", R"(\x1b[2J\x1b]0;pwned\x07)"},
+        {"line&#xA;feed&#xD;return", "line\nfeed\rreturn", R"(line\nfeed\rreturn)"},
+        {"tab&#x9;here", "tab\there", R"(tab\there)"},
+        {"c1&#x9B;[2J", "c1\xc2\x9b[2J", R"(c1\u009b[2J)"},
+        {"del&#x7F;", "del\x7f", R"(del\x7f)"},
+    };
+    for (const auto& n : names)
+    {
+        SCOPED_TRACE(n.shown);
+        TempDir folder;
+        const std::string p = folder.Path().string();
+        const std::string map = p + "/maps/" + n.shown + ".asc";
+        const struct
+        {
+            const char* what;
+            std::string from, to;
+            std::string message;
+        } cases[] = {
+            // The work folder cannot be made: a file lies where a folder should be.
+            {"work folder below a file", "<WorkingDirectory>work</WorkingDirectory>",
+             "<WorkingDirectory>plain/" + n.reference + "</WorkingDirectory>",
+             "Cannot create directory '" + p + "/plain/" + n.shown + "': Not a directory."},
+            {"missing initial map", "<InitialLandSystemMap>maps/landsystems.asc</InitialLandSystemMap>",
+             "<InitialLandSystemMap>maps/" + n.reference + ".asc</InitialLandSystemMap>",
+             "Failed copying " + map + " to " + p + "/work/cov_all.0.asc: cannot read file '" + map +
+                 "': No such file or directory."},
+            {"missing suitability map", "<Filename>maps/elevation.asc</Filename>",
+             "<Filename>maps/" + n.reference + ".asc</Filename>",
+             "Failed copying " + map + " to " + p + "/work/sc1gr0.fil.asc: cannot read file '" + map +
+                 "': No such file or directory."},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            fs::remove_all(p);
+            fs::create_directories(p);
+            const fs::path project = MakeProject(folder.Path().string());
+            Edit(project, "<?xml version=\"1.0\"", "<?xml version=\"1.1\"");
+            Edit(project, c.from, c.to);
+            WriteTextFile(p + "/plain", "a file where a folder should be");
+            const RunResult run = RunProject(project);
+            EXPECT_EQ(1u, run.exitCode) << run.err;
+            EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+            EXPECT_EQ(std::string::npos, run.err.find(n.name)) << run.err;
+            EXPECT_EQ(std::string::npos, run.err.find_first_of("\x1b\r\x07\x7f")) << run.err;
+            EXPECT_EQ(std::string::npos, run.err.find("\xc2\x9b")) << run.err;
+        }
+    }
+}
+
 } // namespace
 
 // A variant of the sample with a region block beside the land-system block: the runner loads the

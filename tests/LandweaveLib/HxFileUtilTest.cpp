@@ -1,8 +1,10 @@
 #include "LandweaveLib/HxFileUtil.h"
 
+#include "LandweaveFileSystemFixtures.h"
+#include "LandweaveLib/HxErrorMessages.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
-#include "LandweaveFileSystemFixtures.h"
+#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -10,8 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -768,6 +771,135 @@ TEST(HxFileUtil, RaisingThrowsTheFileErrorText)
     std::ofstream out;
     EXPECT_THROW(static_cast<void>(FileOpenWithRetry(true, true, out, dir.File("no/folder.txt"))), HxTextException);
     EXPECT_EQ(1u, boxes.boxes.size());
+}
+
+// A name taken from a project may hold control characters: a message that quoted it as it is would
+// clear the terminal that shows it, set its title or break its lines. Every message shows the name
+// with its control characters escaped, and the file operations use the name as it is.
+TEST(HxFileUtil, NamesInMessagesShowTheirControlCharactersEscaped)
+{
+    const struct
+    {
+        std::string name;
+        std::string shown;
+    } names[] = {
+        {"\x1b[2J\x1b]0;pwned\x07", R"(\x1b[2J\x1b]0;pwned\x07)"},
+        {"line\nfeed\rreturn", R"(line\nfeed\rreturn)"},
+        {"tab\there", R"(tab\there)"},
+        {"c1\xc2\x9b[2J", R"(c1\u009b[2J)"},
+        {"del\x7f", R"(del\x7f)"},
+    };
+    // Whether `text` holds a control character as it is: no message does, but for the line breaks of
+    // its own that `lineBreaks` allows.
+    const auto holdsRawControl = [](const std::string& text, bool lineBreaks)
+    {
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if ((c < 0x20 && !(lineBreaks && c == '\n')) || c == 0x7F ||
+                (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(text[i + 1]) <= 0x9F))
+                return true;
+        }
+        return false;
+    };
+    // The message of what `raise` throws.
+    const auto messageOf = [](const std::function<void()>& raise)
+    {
+        try
+        {
+            raise();
+        }
+        catch (const std::exception& e)
+        {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    // Raises what `fail` raises as a message passes it on.
+    const auto passOn = [](const std::function<void()>& fail)
+    {
+        try
+        {
+            fail();
+        }
+        catch (const std::exception& e)
+        {
+            throw std::runtime_error(LandweaveLib::IO::ShownErrorText(e));
+        }
+    };
+    for (const auto& n : names)
+    {
+        SCOPED_TRACE(n.shown);
+        TempDir dir;
+        const std::string folder = dir.Path().string();
+        WriteTextFile(dir.File("plain"), "a file where a folder should be");
+        WriteTextFile(dir.File("source.asc"), "a map");
+        WriteTextFile(dir.File(n.name), "a file named so");
+        const fs::path missing = dir.Path() / (n.name + ".asc");
+        const std::string shownMissing = folder + "/" + n.shown + ".asc";
+        const struct
+        {
+            const char* what;
+            std::function<void()> raise;
+            std::string message;
+        } cases[] = {
+            {"a folder below a file", [&] { CreateFolders(dir.Path() / "plain" / n.name); },
+             "Cannot create directory '" + folder + "/plain/" + n.shown + "': Not a directory."},
+            {"a folder that is a file", [&] { CreateDirectory(dir.Path() / n.name, true); },
+             folder + "/" + n.shown + " is not a directory."},
+            {"a missing source", [&] { LandweaveLib::IO::HxCopyFile(missing, dir.Path() / "target.asc"); },
+             "Failed copying " + shownMissing + " to " + folder + "/target.asc: cannot read file '" +
+                 shownMissing + "': No such file or directory."},
+            {"a target below a file",
+             [&] {
+                 LandweaveLib::IO::HxCopyFile(dir.Path() / "source.asc",
+                                              dir.Path() / "plain" / n.name / "a.asc");
+             },
+             "Failed copying " + folder + "/source.asc to " + folder + "/plain/" + n.shown +
+                 "/a.asc: cannot create directory '" + folder + "/plain/" + n.shown + "': Not a directory."},
+            {"a missing raster map",
+             [&]
+             {
+                 LandweaveLib::MapData::HxRasterMap<int> map(LandweaveLib::File::HxFileName(missing), true,
+                                                             LandweaveLib::MapData::EInMemory);
+             },
+             "Cannot load raster map '" + shownMissing + "'.\n" + shownMissing +
+                 ": No such file or directory"},
+            {"Boost's file-system error passed on",
+             [&] { passOn([&] { static_cast<void>(fs::file_size(missing)); }); },
+             "boost::filesystem::file_size: No such file or directory: \"" + shownMissing + "\""},
+            {"the standard library's file-system error passed on",
+             [&] { passOn([&] { static_cast<void>(std::filesystem::file_size(missing.string())); }); },
+             "filesystem error: cannot get file size: No such file or directory [" + shownMissing + "]"},
+            {"code 1", [&] { throw HxLandweaveLibException("FileUtil", 1, 1, n.name); },
+             "Cannot find file '" + n.shown + "'."},
+            {"code 2", [&] { throw HxLandweaveLibException("FileUtil", 1, 2, n.name); },
+             "Cannot open file '" + n.shown + "'."},
+            {"code 3", [&] { throw HxLandweaveLibException("FileUtil", 1, 3, n.name); },
+             "Cannot create file '" + n.shown + "'."},
+            {"code 4", [&] { throw HxLandweaveLibException("FileUtil", 1, 4, n.name); },
+             "Cannot save file '" + n.shown + "'."},
+            {"code 5", [&] { throw HxLandweaveLibException("FileUtil", 1, 5, n.name); },
+             "Cannot find directory '" + n.shown + "'."},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const std::string message = messageOf(c.raise);
+            EXPECT_EQ(c.message, message);
+            EXPECT_FALSE(holdsRawControl(message, c.message.find('\n') != std::string::npos)) << message;
+        }
+        // The file-error text keeps its own line breaks and tabs around the name.
+        const std::string fileError = messageOf([&] { ThrowNoSuchFileException(missing.string()); });
+        EXPECT_EQ(0u, fileError.rfind("Error: Cannot open file\n\nFile:\n\t" + shownMissing + "\n\n", 0))
+            << fileError;
+        EXPECT_EQ(std::string::npos, fileError.find(n.name)) << fileError;
+        // The names are used as they are: the file named so is found.
+        EXPECT_TRUE(fs::is_regular_file(dir.Path() / n.name));
+        EXPECT_NO_THROW(LandweaveLib::IO::HxCopyFile(dir.Path() / n.name, dir.Path() / (n.name + ".copy")));
+        EXPECT_EQ("a file named so", ReadTextFile(dir.File(n.name + ".copy")));
+    }
 }
 
 // The current folder

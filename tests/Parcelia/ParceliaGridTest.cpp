@@ -101,6 +101,41 @@ TEST(ParceliaGrid, RefusesMalformedGridsWithTheReason)
     }
 }
 
+TEST(ParceliaGrid, QuotesWhatItCannotReadWholeWithItsControlCharactersEscaped)
+{
+    // A file that is no text, a GeoTIFF given as a grid, holds NUL bytes: the message once ended at the
+    // first of them, and an escape sequence in a header reached the terminal as it was.
+    using namespace std::string_literals;
+    const std::string header = "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    const struct
+    {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"ncols 1\x1b[2J\0x\nnrows 1\n"s,
+         R"(map.asc: the header line 'ncols 1\x1b[2J\x00x' needs a whole number above 0.)"},
+        {"II*\0\x08\0\0\0\x0e\0\0\x01\x03\0\x01\0\0\0d\0\0\0\n"s,
+         R"(map.asc: 'II*\x00\x08\x00\x00\x00\x0e\x00\x00\x01\x03\x00\x01\x00\x00\x00d\x00\x00\x00' is not )"
+         "a header line of an Arc/Info ASCII grid."},
+        {"ncols 2\nnrows 1\nxllcorner 0\x7f\nyllcorner 0\ncellsize 1\n1 2\n",
+         R"(map.asc: the header line 'xllcorner 0\x7f' needs a finite number.)"},
+        {"ncols 2\nnrows 1\t2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n",
+         R"(map.asc: the header line 'nrows 1\t2' needs a whole number above 0.)"},
+        {"\xc2\x9b"
+         "cols 2\n1 2\n",
+         R"(map.asc: '\u009bcols' is not a header line of an Arc/Info ASCII grid.)"},
+        {header + "1 2\x1b]0;pwned\x07\n",
+         R"(map.asc: row 1, column 2 holds '2\x1b]0;pwned\x07', which is not a number.)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        const auto failure = CatchFailure([&] { ParseGrid(c.text, "map.asc"); });
+        EXPECT_EQ(failure.code, BadInput);
+        EXPECT_EQ(failure.message, c.message);
+    }
+}
+
 TEST(ParceliaGrid, NoDataValueNanMarksNanCells)
 {
     const Grid grid = ParseGrid(

@@ -356,6 +356,49 @@ TEST_F(ParceliaInputFiles, MalformedOrInconsistentFilesNameTheFileLineAndReason)
     }
 }
 
+TEST_F(ParceliaInputFiles, TextsThatCannotBeReadAreQuotedWholeWithTheirControlCharactersEscaped)
+{
+    using namespace std::string_literals;
+    Expand(ParceliaTest::SmallInputs());
+    const std::string main1 = Text("main.1");
+    const MainSettings main = ReadMainSettings(main1, "main.1");
+    const std::string regression = "REGRESSION\nLU_ID 0\nCONSTANT 1\nN_FACTORS 1\n";
+    const struct
+    {
+        std::function<void(const std::string&)> read;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {[&](const std::string& text) { ReadDemand(text, "demand.in1", main); },
+         "N_YEARS 5\nDEMAND 1 2\x1b[2J\0x\nDEMAND\nDEMAND\nDEMAND\nDEMAND\n"s,
+         R"(demand.in1 line 2: DEMAND holds '2\x1b[2J\x00x', which is not a finite number.)"},
+        {[&](const std::string& text) { ReadDemand(text, "demand.in1", main); },
+         "N_YEARS 5\nDEMAND 1 2\xc2\x9b\nDEMAND\nDEMAND\nDEMAND\nDEMAND\n",
+         R"(demand.in1 line 2: DEMAND holds '2\u009b', which is not a finite number.)"},
+        {[](const std::string& text) { ReadMainSettings(text, "main.1"); }, main1 + "\x1b]0;pwned\x07 1\n",
+         R"(main.1 line 32: unknown key \x1b]0;pwned\x07.)"},
+        {[](const std::string& text) { ReadMainSettings(text, "main.1"); },
+         ReplaceLine(main1, "N_ROWS", "N_ROWS 1\0 2"s),
+         R"(main.1 line 7: N_ROWS needs one whole number, found '1\x00 2'.)"},
+        {[&](const std::string& text) { ReadSuitabilityRegressions(text, "alloc1.reg", main); },
+         regression + "COEFFICIENT 0.5\x7f FACTOR_NR 1\n",
+         R"(alloc1.reg line 5: COEFFICIENT '0.5\x7f' is not a finite number.)"},
+        {[&](const std::string& text) { ReadSuitabilityRegressions(text, "alloc1.reg", main); },
+         regression + "COEFFICIENT 0.5 FACTOR_NR 1\x1b[2J\n",
+         R"(alloc1.reg line 5: FACTOR_NR '1\x1b[2J' is not a whole number.)"},
+        {[&](const std::string& text) { ReadSuitabilityRegressions(text, "alloc1.reg", main); },
+         "REGRESSION\nLU_ID 0\n\x1b[2J\0 1\n"s,
+         R"(alloc1.reg line 3: expected CONSTANT, found \x1b[2J\x00.)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        const auto failure = CatchFailure([&] { c.read(c.text); });
+        EXPECT_EQ(failure.code, BadInput);
+        EXPECT_EQ(failure.message, c.message);
+    }
+}
+
 TEST_F(ParceliaInputFiles, LongestSpanAndZeroDemandAreAccepted)
 {
     Expand(ParceliaTest::SmallInputs());

@@ -123,6 +123,7 @@ TEST_F(ParceliaProgramRun, AllocatesEveryYearAndReportsOneLinePerYear)
 
 TEST_F(ParceliaProgramRun, FailuresExitWithTheirCodeAndOneLineOnStderr)
 {
+    using namespace std::string_literals;
     const auto editMain = [](const std::string& key, const std::string& line)
     {
         return [key, line](const fs::path& work)
@@ -178,6 +179,28 @@ TEST_F(ParceliaProgramRun, FailuresExitWithTheirCodeAndOneLineOnStderr)
          [](const fs::path& work) { ParceliaTest::WriteFile(work / "sc1gr0.fil.asc", "\x89PNG\r\n"); },
          3,
          "sc1gr0.fil.asc: '\x89PNG' is not a header line of an Arc/Info ASCII grid."},
+        // A GeoTIFF given as a grid, and a header with an escape sequence and a NUL: the line names
+        // the file, quotes the text whole with its control characters escaped, and gives the reason.
+        {{"demand.in1", "region.asc"},
+         [](const fs::path& work)
+         {
+             ParceliaTest::WriteFile(work / "arearestr0.fil.asc",
+                                     "II*\0\x08\0\0\0\x0e\0\0\x01\x03\0\x01\0 binary\n"s);
+         },
+         3,
+         R"(arearestr0.fil.asc: 'II*\x00\x08\x00\x00\x00\x0e\x00\x00\x01\x03\x00\x01\x00' is not a header )"
+         "line of an Arc/Info ASCII grid.\n"},
+        {{"demand.in1", "region.asc"},
+         [](const fs::path& work)
+         { ParceliaTest::WriteFile(work / "sc1gr0.fil.asc", "ncols 1\x1b[2J\0x\nnrows 12\n"s); },
+         3,
+         R"(sc1gr0.fil.asc: the header line 'ncols 1\x1b[2J\x00x' needs a whole number above 0.)"
+         "\n"},
+        {{"demand.in1", "re\x1b[2Jgion.asc"},
+         {},
+         2,
+         R"(Input file 're\x1b[2Jgion.asc' is missing.)"
+         "\n"},
         {{"demand.in1", "region.asc"},
          [](const fs::path& work) { fs::create_directories(work / "cov_all.2.asc" / "x"); },
          4,

@@ -1,4 +1,5 @@
 #include "HxRunnerSupport.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxTimeUtil.h"
@@ -140,14 +141,15 @@ std::string DescribeNothingToRun(ptime current, ptime until, bool untilIsEndTime
 std::string FormatProgressLine(const std::string& stamp, const std::string& task, std::int32_t step,
                                std::int32_t count, const std::string& detail)
 {
-    std::string line = stamp + "\t" + task;
+    // The detail names a model block, the task may name a file: a name holds what a project gave it.
+    std::string line = stamp + "\t" + LandweaveLib::EscapeControlCharacters(task);
     if (count <= 0)
         line += " completed.";
     else if (step != 0)
         line += " (" + std::to_string(step) + " / " + std::to_string(count) + ")" +
-                (detail.empty() ? "" : ": " + detail);
+                (detail.empty() ? "" : ": " + LandweaveLib::EscapeControlCharacters(detail));
     else if (!detail.empty())
-        line += " " + detail;
+        line += " " + LandweaveLib::EscapeControlCharacters(detail);
     return line + "\n";
 }
 
@@ -166,8 +168,9 @@ std::vector<std::string> DescribeFileOutputs(const HxModelController& controller
         {
             const auto* filePort = dynamic_cast<const HxOutputPort<HxFileName>*>(port);
             if (filePort != nullptr)
-                lines.push_back(block->GetXmlID() + "\t" + port->GetName() + "\t" +
-                                filePort->GetValue().GetDisplayName());
+                lines.push_back(LandweaveLib::EscapeControlCharacters(block->GetXmlID()) + "\t" +
+                                LandweaveLib::EscapeControlCharacters(port->GetName()) + "\t" +
+                                LandweaveLib::EscapeControlCharacters(filePort->GetValue().GetDisplayName()));
         }
     }
     return lines;

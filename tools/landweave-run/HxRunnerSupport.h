@@ -50,7 +50,8 @@ std::string DescribeNothingToRun(boost::posix_time::ptime current, boost::posix_
 
 /// One progress line: the time stamp, a tab and the task, then " completed." when the count is not
 /// positive; otherwise " (step / count)" and ": detail" for a step other than 0, or " detail" for
-/// step 0 (nothing for an empty detail). Ends with a line break.
+/// step 0 (nothing for an empty detail). Ends with a line break; the control characters of task and
+/// detail show escaped (`LandweaveLib::EscapeControlCharacters`), so that the line stays one line.
 std::string FormatProgressLine(const std::string& stamp, const std::string& task, std::int32_t step,
                                std::int32_t count, const std::string& detail);
 
@@ -58,7 +59,8 @@ std::string FormatProgressLine(const std::string& stamp, const std::string& task
 std::string ProgressTimeStamp();
 
 /// "block id <tab> port name <tab> file" for every output port of the model's elementary blocks
-/// that publishes a file name, in block and port order; the file is its display name.
+/// that publishes a file name, in block and port order; the file is its display name. The three show
+/// their control characters escaped (`LandweaveLib::EscapeControlCharacters`).
 std::vector<std::string> DescribeFileOutputs(const HxModelController& controller);
 
 } // namespace LandweaveRun

@@ -1,6 +1,7 @@
 // landweave-run: runs a project without the desktop.
 
 #include "HxRunnerSupport.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "port/HxInterruptWatcher.h"
 
 #include "LandweaveLib/HxDynamicLibrary.h"
@@ -99,7 +100,7 @@ template <class Action> bool Attempt(const std::string& activity, Action action)
     }
     catch (const std::exception& e)
     {
-        std::cerr << "Error while " << activity << ":\n" << e.what() << std::endl;
+        std::cerr << "Error while " << activity << ":\n" << LandweaveLib::IO::ShownErrorText(e) << std::endl;
     }
     catch (...)
     {
@@ -114,13 +115,15 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
     HxModelController& controller = project.GetModelController();
 
     const HxFileName file(boost::filesystem::absolute(options.project).lexically_normal());
-    if (!Attempt("opening project file '" + file.GetDisplayName() + "'", [&] { project.OpenFile(file); }))
+    // The project file's name shows as every name in a message does, its control characters escaped.
+    const std::string shownFile = LandweaveLib::EscapeControlCharacters(file.GetDisplayName());
+    if (!Attempt("opening project file '" + shownFile + "'", [&] { project.OpenFile(file); }))
         return kFailed;
     // Held until the run and the save are done: another run in the same work folder would remove and
     // rewrite the files this one writes.
     HxProjectRunLock claim;
     std::string refusal;
-    if (!Attempt("claiming the work folders of project file '" + file.GetDisplayName() + "'",
+    if (!Attempt("claiming the work folders of project file '" + shownFile + "'",
                  [&] { refusal = claim.Claim(project); }))
         return kFailed;
     if (!refusal.empty())
@@ -172,8 +175,7 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
         std::cout << line << "\n";
     std::cout << std::flush;
 
-    if (options.save &&
-        !Attempt("saving project file '" + file.GetDisplayName() + "'", [&] { project.SaveFile(file); }))
+    if (options.save && !Attempt("saving project file '" + shownFile + "'", [&] { project.SaveFile(file); }))
         return kFailed;
     return stopped ? kStopped : kDone;
 }

@@ -1,4 +1,5 @@
 #include "region/RegionBlock.h"
+#include "LandweaveLib/HxControlCharacters.h"
 
 #include "region/HxRegionException.h"
 
@@ -53,11 +54,13 @@ void HxRegionBlock::PreOnWrite() const
     // Leaf names compare as every path element does: letter case counts.
     if (current.GetPath().filename() != m_StoredFileName.GetPath().filename())
         throw HxRegionException(SourceFile, 74, 1001,
-                                "Cannot change file name of region map '" + m_StoredFileName.GetDisplayName() +
+                                "Cannot change file name of region map '" +
+                                    LandweaveLib::EscapeControlCharacters(m_StoredFileName.GetDisplayName()) +
                                     "'.\nOnly the folder can be changed, not the file name.");
     if (!LandweaveLib::MapData::CopyRasterMap(m_StoredFileName, current))
         throw HxRegionException(SourceFile, 79, 1002,
-                                "Cannot copy region map '" + current.GetDisplayName() + "'.");
+                                "Cannot copy region map '" +
+                                    LandweaveLib::EscapeControlCharacters(current.GetDisplayName()) + "'.");
     m_StoredFileName = current;
 }
 
