@@ -1,5 +1,6 @@
 #include "HxLandweaveProjectValidationCLI.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxFileName.h"
 
 #include <stdexcept>
@@ -75,7 +76,8 @@ bool HxLandweaveProjectValidationCLI::LinkFunctions(std::string& errorText)
         m_ValidateXmlFile == nullptr)
     {
         errorText = "Cannot load library file '" +
-                    LandweaveLib::File::HxFileName(GetFileName()).GetDisplayName() +
+                    LandweaveLib::EscapeControlCharacters(
+                        LandweaveLib::File::HxFileName(GetFileName()).GetDisplayName()) +
                     "' due to missing entry points.";
         UnloadDll();
         return false;

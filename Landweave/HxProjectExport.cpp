@@ -2,6 +2,7 @@
 
 #include "HxProjectLifeCycle.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMessageBox.h"
@@ -80,7 +81,8 @@ bool IsLegendOf(const HxFileName& file, const fs::path& legendsFolder)
 [[noreturn]] void ThrowFolderError(const std::string& what, const fs::path& folder,
                                    const boost::system::error_code& error)
 {
-    throw std::runtime_error(what + " '" + folder.string() + "': " + error.message() + ".");
+    throw std::runtime_error(what + " '" + LandweaveLib::EscapeControlCharacters(folder.string()) +
+                             "': " + error.message() + ".");
 }
 } // namespace
 
@@ -88,7 +90,8 @@ namespace HxProjectExport
 {
 std::string FileExistsText(const HxFileName& target)
 {
-    return "The file '" + target.GetDisplayName() + "' already exists.\nWhat would you like to do?";
+    return "The file '" + LandweaveLib::EscapeControlCharacters(target.GetDisplayName()) +
+           "' already exists.\nWhat would you like to do?";
 }
 
 LegendCopies::~LegendCopies()
@@ -475,7 +478,8 @@ bool HxExternalFileNamesPresenter::Accept(const HxFileName& projectFile, const s
             targets.emplace(name.GetNative(), std::make_pair(old, static_cast<int>(r)));
         if (!inserted && taken->second.first != old)
         {
-            UI::ShowMessageBox("Two files would be exported to '" + name.GetDisplayName() + "'.",
+            UI::ShowMessageBox("Two files would be exported to '" +
+                                   LandweaveLib::EscapeControlCharacters(name.GetDisplayName()) + "'.",
                                std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
             badRow = static_cast<int>(r);
             return false;
@@ -490,8 +494,9 @@ bool HxExternalFileNamesPresenter::Accept(const HxFileName& projectFile, const s
             const HxFileName& used = m_Initial[other.map].at(other.entry).GetFileName(other.index);
             if (SameFile(name, used) && !SameFile(used, current))
             {
-                UI::ShowMessageBox("'" + name.GetDisplayName() + "' is the file of '" + other.description +
-                                       "' in model block '" + other.entry +
+                UI::ShowMessageBox("'" + LandweaveLib::EscapeControlCharacters(name.GetDisplayName()) +
+                                       "' is the file of '" + other.description + "' in model block '" +
+                                       other.entry +
                                        "' of the open project.\nPlease choose another file name.",
                                    std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
                 badRow = static_cast<int>(r);
@@ -514,10 +519,10 @@ bool HxExternalFileNamesPresenter::Accept(const HxFileName& projectFile, const s
             std::any_of(replaced.begin(), replaced.end(),
                         [&name](const HxFileName& asked) { return SameFile(asked, name); }))
             continue;
-        if (UI::ShowMessageBox("The file '" + name.GetDisplayName() +
+        if (UI::ShowMessageBox("The file '" + LandweaveLib::EscapeControlCharacters(name.GetDisplayName()) +
                                    "' already exists.\nDo you want to replace it?",
-                               std::string(), UI::MB_YESNO | UI::MB_ICONQUESTION | UI::MB_DEFBUTTON2) !=
-            UI::IDYES)
+                               std::string(),
+                               UI::MB_YESNO | UI::MB_ICONQUESTION | UI::MB_DEFBUTTON2) != UI::IDYES)
         {
             badRow = static_cast<int>(r);
             return false;

@@ -2,6 +2,7 @@
 
 #include "HxLandweaveException.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxFileName.h"
 
 HxUserInterfaceDll::HxUserInterfaceDll()
@@ -38,7 +39,8 @@ bool HxUserInterfaceDll::LinkFunctions(std::string& errorText)
     if (m_Construct == nullptr || m_Destruct == nullptr)
     {
         errorText = "Cannot load user interface library file '" +
-                    LandweaveLib::File::HxFileName(GetFileName()).GetDisplayName() +
+                    LandweaveLib::EscapeControlCharacters(
+                        LandweaveLib::File::HxFileName(GetFileName()).GetDisplayName()) +
                     "' due to missing entry points.";
         UnloadDll();
         return false;

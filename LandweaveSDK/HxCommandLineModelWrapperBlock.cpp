@@ -265,10 +265,10 @@ void HxCommandLineModelWrapperBlockBase::ThrowExecutionError(const std::string& 
                                                              const std::string& standardOutput,
                                                              const std::string& standardError)
 {
-    throw HxLandweaveLibException(SourceFile, __LINE__, ExecutionErrorCode,
-                                  "Error while executing model with command '" + command +
-                                      "'\nOutput to stdout:\n" + standardOutput + "Output to stderr:\n" +
-                                      standardError);
+    throw HxLandweaveLibException(
+        SourceFile, __LINE__, ExecutionErrorCode,
+        "Error while executing model with command '" + LandweaveLib::EscapeControlCharacters(command) +
+            "'\nOutput to stdout:\n" + standardOutput + "Output to stderr:\n" + standardError);
 }
 
 bool OnRead(const xercesc::DOMElement* element, HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode)

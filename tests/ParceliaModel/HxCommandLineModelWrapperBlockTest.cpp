@@ -548,6 +548,21 @@ TEST_F(WrapperTest, ProgramEndingWithAnErrorCodeReportsItsOutput)
     }
     EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel"}), block.calls);
     EXPECT_EQ(0, block.Result());
+
+    // The command quotes names from the project (a region map's file name): its control characters
+    // show escaped.
+    block.arguments = {"region\x1b[2J.asc", "--exit=2"};
+    try
+    {
+        block.RunModel();
+        ADD_FAILURE() << "the failed run was not reported";
+    }
+    catch (const HxException& error)
+    {
+        EXPECT_EQ("Error while executing model with command '" + FakeProgram().string() +
+                      " region\\x1b[2J.asc --exit=2'\nOutput to stdout:\nOutput to stderr:\n",
+                  std::string(error.what()));
+    }
 }
 
 TEST_F(WrapperTest, ProgramWritingToStandardErrorAndEndingWithZeroSucceeds)

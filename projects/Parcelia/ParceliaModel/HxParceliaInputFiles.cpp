@@ -1,6 +1,7 @@
 #include "ParceliaModel/HxParceliaInputFiles.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileDigest.h"
 #include "LandweaveLib/HxFileIdentity.h"
@@ -136,7 +137,8 @@ public:
         }
         if (m_Path.empty())
             throw HxLandweaveLibException(SourceFile, __LINE__, CreateErrorCode,
-                                          "Cannot create a temporary folder in '" + base.string() + "'.");
+                                          "Cannot create a temporary folder in '" +
+                                              LandweaveLib::EscapeControlCharacters(base.string()) + "'.");
     }
     ~HxScratchFolder()
     {
@@ -214,7 +216,8 @@ std::string HxParceliaInputFiles::RegionFileName(const HxParceliaInputValues& va
     const std::string leaf = map.IsNoFile() ? std::string() : fs::path(map.GetNative()).filename().string();
     if (leaf.empty() || leaf == "." || leaf == "..")
         ThrowParameterError(__LINE__, "ExclusionLayers[" + std::to_string(selected) + "] has the map '" +
-                                          map.GetDisplayName() + "', which does not name a file.");
+                                          LandweaveLib::EscapeControlCharacters(map.GetDisplayName()) +
+                                          "', which does not name a file.");
     return leaf;
 }
 
@@ -439,7 +442,8 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
         }
         const std::string file = failure.file.empty() ? output.string() : failure.file;
         HxLandweaveLibException error(SourceFile, __LINE__, CreateErrorCode, file);
-        error.m_Message = "Cannot create file '" + file + "': " + failure.Reason() + ".";
+        error.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(file) +
+                          "': " + failure.Reason() + ".";
         throw error;
     }
     // A template that is missing or cannot be expanded leaves only its own file out, and the program
@@ -450,7 +454,8 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
     if (error)
     {
         HxLandweaveLibException failed(SourceFile, __LINE__, CreateErrorCode, output.string());
-        failed.m_Message = "Cannot create file '" + output.string() + "': " + error.message() + ".";
+        failed.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(output.string()) +
+                           "': " + error.message() + ".";
         throw failed;
     }
 }
@@ -462,7 +467,9 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
     // process's current folder.
     if (map.IsNoFile())
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
-                                      "Failed copying " + map.GetString() + " to " + destination.string());
+                                      "Failed copying " +
+                                          LandweaveLib::EscapeControlCharacters(map.GetString()) + " to " +
+                                          LandweaveLib::EscapeControlCharacters(destination.string()));
     const fs::path source(map.GetNative());
     // The maps rarely change from step to step: a copy that holds the map's bytes already is left,
     // and so is a map's conversion that holds what the map converted to when it was as it is now.
@@ -487,9 +494,10 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
                 reason = "the raster library cannot write it as an Arc/Info ASCII grid";
             if (reason.back() != '.')
                 reason += ".";
-            throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
-                                          "Failed copying " + source.string() + " to " + destination.string() +
-                                              ": " + reason);
+            throw HxLandweaveLibException(
+                SourceFile, __LINE__, CopyErrorCode,
+                "Failed copying " + LandweaveLib::EscapeControlCharacters(source.string()) + " to " +
+                    LandweaveLib::EscapeControlCharacters(destination.string()) + ": " + reason);
         }
         const HxFileDigest gridDigest = HxFileDigest::Of(grid.string(), false);
         m_Memory->conversions[source.string()] = Memory::Conversion{from, gridDigest};

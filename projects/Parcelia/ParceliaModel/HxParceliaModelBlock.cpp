@@ -4,6 +4,7 @@
 #include "ParceliaModel/HxParceliaRunRecord.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileUtil.h"
@@ -415,7 +416,8 @@ std::string HxParceliaModelBlock::GetRegionFileName() const
     if (leaf.empty() || leaf == "." || leaf == "..")
         throw HxLandweaveSDKException(SourceFile, __LINE__, ModelUtil::DimensionErrorCode,
                                       m_ExclusionLayers.GetXmlID() + "[" + std::to_string(selected) +
-                                          "] has the map '" + map.GetDisplayName() +
+                                          "] has the map '" +
+                                          LandweaveLib::EscapeControlCharacters(map.GetDisplayName()) +
                                           "', which does not name a file.");
     return leaf;
 }
