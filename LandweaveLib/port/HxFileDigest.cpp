@@ -36,25 +36,6 @@ private:
     int m_Fd;
 };
 
-std::optional<HxFileIdentity> IdentityOf(int fd)
-{
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0)
-        return std::nullopt;
-    HxFileIdentity identity;
-    identity.kind = S_ISREG(status.st_mode) ? HxFileIdentity::Regular : HxFileIdentity::Other;
-    identity.device = static_cast<std::uint64_t>(status.st_dev);
-    identity.inode = static_cast<std::uint64_t>(status.st_ino);
-    identity.size = static_cast<std::uint64_t>(status.st_size);
-    identity.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-    identity.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
-    identity.changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec);
-    identity.changedNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec);
-    return identity;
-}
-
 // Reads the file `path` to its end; `before` and `after` get its identity when it was opened and
 // when it was read through (nothing when it is no regular file that could be read).
 HxFileDigest Read(const std::string& path, bool followLinks, std::optional<HxFileIdentity>& before,
@@ -71,7 +52,7 @@ HxFileDigest Read(const std::string& path, bool followLinks, std::optional<HxFil
             result.state = HxFileDigest::Missing;
         return result;
     }
-    before = IdentityOf(file.Get());
+    before = HxFileIdentity::OfOpenFile(file.Get());
     if (!before || before->kind != HxFileIdentity::Regular)
     {
         before.reset();
@@ -91,7 +72,7 @@ HxFileDigest Read(const std::string& path, bool followLinks, std::optional<HxFil
         digest.Update(buffer.get(), static_cast<std::size_t>(count));
         result.size += static_cast<std::uint64_t>(count);
     }
-    after = IdentityOf(file.Get());
+    after = HxFileIdentity::OfOpenFile(file.Get());
     result.state = HxFileDigest::Regular;
     result.digest = digest.Value();
     return result;
@@ -197,7 +178,7 @@ std::optional<std::string> ReadRegularFileStart(const std::string& path, std::si
     const HxDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
         return std::nullopt;
-    const std::optional<HxFileIdentity> identity = IdentityOf(file.Get());
+    const std::optional<HxFileIdentity> identity = HxFileIdentity::OfOpenFile(file.Get());
     if (!identity || identity->kind != HxFileIdentity::Regular)
         return std::nullopt;
     std::string text(maxBytes, '\0');
@@ -222,7 +203,7 @@ std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::si
     const HxDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (file.Get() < 0)
         return std::nullopt;
-    const std::optional<HxFileIdentity> identity = IdentityOf(file.Get());
+    const std::optional<HxFileIdentity> identity = HxFileIdentity::OfOpenFile(file.Get());
     if (!identity || identity->kind != HxFileIdentity::Regular || identity->size > maxBytes)
         return std::nullopt;
     std::string text;

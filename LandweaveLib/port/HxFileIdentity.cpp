@@ -16,18 +16,15 @@ HxFileMoment HxFileMoment::Now()
     return HxFileMoment{static_cast<std::int64_t>(now.tv_sec), static_cast<std::int64_t>(now.tv_nsec)};
 }
 
-std::optional<HxFileIdentity> HxFileIdentity::Of(const std::string& path, bool followLinks)
+namespace
 {
-    struct stat status
-    {
-    };
-    if (path.empty() || (followLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0)
-        return std::nullopt;
+HxFileIdentity IdentityOf(const struct stat& status)
+{
     HxFileIdentity identity;
-    identity.kind = S_ISREG(status.st_mode)   ? Regular
-                    : S_ISDIR(status.st_mode) ? Folder
-                    : S_ISLNK(status.st_mode) ? Link
-                                              : Other;
+    identity.kind = S_ISREG(status.st_mode)   ? HxFileIdentity::Regular
+                    : S_ISDIR(status.st_mode) ? HxFileIdentity::Folder
+                    : S_ISLNK(status.st_mode) ? HxFileIdentity::Link
+                                              : HxFileIdentity::Other;
     identity.device = static_cast<std::uint64_t>(status.st_dev);
     identity.inode = static_cast<std::uint64_t>(status.st_ino);
     identity.size = static_cast<std::uint64_t>(status.st_size);
@@ -36,6 +33,27 @@ std::optional<HxFileIdentity> HxFileIdentity::Of(const std::string& path, bool f
     identity.changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec);
     identity.changedNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec);
     return identity;
+}
+} // namespace
+
+std::optional<HxFileIdentity> HxFileIdentity::Of(const std::string& path, bool followLinks)
+{
+    struct stat status
+    {
+    };
+    if (path.empty() || (followLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0)
+        return std::nullopt;
+    return IdentityOf(status);
+}
+
+std::optional<HxFileIdentity> HxFileIdentity::OfOpenFile(int fd)
+{
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return IdentityOf(status);
 }
 
 bool HxFileIdentity::SameFileAs(const HxFileIdentity& other) const

@@ -45,6 +45,8 @@ struct HxFileIdentity
     /// The identity of `path` now; a symbolic link is followed when `followLinks`, else it is the
     /// link's own (kind `Link`). Nothing when the name does not exist or cannot be looked at.
     static std::optional<HxFileIdentity> Of(const std::string& path, bool followLinks);
+    /// The identity of the file open as the descriptor `fd`; nothing when it cannot be looked at.
+    static std::optional<HxFileIdentity> OfOpenFile(int fd);
 
     /// The same file: the same device and inode.
     bool SameFileAs(const HxFileIdentity& other) const;

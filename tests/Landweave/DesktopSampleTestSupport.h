@@ -106,6 +106,25 @@ protected:
         return host->GetProject() != nullptr && Engine().m_RunState.Equals(HxSimulationRunState::EIdle);
     }
 
+    /// Gives the menu command `command` to the frame, as the user's choice of the menu item does.
+    void Command(int command)
+    {
+        wxCommandEvent event(wxEVT_MENU, command);
+        event.SetEventObject(&Frame());
+        Frame().GetEventHandler()->ProcessEvent(event);
+    }
+
+    /// Whether the action last given has ended: the engine is idle and the frame takes input again.
+    bool Ended() { return Idle() && Frame().wxWindow::IsEnabled(); }
+
+    /// Gives `command` and waits until the action it started has ended.
+    void Act(int command)
+    {
+        Command(command);
+        ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 300));
+        Settle();
+    }
+
     /// The plug-in's MDI child titled `title`, or null.
     wxMDIChildFrame* ChildFrame(const std::string& title)
     {

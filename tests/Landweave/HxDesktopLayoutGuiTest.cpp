@@ -71,13 +71,6 @@ protected:
         }
     }
 
-    void Command(int command)
-    {
-        wxCommandEvent event(wxEVT_MENU, command);
-        event.SetEventObject(&Frame());
-        Frame().GetEventHandler()->ProcessEvent(event);
-    }
-
     HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
 
     /// The work area of the frame's display.

@@ -120,23 +120,6 @@ protected:
         Settle();
     }
 
-    void Command(int command)
-    {
-        wxCommandEvent event(wxEVT_MENU, command);
-        event.SetEventObject(&Frame());
-        Frame().GetEventHandler()->ProcessEvent(event);
-    }
-
-    bool Ended() { return Idle() && Frame().wxWindow::IsEnabled(); }
-
-    /// Gives `command` and waits until the action it started has ended.
-    void Act(int command)
-    {
-        Command(command);
-        ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 300));
-        Settle();
-    }
-
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> texts;

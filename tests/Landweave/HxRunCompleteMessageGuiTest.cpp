@@ -29,21 +29,6 @@ const char* const Complete =
 class RunCompleteMessageTest : public DesktopSampleTest
 {
 protected:
-    void Command(int command)
-    {
-        wxCommandEvent event(wxEVT_MENU, command);
-        event.SetEventObject(&Frame());
-        Frame().GetEventHandler()->ProcessEvent(event);
-    }
-
-    /// Gives `command` and waits until the action it started has ended.
-    void Act(int command)
-    {
-        Command(command);
-        ASSERT_TRUE(PumpUntil([&] { return Idle() && Frame().wxWindow::IsEnabled(); }, 300));
-        Settle();
-    }
-
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> texts;

@@ -23,21 +23,6 @@ namespace
 class UnchangedProjectTest : public DesktopSampleTest
 {
 protected:
-    void Command(int command)
-    {
-        wxCommandEvent event(wxEVT_MENU, command);
-        event.SetEventObject(&Frame());
-        Frame().GetEventHandler()->ProcessEvent(event);
-    }
-
-    /// Gives `command` and waits until the action it started has ended.
-    void Act(int command)
-    {
-        Command(command);
-        ASSERT_TRUE(PumpUntil([&] { return Idle() && Frame().wxWindow::IsEnabled(); }, 300));
-        Settle();
-    }
-
     /// A run that the user stops before its first pass: the stop arrives as soon as the worker has
     /// taken the run, so that the run ends where it started.
     void RunStoppedAtOnce()
