@@ -576,7 +576,7 @@ TEST_F(WrapperTest, ProgramWritingToStandardErrorAndEndingWithZeroSucceeds)
 
 // What a program that succeeds writes to standard output (such as a warning that the demand was not
 // met) reaches the user line by line, each under the program's name; what a failed program wrote
-// last goes into the error instead (the stand-in writes all at its end).
+// goes into the error.
 TEST_F(WrapperTest, OutputOfASuccessfulProgramIsPassedOnLineByLine)
 {
     block.PostOnRead(ptime());
@@ -594,10 +594,22 @@ TEST_F(WrapperTest, OutputOfASuccessfulProgramIsPassedOnLineByLine)
         EXPECT_EQ(expected, messages.lines);
     }
     {
+        // A failed program's output is the error's; what it wrote reached the user while it ran, or
+        // not, as its lines came before its end.
         MessageRecorder messages;
         block.arguments = {"--stdout=warning: demand not met\n", "--exit=3"};
-        EXPECT_THROW(block.RunModel(), HxException);
-        EXPECT_TRUE(messages.lines.empty());
+        try
+        {
+            block.RunModel();
+            ADD_FAILURE() << "the failed run was not reported";
+        }
+        catch (const HxException& error)
+        {
+            EXPECT_NE(std::string::npos,
+                      std::string(error.what()).find("Output to stdout:\nwarning: demand not met\n"));
+        }
+        const std::vector<std::pair<std::string, std::string>> told{{program, "warning: demand not met"}};
+        EXPECT_TRUE(messages.lines.empty() || messages.lines == told);
     }
     // Without a receiver the lines are dropped quietly.
     block.arguments = {"--stdout=nobody listens\n"};
