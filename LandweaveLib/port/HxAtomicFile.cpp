@@ -4,6 +4,7 @@
 #include "LandweaveLib/port/HxTemporaryName.h"
 #include "port/HxSystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -278,6 +279,40 @@ std::size_t RemoveStaleTemporaries(const std::string& path)
     {
         if (IsTemporaryName(entry->d_name, name))
             stale.push_back(folder + entry->d_name);
+    }
+    ::closedir(listing);
+    std::size_t removed = 0;
+    for (const std::string& file : stale)
+    {
+        struct stat status;
+        if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::unlink(file.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+std::size_t RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names)
+{
+    const std::string shown = folder.empty() ? "." : folder;
+    DIR* listing = ::opendir(shown.c_str());
+    if (listing == nullptr || names.empty())
+    {
+        if (listing != nullptr)
+            ::closedir(listing);
+        return 0;
+    }
+    const std::string_view ending = TemporaryEnding;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing))
+    {
+        // ".<name>.<suffix>.tmp": the name lies between the first character and the suffix.
+        const std::string_view found = entry->d_name;
+        const std::size_t around = 2 + TemporarySuffixLength + ending.size();
+        if (found.size() <= around || found[0] != '.')
+            continue;
+        const std::string_view name = found.substr(1, found.size() - around);
+        if (std::find(names.begin(), names.end(), name) != names.end() && IsTemporaryName(found, name))
+            stale.push_back(shown + "/" + std::string(found));
     }
     ::closedir(listing);
     std::size_t removed = 0;

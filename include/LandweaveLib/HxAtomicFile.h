@@ -113,6 +113,11 @@ std::string TemporarySiblingName(const std::string& path);
 /// way, under a lock that every writer of the file takes. Answers how many files were removed.
 std::size_t RemoveStaleTemporaries(const std::string& path);
 
+/// The same for each of the files `names` (names without folder) in `folder`, where a writer that
+/// replaces links writes them at their own names (`HxReplaceLinksScope`): the folder is listed once,
+/// whatever the number of names. Answers how many files were removed.
+std::size_t RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names);
+
 /// A set of files that belong together (a shape file with its index, table and character-set file)
 /// written under temporary names beside their targets and renamed over them together, so that a
 /// failed write leaves the old files as they were. The targets are `target` with its extension

@@ -194,6 +194,18 @@ TEST(HxAtomicFile, StaleTemporariesOfOneFileAreRemovedAndNothingElse)
     LandweaveTest::WriteTextFile(beside, "half");
     EXPECT_EQ(1u, LandweaveLib::IO::RemoveStaleTemporaries(dir.File("linked.weaveproj")));
     EXPECT_FALSE(fs::exists(beside));
+
+    // Many files of one folder at once, in one listing: the same rule for each name.
+    LandweaveTest::WriteTextFile(left, "half");
+    LandweaveTest::WriteTextFile(dir.File(".other.weaveproj.zz99zz99.tmp"), "half");
+    LandweaveTest::WriteTextFile(dir.File(".third.txt.abcdefgh.tmp"), "not one of the names");
+    EXPECT_EQ(3u, LandweaveLib::IO::RemoveStaleTemporaries(dir.Path().string(),
+                                                           {"p.weaveproj", "other.weaveproj"}));
+    expected.erase(std::find(expected.begin(), expected.end(), ".other.weaveproj.0a1b2c3d.tmp"));
+    expected.insert(expected.end(), {".third.txt.abcdefgh.tmp", "elsewhere", "linked.weaveproj"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, LandweaveTest::FolderNames(dir.Path().string()));
+    EXPECT_EQ(0u, LandweaveLib::IO::RemoveStaleTemporaries(dir.Path().string(), {}));
 }
 
 namespace

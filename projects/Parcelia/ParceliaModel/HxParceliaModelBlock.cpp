@@ -215,8 +215,7 @@ void HxParceliaModelBlock::RemoveLeftovers(const fs::path& folder)
     const std::vector<std::string> outputs = OutputFileNames();
     names.insert(names.end(), outputs.begin(), outputs.end());
     names.push_back(HxParceliaRunRecord::FileName);
-    for (const std::string& name : names)
-        LandweaveLib::IO::RemoveStaleTemporaries((folder / name).string());
+    LandweaveLib::IO::RemoveStaleTemporaries(folder.string(), names);
 }
 
 void HxParceliaModelBlock::CopyScratchFile(const fs::path& source, const fs::path& destination)
