@@ -264,6 +264,22 @@ std::string TemporarySiblingName(const std::string& path)
     return folder + TemporaryName(std::string_view(path).substr(folder.size()));
 }
 
+namespace
+{
+// Removes those of `files` that are regular files (never a link or a folder); answers how many.
+std::size_t RemoveRegularFiles(const std::vector<std::string>& files)
+{
+    std::size_t removed = 0;
+    for (const std::string& file : files)
+    {
+        struct stat status;
+        if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::unlink(file.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+} // namespace
+
 std::size_t RemoveStaleTemporaries(const std::string& path)
 {
     const std::string target = ReplacementTarget(path).value_or(path);
@@ -281,14 +297,7 @@ std::size_t RemoveStaleTemporaries(const std::string& path)
             stale.push_back(folder + entry->d_name);
     }
     ::closedir(listing);
-    std::size_t removed = 0;
-    for (const std::string& file : stale)
-    {
-        struct stat status;
-        if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::unlink(file.c_str()) == 0)
-            ++removed;
-    }
-    return removed;
+    return RemoveRegularFiles(stale);
 }
 
 std::size_t RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names)
@@ -315,14 +324,7 @@ std::size_t RemoveStaleTemporaries(const std::string& folder, const std::vector<
             stale.push_back(shown + "/" + std::string(found));
     }
     ::closedir(listing);
-    std::size_t removed = 0;
-    for (const std::string& file : stale)
-    {
-        struct stat status;
-        if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::unlink(file.c_str()) == 0)
-            ++removed;
-    }
-    return removed;
+    return RemoveRegularFiles(stale);
 }
 
 std::string HxFileFailure::Reason() const

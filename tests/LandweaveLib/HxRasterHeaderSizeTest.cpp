@@ -40,7 +40,7 @@ namespace
 {
 // A little-endian TIFF of one band in strips, written byte by byte so that its header can claim
 // what no writer would write.
-struct TiffSpec
+struct TiffLayout
 {
     uint32_t width = 16131;
     uint32_t height = 28927;
@@ -85,7 +85,7 @@ enum TiffTag : uint16_t
     kNoData = 42113
 };
 
-std::string TiffBytes(const TiffSpec& spec)
+std::string TiffBytes(const TiffLayout& layout)
 {
     struct Entry
     {
@@ -121,24 +121,24 @@ std::string TiffBytes(const TiffSpec& spec)
         return Entry{tag, 12, static_cast<uint32_t>(values.size()), text};
     };
     // Offsets of strips with data are set once the data's place is known.
-    const uint32_t strips = static_cast<uint32_t>(spec.strips.size());
+    const uint32_t strips = static_cast<uint32_t>(layout.strips.size());
     std::vector<Entry> entries = {
-        longEntry(kImageWidth, spec.width),
-        longEntry(kImageLength, spec.height),
-        shortEntry(kBitsPerSample, spec.bits),
-        shortEntry(kCompression, spec.compression),
+        longEntry(kImageWidth, layout.width),
+        longEntry(kImageLength, layout.height),
+        shortEntry(kBitsPerSample, layout.bits),
+        shortEntry(kCompression, layout.compression),
         shortEntry(kPhotometric, 1),
-        Entry{kStripOffsets, 4, spec.offsetEntries.value_or(strips), std::string(4 * strips, '\0')},
+        Entry{kStripOffsets, 4, layout.offsetEntries.value_or(strips), std::string(4 * strips, '\0')},
         shortEntry(kSamplesPerPixel, 1),
-        longEntry(kRowsPerStrip, spec.rowsPerStrip),
-        Entry{kStripByteCounts, 4, spec.countEntries.value_or(strips), std::string(4 * strips, '\0')},
-        shortEntry(kSampleFormat, spec.sampleFormat),
+        longEntry(kRowsPerStrip, layout.rowsPerStrip),
+        Entry{kStripByteCounts, 4, layout.countEntries.value_or(strips), std::string(4 * strips, '\0')},
+        shortEntry(kSampleFormat, layout.sampleFormat),
         doubles(kPixelScale, {10.0, 10.0, 0.0}),
         doubles(kTiePoint, {0.0, 0.0, 0.0, 100.0, 500.0, 0.0}),
     };
-    if (spec.noData)
-        entries.push_back(Entry{kNoData, 2, static_cast<uint32_t>(std::strlen(spec.noData) + 1),
-                                std::string(spec.noData) + '\0'});
+    if (layout.noData)
+        entries.push_back(Entry{kNoData, 2, static_cast<uint32_t>(std::strlen(layout.noData) + 1),
+                                std::string(layout.noData) + '\0'});
     // Values that take more than the four bytes of an entry's value field lie after the directory.
     const auto outOfLine = [](const Entry& entry)
     {
@@ -153,7 +153,7 @@ std::string TiffBytes(const TiffSpec& spec)
     std::string offsets;
     std::string counts;
     std::string payload;
-    for (const TiffSpec::Strip& strip : spec.strips)
+    for (const TiffLayout::Strip& strip : layout.strips)
     {
         offsets += le(strip.data.empty() ? strip.offset : dataAt + payload.size(), 4);
         counts += le(strip.bytes, 4);
@@ -181,32 +181,32 @@ std::string TiffBytes(const TiffSpec& spec)
     file += le(0, 4) + extra;
     EXPECT_EQ(dataAt, file.size());
     file += payload;
-    if (file.size() < spec.padTo)
-        file.append(spec.padTo - file.size(), '\0');
+    if (file.size() < layout.padTo)
+        file.append(layout.padTo - file.size(), '\0');
     return file;
 }
 
 // A square map of `side` × `side` cells of `bits` bits each (bytes, or floating point values) in
 // strips of `rowsPerStrip` rows, Deflate-compressed: the first strip holds an empty stream, the
 // others are left out. GDAL reads such a sparse file, whatever the size its header claims.
-TiffSpec SparseDeflated(uint32_t side, uint32_t rowsPerStrip, uint16_t bits)
+TiffLayout SparseDeflated(uint32_t side, uint32_t rowsPerStrip, uint16_t bits)
 {
-    TiffSpec spec;
-    spec.width = side;
-    spec.height = side;
-    spec.rowsPerStrip = rowsPerStrip;
-    spec.bits = bits;
-    spec.sampleFormat = bits == 8 ? 1 : 3;
-    spec.compression = 8;
-    spec.noData = bits == 8 ? "255" : "-9999";
-    spec.strips.assign((side + rowsPerStrip - 1) / rowsPerStrip, TiffSpec::Strip{});
-    spec.strips[0] = TiffSpec::Strip{0, 8, std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)};
-    return spec;
+    TiffLayout layout;
+    layout.width = side;
+    layout.height = side;
+    layout.rowsPerStrip = rowsPerStrip;
+    layout.bits = bits;
+    layout.sampleFormat = bits == 8 ? 1 : 3;
+    layout.compression = 8;
+    layout.noData = bits == 8 ? "255" : "-9999";
+    layout.strips.assign((side + rowsPerStrip - 1) / rowsPerStrip, TiffLayout::Strip{});
+    layout.strips[0] = TiffLayout::Strip{0, 8, std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)};
+    return layout;
 }
 
-std::string WriteTiff(const std::string& path, const TiffSpec& spec)
+std::string WriteTiff(const std::string& path, const TiffLayout& layout)
 {
-    LandweaveTest::WriteTextFile(path, TiffBytes(spec));
+    LandweaveTest::WriteTextFile(path, TiffBytes(layout));
     return path;
 }
 
@@ -259,18 +259,18 @@ TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatTheFileCannotHoldIsRefusedAt
 {
     // 466 million cells claimed in one Deflate-compressed strip, in 260 bytes, whose data lies past
     // the end of the file; GDAL opens the file by its content, whatever its name.
-    TiffSpec past;
+    TiffLayout past;
     past.padTo = 260;
     past.compression = 8;
-    past.strips = {TiffSpec::Strip{100000, 4, {}}};
+    past.strips = {TiffLayout::Strip{100000, 4, {}}};
     const std::string claimed = "Its header claims 28,927 rows × 16,131 columns of cells, ";
     // Cells stored uncompressed need their bytes in the file: a strip of 4 bytes cannot hold them.
-    TiffSpec cut;
+    TiffLayout cut;
     cut.padTo = 260;
-    cut.strips = {TiffSpec::Strip{0, 4, "abcd"}};
+    cut.strips = {TiffLayout::Strip{0, 4, "abcd"}};
     // 2,147,483,647 rows of one cell, a strip each: the table of their offsets takes 8.6 GB, which
     // a file of 260 bytes cannot hold. Deciding so takes no look at the strips themselves.
-    TiffSpec rows;
+    TiffLayout rows;
     rows.width = 1;
     rows.height = 2147483647u;
     rows.rowsPerStrip = 1;
@@ -486,32 +486,32 @@ TEST_F(RasterHeaderSizeTest, SparseFilesOfNoDataCellsLoadWithEveryCellNoData)
 TEST_F(RasterHeaderSizeTest, BlockTablesOrBlocksPastTheEndOfTheFileAreRefused)
 {
     // 200 × 300 cells of 4 bytes, in strips of 6 rows: 34 strips, all but those with data left out.
-    TiffSpec base;
+    TiffLayout base;
     base.width = 300;
     base.height = 200;
     base.rowsPerStrip = 6;
-    base.strips.assign(34, TiffSpec::Strip{});
+    base.strips.assign(34, TiffLayout::Strip{});
     const std::string claimed = "Its header claims 200 rows × 300 columns of cells";
     // A strip a row of 200,000 rows, in tables that claim an entry a strip but hold one.
-    TiffSpec offsetsBeyond = base;
+    TiffLayout offsetsBeyond = base;
     offsetsBeyond.height = 200000;
     offsetsBeyond.rowsPerStrip = 1;
-    offsetsBeyond.strips = {TiffSpec::Strip{}};
+    offsetsBeyond.strips = {TiffLayout::Strip{}};
     offsetsBeyond.offsetEntries = 200000;
     offsetsBeyond.countEntries = 200000;
-    TiffSpec countsBeyond = offsetsBeyond;
+    TiffLayout countsBeyond = offsetsBeyond;
     countsBeyond.offsetEntries.reset();
     const std::string rowsClaimed = "Its header claims 200,000 rows × 300 columns of cells in 200,000 blocks";
     // Compressed strips may hold their cells in a few bytes, but not past the end of the file.
-    TiffSpec pastEnd = base;
+    TiffLayout pastEnd = base;
     pastEnd.compression = 8;
-    pastEnd.strips[5] = TiffSpec::Strip{5000, 8, {}};
-    TiffSpec partlyPastEnd = pastEnd;
-    partlyPastEnd.strips[5] = TiffSpec::Strip{8, 5000, {}};
+    pastEnd.strips[5] = TiffLayout::Strip{5000, 8, {}};
+    TiffLayout partlyPastEnd = pastEnd;
+    partlyPastEnd.strips[5] = TiffLayout::Strip{8, 5000, {}};
     const struct
     {
         const char* name;
-        TiffSpec spec;
+        TiffLayout layout;
         std::string reason;
     } cases[] = {
         {"table of offsets past the end", offsetsBeyond,
@@ -527,7 +527,7 @@ TEST_F(RasterHeaderSizeTest, BlockTablesOrBlocksPastTheEndOfTheFileAreRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::string file = WriteTiff(dir.File("damaged" + std::to_string(++k) + ".tif"), c.spec);
+        const std::string file = WriteTiff(dir.File("damaged" + std::to_string(++k) + ".tif"), c.layout);
         const std::string reason = c.reason + std::to_string(boost::filesystem::file_size(file)) + " bytes.";
         for (const HxRasterMapType storage : {EInMemory, ETiled})
             EXPECT_EQ("Cannot load raster map '" + HxFileName(file).GetDisplayName() + "'.\n" + reason,
@@ -537,8 +537,8 @@ TEST_F(RasterHeaderSizeTest, BlockTablesOrBlocksPastTheEndOfTheFileAreRefused)
 
     // Tables shorter than the strips leave out those beyond their end, as GDAL reads them: the
     // first strip's cells, the rest no-data cells.
-    TiffSpec shortTables = base;
-    shortTables.strips = {TiffSpec::Strip{0, 7200, std::string(7200, '\0')}};
+    TiffLayout shortTables = base;
+    shortTables.strips = {TiffLayout::Strip{0, 7200, std::string(7200, '\0')}};
     const std::string file = WriteTiff(dir.File("short.tif"), shortTables);
     for (const HxRasterMapType storage : {EInMemory, ETiled})
     {
@@ -554,7 +554,7 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBefore
 {
     // 2^20 × 2^20 cells in strips of 64 rows, Deflate-compressed, one strip holding data and the
     // others left out: a sparse file that GDAL reads, of 4.4 TB of cells of 4 bytes.
-    const TiffSpec huge = SparseDeflated(1u << 20, 64, 64);
+    const TiffLayout huge = SparseDeflated(1u << 20, 64, 64);
     const std::string file = WriteTiff(dir.File("huge.asc"), huge);
     const std::string display = HxFileName(file).GetDisplayName();
     const std::string cells = "Its 1,048,576 rows × 1,048,576 columns of cells take 4.4 TB ";
@@ -609,7 +609,7 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBefore
 TEST_F(RasterHeaderSizeTest, MapLargerThanTheProcessMayMapIsRefusedInMemory)
 {
     // 20,000 × 20,000 cells, sparse and compressed: 1.6 GB in memory as cells of 4 bytes.
-    const TiffSpec big = SparseDeflated(20000, 16, 8);
+    const TiffLayout big = SparseDeflated(20000, 16, 8);
     const std::string file = WriteTiff(dir.File("big.tif"), big);
     std::string message;
     {
@@ -625,7 +625,7 @@ TEST_F(RasterHeaderSizeTest, MapLargerThanTheProcessMayMapIsRefusedInMemory)
 
     // 28,927 × 16,131 no-data cells in one strip that the file leaves out, in 260 bytes, as GDAL
     // writes a map of which no cell was set: 1.9 GB in memory, refused as such at once.
-    TiffSpec empty;
+    TiffLayout empty;
     empty.padTo = 260;
     const std::string emptyFile = WriteTiff(dir.File("empty.tif"), empty);
     const long peakBefore = LandweaveTest::PeakResidentKiB();
