@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace HxUnchangedProjectGuiTests
 {
 
@@ -25,17 +27,21 @@ class UnchangedProjectTest : public DesktopSampleTest
 protected:
     /// A run that the user stops before its first pass: the stop arrives as soon as the worker has
     /// taken the run, so that the run ends where it started.
+    /// The stopper leaves the signal on the thread that emits it, once the run has ended there: the
+    /// worker may still be telling of the run's end when the window thread sees the engine idle.
     void RunStoppedAtOnce()
     {
         HxSimulationRunState& state = Engine().m_RunState;
-        sigc::connection stopper = state.m_StateChanged.connect(
-            [&state]
+        auto stopper = std::make_shared<sigc::connection>();
+        *stopper = state.m_StateChanged.connect(
+            [&state, stopper]
             {
                 if (state.Equals(HxSimulationRunState::ERunning))
                     state.SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
+                else if (state.Equals(HxSimulationRunState::EIdle))
+                    stopper->disconnect();
             });
         Act(HxSimulationControl::Run);
-        stopper.disconnect();
     }
 
     static boost::posix_time::ptime Year(int year)
