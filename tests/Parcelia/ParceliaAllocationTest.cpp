@@ -457,6 +457,22 @@ std::size_t ThreadsOfThisProcess()
     return threads;
 }
 
+/// The threads of this process once those that were joined have left the list: a joined thread may stay
+/// listed for a moment while the system lets it go, so the count is taken again until it has held for
+/// 50 ms (or two seconds have passed).
+std::size_t SettledThreadsOfThisProcess()
+{
+    std::size_t threads = ThreadsOfThisProcess();
+    for (int held = 0, wait = 0; held < 10 && wait < 400; ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::size_t now = ThreadsOfThisProcess();
+        held = now == threads ? held + 1 : 0;
+        threads = now;
+    }
+    return threads;
+}
+
 /// A progress stream that counts the threads of this process at the end of every line. A thread that
 /// has been joined may still be listed for a moment while the system lets it go: a count above
 /// `expected` is taken again until it comes down to it or two seconds have passed.
@@ -518,14 +534,15 @@ TEST_F(ParceliaRunFolder, StartsOneThreadForEachProcessorItMayUseBesideItsOwn)
         EXPECT_EQ(Workers().Threads(), processors);
         EXPECT_EQ(Workers(0).Threads(), processors);
 
-        const std::size_t before = ThreadsOfThisProcess();
+        // The pools just asked were joined, and earlier tests' threads may still be leaving.
+        const std::size_t before = SettledThreadsOfThisProcess();
         ThreadsAtEveryLine lines(before + processors - 1);
         std::ostream progress(&lines);
         RunAllocation(Folder(), "demand.in1", "region.asc", progress);
         ASSERT_EQ(lines.counts.size(), 4u);
         for (const std::size_t threads : lines.counts)
             EXPECT_EQ(threads, before + processors - 1);
-        EXPECT_EQ(ThreadsOfThisProcess(), before);
+        EXPECT_EQ(SettledThreadsOfThisProcess(), before);
         // The maps do not depend on the threads.
         const std::string map = ParceliaTest::ReadFile(Folder() / "cov_all.4.asc");
         if (firstMap.empty())
