@@ -824,7 +824,14 @@ TEST(HxSimulationEngineMultiThread, DestructionJoinsEveryWorker)
         model.engine->Reset(model.controller);
         during = ThreadsOfThisProcess();
     }
-    EXPECT_EQ(during - 4, ThreadsOfThisProcess());
+    // A joined thread may stay listed for a moment while the system lets it go.
+    int after = ThreadsOfThisProcess();
+    for (int wait = 0; after > during - 4 && wait < 400; ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        after = ThreadsOfThisProcess();
+    }
+    EXPECT_EQ(during - 4, after);
     // A smallest pool: at least one worker.
     HxSimulationEngineMultiThread none(0);
     EXPECT_EQ(1, none.GetWorkerCount());
