@@ -16,8 +16,9 @@ namespace LandweaveLib::IO
 
 namespace
 {
-// Files are read in pieces of this size.
-const std::size_t ReadPiece = 1 << 20;
+// Files are read in pieces of this size: small enough to stay in the processor's cache between the
+// read and the digest, and to cost a run only a few fresh pages of memory.
+const std::size_t ReadPiece = 64 * 1024;
 
 class HxDescriptor
 {
