@@ -140,6 +140,9 @@ TEST_F(DesktopLayoutTest, TheBusyBoxOfEveryRunIsCentredWithItsTextAndTheDetailsS
     ASSERT_TRUE(PumpUntil([&] { return Idle() && Frame().wxWindow::IsEnabled(); }, 300));
     Command(HxSimulationControl::Run);
     WaitForTheBox();
+    // On a loaded machine the box may still report the details' size for a moment after it was shown.
+    ASSERT_TRUE(PumpUntil([&] { return Box().GetScreenRect().GetSize() != details.GetSize(); }, 60));
+    Settle();
     ExpectBusyBoxCentredWithItsText("run after the details");
     ASSERT_TRUE(PumpUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); }, 300));
 }
