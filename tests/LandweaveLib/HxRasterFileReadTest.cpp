@@ -761,6 +761,17 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
     const std::string kUnknown = "`<file>' not recognized as a supported file format.";
     const std::string kCellsMissing =
         "Its data holds fewer cells than its header claims, or values that are no numbers.";
+    // A deflated GeoTIFF of 64 x 64 varied cells.
+    const auto deflated = [&](const std::string& name)
+    {
+        BandSpec fixture;
+        fixture.rows = 64;
+        fixture.cols = 64;
+        for (int i = 0; i < 64 * 64; ++i)
+            fixture.values.push_back((i * 7919) % 1000 + 0.5);
+        fixture.options = {"COMPRESS=DEFLATE"};
+        return MakeGeoTiff(dir.File(name), fixture);
+    };
     const struct
     {
         const char* name;
@@ -854,13 +865,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
          [&]
          {
              // Compressed cells may take any room, but not past the end of the file.
-             BandSpec fixture;
-             fixture.rows = 64;
-             fixture.cols = 64;
-             for (int i = 0; i < 64 * 64; ++i)
-                 fixture.values.push_back((i * 7919) % 1000 + 0.5);
-             fixture.options = {"COMPRESS=DEFLATE"};
-             const std::string path = MakeGeoTiff(dir.File("deflated.tif"), fixture);
+             const std::string path = deflated("deflated.tif");
              fs::resize_file(path, fs::file_size(path) / 2);
              return path;
          },
@@ -872,13 +877,7 @@ TEST_F(RasterFileTest, BrokenFilesFailClearlyAndKeepTheFormerCells)
          {
              // Compressed blocks that lie in the file are not refused before the cells are read:
              // those that cannot be decompressed fail the read.
-             BandSpec fixture;
-             fixture.rows = 64;
-             fixture.cols = 64;
-             for (int i = 0; i < 64 * 64; ++i)
-                 fixture.values.push_back((i * 7919) % 1000 + 0.5);
-             fixture.options = {"COMPRESS=DEFLATE"};
-             const std::string path = MakeGeoTiff(dir.File("corrupt.tif"), fixture);
+             const std::string path = deflated("corrupt.tif");
              const auto size = fs::file_size(path);
              std::fstream bytes(path, std::ios::in | std::ios::out | std::ios::binary);
              bytes.seekp(static_cast<std::streamoff>(size / 2));
