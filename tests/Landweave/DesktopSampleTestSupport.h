@@ -10,8 +10,11 @@
 #include "HxDesktopParts.h"
 #include "HxLandweaveHost.h"
 #include "HxMainFrame.h"
+#include "HxSimulationControl.h"
+#include "SimulationTestSupport.h"
 
 #include "LandweaveSDK/HxLandweaveProject.h"
+#include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 #include "LandweaveTestSupport.h"
 
@@ -21,11 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace HostTest
 {
@@ -124,6 +130,51 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 300));
         Settle();
     }
+
+    /// Runs the project and stops it as the user would after its first pass. Passes that keep the last
+    /// run's maps take no time, so the worker waits at the end of the second pass until the window
+    /// thread, told of the first, has given the stop, as a user's stop during a longer pass would
+    /// arrive. Answers whether the stop was given.
+    bool RunStoppedAfterItsFirstPass()
+    {
+        std::atomic<bool> stopAsked{false};
+        HxModelController& controller = host->GetProject()->GetModelController();
+        sigc::connection stopper = controller.m_UIStepDone.connect(
+            [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
+            {
+                if (phase == HxModelController::EStep && !stopAsked)
+                {
+                    Command(HxSimulationControl::Stop);
+                    stopAsked = true;
+                }
+            });
+        int passes = 0;
+        sigc::connection holder = controller.m_StepDone.connect(
+            [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
+            {
+                if (phase != HxModelController::EStep || ++passes < 2)
+                    return;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!stopAsked && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        Act(HxSimulationControl::Run);
+        holder.disconnect();
+        stopper.disconnect();
+        return stopAsked;
+    }
+
+    /// The texts of the message boxes shown so far, in order.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    /// The sample's passes are yearly.
+    static boost::posix_time::ptime Year(int year) { return SimulationTest::Year(year); }
 
     /// The plug-in's MDI child titled `title`, or null.
     wxMDIChildFrame* ChildFrame(const std::string& title)

@@ -13,8 +13,6 @@
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxModelController.h"
 
-#include <boost/date_time/gregorian/gregorian.hpp>
-
 #include <wx/statusbr.h>
 
 #include <gtest/gtest.h>
@@ -120,22 +118,9 @@ protected:
         Settle();
     }
 
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : boxes.boxes)
-            texts.push_back(box.text);
-        return texts;
-    }
-
     std::string StatusText() { return Frame().GetStatusBar()->GetStatusText(0).ToStdString(wxConvUTF8); }
 
     HxModelController& Controller() { return host->GetProject()->GetModelController(); }
-
-    static boost::posix_time::ptime Year(int year)
-    {
-        return boost::posix_time::ptime(boost::gregorian::date(year, 1, 1));
-    }
 
     /// At the end of the step pass of `year`, on the simulation worker, tells `lines` through the
     /// message function as the land-system block tells its program's, for every action from now on.
@@ -328,29 +313,8 @@ TEST_F(ProgramMessagesTest, TheStatusBarFollowsTheProgramsLinesAndEachActionCoun
     boxes.boxes.clear();
     Act(HxSimulationControl::Reset);
     TellAtPass(2011, {{"Parcelia", unmet}});
-    std::atomic<bool> stopAsked{false};
-    hooks.push_back(Controller().m_UIStepDone.connect(
-        [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
-        {
-            if (phase == HxModelController::EStep && !stopAsked)
-            {
-                Command(HxSimulationControl::Stop);
-                stopAsked = true;
-            }
-        }));
-    int passes = 0;
-    hooks.push_back(Controller().m_StepDone.connect(
-        [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
-        {
-            if (phase != HxModelController::EStep || ++passes < 2)
-                return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!stopAsked && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }));
-    Act(HxSimulationControl::Run);
+    EXPECT_TRUE(RunStoppedAfterItsFirstPass());
     ForgetTelling();
-    EXPECT_TRUE(stopAsked);
     EXPECT_LT(Engine().GetSimulationTime(), Year(2014));
     EXPECT_EQ(std::vector<std::string>{}, Texts()) << "a run stopped by the user";
     EXPECT_EQ(before, StatusText());

@@ -8,13 +8,7 @@
 
 #include "LandweaveSDK/HxModelController.h"
 
-#include <boost/date_time/gregorian/gregorian.hpp>
-
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace HxRunCompleteMessageGuiTests
 {
@@ -28,19 +22,6 @@ const char* const Complete =
 
 class RunCompleteMessageTest : public DesktopSampleTest
 {
-protected:
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : boxes.boxes)
-            texts.push_back(box.text);
-        return texts;
-    }
-
-    static boost::posix_time::ptime Year(int year)
-    {
-        return boost::posix_time::ptime(boost::gregorian::date(year, 1, 1));
-    }
 };
 } // namespace
 
@@ -79,34 +60,8 @@ TEST_F(RunCompleteMessageTest, OnlyARunThatReachesTheEndTimeSaysTheRunIsComplete
     EXPECT_EQ(Year(2010), Engine().GetSimulationTime());
     EXPECT_EQ(std::vector<std::string>{Complete}, Texts()) << "reset after the run";
 
-    // A run that the user stops after its first pass. Passes that keep the last run's maps take no
-    // time, so the worker waits at the end of the second pass until the window thread, told of the
-    // first, has given the stop, as a user's stop during a longer pass would arrive.
-    std::atomic<bool> stopAsked{false};
-    HxModelController& controller = host->GetProject()->GetModelController();
-    sigc::connection stopper = controller.m_UIStepDone.connect(
-        [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
-        {
-            if (phase == HxModelController::EStep && !stopAsked)
-            {
-                Command(HxSimulationControl::Stop);
-                stopAsked = true;
-            }
-        });
-    int passes = 0;
-    sigc::connection holder = controller.m_StepDone.connect(
-        [&](boost::posix_time::ptime, HxModelController::ComputationPhase phase)
-        {
-            if (phase != HxModelController::EStep || ++passes < 2)
-                return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!stopAsked && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
-    Act(HxSimulationControl::Run);
-    holder.disconnect();
-    stopper.disconnect();
-    EXPECT_TRUE(stopAsked);
+    // A run that the user stops after its first pass.
+    EXPECT_TRUE(RunStoppedAfterItsFirstPass());
     EXPECT_LT(Engine().GetSimulationTime(), Year(2020));
     EXPECT_EQ(std::vector<std::string>{Complete}, Texts()) << "run stopped by the user";
 

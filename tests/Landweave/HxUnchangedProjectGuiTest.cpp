@@ -9,8 +9,6 @@
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
 
-#include <boost/date_time/gregorian/gregorian.hpp>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,11 +40,6 @@ protected:
                     stopper->disconnect();
             });
         Act(HxSimulationControl::Run);
-    }
-
-    static boost::posix_time::ptime Year(int year)
-    {
-        return boost::posix_time::ptime(boost::gregorian::date(year, 1, 1));
     }
 };
 } // namespace
