@@ -1,5 +1,4 @@
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
-#include "LandweaveLib/HxControlCharacters.h"
 
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"

@@ -14,9 +14,73 @@
 namespace LandweaveLib
 {
 
+/// The length of the well-formed UTF-8 sequence that begins at `text[i]` (1 to 4 bytes), or 0 when
+/// the byte there begins none: a continuation byte, a lead byte without all of its continuations, an
+/// overlong form, a surrogate or a code point past U+10FFFF. Such bytes come from files and names
+/// written in another encoding (Latin-1 "caf\xe9"), which Linux file names and text files may hold.
+inline std::size_t Utf8SequenceLength(const std::string& text, std::size_t i)
+{
+    const auto at = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the byte after the lead byte
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+    {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    }
+    else if (c >= 0xF0 && c <= 0xF4)
+    {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    }
+    else
+        return 0;
+    if (i + length > text.size() || at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((at(i + k) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+/// `text` with every byte that belongs to no well-formed UTF-8 sequence (`Utf8SequenceLength`)
+/// written as "\xe9" (two lower-case hex digits); everything else stays as it is, line breaks
+/// included. For texts shown where line breaks belong (a message box, a list): a conversion to the
+/// toolkit's strings would turn such a text into an empty one.
+inline std::string EscapeNonUtf8(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+    {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0)
+        {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[i]));
+            shown += escape;
+            ++i;
+            continue;
+        }
+        shown.append(text, i, length);
+        i += length;
+    }
+    return shown;
+}
+
 /// `text` with every control character written as an escape: tab, line feed and carriage return as
 /// "\t", "\n" and "\r", the other C0 controls and DEL as "\x1b" (two lower-case hex digits), and the
 /// C1 controls U+0080 to U+009F, which a terminal may take as escape sequences too, as "\u009b".
+/// A byte that belongs to no well-formed UTF-8 sequence is written as "\xe9" too: a lone byte of
+/// 0x80 to 0x9F is a C1 control to a terminal that reads eight-bit codes, and a text in another
+/// encoding stays readable instead of turning into replacement characters or an empty text.
 /// Every other byte stays as it is, backslashes included, so that a quoted path reads as typed.
 inline std::string EscapeControlCharacters(const std::string& text)
 {
@@ -37,12 +101,25 @@ inline std::string EscapeControlCharacters(const std::string& text)
             std::snprintf(escape, sizeof escape, "\\x%02x", c);
             shown += escape;
         }
-        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                 static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+        else if (c >= 0x80)
         {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
-            shown += escape;
-            ++i;
+            const std::size_t length = Utf8SequenceLength(text, i);
+            if (length == 0)
+            {
+                std::snprintf(escape, sizeof escape, "\\x%02x", c);
+                shown += escape;
+            }
+            else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            {
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+                shown += escape;
+                ++i;
+            }
+            else
+            {
+                shown.append(text, i, length);
+                i += length - 1;
+            }
         }
         else
             shown += static_cast<char>(c);

@@ -208,7 +208,18 @@ TEST(HxStringUtil, QuotedTextsShowControlCharactersEscaped)
          "csi\\u009b2J"},                                                 // C1 control in UTF-8
         {"\xc2\xa0\xc3\xa9\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xe2\x82\xac"}, // other characters stay
         {"C:\\maps\\new.asc", "C:\\maps\\new.asc"},                       // backslashes stay as typed
-        {"\xc2", "\xc2"},
+        // Bytes of no UTF-8 sequence (Latin-1 text, a sequence cut short, overlong, surrogate, past
+        // U+10FFFF, a lone C1 byte) show as their values; the characters around them stay.
+        {"\xc2", "\\xc2"},
+        {"caf\xe9 ok", "caf\\xe9 ok"},
+        {"\x9b"
+         "2J",
+         "\\x9b2J"},
+        {"\xe2\x82", "\\xe2\\x82"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"\xf0\x9f\x8c\x8d\xff", "\xf0\x9f\x8c\x8d\\xff"},
     };
     for (const Case& c : cases)
     {
@@ -220,6 +231,17 @@ TEST(HxStringUtil, QuotedTextsShowControlCharactersEscaped)
                                                  "cdef",
                                                  3));
     EXPECT_EQ("\\n\\n...", ShortenedAtCharacter("\n\n\n", 2));
+}
+
+// A text shown where line breaks belong keeps them; only the bytes that no UTF-8 reader can take are
+// written as their values, so that the text is never shown empty.
+TEST(HxStringUtil, TextsShownInWindowsShowTheBytesOfNoUtf8SequenceAsTheirValues)
+{
+    EXPECT_EQ("For\\xeat\nline 2\t\xc3\xa9", LandweaveLib::EscapeNonUtf8("For\xeat\nline 2\t\xc3\xa9"));
+    EXPECT_EQ("\\xe9", LandweaveLib::EscapeNonUtf8("\xe9"));
+    EXPECT_EQ("\xe4\xb8\xad\xce\xb1\xd8\xb9", LandweaveLib::EscapeNonUtf8("\xe4\xb8\xad\xce\xb1\xd8\xb9"));
+    EXPECT_EQ(0u, LandweaveLib::Utf8SequenceLength("\xe4\xb8", 0));
+    EXPECT_EQ(3u, LandweaveLib::Utf8SequenceLength("\xe4\xb8\xad", 0));
 }
 
 } // namespace HxStringUtilTests

@@ -178,7 +178,7 @@ TEST_F(ParceliaProgramRun, FailuresExitWithTheirCodeAndOneLineOnStderr)
         {{"demand.in1", "region.asc"},
          [](const fs::path& work) { ParceliaTest::WriteFile(work / "sc1gr0.fil.asc", "\x89PNG\r\n"); },
          3,
-         "sc1gr0.fil.asc: '\x89PNG' is not a header line of an Arc/Info ASCII grid."},
+         "sc1gr0.fil.asc: '\\x89PNG' is not a header line of an Arc/Info ASCII grid."},
         // A GeoTIFF given as a grid, and a header with an escape sequence and a NUL: the line names
         // the file, quotes the text whole with its control characters escaped, and gives the reason.
         {{"demand.in1", "region.asc"},
