@@ -628,7 +628,6 @@ TEST_F(LandSystemsRunTest, SampleWithARegionBlockRunsAndSavesTheBlockBackUnchang
     EXPECT_EQ(0u, again.exitCode) << again.err;
 }
 
-
 // A layer's map that is missing fails the run with a message that names the file the user gave, the
 // layer and its page, whatever kind of layer it is.
 TEST_F(LandSystemsRunTest, AMissingMapIsNamedByItsLayerAndPage)
@@ -645,7 +644,8 @@ TEST_F(LandSystemsRunTest, AMissingMapIsNamedByItsLayerAndPage)
         {"<Filename>maps/reserve.asc</Filename>", "<Filename>maps/missing.asc</Filename>",
          "the map of the area restriction layer \"Nature reserve\" (page \"Area restriction layers\")",
          "arearestr0.fil.asc"},
-        {"<SelectedExclusionLayer>-1</SelectedExclusionLayer>", "<SelectedExclusionLayer>0</SelectedExclusionLayer>",
+        {"<SelectedExclusionLayer>-1</SelectedExclusionLayer>",
+         "<SelectedExclusionLayer>0</SelectedExclusionLayer>",
          "the map of the exclusion layer \"Wetlands\" (page \"Exclusion layers\")", "missing.asc"},
         {"<InitialLandSystemMap>maps/landsystems.asc</InitialLandSystemMap>",
          "<InitialLandSystemMap>maps/missing.asc</InitialLandSystemMap>",
@@ -670,8 +670,8 @@ TEST_F(LandSystemsRunTest, AMissingMapIsNamedByItsLayerAndPage)
         EXPECT_EQ(1u, run.exitCode) << run.err;
         const std::string missing = p + "/maps/missing.asc";
         EXPECT_NE(std::string::npos,
-                  run.err.find("Failed copying " + missing + ", " + c.shown + ", to " + p + "/work/" + c.copy +
-                               ": cannot read file '" + missing + "': No such file or directory."))
+                  run.err.find("Failed copying " + missing + ", " + c.shown + ", to " + p + "/work/" +
+                               c.copy + ": cannot read file '" + missing + "': No such file or directory."))
             << run.err;
     }
 }

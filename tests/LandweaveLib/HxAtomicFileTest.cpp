@@ -224,8 +224,12 @@ TEST(HxAtomicFile, StaleTemporaryFoldersOfOneNameAreRemovedWithWhatTheyHold)
     fs::create_symlink(outside, left / "link to outside");
     fs::create_directories(dir.Path() / ".grid.0a1b2c3d.tmp" / "empty");
 
-    const std::vector<std::string> kept{".grid.0a1b2c3.tmp",   ".grid.file0001.tmp", ".grid.linklink.tmp",
-                                        ".other.0a1b2c3d.tmp", "grid",               "outside"};
+    const std::vector<std::string> kept{".grid.0a1b2c3.tmp",
+                                        ".grid.file0001.tmp",
+                                        ".grid.linklink.tmp",
+                                        ".other.0a1b2c3d.tmp",
+                                        "grid",
+                                        "outside"};
     LandweaveTest::WriteTextFile(dir.File(".grid.file0001.tmp"), "a file of the name");
     fs::create_symlink(outside, dir.Path() / ".grid.linklink.tmp");
     fs::create_directories(dir.Path() / ".grid.0a1b2c3.tmp");

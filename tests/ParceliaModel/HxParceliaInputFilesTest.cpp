@@ -16,17 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <map>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -613,9 +613,10 @@ TEST_F(HxParceliaInputFilesTest, MapsThatAreNoAsciiGridsAreHandedOverConverted)
     catch (const HxLandweaveLibException& error)
     {
         EXPECT_EQ(6, error.m_Code);
-        const std::string start = "Failed copying " + twoBands.string() +
-                                  ", the map of the suitability layer \"Soil\" (page \"Suitability layers\"), to " +
-                                  File("sc1gr1.fil.asc").string() + ": ";
+        const std::string start =
+            "Failed copying " + twoBands.string() +
+            ", the map of the suitability layer \"Soil\" (page \"Suitability layers\"), to " +
+            File("sc1gr1.fil.asc").string() + ": ";
         EXPECT_EQ(start, std::string(error.what()).substr(0, start.size()));
         EXPECT_NE(std::string::npos, std::string(error.what()).find("band")) << error.what();
     }
@@ -654,7 +655,9 @@ TEST_F(HxParceliaInputFilesTest, AMapIsConvertedOnceWhileItStaysAsItWasWhichever
     };
     // A grid converted just now lies in a folder of its own in the conversion folder.
     const auto convertedNow = [&](const fs::path& source)
-    { return source.parent_path().parent_path() == work.Path() && source.filename() == "map.asc"; };
+    {
+        return source.parent_path().parent_path() == work.Path() && source.filename() == "map.asc";
+    };
     const auto cells = [&](const std::string& step)
     {
         return ParceliaProgram::ReadGrid((work.Path() / step / "sc1gr1.fil.asc").string(), "soil").values[1];
@@ -674,7 +677,8 @@ TEST_F(HxParceliaInputFilesTest, AMapIsConvertedOnceWhileItStaysAsItWasWhichever
     // Other cells in the same number of bytes, the file's modification time put back.
     const fs::path other = maps.Path() / "other.tif";
     WriteTextFile((maps.Path() / "other.asc").string(), GridText("7"));
-    ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(HxFileName(maps.Path() / "other.asc"), HxFileName(other)));
+    ASSERT_TRUE(
+        LandweaveLib::MapData::CopyRasterMap(HxFileName(maps.Path() / "other.asc"), HxFileName(other)));
     ASSERT_EQ(fs::file_size(tiff), fs::file_size(other));
     const std::time_t time = fs::last_write_time(tiff);
     WriteTextFile(tiff.string(), ReadTextFile(other.string()));
@@ -687,15 +691,16 @@ TEST_F(HxParceliaInputFilesTest, AMapIsConvertedOnceWhileItStaysAsItWasWhichever
     EXPECT_EQ(work.Path() / "4" / "sc1gr1.fil.asc", sources.at(4));
     EXPECT_EQ(7.0, cells("5"));
 
-    ASSERT_EQ(0, std::system(("gdal_create -q -of GTiff -ot Byte -outsize 5 6 -bands 2 '" + tiff.string() + "'").c_str()));
+    ASSERT_EQ(
+        0, std::system(
+               ("gdal_create -q -of GTiff -ot Byte -outsize 5 6 -bands 2 '" + tiff.string() + "'").c_str()));
     for (const std::string step : {"5", "6", "6"})
     {
         EXPECT_THROW(writeInto(step), HxLandweaveLibException) << step;
         EXPECT_FALSE(fs::exists(work.Path() / "6" / "sc1gr1.fil.asc")) << step;
     }
     EXPECT_EQ(7.0, cells("5"));
-    EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6"}),
-              Names(work.Path()));
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6"}), Names(work.Path()));
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
 
@@ -728,14 +733,15 @@ TEST_F(HxParceliaInputFilesTest, AMapThatCannotBeHandedOverIsNamedByItsLayerAndP
              v.SuitabilityLayers[1].Name = "Soil\x1b]0;x\x07";
          },
          (maps.Path() / "a folder.asc").string(),
-         "the map of the suitability layer \"Soil\\x1b]0;x\\x07\" (page \"Suitability layers\")", "sc1gr1.fil.asc",
-         "'" + (maps.Path() / "a folder.asc").string() + "' is not a regular file."},
+         "the map of the suitability layer \"Soil\\x1b]0;x\\x07\" (page \"Suitability layers\")",
+         "sc1gr1.fil.asc", "'" + (maps.Path() / "a folder.asc").string() + "' is not a regular file."},
         {[&](HxParceliaInputValues& v)
          {
              v.AreaRestrictionLayers[0].Filename = HxFileName(missing);
              v.AreaRestrictionLayers[0].Name = "Nature reserve";
          },
-         missing.string(), "the map of the area restriction layer \"Nature reserve\" (page \"Area restriction layers\")",
+         missing.string(),
+         "the map of the area restriction layer \"Nature reserve\" (page \"Area restriction layers\")",
          "arearestr0.fil.asc", reason},
         {[&](HxParceliaInputValues& v)
          {
@@ -764,7 +770,8 @@ TEST_F(HxParceliaInputFilesTest, AMapThatCannotBeHandedOverIsNamedByItsLayerAndP
         catch (const HxLandweaveLibException& error)
         {
             EXPECT_EQ(6, error.m_Code);
-            EXPECT_EQ("Failed copying " + c.given + ", " + c.shown + ", to " + File(c.copy).string() + ": " + c.reason,
+            EXPECT_EQ("Failed copying " + c.given + ", " + c.shown + ", to " + File(c.copy).string() + ": " +
+                          c.reason,
                       std::string(error.what()));
         }
     }

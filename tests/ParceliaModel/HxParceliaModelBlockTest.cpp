@@ -1236,8 +1236,12 @@ TEST_F(ParceliaBlockTest, AMapIsConvertedOnceInARunWhoseStepsHaveFoldersOfTheirO
     // The map's times lie before the run's first look at it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int second = 0;
-    block.SetClock([&] { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
-    auto folder = [&](int s) { return dir.Path() / "work" / ("2031-12-24_18-00-0" + std::to_string(s)); };
+    block.SetClock([&]
+                   { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
+    auto folder = [&](int s)
+    {
+        return dir.Path() / "work" / ("2031-12-24_18-00-0" + std::to_string(s));
+    };
     block.ComputeTransitoryVariables(ptime());
     block.ComputeTransitoryVariables(ptime());
     const std::string grid = LandweaveTest::ReadTextFile((folder(0) / "region.asc").string());
@@ -1262,7 +1266,8 @@ TEST_F(ParceliaBlockTest, AMapIsConvertedOnceInARunWhoseStepsHaveFoldersOfTheirO
 // of such a name is no conversion's and stays.
 TEST_F(ParceliaBlockTest, WhatAKilledConversionLeftIsRemovedByTheNextRun)
 {
-    for (const Mode mode : {HxParceliaModelBlock::SingleDirectory, HxParceliaModelBlock::TimeStampedSubdirectory})
+    for (const Mode mode :
+         {HxParceliaModelBlock::SingleDirectory, HxParceliaModelBlock::TimeStampedSubdirectory})
     {
         SCOPED_TRACE(mode);
         RecordingParceliaBlock block("Model");

@@ -161,9 +161,9 @@ private:
 // the list, and by the page that lists it.
 std::string LayerMap(const std::string& kind, const char* page, const std::string& name, std::size_t index)
 {
-    const std::string layer = name.empty() ? "the unnamed " + kind + " " + std::to_string(index + 1)
-                                           : "the " + kind + " \"" +
-                                                 LandweaveLib::EscapeControlCharacters(name) + "\"";
+    const std::string layer =
+        name.empty() ? "the unnamed " + kind + " " + std::to_string(index + 1)
+                     : "the " + kind + " \"" + LandweaveLib::EscapeControlCharacters(name) + "\"";
     return "the map of " + layer + " (page \"" + page + "\")";
 }
 
@@ -177,10 +177,11 @@ std::string CopyFailure(const std::string& given, const std::string& shown, cons
 } // namespace
 
 HxParceliaInputFiles::HxParceliaInputFiles(const fs::path& templateFolder, const fs::path& workingFolder,
-                                           CopyFunction copy, Memory* memory, const fs::path& conversionFolder)
+                                           CopyFunction copy, Memory* memory,
+                                           const fs::path& conversionFolder)
     : m_TemplateFolder(templateFolder), m_WorkingFolder(workingFolder),
-      m_ConversionFolder(conversionFolder.empty() ? workingFolder : conversionFolder), m_Copy(std::move(copy)),
-      m_OwnMemory(memory == nullptr ? std::make_unique<Memory>() : nullptr),
+      m_ConversionFolder(conversionFolder.empty() ? workingFolder : conversionFolder),
+      m_Copy(std::move(copy)), m_OwnMemory(memory == nullptr ? std::make_unique<Memory>() : nullptr),
       m_Memory(memory == nullptr ? m_OwnMemory.get() : memory)
 {
 }
@@ -439,8 +440,9 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
     else
     {
         const HxExclusionLayer& layer = values.ExclusionLayers[static_cast<std::size_t>(selected)];
-        CopyMap(layer.Filename, RegionFileName(values),
-                LayerMap("exclusion layer", ExclusionLayersPage, layer.Name, static_cast<std::size_t>(selected)));
+        CopyMap(
+            layer.Filename, RegionFileName(values),
+            LayerMap("exclusion layer", ExclusionLayersPage, layer.Name, static_cast<std::size_t>(selected)));
     }
     std::string initial = InitialLandUseMapTitle;
     initial[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(initial[0])));
@@ -584,8 +586,9 @@ void HxParceliaInputFiles::CopyMapFile(const fs::path& source, const fs::path& d
     {
         // The copy names the files it was given, the first perhaps a grid converted from the map:
         // the user knows the map by the file they gave and by its layer.
-        const std::string copied = "Failed copying " + LandweaveLib::EscapeControlCharacters(source.string()) +
-                                   " to " + LandweaveLib::EscapeControlCharacters(destination.string());
+        const std::string copied = "Failed copying " +
+                                   LandweaveLib::EscapeControlCharacters(source.string()) + " to " +
+                                   LandweaveLib::EscapeControlCharacters(destination.string());
         const std::string named = CopyFailure(given, shown, destination);
         if (error.m_Message.compare(0, copied.size(), copied) == 0)
             error.m_Message = named + error.m_Message.substr(copied.size());
