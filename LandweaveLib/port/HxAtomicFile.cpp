@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -278,26 +279,48 @@ std::size_t RemoveRegularFiles(const std::vector<std::string>& files)
     }
     return removed;
 }
+
+// What lies in the folder of `path` under a name that `TemporarySiblingName` gives for it, of any
+// kind.
+std::vector<std::string> TemporariesBeside(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string name = path.substr(folder.size());
+    std::vector<std::string> found;
+    if (name.empty())
+        return found;
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(listing))
+    {
+        if (IsTemporaryName(entry->d_name, name))
+            found.push_back(folder + entry->d_name);
+    }
+    ::closedir(listing);
+    return found;
+}
 } // namespace
 
 std::size_t RemoveStaleTemporaries(const std::string& path)
 {
-    const std::string target = ReplacementTarget(path).value_or(path);
-    const std::string folder = FolderOf(target);
-    const std::string name = target.substr(folder.size());
-    if (name.empty())
-        return 0;
-    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (listing == nullptr)
-        return 0;
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(listing))
+    return RemoveRegularFiles(TemporariesBeside(ReplacementTarget(path).value_or(path)));
+}
+
+std::size_t RemoveStaleTemporaryFolders(const std::string& path)
+{
+    std::size_t removed = 0;
+    for (const std::string& folder : TemporariesBeside(path))
     {
-        if (IsTemporaryName(entry->d_name, name))
-            stale.push_back(folder + entry->d_name);
+        // The removal takes a link inside the folder away without following it; a link of the
+        // folder's name is never taken for the folder.
+        struct stat status;
+        std::error_code error;
+        if (::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            std::filesystem::remove_all(folder, error) > 0 && !error)
+            ++removed;
     }
-    ::closedir(listing);
-    return RemoveRegularFiles(stale);
+    return removed;
 }
 
 std::size_t RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names)

@@ -118,6 +118,14 @@ std::size_t RemoveStaleTemporaries(const std::string& path);
 /// whatever the number of names. Answers how many files were removed.
 std::size_t RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names);
 
+/// Removes what writers that gather files in a folder of their own beside `path` before they take
+/// them over (raster drivers writing a file with its companions) left behind when they were ended
+/// before they were done: the folders in the folder of `path` that are named as
+/// `TemporarySiblingName` names them for `path`, with all they hold. Never a file nor a link of such
+/// a name; a link inside such a folder is removed, never followed. Call this only while no such
+/// writer can be under way. Answers how many folders were removed.
+std::size_t RemoveStaleTemporaryFolders(const std::string& path);
+
 /// A set of files that belong together (a shape file with its index, table and character-set file)
 /// written under temporary names beside their targets and renamed over them together, so that a
 /// failed write leaves the old files as they were. The targets are `target` with its extension

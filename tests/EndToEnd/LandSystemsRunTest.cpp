@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -564,12 +565,13 @@ TEST_F(LandSystemsRunTest, NamesWithControlCharactersShowEscapedInTheRunnersMess
              "Cannot create directory '" + p + "/plain/" + n.shown + "': Not a directory."},
             {"missing initial map", "<InitialLandSystemMap>maps/landsystems.asc</InitialLandSystemMap>",
              "<InitialLandSystemMap>maps/" + n.reference + ".asc</InitialLandSystemMap>",
-             "Failed copying " + map + " to " + p + "/work/cov_all.0.asc: cannot read file '" + map +
-                 "': No such file or directory."},
+             "Failed copying " + map + ", the initial land use map (page \"Land use maps\"), to " + p +
+                 "/work/cov_all.0.asc: cannot read file '" + map + "': No such file or directory."},
             {"missing suitability map", "<Filename>maps/elevation.asc</Filename>",
              "<Filename>maps/" + n.reference + ".asc</Filename>",
-             "Failed copying " + map + " to " + p + "/work/sc1gr0.fil.asc: cannot read file '" + map +
-                 "': No such file or directory."},
+             "Failed copying " + map +
+                 ", the map of the suitability layer \"Elevation\" (page \"Suitability layers\"), to " + p +
+                 "/work/sc1gr0.fil.asc: cannot read file '" + map + "': No such file or directory."},
         };
         for (const auto& c : cases)
         {
@@ -624,6 +626,100 @@ TEST_F(LandSystemsRunTest, SampleWithARegionBlockRunsAndSavesTheBlockBackUnchang
 
     const RunResult again = RunProject(project);
     EXPECT_EQ(0u, again.exitCode) << again.err;
+}
+
+// A layer's map that is missing fails the run with a message that names the file the user gave, the
+// layer and its page, whatever kind of layer it is.
+TEST_F(LandSystemsRunTest, AMissingMapIsNamedByItsLayerAndPage)
+{
+    const struct
+    {
+        const char* from;
+        const char* to;
+        std::string shown;
+        const char* copy;
+    } cases[] = {
+        {"<Filename>maps/elevation.asc</Filename>", "<Filename>maps/missing.asc</Filename>",
+         "the map of the suitability layer \"Elevation\" (page \"Suitability layers\")", "sc1gr0.fil.asc"},
+        {"<Filename>maps/reserve.asc</Filename>", "<Filename>maps/missing.asc</Filename>",
+         "the map of the area restriction layer \"Nature reserve\" (page \"Area restriction layers\")",
+         "arearestr0.fil.asc"},
+        {"<SelectedExclusionLayer>-1</SelectedExclusionLayer>",
+         "<SelectedExclusionLayer>0</SelectedExclusionLayer>",
+         "the map of the exclusion layer \"Wetlands\" (page \"Exclusion layers\")", "missing.asc"},
+        {"<InitialLandSystemMap>maps/landsystems.asc</InitialLandSystemMap>",
+         "<InitialLandSystemMap>maps/missing.asc</InitialLandSystemMap>",
+         "the initial land use map (page \"Land use maps\")", "cov_all.0.asc"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        TempDir folder;
+        const std::string p = folder.Path().string();
+        const fs::path project = MakeProject(p);
+        std::string text = ReadTextFile(project.string());
+        const std::size_t from = text.find("<ExclusionLayers>");
+        const std::size_t to = text.find("</ExclusionLayers>");
+        ASSERT_LT(from, to);
+        text.replace(from, to - from,
+                     "<ExclusionLayers><vector><elem><ExclusionLayer><Filename>maps/missing.asc</Filename>"
+                     "<Name>Wetlands</Name><Legend></Legend></ExclusionLayer></elem></vector>");
+        WriteTextFile(project.string(), text);
+        Edit(project, c.from, c.to);
+        const RunResult run = RunProject(project);
+        EXPECT_EQ(1u, run.exitCode) << run.err;
+        const std::string missing = p + "/maps/missing.asc";
+        EXPECT_NE(std::string::npos,
+                  run.err.find("Failed copying " + missing + ", " + c.shown + ", to " + p + "/work/" +
+                               c.copy + ": cannot read file '" + missing + "': No such file or directory."))
+            << run.err;
+    }
+}
+
+// A run killed while it converts a map leaves the conversion's folder with its partial grid in the
+// work folder; the next run removes it.
+TEST_F(LandSystemsRunTest, WhatAKilledConversionLeftIsGoneAfterTheNextRun)
+{
+    TempDir folder;
+    const std::string p = folder.Path().string();
+    const fs::path project = MakeProject(p);
+    const fs::path work = p + "/work";
+    ASSERT_EQ(0, std::system(("gdal_create -q -of GTiff -ot Float32 -outsize 3000 3000 -burn 1.5 '" + p +
+                              "/maps/large.tif'")
+                                 .c_str()));
+    Edit(project, "<Filename>maps/elevation.asc</Filename>", "<Filename>maps/large.tif</Filename>");
+    const auto conversions = [&]
+    {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(work, error))
+            if (entry.path().filename().string().rfind(".map-conversion.", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    };
+
+    LandweaveLib::HxRedirect running(true);
+    ASSERT_NE(0, running.StartChildProcess(Runner.string(), {project.string()}, p));
+    // Killed once the conversion has begun to write.
+    bool writing = false;
+    while (!writing && running.IsChildRunning())
+    {
+        for (const fs::path& conversion : conversions())
+        {
+            std::error_code error;
+            writing = writing || !fs::is_empty(conversion, error);
+        }
+        if (!writing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    running.TerminateChildProcess();
+    ASSERT_TRUE(writing) << "the run ended before its conversion was seen: " << running.GetStdErrOutput();
+    ASSERT_EQ(1u, conversions().size());
+
+    Edit(project, "<Filename>maps/large.tif</Filename>", "<Filename>maps/elevation.asc</Filename>");
+    const RunResult next = RunProject(project);
+    ASSERT_EQ(0u, next.exitCode) << next.err;
+    EXPECT_TRUE(conversions().empty());
 }
 
 } // namespace LandSystemsRunTests

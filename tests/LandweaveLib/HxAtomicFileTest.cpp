@@ -208,6 +208,40 @@ TEST(HxAtomicFile, StaleTemporariesOfOneFileAreRemovedAndNothingElse)
     EXPECT_EQ(0u, LandweaveLib::IO::RemoveStaleTemporaries(dir.Path().string(), {}));
 }
 
+// A writer that gathers its files in a folder beside the target and was killed leaves that folder:
+// it goes with everything in it, and nothing of any other kind or name does, nor what a link inside
+// it leads to.
+TEST(HxAtomicFile, StaleTemporaryFoldersOfOneNameAreRemovedWithWhatTheyHold)
+{
+    LandweaveTest::TempDir dir;
+    const std::string target = dir.File("grid");
+    const fs::path left = LandweaveLib::IO::TemporarySiblingName(target);
+    fs::create_directories(left / ".map.asc.abcdefgh.tmp");
+    LandweaveTest::WriteTextFile((left / ".map.asc.abcdefgh.tmp" / "map.asc").string(), "ncols 4\nnrows");
+    LandweaveTest::WriteTextFile((left / "map.prj").string(), "half");
+    const fs::path outside = dir.Path() / "outside";
+    LandweaveTest::WriteTextFile((outside / "keep.asc").string(), "keep");
+    fs::create_symlink(outside, left / "link to outside");
+    fs::create_directories(dir.Path() / ".grid.0a1b2c3d.tmp" / "empty");
+
+    const std::vector<std::string> kept{".grid.0a1b2c3.tmp",
+                                        ".grid.file0001.tmp",
+                                        ".grid.linklink.tmp",
+                                        ".other.0a1b2c3d.tmp",
+                                        "grid",
+                                        "outside"};
+    LandweaveTest::WriteTextFile(dir.File(".grid.file0001.tmp"), "a file of the name");
+    fs::create_symlink(outside, dir.Path() / ".grid.linklink.tmp");
+    fs::create_directories(dir.Path() / ".grid.0a1b2c3.tmp");
+    fs::create_directories(dir.Path() / ".other.0a1b2c3d.tmp");
+    fs::create_directories(dir.Path() / "grid");
+
+    EXPECT_EQ(2u, LandweaveLib::IO::RemoveStaleTemporaryFolders(target));
+    EXPECT_EQ(kept, LandweaveTest::FolderNames(dir.Path().string()));
+    EXPECT_EQ("keep", LandweaveTest::ReadTextFile((outside / "keep.asc").string()));
+    EXPECT_EQ(0u, LandweaveLib::IO::RemoveStaleTemporaryFolders(target));
+}
+
 namespace
 {
 using LandweaveLib::File::HxFileName;

@@ -16,16 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -90,6 +91,16 @@ std::string GridText(const std::string& value)
         text += "\n";
     }
     return text;
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (fs::directory_iterator entry(folder), end; entry != end; ++entry)
+        names.push_back(entry->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The copy the land-system block makes of its maps.
@@ -518,7 +529,7 @@ TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeI
     {
         const char* what;
         std::function<void(HxParceliaInputValues&)> change;
-        std::string source, destination;
+        std::string source, shown, destination;
         std::vector<std::string> written, notWritten;
         std::string reason;
     };
@@ -527,6 +538,7 @@ TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeI
         {"missing suitability map",
          [&](HxParceliaInputValues& v) { v.SuitabilityLayers[1].Filename = HxFileName(missing); },
          missing.string(),
+         "the map of the suitability layer \"Soil\" (page \"Suitability layers\")",
          "sc1gr1.fil.asc",
          {"allow.txt", "main.1", "demand.in1", "neighmat.txt", "alloc1.reg", "alloc2.reg", "sc1gr0.fil.asc"},
          {"arearestr0.fil.asc", "lusmatrix.txt", "region.asc", "cov_all.0.asc"},
@@ -534,10 +546,11 @@ TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeI
         {"initial map without file",
          [](HxParceliaInputValues& v) { v.InitialLandSystemMap = HxFileName(); },
          "no_file",
+         "the initial land use map (page \"Land use maps\")",
          "cov_all.0.asc",
          {"lusmatrix.txt", "lusconv.txt", "region.asc"},
          {"cov_all.0.asc"},
-         ""},
+         ": no file is given for it."},
     };
     for (const Case& c : cases)
     {
@@ -552,7 +565,8 @@ TEST_F(HxParceliaInputFilesTest, FailedCopyEndsTheWritingAndKeepsTheFilesBeforeI
         catch (const HxLandweaveLibException& error)
         {
             EXPECT_EQ(6, error.m_Code) << c.what;
-            EXPECT_EQ("Failed copying " + c.source + " to " + (folder.Path() / c.destination).string() + c.reason,
+            EXPECT_EQ("Failed copying " + c.source + ", " + c.shown + ", to " +
+                          (folder.Path() / c.destination).string() + c.reason,
                       std::string(error.what()))
                 << c.what;
         }
@@ -600,7 +614,9 @@ TEST_F(HxParceliaInputFilesTest, MapsThatAreNoAsciiGridsAreHandedOverConverted)
     {
         EXPECT_EQ(6, error.m_Code);
         const std::string start =
-            "Failed copying " + twoBands.string() + " to " + File("sc1gr1.fil.asc").string() + ": ";
+            "Failed copying " + twoBands.string() +
+            ", the map of the suitability layer \"Soil\" (page \"Suitability layers\"), to " +
+            File("sc1gr1.fil.asc").string() + ": ";
         EXPECT_EQ(start, std::string(error.what()).substr(0, start.size()));
         EXPECT_NE(std::string::npos, std::string(error.what()).find("band")) << error.what();
     }
@@ -611,6 +627,154 @@ TEST_F(HxParceliaInputFilesTest, MapsThatAreNoAsciiGridsAreHandedOverConverted)
     Write();
     EXPECT_EQ("not a grid at all\n", ReadTextFile(File("sc1gr1.fil.asc").string()));
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+}
+
+// A map is converted once while it stays as it was, whichever folder takes it: a folder made per step
+// gets a copy of the grid converted before. A map whose bytes change, even under its old time, is
+// converted anew; a map that cannot be converted is refused at every writing, never handed over as
+// the grid of what it was before.
+TEST_F(HxParceliaInputFilesTest, AMapIsConvertedOnceWhileItStaysAsItWasWhicheverFolderTakesIt)
+{
+    LandweaveLib::MapData::HxSupportedDrivers::Init();
+    const fs::path tiff = maps.Path() / "soil.tif";
+    ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(HxFileName(maps.Path() / "soil.asc"), HxFileName(tiff)));
+    values.SuitabilityLayers[1].Filename = HxFileName(tiff);
+    // Where each copy of the layer's grid was taken from.
+    std::vector<fs::path> sources;
+    const auto copy = [&](const fs::path& source, const fs::path& destination)
+    {
+        if (destination.filename() == "sc1gr1.fil.asc")
+            sources.push_back(source);
+        CopyMap(source, destination);
+    };
+    HxParceliaInputFiles::Memory memory;
+    const auto writeInto = [&](const std::string& step)
+    {
+        memory.digests.NewLook();
+        HxParceliaInputFiles(TemplateFolder, work.Path() / step, copy, &memory, work.Path()).Write(values);
+    };
+    // A grid converted just now lies in a folder of its own in the conversion folder.
+    const auto convertedNow = [&](const fs::path& source)
+    {
+        return source.parent_path().parent_path() == work.Path() && source.filename() == "map.asc";
+    };
+    const auto cells = [&](const std::string& step)
+    {
+        return ParceliaProgram::ReadGrid((work.Path() / step / "sc1gr1.fil.asc").string(), "soil").values[1];
+    };
+
+    for (const std::string step : {"1", "2", "3"})
+        writeInto(step);
+    ASSERT_EQ(3u, sources.size());
+    EXPECT_TRUE(convertedNow(sources[0])) << sources[0];
+    EXPECT_EQ(work.Path() / "1" / "sc1gr1.fil.asc", sources[1]);
+    EXPECT_EQ(work.Path() / "1" / "sc1gr1.fil.asc", sources[2]);
+    EXPECT_EQ(3.0, cells("3"));
+    writeInto("3");
+    EXPECT_EQ(3u, sources.size());
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), Names(work.Path()));
+
+    // Other cells in the same number of bytes, the file's modification time put back.
+    const fs::path other = maps.Path() / "other.tif";
+    WriteTextFile((maps.Path() / "other.asc").string(), GridText("7"));
+    ASSERT_TRUE(
+        LandweaveLib::MapData::CopyRasterMap(HxFileName(maps.Path() / "other.asc"), HxFileName(other)));
+    ASSERT_EQ(fs::file_size(tiff), fs::file_size(other));
+    const std::time_t time = fs::last_write_time(tiff);
+    WriteTextFile(tiff.string(), ReadTextFile(other.string()));
+    fs::last_write_time(tiff, time);
+    writeInto("4");
+    ASSERT_EQ(4u, sources.size());
+    EXPECT_TRUE(convertedNow(sources[3])) << sources[3];
+    EXPECT_EQ(7.0, cells("4"));
+    writeInto("5");
+    EXPECT_EQ(work.Path() / "4" / "sc1gr1.fil.asc", sources.at(4));
+    EXPECT_EQ(7.0, cells("5"));
+
+    ASSERT_EQ(
+        0, std::system(
+               ("gdal_create -q -of GTiff -ot Byte -outsize 5 6 -bands 2 '" + tiff.string() + "'").c_str()));
+    for (const std::string step : {"5", "6", "6"})
+    {
+        EXPECT_THROW(writeInto(step), HxLandweaveLibException) << step;
+        EXPECT_FALSE(fs::exists(work.Path() / "6" / "sc1gr1.fil.asc")) << step;
+    }
+    EXPECT_EQ(7.0, cells("5"));
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6"}), Names(work.Path()));
+    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
+}
+
+// A map that cannot be handed over is named as the user knows it: the file they gave, the layer by
+// its name (or, without one, by its place in the list) and the page that shows it, then the copy.
+TEST_F(HxParceliaInputFilesTest, AMapThatCannotBeHandedOverIsNamedByItsLayerAndPage)
+{
+    const fs::path missing = maps.Path() / "missing.asc";
+    const std::string reason = "cannot read file '" + missing.string() + "': No such file or directory.";
+    fs::create_directories(maps.Path() / "a folder.asc");
+    struct Case
+    {
+        std::function<void(HxParceliaInputValues&)> change;
+        std::string given, shown, copy, reason;
+    };
+    const Case cases[] = {
+        {[&](HxParceliaInputValues& v) { v.SuitabilityLayers[0].Filename = HxFileName(missing); },
+         missing.string(), "the map of the suitability layer \"Slope\" (page \"Suitability layers\")",
+         "sc1gr0.fil.asc", reason},
+        {[&](HxParceliaInputValues& v)
+         {
+             v.SuitabilityLayers[1].Filename = HxFileName(missing);
+             v.SuitabilityLayers[1].Name.clear();
+         },
+         missing.string(), "the map of the unnamed suitability layer 2 (page \"Suitability layers\")",
+         "sc1gr1.fil.asc", reason},
+        {[&](HxParceliaInputValues& v)
+         {
+             v.SuitabilityLayers[1].Filename = HxFileName(maps.Path() / "a folder.asc");
+             v.SuitabilityLayers[1].Name = "Soil\x1b]0;x\x07";
+         },
+         (maps.Path() / "a folder.asc").string(),
+         "the map of the suitability layer \"Soil\\x1b]0;x\\x07\" (page \"Suitability layers\")",
+         "sc1gr1.fil.asc", "'" + (maps.Path() / "a folder.asc").string() + "' is not a regular file."},
+        {[&](HxParceliaInputValues& v)
+         {
+             v.AreaRestrictionLayers[0].Filename = HxFileName(missing);
+             v.AreaRestrictionLayers[0].Name = "Nature reserve";
+         },
+         missing.string(),
+         "the map of the area restriction layer \"Nature reserve\" (page \"Area restriction layers\")",
+         "arearestr0.fil.asc", reason},
+        {[&](HxParceliaInputValues& v)
+         {
+             v.ExclusionLayers.resize(2);
+             v.ExclusionLayers[1].Filename = HxFileName(missing);
+             v.ExclusionLayers[1].Name = "Wetlands";
+             v.SelectedExclusionLayer = 1;
+         },
+         missing.string(), "the map of the exclusion layer \"Wetlands\" (page \"Exclusion layers\")",
+         "missing.asc", reason},
+        {[&](HxParceliaInputValues& v) { v.RegionMap = HxFileName(missing); }, missing.string(),
+         "the normal region map (page \"Exclusion layers\")", "region.asc", reason},
+        {[&](HxParceliaInputValues& v) { v.InitialLandSystemMap = HxFileName(missing); }, missing.string(),
+         "the initial land use map (page \"Land use maps\")", "cov_all.0.asc", reason},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        HxParceliaInputValues changed = values;
+        c.change(changed);
+        try
+        {
+            HxParceliaInputFiles(TemplateFolder, Work(), &CopyMap).Write(changed);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const HxLandweaveLibException& error)
+        {
+            EXPECT_EQ(6, error.m_Code);
+            EXPECT_EQ("Failed copying " + c.given + ", " + c.shown + ", to " + File(c.copy).string() + ": " +
+                          c.reason,
+                      std::string(error.what()));
+        }
+    }
 }
 
 TEST_F(HxParceliaInputFilesTest, ParameterSetsTheProgramCannotBeGivenAreModelErrors)

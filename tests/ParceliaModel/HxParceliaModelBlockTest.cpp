@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxMemoryMappedTemporaryFile.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveSDK/HxCallback.h"
@@ -20,15 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1183,6 +1187,109 @@ TEST_F(ParceliaBlockTest, LeftoversOfKilledWritesAreRemovedWhenARunFirstWorksInT
         EXPECT_FALSE(fs::exists(work / name)) << name;
     for (const std::string& name : others)
         EXPECT_TRUE(fs::exists(work / name)) << name;
+}
+
+// Counts the times a file is opened, by anyone, from the moment the counter is made.
+class OpenCounter
+{
+public:
+    explicit OpenCounter(const fs::path& file) : m_Fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(m_Fd, 0);
+        EXPECT_GE(::inotify_add_watch(m_Fd, file.c_str(), IN_OPEN), 0) << file;
+    }
+    ~OpenCounter() { ::close(m_Fd); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    /// The opens since the last call.
+    int Opens()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_Fd, buffer, sizeof buffer)) > 0;)
+        {
+            for (ssize_t at = 0; at < n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens += (event->mask & IN_OPEN) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_Fd;
+};
+
+// A map that is no ASCII grid is converted once while it stays as it was, also when every step of
+// the run gets a folder of its own: the steps after the first take the grid converted then, without
+// opening the map again.
+TEST_F(ParceliaBlockTest, AMapIsConvertedOnceInARunWhoseStepsHaveFoldersOfTheirOwn)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    const fs::path tiff = dir.Path() / "regions.tif";
+    ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(HxFileName(dir.File("regions.asc")), HxFileName(tiff)));
+    ValueOf<HxFileName>(block, "RegionMap") = HxFileName(tiff);
+    // The map's times lie before the run's first look at it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int second = 0;
+    block.SetClock([&]
+                   { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
+    auto folder = [&](int s)
+    {
+        return dir.Path() / "work" / ("2031-12-24_18-00-0" + std::to_string(s));
+    };
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    const std::string grid = LandweaveTest::ReadTextFile((folder(0) / "region.asc").string());
+    ASSERT_EQ("ncols", grid.substr(0, 5));
+
+    OpenCounter map(tiff);
+    for (second = 1; second <= 4; ++second)
+    {
+        SCOPED_TRACE(second);
+        block.ComputeTransitoryVariables(ptime());
+        EXPECT_EQ(grid, LandweaveTest::ReadTextFile((folder(second) / "region.asc").string()));
+    }
+    EXPECT_EQ(0, map.Opens());
+    std::vector<std::string> names;
+    for (fs::directory_iterator entry(dir.Path() / "work"), end; entry != end; ++entry)
+        names.push_back(entry->path().filename().string());
+    EXPECT_EQ(5u, names.size()) << "the step folders and nothing else";
+}
+
+// What a killed conversion of a map left in the folder that a run holds (in either working-data
+// mode) is gone once the next run writes its first step, also when that step fails; a file or a link
+// of such a name is no conversion's and stays.
+TEST_F(ParceliaBlockTest, WhatAKilledConversionLeftIsRemovedByTheNextRun)
+{
+    for (const Mode mode :
+         {HxParceliaModelBlock::SingleDirectory, HxParceliaModelBlock::TimeStampedSubdirectory})
+    {
+        SCOPED_TRACE(mode);
+        RecordingParceliaBlock block("Model");
+        InitialiseNewProject(block);
+        ValueOf<Mode>(block, "WorkingDataMode") = mode;
+        const fs::path work = dir.Path() / "work";
+        fs::remove_all(work);
+        const fs::path left = work / ".map-conversion.k3f8a0b1.tmp";
+        fs::create_directories(left / ".map.asc.abcdefgh.tmp");
+        WriteTextFile((left / ".map.asc.abcdefgh.tmp" / "map.asc").string(), "ncols 6000\nnrows 6000\n");
+        WriteTextFile((work / ".map-conversion.zz99zz99.tmp").string(), "someone's file");
+        fs::create_directories(dir.Path() / "elsewhere");
+        fs::create_symlink(dir.Path() / "elsewhere", work / ".map-conversion.linklink.tmp");
+        ValueOf<HxFileName>(block, "InitialLandSystemMap") = HxFileName(dir.Path() / "missing.asc");
+        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+        block.ComputeTransitoryVariables(ptime());
+        EXPECT_THROW(block.ComputeTransitoryVariables(ptime()), HxException);
+        EXPECT_FALSE(fs::exists(left));
+        EXPECT_TRUE(fs::is_regular_file(work / ".map-conversion.zz99zz99.tmp"));
+        EXPECT_TRUE(fs::is_symlink(work / ".map-conversion.linklink.tmp"));
+        fs::remove_all(dir.Path() / "elsewhere");
+    }
 }
 
 // A run that fails leaves no record: its program may have replaced some maps before it failed, so

@@ -44,6 +44,8 @@ const int CopyErrorCode = 6;
 const int CreateErrorCode = 3;
 
 const char* const AreaRestrictionPrefix = "arearestr";
+// The name whose temporaries are the folders that maps are converted in.
+const char* const ConversionFolderName = "map-conversion";
 const char* const MapSuffix = ".fil.asc";
 
 [[noreturn]] void ThrowParameterError(int line, const std::string& text)
@@ -121,16 +123,17 @@ bool SameTextValues(const HxParceliaInputValues& a, const HxParceliaInputValues&
            a.LUSConversion == b.LUSConversion;
 }
 
-// A folder of its own in the system's temporary folder, removed with the object.
+// A folder of its own inside `base`, named as a temporary of `ConversionFolderName` there, removed
+// with the object.
 class HxScratchFolder
 {
 public:
-    HxScratchFolder()
+    explicit HxScratchFolder(const fs::path& base)
     {
-        const fs::path base = fs::temp_directory_path();
         for (int attempt = 0; attempt < 100 && m_Path.empty(); ++attempt)
         {
-            const fs::path candidate = base / fs::unique_path("landweave-grid-%%%%-%%%%-%%%%-%%%%");
+            const fs::path candidate =
+                LandweaveLib::IO::TemporarySiblingName((base / ConversionFolderName).string());
             boost::system::error_code error;
             if (fs::create_directory(candidate, error))
                 m_Path = candidate;
@@ -153,14 +156,39 @@ public:
 private:
     fs::path m_Path;
 };
+
+// How the user knows the map of layer `index` of a list: by the layer's name, else by its place in
+// the list, and by the page that lists it.
+std::string LayerMap(const std::string& kind, const char* page, const std::string& name, std::size_t index)
+{
+    const std::string layer =
+        name.empty() ? "the unnamed " + kind + " " + std::to_string(index + 1)
+                     : "the " + kind + " \"" + LandweaveLib::EscapeControlCharacters(name) + "\"";
+    return "the map of " + layer + " (page \"" + page + "\")";
+}
+
+// The beginning of the message of a map that cannot be handed over: the file the user gave, how
+// they know it, and the copy's name.
+std::string CopyFailure(const std::string& given, const std::string& shown, const fs::path& destination)
+{
+    return "Failed copying " + LandweaveLib::EscapeControlCharacters(given) + ", " + shown + ", to " +
+           LandweaveLib::EscapeControlCharacters(destination.string());
+}
 } // namespace
 
 HxParceliaInputFiles::HxParceliaInputFiles(const fs::path& templateFolder, const fs::path& workingFolder,
-                                           CopyFunction copy, Memory* memory)
-    : m_TemplateFolder(templateFolder), m_WorkingFolder(workingFolder), m_Copy(std::move(copy)),
-      m_OwnMemory(memory == nullptr ? std::make_unique<Memory>() : nullptr),
+                                           CopyFunction copy, Memory* memory,
+                                           const fs::path& conversionFolder)
+    : m_TemplateFolder(templateFolder), m_WorkingFolder(workingFolder),
+      m_ConversionFolder(conversionFolder.empty() ? workingFolder : conversionFolder),
+      m_Copy(std::move(copy)), m_OwnMemory(memory == nullptr ? std::make_unique<Memory>() : nullptr),
       m_Memory(memory == nullptr ? m_OwnMemory.get() : memory)
 {
+}
+
+std::size_t HxParceliaInputFiles::RemoveStaleConversions(const fs::path& folder)
+{
+    return LandweaveLib::IO::RemoveStaleTemporaryFolders((folder / ConversionFolderName).string());
 }
 
 void HxParceliaInputFiles::Check(const HxParceliaInputValues& values)
@@ -383,10 +411,18 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
     });
 
     for (std::size_t i = 0; i < values.SuitabilityLayers.size(); ++i)
-        CopyMap(values.SuitabilityLayers[i].Filename, SuitabilityFileName(i));
+    {
+        const HxSuitabilityLayer& layer = values.SuitabilityLayers[i];
+        CopyMap(layer.Filename, SuitabilityFileName(i),
+                LayerMap("suitability layer", SuitabilityLayersPage, layer.Name, i));
+    }
     RemoveStaleAreaRestrictions(values.AreaRestrictionLayers.size());
     for (std::size_t j = 0; j < values.AreaRestrictionLayers.size(); ++j)
-        CopyMap(values.AreaRestrictionLayers[j].Filename, AreaRestrictionFileName(j));
+    {
+        const HxAreaRestrictionLayer& layer = values.AreaRestrictionLayers[j];
+        CopyMap(layer.Filename, AreaRestrictionFileName(j),
+                LayerMap("area restriction layer", AreaRestrictionLayersPage, layer.Name, j));
+    }
 
     WriteFromTemplate(sameValues, "lusmatrix.txt", [&](HxTemplate& dictionary) {
             dictionary.SetValue("LUS", AsTexts(values.LUSOrder));
@@ -396,10 +432,22 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
     });
 
     const int selected = values.SelectedExclusionLayer;
-    CopyMap(selected == -1 ? values.RegionMap
-                           : values.ExclusionLayers[static_cast<std::size_t>(selected)].Filename,
-            RegionFileName(values));
-    CopyMap(values.InitialLandSystemMap, "cov_all.0.asc");
+    if (selected == -1)
+    {
+        CopyMap(values.RegionMap, RegionFileName(values),
+                std::string("the normal region map (page \"") + ExclusionLayersPage + "\")");
+    }
+    else
+    {
+        const HxExclusionLayer& layer = values.ExclusionLayers[static_cast<std::size_t>(selected)];
+        CopyMap(
+            layer.Filename, RegionFileName(values),
+            LayerMap("exclusion layer", ExclusionLayersPage, layer.Name, static_cast<std::size_t>(selected)));
+    }
+    std::string initial = InitialLandUseMapTitle;
+    initial[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(initial[0])));
+    CopyMap(values.InitialLandSystemMap, "cov_all.0.asc",
+            "the " + initial + " (page \"" + LandUseMapsPage + "\")");
     m_Memory->textValues = values;
 }
 
@@ -460,32 +508,44 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
     }
 }
 
-void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fileName) const
+void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fileName,
+                                   const std::string& shown) const
 {
     const fs::path destination = m_WorkingFolder / fileName;
     // "no_file" is not a file name: copying it would pick up whatever of that name lies in the
     // process's current folder.
     if (map.IsNoFile())
         throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
-                                      "Failed copying " +
-                                          LandweaveLib::EscapeControlCharacters(map.GetString()) + " to " +
-                                          LandweaveLib::EscapeControlCharacters(destination.string()));
+                                      CopyFailure(map.GetString(), shown, destination) +
+                                          ": no file is given for it.");
     const fs::path source(map.GetNative());
-    // The maps rarely change from step to step: a copy that holds the map's bytes already is left,
-    // and so is a map's conversion that holds what the map converted to when it was as it is now.
+    // The maps rarely change from step to step: a copy that holds the map's bytes already is left.
     const HxFileDigest from = Digest(source.string());
-    const auto converted = m_Memory->conversions.find(source.string());
-    if (from.state == HxFileDigest::Regular &&
-        (HoldsAlready(destination, from) ||
-         (converted != m_Memory->conversions.end() && converted->second.source.SameAs(from) &&
-          HoldsAlready(destination, converted->second.converted))))
+    if (from.state == HxFileDigest::Regular && HoldsAlready(destination, from))
         return;
+    // A map that was converted while it was as it is now is not converted again: a copy that holds
+    // its grid is left, and a copy made of the grid before (in another step's folder) gives a new one.
+    const auto known = m_Memory->conversions.find(source.string());
+    if (from.state == HxFileDigest::Regular && known != m_Memory->conversions.end() &&
+        known->second.source.SameAs(from))
+    {
+        const Memory::Conversion& conversion = known->second;
+        if (HoldsAlready(destination, conversion.converted))
+            return;
+        if (conversion.copy != destination.string() && Holds(conversion.copy, conversion.converted))
+        {
+            CopyMapFile(conversion.copy, destination, source.string(), shown);
+            return;
+        }
+    }
 
     // The program reads Arc/Info ASCII grids only: a map in another format that the raster library
     // reads (a GeoTIFF) is handed over converted, not as its bytes under a grid's name.
     if (!StartsAsAsciiGrid(source) && LandweaveLib::MapData::GetRasterMapInfo(map).isValid)
     {
-        const HxScratchFolder scratch;
+        // Converted beside the work, where what a killed conversion leaves is found again
+        // (`RemoveStaleConversions`).
+        const HxScratchFolder scratch(m_ConversionFolder);
         const fs::path grid = scratch.Path() / "map.asc";
         if (!LandweaveLib::MapData::CopyRasterMap(map, HxFileName(grid)))
         {
@@ -494,21 +554,20 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
                 reason = "the raster library cannot write it as an Arc/Info ASCII grid";
             if (reason.back() != '.')
                 reason += ".";
-            throw HxLandweaveLibException(
-                SourceFile, __LINE__, CopyErrorCode,
-                "Failed copying " + LandweaveLib::EscapeControlCharacters(source.string()) + " to " +
-                    LandweaveLib::EscapeControlCharacters(destination.string()) + ": " + reason);
+            throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
+                                          CopyFailure(source.string(), shown, destination) + ": " + reason);
         }
         const HxFileDigest gridDigest = HxFileDigest::Of(grid.string(), false);
-        m_Memory->conversions[source.string()] = Memory::Conversion{from, gridDigest};
         if (!HoldsAlready(destination, gridDigest))
-            CopyMapFile(grid, destination);
+            CopyMapFile(grid, destination, source.string(), shown);
+        m_Memory->conversions[source.string()] = Memory::Conversion{from, gridDigest, destination.string()};
         return;
     }
-    CopyMapFile(source, destination);
+    CopyMapFile(source, destination, source.string(), shown);
 }
 
-void HxParceliaInputFiles::CopyMapFile(const fs::path& source, const fs::path& destination) const
+void HxParceliaInputFiles::CopyMapFile(const fs::path& source, const fs::path& destination,
+                                       const std::string& given, const std::string& shown) const
 {
     // A link at the name goes first: a copy function that takes a link to the source itself for the
     // finished copy would leave it in place.
@@ -519,7 +578,24 @@ void HxParceliaInputFiles::CopyMapFile(const fs::path& source, const fs::path& d
         fs::remove(destination, ignored);
     }
     m_Memory->digests.Forget(destination.string());
-    m_Copy(source, destination);
+    try
+    {
+        m_Copy(source, destination);
+    }
+    catch (HxException& error)
+    {
+        // The copy names the files it was given, the first perhaps a grid converted from the map:
+        // the user knows the map by the file they gave and by its layer.
+        const std::string copied = "Failed copying " +
+                                   LandweaveLib::EscapeControlCharacters(source.string()) + " to " +
+                                   LandweaveLib::EscapeControlCharacters(destination.string());
+        const std::string named = CopyFailure(given, shown, destination);
+        if (error.m_Message.compare(0, copied.size(), copied) == 0)
+            error.m_Message = named + error.m_Message.substr(copied.size());
+        else
+            error.PrependMessage(named + ": ");
+        throw;
+    }
 }
 
 HxFileDigest HxParceliaInputFiles::Digest(const std::string& path) const
@@ -527,13 +603,19 @@ HxFileDigest HxParceliaInputFiles::Digest(const std::string& path) const
     return m_Memory->digests.Of(path, true);
 }
 
+bool HxParceliaInputFiles::Holds(const std::string& path, const HxFileDigest& expected) const
+{
+    // A link holds nothing: its digest is unreadable where links are not followed.
+    return !path.empty() && expected.state == HxFileDigest::Regular &&
+           m_Memory->digests.Of(path, false).SameAs(expected);
+}
+
 bool HxParceliaInputFiles::HoldsAlready(const fs::path& path, const HxFileDigest& expected) const
 {
-    // Under the writing's `HxReplaceLinksScope` a file is replaced at its own name: a link there
-    // holds nothing (its digest is unreadable where links are not followed). A file that may not be
-    // replaced is never taken as written already, so that its writing fails as it always did.
-    return m_Memory->digests.Of(path.string(), false).SameAs(expected) &&
-           expected.state == HxFileDigest::Regular && m_Memory->digests.MayBeReplaced(path.string());
+    // Under the writing's `HxReplaceLinksScope` a file is replaced at its own name, never through a
+    // link there. A file that may not be replaced is never taken as written already, so that its
+    // writing fails as it always did.
+    return Holds(path.string(), expected) && m_Memory->digests.MayBeReplaced(path.string());
 }
 
 void HxParceliaInputFiles::RemoveStaleAreaRestrictions(std::size_t count) const

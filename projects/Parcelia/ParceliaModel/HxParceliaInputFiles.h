@@ -53,9 +53,15 @@ struct HxParceliaInputValues
 /// files expanded from the program's templates ("<file>.tpl" in the template folder), and the maps
 /// the program reads, copied beside them under fixed names. The program reads Arc/Info ASCII grids:
 /// a map that does not begin as one but that the raster library reads (a GeoTIFF) is converted
-/// into one by the raster library's copy (`CopyRasterMap`), through a temporary folder of its own,
-/// and that grid is copied as a map; a conversion that fails raises the copy's error 6 with the
-/// raster library's reason. Any other file is copied as it is, for the program to judge.
+/// into one by the raster library's copy (`CopyRasterMap`), in a temporary folder of its own in the
+/// conversion folder, and that grid is copied as a map; a conversion that fails raises the copy's
+/// error 6 with the raster library's reason. A map is converted once while it stays as it was (its
+/// size and digest): later copies, in the working folder or in another one, are made from the copy
+/// of its grid made before while that holds the grid still. Any other file is copied as it is, for
+/// the program to judge. A map that cannot be handed over raises error 6 as "Failed copying <file>,
+/// <what the map is>, to <copy>: <reason>", naming the file given, what the map is as the desktop
+/// shows it (`the map of the suitability layer "Elevation" (page "Suitability layers")`; a layer
+/// without a name by its place in the list from 1) and the copy's name.
 ///
 /// The layout of each text file is its template's; this class decides which values each file gets,
 /// under which keys and in which text form (integers in decimal, doubles with 17 significant digits
@@ -99,6 +105,9 @@ public:
         {
             LandweaveLib::IO::HxFileDigest source;
             LandweaveLib::IO::HxFileDigest converted;
+            /// The copy of the converted grid made last by a conversion, from which later copies are
+            /// made while it holds the grid.
+            std::string copy;
         };
         /// By the map's file name.
         std::map<std::string, Conversion> conversions;
@@ -123,10 +132,17 @@ public:
         Scan scan;
     };
 
-    /// `memory`: what earlier writings left, or null to compare every file anew.
+    /// `memory`: what earlier writings left, or null to compare every file anew. `conversionFolder`:
+    /// where maps are converted, the working folder when empty; it must exist when a map is converted.
     HxParceliaInputFiles(const boost::filesystem::path& templateFolder,
                          const boost::filesystem::path& workingFolder, CopyFunction copy,
-                         Memory* memory = nullptr);
+                         Memory* memory = nullptr, const boost::filesystem::path& conversionFolder = {});
+
+    /// Removes from `folder` what conversions of maps that were ended before their end (a killed
+    /// process) left there as the conversion folder, with the partial grids in it; nothing else.
+    /// Call this only while no writing that converts into `folder` can be under way. Answers how many
+    /// conversions' folders were removed.
+    static std::size_t RemoveStaleConversions(const boost::filesystem::path& folder);
 
     /// Writes every input file into the working folder, creating the folder when it is missing, in
     /// this order: "allow.txt", "main.1", "demand.in1", "neighmat.txt", "alloc1.reg", "alloc2.reg",
@@ -166,10 +182,17 @@ private:
     /// while the template and the file are as that writing left them.
     void WriteFromTemplate(bool sameValues, const std::string& fileName,
                            const std::function<void(HxTemplate&)>& fill) const;
-    void CopyMap(const LandweaveLib::File::HxFileName& map, const std::string& fileName) const;
-    void CopyMapFile(const boost::filesystem::path& source, const boost::filesystem::path& destination) const;
+    /// Copies `map` as `fileName` in the working folder; `shown` says what the map is in the user's
+    /// words, for the message of a map that cannot be handed over.
+    void CopyMap(const LandweaveLib::File::HxFileName& map, const std::string& fileName,
+                 const std::string& shown) const;
+    /// Copies `source` (the map `given`, or its grid) to `destination` through the copy function.
+    void CopyMapFile(const boost::filesystem::path& source, const boost::filesystem::path& destination,
+                     const std::string& given, const std::string& shown) const;
     /// The digest of `path` (links followed) through the memory.
     LandweaveLib::IO::HxFileDigest Digest(const std::string& path) const;
+    /// Whether `path` names a regular file (not a link) that holds what `expected` describes.
+    bool Holds(const std::string& path, const LandweaveLib::IO::HxFileDigest& expected) const;
     /// Whether `path` is a regular file (not a link) that may be replaced and holds what `expected`
     /// describes.
     bool HoldsAlready(const boost::filesystem::path& path,
@@ -178,6 +201,7 @@ private:
 
     boost::filesystem::path m_TemplateFolder;
     boost::filesystem::path m_WorkingFolder;
+    boost::filesystem::path m_ConversionFolder;
     CopyFunction m_Copy;
     // Never null: the user's memory, or one of the writer's own.
     std::unique_ptr<Memory> m_OwnMemory;

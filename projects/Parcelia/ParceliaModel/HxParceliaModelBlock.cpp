@@ -199,9 +199,17 @@ void HxParceliaModelBlock::WriteInputFiles()
     values.SuitabilityRegressionParameters = m_SuitabilityRegressionParameters.GetValue();
     values.Demand = m_Demand.GetValue();
     const fs::path folder = GetWorkingDirectory();
+    // Maps are converted in the folder that the run holds, which stays the same from step to step
+    // whatever the working-data mode: what a killed conversion left there is removed by the next
+    // run before it converts anything, also when that run fails.
+    const HxFileName workFolder = GetWorkFolder();
+    const fs::path conversions = workFolder.IsNoFile() ? folder : fs::path(workFolder.GetNative());
+    if (!conversions.empty() && m_CleanConversionFolders.insert(conversions.string()).second)
+        HxParceliaInputFiles::RemoveStaleConversions(conversions);
     // A step looks at every file once: others may have changed any since the step before.
     m_Files.digests.NewLook();
-    HxParceliaInputFiles(GetInputTemplateDirectory(), folder, &CopyScratchFile, &m_Files).Write(values);
+    HxParceliaInputFiles(GetInputTemplateDirectory(), folder, &CopyScratchFile, &m_Files, conversions)
+        .Write(values);
     RemoveLeftovers(folder);
 }
 
@@ -259,6 +267,7 @@ void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
     m_KnownRecord.reset();
     m_Files = HxParceliaInputFiles::Memory();
     m_CleanFolders.clear();
+    m_CleanConversionFolders.clear();
     Wrapper::DoReset(time);
 }
 

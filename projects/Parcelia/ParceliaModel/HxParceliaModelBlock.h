@@ -79,7 +79,10 @@ public:
                               HxInterfacePortMediator& mediator) override;
 
     /// Writes the allocation program's input files from the current parameter values into the
-    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyScratchFile`.
+    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyScratchFile`. Maps are
+    /// converted in WorkingDirectory (the working folder when it names none), the folder that the
+    /// run holds in both working-data modes, from which the first step of a run removes what killed
+    /// conversions left.
     void WriteInputFiles() override;
     /// FinalLandUseMapFilename := the working folder joined with "cov_all." + (EndYear - StartYear) +
     /// ".asc". Years the program cannot be given raise the error of `HxParceliaInputFiles::YearSpan`.
@@ -192,6 +195,8 @@ protected:
     HxParceliaInputFiles::Memory m_Files;
     /// The working folders whose leftovers of killed writes this run has removed.
     std::set<std::string> m_CleanFolders;
+    /// The folders whose leftovers of killed conversions of maps this run has removed.
+    std::set<std::string> m_CleanConversionFolders;
 
     HxParam<std::string> m_SimulationName;
     HxParam<LandweaveLib::File::HxFileName> m_InitialLandSystemMap;

@@ -76,6 +76,15 @@ struct HxAreaRestrictionLayer
     std::string Name;
 };
 
+/// How the desktop names the places of the block's maps, so that messages name a map where the user
+/// finds it: the captions of the pages that list the layers and hold the initial land-system map,
+/// and that map's title there.
+inline constexpr char SuitabilityLayersPage[] = "Suitability layers";
+inline constexpr char ExclusionLayersPage[] = "Exclusion layers";
+inline constexpr char AreaRestrictionLayersPage[] = "Area restriction layers";
+inline constexpr char LandUseMapsPage[] = "Land use maps";
+inline constexpr char InitialLandUseMapTitle[] = "Initial land use map";
+
 /// The map sample of the regression analysis. `SuitabilityMaps` holds one flag per suitability layer,
 /// in the layers' order: whether that layer's map is sampled. XML: "SampleSettings" with
 /// "PctObservations", "SampleDistance", "ExcludeNoData", "BalancedSample"; "SuitabilityMaps" is a

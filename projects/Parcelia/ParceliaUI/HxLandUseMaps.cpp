@@ -1,5 +1,7 @@
 #include "HxLandUseMaps.h"
 
+#include "ParceliaModel/HxParceliaSettings.h"
+
 #include <boost/filesystem/operations.hpp>
 
 namespace Parcelia
@@ -7,7 +9,7 @@ namespace Parcelia
 
 using LandweaveLib::File::HxFileName;
 
-const HxLandUseMapSettings HxLandUseMaps::InitialMap = {"initial_land_use_map", "Initial land use map",
+const HxLandUseMapSettings HxLandUseMaps::InitialMap = {"initial_land_use_map", InitialLandUseMapTitle,
                                                         "land_use.txt"};
 const HxLandUseMapSettings HxLandUseMaps::FinalMap = {"future_land_use_map", "Final land use map",
                                                       "land_use.txt"};

@@ -1,5 +1,7 @@
 #include "HxMainWindowPages.h"
 
+#include "ParceliaModel/HxParceliaSettings.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -9,10 +11,10 @@ namespace Parcelia
 const std::vector<HxPageInfo>& GetMainWindowPages()
 {
     static const std::vector<HxPageInfo> pages = {
-        {"SuitabilityLayersDialog", 101, "0,0", "Suitability layers"},
+        {"SuitabilityLayersDialog", 101, "0,0", SuitabilityLayersPage},
         {"LandSystemServicesDialog", 102, "0,1", "Land use services"},
-        {"ExclusionLayersDialog", 103, "0,2", "Exclusion layers"},
-        {"AreaRestrictionsLayersDialog", 125, "0,3", "Area restriction layers"},
+        {"ExclusionLayersDialog", 103, "0,2", ExclusionLayersPage},
+        {"AreaRestrictionsLayersDialog", 125, "0,3", AreaRestrictionLayersPage},
         {"SamplingDialog", 122, "1,0", "Sampling"},
         {"ParameterSelectionDialog", 123, "1,1", "Parameter selection"},
         {"RegressionParametersDialog", 105, "2,0", "Regression parameters"},
@@ -21,7 +23,7 @@ const std::vector<HxPageInfo>& GetMainWindowPages()
         {"ConversionMatrixDialog", 108, "2,3", "Conversion matrix"},
         {"NeighborhoodsDialog", 109, "2,4", "Neighborhoods"},
         {"ScenarioParametersDialog", 111, "2,5", "Scenario parameters"},
-        {"LandUseMapsDialog", 113, "3,0", "Land use maps"},
+        {"LandUseMapsDialog", 113, "3,0", LandUseMapsPage},
     };
     return pages;
 }
