@@ -76,7 +76,6 @@ void SetModified(const std::string& path, std::int64_t seconds, std::int64_t nan
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
 }
 
-const std::int64_t Millisecond = 1000000;
 } // namespace
 
 // The digest is XXH64 with seed 0 (values of the reference implementation), whatever the pieces it is
@@ -269,46 +268,20 @@ TEST(HxFileDigests, TrustAFileUnreadOnlyWhenItsTimesLieBeforeTheMomentOfItsReadi
         const char* what;
         // The modification time given to the file first; none keeps the written one.
         std::optional<HxFileMoment> modified;
-        // The moment of the readings, from the file's identity once its times are set.
-        std::function<HxFileMoment(const HxFileIdentity&)> moment;
+        // The moment of the readings, after the modification time given, else the change time.
+        std::int64_t secondsAfter, nanosecondsAfter;
         bool readAgain;
     } rows[] = {
-        {"its reading begun a second before its change time", std::nullopt,
-         [](const HxFileIdentity& file) {
-             return HxFileMoment{file.changedSeconds - 1, file.changedNanoseconds};
-         },
-         true},
-        {"its reading begun at its change time", std::nullopt,
-         [](const HxFileIdentity& file) {
-             return HxFileMoment{file.changedSeconds, file.changedNanoseconds};
-         },
-         true},
-        {"its reading begun two seconds after its times", std::nullopt,
-         [](const HxFileIdentity& file) {
-             return HxFileMoment{file.changedSeconds + 2, file.changedNanoseconds};
-         },
+        {"its reading begun a second before its change time", std::nullopt, -1, 0, true},
+        {"its reading begun at its change time", std::nullopt, 0, 0, true},
+        {"its reading begun two seconds after its times", std::nullopt, 2, 0, false},
+        {"modified at the start of the unit of 10 ms that holds the moment", HxFileMoment{ahead, 10'000'000},
+         0, 5'000'000, true},
+        {"modified in the unit of 10 ms before the moment", HxFileMoment{ahead, 10'000'000}, 0, 10'000'000,
          false},
-        {"modified at the start of the unit of 10 ms that holds the moment",
-         HxFileMoment{ahead, 10 * Millisecond},
-         [&](const HxFileIdentity&) {
-             return HxFileMoment{ahead, 15 * Millisecond};
-         },
-         true},
-        {"modified in the unit of 10 ms before the moment", HxFileMoment{ahead, 10 * Millisecond},
-         [&](const HxFileIdentity&) {
-             return HxFileMoment{ahead, 20 * Millisecond};
-         },
-         false},
-        {"modified on the second, a second and a half before the moment", HxFileMoment{ahead, 0},
-         [&](const HxFileIdentity&) {
-             return HxFileMoment{ahead + 1, 500 * Millisecond};
-         },
-         true},
-        {"modified on the second, two seconds before the moment", HxFileMoment{ahead, 0},
-         [&](const HxFileIdentity&) {
-             return HxFileMoment{ahead + 2, 0};
-         },
-         false},
+        {"modified on the second, a second and a half before the moment", HxFileMoment{ahead, 0}, 1,
+         500'000'000, true},
+        {"modified on the second, two seconds before the moment", HxFileMoment{ahead, 0}, 2, 0, false},
     };
     for (const auto& row : rows)
     {
@@ -317,7 +290,11 @@ TEST(HxFileDigests, TrustAFileUnreadOnlyWhenItsTimesLieBeforeTheMomentOfItsReadi
             SetModified(map, row.modified->seconds, row.modified->nanoseconds);
         const std::optional<HxFileIdentity> file = HxFileIdentity::Of(map, false);
         ASSERT_TRUE(file);
-        const HxFileMoment moment = row.moment(*file);
+        const HxFileMoment from =
+            row.modified.value_or(HxFileMoment{file->changedSeconds, file->changedNanoseconds});
+        const std::int64_t nanoseconds = from.nanoseconds + row.nanosecondsAfter;
+        const HxFileMoment moment{from.seconds + row.secondsAfter + nanoseconds / 1'000'000'000,
+                                  nanoseconds % 1'000'000'000};
         HxFileDigests digests([&] { return moment; });
         EXPECT_TRUE(digests.Of(map, false).SameAs(HxFileDigest::OfBytes("year 1\n", 7)));
         digests.NewLook();
@@ -336,10 +313,10 @@ TEST(HxFileAsRead, VouchesOnlyForAFileThatStayedAsItWasWhenRead)
     stamped.inode = 2;
     stamped.size = 7;
     stamped.modifiedSeconds = stamped.changedSeconds = 100;
-    stamped.modifiedNanoseconds = stamped.changedNanoseconds = 10 * Millisecond;
+    stamped.modifiedNanoseconds = stamped.changedNanoseconds = 10'000'000;
     HxFileIdentity rewritten = stamped;
-    rewritten.changedNanoseconds = 20 * Millisecond;
-    HxFileMoment moment{100, 30 * Millisecond};
+    rewritten.changedNanoseconds = 20'000'000;
+    HxFileMoment moment{100, 30'000'000};
     const HxFileClock clock = [&]
     {
         return moment;
@@ -361,7 +338,7 @@ TEST(HxFileAsRead, VouchesOnlyForAFileThatStayedAsItWasWhenRead)
     EXPECT_FALSE(kept.Shows(std::nullopt));
 
     // Read from a moment in the unit of the file's stamps that holds them.
-    moment = HxFileMoment{100, 15 * Millisecond};
+    moment = HxFileMoment{100, 15'000'000};
     HxFileAsRead early(clock);
     EXPECT_TRUE(early.End(stamped, stamped));
     EXPECT_FALSE(early.Shows(stamped));
@@ -389,41 +366,17 @@ TEST(HxFileIdentity, OnlyTimesBeforeTheMomentByTheirUnitVouchForWhatWasRead)
         {"100 ns, in the unit", {100, 500}, {100, 500}, {100, 501}, false},
         {"100 ns, the end of the unit", {100, 500}, {100, 500}, {100, 599}, false},
         {"100 ns, the next unit", {100, 500}, {100, 500}, {100, 600}, true},
-        {"10 ms, in the unit",
-         {100, 10 * Millisecond},
-         {100, 10 * Millisecond},
-         {100, 13 * Millisecond},
-         false},
-        {"10 ms, the end of the unit",
-         {100, 10 * Millisecond},
-         {100, 10 * Millisecond},
-         {100, 19999999},
-         false},
-        {"10 ms, the next unit",
-         {100, 10 * Millisecond},
-         {100, 10 * Millisecond},
-         {100, 20 * Millisecond},
-         true},
-        {"100 ms, in the unit",
-         {100, 100 * Millisecond},
-         {100, 100 * Millisecond},
-         {100, 150 * Millisecond},
-         false},
-        {"100 ms, the next unit",
-         {100, 100 * Millisecond},
-         {100, 100 * Millisecond},
-         {100, 200 * Millisecond},
-         true},
-        {"two seconds and 10 ms, the change time's unit",
-         {100, 0},
-         {101, 370 * Millisecond},
-         {101, 390 * Millisecond},
-         false},
-        {"two seconds and 10 ms, both units", {100, 0}, {101, 370 * Millisecond}, {102, 0}, true},
-        {"whole seconds, in the second", {100, 0}, {100, 0}, {100, 999999999}, false},
-        {"whole seconds, the second after", {100, 0}, {100, 0}, {101, 999999999}, false},
+        {"10 ms, in the unit", {100, 10'000'000}, {100, 10'000'000}, {100, 13'000'000}, false},
+        {"10 ms, the end of the unit", {100, 10'000'000}, {100, 10'000'000}, {100, 19'999'999}, false},
+        {"10 ms, the next unit", {100, 10'000'000}, {100, 10'000'000}, {100, 20'000'000}, true},
+        {"100 ms, in the unit", {100, 100'000'000}, {100, 100'000'000}, {100, 150'000'000}, false},
+        {"100 ms, the next unit", {100, 100'000'000}, {100, 100'000'000}, {100, 200'000'000}, true},
+        {"FAT, in the change time's unit", {100, 0}, {101, 370'000'000}, {101, 390'000'000}, false},
+        {"FAT, past both units", {100, 0}, {101, 370'000'000}, {102, 0}, true},
+        {"whole seconds, in the second", {100, 0}, {100, 0}, {100, 999'999'999}, false},
+        {"whole seconds, the second after", {100, 0}, {100, 0}, {101, 999'999'999}, false},
         {"whole seconds, two seconds after", {100, 0}, {100, 0}, {102, 0}, true},
-        {"modified on a second long before", {90, 0}, {100, 123456789}, {100, 200 * Millisecond}, true},
+        {"modified on a second long before", {90, 0}, {100, 123456789}, {100, 200'000'000}, true},
     };
     for (const auto& row : rows)
     {
