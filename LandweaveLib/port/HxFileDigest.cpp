@@ -138,23 +138,20 @@ HxFileDigest HxFileDigests::Of(const std::string& path, bool followLinks)
     const auto found = entries.find(path);
     if (found != entries.end())
     {
-        if (*now == found->second.identity && now->ChangedBefore(found->second.readFrom))
+        if (found->second.asRead.Shows(now))
         {
             found->second.look = m_Look;
             return found->second.digest;
         }
         entries.erase(found);
     }
-    // The moment is taken before the file is opened: a write after it leaves a time that is not
-    // older than the moment, whatever the clock's tick.
-    const HxFileMoment readFrom = HxFileMoment::Now();
+    HxFileAsRead asRead(m_Clock);
     const HxFileDigest digest = Read(path, followed, before, after);
     if (before)
         ++m_FilesRead;
-    // Kept only for a file that stayed as it was while it was read.
-    if (digest.state == HxFileDigest::Regular && before && after && *before == *after &&
-        after->size == digest.size)
-        entries[path] = Entry{*after, readFrom, digest, m_Look, std::nullopt};
+    if (digest.state == HxFileDigest::Regular && after && after->size == digest.size &&
+        asRead.End(before, after))
+        entries.insert_or_assign(path, Entry{asRead, digest, m_Look, std::nullopt});
     return digest;
 }
 

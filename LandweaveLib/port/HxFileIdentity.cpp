@@ -68,15 +68,40 @@ bool HxFileIdentity::operator==(const HxFileIdentity& other) const
            changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
 }
 
+namespace
+{
+const std::int64_t NanosecondsPerSecond = 1000000000;
+
+// The unit in which a time of `nanoseconds` past its second was stamped, at most.
+std::int64_t UnitOfStamp(std::int64_t nanoseconds)
+{
+    if (nanoseconds == 0)
+        return 2 * NanosecondsPerSecond;
+    std::int64_t unit = 1;
+    while (nanoseconds % (unit * 10) == 0)
+        unit *= 10;
+    return unit;
+}
+
+// Whether the time `seconds` + `nanoseconds` lies before `moment` by its unit at least.
+bool StampedBefore(std::int64_t seconds, std::int64_t nanoseconds, const HxFileMoment& moment)
+{
+    const std::int64_t unit = UnitOfStamp(nanoseconds);
+    std::int64_t lastSeconds = moment.seconds - unit / NanosecondsPerSecond;
+    std::int64_t lastNanoseconds = moment.nanoseconds - unit % NanosecondsPerSecond;
+    if (lastNanoseconds < 0)
+    {
+        lastNanoseconds += NanosecondsPerSecond;
+        --lastSeconds;
+    }
+    return seconds < lastSeconds || (seconds == lastSeconds && nanoseconds <= lastNanoseconds);
+}
+} // namespace
+
 bool HxFileIdentity::ChangedBefore(const HxFileMoment& moment) const
 {
-    if (modifiedNanoseconds == 0 && changedNanoseconds == 0)
-        return modifiedSeconds < moment.seconds - 1 && changedSeconds < moment.seconds - 1;
-    const auto before = [&](std::int64_t seconds, std::int64_t nanoseconds)
-    {
-        return seconds < moment.seconds || (seconds == moment.seconds && nanoseconds < moment.nanoseconds);
-    };
-    return before(modifiedSeconds, modifiedNanoseconds) && before(changedSeconds, changedNanoseconds);
+    return StampedBefore(modifiedSeconds, modifiedNanoseconds, moment) &&
+           StampedBefore(changedSeconds, changedNanoseconds, moment);
 }
 
 } // namespace LandweaveLib::IO

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LandweaveLib/HxFileAsRead.h"
 #include "LandweaveLib/HxFileIdentity.h"
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace LandweaveLib::IO
 {
@@ -41,12 +43,16 @@ struct HxFileDigest
 /// check that is repeated (at every step of a run) costs a look at each file and reads only what
 /// changed since. A file is read again when its identity (`HxFileIdentity`: device, inode, kind,
 /// size, modification and change time) differs from the one it had when it was read, and when its
-/// times are not older than the moment its reading began (`HxFileIdentity::ChangedBefore`: a file
-/// written in the same tick of the file system's clock may be written again without its times
-/// moving). A digest whose file changed while it was read is not kept. Used by one thread at a time.
+/// times do not lie before the moment its reading began (`HxFileAsRead`: a file written in the same
+/// tick of the file system's clock, or the same unit of its stamps, may be written again without
+/// its times moving). A digest whose file changed while it was read is not kept. Used by one thread
+/// at a time.
 class HxFileDigests
 {
 public:
+    /// The moment a reading begins is taken by `clock`.
+    explicit HxFileDigests(HxFileClock clock = HxFileMoment::Now) : m_Clock(std::move(clock)) {}
+
     /// `HxFileDigest::Of(path, followLinks)`, without reading the file when a digest taken of it
     /// still holds, and without looking at it again when it was looked at since `NewLook`.
     HxFileDigest Of(const std::string& path, bool followLinks);
@@ -69,8 +75,7 @@ public:
 private:
     struct Entry
     {
-        HxFileIdentity identity;
-        HxFileMoment readFrom;
+        HxFileAsRead asRead;
         HxFileDigest digest;
         /// The look in which the file was last seen as it was when it was read.
         std::uint64_t look = 0;
@@ -81,6 +86,7 @@ private:
     std::unordered_map<std::string, Entry> m_Entries[2];
     std::uint64_t m_FilesRead = 0;
     std::uint64_t m_Look = 1;
+    HxFileClock m_Clock;
 };
 
 /// The first `maxBytes` bytes (or fewer, when the file is shorter) of the regular file `path`, its

@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxFileDigest.h"
 #include "LandweaveLib/HxContentDigest.h"
+#include "LandweaveLib/HxFileAsRead.h"
 #include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveTestSupport.h"
 
@@ -24,6 +25,8 @@ namespace HxFileDigestTests
 
 namespace fs = boost::filesystem;
 using LandweaveLib::IO::HxContentDigest;
+using LandweaveLib::IO::HxFileAsRead;
+using LandweaveLib::IO::HxFileClock;
 using LandweaveLib::IO::HxFileDigest;
 using LandweaveLib::IO::HxFileDigests;
 using LandweaveLib::IO::HxFileIdentity;
@@ -63,6 +66,16 @@ void RewriteInPlaceKeepingItsTime(const std::string& path, const std::string& by
     ASSERT_EQ(0, ::futimens(fd, times));
     ::close(fd);
 }
+
+// Gives the file `path` the modification time `seconds` + `nanoseconds`; its change time becomes
+// the present.
+void SetModified(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+}
+
 } // namespace
 
 // The digest is XXH64 with seed 0 (values of the reference implementation), whatever the pieces it is
@@ -236,29 +249,144 @@ TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
     EXPECT_EQ(read + 1, digests.FilesRead());
 }
 
-// The times of a file taken in the tick of a moment, or on a file system that keeps whole seconds
-// only, do not vouch for what was read from that moment on.
-TEST(HxFileIdentity, OnlyTimesBeforeTheMomentVouchForWhatWasRead)
+// The digests take the moment each reading begins from their owner's clock, set here against the
+// file's own times: a file whose times do not lie before that moment by the unit of their stamps
+// is read again at the next look, though nothing moved; one whose times do is not. The stamps of
+// 10 ms are those of exFAT (and of FAT's change time), the whole seconds those of FAT's two-second
+// modification time: a write later in the unit that holds the moment leaves the same time.
+TEST(HxFileDigests, TrustAFileUnreadOnlyWhenItsTimesLieBeforeTheMomentOfItsReadingByTheirUnit)
 {
-    HxFileIdentity identity;
-    identity.modifiedSeconds = identity.changedSeconds = 100;
-    identity.modifiedNanoseconds = identity.changedNanoseconds = 500;
+    TempDir dir;
+    const std::string map = dir.File("map.asc");
+    WriteTextFile(map, "year 1\n");
+    const std::optional<HxFileIdentity> written = HxFileIdentity::Of(map, false);
+    ASSERT_TRUE(written);
+    // Later than the change time and its unit, however the present time's fraction falls.
+    const std::int64_t ahead = written->changedSeconds + 2;
     const struct
     {
-        std::int64_t seconds, nanoseconds;
-        bool before;
-    } moments[] = {{100, 499, false}, {100, 500, false}, {100, 501, true}, {101, 0, true}, {99, 999, false}};
-    for (const auto& m : moments)
-        EXPECT_EQ(m.before, identity.ChangedBefore(HxFileMoment{m.seconds, m.nanoseconds}))
-            << m.seconds << "." << m.nanoseconds;
-    identity.changedNanoseconds = 900;
-    EXPECT_FALSE(identity.ChangedBefore(HxFileMoment{100, 600}));
+        const char* what;
+        // The modification time given to the file first; none keeps the written one.
+        std::optional<HxFileMoment> modified;
+        // The moment of the readings, after the modification time given, else the change time.
+        std::int64_t secondsAfter, nanosecondsAfter;
+        bool readAgain;
+    } rows[] = {
+        {"its reading begun a second before its change time", std::nullopt, -1, 0, true},
+        {"its reading begun at its change time", std::nullopt, 0, 0, true},
+        {"its reading begun two seconds after its times", std::nullopt, 2, 0, false},
+        {"modified at the start of the unit of 10 ms that holds the moment", HxFileMoment{ahead, 10'000'000},
+         0, 5'000'000, true},
+        {"modified in the unit of 10 ms before the moment", HxFileMoment{ahead, 10'000'000}, 0, 10'000'000,
+         false},
+        {"modified on the second, a second and a half before the moment", HxFileMoment{ahead, 0}, 1,
+         500'000'000, true},
+        {"modified on the second, two seconds before the moment", HxFileMoment{ahead, 0}, 2, 0, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        if (row.modified)
+            SetModified(map, row.modified->seconds, row.modified->nanoseconds);
+        const std::optional<HxFileIdentity> file = HxFileIdentity::Of(map, false);
+        ASSERT_TRUE(file);
+        const HxFileMoment from =
+            row.modified.value_or(HxFileMoment{file->changedSeconds, file->changedNanoseconds});
+        const std::int64_t nanoseconds = from.nanoseconds + row.nanosecondsAfter;
+        const HxFileMoment moment{from.seconds + row.secondsAfter + nanoseconds / 1'000'000'000,
+                                  nanoseconds % 1'000'000'000};
+        HxFileDigests digests([&] { return moment; });
+        EXPECT_TRUE(digests.Of(map, false).SameAs(HxFileDigest::OfBytes("year 1\n", 7)));
+        digests.NewLook();
+        EXPECT_TRUE(digests.Of(map, false).SameAs(HxFileDigest::OfBytes("year 1\n", 7)));
+        EXPECT_EQ(row.readAgain ? 2u : 1u, digests.FilesRead());
+    }
+}
 
-    // Whole seconds: a write two seconds later may carry the same time on a two-second clock.
-    identity.modifiedNanoseconds = identity.changedNanoseconds = 0;
-    EXPECT_FALSE(identity.ChangedBefore(HxFileMoment{100, 999999999}));
-    EXPECT_FALSE(identity.ChangedBefore(HxFileMoment{101, 999999999}));
-    EXPECT_TRUE(identity.ChangedBefore(HxFileMoment{102, 0}));
+// What was read vouches for a file only when the file stayed as it was from before its reading to
+// its end, and only while it stays so, its times before the moment of the reading by their unit.
+TEST(HxFileAsRead, VouchesOnlyForAFileThatStayedAsItWasWhenRead)
+{
+    HxFileIdentity stamped;
+    stamped.kind = HxFileIdentity::Regular;
+    stamped.device = 1;
+    stamped.inode = 2;
+    stamped.size = 7;
+    stamped.modifiedSeconds = stamped.changedSeconds = 100;
+    stamped.modifiedNanoseconds = stamped.changedNanoseconds = 10'000'000;
+    HxFileIdentity rewritten = stamped;
+    rewritten.changedNanoseconds = 20'000'000;
+    HxFileMoment moment{100, 30'000'000};
+    const HxFileClock clock = [&]
+    {
+        return moment;
+    };
+
+    EXPECT_FALSE(HxFileAsRead(clock).Shows(stamped));
+    HxFileAsRead changed(clock);
+    EXPECT_FALSE(changed.End(stamped, rewritten));
+    EXPECT_FALSE(changed.Shows(stamped));
+    EXPECT_FALSE(changed.Shows(rewritten));
+    HxFileAsRead gone(clock);
+    EXPECT_FALSE(gone.End(stamped, std::nullopt));
+    EXPECT_FALSE(gone.Shows(stamped));
+
+    HxFileAsRead kept(clock);
+    EXPECT_TRUE(kept.End(stamped, stamped));
+    EXPECT_TRUE(kept.Shows(stamped));
+    EXPECT_FALSE(kept.Shows(rewritten));
+    EXPECT_FALSE(kept.Shows(std::nullopt));
+
+    // Read from a moment in the unit of the file's stamps that holds them.
+    moment = HxFileMoment{100, 15'000'000};
+    HxFileAsRead early(clock);
+    EXPECT_TRUE(early.End(stamped, stamped));
+    EXPECT_FALSE(early.Shows(stamped));
+}
+
+// The times of a file vouch for what was read of it from a moment on only when they lie before the
+// moment by the unit of the file system's stamps, which each time's fraction of a second bounds: a
+// write in the tick of the moment, or later in the unit of the stamps that holds it, may leave the
+// same times. A time without a fraction may be one of two seconds.
+TEST(HxFileIdentity, OnlyTimesBeforeTheMomentByTheirUnitVouchForWhatWasRead)
+{
+    const struct
+    {
+        const char* what;
+        HxFileMoment modified, changed, moment;
+        bool before;
+    } rows[] = {
+        {"nanoseconds, a nanosecond before", {100, 123456789}, {100, 123456789}, {100, 123456788}, false},
+        {"nanoseconds, in the tick", {100, 123456789}, {100, 123456789}, {100, 123456789}, false},
+        {"nanoseconds, a nanosecond after", {100, 123456789}, {100, 123456789}, {100, 123456790}, true},
+        {"nanoseconds, the next second", {100, 123456789}, {100, 123456789}, {101, 0}, true},
+        {"nanoseconds, the second before", {100, 123456789}, {100, 123456789}, {99, 999999999}, false},
+        {"changed after the moment", {100, 123456789}, {100, 123456999}, {100, 123456900}, false},
+        {"changed before, modified after", {100, 123456999}, {100, 123456789}, {100, 123456900}, false},
+        {"100 ns, in the unit", {100, 500}, {100, 500}, {100, 501}, false},
+        {"100 ns, the end of the unit", {100, 500}, {100, 500}, {100, 599}, false},
+        {"100 ns, the next unit", {100, 500}, {100, 500}, {100, 600}, true},
+        {"10 ms, in the unit", {100, 10'000'000}, {100, 10'000'000}, {100, 13'000'000}, false},
+        {"10 ms, the end of the unit", {100, 10'000'000}, {100, 10'000'000}, {100, 19'999'999}, false},
+        {"10 ms, the next unit", {100, 10'000'000}, {100, 10'000'000}, {100, 20'000'000}, true},
+        {"100 ms, in the unit", {100, 100'000'000}, {100, 100'000'000}, {100, 150'000'000}, false},
+        {"100 ms, the next unit", {100, 100'000'000}, {100, 100'000'000}, {100, 200'000'000}, true},
+        {"FAT, in the change time's unit", {100, 0}, {101, 370'000'000}, {101, 390'000'000}, false},
+        {"FAT, past both units", {100, 0}, {101, 370'000'000}, {102, 0}, true},
+        {"whole seconds, in the second", {100, 0}, {100, 0}, {100, 999'999'999}, false},
+        {"whole seconds, the second after", {100, 0}, {100, 0}, {101, 999'999'999}, false},
+        {"whole seconds, two seconds after", {100, 0}, {100, 0}, {102, 0}, true},
+        {"modified on a second long before", {90, 0}, {100, 123456789}, {100, 200'000'000}, true},
+    };
+    for (const auto& row : rows)
+    {
+        HxFileIdentity identity;
+        identity.modifiedSeconds = row.modified.seconds;
+        identity.modifiedNanoseconds = row.modified.nanoseconds;
+        identity.changedSeconds = row.changed.seconds;
+        identity.changedNanoseconds = row.changed.nanoseconds;
+        EXPECT_EQ(row.before, identity.ChangedBefore(row.moment)) << row.what;
+    }
 
     const HxFileMoment now = HxFileMoment::Now();
     TempDir dir;

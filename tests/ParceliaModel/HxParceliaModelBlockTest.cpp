@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -29,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,6 +120,9 @@ public:
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
         return arguments;
     }
+
+    /// How many regular files the block's digests have read.
+    std::uint64_t FilesRead() const { return m_Files.digests.FilesRead(); }
 
     std::vector<std::string> calls;
     /// Given to the stand-in program after the block's own arguments.
@@ -1046,6 +1051,55 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
     block.ComputeTransitoryVariables(ptime());
     EXPECT_EQ(conversions, LandweaveTest::ReadTextFile((work / "lusconv.txt").string()));
     EXPECT_EQ(runs, RecordedRuns(work).size());
+}
+
+// A step trusts the files it compares, and the record of the last run, without reading them only
+// while their times lie before the moment their last reading began, which the block's clock gives
+// to its digests and its record alike: with that moment set before the files' times, every step
+// that keeps the maps reads each of them again, the record included, and keeps them all the same.
+TEST_F(ParceliaBlockTest, AKeptStepReadsItsFilesAgainWhileTheirReadingsBeganBeforeTheirTimes)
+{
+    using LandweaveLib::IO::HxFileMoment;
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+    bool beforeTheFiles = true;
+    std::uint64_t readings = 0;
+    block.SetFileClock(
+        [&]
+        {
+            ++readings;
+            return beforeTheFiles ? HxFileMoment{0, 0} : HxFileMoment::Now();
+        });
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    const fs::path work = dir.Path() / "work";
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    ASSERT_EQ(1u, RecordedRuns(work).size());
+
+    // The readings of a step that keeps the maps, and how many of them were of the record.
+    const auto keptStep = [&]
+    {
+        // Past the tick of the clock in which the step before read its files.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        readings = 0;
+        const std::uint64_t filesRead = block.FilesRead();
+        block.ComputeTransitoryVariables(ptime());
+        EXPECT_EQ(1u, RecordedRuns(work).size());
+        return std::make_pair(readings, readings - (block.FilesRead() - filesRead));
+    };
+    // The program, the inputs but the missing one beyond the area restrictions, the maps.
+    const std::uint64_t files = block.InputFileNames().size() + block.OutputFileNames().size();
+    for (int step = 0; step < 2; ++step)
+    {
+        const auto [read, records] = keptStep();
+        EXPECT_LE(files, read - records);
+        EXPECT_EQ(1u, records);
+    }
+    // Read once more from a moment after their times, they are trusted from then on.
+    beforeTheFiles = false;
+    EXPECT_LE(files + 1, keptStep().first);
+    EXPECT_EQ(0u, keptStep().first);
 }
 
 // With a folder made per step, the step's folder takes the maps of the last run as copies of its

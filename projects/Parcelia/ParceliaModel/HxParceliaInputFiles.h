@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class HxTemplate;
@@ -100,6 +101,12 @@ public:
     /// (`HxFileDigests`), and what the maps it converted into ASCII grids became.
     struct Memory
     {
+        /// The digests take the moment of each reading by `clock`.
+        explicit Memory(LandweaveLib::IO::HxFileClock clock = LandweaveLib::IO::HxFileMoment::Now)
+            : digests(std::move(clock))
+        {
+        }
+
         LandweaveLib::IO::HxFileDigests digests;
         struct Conversion
         {

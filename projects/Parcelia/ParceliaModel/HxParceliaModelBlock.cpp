@@ -265,7 +265,7 @@ void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
     // first step on), and looks at every file afresh.
     m_ResetTime = time;
     m_KnownRecord.reset();
-    m_Files = HxParceliaInputFiles::Memory();
+    m_Files = HxParceliaInputFiles::Memory(FileClock());
     m_CleanFolders.clear();
     m_CleanConversionFolders.clear();
     Wrapper::DoReset(time);
@@ -320,17 +320,23 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::ReadRecord(const fs::pa
     // then, what was read of it holds.
     const std::string path = (folder / HxParceliaRunRecord::FileName).string();
     const std::optional<HxFileIdentity> before = HxFileIdentity::Of(path, false);
-    if (m_KnownRecord && before && m_KnownRecord->path == path && *before == m_KnownRecord->identity &&
-        before->ChangedBefore(m_KnownRecord->readFrom))
+    if (m_KnownRecord && m_KnownRecord->path == path && m_KnownRecord->asRead.Shows(before))
         return m_KnownRecord->record;
-    const LandweaveLib::IO::HxFileMoment readFrom = LandweaveLib::IO::HxFileMoment::Now();
+    LandweaveLib::IO::HxFileAsRead asRead(m_FileClock);
     std::optional<HxParceliaRunRecord> record = HxParceliaRunRecord::Read(folder);
-    const std::optional<HxFileIdentity> after = HxFileIdentity::Of(path, false);
-    if (before && after && *before == *after)
-        m_KnownRecord = KnownRecord{path, *after, readFrom, record};
+    if (asRead.End(before, HxFileIdentity::Of(path, false)))
+        m_KnownRecord = KnownRecord{path, asRead, record};
     else
         m_KnownRecord.reset();
     return record;
+}
+
+LandweaveLib::IO::HxFileClock HxParceliaModelBlock::FileClock()
+{
+    return [this]
+    {
+        return m_FileClock();
+    };
 }
 
 void HxParceliaModelBlock::TellKeptRun(const HxParceliaRunRecord& kept, const fs::path& program)

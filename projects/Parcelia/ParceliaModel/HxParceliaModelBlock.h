@@ -5,6 +5,7 @@
 #include "ParceliaModel/HxParceliaSettings.h"
 #include "ParceliaModel/ParceliaModelExport.h"
 
+#include "LandweaveLib/HxFileAsRead.h"
 #include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
@@ -19,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class HxModelBlock;
@@ -113,6 +115,10 @@ public:
     /// Resets the wrapper (a new working folder in the time-stamped mode); the first step after the
     /// reset's time that keeps maps tells what the program said of them again.
     void DoReset(boost::posix_time::ptime time) override;
+    /// Replaces the clock by which the block takes the moment each reading of a file begins, for
+    /// the digests of the files its steps compare and for the record of the last run
+    /// (`HxFileMoment::Now`); what was read by the clock before stays.
+    void SetFileClock(LandweaveLib::IO::HxFileClock clock) { m_FileClock = std::move(clock); }
 
     /// The files the program reads in the working folder, as `WriteInputFiles` leaves them: the
     /// text files, the suitability maps, the area-restriction maps and the name of the first one
@@ -181,18 +187,21 @@ protected:
     std::optional<HxParceliaRunRecord> m_ToldRun;
     /// The time of the last reset, until the first step after it, which forgets what was told.
     std::optional<boost::posix_time::ptime> m_ResetTime;
-    /// The record last read, with the file's identity then and the moment its reading began.
+    /// The clock by which the block's readings of files take their moment (`SetFileClock`).
+    LandweaveLib::IO::HxFileClock m_FileClock = LandweaveLib::IO::HxFileMoment::Now;
+    /// `m_FileClock` as it is at each reading, for what outlives a change of the clock.
+    LandweaveLib::IO::HxFileClock FileClock();
+    /// The record last read, with the file as it was when it was read.
     struct KnownRecord
     {
         std::string path;
-        LandweaveLib::IO::HxFileIdentity identity;
-        LandweaveLib::IO::HxFileMoment readFrom;
+        LandweaveLib::IO::HxFileAsRead asRead;
         std::optional<HxParceliaRunRecord> record;
     };
     std::optional<KnownRecord> m_KnownRecord;
     /// The digests of the files the steps compared, so that a step reads only the files that
     /// changed since, and the maps converted for the program.
-    HxParceliaInputFiles::Memory m_Files;
+    HxParceliaInputFiles::Memory m_Files{FileClock()};
     /// The working folders whose leftovers of killed writes this run has removed.
     std::set<std::string> m_CleanFolders;
     /// The folders whose leftovers of killed conversions of maps this run has removed.

@@ -7,6 +7,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -100,15 +101,26 @@ bool OneLine(const std::string& text)
     return text.find_first_of("\r\n") == std::string::npos;
 }
 
-bool SameFiles(const std::vector<HxParceliaRunRecord::File>& a,
-               const std::vector<HxParceliaRunRecord::File>& b)
+// The same state, size and digest: two unreadable digests are equal, though never the same file
+// (`SameAs`).
+bool EqualDigests(const HxFileDigest& a, const HxFileDigest& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || !a[i].digest.SameAs(b[i].digest))
-            return false;
-    return true;
+    return a.state == b.state && a.size == b.size && a.digest == b.digest;
+}
+
+bool SameDigests(const HxFileDigest& a, const HxFileDigest& b)
+{
+    return a.SameAs(b);
+}
+
+// The same names in the same order, with digests alike by `alike`.
+bool SameFiles(const std::vector<HxParceliaRunRecord::File>& a,
+               const std::vector<HxParceliaRunRecord::File>& b,
+               bool (*alike)(const HxFileDigest&, const HxFileDigest&))
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [alike](const HxParceliaRunRecord::File& x, const HxParceliaRunRecord::File& y)
+                      { return x.name == y.name && alike(x.digest, y.digest); });
 }
 } // namespace
 
@@ -149,7 +161,7 @@ bool HxParceliaRunRecord::SameRunAs(const HxParceliaRunRecord& other) const
 {
     return Readable() && other.Readable() && m_Program == other.m_Program &&
            m_ProgramDigest.SameAs(other.m_ProgramDigest) && m_Arguments == other.m_Arguments &&
-           SameFiles(m_Inputs, other.m_Inputs);
+           SameFiles(m_Inputs, other.m_Inputs, SameDigests);
 }
 
 bool HxParceliaRunRecord::TakeOutputs(const fs::path& folder, const std::vector<std::string>& outputs,
@@ -216,21 +228,9 @@ std::string HxParceliaRunRecord::Text() const
 
 bool HxParceliaRunRecord::operator==(const HxParceliaRunRecord& other) const
 {
-    const auto sameFiles = [](const std::vector<File>& a, const std::vector<File>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i].name != b[i].name || a[i].digest.state != b[i].digest.state ||
-                a[i].digest.size != b[i].digest.size || a[i].digest.digest != b[i].digest.digest)
-                return false;
-        return true;
-    };
-    return m_Program == other.m_Program && m_ProgramDigest.state == other.m_ProgramDigest.state &&
-           m_ProgramDigest.size == other.m_ProgramDigest.size &&
-           m_ProgramDigest.digest == other.m_ProgramDigest.digest && m_Arguments == other.m_Arguments &&
-           sameFiles(m_Inputs, other.m_Inputs) && sameFiles(m_Outputs, other.m_Outputs) &&
-           m_Messages == other.m_Messages;
+    return m_Program == other.m_Program && EqualDigests(m_ProgramDigest, other.m_ProgramDigest) &&
+           m_Arguments == other.m_Arguments && SameFiles(m_Inputs, other.m_Inputs, EqualDigests) &&
+           SameFiles(m_Outputs, other.m_Outputs, EqualDigests) && m_Messages == other.m_Messages;
 }
 
 std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string& text)
