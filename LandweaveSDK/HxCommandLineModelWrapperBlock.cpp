@@ -353,13 +353,15 @@ void HxCommandLineModelWrapperBlockBase::ThrowExecutionError(const std::string& 
     {
         std::string text;
         for (const std::string& line : lines)
-            text += LandweaveLib::EscapeControlCharacters(line) + "\n";
+            text += (text.empty() ? "" : "\n") + LandweaveLib::EscapeControlCharacters(line);
         return text;
     };
-    throw HxLandweaveLibException(
-        SourceFile, __LINE__, ExecutionErrorCode,
-        "Error while executing model with command '" + LandweaveLib::EscapeControlCharacters(command) +
-            "'\nOutput to stdout:\n" + quote(standardOutput) + "Output to stderr:\n" + quote(standardError));
+    const std::string output = quote(standardOutput);
+    throw HxLandweaveLibException(SourceFile, __LINE__, ExecutionErrorCode,
+                                  "Error while executing model with command '" +
+                                      LandweaveLib::EscapeControlCharacters(command) +
+                                      "'\nOutput to stdout:\n" + output + (output.empty() ? "" : "\n") +
+                                      "Output to stderr:\n" + quote(standardError));
 }
 
 bool OnRead(const xercesc::DOMElement* element, HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode)

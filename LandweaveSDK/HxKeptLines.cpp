@@ -87,16 +87,22 @@ std::vector<std::string> HxKeptLines::WithinBytes(const std::vector<std::string>
     std::size_t back = lines.size();
     std::size_t frontBytes = 0;
     std::size_t backBytes = 0;
+    // An end whose next line does not fit takes no more: the other end may still take shorter ones.
+    bool frontFull = false;
+    bool backFull = false;
     for (;;)
     {
-        const bool frontOpen = front < back && front < frontEnd;
-        const bool backOpen = front < back && back > backStart;
+        const bool frontOpen = !frontFull && front < back && front < frontEnd;
+        const bool backOpen = !backFull && front < back && back > backStart;
         const bool takeFront = frontOpen && (!backOpen || frontBytes <= backBytes);
         if (!takeFront && !backOpen)
             break;
         const std::size_t bytes = overhead + lines[takeFront ? front : back - 1].size();
         if (bytes > room)
-            break;
+        {
+            (takeFront ? frontFull : backFull) = true;
+            continue;
+        }
         room -= bytes;
         if (takeFront)
         {

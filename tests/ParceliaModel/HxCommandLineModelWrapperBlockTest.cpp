@@ -544,7 +544,7 @@ TEST_F(WrapperTest, ProgramEndingWithAnErrorCodeReportsItsOutput)
         ExpectCode(error, 1000);
         EXPECT_EQ("Error while executing model with command '" + FakeProgram().string() +
                       " --stdout=ok --stderr=bad input --exit=2'\nOutput to stdout:\nok\nOutput to "
-                      "stderr:\nbad input\n",
+                      "stderr:\nbad input",
                   std::string(error.what()));
     }
     EXPECT_EQ((std::vector<std::string>{"PreWriteInputFiles", "WriteInputFiles", "RunModel"}), block.calls);
@@ -696,7 +696,7 @@ TEST_F(WrapperTest, ProgramsLinesReachTheUserEscapedAndAreAnsweredAsWritten)
         EXPECT_NE(std::string::npos,
                   text.find("'\nOutput to stdout:\n" + shown[0].second + "\n" + shown[1].second + "\n" +
                             shown[2].second + "\nOutput to stderr:\n" + R"(bad \x1b]0;pwned\x07 input)" +
-                            "\n" + R"(second \xe9 line)" + "\n"))
+                            "\n" + R"(second \xe9 line)"))
             << text;
         EXPECT_EQ(std::string::npos, text.find_first_of("\x1b\x07\r\x7f")) << text;
         EXPECT_EQ(std::string::npos, text.find("\xc2\x9b")) << text;
@@ -793,7 +793,7 @@ TEST_F(WrapperTest, TheLinesKeptOfALongOutputAreItsFirstAndItsLast)
         const std::string text = error.what();
         EXPECT_EQ(text.substr(0, text.find("'\n") + 2) + "Output to stdout:\n" + quoted("out", 1, 20) +
                       "[60 lines left out]\n" + quoted("out", 81, 100) + "Output to stderr:\n" +
-                      quoted("err", 1, 20) + "[10 lines left out]\n" + quoted("err", 31, 50),
+                      quoted("err", 1, 20) + "[10 lines left out]\n" + quoted("err", 31, 49) + "err 50",
                   text);
     }
 }
