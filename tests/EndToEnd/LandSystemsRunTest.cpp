@@ -709,7 +709,8 @@ TEST_F(LandSystemsRunTest, TheProgramsLinesAndThoseOfARunRecordAreToldEscaped)
 // of the program.
 TEST_F(LandSystemsRunTest, AProgramThatWritesWithoutLineEndsCostsTheRunnerBoundedMemory)
 {
-    const long margin = 48 * 1024; // kilobytes
+    // The peak of a run is that of the runner or of the program it waited for, whichever is larger.
+    const long margin = 32 * 1024; // kilobytes
     TempDir plainFolder, standInFolder;
     const fs::path plainProject = MakeProject(plainFolder.Path().string());
     LandweaveTest::ChildProgram plain(Runner, {plainProject.string()}, plainFolder.Path().string());
@@ -720,8 +721,11 @@ TEST_F(LandSystemsRunTest, AProgramThatWritesWithoutLineEndsCostsTheRunnerBounde
     const fs::path project = MakeProject(standInFolder.Path().string());
     LandweaveTest::ChildProgram run(runner, {project.string()}, standInFolder.Path().string());
     ASSERT_NO_FATAL_FAILURE(RunToItsEnd(run));
-    EXPECT_LT(run.PeakKilobytes(), plain.PeakKilobytes() + margin)
-        << "plain run " << plain.PeakKilobytes() << " kB";
+    // The sanitizers hold freed memory back and shadow every byte: there the peak says nothing of
+    // what the runner keeps.
+    if (!LandweaveTest::kUnderSanitizers)
+        EXPECT_LT(run.PeakKilobytes(), plain.PeakKilobytes() + margin)
+            << "plain run " << plain.PeakKilobytes() << " kB";
 
     std::ifstream err(run.ErrPath());
     std::size_t pieces = 0;
