@@ -664,19 +664,22 @@ TEST_F(LandSystemsRunTest, TheProgramsLinesAndThoseOfARunRecordAreToldEscaped)
         WithStandInProgram(programs, R"(printf '\033]0;pwned\007title \033[2J\r\302\233[1m caf\351\n')");
     TempDir folder;
     const fs::path project = MakeProject(folder.Path().string());
-    const std::string raw[] = {"\x1b", "\x07", "\r", std::string(1, '\0'), "\xc2\x9b", "\xe9"};
+    // Each line once, shown escaped, and no byte of them raw.
+    const auto toldEscaped = [](const std::string& err, const std::vector<std::string>& lines)
+    {
+        for (const std::string& line : lines)
+            EXPECT_EQ(1, Lines(err, line)) << line << "\n" << err;
+        const std::string raw[] = {"\x1b", "\x07", "\r", std::string(1, '\0'), "\xc2\x9b", "\xe9"};
+        for (const std::string& bytes : raw)
+            EXPECT_EQ(std::string::npos, err.find(bytes)) << err;
+    };
     {
         LandweaveTest::ChildProgram run(runner, {project.string()}, folder.Path().string());
         ASSERT_NO_FATAL_FAILURE(RunToItsEnd(run));
-        const std::string err = run.Err();
-        EXPECT_EQ(1, Lines(err, "\tParcelia: "
-                                R"(\x1b]0;pwned\x07title \x1b[2J)"))
-            << err;
-        EXPECT_EQ(1, Lines(err, "\tParcelia: "
-                                R"(\u009b[1m caf\xe9)"))
-            << err;
-        for (const std::string& bytes : raw)
-            EXPECT_EQ(std::string::npos, err.find(bytes)) << err;
+        toldEscaped(run.Err(), {"\tParcelia: "
+                                R"(\x1b]0;pwned\x07title \x1b[2J)",
+                                "\tParcelia: "
+                                R"(\u009b[1m caf\xe9)"});
     }
 
     // A record whose lines were written by someone else: a kept run tells them escaped too.
@@ -690,18 +693,12 @@ TEST_F(LandSystemsRunTest, TheProgramsLinesAndThoseOfARunRecordAreToldEscaped)
     WriteTextFile(record.string(), text);
     LandweaveTest::ChildProgram again(runner, {project.string(), "--reset"}, folder.Path().string());
     ASSERT_NO_FATAL_FAILURE(RunToItsEnd(again));
-    const std::string err = again.Err();
-    EXPECT_EQ(1, KeptSteps(err)) << err;
-    EXPECT_EQ(1,
-              Lines(err,
-                    "\tParcelia (last run): "
-                    R"(\x1b]0;pwned\x07Year 2014 (4 of 4): demand NOT met\rYear 2014 (4 of 4): demand met)"))
-        << err;
-    EXPECT_EQ(1, Lines(err, "\tParcelia (last run): "
-                            R"(nul \x00 c1 \u009b[2J latin-1 caf\xe9)"))
-        << err;
-    for (const std::string& bytes : raw)
-        EXPECT_EQ(std::string::npos, err.find(bytes)) << err;
+    EXPECT_EQ(1, KeptSteps(again.Err())) << again.Err();
+    toldEscaped(again.Err(),
+                {"\tParcelia (last run): "
+                 R"(\x1b]0;pwned\x07Year 2014 (4 of 4): demand NOT met\rYear 2014 (4 of 4): demand met)",
+                 "\tParcelia (last run): "
+                 R"(nul \x00 c1 \u009b[2J latin-1 caf\xe9)"});
 }
 
 // A program that writes 200 MB on one line costs the runner no more memory than tens of MB beyond a
@@ -724,8 +721,10 @@ TEST_F(LandSystemsRunTest, AProgramThatWritesWithoutLineEndsCostsTheRunnerBounde
     // The sanitizers hold freed memory back and shadow every byte: there the peak says nothing of
     // what the runner keeps.
     if (!LandweaveTest::kUnderSanitizers)
+    {
         EXPECT_LT(run.PeakKilobytes(), plain.PeakKilobytes() + margin)
             << "plain run " << plain.PeakKilobytes() << " kB";
+    }
 
     std::ifstream err(run.ErrPath());
     std::size_t pieces = 0;

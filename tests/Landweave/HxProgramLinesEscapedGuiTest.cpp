@@ -76,13 +76,7 @@ TEST_F(ProgramLinesEscapedTest, TheLinesOfARunRecordAreToldEscapedInTheProgressD
             std::string(1, '\0') + " c1 \xc2\x9b[2J latin-1 caf\xe9\n";
     LandweaveTest::WriteTextFile(record.string(), text);
 
-    host = std::make_unique<HxLandweaveHost>(Parts(project.string()));
-    ASSERT_TRUE(host->InitInstance());
-    ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-    ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
-        << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Open(project.string()));
     Act(HxSimulationControl::Run);
     ASSERT_EQ(Year(2014), Engine().GetSimulationTime());
 
