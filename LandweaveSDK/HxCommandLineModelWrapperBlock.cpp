@@ -37,8 +37,8 @@ const int CopyErrorCode = 6;
 // The code of the blocks' errors in their parameter values.
 const int ParameterErrorCode = 1013;
 
-// How long the wait for the program may take to notice a request to stop the run, and to pass on a
-// line the program wrote; the program's end ends the wait at once.
+// How long the wait for the program may take to notice a request to stop the run; a line the program
+// has ended and the program's end end the wait at once.
 const std::chrono::milliseconds PollInterval(100);
 
 // How many bytes of lines the program may have written ahead of those passed on before it waits.
