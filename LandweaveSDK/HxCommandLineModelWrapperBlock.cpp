@@ -1,11 +1,14 @@
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 
+#include "HxLineSplitter.h"
+
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRedirect.h"
 #include "LandweaveSDK/HxCallback.h"
+#include "LandweaveSDK/HxKeptLines.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/HxSimulationRunState.h"
 #include "LandweaveSDK/HxXMLValueIO.h"
@@ -14,9 +17,12 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace fs = boost::filesystem;
 using LandweaveLib::IO::HxFileIdentity;
@@ -31,56 +37,132 @@ const int CopyErrorCode = 6;
 // The code of the blocks' errors in their parameter values.
 const int ParameterErrorCode = 1013;
 
-// How long the wait for the program may take to notice a request to stop the run, and to pass on a
-// line the program wrote; the program's end ends the wait at once.
+// How long the wait for the program may take to notice a request to stop the run; a line the program
+// has ended and the program's end end the wait at once.
 const std::chrono::milliseconds PollInterval(100);
 
-/// A child process whose standard output is collected as a whole and also handed out in whole lines
-/// as it arrives, so that the waiting thread can pass each line on while the program runs.
+// How many bytes of lines the program may have written ahead of those passed on before it waits.
+const std::size_t MaxWaitingLineBytes = 1024 * 1024;
+
+/// A child process whose standard output is handed out in whole lines as it arrives, so that the
+/// waiting thread can pass each line on while the program runs, and of whose output and error
+/// output only an excerpt is kept for the error of a failed run. A reader thread that would put
+/// more than `MaxWaitingLineBytes` of lines ahead of the waiting thread waits for it, and with it
+/// the program, so that the output costs bounded memory however fast the program writes.
 class HxLineRedirect : public LandweaveLib::HxRedirect
 {
 public:
-    HxLineRedirect() : HxRedirect(true) {}
-    // The hook below must not run on a half-destroyed object.
+    using Base = HxCommandLineModelWrapperBlockBase;
+
+    HxLineRedirect()
+        : HxRedirect(false), m_Output(Base::MaxLineBytes), m_Error(Base::MaxLineBytes),
+          m_QuotedOutput(Base::QuotedHeadLines, Base::QuotedTailLines),
+          m_QuotedError(Base::QuotedHeadLines, Base::QuotedTailLines)
+    {
+    }
+    // The hooks below must not run on a half-destroyed object.
     ~HxLineRedirect() override { TerminateChildProcess(); }
 
-    /// The lines ended since the last call (`OutputLines` of them); a line not ended yet stays.
-    std::vector<std::string> TakeWholeLines()
+    /// Lets a reader thread that waits for room go on without handing anything more out, then
+    /// ends the child.
+    void TerminateChildProcess() override
     {
-        std::string whole;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            const std::size_t end = m_Pending.find_last_of("\r\n");
-            if (end == std::string::npos)
-                return {};
-            whole = m_Pending.substr(0, end + 1);
-            m_Pending.erase(0, end + 1);
+            m_Closing = true;
         }
-        return HxCommandLineModelWrapperBlockBase::OutputLines(whole);
+        m_Changed.notify_all();
+        HxRedirect::TerminateChildProcess();
     }
 
-    /// The rest, a last line without a line end, once the program has ended.
-    std::vector<std::string> TakeLastLine()
+    /// Waits until lines are ready or the child has ended, but no longer than `timeout`; answers
+    /// whether the child has ended, its output read and its exit code final.
+    bool WaitForLinesOrEnd(std::chrono::milliseconds timeout)
     {
-        std::string rest;
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait_for(lock, timeout, [this] { return m_Ended || !m_Ready.empty(); });
+        return m_Ended;
+    }
+
+    /// The lines ended since the last call; a line not ended yet stays.
+    std::vector<std::string> TakeWholeLines()
+    {
+        std::vector<std::string> lines;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            rest.swap(m_Pending);
+            lines.swap(m_Ready);
+            m_ReadyBytes = 0;
         }
-        return HxCommandLineModelWrapperBlockBase::OutputLines(rest);
+        m_Changed.notify_all();
+        return lines;
+    }
+
+    /// The rest, a last line without a line end, once the child has ended.
+    std::vector<std::string> TakeLastLine()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::vector<std::string> lines;
+        m_Output.Finish([&](std::string line) { lines.push_back(std::move(line)); });
+        return lines;
+    }
+
+    /// The excerpts of the output and the error output for the error of a failed run, each with
+    /// its last line, once the child has ended or could not be started.
+    std::pair<std::vector<std::string>, std::vector<std::string>> TakeQuotedOutput()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Output.Finish([this](std::string line) { m_QuotedOutput.Add(std::move(line)); });
+        m_Error.Finish([this](std::string line) { m_QuotedError.Add(std::move(line)); });
+        return {m_QuotedOutput.Lines(), m_QuotedError.Lines()};
     }
 
 protected:
     void OnChildStdOutWrite(const char* text) override
     {
-        HxRedirect::OnChildStdOutWrite(text);
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (m_Closing)
+            return;
+        m_Output.Feed(text, std::strlen(text),
+                      [this](std::string line)
+                      {
+                          m_QuotedOutput.Add(line);
+                          m_ReadyBytes += line.size();
+                          m_Ready.push_back(std::move(line));
+                      });
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [this] { return m_Closing || m_ReadyBytes <= MaxWaitingLineBytes; });
+    }
+
+    void OnChildStdErrWrite(const char* text) override
+    {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Pending += text;
+        if (m_Closing)
+            return;
+        m_Error.Feed(text, std::strlen(text),
+                     [this](std::string line) { m_QuotedError.Add(std::move(line)); });
+    }
+
+    void OnChildTerminate() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Ended = true;
+        }
+        m_Changed.notify_all();
     }
 
 private:
     std::mutex m_Mutex;
-    std::string m_Pending;
+    // Told when lines are ready, when the waiting thread has taken them and when the child has ended.
+    std::condition_variable m_Changed;
+    HxLineSplitter m_Output;
+    HxLineSplitter m_Error;
+    LandweaveSDK::HxKeptLines m_QuotedOutput;
+    LandweaveSDK::HxKeptLines m_QuotedError;
+    std::vector<std::string> m_Ready;
+    std::size_t m_ReadyBytes = 0;
+    bool m_Ended = false;
+    bool m_Closing = false;
 };
 } // namespace
 
@@ -192,24 +274,27 @@ std::vector<std::string> HxCommandLineModelWrapperBlockBase::RunProgram(
     const std::string command = CommandText(executable, arguments);
     // Without its own folder the program would work in whatever folder the process happens to be in.
     if (workingFolder.empty())
-        ThrowExecutionError(command, "Unable to start " + command + "\n", std::string());
+        ThrowExecutionError(command, {"Unable to start " + command}, {});
 
     if (HxRunStop::IsRequested())
         throw HxRunStopped();
     HxLineRedirect child;
     if (child.StartChildProcess(executable.string(), arguments, workingFolder) == 0)
-        ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());
-    const std::string program = executable.filename().string();
-    std::vector<std::string> told;
-    auto tell = [&](const std::vector<std::string>& lines)
     {
-        for (const std::string& line : lines)
+        const auto quoted = child.TakeQuotedOutput();
+        ThrowExecutionError(command, quoted.first, quoted.second);
+    }
+    const std::string program = executable.filename().string();
+    LandweaveSDK::HxKeptLines told(KeptHeadLines, KeptTailLines);
+    auto tell = [&](std::vector<std::string> lines)
+    {
+        for (std::string& line : lines)
         {
             LandweaveSDK::HxCallback::ReportMessage(program, line);
-            told.push_back(line);
+            told.Add(std::move(line));
         }
     };
-    while (child.WaitForChildEnd(PollInterval) == 0)
+    while (!child.WaitForLinesOrEnd(PollInterval))
     {
         // A program may run for minutes: a stop of the run must not wait for it.
         if (HxRunStop::IsRequested())
@@ -220,26 +305,25 @@ std::vector<std::string> HxCommandLineModelWrapperBlockBase::RunProgram(
         tell(child.TakeWholeLines());
     }
     if (child.GetExitCode() != 0)
-        ThrowExecutionError(command, child.GetStdOutOutput(), child.GetStdErrOutput());
+    {
+        const auto quoted = child.TakeQuotedOutput();
+        ThrowExecutionError(command, quoted.first, quoted.second);
+    }
     tell(child.TakeWholeLines());
     tell(child.TakeLastLine());
-    return told;
+    return told.Lines();
 }
 
 std::vector<std::string> HxCommandLineModelWrapperBlockBase::OutputLines(const std::string& output)
 {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < output.size())
+    HxLineSplitter splitter(MaxLineBytes);
+    const auto take = [&lines](std::string line)
     {
-        std::size_t end = output.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = output.size();
-        std::string line = output.substr(start, end - start);
-        if (line.find_first_not_of(" \t") != std::string::npos)
-            lines.push_back(std::move(line));
-        start = end + 1;
-    }
+        lines.push_back(std::move(line));
+    };
+    splitter.Feed(output.data(), output.size(), take);
+    splitter.Finish(take);
     return lines;
 }
 
@@ -261,13 +345,23 @@ void HxCommandLineModelWrapperBlockBase::CheckWorkingDataMode(int mode)
 }
 
 void HxCommandLineModelWrapperBlockBase::ThrowExecutionError(const std::string& command,
-                                                             const std::string& standardOutput,
-                                                             const std::string& standardError)
+                                                             const std::vector<std::string>& standardOutput,
+                                                             const std::vector<std::string>& standardError)
 {
-    throw HxLandweaveLibException(
-        SourceFile, __LINE__, ExecutionErrorCode,
-        "Error while executing model with command '" + LandweaveLib::EscapeControlCharacters(command) +
-            "'\nOutput to stdout:\n" + standardOutput + "Output to stderr:\n" + standardError);
+    // A program's lines are quoted as every text from outside is, one to a line of the message.
+    const auto quote = [](const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += (text.empty() ? "" : "\n") + LandweaveLib::EscapeControlCharacters(line);
+        return text;
+    };
+    const std::string output = quote(standardOutput);
+    throw HxLandweaveLibException(SourceFile, __LINE__, ExecutionErrorCode,
+                                  "Error while executing model with command '" +
+                                      LandweaveLib::EscapeControlCharacters(command) +
+                                      "'\nOutput to stdout:\n" + output + (output.empty() ? "" : "\n") +
+                                      "Output to stderr:\n" + quote(standardError));
 }
 
 bool OnRead(const xercesc::DOMElement* element, HxCommandLineModelWrapperBlockBase::EWorkingDataMode& mode)

@@ -1,6 +1,8 @@
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxSimulationProgress.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
+
 #include <cctype>
 
 namespace LandweaveSDK
@@ -50,7 +52,8 @@ void HxCallback::ReportProgress(const std::string& text, std::int32_t step, std:
 void HxCallback::ReportMessage(const std::string& source, const std::string& line)
 {
     if (m_ReportMessage)
-        m_ReportMessage(source, line);
+        m_ReportMessage(LandweaveLib::EscapeControlCharacters(source),
+                        LandweaveLib::EscapeControlCharacters(line));
 }
 
 bool HxCallback::IsWarning(const std::string& line)

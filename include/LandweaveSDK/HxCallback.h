@@ -14,8 +14,8 @@ namespace LandweaveSDK
 /// the model (the simulation worker in the desktop): a receiver that shows them in windows passes
 /// them on to its window thread.
 ///
-/// A program's lines reach the message function as the program writes them, with the program's
-/// file name as their source. When a step keeps the maps of an earlier run instead of running the
+/// A program's lines reach the message function as the program writes them, escaped
+/// (`ReportMessage`), with the program's file name as their source. When a step keeps the maps of an earlier run instead of running the
 /// program, the block says so once (its XML id as the source, "the inputs are those of the last
 /// run: its maps are kept") and then tells the lines that run wrote, with `KeptRunSource` of the
 /// program's name as their source.
@@ -24,7 +24,8 @@ class HxCallback
 public:
     using ProgressFunction =
         std::function<void(const std::string& text, std::int32_t step, std::int32_t count, const std::string& detail)>;
-    /// `source` names who wrote the line (a program's name), `line` is one line without its line end.
+    /// `source` names who wrote the line (a program's name), `line` is one line without its line end,
+    /// both as `ReportMessage` escapes them.
     using MessageFunction = std::function<void(const std::string& source, const std::string& line)>;
 
     /// Empty until the host assigns it.
@@ -35,7 +36,12 @@ public:
     /// Calls `m_ReportProgress` with the arguments when it is set; does nothing otherwise.
     static void ReportProgress(const std::string& text, std::int32_t step, std::int32_t count,
                                const std::string& detail);
-    /// Calls `m_ReportMessage` with the arguments when it is set; does nothing otherwise.
+    /// Calls `m_ReportMessage` with the arguments when it is set, each with its control characters and
+    /// the bytes that belong to no UTF-8 sequence written as escapes
+    /// (`LandweaveLib::EscapeControlCharacters`); does nothing otherwise. A line may come from the
+    /// program or from a file that recorded its run: an escape sequence or a carriage return in it
+    /// must not retitle the terminal or overwrite what the user reads, nor a byte of another
+    /// encoding empty a window's text.
     static void ReportMessage(const std::string& source, const std::string& line);
 
     /// Whether a program's `line` is a warning: it holds "warning:" in any case of letters, as the

@@ -11,6 +11,7 @@
 #include <boost/filesystem/path.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,18 +65,38 @@ public:
     static std::string CommandText(const boost::filesystem::path& executable,
                                    const std::vector<std::string>& arguments);
 
+    /// The longest line of a program that is passed on as one: a program that writes more without a
+    /// line end has each piece of this many bytes (less the bytes of a character it would cut) passed
+    /// on as a line of its own.
+    static constexpr std::size_t MaxLineBytes = 4096;
+    /// How many of the first and of the last lines of a program `RunProgram` answers.
+    static constexpr std::size_t KeptHeadLines = 500;
+    static constexpr std::size_t KeptTailLines = 500;
+    /// How many of the first and of the last lines of each output stream the error of a failed
+    /// program quotes.
+    static constexpr std::size_t QuotedHeadLines = 20;
+    static constexpr std::size_t QuotedTailLines = 20;
+
     /// Runs `executable` with `arguments` (each passed to the program as one argument, no shell
     /// involved) in the folder `workingFolder`, and waits for its end, looking at a stop request every
     /// 100 ms. The process's own current folder never changes. A program that cannot be started (also
     /// for lack of a working folder) or that ends with an exit code other than 0 raises
     /// `HxLandweaveLibException` code 1000:
-    /// "Error while executing model with command '<command>'", then "Output to stdout:" and what the
-    /// program wrote there, then "Output to stderr:" and what it wrote there, each heading on a line of
-    /// its own. A program that could not be started has "Unable to start <command>" as its output.
+    /// "Error while executing model with command '<command>'", then "Output to stdout:" and the lines
+    /// the program wrote there, then "Output to stderr:" and the lines it wrote there, each heading
+    /// and each line on a line of its own. Of each stream the error quotes the first and the last
+    /// `QuotedHeadLines` and `QuotedTailLines` lines that hold more than blanks, with
+    /// `LandweaveSDK::HxKeptLines::LeftOutLine` between them when lines were left out, each line with
+    /// its control characters and the bytes that belong to no UTF-8 sequence escaped
+    /// (`LandweaveLib::EscapeControlCharacters`). A program that could not be started has
+    /// "Unable to start <command>" as its output.
     /// What the program writes to standard output is passed on to the user line by line while it
-    /// runs, each line within the 100 ms of a look at the stop request after it was written
-    /// (`ReportProgramOutput`): its warnings do not stop the run, but must not go unseen, and a
-    /// program that runs for minutes shows how far it is. Answers the lines passed on, in order.
+    /// runs (`OutputLines`, `ReportProgramOutput`), each line as soon as the program has ended it and
+    /// it is read: its warnings do not stop the run, but must not go unseen, and a program that runs
+    /// for minutes shows how far it is. Answers the first `KeptHeadLines` and the last
+    /// `KeptTailLines` of the lines passed on, in order, with `LandweaveSDK::HxKeptLines::LeftOutLine`
+    /// between them when lines were left out. Whatever the program writes, the memory its output takes
+    /// here stays bounded: a program that writes faster than its lines are passed on waits.
     /// When the run that computes this block is asked to stop (`HxRunStop::IsRequested`), the program
     /// is not started, or is ended through the child-process class's terminate while it runs, and
     /// `HxRunStopped` is raised.
@@ -84,12 +105,12 @@ public:
                                                const boost::filesystem::path& workingFolder);
 
     /// The lines of `output` that hold more than blanks, without their line ends (LF, CR or CR LF),
-    /// in the order written.
+    /// in the order written; a line longer than `MaxLineBytes` comes as pieces of at most that many
+    /// bytes, none of which splits a UTF-8 sequence.
     static std::vector<std::string> OutputLines(const std::string& output);
 
-    /// Passes every line of `output` that holds more than blanks, without its line end (LF, CR or
-    /// CR LF), to `LandweaveSDK::HxCallback::ReportMessage` with the file name of `executable`
-    /// (without folder) as its source, in the order written.
+    /// Passes every line of `output` (`OutputLines`) to `LandweaveSDK::HxCallback::ReportMessage`
+    /// with the file name of `executable` (without folder) as its source, in the order written.
     static void ReportProgramOutput(const boost::filesystem::path& executable, const std::string& output);
 
     /// The description of the working folder among the block's external file names, after the
@@ -125,8 +146,8 @@ private:
     std::uint64_t m_MadeFolderInode = 0;
 
     [[noreturn]] static void ThrowExecutionError(const std::string& command,
-                                                 const std::string& standardOutput,
-                                                 const std::string& standardError);
+                                                 const std::vector<std::string>& standardOutput,
+                                                 const std::vector<std::string>& standardError);
 };
 
 /// The working-data mode as its integer value in decimal. Reading takes the number at the start of the

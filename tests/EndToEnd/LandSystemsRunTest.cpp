@@ -11,6 +11,7 @@
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveTestSupport.h"
+#include "ProgramFolderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -720,6 +722,159 @@ TEST_F(LandSystemsRunTest, WhatAKilledConversionLeftIsGoneAfterTheNextRun)
     const RunResult next = RunProject(project);
     ASSERT_EQ(0u, next.exitCode) << next.err;
     EXPECT_TRUE(conversions().empty());
+}
+
+// The lines of the allocation program, as it writes them and as a run record in the work folder
+// tells them again, and what they cost. The program is a stand-in in a program folder like the
+// build's: a script that writes what a test asks and then runs the built program.
+namespace
+{
+/// Puts at the allocation program's name in `programs` a script that runs `first` (shell words)
+/// and then the built program with the block's arguments; answers the runner copied there.
+fs::path WithStandInProgram(const LandweaveTest::ProgramFolder& programs, const std::string& first)
+{
+    const fs::path script = programs.Path() / "Parcelia";
+    fs::remove(script);
+    WriteTextFile(script.string(), "#!/bin/sh\n" + first + "\nexec '" +
+                                       (fs::path(LANDWEAVE_BIN_DIR) / "Parcelia").string() + "' \"$@\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return programs.Program("landweave-run");
+}
+
+/// Waits for `run` to end, within five minutes, and expects it to have succeeded.
+void RunToItsEnd(LandweaveTest::ChildProgram& run)
+{
+    ASSERT_TRUE(run.Started()) << run.Describe();
+    ASSERT_TRUE(run.Ended(std::chrono::minutes(5))) << "still running";
+    ASSERT_EQ(0, run.Code()) << run.Describe().substr(0, 20000);
+}
+} // namespace
+
+// A line of the program and a line that a record in the work folder tells again reach the terminal
+// escaped: an escape sequence cannot retitle it, a carriage return cannot let a forged line overwrite
+// the one before, and a NUL, a C1 control or a Latin-1 byte shows as its value.
+TEST_F(LandSystemsRunTest, TheProgramsLinesAndThoseOfARunRecordAreToldEscaped)
+{
+    const LandweaveTest::ProgramFolder programs(LandweaveTest::Layer::Whole);
+    const fs::path runner =
+        WithStandInProgram(programs, R"(printf '\033]0;pwned\007title \033[2J\r\302\233[1m caf\351\n')");
+    TempDir folder;
+    const fs::path project = MakeProject(folder.Path().string());
+    // Each line once, shown escaped, and no byte of them raw.
+    const auto toldEscaped = [](const std::string& err, const std::vector<std::string>& lines)
+    {
+        for (const std::string& line : lines)
+            EXPECT_EQ(1, Lines(err, line)) << line << "\n" << err;
+        const std::string raw[] = {"\x1b", "\x07", "\r", std::string(1, '\0'), "\xc2\x9b", "\xe9"};
+        for (const std::string& bytes : raw)
+            EXPECT_EQ(std::string::npos, err.find(bytes)) << err;
+    };
+    {
+        LandweaveTest::ChildProgram run(runner, {project.string()}, folder.Path().string());
+        ASSERT_NO_FATAL_FAILURE(RunToItsEnd(run));
+        toldEscaped(run.Err(), {"\tParcelia: "
+                                R"(\x1b]0;pwned\x07title \x1b[2J)",
+                                "\tParcelia: "
+                                R"(\u009b[1m caf\xe9)"});
+    }
+
+    // A record whose lines were written by someone else: a kept run tells them escaped too.
+    const fs::path record = fs::path(folder.Path().string()) / "work" / ".parcelia-run.txt";
+    std::string text = ReadTextFile(record.string());
+    ASSERT_NE(std::string::npos, text.find("\nmessage Year 2011 (1 of 4): ")) << text;
+    text += "message \x1b]0;pwned\x07"
+            "Year 2014 (4 of 4): demand NOT met\rYear 2014 (4 of 4): demand met\n"
+            "message nul " +
+            std::string(1, '\0') + " c1 \xc2\x9b[2J latin-1 caf\xe9\n";
+    WriteTextFile(record.string(), text);
+    LandweaveTest::ChildProgram again(runner, {project.string(), "--reset"}, folder.Path().string());
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(again));
+    EXPECT_EQ(1, KeptSteps(again.Err())) << again.Err();
+    toldEscaped(again.Err(),
+                {"\tParcelia (last run): "
+                 R"(\x1b]0;pwned\x07Year 2014 (4 of 4): demand NOT met\rYear 2014 (4 of 4): demand met)",
+                 "\tParcelia (last run): "
+                 R"(nul \x00 c1 \u009b[2J latin-1 caf\xe9)"});
+}
+
+// A program that writes 200 MB on one line costs the runner no more memory than tens of MB beyond a
+// run of the program alone: the line reaches the user in pieces as it comes, and the maps are those
+// of the program.
+TEST_F(LandSystemsRunTest, AProgramThatWritesWithoutLineEndsCostsTheRunnerBoundedMemory)
+{
+    // The peak of a run is that of the runner or of the program it waited for, whichever is larger.
+    const long margin = 32 * 1024; // kilobytes
+    TempDir plainFolder, standInFolder;
+    const fs::path plainProject = MakeProject(plainFolder.Path().string());
+    LandweaveTest::ChildProgram plain(Runner, {plainProject.string()}, plainFolder.Path().string());
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(plain));
+
+    const LandweaveTest::ProgramFolder programs(LandweaveTest::Layer::Whole);
+    const fs::path runner = WithStandInProgram(programs, "head -c 209715200 /dev/zero | tr '\\000' x");
+    const fs::path project = MakeProject(standInFolder.Path().string());
+    LandweaveTest::ChildProgram run(runner, {project.string()}, standInFolder.Path().string());
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(run));
+    // The sanitizers hold freed memory back and shadow every byte: there the peak says nothing of
+    // what the runner keeps.
+    if (!LandweaveTest::kUnderSanitizers)
+    {
+        EXPECT_LT(run.PeakKilobytes(), plain.PeakKilobytes() + margin)
+            << "plain run " << plain.PeakKilobytes() << " kB";
+    }
+
+    std::ifstream err(run.ErrPath());
+    std::size_t pieces = 0;
+    std::size_t bytes = 0;
+    const std::string told = "\tParcelia: x";
+    for (std::string line; std::getline(err, line);)
+    {
+        const std::size_t at = line.find(told);
+        if (at == std::string::npos)
+            continue;
+        ++pieces;
+        const std::size_t piece = line.size() - at - told.size() + 1;
+        EXPECT_LE(piece, 4096u);
+        bytes += piece;
+    }
+    EXPECT_EQ(209715200u, bytes);
+    EXPECT_EQ(51200u, pieces);
+    for (int k = 1; k <= Small().years; ++k)
+        EXPECT_EQ(Map(fs::path(plainFolder.Path().string()) / "work", k),
+                  Map(fs::path(standInFolder.Path().string()) / "work", k))
+            << "year " << k;
+}
+
+// A program that writes a million lines leaves a record that the next run reads back: it keeps the
+// maps and tells the first and the last lines again, with the count of those left out between them.
+TEST_F(LandSystemsRunTest, AfterAProgramThatWritesAMillionLinesTheNextRunKeepsTheMaps)
+{
+    const LandweaveTest::ProgramFolder programs(LandweaveTest::Layer::Whole);
+    const fs::path runner = WithStandInProgram(programs, "seq -f 'line %.0f' 1 1000000");
+    TempDir folder;
+    const fs::path project = MakeProject(folder.Path().string());
+    {
+        LandweaveTest::ChildProgram run(runner, {project.string()}, folder.Path().string());
+        ASSERT_NO_FATAL_FAILURE(RunToItsEnd(run));
+    }
+    const fs::path work = fs::path(folder.Path().string()) / "work";
+    std::vector<std::string> maps;
+    for (int k = 1; k <= Small().years; ++k)
+        maps.push_back(Map(work, k));
+
+    LandweaveTest::ChildProgram again(runner, {project.string(), "--reset"}, folder.Path().string());
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(again));
+    const std::string err = again.Err();
+    EXPECT_EQ(0, ProgramRuns(err)) << err;
+    EXPECT_EQ(0, Lines(err, "\tParcelia: line ")) << err;
+    EXPECT_EQ(1, KeptSteps(err)) << err;
+    // The million lines and the program's four.
+    EXPECT_EQ(996, Lines(err, "\tParcelia (last run): line ")) << err;
+    EXPECT_NE(std::string::npos, err.find("\tParcelia (last run): line 1\n")) << err;
+    EXPECT_EQ(1, Lines(err, "\tParcelia (last run): [999004 lines left out]")) << err;
+    EXPECT_EQ(1, Lines(err, "\tParcelia (last run): line 1000000")) << err;
+    EXPECT_EQ(Small().years, Lines(err, "\tParcelia (last run): Year ")) << err;
+    for (int k = 1; k <= Small().years; ++k)
+        EXPECT_EQ(maps[static_cast<std::size_t>(k - 1)], Map(work, k)) << "year " << k;
 }
 
 } // namespace LandSystemsRunTests

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace HxSimulationProgressTests
@@ -81,6 +83,44 @@ TEST(HxCallback, ReportsOnlyOnceTheHostHasSetTheFunction)
     HxCallback::ReportProgress("task", 1, 2, "message");
     HxCallback::m_ReportProgress = nullptr;
     EXPECT_EQ(std::vector<std::string>{"task|1|2|message"}, reports);
+}
+
+// A program's line and its source reach the host's message function escaped as quoted values are,
+// wherever they come from (the program, a record of its run in the work folder): nothing in them acts
+// on the terminal or the window that shows them, while the warning test reads them as written.
+TEST(HxCallback, TellsAProgramsLinesWithTheirControlCharactersAndForeignBytesEscaped)
+{
+    std::vector<std::pair<std::string, std::string>> told;
+    HxCallback::m_ReportMessage = [&told](const std::string& source, const std::string& line)
+    {
+        told.emplace_back(source, line);
+    };
+    const struct
+    {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"\x1b]0;pwned\x07title", R"(\x1b]0;pwned\x07title)"},
+        {"demand NOT met\rYear 2011: demand met", R"(demand NOT met\rYear 2011: demand met)"},
+        {std::string("nul\0byte", 8), R"(nul\x00byte)"},
+        {"c1 \xc2\x9b"
+         "31m red",
+         R"(c1 \u009b31m red)"},
+        {"latin-1 caf\xe9, lone \x9b", R"(latin-1 caf\xe9, lone \x9b)"},
+        {"tab\tline\nfeed del\x7f", R"(tab\tline\nfeed del\x7f)"},
+        {"UTF-8 caf\xc3\xa9 \xe2\x82\xac stays", "UTF-8 caf\xc3\xa9 \xe2\x82\xac stays"},
+        {"Year 2013 (3 of 20): warning: demand not met", "Year 2013 (3 of 20): warning: demand not met"},
+    };
+    for (const auto& c : cases)
+        HxCallback::ReportMessage("Parcelia\x1b[2J (last run)", c.line);
+    HxCallback::m_ReportMessage = nullptr;
+    ASSERT_EQ(std::size(cases), told.size());
+    for (std::size_t i = 0; i < told.size(); ++i)
+    {
+        EXPECT_EQ(R"(Parcelia\x1b[2J (last run))", told[i].first);
+        EXPECT_EQ(cases[i].shown, told[i].second);
+    }
+    EXPECT_TRUE(HxCallback::IsWarning(told.back().second));
 }
 
 } // namespace HxSimulationProgressTests

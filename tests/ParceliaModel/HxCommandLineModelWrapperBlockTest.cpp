@@ -28,6 +28,7 @@ namespace HxCommandLineModelWrapperBlockTests
 {
 
 namespace fs = boost::filesystem;
+using namespace std::string_literals;
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 using LandweaveLib::File::HxFileName;
@@ -542,7 +543,7 @@ TEST_F(WrapperTest, ProgramEndingWithAnErrorCodeReportsItsOutput)
     {
         ExpectCode(error, 1000);
         EXPECT_EQ("Error while executing model with command '" + FakeProgram().string() +
-                      " --stdout=ok --stderr=bad input --exit=2'\nOutput to stdout:\nokOutput to "
+                      " --stdout=ok --stderr=bad input --exit=2'\nOutput to stdout:\nok\nOutput to "
                       "stderr:\nbad input",
                   std::string(error.what()));
     }
@@ -648,6 +649,187 @@ TEST_F(WrapperTest, EachLineIsPassedOnWhileTheProgramRuns)
     EXPECT_EQ(expected, lines);
     EXPECT_EQ((std::vector<std::string>{"Year 2011 (1 of 2): first", "Year 2012 (2 of 2): second"}),
               returned);
+}
+
+// What a program writes reaches the user with its control characters and the bytes of another
+// encoding escaped: an escape sequence cannot retitle the terminal, a carriage return ends a line
+// instead of letting the next overwrite it, a Latin-1 byte does not empty a window's text. The lines
+// answered for the record of the run are the program's own bytes, and the error of a failed program
+// quotes its output escaped, a line of the program to a line of the message.
+TEST_F(WrapperTest, ProgramsLinesReachTheUserEscapedAndAreAnsweredAsWritten)
+{
+    block.PostOnRead(ptime());
+    const std::string program = FakeProgram().filename().string();
+    const std::string output = "\x1b]0;pwned\x07Year 2011: warning: demand NOT met\rYear 2011: demand met\n"
+                               "csi \x1b[2J c1 \xc2\x9b[2J latin-1 caf\xe9 tab\there del\x7f (1 of 2)\n";
+    const std::vector<std::string> written{
+        "\x1b]0;pwned\x07Year 2011: warning: demand NOT met", "Year 2011: demand met",
+        "csi \x1b[2J c1 \xc2\x9b[2J latin-1 caf\xe9 tab\there del\x7f (1 of 2)"};
+    const std::vector<std::pair<std::string, std::string>> shown{
+        {program, R"(\x1b]0;pwned\x07Year 2011: warning: demand NOT met)"},
+        {program, "Year 2011: demand met"},
+        {program, R"(csi \x1b[2J c1 \u009b[2J latin-1 caf\xe9 tab\there del\x7f (1 of 2))"}};
+    MessageRecorder messages;
+    EXPECT_EQ(written, Wrapper::RunProgram(block.executable, {"--stdout=" + output}, dir.Path()));
+    EXPECT_EQ(shown, messages.lines);
+    // The warning test and the progress it says read the escaped line as the program's.
+    EXPECT_TRUE(LandweaveSDK::HxCallback::IsWarning(messages.lines[0].second));
+
+    // A line told again from a record of the run, under a source from the project, is escaped alike.
+    messages.lines.clear();
+    LandweaveSDK::HxCallback::ReportMessage("Model\x1b[1m", "demand NOT met\rdemand met\0x"s);
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
+                  {R"(Model\x1b[1m)", R"(demand NOT met\rdemand met\x00x)"}}),
+              messages.lines);
+
+    try
+    {
+        Wrapper::RunProgram(
+            block.executable,
+            {"--stdout=" + output, "--stderr=bad \x1b]0;pwned\x07 input\r\nsecond \xe9 line", "--exit=2"},
+            dir.Path());
+        ADD_FAILURE() << "the failed run was not reported";
+    }
+    catch (const HxException& error)
+    {
+        const std::string text = error.what();
+        EXPECT_NE(std::string::npos,
+                  text.find("'\nOutput to stdout:\n" + shown[0].second + "\n" + shown[1].second + "\n" +
+                            shown[2].second + "\nOutput to stderr:\n" + R"(bad \x1b]0;pwned\x07 input)" +
+                            "\n" + R"(second \xe9 line)"))
+            << text;
+        EXPECT_EQ(std::string::npos, text.find_first_of("\x1b\x07\r\x7f")) << text;
+        EXPECT_EQ(std::string::npos, text.find("\xc2\x9b")) << text;
+        EXPECT_EQ(std::string::npos, text.find("\xe9")) << text;
+    }
+}
+
+// A line longer than the bound comes in pieces of at most `MaxLineBytes`, none splitting a UTF-8
+// sequence, so that a program that writes without line ends costs bounded memory.
+TEST(WrapperOutputLines, ALineLongerThanTheBoundComesInPieces)
+{
+    const std::size_t bound = Wrapper::MaxLineBytes;
+    const std::string x(bound, 'x');
+    const std::string euro = "\xe2\x82\xac";
+    const struct
+    {
+        std::string output;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {x, {x}},
+        {x + "\n", {x}},
+        {x + "y", {x, "y"}},
+        {x + x + x + "z\r\n", {x, x, x, "z"}},
+        // A sequence that would cross the bound starts the next piece.
+        {x.substr(1) + "\xc3\xa9", {x.substr(1), "\xc3\xa9"}},
+        {x.substr(2) + euro + "!", {x.substr(2), euro + "!"}},
+        {x.substr(3) + euro, {x.substr(3) + euro}},
+        {x.substr(1) + "\xf0\x9f\x98\x80", {x.substr(1), "\xf0\x9f\x98\x80"}},
+        // A byte that begins no sequence is cut where it stands.
+        {x.substr(1) + "\x80\x80", {x.substr(1) + "\x80", "\x80"}},
+        // A piece of nothing but blanks is dropped as a blank line is.
+        {std::string(bound, ' ') + "tail", {"tail"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.lines, Wrapper::OutputLines(c.output)) << c.output.size();
+}
+
+// However much a program writes, what the wrapper keeps of it is bounded: a line without an end is
+// passed on in pieces as it comes, the lines answered for the record are the first and the last
+// with one that says how many were left out, and the error of a failed program quotes the first and
+// the last lines of each stream alike.
+TEST_F(WrapperTest, TheLinesKeptOfALongOutputAreItsFirstAndItsLast)
+{
+    block.PostOnRead(ptime());
+    std::size_t told = 0;
+    std::vector<std::string> pieces;
+    LandweaveSDK::HxCallback::m_ReportMessage = [&](const std::string&, const std::string& line)
+    {
+        if (++told <= 3)
+            pieces.push_back(line);
+    };
+    std::vector<std::string> answered;
+    try
+    {
+        answered = Wrapper::RunProgram(
+            block.executable, {"--stdout-repeat=10000,x", "--stdout-line=", "--stdout-lines=1200,line"},
+            dir.Path());
+    }
+    catch (const HxException& error)
+    {
+        ADD_FAILURE() << error.what();
+    }
+    LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
+    EXPECT_EQ(1203u, told);
+    EXPECT_EQ(
+        (std::vector<std::string>{std::string(4096, 'x'), std::string(4096, 'x'), std::string(1808, 'x')}),
+        pieces);
+    std::vector<std::string> expected = pieces;
+    for (int k = 1; k <= 497; ++k)
+        expected.push_back("line " + std::to_string(k));
+    expected.push_back("[203 lines left out]");
+    for (int k = 701; k <= 1200; ++k)
+        expected.push_back("line " + std::to_string(k));
+    EXPECT_EQ(expected, answered);
+
+    std::string errors;
+    for (int k = 1; k <= 50; ++k)
+        errors += "err " + std::to_string(k) + "\n";
+    try
+    {
+        Wrapper::RunProgram(block.executable, {"--stdout-lines=100,out", "--stderr=" + errors, "--exit=4"},
+                            dir.Path());
+        ADD_FAILURE() << "the failed run was not reported";
+    }
+    catch (const HxException& error)
+    {
+        const auto quoted = [](const char* word, int first, int last)
+        {
+            std::string text;
+            for (int k = first; k <= last; ++k)
+                text += std::string(word) + " " + std::to_string(k) + "\n";
+            return text;
+        };
+        const std::string text = error.what();
+        EXPECT_EQ(text.substr(0, text.find("'\n") + 2) + "Output to stdout:\n" + quoted("out", 1, 20) +
+                      "[60 lines left out]\n" + quoted("out", 81, 100) + "Output to stderr:\n" +
+                      quoted("err", 1, 20) + "[10 lines left out]\n" + quoted("err", 31, 49) + "err 50",
+                  text);
+    }
+}
+
+// A program that writes faster than its lines are passed on waits for them: its output does not pile
+// up in memory. The receiver holds the first line while the stand-in tries to write 16 MB of lines
+// and would then leave its process id in a file.
+TEST_F(WrapperTest, AProgramThatWritesFasterThanItsLinesArePassedOnWaits)
+{
+    block.PostOnRead(ptime());
+    const fs::path written = dir.Path() / "all written";
+    bool writtenWhileHeld = true;
+    bool held = false;
+    LandweaveSDK::HxCallback::m_ReportMessage = [&](const std::string&, const std::string&)
+    {
+        if (held)
+            return;
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        writtenWhileHeld = fs::exists(written);
+    };
+    try
+    {
+        Wrapper::RunProgram(
+            block.executable,
+            {"--stdout-repeat=262144," + std::string(63, 'y') + "\n", "--pid-file=" + written.string()},
+            dir.Path());
+    }
+    catch (const HxException& error)
+    {
+        ADD_FAILURE() << error.what();
+    }
+    LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(writtenWhileHeld);
+    EXPECT_TRUE(fs::exists(written));
 }
 
 TEST_F(WrapperTest, ProgramThatCannotBeStartedIsReported)

@@ -1218,6 +1218,51 @@ TEST_F(ParceliaBlockTest, AStepThatKeepsAnEarlierRunsMapsTellsWhatTheProgramSaid
     EXPECT_EQ(1u, RecordedRuns(work).size());
 }
 
+// A program that writes a million lines leaves a record that the next run reads back: it keeps the
+// maps and tells the first and the last of the lines again, with the count of those left out.
+TEST_F(ParceliaBlockTest, AProgramThatWritesAMillionLinesLeavesARecordThatTheNextRunKeeps)
+{
+    const auto setUp = [&](RecordingParceliaBlock& block)
+    {
+        InitialiseNewProject(block);
+        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+        block.extraArguments = {"--stdout-lines=1000000,Year"};
+        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+        block.ComputeTransitoryVariables(ptime());
+    };
+    const fs::path work = dir.Path() / "work";
+    {
+        RecordingParceliaBlock first("Model");
+        setUp(first);
+        std::size_t told = 0;
+        const LandweaveSDK::HxCallback::MessageFunction saved = LandweaveSDK::HxCallback::m_ReportMessage;
+        LandweaveSDK::HxCallback::m_ReportMessage = [&told](const std::string&, const std::string&)
+        {
+            ++told;
+        };
+        first.ComputeTransitoryVariables(ptime());
+        LandweaveSDK::HxCallback::m_ReportMessage = saved;
+        EXPECT_EQ(1000000u, told);
+    }
+    ASSERT_EQ(1u, RecordedRuns(work).size());
+    ASSERT_TRUE(HxParceliaRunRecord::Read(work));
+
+    RecordingParceliaBlock second("Model");
+    setUp(second);
+    MessageCapture messages;
+    second.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+    EXPECT_EQ(1u, messages.Kept());
+    const std::string source = ModelBlockTest::FakeProgram().filename().string() + " (last run): ";
+    std::vector<std::string> toldAgain{"Model: the inputs are those of the last run: its maps are kept"};
+    for (int k = 1; k <= 500; ++k)
+        toldAgain.push_back(source + "Year " + std::to_string(k));
+    toldAgain.push_back(source + "[999000 lines left out]");
+    for (int k = 999501; k <= 1000000; ++k)
+        toldAgain.push_back(source + "Year " + std::to_string(k));
+    EXPECT_EQ(toldAgain, messages.lines);
+}
+
 // The temporary files of writes that a killed run left in the working folder (of the input files,
 // the map copies and the record) are removed when a run first works there; nothing else is.
 TEST_F(ParceliaBlockTest, LeftoversOfKilledWritesAreRemovedWhenARunFirstWorksInTheFolder)

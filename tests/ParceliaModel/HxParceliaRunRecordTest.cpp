@@ -172,6 +172,69 @@ TEST(HxParceliaRunRecord, ReadsOnlyWhatItWrites)
     ASSERT_TRUE(longRecord);
 }
 
+// Every record that is written reads back, so that a later step keeps the maps it vouches for: the
+// program's lines are kept as far as they fit in the size the reader takes, the first and the last
+// with a line that says how many were left out, also when the result maps are taken after them;
+// a record whose files alone pass the size is not written.
+TEST(HxParceliaRunRecord, AWrittenRecordAlwaysReadsBack)
+{
+    RunFolder run;
+    const std::size_t max = HxParceliaRunRecord::MaxRecordBytes;
+    HxParceliaRunRecord done = run.Done();
+    done.SetMessages({});
+    const std::size_t files = done.Text().size();
+    const auto writtenAndRead = [&](const HxParceliaRunRecord& record)
+    {
+        EXPECT_LE(record.Text().size(), max);
+        EXPECT_TRUE(record.Write(run.dir.Path()));
+        const std::optional<HxParceliaRunRecord> read = HxParceliaRunRecord::Read(run.dir.Path());
+        EXPECT_TRUE(read && *read == record);
+    };
+
+    // At the bound the lines stay as they are; a byte past it, the long line gives way to the count.
+    const std::string atBound(max - files - std::string("message \n").size(), 'x');
+    done.SetMessages({atBound});
+    EXPECT_EQ(max, done.Text().size());
+    EXPECT_TRUE(done.Messages() == std::vector<std::string>{atBound});
+    writtenAndRead(done);
+    done.SetMessages({"first", atBound + "x", "last"});
+    EXPECT_EQ((std::vector<std::string>{"first", "[1 line left out]", "last"}), done.Messages());
+    writtenAndRead(done);
+
+    // A million lines: as many of the first and of the last as fit.
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 1000000; ++k)
+        lines.push_back("Year " + std::to_string(k) + ": warning: demand not met");
+    done.SetMessages(lines);
+    const std::vector<std::string>& kept = done.Messages();
+    ASSERT_GT(kept.size(), 1000u);
+    EXPECT_EQ(lines.front(), kept.front());
+    EXPECT_EQ(lines.back(), kept.back());
+    const auto leftOut =
+        std::find_if(kept.begin(), kept.end(), [](const std::string& line) { return line[0] == '['; });
+    ASSERT_NE(kept.end(), leftOut);
+    EXPECT_EQ("[" + std::to_string(lines.size() - kept.size() + 1) + " lines left out]", *leftOut);
+    EXPECT_GT(done.Text().size(), max - 100);
+    writtenAndRead(done);
+
+    // Result maps taken after the lines leave them room still.
+    HxParceliaRunRecord before = run.Describe();
+    before.SetMessages({atBound + "x"});
+    EXPECT_TRUE(before.Messages() == std::vector<std::string>{atBound + "x"});
+    EXPECT_TRUE(before.TakeOutputs(run.dir.Path(), {"cov_all.1.asc", "cov_all.2.asc"}));
+    EXPECT_EQ(std::vector<std::string>{"[1 line left out]"}, before.Messages());
+    writtenAndRead(before);
+
+    // Files and names that alone pass the bound: no record, and none left from before.
+    HxParceliaRunRecord::Remove(run.dir.Path());
+    HxParceliaRunRecord huge = HxParceliaRunRecord::Describe(run.dir.Path(), run.dir.Path() / "program",
+                                                             {std::string(max, 'a')}, {"main.1"});
+    huge.SetMessages({"a line"});
+    EXPECT_TRUE(huge.Messages().empty());
+    EXPECT_FALSE(huge.Write(run.dir.Path()));
+    EXPECT_FALSE(fs::exists(run.dir.Path() / HxParceliaRunRecord::FileName));
+}
+
 // The record replaces what is planted at its name without following it, and leaves no temporary
 // file when it cannot be written; a folder at its name is refused by name, never removed, since it
 // would keep every later step from keeping maps without a word.

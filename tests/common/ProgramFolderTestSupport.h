@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,7 +143,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + limit;
         while (m_Pid > 0 && !m_Ended)
         {
-            m_Ended = ::waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid;
+            m_Ended = ::wait4(m_Pid, &m_Status, WNOHANG, &m_Usage) == m_Pid;
             if (m_Ended || std::chrono::steady_clock::now() >= end)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -153,6 +154,11 @@ public:
     bool Exited() const { return m_Ended && WIFEXITED(m_Status); }
     /// The exit code; -1 while it runs or when a signal ended it.
     int Code() const { return Exited() ? WEXITSTATUS(m_Status) : -1; }
+    /// Once it has ended, the peak of its resident memory in kilobytes: its own or that of a
+    /// descendant it waited for, whichever is larger.
+    long PeakKilobytes() const { return m_Ended ? m_Usage.ru_maxrss : 0; }
+    /// The file that holds its error output, for output too large to read at once.
+    std::string ErrPath() const { return m_Err; }
     std::string Out() const { return ReadTextFile(m_Out); }
     std::string Err() const { return m_Why + ReadTextFile(m_Err); }
 
@@ -172,6 +178,9 @@ private:
     std::string m_Why;
     pid_t m_Pid = -1;
     int m_Status = 0;
+    struct rusage m_Usage
+    {
+    };
     bool m_Ended = false;
 };
 

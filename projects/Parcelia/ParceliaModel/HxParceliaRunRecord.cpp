@@ -4,11 +4,13 @@
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxFileIdentity.h"
+#include "LandweaveSDK/HxKeptLines.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace fs = boost::filesystem;
@@ -174,6 +176,7 @@ bool HxParceliaRunRecord::TakeOutputs(const fs::path& folder, const std::vector<
         m_Outputs.push_back(File{name, DigestOf(folder / name, false, digests)});
         allRegular = allRegular && m_Outputs.back().digest.state == HxFileDigest::Regular;
     }
+    FitMessages();
     return allRegular;
 }
 
@@ -200,6 +203,16 @@ bool HxParceliaRunRecord::OutputsAsRecordedIn(const fs::path& folder,
 void HxParceliaRunRecord::SetMessages(std::vector<std::string> lines)
 {
     m_Messages = std::move(lines);
+    FitMessages();
+}
+
+void HxParceliaRunRecord::FitMessages()
+{
+    // Each line of the program takes "message ", the line and its line end.
+    const std::size_t lineBytes = std::strlen("message ") + 1;
+    const std::size_t rest = FilesText().size();
+    m_Messages = LandweaveSDK::HxKeptLines::WithinBytes(m_Messages, lineBytes,
+                                                        rest < MaxRecordBytes ? MaxRecordBytes - rest : 0);
 }
 
 std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Read(const fs::path& folder)
@@ -211,7 +224,7 @@ std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Read(const fs::path& fol
     return Parse(*text);
 }
 
-std::string HxParceliaRunRecord::Text() const
+std::string HxParceliaRunRecord::FilesText() const
 {
     std::string text = std::string(FirstLine) + "\n";
     text += "program " + DigestText(m_ProgramDigest) + m_Program + "\n";
@@ -221,6 +234,12 @@ std::string HxParceliaRunRecord::Text() const
         text += "input " + DigestText(input.digest) + input.name + "\n";
     for (const File& output : m_Outputs)
         text += "output " + DigestText(output.digest) + output.name + "\n";
+    return text;
+}
+
+std::string HxParceliaRunRecord::Text() const
+{
+    std::string text = FilesText();
     for (const std::string& message : m_Messages)
         text += "message " + message + "\n";
     return text;
@@ -309,10 +328,14 @@ bool HxParceliaRunRecord::Write(const fs::path& folder) const
     for (const std::string& message : m_Messages)
         if (!OneLine(message))
             return false;
+    // `Read` takes no longer record; the lines of the program are fitted to it already.
+    const std::string text = Text();
+    if (text.size() > MaxRecordBytes)
+        return false;
 
     // The folder's files are the system's own: a link planted at the name is replaced.
     const LandweaveLib::IO::HxReplaceLinksScope replaceLinks;
-    return LandweaveLib::IO::WriteFileAtomically((folder / FileName).string(), Text(), nullptr,
+    return LandweaveLib::IO::WriteFileAtomically((folder / FileName).string(), text, nullptr,
                                                  LandweaveLib::IO::Durability::Scratch);
 }
 

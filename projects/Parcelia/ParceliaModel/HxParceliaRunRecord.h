@@ -34,8 +34,9 @@ class PARCELIA_MODEL_EXPORT HxParceliaRunRecord
 public:
     /// The name of the record in the working folder.
     static constexpr const char* FileName = ".parcelia-run.txt";
-    /// The largest record that is read; a longer file is no record. A record lists a few lines per
-    /// input and result map, far fewer than this allows for any run the program accepts.
+    /// The largest record that is read; a longer file is no record. A record lists a line per input
+    /// and result map, far fewer than this allows for any run the program accepts, and as many of
+    /// the program's lines as fit beside them (`SetMessages`).
     static constexpr std::size_t MaxRecordBytes = 4 * 1024 * 1024;
 
     struct File
@@ -59,7 +60,8 @@ public:
     /// Same program file, arguments and input files (names, order and contents).
     bool SameRunAs(const HxParceliaRunRecord& other) const;
     /// Takes the result maps `outputs` (names in `folder`) as they are now; answers whether each is a
-    /// regular file (not a link) that could be read. The record holds them either way.
+    /// regular file (not a link) that could be read. The record holds them either way, and keeps of
+    /// the program's lines as many as still fit (`SetMessages`).
     bool TakeOutputs(const boost::filesystem::path& folder, const std::vector<std::string>& outputs,
                      LandweaveLib::IO::HxFileDigests* digests = nullptr);
     /// The names of the result maps, in the order taken.
@@ -68,7 +70,10 @@ public:
     /// recorded.
     bool OutputsAsRecordedIn(const boost::filesystem::path& folder,
                              LandweaveLib::IO::HxFileDigests* digests = nullptr) const;
-    /// The lines the program wrote to its standard output, in order, each without its line end.
+    /// The lines the program wrote to its standard output, in order, each without its line end. As
+    /// many are kept as fit in `MaxRecordBytes` beside the rest of the record, also once the result
+    /// maps are taken: all of them when they fit, else the first and the last, alike by bytes, with
+    /// `LandweaveSDK::HxKeptLines::LeftOutLine` between them (`HxKeptLines::WithinBytes`).
     void SetMessages(std::vector<std::string> lines);
     const std::vector<std::string>& Messages() const { return m_Messages; }
 
@@ -78,7 +83,8 @@ public:
     /// Writes the record into `folder` as `FileName` through the core's atomic writer (its
     /// permissions those of a new file under the umask, a file or link of that name replaced, a
     /// temporary left by a killed write removed by the next as every such temporary is); answers
-    /// false when that fails (a full disk) or a name cannot be written in the layout.
+    /// false when that fails (a full disk), a name or a line cannot be written in the layout, or the
+    /// record would be longer than `MaxRecordBytes`: every record written reads back.
     bool Write(const boost::filesystem::path& folder) const;
     /// Removes the record from `folder`; a missing record is left. Anything else that cannot be
     /// removed raises `HxLandweaveLibException` code 1000 naming the file and the reason, since a
@@ -102,6 +108,11 @@ public:
     static std::optional<HxParceliaRunRecord> Parse(const std::string& text);
 
 private:
+    /// The record's text without the program's lines.
+    std::string FilesText() const;
+    /// Keeps of the program's lines as many as fit (`SetMessages`).
+    void FitMessages();
+
     std::string m_Program;
     HxFileDigest m_ProgramDigest;
     std::vector<std::string> m_Arguments;

@@ -7,6 +7,8 @@
 //   --stdout=TEXT      writes TEXT to standard output
 //   --stdout-line=TEXT writes TEXT and a line feed to standard output
 //   --stderr=TEXT      writes TEXT to standard error
+//   --stdout-repeat=N,TEXT  writes TEXT N times to standard output
+//   --stdout-lines=N,TEXT   writes the lines "TEXT 1" to "TEXT N" to standard output
 //   --sleep-ms=N       waits N milliseconds before ending
 //   --exit=N           ends with exit code N (0 otherwise)
 //   --pid-file=NAME    writes its process id to the file NAME, once it has recorded its run
@@ -92,6 +94,19 @@ int main(int argc, char** argv)
             std::printf("%s\n", value.c_str());
         else if (TakeValue(argument, "--stderr=", value))
             std::fputs(value.c_str(), stderr);
+        else if (TakeValue(argument, "--stdout-repeat=", value))
+        {
+            const std::string text = value.substr(value.find(',') + 1);
+            for (long k = std::atol(value.c_str()); k > 0; --k)
+                std::fputs(text.c_str(), stdout);
+        }
+        else if (TakeValue(argument, "--stdout-lines=", value))
+        {
+            const std::string text = value.substr(value.find(',') + 1);
+            const long count = std::atol(value.c_str());
+            for (long k = 1; k <= count; ++k)
+                std::printf("%s %ld\n", text.c_str(), k);
+        }
         else if (TakeValue(argument, "--sleep-ms=", value))
             sleepMs = std::atol(value.c_str());
         else if (TakeValue(argument, "--exit=", value))
