@@ -75,22 +75,12 @@ std::vector<std::string> From(const std::vector<std::string>& lines, const std::
 class ProgramMessagesTest : public DesktopSampleTest
 {
 protected:
-    ProgramMessagesTest()
-    {
-        WriteProfile(folders, "Landweave",
-                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
-    }
-
     ~ProgramMessagesTest() override
     {
         for (sigc::connection& hook : hooks)
             hook.disconnect();
         if (host && host->GetFrame() != nullptr)
-        {
-            boxes.Answer(LandweaveLib::UI::IDNO);
-            Frame().Close();
-            Settle();
-        }
+            CloseWithoutSaving();
     }
 
     /// A small generated land-system project (2010 to 2014) in the scratch folder under `name`, its
@@ -105,17 +95,6 @@ protected:
         const fs::path folder = fs::path(folders.Scratch()) / name;
         LandSystemsSample::Write(options, folder);
         return (folder / LandSystemsSample::ProjectFileName).string();
-    }
-
-    void Open(const std::string& project)
-    {
-        host = std::make_unique<HxLandweaveHost>(Parts(project));
-        ASSERT_TRUE(host->InitInstance());
-        ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-        ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
-            << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
-        Settle();
     }
 
     std::string StatusText() { return Frame().GetStatusBar()->GetStatusText(0).ToStdString(wxConvUTF8); }
