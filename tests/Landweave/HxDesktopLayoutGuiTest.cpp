@@ -27,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -172,12 +173,20 @@ TEST_F(DesktopLayoutTest, TheDetailsAndTheBusyBoxEachShowAtTheirOwnSize)
         Box().Close();
         Settle();
     };
-    std::atomic<bool> looked{false};
+    // The worker may still wait in the holder when a check ends the test: the holder owns the flag,
+    // and the test lets go when it ends.
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool>& looked = *held;
+    struct LetGo
+    {
+        std::atomic<bool>& flag;
+        ~LetGo() { flag = true; }
+    } const letGo{looked};
     sigc::connection holder = host->GetProject()->GetModelController().m_StepDone.connect(
-        [&](boost::posix_time::ptime, HxModelController::ComputationPhase)
+        [held](boost::posix_time::ptime, HxModelController::ComputationPhase)
         {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!looked && std::chrono::steady_clock::now() < until)
+            while (!*held && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
     for (int round = 0; round < 10 && !HasFailure(); ++round)
