@@ -474,7 +474,8 @@ std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
         const auto phase = static_cast<HxModelController::ComputationPhase>(message.m_WParam);
         if (m_RunProgress.OnPass(passTime, phase))
         {
-            ShowProgress(m_RunProgress.GetPassesDone(), m_RunProgress.GetPassCount());
+            if (const auto shown = m_RunProgress.PassProgress(m_ShownProgress))
+                ShowProgress(shown->first, shown->second);
             SetStatusText(HxRunProgress::TimeText(passTime), 0);
         }
         m_Simulation->OnComputationPhase(static_cast<int>(message.m_WParam), passTime);
@@ -797,6 +798,8 @@ void HxMainFrame::EndAction(const HxRunProgress::Outcome& outcome)
 
 void HxMainFrame::BeginAction()
 {
+    // The model's blocks tell again in this action what the user read in an earlier one.
+    LandweaveSDK::HxCallback::BeginAction();
     m_Progress->Warnings().Restart();
     m_ShowingProgramLine = false;
 }

@@ -222,7 +222,8 @@ private:
     /// program lines, and the model's user interface learns how the action ended and how many
     /// warnings its programs gave.
     void EndAction(const HxRunProgress::Outcome& outcome);
-    /// A new action is handed over: its programs' warnings are counted from none.
+    /// A new action is handed over: its programs' warnings are counted from none, and the process
+    /// begins a new action (`HxCallback::BeginAction`), whose lines the user reads apart.
     void BeginAction();
     /// The last line of a model's program during an action: the message pane shows it and the gauge
     /// follows what it says of the program's progress.

@@ -111,10 +111,7 @@ bool HxProgramWarnings::Count(const std::string& source, const std::string& line
     if (!LandweaveSDK::HxCallback::IsWarning(line))
         return false;
     // The lines of a kept run are the program's own lines told again.
-    static const std::string kept = LandweaveSDK::HxCallback::KeptRunSource(std::string());
-    std::string program = source;
-    if (program.size() > kept.size() && program.compare(program.size() - kept.size(), kept.size(), kept) == 0)
-        program.erase(program.size() - kept.size());
+    const std::string program = LandweaveSDK::HxCallback::ProgramOfSource(source);
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Counted.insert(program + '\n' + line).second;
 }
@@ -201,6 +198,9 @@ void HxProgressChannel::ReportMessage(const std::string& source, const std::stri
     m_Warnings.Count(source, line);
     if (m_PostLines && m_Lines.Append(FormatMessageLine(HxProgressStamp::Shared().Now(), source, line)))
         m_PostLines();
+    // A kept run's lines are told at once and say nothing of how far the action got.
     if (m_PostProgramLine)
-        m_PostProgramLine({source + ": " + line, ParseProgramProgress(line)});
+        m_PostProgramLine({source + ": " + line, LandweaveSDK::HxCallback::IsKeptRunSource(source)
+                                                     ? std::nullopt
+                                                     : ParseProgramProgress(line)});
 }

@@ -131,7 +131,8 @@ public:
     void Report(const std::string& task, std::int32_t step, std::int32_t count, const std::string& message);
     /// A line of a model's program (the message function's arguments): counts it when it is a
     /// warning, queues it among the progress lines in the order of the reports, posting when none
-    /// was pending, and posts it for the status bar. Any thread; takes one lock at a time.
+    /// was pending, and posts it for the status bar, with how far it says the program got unless it
+    /// is a kept run's line (`HxCallback::IsKeptRunSource`). Any thread; takes one lock at a time.
     void ReportMessage(const std::string& source, const std::string& line);
 
     HxProgressLineQueue& Lines() { return m_Lines; }

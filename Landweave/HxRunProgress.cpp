@@ -9,6 +9,16 @@
 
 using boost::posix_time::ptime;
 
+namespace
+{
+/// Whether `at` of `total` lies before what the gauge's `shown` step and count show.
+bool Behind(std::int64_t at, std::int64_t total, std::pair<std::int32_t, std::int32_t> shown)
+{
+    // at / total against shown.first / shown.second, without division.
+    return shown.second > 0 && at * shown.second < static_cast<std::int64_t>(shown.first) * total;
+}
+} // namespace
+
 void HxRunProgress::Start(bool run)
 {
     m_Phase = Phase::Handed;
@@ -17,6 +27,8 @@ void HxRunProgress::Start(bool run)
     m_Passes = 0;
     m_Steps = 0;
     m_PassCount = 0;
+    m_PassesBefore = 0;
+    m_ProjectPasses = 0;
     m_Target = ptime();
     m_LastTime = ptime();
     m_LastStepTime = ptime();
@@ -36,7 +48,11 @@ void HxRunProgress::StartRun(const HxModelController& controller, const HxSimula
     // The pause watcher stops the run after the pass that reaches the first pause after this time.
     if (const auto pause = pauses.upper_bound(from); pause != pauses.end() && *pause < until)
         m_Target = *pause;
-    m_PassCount = CountPasses(controller.GetElementaryModelBlocks(), from, m_Target);
+    const std::vector<HxElementaryModelBlock*> blocks = controller.GetElementaryModelBlocks();
+    m_PassCount = CountPasses(blocks, from, m_Target);
+    const ptime projectStart = engine.GetSimulationStartTime();
+    m_PassesBefore = CountPasses(blocks, projectStart, from);
+    m_ProjectPasses = CountPasses(blocks, projectStart, engine.GetSimulationEndTime());
 }
 
 std::optional<HxRunProgress::Outcome> HxRunProgress::OnRunState(HxSimulationRunState::State state)
@@ -102,15 +118,25 @@ HxRunProgress::ProgramProgress(std::int32_t step, std::int32_t count,
     if (!IsShowingRun())
         return std::make_pair(step, count);
     const std::int64_t passes = GetPassCount();
-    const std::int64_t done = std::min<std::int64_t>(GetPassesDone(), passes);
     const std::int64_t total = passes * count;
-    if (passes <= 0 || total > std::numeric_limits<std::int32_t>::max())
+    if (passes <= 0 || m_ProjectPasses <= 0 || total > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    const std::int64_t at = std::min(done * count + step, total);
-    // at / total against shown.first / shown.second, without division.
-    if (shown.second > 0 && at * shown.second < static_cast<std::int64_t>(shown.first) * total)
+    // step / count of the project's passes, less the passes before the run, in units of 1 / count.
+    const std::int64_t at = std::min(static_cast<std::int64_t>(step) * m_ProjectPasses -
+                                         static_cast<std::int64_t>(m_PassesBefore) * count,
+                                     total);
+    if (at <= 0 || Behind(at, total, shown))
         return std::nullopt;
     return std::make_pair(static_cast<std::int32_t>(at), static_cast<std::int32_t>(total));
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>>
+HxRunProgress::PassProgress(std::pair<std::int32_t, std::int32_t> shown) const
+{
+    const int passes = GetPassCount();
+    if (Behind(GetPassesDone(), passes, shown))
+        return std::nullopt;
+    return std::make_pair(static_cast<std::int32_t>(GetPassesDone()), static_cast<std::int32_t>(passes));
 }
 
 int HxRunProgress::CountPasses(const std::vector<HxElementaryModelBlock*>& blocks, ptime from, ptime until,

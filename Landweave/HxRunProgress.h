@@ -72,14 +72,21 @@ public:
     bool IsShowingRun() const { return m_Phase != Phase::None && m_Run; }
     /// An action is handed over or under way.
     bool IsActive() const { return m_Phase != Phase::None; }
-    /// The gauge's step and count when the program of the pass under way says it got to `step` of
-    /// `count` (0 < step <= count): in a run to a time that share of the pass on top of the passes
-    /// done (the passes done times `count`, plus `step`, of the run's passes times `count`), in any
-    /// other action `step` of `count`. None in a run when the gauge's `shown` step and count stand
-    /// further (the gauge never goes back within a run), when the run counts no pass or when its
-    /// steps would not fit the gauge.
+    /// The gauge's step and count when a model's program says it got to `step` of `count`
+    /// (0 < step <= count). In any action but a run to a time, `step` of `count`. A run's program
+    /// computes every step pass of the project, from its start to its end time, at once: its
+    /// `step` of `count` is that share of the project's passes, and the gauge shows where it lies
+    /// among the run's own passes (the project's passes before the run's first counted off, in
+    /// units of 1 / `count` pass: of the run's passes times `count`). None in a run when that lies
+    /// before the run, when the gauge's `shown` step and count stand further (the gauge never goes
+    /// back within a run), when the run or the project counts no pass or when its steps would not
+    /// fit the gauge.
     std::optional<std::pair<std::int32_t, std::int32_t>>
     ProgramProgress(std::int32_t step, std::int32_t count, std::pair<std::int32_t, std::int32_t> shown) const;
+    /// The gauge's step and count after a pass of a run: the step passes done of the run's; none
+    /// when the gauge's `shown` step and count stand further, as a program's line may have taken it.
+    std::optional<std::pair<std::int32_t, std::int32_t>>
+    PassProgress(std::pair<std::int32_t, std::int32_t> shown) const;
     /// Step passes done, and the step passes of the whole run (at least those done).
     int GetPassesDone() const { return m_Steps; }
     int GetPassCount() const { return std::max(m_PassCount, m_Steps); }
@@ -112,6 +119,9 @@ private:
     int m_Passes = 0;
     int m_Steps = 0;
     int m_PassCount = 0;
+    /// The step passes of the project from its start time to where the run begins, and to its end.
+    int m_PassesBefore = 0;
+    int m_ProjectPasses = 0;
     boost::posix_time::ptime m_Target;
     boost::posix_time::ptime m_LastTime;
     boost::posix_time::ptime m_LastStepTime;

@@ -59,6 +59,14 @@ HxSimulationProgressDlg::HxSimulationProgressDlg(wxWindow* mainWindow, HxProgres
              event.Skip();
              if (event.IsShown() && !m_Wanted)
                  wxDialog::Show(false);
+             else if (event.IsShown())
+                 KeepAskedSize();
+         });
+    Bind(wxEVT_SIZE,
+         [this](wxSizeEvent& event)
+         {
+             event.Skip();
+             KeepAskedSize();
          });
     ApplyMode();
 }
@@ -82,8 +90,38 @@ void HxSimulationProgressDlg::ApplyMode()
     // made before the main frame was shown, so the toolkit would otherwise put its first showing off
     // until the window manager tells the size of its decorations, and then show it at the screen's
     // corner without its text laid out.
-    SetClientSize(details ? DetailsSize : BusySize);
+    m_AskedSize = ModeClientSize(m_Mode);
+    m_SizeAsks = 0;
+    m_SizeSeen = false;
+    SetClientSize(m_AskedSize);
     Layout();
+}
+
+void HxSimulationProgressDlg::KeepAskedSize()
+{
+    // The window manager reports the size the box had at its last showing when the box is mapped
+    // again, before the size it asked for, and the toolkit takes that for the box's size: a box shown
+    // and hidden before the asked size came keeps the other mode's size as its own and skips the next
+    // request of that size, so that the next showing comes at the size of the one before. Asking
+    // again makes the toolkit request it; once the box is seen at its size, the user may resize it.
+    // A window manager that gives another size is asked a few times only.
+    if (m_SizeSeen)
+        return;
+    if (GetClientSize() == m_AskedSize)
+    {
+        m_SizeSeen = IsShown();
+        return;
+    }
+    if (m_SizeAsks >= MaxSizeAsks)
+        return;
+    ++m_SizeAsks;
+    SetClientSize(m_AskedSize);
+    Layout();
+}
+
+wxSize HxSimulationProgressDlg::ModeClientSize(int mode)
+{
+    return mode == 0 ? DetailsSize : BusySize;
 }
 
 wxSize HxSimulationProgressDlg::GetShownSize() const
@@ -93,7 +131,7 @@ wxSize HxSimulationProgressDlg::GetShownSize() const
     wxSize decorations = GetSize() - GetClientSize();
     if (decorations == wxSize(0, 0))
         decorations.y = std::max(0, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y, m_MainWindow));
-    return (m_Mode == 0 ? DetailsSize : BusySize) + decorations;
+    return ModeClientSize(m_Mode) + decorations;
 }
 
 bool HxSimulationProgressDlg::Show(bool show)

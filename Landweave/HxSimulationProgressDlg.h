@@ -50,6 +50,8 @@ public:
     /// The size the box takes when it is shown next, in its mode; the place to show it at follows
     /// from it.
     wxSize GetShownSize() const;
+    /// The client area the box has when it is shown in `mode` (0 details, 1 busy).
+    static wxSize ModeClientSize(int mode);
 
     /// Whether the busy box's Stop button can act: true while a run can be asked to stop. Applies at
     /// once and when the box is shown next.
@@ -67,6 +69,9 @@ protected:
 
 private:
     void ApplyMode();
+    /// Asks for the size of the box's mode again while the box has another size and has not been
+    /// seen at that one since it was last shown.
+    void KeepAskedSize();
     void AppendLines();
     void ClearDetails();
     void OnClose(wxCloseEvent& event);
@@ -78,6 +83,12 @@ private:
     bool m_Stoppable;
     /// Whether the box was last asked to be shown.
     bool m_Wanted = false;
+    /// The client size the box last asked for, how often it asked again since, and whether it has
+    /// been seen shown at that size.
+    wxSize m_AskedSize;
+    int m_SizeAsks = 0;
+    bool m_SizeSeen = false;
+    static constexpr int MaxSizeAsks = 4;
     wxTextCtrl* m_Details;
     wxStaticText* m_Message;
     wxButton* m_Stop;

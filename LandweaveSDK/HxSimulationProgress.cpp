@@ -3,6 +3,7 @@
 
 #include "LandweaveLib/HxControlCharacters.h"
 
+#include <atomic>
 #include <cctype>
 
 namespace LandweaveSDK
@@ -72,9 +73,39 @@ bool HxCallback::IsWarning(const std::string& line)
     return false;
 }
 
+namespace
+{
+const char* const KeptRunMark = " (last run)";
+
+std::atomic<std::uint64_t> g_Action{0};
+} // namespace
+
 std::string HxCallback::KeptRunSource(const std::string& program)
 {
-    return program + " (last run)";
+    return program + KeptRunMark;
+}
+
+bool HxCallback::IsKeptRunSource(const std::string& source)
+{
+    const std::string mark = KeptRunMark;
+    return source.size() > mark.size() && source.compare(source.size() - mark.size(), mark.size(), mark) == 0;
+}
+
+std::string HxCallback::ProgramOfSource(const std::string& source)
+{
+    if (!IsKeptRunSource(source))
+        return source;
+    return source.substr(0, source.size() - std::char_traits<char>::length(KeptRunMark));
+}
+
+void HxCallback::BeginAction()
+{
+    g_Action.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::uint64_t HxCallback::CurrentAction()
+{
+    return g_Action.load(std::memory_order_acquire);
 }
 
 } // namespace LandweaveSDK

@@ -15,10 +15,15 @@ namespace LandweaveSDK
 /// them on to its window thread.
 ///
 /// A program's lines reach the message function as the program writes them, escaped
-/// (`ReportMessage`), with the program's file name as their source. When a step keeps the maps of an earlier run instead of running the
-/// program, the block says so once (its XML id as the source, "the inputs are those of the last
-/// run: its maps are kept") and then tells the lines that run wrote, with `KeptRunSource` of the
-/// program's name as their source.
+/// (`ReportMessage`), with the program's file name as their source. When a step keeps the maps of
+/// an earlier run instead of running the program, the block says so once in each action (its XML id
+/// as the source, "the inputs are those of the last run: its maps are kept") and then tells the
+/// lines that run wrote, with `KeptRunSource` of the program's name as their source.
+///
+/// An action is what a user starts and reads the lines of as one: a step, an update, a reset or a
+/// run of the desktop, the whole process of the headless runner. A host whose user reads the lines
+/// of each action apart calls `BeginAction` before it hands the next action to the thread that
+/// computes the model; a host that never calls it is one action.
 class HxCallback
 {
 public:
@@ -50,6 +55,15 @@ public:
     /// The source under which the lines of an earlier run of `program` are told again when a step
     /// keeps that run's maps: `program` followed by " (last run)".
     static std::string KeptRunSource(const std::string& program);
+    /// The program whose lines `source` tells: `source` without the mark of `KeptRunSource`.
+    static std::string ProgramOfSource(const std::string& source);
+    /// Whether `source` is one that `KeptRunSource` makes.
+    static bool IsKeptRunSource(const std::string& source);
+
+    /// A new action begins; any thread, before the action's first computation.
+    static void BeginAction();
+    /// The number of the action under way: how often `BeginAction` was called. Any thread.
+    static std::uint64_t CurrentAction();
 };
 
 } // namespace LandweaveSDK

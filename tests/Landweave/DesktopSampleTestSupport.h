@@ -66,6 +66,8 @@ protected:
         folders.AddLibrary("ParceliaModel.so", "ParceliaModel.so");
         folders.AddLibrary("ParceliaUI.so", "ParceliaUI.so");
         folders.AddSchema();
+        WriteProfile(folders, "Landweave",
+                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
     }
 
     ~DesktopSampleTest() override
@@ -86,6 +88,27 @@ protected:
             return file;
         };
         return parts;
+    }
+
+    /// Starts the desktop on `file` and waits until the project is ready and its engine idle after
+    /// the update that follows opening.
+    void Open(const std::string& file)
+    {
+        host = std::make_unique<HxLandweaveHost>(Parts(file));
+        ASSERT_TRUE(host->InitInstance());
+        ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
+        ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
+            << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
+        Settle();
+    }
+
+    /// Closes the frame, answering No should it ask to save the project.
+    void CloseWithoutSaving()
+    {
+        boxes.Answer(LandweaveLib::UI::IDNO);
+        Frame().Close();
+        Settle();
     }
 
     /// A copy of the sample's project, legends and maps in the scratch folder under `name`.

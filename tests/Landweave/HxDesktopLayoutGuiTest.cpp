@@ -1,6 +1,7 @@
 // The desktop's windows on a copy of the land-system sample under a stacking window manager (openbox,
 // started by the test): the busy box of every run, the first included, opens centred on the frame
-// with its text; the progress details open inside the screen; the status bar's information pane
+// with its text; the progress details open inside the screen; the busy box and the details, one
+// window shown in turn, each show at their own size; the status bar's information pane
 // forgets a child window's text when another child comes to the front; and the program opens a
 // project without the toolkit's complaints on its error output.
 //
@@ -21,10 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -145,6 +150,65 @@ TEST_F(DesktopLayoutTest, TheBusyBoxOfEveryRunIsCentredWithItsTextAndTheDetailsS
     Settle();
     ExpectBusyBoxCentredWithItsText("run after the details");
     ASSERT_TRUE(PumpUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); }, 300));
+}
+
+TEST_F(DesktopLayoutTest, TheDetailsAndTheBusyBoxEachShowAtTheirOwnSize)
+{
+    // The two are one window, shown in turn: Step, the details, closed, Run (its busy box held until
+    // it was looked at), the details again, over and over.
+    const auto expectAtItsSize = [&](int mode)
+    {
+        const wxSize size = HxSimulationProgressDlg::ModeClientSize(mode);
+        EXPECT_TRUE(PumpUntil([&] { return Box().GetClientSize() == size; }, 5))
+            << Box().GetClientSize().x << "x" << Box().GetClientSize().y;
+        Settle();
+        EXPECT_EQ(size, Box().GetClientSize());
+    };
+    const auto expectDetailsAtTheirSize = [&](const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        Command(HxSimulationControl::ProgressDetails);
+        ASSERT_TRUE(PumpUntil([&] { return Box().IsShown(); }, 60));
+        expectAtItsSize(HxSimulationControl::DetailsBox);
+        Box().Close();
+        Settle();
+    };
+    // The worker may still wait in the holder when a check ends the test: the holder owns the flag,
+    // and the test lets go when it ends.
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool>& looked = *held;
+    struct LetGo
+    {
+        std::atomic<bool>& flag;
+        ~LetGo() { flag = true; }
+    } const letGo{looked};
+    sigc::connection holder = host->GetProject()->GetModelController().m_StepDone.connect(
+        [held](boost::posix_time::ptime, HxModelController::ComputationPhase)
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!*held && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    for (int round = 0; round < 10 && !HasFailure(); ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        looked = true;
+        Act(Engine().CanStep() ? HxSimulationControl::Step : HxSimulationControl::Reset);
+        expectDetailsAtTheirSize("after a step");
+        looked = false;
+        Command(HxSimulationControl::Run);
+        ASSERT_TRUE(PumpUntil([&] { return Box().IsShown(); }, 60));
+        {
+            SCOPED_TRACE("the busy box");
+            expectAtItsSize(HxSimulationControl::BusyBox);
+        }
+        looked = true;
+        ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 300));
+        Settle();
+        boxes.boxes.clear();
+        expectDetailsAtTheirSize("after a run");
+    }
+    holder.disconnect();
 }
 
 TEST_F(DesktopLayoutTest, TheInformationPaneForgetsAChildWindowsTextWhenAnotherChildComesToTheFront)

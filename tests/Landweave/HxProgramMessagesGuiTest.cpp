@@ -1,7 +1,8 @@
 // The desktop on generated land-system projects shows the lines of the allocation program in the
-// progress details among the progress lines, as the headless runner prints them; the status bar
-// follows the program's lines while an action runs; and the run-complete message tells how often the
-// program warned during the run that ended.
+// progress details among the progress lines, as the headless runner prints them, each once in an
+// action; the status bar follows the program's lines while an action runs, its gauge across the whole
+// run; and the run-complete message tells how often the program warned in making the maps the run
+// ends with, also when an earlier action made them.
 
 #include "DesktopSampleTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include "LandweaveLib/HxRedirect.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxModelController.h"
+#include "LandweaveSDK/HxParamInterfacePort.h"
 
 #include <wx/statusbr.h>
 
@@ -75,22 +77,12 @@ std::vector<std::string> From(const std::vector<std::string>& lines, const std::
 class ProgramMessagesTest : public DesktopSampleTest
 {
 protected:
-    ProgramMessagesTest()
-    {
-        WriteProfile(folders, "Landweave",
-                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
-    }
-
     ~ProgramMessagesTest() override
     {
         for (sigc::connection& hook : hooks)
             hook.disconnect();
         if (host && host->GetFrame() != nullptr)
-        {
-            boxes.Answer(LandweaveLib::UI::IDNO);
-            Frame().Close();
-            Settle();
-        }
+            CloseWithoutSaving();
     }
 
     /// A small generated land-system project (2010 to 2014) in the scratch folder under `name`, its
@@ -105,17 +97,6 @@ protected:
         const fs::path folder = fs::path(folders.Scratch()) / name;
         LandSystemsSample::Write(options, folder);
         return (folder / LandSystemsSample::ProjectFileName).string();
-    }
-
-    void Open(const std::string& project)
-    {
-        host = std::make_unique<HxLandweaveHost>(Parts(project));
-        ASSERT_TRUE(host->InitInstance());
-        ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-        ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
-            << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
-        Settle();
     }
 
     std::string StatusText() { return Frame().GetStatusBar()->GetStatusText(0).ToStdString(wxConvUTF8); }
@@ -134,6 +115,28 @@ protected:
                 for (const auto& [source, line] : lines)
                     LandweaveSDK::HxCallback::ReportMessage(source, line);
             }));
+    }
+
+    /// Multiplies the demand of every year by `factor` as an edit of its page does: the change is
+    /// taken into the model by the next action.
+    void ScaleDemand(double factor)
+    {
+        using Demand = std::vector<std::vector<double>>;
+        auto* port = dynamic_cast<HxParamInterfacePort<Demand>*>(Controller().FindInterfacePort("Demand", "Parcelia"));
+        ASSERT_NE(nullptr, port);
+        Demand demand = port->GetValue();
+        for (std::vector<double>& year : demand)
+            for (double& value : year)
+                value *= factor;
+        port->SetValue(demand);
+    }
+
+    /// The lines of the progress details that begin with `start`.
+    int DetailLines(const std::string& start)
+    {
+        const std::vector<std::string> lines = StampedLines(Frame().GetProgressBox().GetDetailsText());
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
     }
 
     void ForgetTelling()
@@ -221,17 +224,28 @@ TEST_F(ProgramMessagesTest, TheStatusBarFollowsTheProgramsLinesAndEachActionCoun
     const std::string kept = LandweaveSDK::HxCallback::KeptRunSource("Parcelia");
     const std::string unmet = "Year 2013 (3 of 20): warning: demand not met after 155 iterations";
 
-    // A run of four passes whose second tells a line of its program and waits until the window thread
-    // shows it: the status bar's text is the line, the gauge stands at 3/20 of the second pass.
+    // A run of four passes whose first runs the program, which computes the run's four years at once:
+    // its last line, "(4 of 4)", takes the status bar's gauge to the run's end. The second pass,
+    // which keeps the maps, tells a line of the program that lies behind and waits until the window
+    // thread shows it and the first pass: the status bar's text is that line, and neither it nor the
+    // pass takes the gauge back.
+    const auto gauge = [&]
+    {
+        return StatusText() + " " + std::to_string(Frame().GetShownProgress().first) + "/" +
+               std::to_string(Frame().GetShownProgress().second);
+    };
     std::atomic<bool> seen{false};
+    std::atomic<bool> passShown{false};
     hooks.push_back(Controller().m_StepDone.connect(
         [&](boost::posix_time::ptime time, HxModelController::ComputationPhase phase)
         {
-            if (phase != HxModelController::EStep || time != Year(2012))
+            if (phase != HxModelController::EStep || (time != Year(2011) && time != Year(2012)))
                 return;
-            LandweaveSDK::HxCallback::ReportMessage("Parcelia", unmet);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!seen && std::chrono::steady_clock::now() < until)
+            if (time == Year(2012))
+                LandweaveSDK::HxCallback::ReportMessage("Parcelia", unmet);
+            std::atomic<bool>& until = time == Year(2011) ? seen : passShown;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!until && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }));
     Command(HxSimulationControl::Run);
@@ -239,15 +253,26 @@ TEST_F(ProgramMessagesTest, TheStatusBarFollowsTheProgramsLinesAndEachActionCoun
     EXPECT_TRUE(PumpUntil(
         [&]
         {
-            last = StatusText() + " " + std::to_string(Frame().GetShownProgress().first) + "/" +
-                   std::to_string(Frame().GetShownProgress().second);
-            seen =
-                StatusText() == "Parcelia: " + unmet && Frame().GetShownProgress() == std::make_pair(23, 80);
+            last = gauge();
+            seen = StatusText().rfind("Parcelia: Year 2014 (4 of 4): ", 0) == 0 &&
+                   Frame().GetShownProgress() == std::make_pair(16, 16);
             return seen || Ended();
         },
         120))
         << last;
     EXPECT_TRUE(seen) << last;
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            last = gauge();
+            return (StatusText() == "Parcelia: " + unmet && Frame().GetRunProgress().GetPassesDone() >= 1) ||
+                   Ended();
+        },
+        120))
+        << last;
+    Settle();
+    EXPECT_EQ(std::make_pair(16, 16), Frame().GetShownProgress()) << "after the first pass: " << gauge();
+    passShown = true;
     ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 300));
     Settle();
     ForgetTelling();
@@ -255,7 +280,8 @@ TEST_F(ProgramMessagesTest, TheStatusBarFollowsTheProgramsLinesAndEachActionCoun
     EXPECT_EQ(std::vector<std::string>{Complete + WarnedSentence("once")}, Texts());
 
     // A step tells its lines in the status bar as well, with the gauge at the program's share of it;
-    // afterwards the status bar shows what it showed before.
+    // the lines of a kept run, told at once, move the gauge no further. Afterwards the status bar
+    // shows what it showed before.
     Act(HxSimulationControl::Reset);
     seen = false;
     hooks.push_back(Controller().m_StepDone.connect(
@@ -263,8 +289,8 @@ TEST_F(ProgramMessagesTest, TheStatusBarFollowsTheProgramsLinesAndEachActionCoun
         {
             if (phase != HxModelController::EStep || time != Year(2011))
                 return;
-            LandweaveSDK::HxCallback::ReportMessage(kept,
-                                                    "Year 2011 (1 of 4): demand met after 3 iterations");
+            LandweaveSDK::HxCallback::ReportMessage("Parcelia", "Year 2011 (1 of 4): demand met after 3 iterations");
+            LandweaveSDK::HxCallback::ReportMessage(kept, "Year 2014 (4 of 4): demand met after 3 iterations");
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!seen && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -273,12 +299,13 @@ TEST_F(ProgramMessagesTest, TheStatusBarFollowsTheProgramsLinesAndEachActionCoun
     EXPECT_TRUE(PumpUntil(
         [&]
         {
-            seen = StatusText() == kept + ": Year 2011 (1 of 4): demand met after 3 iterations" &&
+            seen = StatusText() == kept + ": Year 2014 (4 of 4): demand met after 3 iterations" &&
                    Frame().GetShownProgress() == std::make_pair(1, 4);
             return seen || Ended();
         },
         120))
-        << StatusText();
+        << gauge();
+    EXPECT_TRUE(seen) << gauge();
     ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 300));
     Settle();
     ForgetTelling();
@@ -323,6 +350,71 @@ TEST_F(ProgramMessagesTest, TheStatusBarFollowsTheProgramsLinesAndEachActionCoun
     Act(HxSimulationControl::Run);
     ForgetTelling();
     EXPECT_EQ(std::vector<std::string>{Complete + WarnedSentence("once")}, Texts());
+}
+
+TEST_F(ProgramMessagesTest, ARunThatGoesOnWhereAnEarlierActionRanTheProgramTellsItsWarningsOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Generate("goes-on", 3)));
+    const std::string keptMaps = "Parcelia: the inputs are those of the last run: its maps are kept";
+    const std::string told = "Parcelia: Year ";
+    const std::string toldAgain = "Parcelia (last run): Year ";
+    const std::vector<std::string> warned4 = {Complete + WarnedSentence("4 times")};
+
+    // Step, then Run: the step runs the program, which warns of its four years; the run keeps its maps
+    // and tells its lines once again, as the last run's, and its message names the four warnings.
+    Act(HxSimulationControl::Step);
+    ASSERT_EQ(Year(2011), Engine().GetSimulationTime());
+    EXPECT_EQ(4, DetailLines(told + "20"));
+    EXPECT_EQ(0, DetailLines(toldAgain));
+    Act(HxSimulationControl::Run);
+    ASSERT_EQ(Year(2014), Engine().GetSimulationTime());
+    EXPECT_EQ(0, DetailLines(told)) << "step then run";
+    EXPECT_EQ(1, DetailLines(keptMaps)) << "step then run";
+    EXPECT_EQ(4, DetailLines(toldAgain + "20")) << "step then run";
+    EXPECT_EQ(warned4, Texts()) << "step then run";
+
+    // An edit at the start time, then Run: the program runs while the start time is computed again,
+    // and its lines are told once, as it writes them; the steps after it keep the maps silently.
+    Act(HxSimulationControl::Reset);
+    boxes.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(ScaleDemand(1.25));
+    Act(HxSimulationControl::Run);
+    ASSERT_EQ(Year(2014), Engine().GetSimulationTime());
+    EXPECT_EQ(4, DetailLines(told + "20")) << "edit then run";
+    EXPECT_EQ(0, DetailLines(keptMaps)) << "edit then run";
+    EXPECT_EQ(0, DetailLines(toldAgain)) << "edit then run";
+    EXPECT_EQ(warned4, Texts()) << "edit then run";
+
+    // A run to a pause that runs the program (after an edit), then Run on to the end.
+    Act(HxSimulationControl::Reset);
+    boxes.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(ScaleDemand(1.25));
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({Year(2012)});
+    Act(HxSimulationControl::Run);
+    ASSERT_EQ(Year(2012), Engine().GetSimulationTime());
+    EXPECT_EQ(4, DetailLines(told + "20")) << "run to a pause";
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({});
+    Act(HxSimulationControl::Run);
+    ASSERT_EQ(Year(2014), Engine().GetSimulationTime());
+    EXPECT_EQ(1, DetailLines(keptMaps)) << "pause then run";
+    EXPECT_EQ(4, DetailLines(toldAgain + "20")) << "pause then run";
+    EXPECT_EQ(warned4, Texts()) << "pause then run";
+
+    // An update after an edit at the pause runs the program; the run on to the end names its warnings.
+    Act(HxSimulationControl::Reset);
+    boxes.boxes.clear();
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({Year(2012)});
+    Act(HxSimulationControl::Run);
+    ASSERT_EQ(Year(2012), Engine().GetSimulationTime());
+    Frame().GetSimulationControl().GetPauseWatcher().SetPauseTimes({});
+    ASSERT_NO_FATAL_FAILURE(ScaleDemand(1.25));
+    Act(HxSimulationControl::Update);
+    EXPECT_EQ(4, DetailLines(told + "20")) << "update after an edit";
+    Act(HxSimulationControl::Run);
+    ASSERT_EQ(Year(2014), Engine().GetSimulationTime());
+    EXPECT_EQ(1, DetailLines(keptMaps)) << "update then run";
+    EXPECT_EQ(4, DetailLines(toldAgain + "20")) << "update then run";
+    EXPECT_EQ(warned4, Texts()) << "update then run";
 }
 
 } // namespace HxProgramMessagesGuiTests

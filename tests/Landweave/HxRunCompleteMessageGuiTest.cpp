@@ -27,14 +27,7 @@ class RunCompleteMessageTest : public DesktopSampleTest
 
 TEST_F(RunCompleteMessageTest, OnlyARunThatReachesTheEndTimeSaysTheRunIsComplete)
 {
-    WriteProfile(folders, "Landweave",
-                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
-    host = std::make_unique<HxLandweaveHost>(Parts(SampleCopy("run-complete")));
-    ASSERT_TRUE(host->InitInstance());
-    ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-    ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
-        << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
+    ASSERT_NO_FATAL_FAILURE(Open(SampleCopy("run-complete")));
     ASSERT_EQ(Year(2010), Engine().GetSimulationTime());
     ASSERT_EQ(Year(2020), Engine().GetSimulationEndTime());
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
@@ -65,9 +58,7 @@ TEST_F(RunCompleteMessageTest, OnlyARunThatReachesTheEndTimeSaysTheRunIsComplete
     EXPECT_LT(Engine().GetSimulationTime(), Year(2020));
     EXPECT_EQ(std::vector<std::string>{Complete}, Texts()) << "run stopped by the user";
 
-    boxes.Answer(LandweaveLib::UI::IDNO);
-    Frame().Close();
-    Settle();
+    CloseWithoutSaving();
 }
 
 } // namespace HxRunCompleteMessageGuiTests

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace HxRunProgressTests
@@ -188,7 +190,7 @@ TEST(HxRunProgress, AnActionIsFramedByItsOwnRunStatesAndEndsOnce)
     EXPECT_TRUE(progress.OnRunState(HxSimulationRunState::EIdle));
 }
 
-TEST(HxRunProgress, AProgramsLineMovesTheGaugeWithinThePassUnderWayAndNeverBackWithinARun)
+TEST(HxRunProgress, AProgramsYearsMoveTheGaugeAcrossTheWholeRunAndNeverBack)
 {
     Model model;
     HxRunProgress progress;
@@ -204,38 +206,50 @@ TEST(HxRunProgress, AProgramsLineMovesTheGaugeWithinThePassUnderWayAndNeverBackW
     progress.Close();
     EXPECT_FALSE(progress.IsActive());
 
-    // A run of ten passes, two of them done: year 3 of 20 of the third pass is 43 of 200.
-    progress.StartRun(model.controller, model.engine, Year(2020), {});
-    progress.OnRunState(HxSimulationRunState::ERunning);
-    progress.OnPass(Year(2011), HxModelController::EStep);
-    progress.OnPass(Year(2012), HxModelController::EStep);
+    // The project's ten yearly passes, run from its start, and run from 2013 to a pause in 2017 (the
+    // program computes all ten years in the run's first pass, and again after an edit): its year k is
+    // the project's k-th pass, shown among the run's passes in tenths of a pass.
     struct Case
     {
+        const char* what;
+        ptime from;
+        std::set<ptime> pauses;
         std::int32_t step;
         std::int32_t count;
         Shown shown;
         std::optional<Shown> gauge;
     } const cases[] = {
-        {3, 20, Shown(2, 10), Shown(43, 200)},
-        {20, 20, Shown(43, 200), Shown(60, 200)},
-        // What the gauge shows already stands: a line of the pass before, late, takes it no further.
-        {3, 20, Shown(44, 200), std::nullopt},
-        {3, 20, Shown(3, 10), std::nullopt},
-        {3, 20, Shown(0, 0), Shown(43, 200)},
-        {1, 1, Shown(2, 10), Shown(3, 10)},
-        // More steps than the gauge takes.
-        {1, 1000000000, Shown(2, 10), std::nullopt},
+        {"year 3 of a whole run", Year(2010), {}, 3, 10, Shown(0, 10), Shown(30, 100)},
+        {"its last year", Year(2010), {}, 10, 10, Shown(30, 100), Shown(100, 100)},
+        {"a count that is not the passes'", Year(2010), {}, 3, 20, Shown(0, 10), Shown(30, 200)},
+        {"a year before the run", Year(2013), {Year(2017)}, 3, 10, Shown(0, 4), std::nullopt},
+        {"a year of the run", Year(2013), {Year(2017)}, 5, 10, Shown(0, 4), Shown(20, 40)},
+        {"a year after its pause", Year(2013), {Year(2017)}, 9, 10, Shown(20, 40), Shown(40, 40)},
+        // What the gauge shows already stands: a year told late takes it no further.
+        {"a year behind the gauge", Year(2013), {Year(2017)}, 4, 10, Shown(20, 40), std::nullopt},
+        {"a year behind the passes", Year(2010), {}, 1, 10, Shown(2, 10), std::nullopt},
+        {"more steps than the gauge takes", Year(2010), {}, 1, 1000000000, Shown(0, 10), std::nullopt},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i)
+    for (const Case& c : cases)
     {
-        const Case& c = cases[i];
-        EXPECT_EQ(c.gauge, progress.ProgramProgress(c.step, c.count, c.shown)) << "case " << i;
+        progress.StartRun(model.controller, model.engine, Year(2020), c.pauses, c.from);
+        progress.OnRunState(HxSimulationRunState::ERunning);
+        EXPECT_EQ(c.gauge, progress.ProgramProgress(c.step, c.count, c.shown)) << c.what;
+        progress.Close();
     }
 
-    // Passes beyond the count (a run that goes on past what was counted) keep the gauge full.
-    for (int year = 2013; year <= 2022; ++year)
+    // The passes of a run after its program got further keep the gauge where it stands until they
+    // pass it; passes beyond the count keep it full.
+    progress.StartRun(model.controller, model.engine, Year(2020), {});
+    progress.OnRunState(HxSimulationRunState::ERunning);
+    progress.OnPass(Year(2011), HxModelController::EStep);
+    EXPECT_EQ(std::nullopt, progress.PassProgress(Shown(100, 100)));
+    EXPECT_EQ(std::nullopt, progress.PassProgress(Shown(30, 100)));
+    EXPECT_EQ(Shown(1, 10), progress.PassProgress(Shown(10, 100)));
+    EXPECT_EQ(Shown(1, 10), progress.PassProgress(Shown(0, 10)));
+    for (int year = 2012; year <= 2022; ++year)
         progress.OnPass(Year(year), HxModelController::EStep);
-    EXPECT_EQ(Shown(240, 240), progress.ProgramProgress(1, 20, Shown(11, 12)));
+    EXPECT_EQ(Shown(12, 12), progress.PassProgress(Shown(100, 100)));
 }
 
 } // namespace HxRunProgressTests

@@ -46,8 +46,6 @@ protected:
 
 TEST_F(UnchangedProjectTest, ActionsThatChangeNothingLeaveTheProjectUnmodifiedAndClosingAsksNothing)
 {
-    WriteProfile(folders, "Landweave",
-                 "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
     const std::string file = SampleCopy("unchanged");
     const std::string before = LandweaveTest::ReadTextFile(file);
     ASSERT_NO_FATAL_FAILURE(Open(file));

@@ -1206,16 +1206,37 @@ TEST_F(ParceliaBlockTest, AStepThatKeepsAnEarlierRunsMapsTellsWhatTheProgramSaid
     EXPECT_EQ(1u, RecordedRuns(work).size());
     EXPECT_EQ(toldAgain, messages.lines);
 
-    // A run from the start tells them again, once, at its first step: a computation at the reset's
-    // own time belongs to the reset.
+    // A reset and the steps after it in the same action keep the maps the user has read of in it.
     messages.lines.clear();
     second.DoReset(time_from_string("2010-01-01 00:00:00"));
-    second.ComputeTransitoryVariables(time_from_string("2010-01-01 00:00:00"));
+    for (int year = 2010; year <= 2012; ++year)
+        second.ComputeTransitoryVariables(time_from_string(std::to_string(year) + "-01-01 00:00:00"));
     EXPECT_TRUE(messages.lines.empty());
-    second.ComputeTransitoryVariables(time_from_string("2011-01-01 00:00:00"));
-    second.ComputeTransitoryVariables(time_from_string("2012-01-01 00:00:00"));
+
+    // Each action tells them once, at its first computation that keeps the maps, whatever it is: a
+    // reset's, the step of a run after a step or after a pause.
+    LandweaveSDK::HxCallback::BeginAction();
+    second.DoReset(time_from_string("2010-01-01 00:00:00"));
+    for (int year = 2010; year <= 2012; ++year)
+        second.ComputeTransitoryVariables(time_from_string(std::to_string(year) + "-01-01 00:00:00"));
+    EXPECT_EQ(toldAgain, messages.lines);
+    messages.lines.clear();
+    LandweaveSDK::HxCallback::BeginAction();
+    second.ComputeTransitoryVariables(time_from_string("2013-01-01 00:00:00"));
+    second.ComputeTransitoryVariables(time_from_string("2014-01-01 00:00:00"));
     EXPECT_EQ(toldAgain, messages.lines);
     EXPECT_EQ(1u, RecordedRuns(work).size());
+
+    // An action that runs the program (an edit computed again at the reset's time) tells its lines
+    // as the program writes them and never again as the last run's at the steps after it.
+    messages.lines.clear();
+    LandweaveSDK::HxCallback::BeginAction();
+    second.DoReset(time_from_string("2010-01-01 00:00:00"));
+    second.extraArguments = {"--stdout-line=" + said[1], "--stdout-line=" + said[0]};
+    for (int year = 2010; year <= 2012; ++year)
+        second.ComputeTransitoryVariables(time_from_string(std::to_string(year) + "-01-01 00:00:00"));
+    EXPECT_EQ((std::vector<std::string>{told[1], told[0]}), messages.lines);
+    EXPECT_EQ(2u, RecordedRuns(work).size());
 }
 
 // A program that writes a million lines leaves a record that the next run reads back: it keeps the

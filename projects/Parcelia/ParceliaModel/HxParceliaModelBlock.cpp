@@ -18,6 +18,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 using LandweaveLib::File::HxFileName;
@@ -148,13 +149,6 @@ void HxParceliaModelBlock::ComputeTransitoryVariables(boost::posix_time::ptime t
         m_FirstStep = false;
         return;
     }
-    // A run from the start begins with the first step after the reset's time: a computation at the
-    // reset's time itself belongs to the reset, whose lines the run's user would not read.
-    if (m_ResetTime && !time.is_special() && *m_ResetTime < time)
-    {
-        m_ToldRun.reset();
-        m_ResetTime.reset();
-    }
     Wrapper::ComputeTransitoryVariables(time);
 }
 
@@ -261,9 +255,7 @@ std::vector<std::string> HxParceliaModelBlock::OutputFileNames() const
 
 void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
 {
-    // A run from the start tells the user again what the program said of the maps it keeps (from its
-    // first step on), and looks at every file afresh.
-    m_ResetTime = time;
+    // A run from the start looks at every file afresh.
     m_KnownRecord.reset();
     m_Files = HxParceliaInputFiles::Memory(FileClock());
     m_CleanFolders.clear();
@@ -312,6 +304,7 @@ void HxParceliaModelBlock::RunModel()
         done.Write(folder);
     // The user has just read these lines as the program wrote them.
     m_ToldRun = done;
+    m_ToldAction = LandweaveSDK::HxCallback::CurrentAction();
 }
 
 std::optional<HxParceliaRunRecord> HxParceliaModelBlock::ReadRecord(const fs::path& folder)
@@ -341,15 +334,18 @@ LandweaveLib::IO::HxFileClock HxParceliaModelBlock::FileClock()
 
 void HxParceliaModelBlock::TellKeptRun(const HxParceliaRunRecord& kept, const fs::path& program)
 {
-    // The steps of a run keep the maps that its first step made or kept: what the program said of
-    // them is told once, not at every step.
-    if (m_ToldRun && *m_ToldRun == kept)
+    // The steps of an action keep the maps that its first step made or kept: what the program said
+    // of them is told once in the action, not at every step. The user reads each action's lines
+    // apart, so an action that keeps the maps of a run made before it tells that run's lines.
+    const std::uint64_t action = LandweaveSDK::HxCallback::CurrentAction();
+    if (m_ToldRun && *m_ToldRun == kept && m_ToldAction == action)
         return;
     LandweaveSDK::HxCallback::ReportMessage(GetXmlID(), KeptMapsMessage);
     const std::string source = LandweaveSDK::HxCallback::KeptRunSource(program.filename().string());
     for (const std::string& line : kept.Messages())
         LandweaveSDK::HxCallback::ReportMessage(source, line);
     m_ToldRun = kept;
+    m_ToldAction = action;
 }
 
 std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::path& folder,

@@ -16,6 +16,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -104,16 +105,17 @@ public:
     /// of the block's last run, whose maps a new working folder then takes as copies of its own
     /// (a link planted at a map's name there is replaced). A run that ends well is recorded in its
     /// folder with the lines the program wrote; a record there is removed before the program starts.
-    /// A step that keeps maps whose lines the user has not been told since the block's last reset
-    /// (those of an earlier run of the project, not of a step of this run) says so through the
-    /// message function with the block's XML id as source ("the inputs are those of the last run:
-    /// its maps are kept") and tells the lines of that run again, with
-    /// `HxCallback::KeptRunSource` of the program's name as their source; the steps after it keep
-    /// the same maps silently. A stop request is answered as the wrapper's run answers it, also
-    /// when nothing would run.
+    /// A step that keeps maps whose lines the user has not been told in the action under way
+    /// (`HxCallback::CurrentAction`: those of a run made before the action began) says so through
+    /// the message function with the block's XML id as source ("the inputs are those of the last
+    /// run: its maps are kept") and tells the lines of that run again, with
+    /// `HxCallback::KeptRunSource` of the program's name as their source; the steps of the action
+    /// after it keep the same maps silently, and so do those after a run of the program in the
+    /// action. A stop request is answered as the wrapper's run answers it, also when nothing would
+    /// run.
     void RunModel() override;
-    /// Resets the wrapper (a new working folder in the time-stamped mode); the first step after the
-    /// reset's time that keeps maps tells what the program said of them again.
+    /// Resets the wrapper (a new working folder in the time-stamped mode) and looks at every file
+    /// afresh.
     void DoReset(boost::posix_time::ptime time) override;
     /// Replaces the clock by which the block takes the moment each reading of a file begins, for
     /// the digests of the files its steps compare and for the record of the last run
@@ -182,11 +184,11 @@ protected:
     /// The folder of the block's last run of the program, or of the last step that kept its maps;
     /// empty before the first.
     boost::filesystem::path m_LastRunFolder;
-    /// The record of the run whose lines the user was told since the last reset: by the program as
-    /// it wrote them, or again for a step that kept its maps. Nothing before.
+    /// The record of the run whose lines the user was told last: by the program as it wrote them,
+    /// or again for a step that kept its maps. Nothing before.
     std::optional<HxParceliaRunRecord> m_ToldRun;
-    /// The time of the last reset, until the first step after it, which forgets what was told.
-    std::optional<boost::posix_time::ptime> m_ResetTime;
+    /// The action (`HxCallback::CurrentAction`) in which the user was told of `m_ToldRun`.
+    std::uint64_t m_ToldAction = 0;
     /// The clock by which the block's readings of files take their moment (`SetFileClock`).
     LandweaveLib::IO::HxFileClock m_FileClock = LandweaveLib::IO::HxFileMoment::Now;
     /// `m_FileClock` as it is at each reading, for what outlives a change of the clock.

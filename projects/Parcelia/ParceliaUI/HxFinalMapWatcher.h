@@ -18,8 +18,10 @@ namespace Parcelia
 /// has reached the model's end time, whether it produced the map it names: one message per run,
 /// however many passes it took, and none for a reset, a run that stopped at a pause, a run that the
 /// user stopped or that failed, or an update. The block names the map at every computed pass
-/// whether or not the allocation program wrote it, so the file decides. When the allocation program
-/// warned during the action, the message adds how often and where the warnings are to be read.
+/// whether or not the allocation program wrote it, so the file decides. When the lines of the
+/// allocation program told during the action warn (those of the run whose maps the action keeps,
+/// which the block tells in every action, included), the message adds how often and where the
+/// warnings are to be read.
 class HxFinalMapWatcher : public sigc::trackable
 {
 public:
