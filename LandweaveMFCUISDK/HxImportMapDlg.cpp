@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxWaitDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
@@ -110,9 +111,9 @@ void HxImportMapDlg::SetupLayout()
 
 int HxImportMapDlg::ShowModal()
 {
-    SetTitle(wxString::FromUTF8(m_Title));
+    SetTitle(LandweaveMFCUISDK::ShownText(m_Title));
     m_Presenter.SetLegendsFolder(HxSendLandweaveMessage::GetLegendsDirectory());
-    m_NameEdit->ChangeValue(wxString::FromUTF8(m_Presenter.GetName()));
+    m_NameEdit->ChangeValue(LandweaveMFCUISDK::ShownText(m_Presenter.GetName()));
     FillExistingLegendCombo();
     if (!m_Presenter.GetMapFile().IsNoFile())
         m_MapBrowse->SetFileName(m_Presenter.GetMapFile());
@@ -132,11 +133,11 @@ void HxImportMapDlg::FillExistingLegendCombo()
     m_LegendCombo->Clear();
     const std::vector<std::string> legends = m_Presenter.ListLegends();
     for (const std::string& legend : legends)
-        m_LegendCombo->Append(wxString::FromUTF8(legend));
+        m_LegendCombo->Append(LandweaveMFCUISDK::ShownText(legend));
     // Without a preset legend the first one is chosen: OK takes it, and "Edit legend..." shows it.
     const int initial = m_Presenter.InitialLegendIndex(legends);
     if (initial >= 0)
-        m_LegendCombo->SetStringSelection(wxString::FromUTF8(legends[static_cast<std::size_t>(initial)]));
+        m_LegendCombo->SetStringSelection(LandweaveMFCUISDK::ShownText(legends[static_cast<std::size_t>(initial)]));
 }
 
 void HxImportMapDlg::EnableControls()

@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
 
@@ -128,10 +129,10 @@ CLayerManagerDlg::CLayerManagerDlg(wxWindow* parent, const std::vector<HxLayer*>
     {
         if (wxListBox* inWindow = GetInWindowList())
             for (const std::string& name : HxLayerManager::LayersInWindow(*m_Pool, *m_Collection))
-                inWindow->Append(wxString::FromUTF8(name));
+                inWindow->Append(LandweaveMFCUISDK::ShownText(name));
         if (wxListBox* available = GetAvailableList())
             for (const std::string& name : HxLayerManager::AvailableLayers(*m_Pool, *m_Collection))
-                available->Append(wxString::FromUTF8(name));
+                available->Append(LandweaveMFCUISDK::ShownText(name));
     }
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
