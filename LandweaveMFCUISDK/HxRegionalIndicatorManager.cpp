@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -21,7 +22,7 @@ RegionalIndicatorRows(HxRegionalIndicator& indicator, const std::vector<std::str
     {
         const std::size_t name = static_cast<std::size_t>(region) + 1;
         std::string label =
-            regionNames.size() > name ? regionNames[name] : "Region " + std::to_string(region);
+            regionNames.size() > name ? HxShownLegendText(regionNames[name]) : "Region " + std::to_string(region);
         rows.emplace_back(std::move(label), indicator.GetRegionValueText(region));
     }
     return rows;

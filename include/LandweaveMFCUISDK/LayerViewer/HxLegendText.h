@@ -4,12 +4,13 @@
 
 class HxMapLegend;
 
-// Legend texts (class labels and units) as the legend list and the legend editor show them, and as
-// the editor stores a text typed for a legend. Legend files come from other programs as well, which
-// write them in Latin-1: a label "For\xeat" is no UTF-8, and the text renderer would draw "For?t"
-// and the editor's table an empty cell. A legend's texts keep their bytes in the legend and its
-// file; only what is shown is decoded, so a file another program wrote stays as it was wherever the
-// user changed nothing. No wx; any thread.
+// Legend texts (class labels and units) as the windows show them (the legend list, the legend
+// editor, a cell's class in the status bar and tool tips, the contingency table and the regional
+// indicators), and as the editor stores a text typed for a legend. Legend files come from other
+// programs as well, which write them in Latin-1: a label "For\xeat" is no UTF-8, and the text
+// renderer would draw "For?t" and the editor's table an empty cell. A legend's texts keep their
+// bytes in the legend and its file; only what is shown is decoded, so a file another program wrote
+// stays as it was wherever the user changed nothing. No wx; any thread.
 
 /// `stored` as UTF-8: as it is when it is UTF-8, else read as Latin-1 (every byte the character of
 /// its code, "For\xeat" as "Forêt").
