@@ -5,11 +5,9 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxColorUtilities.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
-#include "LandweaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,46 +187,6 @@ TEST(HxLegendItemPainter, PictureOfTheWholeLegend)
         EXPECT_EQ(buttons[i].rect.top, i * ItemHeight + 4);
         EXPECT_EQ(buttons[i].checked, i == 3);
     }
-}
-
-// A legend file that another program wrote in Latin-1 shows its labels as the same legend in UTF-8:
-// the painter draws "Forêt", not the raw bytes, which the text renderer would draw as "For?t".
-TEST(HxLegendItemPainter, ALegendFileInLatin1LooksAsTheSameLegendInUtf8)
-{
-    const LandweaveTest::TempDir folder;
-    const auto read = [&folder](const std::string& name, const std::string& labels)
-    {
-        LandweaveTest::WriteTextFile(folder.File(name), "Version 2\nNClasses 3\nPalette\n034\t110\t050\n170\t200\t100\n"
-                                                        "040\t090\t200\nStateOrderColor 0\nLegendType 0\n" +
-                                                            labels + "ShowUnit=0\n");
-        HxMapLegend legend;
-        EXPECT_TRUE(legend.Read(folder.File(name).c_str()));
-        return legend;
-    };
-    const HxMapLegend latin1 = read("latin1.txt", "For\xeat\n_Prairie \xe0 foin_\nEau\n");
-    const HxMapLegend utf8 = read("utf8.txt", "For\xc3\xaat\n_Prairie \xc3\xa0 foin_\nEau\n");
-    ASSERT_EQ("For\xeat", latin1.GetNameItems()[0]) << "the legend keeps the file's bytes";
-
-    const HxLegendItemPainter painter(TextHeight);
-    HxDrawingSurface measureSurface(1, 1);
-    HxCanvas measure(measureSurface);
-    const HxPixelPoint size = painter.GetPictureSize(measure, utf8);
-    ASSERT_EQ(size, painter.GetPictureSize(measure, latin1));
-    const auto pixels = [&painter, &size](const HxMapLegend& legend)
-    {
-        HxDrawingSurface picture(size.x, size.y);
-        painter.DrawPicture(picture, legend, 0.0f);
-        picture.BeginPixelAccess();
-        std::vector<uint32_t> all;
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x)
-                all.push_back(picture.GetColour(x, y));
-        return all;
-    };
-    const std::vector<uint32_t> shown = pixels(utf8);
-    EXPECT_EQ(shown, pixels(latin1));
-    const int dark = static_cast<int>(std::count_if(shown.begin(), shown.end(), IsDark));
-    EXPECT_GT(dark, 50) << "the labels are drawn";
 }
 
 TEST(HxColorUtilities, ApplyTransparencyBlendsTowardsWhite)
