@@ -133,11 +133,11 @@ void HxImportMapDlg::FillExistingLegendCombo()
     m_LegendCombo->Clear();
     const std::vector<std::string> legends = m_Presenter.ListLegends();
     for (const std::string& legend : legends)
-        m_LegendCombo->Append(LandweaveMFCUISDK::ShownText(legend));
+        m_LegendCombo->Append(wxString::FromUTF8(legend));
     // Without a preset legend the first one is chosen: OK takes it, and "Edit legend..." shows it.
     const int initial = m_Presenter.InitialLegendIndex(legends);
     if (initial >= 0)
-        m_LegendCombo->SetStringSelection(LandweaveMFCUISDK::ShownText(legends[static_cast<std::size_t>(initial)]));
+        m_LegendCombo->SetStringSelection(wxString::FromUTF8(legends[static_cast<std::size_t>(initial)]));
 }
 
 void HxImportMapDlg::EnableControls()
