@@ -73,8 +73,9 @@ HxMainStatusBar::HxMainStatusBar(wxWindow* parent)
     const std::vector<HxMainStatusBarPanes::Pane>& panes = HxMainStatusBarPanes::Panes();
     std::vector<int> widths;
     for (const HxMainStatusBarPanes::Pane& pane : panes)
-        widths.push_back(pane.keyText != nullptr ? GetTextExtent(LandweaveMFCUISDK::ShownText(pane.keyText)).x + 12
-                                                 : pane.width);
+        widths.push_back(pane.keyText != nullptr
+                             ? GetTextExtent(LandweaveMFCUISDK::ShownText(pane.keyText)).x + 12
+                             : pane.width);
     SetFieldsCount(static_cast<int>(widths.size()), widths.data());
     for (int i = 1; i < 3; ++i)
         SetStatusText(" ", i);
@@ -141,8 +142,8 @@ void HxMainStatusBar::UpdateIndicators()
     const wxKeyCode keys[] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
     for (std::size_t i = 3; i < panes.size() && i < 6; ++i)
     {
-        const wxString text =
-            LandweaveMFCUISDK::ShownText(HxMainStatusBarPanes::IndicatorText(panes[i], wxGetKeyState(keys[i - 3])));
+        const wxString text = LandweaveMFCUISDK::ShownText(
+            HxMainStatusBarPanes::IndicatorText(panes[i], wxGetKeyState(keys[i - 3])));
         if (GetStatusText(static_cast<int>(i)) != text)
             SetStatusText(text, static_cast<int>(i));
     }

@@ -23,7 +23,8 @@ void AppendItems(const HxMenuModel& model, wxMenu& menu, std::size_t first)
         }
         else
         {
-            menu.Append(item.id, text, LandweaveMFCUISDK::ShownText(HxMapMenuCommands::GetMessageString(item.id)));
+            menu.Append(item.id, text,
+                        LandweaveMFCUISDK::ShownText(HxMapMenuCommands::GetMessageString(item.id)));
             menu.Enable(item.id, item.enabled);
         }
     }

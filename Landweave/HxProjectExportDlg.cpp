@@ -190,9 +190,9 @@ HxErrorFileAlreadyExistsDlg::HxErrorFileAlreadyExistsDlg(wxWindow* parent, const
     : wxDialog(parent, IDD, LandweaveMFCUISDK::ShownText(caption))
 {
     auto* content = new wxBoxSizer(wxVERTICAL);
-    content->Add(
-        new wxStaticText(this, IDC_MESSAGE, LandweaveMFCUISDK::ShownText(HxProjectExport::FileExistsText(file))), 0,
-        wxALL, 8);
+    content->Add(new wxStaticText(this, IDC_MESSAGE,
+                                  LandweaveMFCUISDK::ShownText(HxProjectExport::FileExistsText(file))),
+                 0, wxALL, 8);
     m_SameForAll = new wxCheckBox(this, IDC_SAME_FOR_ALL, "Use the same answer for all subsequent files");
     content->Add(m_SameForAll, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -4,10 +4,10 @@
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
-#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 

@@ -281,8 +281,8 @@ void HxMatrixGridCtrlBase::OnEditorShown(wxGridEvent& event)
     editor->DecRef();
     if (!check)
         SetCellValue(row, col,
-                     LandweaveMFCUISDK::ShownText(parameter->GetText(static_cast<unsigned int>(row - 1),
-                                                           static_cast<unsigned int>(col - 1), true)));
+                     LandweaveMFCUISDK::ShownText(parameter->GetText(
+                         static_cast<unsigned int>(row - 1), static_cast<unsigned int>(col - 1), true)));
 }
 
 void HxMatrixGridCtrlBase::OnCellChanging(wxGridEvent& event)
@@ -352,8 +352,8 @@ std::string HxMatrixGridCtrlBase::CopyTextFromGrid()
                 remembered.push_back({{row, col}, GetCellValue(row, col)});
                 wxGrid::SetCellValue(
                     row, col,
-                    LandweaveMFCUISDK::ShownText(parameter->GetText(static_cast<unsigned int>(row - 1),
-                                                          static_cast<unsigned int>(col - 1), true)));
+                    LandweaveMFCUISDK::ShownText(parameter->GetText(
+                        static_cast<unsigned int>(row - 1), static_cast<unsigned int>(col - 1), true)));
             }
     const std::string text = GridSupport::SelectionText(*this);
     for (const auto& cell : remembered)

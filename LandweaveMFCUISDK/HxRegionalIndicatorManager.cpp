@@ -21,8 +21,8 @@ RegionalIndicatorRows(HxRegionalIndicator& indicator, const std::vector<std::str
     for (int region = 0; region < indicator.GetRegionCount(); ++region)
     {
         const std::size_t name = static_cast<std::size_t>(region) + 1;
-        std::string label =
-            regionNames.size() > name ? HxShownLegendText(regionNames[name]) : "Region " + std::to_string(region);
+        std::string label = regionNames.size() > name ? HxShownLegendText(regionNames[name])
+                                                      : "Region " + std::to_string(region);
         rows.emplace_back(std::move(label), indicator.GetRegionValueText(region));
     }
     return rows;
@@ -76,7 +76,8 @@ void HxRegionalIndicatorManager::DoIndicatorComboChanged()
 
     m_RegionList->DeleteAllItems();
     m_RegionList->DeleteColumn(1);
-    m_RegionList->InsertColumn(1, LandweaveMFCUISDK::ShownText(indicator.GetValueColumnTitle()), wxLIST_FORMAT_LEFT);
+    m_RegionList->InsertColumn(1, LandweaveMFCUISDK::ShownText(indicator.GetValueColumnTitle()),
+                               wxLIST_FORMAT_LEFT);
     long row = 0;
     for (const auto& [label, value] : LandweaveMFCUISDK::RegionalIndicatorRows(indicator, regionNames))
     {

@@ -55,7 +55,8 @@ HxScenarioNewDlg::HxScenarioNewDlg(const HxScenarioManager& manager, wxWindow* p
               1, wxEXPAND);
     for (int g = 0; g < m_Presenter.GetGroupCount(); ++g)
     {
-        labels.push_back(new wxStaticText(this, wxID_ANY, LandweaveMFCUISDK::ShownText(m_Presenter.GetGroupLabel(g))));
+        labels.push_back(
+            new wxStaticText(this, wxID_ANY, LandweaveMFCUISDK::ShownText(m_Presenter.GetGroupLabel(g))));
         auto* list = new wxChoice(this, wxWindow::NewControlId());
         m_GroupOfId[list->GetId()] = g;
         m_Lists.push_back(list);
@@ -133,7 +134,8 @@ HxScenarioSaveAsDlg::HxScenarioSaveAsDlg(const HxScenarioManager& manager, wxWin
     for (int g = 0; g < m_Presenter.GetGroupCount(); ++g)
     {
         Row row;
-        row.label = new wxStaticText(this, wxID_ANY, LandweaveMFCUISDK::ShownText(m_Presenter.GetGroupLabel(g)));
+        row.label =
+            new wxStaticText(this, wxID_ANY, LandweaveMFCUISDK::ShownText(m_Presenter.GetGroupLabel(g)));
         // At least 160 pixels, and wide enough for the longest choice in the toolkit's font.
         const wxString widest[] = {"Save in active sub-scenario", "Save as new sub-scenario"};
         row.choice =

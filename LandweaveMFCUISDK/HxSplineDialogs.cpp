@@ -226,7 +226,8 @@ CMarginsDlg::CMarginsDlg(wxWindow* parent, const HxSpline& spline)
     {
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(NumberEdit(this, id, value));
-        grid->Add(new wxStaticText(this, labelId, LandweaveMFCUISDK::ShownText(axis)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, labelId, LandweaveMFCUISDK::ShownText(axis)), 0,
+                  wxALIGN_CENTER_VERTICAL);
     };
     row("max Y", IDC_MAX_Y, &maxY, 5043, spline.YLabel().empty() ? "label Y" : spline.YLabel());
     row("min Y", IDC_MIN_Y, &minY, wxID_ANY, "");

@@ -3,13 +3,13 @@
 #include "LandweaveMFCUISDK/HxWaitDlg.h"
 
 #include "HxLibraryResources.h"
+#include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/CDlgTempl.h"
 #include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
-#include "LandweaveLib/HxException.h"
-#include "LandweaveLib/HxMessageBox.h"
-#include "LandweaveLib/HxResourceManager.h"
 
 #include <wx/activityindicator.h>
 #include <wx/app.h>
@@ -223,8 +223,8 @@ HxStandardAboutBox::HxStandardAboutBox(wxWindow* parent) : m_Parent(parent) {}
 
 int HxStandardAboutBox::DoModal()
 {
-    if (!Create(m_Parent, wxID_ANY, LandweaveMFCUISDK::ShownText(GetCaption()), wxDefaultPosition, wxDefaultSize,
-                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
+    if (!Create(m_Parent, wxID_ANY, LandweaveMFCUISDK::ShownText(GetCaption()), wxDefaultPosition,
+                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
         return 1;
     // An empty popup with caption, modal frame and font, 50 x 50 dialog units; the controls follow.
     CDlgTempl templ;

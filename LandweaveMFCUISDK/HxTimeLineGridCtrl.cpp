@@ -759,7 +759,8 @@ void HxTimeLineMapGridCtrl::OnEditorShown(wxGridEvent& event)
     const int row = event.GetRow();
     if (m_Line != nullptr && event.GetCol() == 1 && row >= 1 && row <= static_cast<int>(m_Moments.size()))
         SetCellValue(row, 1,
-                     LandweaveMFCUISDK::ShownText(m_Line->GetText(m_Moments[static_cast<std::size_t>(row - 1)], true)));
+                     LandweaveMFCUISDK::ShownText(
+                         m_Line->GetText(m_Moments[static_cast<std::size_t>(row - 1)], true)));
 }
 
 void HxTimeLineMapGridCtrl::OnCellLeftClick(wxGridEvent& event)

@@ -1,7 +1,7 @@
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
-#include "LandweaveMFCUISDK/HxMessageBoxButtons.h"
 #include "LandweaveMFCUISDK/HxDialogParent.h"
+#include "LandweaveMFCUISDK/HxMessageBoxButtons.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/app.h>
@@ -81,8 +81,7 @@ class MessageBoxDialog : public wxDialog
 {
 public:
     MessageBoxDialog(const std::string& text, const std::string& caption, unsigned style)
-        : wxDialog(DialogParent(), wxID_ANY,
-                   ShownText(LandweaveLib::UI::CaptionOrApplicationName(caption))),
+        : wxDialog(DialogParent(), wxID_ANY, ShownText(LandweaveLib::UI::CaptionOrApplicationName(caption))),
           m_CloseAnswer(MessageBoxCloseAnswer(style))
     {
         auto* body = new wxBoxSizer(wxHORIZONTAL);
@@ -192,7 +191,8 @@ bool HxWxMessageBoxHandler::BrowseForFolder(const std::string& title, std::strin
     const std::string start = folder;
     std::string chosen;
     const bool ok = OnWindowThread<bool>(
-        [title, start, &chosen] {
+        [title, start, &chosen]
+        {
             wxDirDialog dialog(DialogParent(), ShownText(title), wxString::FromUTF8(start),
                                wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
             if (ShowModalWithHook(dialog) != wxID_OK)

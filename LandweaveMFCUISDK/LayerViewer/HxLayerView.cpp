@@ -3,11 +3,11 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
-#include "LandweaveMFCUISDK/LayerViewer/HxSurfaceImage.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindowCore.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxSurfaceImage.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxTitleTip.h"
 
 #include <wx/app.h>

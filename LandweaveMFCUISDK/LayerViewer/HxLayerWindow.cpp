@@ -68,7 +68,10 @@ public:
             m_Window.m_ToolBar->SetSectionState(section, state);
         return 0;
     }
-    void SetFrameTitle(const std::string& title) override { m_Window.SetTitle(LandweaveMFCUISDK::ShownText(title)); }
+    void SetFrameTitle(const std::string& title) override
+    {
+        m_Window.SetTitle(LandweaveMFCUISDK::ShownText(title));
+    }
 
 private:
     HxLayerWindow& m_Window;

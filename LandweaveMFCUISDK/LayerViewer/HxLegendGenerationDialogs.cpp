@@ -1,9 +1,9 @@
 // The class-bound and label dialogs: their layouts and thin views over their logic.
 
 #include "LandweaveMFCUISDK/HxShownText.h"
-#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateClassBoundsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsDlg.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 
 #include "HxDialogViewSupport.h"
 #include "HxLibraryResources.h"
@@ -257,7 +257,8 @@ void HxGenerateClassBoundsDlg::OnInit(wxInitDialogEvent&)
                    {
                        method->Clear();
                        for (int i = 0; i < m_Model.GetMethodCount(); ++i)
-                           method->Append(LandweaveMFCUISDK::ShownText(HxGenerateClassBoundsModel::MethodNames()[i]));
+                           method->Append(
+                               LandweaveMFCUISDK::ShownText(HxGenerateClassBoundsModel::MethodNames()[i]));
                    }
                    const bool values = m_Model.HasValues();
                    if (wxWindow* range = FindWindow(IDC_USE_DATA_RANGE))

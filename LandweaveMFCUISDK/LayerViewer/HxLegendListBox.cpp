@@ -272,8 +272,8 @@ void HxLegendListBox::OnContextMenu(wxContextMenuEvent& /*event*/)
 {
     wxMenu menu;
     const int id = wxWindow::NewControlId();
-    menu.Append(id,
-                LandweaveMFCUISDK::ShownText(HxResourceManagerSingleton::Instance().GetString(CopyToClipboardString)));
+    menu.Append(id, LandweaveMFCUISDK::ShownText(
+                        HxResourceManagerSingleton::Instance().GetString(CopyToClipboardString)));
     if (GetPopupMenuSelectionFromUser(menu) == id)
         CopyToClipboard();
     wxWindow::UnreserveControlId(id);

@@ -61,7 +61,8 @@ std::string HxStoredLegendText(const std::string& typed, bool latin1Legend)
             latin1 += typed[i++];
         else if (lead == 0xC2 || lead == 0xC3)
         {
-            latin1 += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(typed[i + 1]) & 0x3F));
+            latin1 +=
+                static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(typed[i + 1]) & 0x3F));
             i += 2;
         }
         else

@@ -146,11 +146,13 @@ void HxRasterMapCellOutputDlg::AppendRows(const std::vector<HxRasterMapCellOutpu
     {
         const int row = m_Grid->GetNumberRows();
         m_Grid->AppendRows(1);
-        m_Grid->SetCellValue(row, 0, LandweaveMFCUISDK::ShownText(boost::posix_time::to_simple_string(record.first)));
+        m_Grid->SetCellValue(row, 0,
+                             LandweaveMFCUISDK::ShownText(boost::posix_time::to_simple_string(record.first)));
         for (std::size_t i = 0; i < record.second.size() && static_cast<int>(i) + 1 < m_Grid->GetNumberCols();
              ++i)
         {
-            m_Grid->SetCellValue(row, static_cast<int>(i) + 1, LandweaveMFCUISDK::ShownText(record.second[i]));
+            m_Grid->SetCellValue(row, static_cast<int>(i) + 1,
+                                 LandweaveMFCUISDK::ShownText(record.second[i]));
             m_Grid->SetCellAlignment(row, static_cast<int>(i) + 1, wxALIGN_RIGHT, wxALIGN_CENTRE);
         }
     }
@@ -209,7 +211,8 @@ void HxRasterMapCellOutputDlg::AddMap(const std::string& blockXmlId, const HxMap
     const std::vector<std::string> names = m_Model->GetHeaders();
     m_Grid->AppendCols(1);
     const int column = m_Grid->GetNumberCols() - 1;
-    m_Grid->SetColLabelValue(column, LandweaveMFCUISDK::ShownText(names.empty() ? std::string() : names.back()));
+    m_Grid->SetColLabelValue(column,
+                             LandweaveMFCUISDK::ShownText(names.empty() ? std::string() : names.back()));
     m_Grid->SetColSize(column, 110);
     m_Grid->ForceRefresh();
 }

@@ -111,11 +111,12 @@ TEST_F(ShownTextsTest, ARunThatFailsOnALatin1ByteInAMapHeaderSaysWhyInTheErrorBo
                 error->ToggleDetails();
                 Settle();
                 LandweaveDialogTest::Screenshot(dialog, "error-latin1-header-details");
-                auto* message = dynamic_cast<wxStaticText*>(dialog.FindWindow(HxErrorMessageDlg::IDC_MESSAGE));
+                auto* message =
+                    dynamic_cast<wxStaticText*>(dialog.FindWindow(HxErrorMessageDlg::IDC_MESSAGE));
                 auto* details = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxErrorMessageDlg::IDC_DETAILS));
-                shown.push_back({message != nullptr ? Utf8(message->GetLabelText()) : std::string(),
-                                 details != nullptr && details->IsShown() ? Utf8(details->GetValue())
-                                                                           : std::string()});
+                shown.push_back(
+                    {message != nullptr ? Utf8(message->GetLabelText()) : std::string(),
+                     details != nullptr && details->IsShown() ? Utf8(details->GetValue()) : std::string()});
             }
             dialog.EndModal(wxID_OK);
         });

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/colordlg.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -230,13 +230,15 @@ TEST(HxWxMessageBoxHandler, ABoxWithoutCaptionShowsTheApplicationsName)
 TEST(HxWxMessageBoxHandler, ATextAndCaptionThatAreNoUtf8ShowTheirOtherBytesAsValues)
 {
     wxString title, text;
-    WxBoxes boxes([&](wxDialog& dialog) {
-        title = dialog.GetTitle();
-        for (wxWindow* child : dialog.GetChildren())
-            if (auto* label = dynamic_cast<wxStaticText*>(child))
-                text += label->GetLabelText();
-        dialog.EndModal(wxID_OK);
-    });
+    WxBoxes boxes(
+        [&](wxDialog& dialog)
+        {
+            title = dialog.GetTitle();
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* label = dynamic_cast<wxStaticText*>(child))
+                    text += label->GetLabelText();
+            dialog.EndModal(wxID_OK);
+        });
     ShowMessageBox("Legend 'For\xeat.txt':\nclass 'Prairie \xe0 foin' \xe4\xb8\xad", "Caf\xe9", MB_OK);
     EXPECT_EQ("Caf\\xe9", title.utf8_string());
     // The toolkit's label wraps at blanks; the line break of the text stays.

@@ -620,7 +620,8 @@ void HxBCGPGridCtrl::DrawColLabel(wxDC& dc, int col)
     {
         if (!text.empty())
             text += '\n';
-        text += wxControl::Ellipsize(LandweaveMFCUISDK::ShownText(line), dc, wxELLIPSIZE_END, std::max(rect.width, 0));
+        text += wxControl::Ellipsize(LandweaveMFCUISDK::ShownText(line), dc, wxELLIPSIZE_END,
+                                     std::max(rect.width, 0));
     }
     int horizontal = wxALIGN_CENTRE;
     int vertical = wxALIGN_CENTRE;

@@ -110,7 +110,8 @@ void HxNeighborhoodsDialog::ShowLandUse()
     m_RadiusSpin->SetValue(radius);
     m_WeightValue = weight.value_or(0.0);
     m_Weight->ChangeValue(
-        weight ? LandweaveMFCUISDK::ShownText(LandweaveMFCUISDK::NumberValidation::FormatNumber(*weight)) : wxString());
+        weight ? LandweaveMFCUISDK::ShownText(LandweaveMFCUISDK::NumberValidation::FormatNumber(*weight))
+               : wxString());
 }
 
 void HxNeighborhoodsDialog::EnableControls(bool on)

@@ -41,7 +41,8 @@ int RowHeaderWidth(const HxBCGPGridCtrl& grid, const HxPageTable& table)
     {
         int textWidth = 0;
         int textHeight = 0;
-        grid.GetTextExtent(LandweaveMFCUISDK::ShownText(text), &textWidth, &textHeight, nullptr, nullptr, &font);
+        grid.GetTextExtent(LandweaveMFCUISDK::ShownText(text), &textWidth, &textHeight, nullptr, nullptr,
+                           &font);
         width = std::max(width, textWidth + RowHeaderMargins);
     }
     return std::min(width, 2 * table.rowHeaderWidth);

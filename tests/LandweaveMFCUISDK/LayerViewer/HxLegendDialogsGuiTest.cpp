@@ -613,7 +613,8 @@ TEST(HxLegendEditorDlg, ALatin1LegendShowsItsLabelsDecodedAndStoresTypedLabelsIn
         ASSERT_EQ(3u, labels.size());
         EXPECT_EQ(given->GetNameItems()[0], labels[0]);
         EXPECT_EQ(given->GetNameItems()[1], labels[1]);
-        EXPECT_EQ(given == &latin1 ? "Eau libre \xe0 l'\xe9tiage" : "Eau libre \xc3\xa0 l'\xc3\xa9tiage", labels[2]);
+        EXPECT_EQ(given == &latin1 ? "Eau libre \xe0 l'\xe9tiage" : "Eau libre \xc3\xa0 l'\xc3\xa9tiage",
+                  labels[2]);
     }
     Settle();
 }

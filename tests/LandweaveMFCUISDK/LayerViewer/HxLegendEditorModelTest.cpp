@@ -386,9 +386,10 @@ TEST_F(LegendEditor, AnEditChangesOnlyWhatWasEditedInTheLegendFile)
 // otherwise), and every label the user left as it was keeps its bytes, in whichever form.
 TEST_F(LegendEditor, ALatin1LegendShowsItsLabelsDecodedAndKeepsTheBytesOfTheLabelsNotEdited)
 {
-    SampleLegend sample("land_use.txt", "Version 2\nNClasses 4\nPalette\n034\t110\t050\n170\t200\t100\n"
-                                        "240\t210\t120\n200\t120\t040\nStateOrderColor 0\nLegendType 0\n"
-                                        "For\xeat\nPrairie \xe0 foin\nCultures\nVergers \xc3\xa9lev\xc3\xa9s\nShowUnit=0\n");
+    SampleLegend sample("land_use.txt",
+                        "Version 2\nNClasses 4\nPalette\n034\t110\t050\n170\t200\t100\n"
+                        "240\t210\t120\n200\t120\t040\nStateOrderColor 0\nLegendType 0\n"
+                        "For\xeat\nPrairie \xe0 foin\nCultures\nVergers \xc3\xa9lev\xc3\xa9s\nShowUnit=0\n");
     HxLegendEditorModel model(sample.legend);
     EXPECT_EQ("For\xc3\xaat", model.ShownLabel(0));
     EXPECT_EQ("Prairie \xc3\xa0 foin", model.ShownLabel(1));

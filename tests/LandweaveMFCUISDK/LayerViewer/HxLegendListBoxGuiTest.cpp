@@ -340,9 +340,10 @@ TEST_F(LegendListTest, ALegendFileInLatin1ShowsItsLabelsAsTheSameLegendInUtf8)
 {
     const auto read = [this](const std::string& name, const std::string& labels)
     {
-        LandweaveTest::WriteTextFile(m_Dir.File(name), "Version 2\nNClasses 3\nPalette\n034\t110\t050\n170\t200\t100\n"
-                                                       "040\t090\t200\nStateOrderColor 0\nLegendType 0\n" +
-                                                           labels + "ShowUnit=0\n");
+        LandweaveTest::WriteTextFile(m_Dir.File(name),
+                                     "Version 2\nNClasses 3\nPalette\n034\t110\t050\n170\t200\t100\n"
+                                     "040\t090\t200\nStateOrderColor 0\nLegendType 0\n" +
+                                         labels + "ShowUnit=0\n");
         HxMapLegend legend;
         EXPECT_TRUE(legend.Read(m_Dir.File(name).c_str()));
         return legend;
@@ -367,7 +368,8 @@ TEST_F(LegendListTest, ALegendFileInLatin1ShowsItsLabelsAsTheSameLegendInUtf8)
     int dark = 0;
     for (int y = 0; y < shown.GetHeight(); ++y)
         for (int x = textLeft; x < shown.GetWidth(); ++x)
-            dark += shown.GetRed(x, y) < 100 && shown.GetGreen(x, y) < 100 && shown.GetBlue(x, y) < 100 ? 1 : 0;
+            dark +=
+                shown.GetRed(x, y) < 100 && shown.GetGreen(x, y) < 100 && shown.GetBlue(x, y) < 100 ? 1 : 0;
     EXPECT_GT(dark, 50) << "the labels are drawn";
     m_List->SetLegend(nullptr, nullptr, 0);
 }
