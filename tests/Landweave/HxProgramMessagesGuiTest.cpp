@@ -107,17 +107,6 @@ protected:
         return (folder / LandSystemsSample::ProjectFileName).string();
     }
 
-    void Open(const std::string& project)
-    {
-        host = std::make_unique<HxLandweaveHost>(Parts(project));
-        ASSERT_TRUE(host->InitInstance());
-        ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-        ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
-            << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
-        Settle();
-    }
-
     std::string StatusText() { return Frame().GetStatusBar()->GetStatusText(0).ToStdString(wxConvUTF8); }
 
     HxModelController& Controller() { return host->GetProject()->GetModelController(); }

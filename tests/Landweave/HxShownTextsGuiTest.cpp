@@ -65,24 +65,7 @@ protected:
         LandSystemsSample::Write(options, folder);
         return folder / LandSystemsSample::ProjectFileName;
     }
-
-    void Open(const std::string& project)
-    {
-        host = std::make_unique<HxLandweaveHost>(Parts(project));
-        ASSERT_TRUE(host->InitInstance());
-        ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-        ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
-            << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
-        Settle();
-    }
 };
-
-/// The text of `text` as the toolkit holds it, in UTF-8.
-std::string Utf8(const wxString& text)
-{
-    return text.utf8_string();
-}
 } // namespace
 
 TEST_F(ShownTextsTest, ARunThatFailsOnALatin1ByteInAMapHeaderSaysWhyInTheErrorBoxAndItsDetails)
@@ -115,8 +98,8 @@ TEST_F(ShownTextsTest, ARunThatFailsOnALatin1ByteInAMapHeaderSaysWhyInTheErrorBo
                     dynamic_cast<wxStaticText*>(dialog.FindWindow(HxErrorMessageDlg::IDC_MESSAGE));
                 auto* details = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(HxErrorMessageDlg::IDC_DETAILS));
                 shown.push_back(
-                    {message != nullptr ? Utf8(message->GetLabelText()) : std::string(),
-                     details != nullptr && details->IsShown() ? Utf8(details->GetValue()) : std::string()});
+                    {message != nullptr ? message->GetLabelText().utf8_string() : std::string(),
+                     details != nullptr && details->IsShown() ? details->GetValue().utf8_string() : std::string()});
             }
             dialog.EndModal(wxID_OK);
         });
@@ -179,18 +162,19 @@ TEST_F(ShownTextsTest, NamesInGreekChineseAndArabicShowInTheTitleTheRecentFilesA
     LandweaveTest::WriteTextFile(project.string(), text);
     ASSERT_NO_FATAL_FAILURE(Open(project.string()));
 
-    EXPECT_NE(std::string::npos, Utf8(Frame().GetTitle()).find("土地系统")) << Utf8(Frame().GetTitle());
+    const std::string title = Frame().GetTitle().utf8_string();
+    EXPECT_NE(std::string::npos, title.find("土地系统")) << title;
     wxMenuItem* recent = Frame().GetMenuBar()->FindItem(HxMainFrame::MenuId(HxMainFrame::IdRecentFile));
     ASSERT_NE(nullptr, recent);
-    EXPECT_EQ("&1 " + project.string(), Utf8(recent->GetItemLabel()));
+    EXPECT_EQ("&1 " + project.string(), recent->GetItemLabel().utf8_string());
 
     wxWindow* page = wxWindow::FindWindowByName("SuitabilityLayersDialog");
     ASSERT_NE(nullptr, page);
     wxGrid* grid = FindBelow<wxGrid>(*page);
     ASSERT_NE(nullptr, grid);
     ASSERT_GE(grid->GetNumberRows(), 2);
-    EXPECT_EQ("الارتفاع", Utf8(grid->GetCellValue(0, 1)));
-    EXPECT_EQ("到道路的距离", Utf8(grid->GetCellValue(1, 1)));
+    EXPECT_EQ("الارتفاع", grid->GetCellValue(0, 1).utf8_string());
+    EXPECT_EQ("到道路的距离", grid->GetCellValue(1, 1).utf8_string());
     LandweaveDialogTest::ScreenshotSettled(Frame(), "names-greek-chinese-arabic");
 }
 

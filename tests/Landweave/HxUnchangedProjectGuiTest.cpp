@@ -50,12 +50,7 @@ TEST_F(UnchangedProjectTest, ActionsThatChangeNothingLeaveTheProjectUnmodifiedAn
                  "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
     const std::string file = SampleCopy("unchanged");
     const std::string before = LandweaveTest::ReadTextFile(file);
-    host = std::make_unique<HxLandweaveHost>(Parts(file));
-    ASSERT_TRUE(host->InitInstance());
-    ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-    ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
-        << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
     ASSERT_EQ(Year(2010), Engine().GetSimulationTime());
     EXPECT_FALSE(host->GetProject()->IsModified()) << "as opened";
 
