@@ -239,6 +239,28 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
     Settle();
 }
 
+// A unit that another program wrote in Latin-1 shows decoded, and OK without an edit keeps its bytes.
+TEST(HxGenerateLabelsDlg, AUnitInLatin1ShowsDecodedAndKeepsItsBytes)
+{
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxGenerateLabelsDlg dialog(nullptr);
+    dialog.Legend() = Numeric(2);
+    dialog.Legend().SetUnits("m\xb2");
+    std::string shown;
+    Later(200,
+          [&]
+          {
+              shown = FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_UNIT)->GetValue().utf8_string();
+              QueueButton(dialog, wxID_OK);
+          });
+    ASSERT_EQ(wxID_OK, dialog.ShowModal());
+    EXPECT_EQ("m\xc2\xb2", shown);
+    EXPECT_EQ("m\xb2", dialog.Legend().GetUnits());
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    Settle();
+}
+
 namespace
 {
 void Mouse(wxWindow& window, wxEventType type, int x, int y)
