@@ -4,6 +4,7 @@
 
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxImportMapDlg.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/button.h>
 #include <wx/grid.h>
@@ -62,8 +63,8 @@ void HxAncillaryMapsDlg::Fill()
     int row = 0;
     for (const auto& [name, file] : m_Maps.GetRows())
     {
-        m_Grid->SetCellValue(row, 0, wxString::FromUTF8(name));
-        m_Grid->SetCellValue(row, 1, wxString::FromUTF8(file));
+        m_Grid->SetCellValue(row, 0, LandweaveMFCUISDK::ShownText(name));
+        m_Grid->SetCellValue(row, 1, LandweaveMFCUISDK::ShownText(file));
         ++row;
     }
     m_Grid->AutoSizeColumns(false);

@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxNumberValidation.h"
 #include "LandweaveMFCUISDK/HxNumberValidator.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -90,10 +91,10 @@ HxAnimationSettingsDlg::HxAnimationSettingsDlg(wxWindow* parent, HxAnimateMapVis
         if (!block.IsOk() || item.blockText != blockText)
         {
             blockText = item.blockText;
-            block = m_Tree->AppendItem(root, wxString::FromUTF8(blockText));
+            block = m_Tree->AppendItem(root, LandweaveMFCUISDK::ShownText(blockText));
             m_Tree->SetItemCheckState(block, HxBaseCheckTreeCtrl::CheckStateUnchecked);
         }
-        const wxTreeItemId map = m_Tree->AppendItem(block, wxString::FromUTF8(item.displayName));
+        const wxTreeItemId map = m_Tree->AppendItem(block, LandweaveMFCUISDK::ShownText(item.displayName));
         m_Tree->SetItemCheckState(map, HxBaseCheckTreeCtrl::CheckStateUnchecked);
         m_Tree->SetLParam(map, static_cast<std::intptr_t>(i) + 1);
         if (m_Presenter.IsTicked(item))

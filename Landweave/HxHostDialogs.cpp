@@ -4,6 +4,7 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
@@ -32,7 +33,7 @@ std::string ProgramString(unsigned id)
 
 wxString Text(const std::string& utf8)
 {
-    return wxString::FromUTF8(utf8);
+    return LandweaveMFCUISDK::ShownText(utf8);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "HxHostDialogs.h"
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
 #include <wx/button.h>
@@ -28,9 +29,9 @@ HxLinkToExcelSettingsDlg::HxLinkToExcelSettingsDlg(wxWindow* parent, HxExcelSett
     const bool editable = presenter.AreSheetsEditable();
     for (int row = 0; row < static_cast<int>(rows.size()); ++row)
     {
-        m_Grid->SetCellValue(row, 0, wxString::FromUTF8(rows[row].shown));
+        m_Grid->SetCellValue(row, 0, LandweaveMFCUISDK::ShownText(rows[row].shown));
         m_Grid->SetReadOnly(row, 0, true);
-        m_Grid->SetCellValue(row, 1, wxString::FromUTF8(rows[row].sheet));
+        m_Grid->SetCellValue(row, 1, LandweaveMFCUISDK::ShownText(rows[row].sheet));
         if (!editable)
         {
             m_Grid->SetReadOnly(row, 1, true);
@@ -51,7 +52,7 @@ HxLinkToExcelSettingsDlg::HxLinkToExcelSettingsDlg(wxWindow* parent, HxExcelSett
     momentsBox->Add(momentButtons, 0, wxALL, 4);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8(presenter.GetDefaultButtonLabel()));
+    auto* ok = new wxButton(this, wxID_OK, LandweaveMFCUISDK::ShownText(presenter.GetDefaultButtonLabel()));
     ok->SetDefault();
     // Without a block to write, starting could only end in the question that turns writing off.
     ok->Enable(presenter.IsWriting() || !rows.empty());
@@ -85,7 +86,7 @@ void HxLinkToExcelSettingsDlg::Refill()
 {
     m_List->Clear();
     for (const std::string& line : m_Presenter.GetMomentLines())
-        m_List->Append(wxString::FromUTF8(line));
+        m_List->Append(LandweaveMFCUISDK::ShownText(line));
 }
 
 void HxLinkToExcelSettingsDlg::OnOk(wxCommandEvent&)
@@ -99,7 +100,7 @@ void HxLinkToExcelSettingsDlg::OnOk(wxCommandEvent&)
     if (!m_Presenter.PressOk(sheets))
         return;
     for (int row = 0; row < m_Grid->GetNumberRows() && row < static_cast<int>(sheets.size()); ++row)
-        m_Grid->SetCellValue(row, 1, wxString::FromUTF8(sheets[static_cast<std::size_t>(row)]));
+        m_Grid->SetCellValue(row, 1, LandweaveMFCUISDK::ShownText(sheets[static_cast<std::size_t>(row)]));
     EndModal(wxID_OK);
 }
 

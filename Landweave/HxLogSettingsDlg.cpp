@@ -5,6 +5,7 @@
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxCheckTreeCtrl.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 #include "LandweaveMFCUISDK/HxTreeCtrlMapVisitor.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
@@ -129,7 +130,7 @@ HxLogSettingsDlg::HxLogSettingsDlg(wxWindow* parent, HxXvcLogMapVisitor::Setting
 
     if (!settings.logFile.empty())
         m_LogFile->SetFileName(LandweaveLib::File::HxFileName(settings.logFile));
-    m_SimulationName->ChangeValue(wxString::FromUTF8(settings.simulationName));
+    m_SimulationName->ChangeValue(LandweaveMFCUISDK::ShownText(settings.simulationName));
     m_TimeFormat->SetSelection(settings.timeFormat >= 0 && settings.timeFormat <= 2 ? settings.timeFormat
                                                                                     : 1);
     m_TurnOffAfterLast->SetValue(settings.turnOffAfterLastMoment);
@@ -196,7 +197,7 @@ void HxLogSettingsDlg::RefillMoments()
 {
     m_Moments->Clear();
     for (const boost::posix_time::ptime& moment : m_Presenter.Moments())
-        m_Moments->Append(wxString::FromUTF8(
+        m_Moments->Append(LandweaveMFCUISDK::ShownText(
             LandweaveLib::TimeUtil::ConvertTimeToString(moment, LandweaveLib::TimeUtil::TimeFormatDefault)));
 }
 

@@ -27,6 +27,7 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxSimulationThread.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveMFCUISDK/HxVersionCheckDialogs.h"
@@ -148,7 +149,7 @@ std::string ProgramString(unsigned id)
 } // namespace
 
 HxMainFrame::HxMainFrame(HxLandweaveHost& host)
-    : wxMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(ProgramString(1)), wxDefaultPosition,
+    : wxMDIParentFrame(nullptr, wxID_ANY, LandweaveMFCUISDK::ShownText(ProgramString(1)), wxDefaultPosition,
                        wxSize(1024, 768),
                        wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL),
       m_Host(host), m_LifeCycle(host, *this), m_ProgressBox(nullptr), m_ShownProgress(0, 0)
@@ -274,12 +275,12 @@ void HxMainFrame::SetBaseTitle(const std::string& title)
 void HxMainFrame::SetStatusText(const std::string& text, int pane)
 {
     if (wxStatusBar* bar = GetStatusBar(); bar != nullptr && pane >= 0 && pane < bar->GetFieldsCount())
-        bar->SetStatusText(wxString::FromUTF8(text), pane);
+        bar->SetStatusText(LandweaveMFCUISDK::ShownText(text), pane);
 }
 
 void HxMainFrame::SetWindowTitle(const std::string& title)
 {
-    SetTitle(wxString::FromUTF8(title));
+    SetTitle(LandweaveMFCUISDK::ShownText(title));
     Refresh(true);
 }
 
@@ -579,7 +580,7 @@ void HxMainFrame::UpdateRecentFilesMenu()
          i < files.size() && i < static_cast<std::size_t>(HxLandweaveHost::RecentFileCount); ++i)
     {
         const wxString label =
-            wxString::Format("&%d ", static_cast<int>(i + 1)) + wxString::FromUTF8(files[i]);
+            wxString::Format("&%d ", static_cast<int>(i + 1)) + LandweaveMFCUISDK::ShownText(files[i]);
         file->Insert(position + i, MenuId(IdRecentFile) + static_cast<int>(i), label);
     }
 }

@@ -1,6 +1,7 @@
 #include "HxMainStatusBar.h"
 
 #include "HxMainStatusBarPanes.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
@@ -50,7 +51,7 @@ void HxStatusGauge::OnPaint(wxPaintEvent&)
         dc.DrawRectangle(done);
     }
     // The text in the window's colour over the trough and in the selection's over the part done.
-    const wxString text = wxString::FromUTF8(HxMainStatusBarPanes::GaugeText({m_Range, m_Value}));
+    const wxString text = LandweaveMFCUISDK::ShownText(HxMainStatusBarPanes::GaugeText({m_Range, m_Value}));
     dc.SetFont(GetParent()->GetFont());
     const wxSize extent = dc.GetTextExtent(text);
     const wxPoint at(inner.x + (inner.width - extent.x) / 2, inner.y + (inner.height - extent.y) / 2);
@@ -72,15 +73,16 @@ HxMainStatusBar::HxMainStatusBar(wxWindow* parent)
     const std::vector<HxMainStatusBarPanes::Pane>& panes = HxMainStatusBarPanes::Panes();
     std::vector<int> widths;
     for (const HxMainStatusBarPanes::Pane& pane : panes)
-        widths.push_back(pane.keyText != nullptr ? GetTextExtent(wxString::FromUTF8(pane.keyText)).x + 12
-                                                 : pane.width);
+        widths.push_back(pane.keyText != nullptr
+                             ? GetTextExtent(LandweaveMFCUISDK::ShownText(pane.keyText)).x + 12
+                             : pane.width);
     SetFieldsCount(static_cast<int>(widths.size()), widths.data());
     for (int i = 1; i < 3; ++i)
         SetStatusText(" ", i);
 
     m_Gauge = new HxStatusGauge(this);
     m_Gauge->Hide();
-    m_Gauge->SetToolTip(wxString::FromUTF8(HxMainStatusBarPanes::ProgressPaneTip));
+    m_Gauge->SetToolTip(LandweaveMFCUISDK::ShownText(HxMainStatusBarPanes::ProgressPaneTip));
     m_Gauge->Bind(wxEVT_LEFT_DCLICK, &HxMainStatusBar::OnGaugeDoubleClick, this);
     Bind(wxEVT_SIZE, &HxMainStatusBar::OnSize, this);
     Bind(wxEVT_LEFT_DCLICK, &HxMainStatusBar::OnDoubleClick, this);
@@ -140,8 +142,8 @@ void HxMainStatusBar::UpdateIndicators()
     const wxKeyCode keys[] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
     for (std::size_t i = 3; i < panes.size() && i < 6; ++i)
     {
-        const wxString text =
-            wxString::FromUTF8(HxMainStatusBarPanes::IndicatorText(panes[i], wxGetKeyState(keys[i - 3])));
+        const wxString text = LandweaveMFCUISDK::ShownText(
+            HxMainStatusBarPanes::IndicatorText(panes[i], wxGetKeyState(keys[i - 3])));
         if (GetStatusText(static_cast<int>(i)) != text)
             SetStatusText(text, static_cast<int>(i));
     }
@@ -169,7 +171,7 @@ void HxMainStatusBar::OnMotion(wxMouseEvent& event)
     if (overProgress != (GetToolTip() != nullptr))
     {
         if (overProgress)
-            SetToolTip(wxString::FromUTF8(HxMainStatusBarPanes::ProgressPaneTip));
+            SetToolTip(LandweaveMFCUISDK::ShownText(HxMainStatusBarPanes::ProgressPaneTip));
         else
             UnsetToolTip();
     }

@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveLib/HxTimeUtil.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 
 #include <wx/bitmap.h>
@@ -68,16 +69,17 @@ HxMainToolbar::HxMainToolbar(wxWindow* parent)
     for (const ButtonEntry& entry : Buttons)
     {
         const wxRect rect = ToWx(m_Layout.Find(entry.id)->rect);
-        auto* button =
-            new wxButton(this, entry.id, wxString::FromUTF8(entry.text), rect.GetPosition(), rect.GetSize());
+        auto* button = new wxButton(this, entry.id, LandweaveMFCUISDK::ShownText(entry.text),
+                                    rect.GetPosition(), rect.GetSize());
         const wxBitmap bitmap = ProgramBitmap(entry.bitmap);
         if (bitmap.IsOk())
             button->SetBitmap(bitmap, wxLEFT);
         button->Bind(wxEVT_BUTTON, &HxMainToolbar::OnButton, this);
     }
     const wxRect label = ToWx(m_Layout.Find(HxMainToolbarLayout::ScenarioLabel)->rect);
-    new wxStaticText(this, HxMainToolbarLayout::ScenarioLabel, wxString::FromUTF8("Integrated scenario:"),
-                     label.GetPosition(), label.GetSize());
+    new wxStaticText(this, HxMainToolbarLayout::ScenarioLabel,
+                     LandweaveMFCUISDK::ShownText("Integrated scenario:"), label.GetPosition(),
+                     label.GetSize());
     const wxRect list = ToWx(m_Layout.Find(HxMainToolbarLayout::ScenarioList)->rect);
     auto* scenarios = new wxChoice(this, HxMainToolbarLayout::ScenarioList, list.GetPosition(),
                                    wxSize(list.width, wxDefaultCoord));

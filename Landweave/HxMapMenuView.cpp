@@ -1,6 +1,7 @@
 #include "HxMapMenuView.h"
 
 #include "HxMapMenu.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/menu.h>
 
@@ -11,7 +12,7 @@ void AppendItems(const HxMenuModel& model, wxMenu& menu, std::size_t first)
     for (std::size_t i = first; i < model.GetItemCount(); ++i)
     {
         const HxMenuModel::Item& item = model.GetItem(i);
-        const wxString text = wxString::FromUTF8(item.text);
+        const wxString text = LandweaveMFCUISDK::ShownText(item.text);
         if (item.separator)
             menu.AppendSeparator();
         else if (item.submenu)
@@ -22,7 +23,8 @@ void AppendItems(const HxMenuModel& model, wxMenu& menu, std::size_t first)
         }
         else
         {
-            menu.Append(item.id, text, wxString::FromUTF8(HxMapMenuCommands::GetMessageString(item.id)));
+            menu.Append(item.id, text,
+                        LandweaveMFCUISDK::ShownText(HxMapMenuCommands::GetMessageString(item.id)));
             menu.Enable(item.id, item.enabled);
         }
     }

@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxGridCellFileSelect.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -96,8 +97,8 @@ void HxExternalFileNamesDlg::Fill()
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const int r = static_cast<int>(i);
-        m_Grid->SetCellValue(r, 0, wxString::FromUTF8(rows[i].name));
-        m_Grid->SetCellValue(r, 1, wxString::FromUTF8(rows[i].description));
+        m_Grid->SetCellValue(r, 0, LandweaveMFCUISDK::ShownText(rows[i].name));
+        m_Grid->SetCellValue(r, 1, LandweaveMFCUISDK::ShownText(rows[i].description));
         if (rows[i].section)
             m_Grid->SetCellValue(r, 2, wxString());
         else
@@ -186,12 +187,12 @@ void HxExternalFileNamesDlg::OnReset(wxCommandEvent&)
 
 HxErrorFileAlreadyExistsDlg::HxErrorFileAlreadyExistsDlg(wxWindow* parent, const std::string& caption,
                                                          const HxFileName& file)
-    : wxDialog(parent, IDD, wxString::FromUTF8(caption))
+    : wxDialog(parent, IDD, LandweaveMFCUISDK::ShownText(caption))
 {
     auto* content = new wxBoxSizer(wxVERTICAL);
-    content->Add(
-        new wxStaticText(this, IDC_MESSAGE, wxString::FromUTF8(HxProjectExport::FileExistsText(file))), 0,
-        wxALL, 8);
+    content->Add(new wxStaticText(this, IDC_MESSAGE,
+                                  LandweaveMFCUISDK::ShownText(HxProjectExport::FileExistsText(file))),
+                 0, wxALL, 8);
     m_SameForAll = new wxCheckBox(this, IDC_SAME_FOR_ALL, "Use the same answer for all subsequent files");
     content->Add(m_SameForAll, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

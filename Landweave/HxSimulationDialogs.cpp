@@ -3,6 +3,7 @@
 #include "HxHostDialogs.h"
 
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
 #include <wx/button.h>
@@ -27,7 +28,7 @@ HxSimulationEndTimeDlg::HxSimulationEndTimeDlg(wxWindow* parent, const boost::po
 bool HxSimulationEndTimeDlg::TransferDataToWindow()
 {
     if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_TIME)))
-        edit->ChangeValue(wxString::FromUTF8(m_Presenter.GetText()));
+        edit->ChangeValue(LandweaveMFCUISDK::ShownText(m_Presenter.GetText()));
     return wxDialog::TransferDataToWindow();
 }
 
@@ -83,7 +84,7 @@ void HxPauseDlg::Refill()
 {
     m_List->Clear();
     for (const std::string& line : m_Pauses.GetLines())
-        m_List->Append(wxString::FromUTF8(line));
+        m_List->Append(LandweaveMFCUISDK::ShownText(line));
 }
 
 bool HxPauseDlg::TransferDataToWindow()

@@ -4,6 +4,7 @@
 
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/button.h>
@@ -85,7 +86,7 @@ void HxSimulationProgressDlg::ApplyMode()
     m_Message->SetLabel(BusyText);
     // The busy box carries the program's name, as the message boxes without a caption of their own do.
     SetTitle(details ? wxString("Simulation progress")
-                     : wxString::FromUTF8(LandweaveLib::UI::GetApplicationName()));
+                     : LandweaveMFCUISDK::ShownText(LandweaveLib::UI::GetApplicationName()));
     // Setting the client area also shows the box at once when it is shown for the first time: it was
     // made before the main frame was shown, so the toolkit would otherwise put its first showing off
     // until the window manager tells the size of its decorations, and then show it at the screen's
@@ -201,7 +202,7 @@ void HxSimulationProgressDlg::AppendLines()
             shown += c;
     }
     m_Details->SetInsertionPointEnd();
-    m_Details->WriteText(wxString::FromUTF8(shown));
+    m_Details->WriteText(LandweaveMFCUISDK::ShownText(shown));
 }
 
 void HxSimulationProgressDlg::ClearDetails()

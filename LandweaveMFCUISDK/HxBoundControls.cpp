@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
 #include <wx/window.h>
@@ -65,7 +66,7 @@ bool HxSingleValueCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 void HxSingleValueCtrl::ShowText(const std::string& text)
 {
-    ChangeValue(wxString::FromUTF8(text));
+    ChangeValue(LandweaveMFCUISDK::ShownText(text));
 }
 
 void HxSingleValueCtrl::UpdateWindowState()
@@ -301,7 +302,7 @@ void HxFileBrowseRasterMapCtrl::ShowParameter()
         return;
     if (m_Parameter != nullptr)
     {
-        GetEdit()->ChangeValue(wxString::FromUTF8(m_Parameter->GetText(false)));
+        GetEdit()->ChangeValue(LandweaveMFCUISDK::ShownText(m_Parameter->GetText(false)));
         Enable();
     }
     else
@@ -324,7 +325,7 @@ void HxFileBrowseRasterMapCtrl::SetParameter(HxSingleValueParameterInterface* pa
 void HxFileBrowseRasterMapCtrl::UpdateFromParameter()
 {
     if (GetEdit() != nullptr && m_Parameter != nullptr)
-        GetEdit()->ChangeValue(wxString::FromUTF8(m_Parameter->GetText(false)));
+        GetEdit()->ChangeValue(LandweaveMFCUISDK::ShownText(m_Parameter->GetText(false)));
 }
 
 bool HxFileBrowseRasterMapCtrl::SetValue()

@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxComboBoxes.h"
 
 #include "LandweaveMFCUISDK/HxParameterInterface.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 
 #include <wx/dc.h>
@@ -66,7 +67,7 @@ void HxEnumComboBox::Fill()
 {
     Clear();
     for (const std::string& option : m_Parameter->GetOptions())
-        Append(wxString::FromUTF8(option));
+        Append(LandweaveMFCUISDK::ShownText(option));
     const int index = m_Parameter->GetIndex();
     SetSelection(index >= 0 && index < static_cast<int>(GetCount()) ? index : wxNOT_FOUND);
 }

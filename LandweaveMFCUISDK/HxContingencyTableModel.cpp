@@ -2,6 +2,7 @@
 
 #include "HxIncompatibleMaskError.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxRasterMapElement.h"
@@ -265,8 +266,15 @@ HxContingencyTableCounting::Outcome HxContingencyTableCounting::Count()
     // An area that does not fit the maps says nothing of their cells: map 1's own size does.
     if (m_MaskUnfit && m_Slot1.map != nullptr)
         cellSize = CellSizeOf(*m_Slot1.map);
+    const auto shownNames = [](const HxMapLegend& legend)
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : legend.GetNameItems())
+            names.push_back(HxShownLegendText(name));
+        return names;
+    };
     outcome.grid = HxContingencyGridContent::Table(
-        matrix, legend2.GetNClasses(), legend1.GetNameItems(), legend2.GetNameItems(),
+        matrix, legend2.GetNClasses(), shownNames(legend1), shownNames(legend2),
         ContingencyUnitFor(region != nullptr, cellSize, m_UnitSelection), error);
     return outcome;
 }

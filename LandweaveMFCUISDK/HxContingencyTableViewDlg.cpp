@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationEngine.h"
@@ -123,7 +124,7 @@ bool HxContingencyTableViewDlg::Create(unsigned dialogId, wxWindow* parent)
     else
     {
         m_Units->Append("ha");
-        m_Units->Append(wxString::FromUTF8("km\xC2\xB2"));
+        m_Units->Append(LandweaveMFCUISDK::ShownText("km\xC2\xB2"));
         if (g_ContingencyTableUnitIndex >= 0 && g_ContingencyTableUnitIndex < 3)
             m_Units->SetSelection(g_ContingencyTableUnitIndex);
     }
@@ -276,7 +277,7 @@ void HxContingencyTableViewDlg::Fill(const HxContingencyGridContent& content)
         for (int column = 0; column < columns; ++column)
         {
             const HxContingencyGridContent::Cell& cell = content.At(row, column);
-            m_Grid->SetCellValue(row, column, wxString::FromUTF8(cell.text));
+            m_Grid->SetCellValue(row, column, LandweaveMFCUISDK::ShownText(cell.text));
             m_Grid->SetCellAlignment(row, column, cell.rightAligned ? wxALIGN_RIGHT : wxALIGN_LEFT,
                                      wxALIGN_CENTRE);
             m_Grid->SetCellBackgroundColour(row, column,

@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxStringUtil.h"
 #include "LandweaveMFCUISDK/CDlgTempl.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -63,7 +64,7 @@ wxWindow* CreateControl(const CDlgTempl::CDlgItemTempl& item, wxWindow& parent)
     const int id = HxWindowIdFromControlId(item.m_Id == 0xFFFF ? -1 : item.m_Id);
     const wxPoint position = parent.ConvertDialogToPixels(wxPoint(item.m_X, item.m_Y));
     const wxSize size = parent.ConvertDialogToPixels(wxSize(item.m_Width, item.m_Height));
-    const wxString text = wxString::FromUTF8(ConvertUtf16ToUtf8(item.GetTitle()));
+    const wxString text = LandweaveMFCUISDK::ShownText(ConvertUtf16ToUtf8(item.GetTitle()));
     const std::uint32_t style = item.m_Style;
     long scrollBars = 0;
     if ((style & WS_HSCROLL) != 0)
@@ -178,7 +179,7 @@ bool HxBuildWindowFromTemplate(const CDlgTempl& templ, wxWindow& window)
     {
         const std::u16string caption = templ.GetCaption();
         if (!caption.empty())
-            topLevel->SetTitle(wxString::FromUTF8(ConvertUtf16ToUtf8(caption)));
+            topLevel->SetTitle(LandweaveMFCUISDK::ShownText(ConvertUtf16ToUtf8(caption)));
     }
     else if ((templ.GetStyle() & WS_CHILD) != 0)
     {

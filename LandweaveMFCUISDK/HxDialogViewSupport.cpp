@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/dialog.h>
 #include <wx/sizer.h>
@@ -53,7 +54,7 @@ void SetTip(wxWindow& window, const std::string& text)
         return;
     }
     LineCollector lines;
-    lines.Wrap(&window, wxString::FromUTF8(text), kTipWidth);
+    lines.Wrap(&window, LandweaveMFCUISDK::ShownText(text), kTipWidth);
     window.SetToolTip(lines.text);
 }
 
@@ -74,7 +75,7 @@ std::string ToStored(const wxString& shown)
 wxString ToShown(const std::string& stored)
 {
     // The toolkit's multi-line edits break lines at "\n" on every platform it runs on.
-    return wxString::FromUTF8(stored);
+    return LandweaveMFCUISDK::ShownText(stored);
 }
 
 void FocusControl(wxWindow& dialog, int id)

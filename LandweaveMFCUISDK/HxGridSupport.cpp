@@ -1,4 +1,5 @@
 #include "HxGridSupport.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/clipbrd.h>
 #include <wx/settings.h>
@@ -17,7 +18,7 @@ void PrepareGrid(wxGrid& grid)
 
 void SetHeading(wxGrid& grid, int row, int col, const std::string& text)
 {
-    grid.SetCellValue(row, col, wxString::FromUTF8(text));
+    grid.SetCellValue(row, col, LandweaveMFCUISDK::ShownText(text));
     grid.SetReadOnly(row, col, true);
     grid.SetCellBackgroundColour(row, col, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
 }
@@ -94,7 +95,7 @@ void PutOnClipboard(const std::string& text)
     wxClipboardLocker locker;
     if (!locker)
         return;
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    wxTheClipboard->SetData(new wxTextDataObject(LandweaveMFCUISDK::ShownText(text)));
     wxTheClipboard->Flush();
 }
 

@@ -4,6 +4,7 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/dcbuffer.h>
@@ -82,7 +83,7 @@ void HxToolTipWithIcon::ShowTip(const std::string& text, const wxPoint& screenPo
     m_Text = text;
     wxClientDC dc(this);
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    const wxSize extent = dc.GetMultiLineTextExtent(wxString::FromUTF8(text));
+    const wxSize extent = dc.GetMultiLineTextExtent(LandweaveMFCUISDK::ShownText(text));
     const wxSize icon = GetIconSize();
     SetClientSize(TipMargin + icon.x + TipMargin + extent.x + TipMargin,
                   TipMargin + std::max(icon.y, extent.y) + TipMargin);
@@ -120,7 +121,7 @@ void HxToolTipWithIcon::OnPaint(wxPaintEvent&)
     OnDrawIcon(dc, wxRect(wxPoint(TipMargin, TipMargin), icon));
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
-    dc.DrawText(wxString::FromUTF8(m_Text), TipMargin + icon.x + TipMargin, TipMargin);
+    dc.DrawText(LandweaveMFCUISDK::ShownText(m_Text), TipMargin + icon.x + TipMargin, TipMargin);
 }
 
 bool HxHelpButton::m_sCacheExternalStrings = true;

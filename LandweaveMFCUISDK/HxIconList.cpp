@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/dcbuffer.h>
@@ -114,7 +115,7 @@ void HxIconList::DrawIcon(wxDC& dc, const HxIconListModel::Layout& icon)
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     dc.SetTextForeground(*wxWHITE);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawLabel(m_Model.GetCaption(icon.index), ToRect(icon.caption), wxALIGN_CENTER);
+    dc.DrawLabel(ShownText(m_Model.GetCaption(icon.index)), ToRect(icon.caption), wxALIGN_CENTER);
     dc.SetFont(previousFont);
     dc.SetTextForeground(previousColour);
     dc.SetBackgroundMode(previousMode);

@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxWaitDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
@@ -110,9 +111,9 @@ void HxImportMapDlg::SetupLayout()
 
 int HxImportMapDlg::ShowModal()
 {
-    SetTitle(wxString::FromUTF8(m_Title));
+    SetTitle(LandweaveMFCUISDK::ShownText(m_Title));
     m_Presenter.SetLegendsFolder(HxSendLandweaveMessage::GetLegendsDirectory());
-    m_NameEdit->ChangeValue(wxString::FromUTF8(m_Presenter.GetName()));
+    m_NameEdit->ChangeValue(LandweaveMFCUISDK::ShownText(m_Presenter.GetName()));
     FillExistingLegendCombo();
     if (!m_Presenter.GetMapFile().IsNoFile())
         m_MapBrowse->SetFileName(m_Presenter.GetMapFile());

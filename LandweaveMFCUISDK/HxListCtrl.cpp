@@ -5,6 +5,7 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxControlDrawer.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/dc.h>
@@ -118,7 +119,7 @@ void HxListCtrl::ShowTip(const std::string& text)
     if (text.empty() || !m_TipsEnabled)
         m_ItemArea->UnsetToolTip();
     else
-        m_ItemArea->SetToolTip(wxString::FromUTF8(text));
+        m_ItemArea->SetToolTip(LandweaveMFCUISDK::ShownText(text));
 }
 
 HxListCtrlGrid::HxListCtrlGrid(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,

@@ -2,6 +2,7 @@
 
 #include "LandweaveMFCUISDK/HxMainWindowLayout.h"
 #include "LandweaveMFCUISDK/HxModelUIDialog.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -50,7 +51,7 @@ void HxMainWindowNavigationBarView::InsertIconList(int index, HxIconList* list, 
 {
     m_IconLists.insert(m_IconLists.begin() + index, list);
     // The first tab is selected so that the toolkit shows and sizes its list.
-    InsertPage(static_cast<size_t>(index), list, wxString::FromUTF8(label), GetPageCount() == 0);
+    InsertPage(static_cast<size_t>(index), list, LandweaveMFCUISDK::ShownText(label), GetPageCount() == 0);
 }
 
 HxMainWindowContentView::HxMainWindowContentView(wxWindow* parent)

@@ -2,6 +2,7 @@
 
 #include "HxGridSupport.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <exception>
 #include <utility>
@@ -19,7 +20,7 @@ wxGridCellAttr* HxNumberCell::CreateCell() const
 
 void HxNumberCell::Fill(wxGrid& grid, int row, int col, const std::string& text) const
 {
-    grid.SetCellValue(row, col, wxString::FromUTF8(text));
+    grid.SetCellValue(row, col, LandweaveMFCUISDK::ShownText(text));
     int horizontal = 0, vertical = 0;
     grid.GetCellAlignment(row, col, &horizontal, &vertical);
     grid.SetCellAlignment(row, col, wxALIGN_RIGHT, vertical);
@@ -48,7 +49,7 @@ wxGridCellAttr* HxComboBoxCell::CreateCell() const
 {
     wxArrayString choices;
     for (const std::string& option : m_Options)
-        choices.Add(wxString::FromUTF8(option));
+        choices.Add(LandweaveMFCUISDK::ShownText(option));
     auto* attr = new wxGridCellAttr;
     attr->SetRenderer(new wxGridCellStringRenderer);
     attr->SetEditor(new wxGridCellChoiceEditor(choices));
@@ -57,7 +58,7 @@ wxGridCellAttr* HxComboBoxCell::CreateCell() const
 
 void HxComboBoxCell::Fill(wxGrid& grid, int row, int col, const std::string& text) const
 {
-    grid.SetCellValue(row, col, wxString::FromUTF8(text));
+    grid.SetCellValue(row, col, LandweaveMFCUISDK::ShownText(text));
 }
 
 HxMatrixGridCtrlBase::HxMatrixGridCtrlBase(HxMatrixParameterInterface* parameter)
@@ -265,7 +266,7 @@ void HxMatrixGridCtrlBase::ShowDisplayText(int row, int col)
     if (check)
         SetCellValue(row, col, text == "1" ? wxString("1") : wxString());
     else
-        SetCellValue(row, col, wxString::FromUTF8(text));
+        SetCellValue(row, col, LandweaveMFCUISDK::ShownText(text));
 }
 
 void HxMatrixGridCtrlBase::OnEditorShown(wxGridEvent& event)
@@ -280,8 +281,8 @@ void HxMatrixGridCtrlBase::OnEditorShown(wxGridEvent& event)
     editor->DecRef();
     if (!check)
         SetCellValue(row, col,
-                     wxString::FromUTF8(parameter->GetText(static_cast<unsigned int>(row - 1),
-                                                           static_cast<unsigned int>(col - 1), true)));
+                     LandweaveMFCUISDK::ShownText(parameter->GetText(
+                         static_cast<unsigned int>(row - 1), static_cast<unsigned int>(col - 1), true)));
 }
 
 void HxMatrixGridCtrlBase::OnCellChanging(wxGridEvent& event)
@@ -351,8 +352,8 @@ std::string HxMatrixGridCtrlBase::CopyTextFromGrid()
                 remembered.push_back({{row, col}, GetCellValue(row, col)});
                 wxGrid::SetCellValue(
                     row, col,
-                    wxString::FromUTF8(parameter->GetText(static_cast<unsigned int>(row - 1),
-                                                          static_cast<unsigned int>(col - 1), true)));
+                    LandweaveMFCUISDK::ShownText(parameter->GetText(
+                        static_cast<unsigned int>(row - 1), static_cast<unsigned int>(col - 1), true)));
             }
     const std::string text = GridSupport::SelectionText(*this);
     for (const auto& cell : remembered)

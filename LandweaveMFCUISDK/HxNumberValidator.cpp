@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxNumberValidation.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/textctrl.h>
 
@@ -62,7 +63,7 @@ template <class T> bool HxFieldValidator<T>::Validate(wxWindow*)
 template <class T> bool HxFieldValidator<T>::TransferToWindow()
 {
     if (auto* edit = wxDynamicCast(GetWindow(), wxTextCtrl); edit != nullptr && m_Value != nullptr)
-        edit->ChangeValue(wxString::FromUTF8(Format(*m_Value)));
+        edit->ChangeValue(LandweaveMFCUISDK::ShownText(Format(*m_Value)));
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -19,8 +21,8 @@ RegionalIndicatorRows(HxRegionalIndicator& indicator, const std::vector<std::str
     for (int region = 0; region < indicator.GetRegionCount(); ++region)
     {
         const std::size_t name = static_cast<std::size_t>(region) + 1;
-        std::string label =
-            regionNames.size() > name ? regionNames[name] : "Region " + std::to_string(region);
+        std::string label = regionNames.size() > name ? HxShownLegendText(regionNames[name])
+                                                      : "Region " + std::to_string(region);
         rows.emplace_back(std::move(label), indicator.GetRegionValueText(region));
     }
     return rows;
@@ -74,12 +76,13 @@ void HxRegionalIndicatorManager::DoIndicatorComboChanged()
 
     m_RegionList->DeleteAllItems();
     m_RegionList->DeleteColumn(1);
-    m_RegionList->InsertColumn(1, wxString::FromUTF8(indicator.GetValueColumnTitle()), wxLIST_FORMAT_LEFT);
+    m_RegionList->InsertColumn(1, LandweaveMFCUISDK::ShownText(indicator.GetValueColumnTitle()),
+                               wxLIST_FORMAT_LEFT);
     long row = 0;
     for (const auto& [label, value] : LandweaveMFCUISDK::RegionalIndicatorRows(indicator, regionNames))
     {
-        m_RegionList->InsertItem(row, wxString::FromUTF8(label));
-        m_RegionList->SetItem(row, 1, wxString::FromUTF8(value));
+        m_RegionList->InsertItem(row, LandweaveMFCUISDK::ShownText(label));
+        m_RegionList->SetItem(row, 1, LandweaveMFCUISDK::ShownText(value));
         ++row;
     }
     m_RegionList->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);

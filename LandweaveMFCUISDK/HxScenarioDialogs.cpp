@@ -2,6 +2,7 @@
 
 #include "HxDialogViewSupport.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxSubScenarioDialogs.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
@@ -54,7 +55,8 @@ HxScenarioNewDlg::HxScenarioNewDlg(const HxScenarioManager& manager, wxWindow* p
               1, wxEXPAND);
     for (int g = 0; g < m_Presenter.GetGroupCount(); ++g)
     {
-        labels.push_back(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(m_Presenter.GetGroupLabel(g))));
+        labels.push_back(
+            new wxStaticText(this, wxID_ANY, LandweaveMFCUISDK::ShownText(m_Presenter.GetGroupLabel(g))));
         auto* list = new wxChoice(this, wxWindow::NewControlId());
         m_GroupOfId[list->GetId()] = g;
         m_Lists.push_back(list);
@@ -132,7 +134,8 @@ HxScenarioSaveAsDlg::HxScenarioSaveAsDlg(const HxScenarioManager& manager, wxWin
     for (int g = 0; g < m_Presenter.GetGroupCount(); ++g)
     {
         Row row;
-        row.label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(m_Presenter.GetGroupLabel(g)));
+        row.label =
+            new wxStaticText(this, wxID_ANY, LandweaveMFCUISDK::ShownText(m_Presenter.GetGroupLabel(g)));
         // At least 160 pixels, and wide enough for the longest choice in the toolkit's font.
         const wxString widest[] = {"Save in active sub-scenario", "Save as new sub-scenario"};
         row.choice =
@@ -198,7 +201,7 @@ HxScenarioSaveAsDlg::HxScenarioSaveAsDlg(const HxScenarioManager& manager, wxWin
 bool HxScenarioSaveAsDlg::TransferDataToWindow()
 {
     m_Presenter.title = Title;
-    SetTitle(wxString::FromUTF8(Title));
+    SetTitle(LandweaveMFCUISDK::ShownText(Title));
     const int focus = m_Presenter.Initialise();
     ShowState();
     // The toolkit focuses the first control once the dialog shows; the presenter's choice comes after.
@@ -281,7 +284,7 @@ void HxScenarioSaveAsDlg::ShowState()
                                                              true);
         row.choice->SetSelection(m_Presenter.GetChoiceSelection(group));
         row.choice->Enable(m_Presenter.IsChoiceEnabled(group));
-        row.name->ChangeValue(wxString::FromUTF8(m_Presenter.GetNameBoxText(group)));
+        row.name->ChangeValue(LandweaveMFCUISDK::ShownText(m_Presenter.GetNameBoxText(group)));
         SetTip(*row.name, m_Presenter.GetNameBoxTip(group));
         row.more->Show(m_Presenter.IsMoreShown(group));
     }

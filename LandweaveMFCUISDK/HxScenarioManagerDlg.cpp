@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxScenarioManagerDlg.h"
 
 #include "LandweaveMFCUISDK/HxScenarioDialogs.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxSubScenarioDialogs.h"
 #include "LandweaveMFCUISDK/HxSubScenarioSelectorDialogs.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
@@ -20,7 +21,7 @@ namespace
 {
 wxString FromUtf8(const std::string& text)
 {
-    return wxString::FromUTF8(text);
+    return LandweaveMFCUISDK::ShownText(text);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "HxLibraryResources.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -26,7 +27,7 @@ std::string Text(wxWindow& dialog, int id)
 void SetText(wxWindow& dialog, int id, const std::string& text)
 {
     if (wxTextCtrl* edit = Edit(dialog, id))
-        edit->ChangeValue(wxString::FromUTF8(text));
+        edit->ChangeValue(LandweaveMFCUISDK::ShownText(text));
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/HxNumberValidator.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvasPolylineTarget.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
@@ -225,7 +226,8 @@ CMarginsDlg::CMarginsDlg(wxWindow* parent, const HxSpline& spline)
     {
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(NumberEdit(this, id, value));
-        grid->Add(new wxStaticText(this, labelId, wxString::FromUTF8(axis)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, labelId, LandweaveMFCUISDK::ShownText(axis)), 0,
+                  wxALIGN_CENTER_VERTICAL);
     };
     row("max Y", IDC_MAX_Y, &maxY, 5043, spline.YLabel().empty() ? "label Y" : spline.YLabel());
     row("min Y", IDC_MIN_Y, &minY, wxID_ANY, "");
@@ -395,7 +397,7 @@ void CSplineDialog::ShowRanges()
 
 bool CSplineDialog::TransferDataToWindow()
 {
-    SetTitle(wxString::FromUTF8(m_Model.GetSpline().Name()));
+    SetTitle(LandweaveMFCUISDK::ShownText(m_Model.GetSpline().Name()));
     ShowRanges();
     UpdatePointList();
     Layout();
@@ -412,7 +414,7 @@ void CSplineDialog::UpdatePointList()
 {
     m_Points->Clear();
     for (const std::string& row : m_Model.PointListRows())
-        m_Points->Append(wxString::FromUTF8(row));
+        m_Points->Append(LandweaveMFCUISDK::ShownText(row));
 }
 
 void CSplineDialog::EditPoint(int index)
@@ -629,5 +631,5 @@ void HxSplineCtrl::UpdatePointList()
 {
     m_List->Clear();
     for (const std::string& row : m_Model.PointListRows())
-        m_List->Append(wxString::FromUTF8(row));
+        m_List->Append(LandweaveMFCUISDK::ShownText(row));
 }

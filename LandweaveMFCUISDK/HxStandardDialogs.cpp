@@ -3,12 +3,13 @@
 #include "LandweaveMFCUISDK/HxWaitDlg.h"
 
 #include "HxLibraryResources.h"
-#include "LandweaveMFCUISDK/CDlgTempl.h"
-#include "LandweaveMFCUISDK/HxDialogParent.h"
-#include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxResourceManager.h"
+#include "LandweaveMFCUISDK/CDlgTempl.h"
+#include "LandweaveMFCUISDK/HxDialogParent.h"
+#include "LandweaveMFCUISDK/HxDialogTemplateBuilder.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/activityindicator.h>
 #include <wx/app.h>
@@ -33,7 +34,7 @@ namespace
 /// The toolkit's controls break lines at LF alone.
 wxString ForDisplay(const std::string& text)
 {
-    wxString shown = wxString::FromUTF8(text);
+    wxString shown = LandweaveMFCUISDK::ShownText(text);
     shown.Replace("\r\n", "\n");
     return shown;
 }
@@ -145,7 +146,7 @@ HxErrorMessageDlg::HxErrorMessageDlg(const HxException& exception, wxWindow* par
         std::vector<HxDialogSize> extents;
         for (const std::string& line : m_Presenter.GetLines())
         {
-            const wxSize extent = message->GetTextExtent(wxString::FromUTF8(line));
+            const wxSize extent = message->GetTextExtent(LandweaveMFCUISDK::ShownText(line));
             extents.push_back({extent.x, extent.y});
         }
         const HxDialogSize size = HxErrorMessagePresenter::MessageSize(extents);
@@ -222,8 +223,8 @@ HxStandardAboutBox::HxStandardAboutBox(wxWindow* parent) : m_Parent(parent) {}
 
 int HxStandardAboutBox::DoModal()
 {
-    if (!Create(m_Parent, wxID_ANY, wxString::FromUTF8(GetCaption()), wxDefaultPosition, wxDefaultSize,
-                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
+    if (!Create(m_Parent, wxID_ANY, LandweaveMFCUISDK::ShownText(GetCaption()), wxDefaultPosition,
+                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
         return 1;
     // An empty popup with caption, modal frame and font, 50 x 50 dialog units; the controls follow.
     CDlgTempl templ;
@@ -281,8 +282,8 @@ bool HxStandardAboutBox::OnInitDialog()
     SetupLayout();
     const HxDialogSize client = ClientSize(header, partnerHeight);
     SetClientSize(client.width, client.height);
-    m_VersionLine->SetLabelText(wxString::FromUTF8(GetVersionLine()));
-    SetTitle(wxString::FromUTF8(GetCaption()));
+    m_VersionLine->SetLabelText(LandweaveMFCUISDK::ShownText(GetVersionLine()));
+    SetTitle(LandweaveMFCUISDK::ShownText(GetCaption()));
     m_Info->ChangeValue(ForDisplay(GetInfoText()));
     Layout();
     CentreOnParent();
@@ -355,7 +356,7 @@ HxWaitDlg::~HxWaitDlg()
 
 void HxWaitDlg::OnInitDialog()
 {
-    SetTitle(wxString::FromUTF8(m_Title));
+    SetTitle(LandweaveMFCUISDK::ShownText(m_Title));
     if (auto* text = dynamic_cast<wxStaticText*>(FindWindow(IDC_MESSAGE)))
         text->SetLabelText(ForDisplay(m_Message));
     if (auto* busy = dynamic_cast<wxActivityIndicator*>(FindWindow(IDC_ICON)))

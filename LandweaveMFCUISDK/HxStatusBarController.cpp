@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxStatusBarController.h"
 
 #include "LandweaveLib/HxLandweaveMessage.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/window.h>
 
@@ -20,7 +21,7 @@ void HxStatusBarController::ClearStatusBar()
 void HxStatusBarController::SetText(std::string text)
 {
     if (m_Window != nullptr)
-        m_Window->SetLabel(wxString::FromUTF8(text));
+        m_Window->SetLabel(LandweaveMFCUISDK::ShownText(text));
 }
 
 } // namespace HxLayerViewer::HxMFCUtilities

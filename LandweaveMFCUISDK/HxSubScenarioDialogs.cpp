@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxSubScenarioDialogs.h"
 
 #include "LandweaveMFCUISDK/HxListCtrl.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include "HxDialogViewSupport.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
@@ -82,7 +83,7 @@ HxSubScenarioDetailsDlg::HxSubScenarioDetailsDlg(wxWindow* parent)
 
 bool HxSubScenarioDetailsDlg::TransferDataToWindow()
 {
-    SetTitle(wxString::FromUTF8(m_Presenter.caption));
+    SetTitle(LandweaveMFCUISDK::ShownText(m_Presenter.caption));
     if (auto* name = wxDynamicCast(FindWindow(IDC_NAME), wxTextCtrl))
         name->SetEditable(m_Presenter.nameEditable);
     SetText(*this, IDC_NAME, m_Presenter.name);
@@ -243,8 +244,8 @@ void HxSubScenariosManageDlg::ShowDetails()
         long row = 0;
         for (const auto& [name, description] : m_Presenter.GetUsedBy())
         {
-            usedBy->InsertItem(row, wxString::FromUTF8(name));
-            usedBy->SetItem(row, 1, wxString::FromUTF8(description));
+            usedBy->InsertItem(row, LandweaveMFCUISDK::ShownText(name));
+            usedBy->SetItem(row, 1, LandweaveMFCUISDK::ShownText(description));
             ++row;
         }
     }

@@ -5,6 +5,7 @@
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 #include "LandweaveSDK/HxScenarioManager.h"
 
@@ -113,7 +114,7 @@ void HxSubScenarioLoadDlg::ShowDescription()
 
 bool HxSubScenarioLoadDlg::TransferDataToWindow()
 {
-    SetTitle(wxString::FromUTF8(m_Presenter.caption));
+    SetTitle(LandweaveMFCUISDK::ShownText(m_Presenter.caption));
     if (auto* list = wxDynamicCast(FindWindow(IDC_SUB_SCENARIO), wxChoice))
     {
         MFCUtils::FillComboBoxWithStrings(*list, m_Presenter.GetItems(), true);
@@ -157,7 +158,7 @@ void HxSubScenarioSaveDlg::Choose(int choice)
 
 bool HxSubScenarioSaveDlg::TransferDataToWindow()
 {
-    SetTitle(wxString::FromUTF8(m_Presenter.caption));
+    SetTitle(LandweaveMFCUISDK::ShownText(m_Presenter.caption));
     SetText(*this, IDC_ACTIVE_NAME, m_Presenter.GetActiveNameShown());
     SetText(*this, IDC_NEW_NAME, std::string());
     SetText(*this, IDC_DESCRIPTION, ToShown(m_Presenter.description).utf8_string());
@@ -244,7 +245,7 @@ void HxSubScenarioDlg::SetParameterGroup(const std::string& name)
     OnActiveSubScenarioChanged(m_Group);
     if (wxWindow* label = FindWindow(IDC_LABEL))
     {
-        label->SetLabel(wxString::FromUTF8(SubScenarioStripLabel(name)));
+        label->SetLabel(LandweaveMFCUISDK::ShownText(SubScenarioStripLabel(name)));
         MFCUtils::SizeWindowToContent(*label);
         for (int button : {IDC_LOAD, IDC_SAVE})
             if (wxWindow* window = FindWindow(button))

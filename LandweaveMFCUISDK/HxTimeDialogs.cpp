@@ -3,6 +3,7 @@
 #include "HxDialogViewSupport.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxDialogParent.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <wx/button.h>
@@ -106,7 +107,7 @@ void HxSetTimeDlg::Build()
 bool HxSetTimeDlg::TransferDataToWindow()
 {
     m_Presenter.caption = Caption;
-    SetTitle(wxString::FromUTF8(Caption));
+    SetTitle(LandweaveMFCUISDK::ShownText(Caption));
     SetText(*this, IDC_START, m_Presenter.FirstText());
     SetText(*this, IDC_END, m_Presenter.LastText());
     SetText(*this, IDC_CURRENT, m_Presenter.currentText);
@@ -165,7 +166,7 @@ void HxGenerateTimesDlg::Build()
 bool HxGenerateTimesDlg::TransferDataToWindow()
 {
     m_Presenter.caption = Caption;
-    SetTitle(wxString::FromUTF8(Caption));
+    SetTitle(LandweaveMFCUISDK::ShownText(Caption));
     m_Presenter.Open();
     SetText(*this, IDC_START, m_Presenter.FirstText());
     SetText(*this, IDC_END, m_Presenter.LastText());
@@ -200,7 +201,7 @@ HxAddMomentDlg::HxAddMomentDlg(wxWindow* parent) : wxDialog(parent, IDD, "Add mo
 bool HxAddMomentDlg::TransferDataToWindow()
 {
     m_Presenter.caption = Caption;
-    SetTitle(wxString::FromUTF8(Caption));
+    SetTitle(LandweaveMFCUISDK::ShownText(Caption));
     SetText(*this, IDC_TIME, m_Presenter.timeText);
     return wxDialog::TransferDataToWindow();
 }
@@ -263,7 +264,7 @@ void HxEditMomentsDlg::Refill()
         return;
     list->Clear();
     for (const std::string& line : m_Presenter.GetLines())
-        list->Append(wxString::FromUTF8(line));
+        list->Append(LandweaveMFCUISDK::ShownText(line));
 }
 
 void HxEditMomentsDlg::OnAdd(wxCommandEvent&)

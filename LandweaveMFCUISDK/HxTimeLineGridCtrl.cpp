@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxBrowsePresenter.h"
 #include "LandweaveMFCUISDK/HxGridCellFileSelect.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
@@ -380,7 +381,7 @@ void HxTimeLineGridCtrl::FillCell(int row, int col)
     bool ownEntry = false;
     if (!LineText(row, col, false, text, ownEntry))
         return;
-    SetCellValue(row, col, wxString::FromUTF8(text));
+    SetCellValue(row, col, LandweaveMFCUISDK::ShownText(text));
     SetCellAlignment(row, col, wxALIGN_RIGHT, wxALIGN_CENTRE);
     SetCellBackgroundColour(
         row, col, !ownEntry && !text.empty() ? InterpolatedBackground : GetDefaultCellBackgroundColour());
@@ -430,7 +431,7 @@ void HxTimeLineGridCtrl::OnEditorShown(wxGridEvent& event)
     std::string text;
     bool ownEntry = false;
     if (LineText(event.GetRow(), event.GetCol(), true, text, ownEntry))
-        SetCellValue(event.GetRow(), event.GetCol(), wxString::FromUTF8(text));
+        SetCellValue(event.GetRow(), event.GetCol(), LandweaveMFCUISDK::ShownText(text));
 }
 
 void HxTimeLineGridCtrl::OnCellChanging(wxGridEvent& event)
@@ -517,7 +518,7 @@ std::string HxTimeLineGridCtrl::CopyTextFromGrid()
                 !GetCellValue(row, col).empty() && LineText(row, col, true, text, ownEntry))
             {
                 remembered.push_back({{row, col}, GetCellValue(row, col)});
-                SetCellValue(row, col, wxString::FromUTF8(text));
+                SetCellValue(row, col, LandweaveMFCUISDK::ShownText(text));
             }
         }
     const std::string text = GridSupport::SelectionText(*this);
@@ -668,7 +669,7 @@ void HxTimeLineMapGridCtrl::Fill()
     for (std::size_t i = 0; i < m_Moments.size(); ++i)
     {
         const int row = static_cast<int>(i) + 1;
-        SetCellValue(row, 0, wxString::FromUTF8(DateText(m_Moments[i])));
+        SetCellValue(row, 0, LandweaveMFCUISDK::ShownText(DateText(m_Moments[i])));
         SetReadOnly(row, 0, true);
         SetUpFileCell(row);
         CGridCellFileSelect::SetText(*this, row, 1, m_Line->GetText(m_Moments[i], true));
@@ -758,7 +759,8 @@ void HxTimeLineMapGridCtrl::OnEditorShown(wxGridEvent& event)
     const int row = event.GetRow();
     if (m_Line != nullptr && event.GetCol() == 1 && row >= 1 && row <= static_cast<int>(m_Moments.size()))
         SetCellValue(row, 1,
-                     wxString::FromUTF8(m_Line->GetText(m_Moments[static_cast<std::size_t>(row - 1)], true)));
+                     LandweaveMFCUISDK::ShownText(
+                         m_Line->GetText(m_Moments[static_cast<std::size_t>(row - 1)], true)));
 }
 
 void HxTimeLineMapGridCtrl::OnCellLeftClick(wxGridEvent& event)

@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxTimelineGraph.h"
 
 #include "HxLibraryResources.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
@@ -130,7 +131,7 @@ bool HxTimelineGraph::CopyToClipboard()
     if (!locker)
         return false;
     wxTheClipboard->Clear();
-    return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(FormatClipboardData())));
+    return wxTheClipboard->SetData(new wxTextDataObject(LandweaveMFCUISDK::ShownText(FormatClipboardData())));
 }
 
 bool HxTimeLineGraphButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& position,

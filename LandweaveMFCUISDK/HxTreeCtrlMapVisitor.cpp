@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/HxTreeCtrlMapVisitor.h"
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTreeItemData.h"
 
 #include "LandweaveSDK/HxElementaryModelBlock.h"
@@ -37,7 +38,7 @@ HxMapTreeControl::Item HxWxMapTreeControl::AppendItem(Item parent, const std::st
                                                       const HxTreeItemTemplate& look, HxMapElement* element)
 {
     const wxTreeItemId item = m_Tree.AppendItem(
-        IdOf(parent), wxString::FromUTF8(text), look.image, look.selectedImage,
+        IdOf(parent), LandweaveMFCUISDK::ShownText(text), look.image, look.selectedImage,
         element != nullptr ? new HxTreeItemData(reinterpret_cast<std::intptr_t>(element)) : nullptr);
     if (look.bold)
         m_Tree.SetItemBold(item);

@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "HxLibraryResources.h"
 #include "LandweaveMFCUISDK/HxContingencyTableViewDlg.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxUIWindow.h"
 
 #include "LandweaveMFCUISDK/HxStatusBarController.h"
@@ -382,7 +383,7 @@ wxMDIChildFrame* HxUIManager::Private::MakeTimelineGraphWindow(const std::string
     if (frame == nullptr)
         return nullptr;
     auto* window = new HxTimelineGraphWindow();
-    if (!window->Create(frame, wxID_ANY, wxString::FromUTF8(title)))
+    if (!window->Create(frame, wxID_ANY, LandweaveMFCUISDK::ShownText(title)))
         return nullptr;
     const wxBitmap picture = HxLoadLibraryBitmap(HxTimelineGraphWindowIcon);
     if (picture.IsOk())
@@ -435,7 +436,7 @@ bool HxUIManager::AddContingencyTableWindow(const HxContingencyTableData& data)
                          window->GetDialog().SetData(kept);
                          const std::string title =
                              "Contingency table " + kept->m_DisplayName2 + " and " + kept->m_DisplayName1;
-                         if (!window->Create(frame, wxID_ANY, wxString::FromUTF8(title)))
+                         if (!window->Create(frame, wxID_ANY, LandweaveMFCUISDK::ShownText(title)))
                              return nullptr;
                          const wxBitmap picture = HxLoadLibraryBitmap(HxContingencyTableViewDlg::IDI_WINDOW);
                          if (picture.IsOk())

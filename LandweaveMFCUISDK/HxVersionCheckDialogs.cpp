@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxDialogParent.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -23,7 +24,7 @@ constexpr int LinkPlaceholderId = 11344;
 
 wxString Text(const std::string& utf8)
 {
-    return wxString::FromUTF8(utf8);
+    return LandweaveMFCUISDK::ShownText(utf8);
 }
 
 /// The creators that still wait for their results.

@@ -1,7 +1,8 @@
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
-#include "LandweaveMFCUISDK/HxMessageBoxButtons.h"
 #include "LandweaveMFCUISDK/HxDialogParent.h"
+#include "LandweaveMFCUISDK/HxMessageBoxButtons.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -80,8 +81,7 @@ class MessageBoxDialog : public wxDialog
 {
 public:
     MessageBoxDialog(const std::string& text, const std::string& caption, unsigned style)
-        : wxDialog(DialogParent(), wxID_ANY,
-                   wxString::FromUTF8(LandweaveLib::UI::CaptionOrApplicationName(caption))),
+        : wxDialog(DialogParent(), wxID_ANY, ShownText(LandweaveLib::UI::CaptionOrApplicationName(caption))),
           m_CloseAnswer(MessageBoxCloseAnswer(style))
     {
         auto* body = new wxBoxSizer(wxHORIZONTAL);
@@ -89,7 +89,7 @@ public:
         if (!icon.empty())
             body->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX)), 0,
                       wxALL | wxALIGN_TOP, 10);
-        auto* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text));
+        auto* label = new wxStaticText(this, wxID_ANY, ShownText(text));
         label->Wrap(480);
         body->Add(label, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
 
@@ -191,8 +191,9 @@ bool HxWxMessageBoxHandler::BrowseForFolder(const std::string& title, std::strin
     const std::string start = folder;
     std::string chosen;
     const bool ok = OnWindowThread<bool>(
-        [title, start, &chosen] {
-            wxDirDialog dialog(DialogParent(), wxString::FromUTF8(title), wxString::FromUTF8(start),
+        [title, start, &chosen]
+        {
+            wxDirDialog dialog(DialogParent(), ShownText(title), wxString::FromUTF8(start),
                                wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
             if (ShowModalWithHook(dialog) != wxID_OK)
                 return false;
@@ -232,7 +233,7 @@ bool HxWxMessageBoxHandler::PromptForFile(const LandweaveLib::UI::HxFilePrompt& 
             if (!prompt.open && (prompt.flags & OFN_OVERWRITEPROMPT) != 0)
                 style |= wxFD_OVERWRITE_PROMPT;
             const wxFileName initial(wxString::FromUTF8(prompt.initialName));
-            wxFileDialog dialog(DialogParent(), wxString::FromUTF8(prompt.title), initial.GetPath(),
+            wxFileDialog dialog(DialogParent(), ShownText(prompt.title), initial.GetPath(),
                                 initial.GetFullName(), Wildcard(prompt.filter), style);
             if (prompt.filterIndex > 1)
                 dialog.SetFilterIndex(prompt.filterIndex - 1);

@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveLib/HxStringUtil.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/bitmap.h>
 #include <wx/ctrlsub.h>
@@ -96,7 +97,7 @@ int FillComboBoxWithStrings(wxControlWithItems& box, const std::vector<std::stri
     widths.reserve(strings.size());
     for (const std::string& text : strings)
     {
-        const wxString item = wxString::FromUTF8(ConvertUtf8ToCurrentStringType(text));
+        const wxString item = LandweaveMFCUISDK::ShownText(ConvertUtf8ToCurrentStringType(text));
         box.Append(item);
         widths.push_back(TextWidth(box, item));
     }

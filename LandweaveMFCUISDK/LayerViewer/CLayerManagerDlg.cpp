@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
 
@@ -22,16 +23,32 @@ bool NamesLayerIn(const std::vector<HxLayer*>& layers, const std::string& name)
                        [&name](const HxLayer* layer) { return layer->GetSetting("mapname") == name; });
 }
 
-/// Moves the selected entry of `from` to the end of `to`; its text, or nothing without a selection.
+/// A layer's name as the layer holds it, kept with the entry that shows it: a name that is no UTF-8
+/// is shown with its other bytes as values, and that text names no layer.
+class LayerName : public wxClientData
+{
+public:
+    explicit LayerName(std::string name) : name(std::move(name)) {}
+    const std::string name;
+};
+
+void AppendLayerName(wxListBox& list, const std::string& name)
+{
+    list.Append(LandweaveMFCUISDK::ShownText(name), new LayerName(name));
+}
+
+/// Moves the selected entry of `from` to the end of `to`; the layer's name, or nothing without a
+/// selection.
 std::optional<std::string> MoveSelected(wxListBox* from, wxListBox* to)
 {
     if (from == nullptr || to == nullptr || from->GetSelection() == wxNOT_FOUND)
         return std::nullopt;
-    const int selected = from->GetSelection();
-    const wxString text = from->GetString(static_cast<unsigned>(selected));
-    from->Delete(static_cast<unsigned>(selected));
-    to->Append(text);
-    return text.ToStdString(wxConvUTF8);
+    const auto selected = static_cast<unsigned>(from->GetSelection());
+    const auto* kept = dynamic_cast<const LayerName*>(from->GetClientObject(selected));
+    const std::string name = kept != nullptr ? kept->name : from->GetString(selected).utf8_string();
+    from->Delete(selected);
+    AppendLayerName(*to, name);
+    return name;
 }
 } // namespace
 
@@ -128,10 +145,10 @@ CLayerManagerDlg::CLayerManagerDlg(wxWindow* parent, const std::vector<HxLayer*>
     {
         if (wxListBox* inWindow = GetInWindowList())
             for (const std::string& name : HxLayerManager::LayersInWindow(*m_Pool, *m_Collection))
-                inWindow->Append(wxString::FromUTF8(name));
+                AppendLayerName(*inWindow, name);
         if (wxListBox* available = GetAvailableList())
             for (const std::string& name : HxLayerManager::AvailableLayers(*m_Pool, *m_Collection))
-                available->Append(wxString::FromUTF8(name));
+                AppendLayerName(*available, name);
     }
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);

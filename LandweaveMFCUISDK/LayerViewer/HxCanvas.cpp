@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 
@@ -309,10 +310,20 @@ PangoLayout* HxCanvas::Layout()
     return m_Layout;
 }
 
+namespace
+{
+/// Pango draws a text that is not UTF-8 as replacement characters, or nothing at all.
+void SetShownLayoutText(PangoLayout* layout, const std::string& text)
+{
+    const std::string shown = LandweaveLib::EscapeNonUtf8(text);
+    pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
+}
+} // namespace
+
 void HxCanvas::TextOut(int x, int y, const std::string& text)
 {
     PangoLayout* layout = Layout();
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    SetShownLayoutText(layout, text);
     if (m_OpaqueText)
     {
         int width = 0;
@@ -330,7 +341,7 @@ void HxCanvas::TextOut(int x, int y, const std::string& text)
 HxPixelPoint HxCanvas::GetTextExtent(const std::string& text)
 {
     PangoLayout* layout = Layout();
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    SetShownLayoutText(layout, text);
     HxPixelPoint extent;
     pango_layout_get_pixel_size(layout, &extent.x, &extent.y);
     return extent;

@@ -1,5 +1,6 @@
 // The gradient list box, the gradient editor and the colour dialog.
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateColorsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGradientEditorCtrl.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGradientListBox.h"
@@ -49,7 +50,7 @@ void HxGradientListBox::AddPredefinedGradients()
     for (const HxNamedGradient& named : PredefinedGradients())
     {
         m_Gradients.push_back(named.gradient);
-        Append(wxString::FromUTF8(named.name));
+        Append(LandweaveMFCUISDK::ShownText(named.name));
     }
 }
 

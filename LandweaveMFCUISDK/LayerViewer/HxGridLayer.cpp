@@ -7,6 +7,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendItemPainter.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 
 #include "LandweaveLib/HxResourceManager.h"
 
@@ -653,8 +654,8 @@ HxGridLayer::HxCellInfo HxGridLayer::GetCellInfo(const HxRowCol& cell)
         info.valueText = "NOLEGEND";
         return info;
     }
-    info.className = m_Legend->GetNameItems()[static_cast<std::size_t>(index)];
-    info.valueText = m_Legend->GetString(value);
+    info.className = HxShownLegendText(m_Legend->GetNameItems()[static_cast<std::size_t>(index)]);
+    info.valueText = HxShownLegendText(m_Legend->GetString(value));
     return info;
 }
 
@@ -930,7 +931,7 @@ std::string HxGridLayer::GetToolTipText(double x, double y)
         text << value;
         return text.str();
     }
-    return m_Legend->GetNameItems()[static_cast<std::size_t>(index)];
+    return HxShownLegendText(m_Legend->GetNameItems()[static_cast<std::size_t>(index)]);
 }
 
 std::string HxGridLayer::GetTypeName() const

@@ -2,11 +2,12 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
-#include "LandweaveMFCUISDK/LayerViewer/HxSurfaceImage.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingBuffer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindowCore.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxSurfaceImage.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxTitleTip.h"
 
 #include <wx/app.h>
@@ -137,7 +138,7 @@ wxMenu* HxBuildContextMenu(const std::vector<HxContextMenuItem>& items)
         if (item.text == "HX_SEPARATOR")
             menu->AppendSeparator();
         else
-            menu->Append(HxMenuIdOfCommand(item.id), wxString::FromUTF8(item.text));
+            menu->Append(HxMenuIdOfCommand(item.id), LandweaveMFCUISDK::ShownText(item.text));
     }
     return menu;
 }

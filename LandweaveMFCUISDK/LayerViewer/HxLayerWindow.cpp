@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerView.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendBar.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxMapListBar.h"
@@ -67,7 +68,10 @@ public:
             m_Window.m_ToolBar->SetSectionState(section, state);
         return 0;
     }
-    void SetFrameTitle(const std::string& title) override { m_Window.SetTitle(wxString::FromUTF8(title)); }
+    void SetFrameTitle(const std::string& title) override
+    {
+        m_Window.SetTitle(LandweaveMFCUISDK::ShownText(title));
+    }
 
 private:
     HxLayerWindow& m_Window;
@@ -112,7 +116,7 @@ bool HxLayerWindow::Create(wxMDIParentFrame* parent, wxWindowID id, const wxPoin
     {
         return wxAuiPaneInfo()
             .Name(name)
-            .Caption(wxString::FromUTF8(LandweaveMFCUISDK::MFCUtils::LoadResourceString(title)))
+            .Caption(LandweaveMFCUISDK::ShownText(LandweaveMFCUISDK::MFCUtils::LoadResourceString(title)))
             .CloseButton(false)
             .Floatable(true)
             .Dockable(true)

@@ -3,6 +3,7 @@
 #include "LandweaveLib/HxMapLegend.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendListBox.h"
@@ -83,7 +84,7 @@ void HxLegendBar::UpdateState()
         {
             auto* page = new wxPanel(m_Tabs);
             page->SetSizer(new wxBoxSizer(wxVERTICAL));
-            m_Tabs->AddPage(page, wxString::FromUTF8(shown.legend->GetName()));
+            m_Tabs->AddPage(page, LandweaveMFCUISDK::ShownText(shown.legend->GetName()));
         }
         m_Tabs->SetSelection(static_cast<std::size_t>(tab));
         m_RefillingTabs = false;

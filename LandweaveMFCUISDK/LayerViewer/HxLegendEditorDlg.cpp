@@ -11,6 +11,7 @@
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxNumberValidation.h"
 #include "LandweaveMFCUISDK/HxNumberValidator.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateClassBoundsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateColorsDlg.h"
@@ -96,7 +97,7 @@ public:
             return m_Model.IsWidthLegend() ? wxString::Format("%u", m_Model.values[i] & 0xFF)
                                            : wxString(ColourCellText(m_Model.values[i]));
         case 1:
-            return wxString::FromUTF8(m_Model.labels[i]);
+            return LandweaveMFCUISDK::ShownText(m_Model.ShownLabel(row));
         case 2:
             return m_Model.IsIntervals() ? wxString(HxLegendEditorModel::FormatBound(m_Model.lowerBounds[i]))
                                          : wxString::Format("%d", row);
@@ -118,7 +119,7 @@ public:
                 m_Model.values[i] = static_cast<uint32_t>(width & 0xFF);
         }
         else if (col == 1)
-            m_Model.labels[i] = text;
+            m_Model.EditLabel(row, text);
         else if (m_Model.IsIntervals())
             m_Model.EditBound(row, col == 3, text);
     }

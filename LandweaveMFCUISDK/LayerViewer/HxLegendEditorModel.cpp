@@ -6,6 +6,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxGradient.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataAnalyser.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,6 +67,7 @@ void HxLegendEditorModel::LoadLegend(const HxMapLegend& source)
     kind = source.IsCategoric() ? 0 : 1;
     m_Loaded = Loaded{values, labels, lowerBounds, upperBounds, kind, classes};
     m_LabelFormat.reset();
+    m_Latin1 = HxLegendHoldsLatin1(source);
     ValidateBounds();
 }
 
@@ -288,6 +290,21 @@ bool HxLegendEditorModel::Import()
         return false;
     LoadLegend(imported);
     return true;
+}
+
+std::string HxLegendEditorModel::ShownLabel(int index) const
+{
+    const auto k = static_cast<std::size_t>(index);
+    return index >= 0 && k < labels.size() ? HxShownLegendText(labels[k]) : std::string();
+}
+
+void HxLegendEditorModel::EditLabel(int index, const std::string& typed)
+{
+    if (index < 0 || index >= classes)
+        return;
+    Grow();
+    std::string& label = labels[static_cast<std::size_t>(index)];
+    label = HxEditedLegendText(typed, label, m_Latin1);
 }
 
 bool HxLegendEditorModel::EditBound(int index, bool upper, const std::string& text)

@@ -1,7 +1,9 @@
 // The class-bound and label dialogs: their layouts and thin views over their logic.
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateClassBoundsDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxGenerateLabelsDlg.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 
 #include "HxDialogViewSupport.h"
 #include "HxLibraryResources.h"
@@ -65,7 +67,7 @@ public:
         if (auto* edit = wxDynamicCast(GetWindow(), wxTextCtrl))
         {
             m_Shown = HxGenerateClassBoundsModel::FormatBound(*m_Value);
-            edit->ChangeValue(wxString::FromUTF8(m_Shown));
+            edit->ChangeValue(LandweaveMFCUISDK::ShownText(m_Shown));
         }
         return true;
     }
@@ -131,7 +133,7 @@ void LandweaveMFCUISDK::Resources::BuildClassBoundsDialog(void* window)
     // again when it opens.
     wxArrayString methods;
     for (const std::string& name : HxGenerateClassBoundsModel::MethodNames())
-        methods.Add(wxString::FromUTF8(name));
+        methods.Add(LandweaveMFCUISDK::ShownText(name));
     method->Add(new wxChoice(dialog, HxGenerateClassBoundsDlg::IDC_METHOD, wxDefaultPosition, wxDefaultSize,
                              methods),
                 1, wxALIGN_CENTER_VERTICAL);
@@ -255,7 +257,8 @@ void HxGenerateClassBoundsDlg::OnInit(wxInitDialogEvent&)
                    {
                        method->Clear();
                        for (int i = 0; i < m_Model.GetMethodCount(); ++i)
-                           method->Append(wxString::FromUTF8(HxGenerateClassBoundsModel::MethodNames()[i]));
+                           method->Append(
+                               LandweaveMFCUISDK::ShownText(HxGenerateClassBoundsModel::MethodNames()[i]));
                    }
                    const bool values = m_Model.HasValues();
                    if (wxWindow* range = FindWindow(IDC_USE_DATA_RANGE))
@@ -367,7 +370,7 @@ bool HxGenerateLabelsDlg::TransferDataToWindow()
         pattern->SetSelection(values.pattern);
     if (auto* show = Control<wxCheckBox>(*this, IDC_SHOW_UNIT))
         show->SetValue(values.showUnit != 0);
-    LandweaveMFCUISDK::DialogViews::SetText(*this, IDC_UNIT, values.unit);
+    LandweaveMFCUISDK::DialogViews::SetText(*this, IDC_UNIT, HxShownLegendText(values.unit));
     if (wxWindow* unit = FindWindow(IDC_UNIT))
         unit->Enable(m_Model.IsUnitEnabled());
     return wxDialog::TransferDataToWindow();
@@ -383,6 +386,7 @@ bool HxGenerateLabelsDlg::TransferDataFromWindow()
         values.pattern = pattern->GetSelection();
     if (auto* show = Control<wxCheckBox>(*this, IDC_SHOW_UNIT))
         values.showUnit = show->GetValue() ? 1 : 0;
-    values.unit = LandweaveMFCUISDK::DialogViews::GetText(*this, IDC_UNIT);
+    values.unit = HxEditedLegendText(LandweaveMFCUISDK::DialogViews::GetText(*this, IDC_UNIT), values.unit,
+                                     HxLegendHoldsLatin1(m_Model.legend));
     return true;
 }

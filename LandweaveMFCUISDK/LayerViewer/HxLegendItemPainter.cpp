@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxColorUtilities.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayer.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 
 #include <boost/lexical_cast.hpp>
 
@@ -30,8 +31,9 @@ HxLegendItemPainter::HxLegendItemPainter(int textHeight) : m_TextHeight(std::max
 
 std::string HxLegendItemPainter::ShownLabel(const std::string& label, bool& underlined)
 {
-    underlined = label.size() > 2 && label.front() == '_' && label.back() == '_';
-    return underlined ? label.substr(1, label.size() - 2) : label;
+    const std::string shown = HxShownLegendText(label);
+    underlined = shown.size() > 2 && shown.front() == '_' && shown.back() == '_';
+    return underlined ? shown.substr(1, shown.size() - 2) : shown;
 }
 
 HxLegendItemPainter::Button HxLegendItemPainter::DrawItem(HxCanvas& canvas, const HxPixelRect& rect,
@@ -92,7 +94,7 @@ HxPixelPoint HxLegendItemPainter::GetPictureSize(HxCanvas& measure, const HxMapL
     measure.SetFont(HxLegendLabelFont);
     int widest = 0;
     for (const std::string& name : legend.GetNameItems())
-        widest = std::max(widest, measure.GetTextExtent(name).x);
+        widest = std::max(widest, measure.GetTextExtent(HxShownLegendText(name)).x);
     const int margin = (legend.GetSelectedIndex() >= 0 ? 3 : 2) * GetItemHeight();
     return HxPixelPoint{widest + margin, GetItemHeight() * classes};
 }

@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxControlDrawer.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
@@ -271,8 +272,8 @@ void HxLegendListBox::OnContextMenu(wxContextMenuEvent& /*event*/)
 {
     wxMenu menu;
     const int id = wxWindow::NewControlId();
-    menu.Append(id,
-                wxString::FromUTF8(HxResourceManagerSingleton::Instance().GetString(CopyToClipboardString)));
+    menu.Append(id, LandweaveMFCUISDK::ShownText(
+                        HxResourceManagerSingleton::Instance().GetString(CopyToClipboardString)));
     if (GetPopupMenuSelectionFromUser(menu) == id)
         CopyToClipboard();
     wxWindow::UnreserveControlId(id);

@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/CLayerManagerDlg.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerCollection.h"
@@ -315,7 +316,7 @@ void HxMapListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
         HxPaintMapListItem(canvas, *layer, item, state, static_cast<int>(n), count, m_Drag.GetDropTarget());
         return;
     }
-    dc.DrawText(wxString::FromUTF8(layer->GetSetting("mapname")), rect.x + 4, rect.y + 4);
+    dc.DrawText(LandweaveMFCUISDK::ShownText(layer->GetSetting("mapname")), rect.x + 4, rect.y + 4);
 }
 
 HxMapListBar::HxMapListBar(wxWindow* parent, wxWindowID id)

@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlgBase.h"
 
@@ -575,7 +576,7 @@ std::string HxPolygonLayer::GetToolTipText(double x, double y)
         value = data->GetValue(static_cast<std::size_t>(fillField), static_cast<std::size_t>(polygon))
                     .GetDoubleValue();
     }
-    return m_FillLegend->GetString(value);
+    return HxShownLegendText(m_FillLegend->GetString(value));
 }
 
 std::string HxPolygonLayer::GetTypeName() const

@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPropertiesDlg.h"
 
 #include "LandweaveMFCUISDK/HxDialogParent.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -26,7 +27,7 @@ HxPropertiesDlg::~HxPropertiesDlg() = default;
 int HxPropertiesDlg::DoModal()
 {
     // Over the window the user works in, as a dialog without parent has no place of its own.
-    wxDialog dialog(LandweaveMFCUISDK::DialogParent(), wxID_ANY, wxString::FromUTF8("Properties"),
+    wxDialog dialog(LandweaveMFCUISDK::DialogParent(), wxID_ANY, LandweaveMFCUISDK::ShownText("Properties"),
                     wxDefaultPosition, wxSize(360, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
                     WindowName);
     const std::vector<HxPropertiesTable::Row> rows = HxPropertiesTable::BuildRows(m_Properties, m_Editable);
@@ -38,9 +39,9 @@ int HxPropertiesDlg::DoModal()
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
         const int row = static_cast<int>(i);
-        grid->SetCellValue(row, 0, wxString::FromUTF8(rows[i].name));
+        grid->SetCellValue(row, 0, LandweaveMFCUISDK::ShownText(rows[i].name));
         grid->SetReadOnly(row, 0, true);
-        grid->SetCellValue(row, 1, wxString::FromUTF8(rows[i].value));
+        grid->SetCellValue(row, 1, LandweaveMFCUISDK::ShownText(rows[i].value));
         grid->SetReadOnly(row, 1, rows[i].readOnly);
     }
     grid->AutoSizeColumn(0);

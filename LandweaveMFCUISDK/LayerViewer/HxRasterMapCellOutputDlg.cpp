@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxNumberValidator.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxSelectMapDlg.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -48,7 +49,7 @@ bool HxRasterMapCellOutputDlg::Create(wxWindow* parent, wxWindowID id, const wxP
     m_ColumnEdit = new wxTextCtrl(this, IDC_COLUMN, "0", wxDefaultPosition, wxSize(80, -1));
     wxArrayString frequencies;
     for (const std::string& text : HxRasterMapCellOutputModel::FrequencyTexts())
-        frequencies.Add(wxString::FromUTF8(text));
+        frequencies.Add(LandweaveMFCUISDK::ShownText(text));
     m_Frequency = new wxChoice(this, IDC_FREQUENCY, wxDefaultPosition, wxDefaultSize, frequencies);
     m_Frequency->SetSelection(0);
     m_Grid = new wxGrid(this, IDC_GRID, wxDefaultPosition, wxSize(360, 200));
@@ -145,11 +146,13 @@ void HxRasterMapCellOutputDlg::AppendRows(const std::vector<HxRasterMapCellOutpu
     {
         const int row = m_Grid->GetNumberRows();
         m_Grid->AppendRows(1);
-        m_Grid->SetCellValue(row, 0, wxString::FromUTF8(boost::posix_time::to_simple_string(record.first)));
+        m_Grid->SetCellValue(row, 0,
+                             LandweaveMFCUISDK::ShownText(boost::posix_time::to_simple_string(record.first)));
         for (std::size_t i = 0; i < record.second.size() && static_cast<int>(i) + 1 < m_Grid->GetNumberCols();
              ++i)
         {
-            m_Grid->SetCellValue(row, static_cast<int>(i) + 1, wxString::FromUTF8(record.second[i]));
+            m_Grid->SetCellValue(row, static_cast<int>(i) + 1,
+                                 LandweaveMFCUISDK::ShownText(record.second[i]));
             m_Grid->SetCellAlignment(row, static_cast<int>(i) + 1, wxALIGN_RIGHT, wxALIGN_CENTRE);
         }
     }
@@ -168,7 +171,7 @@ void HxRasterMapCellOutputDlg::RebuildTable(bool headers)
         m_Grid->DeleteCols(columns, m_Grid->GetNumberCols() - columns);
     if (headers)
         for (std::size_t i = 0; i < names.size(); ++i)
-            m_Grid->SetColLabelValue(static_cast<int>(i) + 1, wxString::FromUTF8(names[i]));
+            m_Grid->SetColLabelValue(static_cast<int>(i) + 1, LandweaveMFCUISDK::ShownText(names[i]));
     AppendRows(m_Model->GetRecords());
     m_Grid->EndBatch();
     m_Grid->ForceRefresh();
@@ -208,7 +211,8 @@ void HxRasterMapCellOutputDlg::AddMap(const std::string& blockXmlId, const HxMap
     const std::vector<std::string> names = m_Model->GetHeaders();
     m_Grid->AppendCols(1);
     const int column = m_Grid->GetNumberCols() - 1;
-    m_Grid->SetColLabelValue(column, wxString::FromUTF8(names.empty() ? std::string() : names.back()));
+    m_Grid->SetColLabelValue(column,
+                             LandweaveMFCUISDK::ShownText(names.empty() ? std::string() : names.back()));
     m_Grid->SetColSize(column, 110);
     m_Grid->ForceRefresh();
 }

@@ -3,6 +3,7 @@
 #include "HxNearestPixels.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 
 #include "LandweaveLib/HxCoordConv.h"
 #include "LandweaveLib/HxExtentInfo.h"
@@ -106,7 +107,7 @@ std::string HxRasterMapLayer::GetCellText(uint32_t row, uint32_t col)
         text << value;
         return text.str();
     }
-    return m_Legend->GetString(value);
+    return HxShownLegendText(m_Legend->GetString(value));
 }
 
 std::vector<HxMapLegend*> HxRasterMapLayer::GetLegends() const

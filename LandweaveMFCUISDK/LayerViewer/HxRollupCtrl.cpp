@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxRollupCtrl.h"
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolsDlgBase.h"
 
 #include <wx/sizer.h>
@@ -66,7 +67,7 @@ wxToggleButton* HxRollupCtrl::GetCaptionButton(int index) const
 void HxRollupCtrl::OnPageInserted(int index)
 {
     const HxRollupModel::Page* page = m_Model.GetPage(index);
-    auto* caption = new wxToggleButton(this, wxID_ANY, wxString::FromUTF8(page->caption));
+    auto* caption = new wxToggleButton(this, wxID_ANY, LandweaveMFCUISDK::ShownText(page->caption));
     caption->Bind(wxEVT_TOGGLEBUTTON, &HxRollupCtrl::OnCaptionClicked, this);
     m_Captions.insert(m_Captions.begin() + index, caption);
     Relayout();

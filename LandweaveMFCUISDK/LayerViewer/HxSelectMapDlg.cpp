@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxSelectMapDlg.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -53,8 +54,8 @@ void HxSelectMapDlg::FillTree()
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {
         const wxTreeItemId parent = nodes[i].parent < 0 ? root : m_Items[nodes[i].parent];
-        m_Items[static_cast<int>(i)] = m_Tree->AppendItem(parent, wxString::FromUTF8(nodes[i].text), -1, -1,
-                                                          new NodeData(static_cast<int>(i)));
+        m_Items[static_cast<int>(i)] = m_Tree->AppendItem(parent, LandweaveMFCUISDK::ShownText(nodes[i].text),
+                                                          -1, -1, new NodeData(static_cast<int>(i)));
     }
     // Block items show their maps from the start.
     for (std::size_t i = 0; i < nodes.size(); ++i)

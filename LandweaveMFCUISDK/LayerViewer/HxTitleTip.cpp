@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxTitleTip.h"
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 
 #include <wx/dcclient.h>
@@ -18,7 +19,7 @@ std::vector<wxString> Lines(const std::string& text)
     for (;;)
     {
         const std::size_t end = text.find('\n', start);
-        lines.push_back(wxString::FromUTF8(
+        lines.push_back(LandweaveMFCUISDK::ShownText(
             text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
         if (end == std::string::npos)
             return lines;

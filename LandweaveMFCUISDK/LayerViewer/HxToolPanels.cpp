@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxToolPanels.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxToolsPanels.h"
 
 #include "LandweaveLib/HxException.h"
@@ -328,7 +329,7 @@ void HxToolsZoomDlg::FillNamedExtents()
         return;
     }
     for (const auto& extent : named)
-        extents->Append(wxString::FromUTF8(extent.name));
+        extents->Append(LandweaveMFCUISDK::ShownText(extent.name));
     extents->SetSelection(0);
 }
 
@@ -632,7 +633,7 @@ void HxToolsNetworkLayerDlg::FillMasterFields(int id, int legendKind, const char
         }
     }
     for (const std::string& name : names)
-        choice->Append(wxString::FromUTF8(name));
+        choice->Append(LandweaveMFCUISDK::ShownText(name));
     if (!names.empty())
         choice->SetSelection(std::max(HxFindEntryWithPrefix(names, layer->GetSetting(key)), 0));
     choice->Enable(!names.empty());
@@ -749,13 +750,13 @@ void HxToolsPolygonLayerDlg::UpdateState()
     {
         if (!lineSet.empty() && lineSet.count(field.name) == 0)
         {
-            const int index = lines->Append(wxString::FromUTF8(field.name));
+            const int index = lines->Append(LandweaveMFCUISDK::ShownText(field.name));
             if (field.name == lineField)
                 lines->SetSelection(index);
         }
         if (!fillSet.empty() && fillSet.count(field.name) == 0)
         {
-            const int index = fills->Append(wxString::FromUTF8(field.name));
+            const int index = fills->Append(LandweaveMFCUISDK::ShownText(field.name));
             if (field.name == fillField)
                 fills->SetSelection(index);
         }
@@ -790,7 +791,7 @@ void FillExactly(wxChoice* choice, const std::vector<std::string>& entries, cons
     choice->Clear();
     for (const std::string& entry : entries)
     {
-        const int index = choice->Append(wxString::FromUTF8(entry));
+        const int index = choice->Append(LandweaveMFCUISDK::ShownText(entry));
         if (entry == selected)
             choice->SetSelection(index);
     }

@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxToolsPanels.h"
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/LayerViewer/CFolderDialog.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxBarBase.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCommandHistory.h"
@@ -158,7 +159,7 @@ void HxToolsCommandsDlg::UpdateState()
     if (model != nullptr)
     {
         for (const std::string& name : model->GetGroupNames())
-            m_Groups->Append(wxString::FromUTF8(name));
+            m_Groups->Append(LandweaveMFCUISDK::ShownText(name));
         m_Selection = model->GetSelection();
     }
     else
@@ -179,7 +180,7 @@ void HxToolsCommandsDlg::RefreshCommands()
     group->GetObservers().assign(1, this);
     m_Observed = group;
     for (const std::string& description : model->GetCommandDescriptions())
-        m_Commands->Append(wxString::FromUTF8(description));
+        m_Commands->Append(LandweaveMFCUISDK::ShownText(description));
 }
 
 void HxToolsCommandsDlg::RefreshButtons()
@@ -301,16 +302,16 @@ void HxToolsFileExplorerDlg::ShowLists()
 {
     m_Folders->Clear();
     for (const std::string& folder : m_Model.GetFolders())
-        m_Folders->Append(wxString::FromUTF8(folder));
+        m_Folders->Append(LandweaveMFCUISDK::ShownText(folder));
     m_Folders->SetSelection(m_Model.GetFolderSelection() >= 0 ? m_Model.GetFolderSelection() : wxNOT_FOUND);
     m_Extensions->Clear();
     for (const std::string& extension : m_Model.GetExtensions())
-        m_Extensions->Append(wxString::FromUTF8(extension));
+        m_Extensions->Append(LandweaveMFCUISDK::ShownText(extension));
     if (m_Model.GetExtensionSelection() >= 0)
         m_Extensions->SetSelection(m_Model.GetExtensionSelection());
     m_Files->Clear();
     for (const std::string& file : m_Model.GetFiles())
-        m_Files->Append(wxString::FromUTF8(file));
+        m_Files->Append(LandweaveMFCUISDK::ShownText(file));
     RefreshButtons();
 }
 
@@ -400,7 +401,7 @@ void HxToolsAnimationDlg::OnCommand(int id)
     const std::string file = AskForFile();
     if (file.empty())
         return;
-    m_FileName->ChangeValue(wxString::FromUTF8(file));
+    m_FileName->ChangeValue(LandweaveMFCUISDK::ShownText(file));
     HxBarBase* bar = GetBar();
     if (HxLayerWindow* window = bar != nullptr ? bar->GetLayerWindow() : nullptr)
         window->GetCore().SetAnimationFileName(file);

@@ -279,6 +279,38 @@ TEST(HxCanvas, TextMeasuresTheSameEverywhereAndDrawsInsideItsExtent)
     EXPECT_GT(inside, 30);
 }
 
+// Bytes of no UTF-8 sequence (a name in Latin-1) are drawn and measured as their values, as the
+// windows show them; the text renderer would otherwise draw replacement characters or nothing.
+TEST(HxCanvas, TextThatIsNoUtf8IsDrawnAndMeasuredWithItsOtherBytesAsValues)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xe9.asc", "caf\\xe9.asc"},
+        {"\x9b[2J cut \xe4\xb8", "\\x9b[2J cut \\xe4\\xb8"},
+    };
+    for (const auto& [text, shown] : cases)
+    {
+        const auto draw = [](const std::string& drawn, HxPixelPoint& extent)
+        {
+            HxDrawingSurface surface(200, 30);
+            {
+                HxCanvas canvas(surface);
+                extent = canvas.GetTextExtent(drawn);
+                canvas.TextOut(2, 2, drawn);
+            }
+            surface.BeginPixelAccess();
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 200; ++x)
+                    pixels.push_back(surface.GetColour(x, y));
+            return pixels;
+        };
+        HxPixelPoint textExtent, shownExtent;
+        const std::vector<uint32_t> drawn = draw(text, textExtent);
+        EXPECT_EQ(draw(shown, shownExtent), drawn) << shown;
+        EXPECT_EQ(shownExtent, textExtent) << shown;
+    }
+}
+
 TEST(HxCanvas, TextExtentsOfTheDefaultFontArePinned)
 {
     // DejaVu Sans at 8 points and 96 dots per inch, the fonts that the test machines install.

@@ -281,6 +281,42 @@ TEST(HxErrorMessageDlg, TheDetailsWrapLongLinesWithinTheBoxAndStaySelectable)
     Settle();
 }
 
+// A message quoting a text in another encoding (a map header written in Latin-1) shows the bytes that
+// belong to no UTF-8 sequence as their values, in the message and in the details: the toolkit shows
+// a text that is not UTF-8 as nothing at all.
+TEST(HxErrorMessageDlg, AMessageThatIsNoUtf8ShowsItsOtherBytesAsValuesAlsoInTheDetails)
+{
+    const HxException error("LandweaveLib", "HxAsciiGrid.cpp", 12, 1000,
+                            "Error while computing model block 'Parcelia'.\nOutput to stderr:\n"
+                            "caf\xe9.asc: the header line 'ncols 100\xe9' needs a whole number above 0.");
+    std::string message, details;
+    Later(200,
+          [&]
+          {
+              auto* dialog = FindById<wxDialog>(HxErrorMessageDlg::IDD);
+              auto* text = FindById<wxStaticText>(HxErrorMessageDlg::IDC_MESSAGE);
+              auto* more = FindById<wxButton>(HxErrorMessageDlg::IDC_MORE);
+              auto* shownDetails = FindById<wxTextCtrl>(HxErrorMessageDlg::IDC_DETAILS);
+              ASSERT_TRUE(dialog != nullptr && text != nullptr && more != nullptr && shownDetails != nullptr);
+              message = text->GetLabelText().utf8_string();
+              Click(*more);
+              ASSERT_TRUE(PumpUntil([&] { return shownDetails->IsShown(); }));
+              details = shownDetails->GetValue().utf8_string();
+              ScreenshotThen(*dialog, "error-dialog-latin1",
+                             [dialog] { LandweaveDialogTest::QueueButton(*dialog, wxID_OK); });
+          });
+    DisplayErrorMessageDlg(error, nullptr);
+    for (const std::string& shown : {message, details})
+    {
+        EXPECT_NE(std::string::npos, shown.find("Error while computing model block 'Parcelia'.")) << shown;
+        EXPECT_NE(std::string::npos,
+                  shown.find("caf\\xe9.asc: the header line 'ncols 100\\xe9' needs a whole number above 0."))
+            << shown;
+    }
+    EXPECT_NE(std::string::npos, details.find("Message:\n")) << details;
+    Settle();
+}
+
 TEST(HxErrorMessageDlg, OffTheWindowThreadTheErrorGoesToAMessageBox)
 {
     ScriptedMessageBoxes boxes;

@@ -8,12 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/colordlg.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -224,6 +225,25 @@ TEST(HxWxMessageBoxHandler, ABoxWithoutCaptionShowsTheApplicationsName)
         EXPECT_EQ(c.second, shown.utf8_string());
     }
     SetApplicationName(previous);
+}
+
+TEST(HxWxMessageBoxHandler, ATextAndCaptionThatAreNoUtf8ShowTheirOtherBytesAsValues)
+{
+    wxString title, text;
+    WxBoxes boxes(
+        [&](wxDialog& dialog)
+        {
+            title = dialog.GetTitle();
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* label = dynamic_cast<wxStaticText*>(child))
+                    text += label->GetLabelText();
+            dialog.EndModal(wxID_OK);
+        });
+    ShowMessageBox("Legend 'For\xeat.txt':\nclass 'Prairie \xe0 foin' \xe4\xb8\xad", "Caf\xe9", MB_OK);
+    EXPECT_EQ("Caf\\xe9", title.utf8_string());
+    // The toolkit's label wraps at blanks; the line break of the text stays.
+    text.Replace("\n", " ");
+    EXPECT_EQ("Legend 'For\\xeat.txt': class 'Prairie \\xe0 foin' \xe4\xb8\xad", text.utf8_string());
 }
 
 TEST(HxWxMessageBoxHandler, TheFolderPromptIsADirectoryDialog)

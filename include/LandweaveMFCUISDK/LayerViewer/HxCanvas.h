@@ -98,9 +98,10 @@ public:
     /// is a hole), then framed with the pen.
     void PolyPolygon(const std::vector<std::vector<HxPixelPoint>>& polygons);
 
-    /// Writes the text (UTF-8) with its top-left corner at (x, y).
+    /// Writes the text (UTF-8) with its top-left corner at (x, y). Bytes that belong to no UTF-8
+    /// sequence are written as "\xe9", as the windows show them (`LandweaveMFCUISDK::ShownText`).
     void TextOut(int x, int y, const std::string& text);
-    /// Width (x) and height (y) of the text in pixels with the current font.
+    /// Width (x) and height (y) of the text as `TextOut` writes it, in pixels with the current font.
     HxPixelPoint GetTextExtent(const std::string& text);
 
     /// Draws the image with its top-left corner at (x, y), blended by its alpha.

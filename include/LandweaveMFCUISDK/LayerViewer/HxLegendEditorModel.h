@@ -83,6 +83,14 @@ public:
     /// nothing was chosen or the file could not be read, and nothing changed.
     [[nodiscard]] bool Import();
 
+    /// The label of row `index` as the table shows it (`HxShownLegendText`: a legend file in Latin-1
+    /// shows its labels as the legend list does).
+    std::string ShownLabel(int index) const;
+    /// A label typed into row `index`: the row keeps the bytes it has while the text is the one shown
+    /// for them; otherwise it stores the text as `HxStoredLegendText` does for the legend loaded (in
+    /// Latin-1 in a legend that holds Latin-1 labels). Rows outside the classes are ignored.
+    void EditLabel(int index, const std::string& typed);
+
     /// A bound typed into row `index` (`upper` for the upper one), read as a stream reads a number
     /// (text after it ignored). Refused with "Please enter a number." when none is read, and without
     /// a word outside the classes or when the kind is not intervals (categoric classes have no
@@ -140,6 +148,8 @@ private:
     Loaded m_Loaded;
     /// Set once the label dialog gave labels.
     std::optional<LabelFormat> m_LabelFormat;
+    /// Whether the legend loaded holds labels or units in Latin-1.
+    bool m_Latin1 = false;
 };
 
 /// The text of a colour cell: red, green and blue as decimal numbers, "255 0 0".

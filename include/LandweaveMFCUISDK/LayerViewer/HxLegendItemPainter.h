@@ -16,7 +16,8 @@ constexpr const char* HxLegendLabelFont = "Sans 8";
 
 /// Draws the classes of a legend as the legend list shows them: per class an optional selection
 /// button, a swatch of the class colour or line width, and the label. A label longer than two
-/// characters that begins and ends with "_" is drawn without them, underlined.
+/// characters that begins and ends with "_" is drawn without them, underlined. Labels that are no
+/// UTF-8 are read as Latin-1, as the legend editor shows them.
 ///
 /// The selection buttons are the caller's: the painter leaves their place free and says where they
 /// go, so that windows draw them with the toolkit's look. No wx; any thread, one at a time.
@@ -51,7 +52,7 @@ public:
     std::vector<Button> DrawPicture(HxDrawingSurface& surface, const HxMapLegend& legend,
                                     float transparency) const;
 
-    /// The label as shown, and whether it is underlined.
+    /// The label as shown (`HxShownLegendText`), and whether it is underlined.
     static std::string ShownLabel(const std::string& label, bool& underlined);
 
     /// The transparency with which a layer's swatches are blended: the layer's "transparancy"

@@ -3,6 +3,7 @@
 #include "HxBCGPGridItems.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/clipbrd.h>
 #include <wx/control.h>
@@ -74,7 +75,7 @@ bool HxGridTable::IsEmptyCell(int row, int col)
 
 wxString HxGridTable::GetValue(int row, int col)
 {
-    return wxString::FromUTF8(FormatGridValue(GetCell(row, col)));
+    return LandweaveMFCUISDK::ShownText(FormatGridValue(GetCell(row, col)));
 }
 
 void HxGridTable::SetValue(int row, int col, const wxString& value)
@@ -234,7 +235,7 @@ wxString HxGridTable::GetRowLabelValue(int row)
 {
     if (row < 0 || row >= static_cast<int>(m_RowHeaders.size()))
         return wxString();
-    return wxString::FromUTF8(m_RowHeaders[row]);
+    return LandweaveMFCUISDK::ShownText(m_RowHeaders[row]);
 }
 
 void HxGridTable::SetRowLabelValue(int row, const wxString& label)
@@ -247,7 +248,7 @@ wxString HxGridTable::GetColLabelValue(int col)
 {
     if (col < 0 || col >= static_cast<int>(m_ColumnLabels.size()))
         return wxString();
-    return wxString::FromUTF8(m_ColumnLabels[col]);
+    return LandweaveMFCUISDK::ShownText(m_ColumnLabels[col]);
 }
 
 void HxGridTable::SetColLabelValue(int col, const wxString& label)
@@ -300,7 +301,7 @@ void HxBCGPGridCtrl::TellRefusal(const std::string& message)
 
 void HxBCGPGridCtrl::SetRowHeaderText(int row, const std::string& text)
 {
-    m_Table->SetRowLabelValue(row, wxString::FromUTF8(text));
+    m_Table->SetRowLabelValue(row, LandweaveMFCUISDK::ShownText(text));
     if (GetRowLabelSize() > 0)
         GetGridRowLabelWindow()->Refresh();
 }
@@ -371,7 +372,7 @@ void HxBCGPGridCtrl::CopySelection()
     wxClipboardLocker locker;
     if (!locker)
         return;
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    wxTheClipboard->SetData(new wxTextDataObject(LandweaveMFCUISDK::ShownText(text)));
 }
 
 void HxBCGPGridCtrl::CutSelection()
@@ -567,7 +568,7 @@ int HxBCGPGridCtrl::MeasureLabel(const std::string& text) const
     const wxFont font = GetLabelFont();
     int width = 0;
     int height = 0;
-    GetTextExtent(wxString::FromUTF8(text), &width, &height, nullptr, nullptr, &font);
+    GetTextExtent(LandweaveMFCUISDK::ShownText(text), &width, &height, nullptr, nullptr, &font);
     return width;
 }
 
@@ -619,7 +620,8 @@ void HxBCGPGridCtrl::DrawColLabel(wxDC& dc, int col)
     {
         if (!text.empty())
             text += '\n';
-        text += wxControl::Ellipsize(wxString::FromUTF8(line), dc, wxELLIPSIZE_END, std::max(rect.width, 0));
+        text += wxControl::Ellipsize(LandweaveMFCUISDK::ShownText(line), dc, wxELLIPSIZE_END,
+                                     std::max(rect.width, 0));
     }
     int horizontal = wxALIGN_CENTRE;
     int vertical = wxALIGN_CENTRE;

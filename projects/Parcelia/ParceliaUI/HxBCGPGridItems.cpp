@@ -6,6 +6,7 @@
 
 #include "LandweaveLib/HxException.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/dc.h>
 #include <wx/renderer.h>
@@ -22,7 +23,7 @@ wxString RealText(wxGrid& grid, int row, int col)
 {
     wxGridTableBase* table = grid.GetTable();
     if (table->CanGetValueAs(row, col, wxGRID_VALUE_FLOAT))
-        return wxString::FromUTF8(FormatGridValue(table->GetValueAsDouble(row, col)));
+        return LandweaveMFCUISDK::ShownText(FormatGridValue(table->GetValueAsDouble(row, col)));
     return grid.GetCellValue(row, col);
 }
 
@@ -70,7 +71,7 @@ bool HxGridNumberEditor::EndEdit(int row, int col, const wxGrid* grid, const wxS
     }
     m_Value = *entry.value;
     if (newval != nullptr)
-        *newval = wxString::FromUTF8(FormatGridValue(m_Value));
+        *newval = LandweaveMFCUISDK::ShownText(FormatGridValue(m_Value));
     return true;
 }
 

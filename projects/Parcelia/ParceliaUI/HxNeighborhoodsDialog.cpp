@@ -7,6 +7,7 @@
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxNumberValidation.h"
 #include "LandweaveMFCUISDK/HxNumberValidator.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
 #include <wx/checkbox.h>
@@ -80,7 +81,7 @@ HxNeighborhoodsDialog::HxNeighborhoodsDialog(wxWindow* parent, HxUIManager* mana
     SetSizer(root);
 
     for (const std::string& landSystem : m_Neighborhoods.GetLandSystems())
-        m_LandUse->Append(wxString::FromUTF8(landSystem));
+        m_LandUse->Append(LandweaveMFCUISDK::ShownText(landSystem));
     m_LandUse->SetSelection(m_Neighborhoods.GetLandUse());
     ShowLandUse();
     FillWeightsGrid();
@@ -109,7 +110,8 @@ void HxNeighborhoodsDialog::ShowLandUse()
     m_RadiusSpin->SetValue(radius);
     m_WeightValue = weight.value_or(0.0);
     m_Weight->ChangeValue(
-        weight ? wxString::FromUTF8(LandweaveMFCUISDK::NumberValidation::FormatNumber(*weight)) : wxString());
+        weight ? LandweaveMFCUISDK::ShownText(LandweaveMFCUISDK::NumberValidation::FormatNumber(*weight))
+               : wxString());
 }
 
 void HxNeighborhoodsDialog::EnableControls(bool on)

@@ -3,6 +3,7 @@
 #include "HxBCGPGridCtrl.h"
 #include "HxBCGPGridItems.h"
 #include "HxParceliaUIManager.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/sizer.h>
 
@@ -40,7 +41,8 @@ int RowHeaderWidth(const HxBCGPGridCtrl& grid, const HxPageTable& table)
     {
         int textWidth = 0;
         int textHeight = 0;
-        grid.GetTextExtent(wxString::FromUTF8(text), &textWidth, &textHeight, nullptr, nullptr, &font);
+        grid.GetTextExtent(LandweaveMFCUISDK::ShownText(text), &textWidth, &textHeight, nullptr, nullptr,
+                           &font);
         width = std::max(width, textWidth + RowHeaderMargins);
     }
     return std::min(width, 2 * table.rowHeaderWidth);
@@ -66,7 +68,7 @@ void FillPageGrid(HxBCGPGridCtrl& grid, const HxPageTable& table, HxUIManager* m
     grid.AppendCols(static_cast<int>(table.columns.size()));
     for (std::size_t c = 0; c < table.columns.size(); ++c)
     {
-        grid.SetColLabelValue(static_cast<int>(c), wxString::FromUTF8(table.columns[c].header));
+        grid.SetColLabelValue(static_cast<int>(c), LandweaveMFCUISDK::ShownText(table.columns[c].header));
         grid.SetColSize(static_cast<int>(c), table.columns[c].width);
         grid.SetColumnRange(static_cast<int>(c), table.columns[c].range);
     }

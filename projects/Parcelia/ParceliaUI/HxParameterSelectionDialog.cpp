@@ -7,6 +7,7 @@
 #include "HxPushUIChanges.h"
 #include "HxWorkingDialog.h"
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
 #include <wx/button.h>
@@ -58,7 +59,7 @@ HxParameterSelectionDialog::HxParameterSelectionDialog(wxWindow* parent, HxUIMan
     m_Selection.m_ProcessUIChanges =
         PushUIChangesOfHostEngine(manager != nullptr ? manager->GetModelController() : nullptr);
     for (const std::string& landSystem : m_Selection.GetLandSystems())
-        m_LandUse->Append(wxString::FromUTF8(landSystem));
+        m_LandUse->Append(LandweaveMFCUISDK::ShownText(landSystem));
     if (m_LandUse->GetCount() > 0)
         m_LandUse->SetSelection(0);
     m_Selection.m_Changed.connect(sigc::mem_fun(*this, &HxParameterSelectionDialog::RebuildGrid));
@@ -134,7 +135,7 @@ void HxParameterSelectionDialog::RebuildGrid()
         for (int col = 1; col < 4; ++col)
             m_Grid->SetReadOnly(row, col);
     }
-    m_Auc->SetLabel(m_Selection.GetAucText());
+    m_Auc->SetLabel(LandweaveMFCUISDK::ShownText(m_Selection.GetAucText()));
     m_Grid->FitColumnsToWidth();
     m_Grid->ForceRefresh();
     Layout();

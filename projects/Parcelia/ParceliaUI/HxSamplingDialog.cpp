@@ -7,6 +7,7 @@
 #include "HxWorkingDialog.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
 #include <wx/button.h>
@@ -226,7 +227,7 @@ void HxSamplingDialog::UpdateSampleStatus()
 {
     const std::uint32_t colour = m_Sampling.GetStatusColour();
     m_Status->SetForegroundColour(wxColour((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-    m_Status->SetLabel(m_Sampling.GetStatusText());
+    m_Status->SetLabel(LandweaveMFCUISDK::ShownText(m_Sampling.GetStatusText()));
     m_SaveSample->Enable(m_Sampling.HasSample());
     m_Status->Refresh();
 }
@@ -248,7 +249,7 @@ void HxSamplingDialog::RebuildGrid()
     m_Grid->SetColSize(1, 100);
     for (int j = 0; j < count; ++j)
     {
-        m_Grid->SetColLabelValue(2 + j, wxString::FromUTF8(layers[j].Name));
+        m_Grid->SetColLabelValue(2 + j, LandweaveMFCUISDK::ShownText(layers[j].Name));
         m_Grid->SetColSize(2 + j, 100);
     }
     for (int i = 0; i < count; ++i)

@@ -4,6 +4,7 @@
 #include "HxPageGrid.h"
 #include "HxPageHelp.h"
 
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 
 #include <wx/choice.h>
@@ -20,7 +21,7 @@ HxScenarioParametersDialog::HxScenarioParametersDialog(wxWindow* parent, HxUIMan
     m_Parameters.Bind(manager != nullptr ? manager->GetModelController() : nullptr);
     m_Duration = new wxChoice(this, IDC_DURATION);
     for (const std::string& choice : HxScenarioParameters::GetDurationChoices())
-        m_Duration->Append(choice);
+        m_Duration->Append(LandweaveMFCUISDK::ShownText(choice));
     m_Duration->SetSelection(m_Parameters.GetDurationEntry());
     m_Duration->Enable(m_Parameters.IsBound());
     m_Grid = new HxBCGPGridCtrl(this);

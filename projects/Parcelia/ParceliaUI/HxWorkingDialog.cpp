@@ -6,6 +6,7 @@
 #include "HxGridsift.h"
 
 #include "LandweaveMFCUISDK/HxDialogParent.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -80,7 +81,7 @@ int HxWorkingDialog::DoModal()
 {
     if (!StartWorker())
         return wxID_CANCEL;
-    SetTitle(wxString::FromUTF8(m_Message.empty() ? std::string("Working...") : m_Message));
+    SetTitle(LandweaveMFCUISDK::ShownText(m_Message.empty() ? std::string("Working...") : m_Message));
     CentreOnScreen();
     // A completion message handled before the modal loop ran is taken up once it runs.
     CallAfter(

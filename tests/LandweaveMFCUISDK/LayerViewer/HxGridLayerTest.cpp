@@ -305,6 +305,13 @@ TEST(HxGridLayer, CellRecordsAndToolTips)
     EXPECT_FALSE(f.layer->GetCell(-0.5, 1.5, cell));
     EXPECT_FALSE(f.layer->GetCell(0.5, 2.5, cell));
 
+    // A class named in Latin-1 (a legend file another program wrote) shows as the legend list shows it.
+    f.layer->GetLegend().SetItemName(1, "For\xeat");
+    EXPECT_EQ(f.layer->GetToolTipText(0.5, 0.5), "For\xc3\xaat");
+    info = f.layer->GetCellInfo(HxRowCol(1, 0));
+    EXPECT_EQ(info.className, "For\xc3\xaat");
+    EXPECT_EQ(info.valueText, "For\xc3\xaat");
+
     // A numeric legend: 15 significant digits.
     f.layer->GetLegend().SetLegendType(HxMapLegend::ENumeric);
     EXPECT_EQ(f.layer->GetToolTipText(0.5, 1.5), "0.333333333333333");

@@ -587,9 +587,12 @@ TEST(HxLayerManagerGui, MovesPoolLayersBetweenTheListsWithTheirReferences)
     rivers->SetSetting("mapname", "Rivers");
     auto* towns = new HxTestLayer(std::string(), &deletions);
     towns->SetSetting("mapname", "towns");
+    // A map named in Latin-1: shown with its byte as a value, and still the layer that is moved.
+    auto* cafe = new HxTestLayer(std::string(), &deletions);
+    cafe->SetSetting("mapname", "caf\xe9");
     HxLayerWindowCore& core = screen.window->GetCore();
-    for (HxLayer* layer :
-         {static_cast<HxLayer*>(roads), static_cast<HxLayer*>(rivers), static_cast<HxLayer*>(towns)})
+    for (HxLayer* layer : {static_cast<HxLayer*>(roads), static_cast<HxLayer*>(rivers),
+                           static_cast<HxLayer*>(towns), static_cast<HxLayer*>(cafe)})
     {
         core.AddPoolLayer(layer);
         layer->Release();
@@ -603,11 +606,11 @@ TEST(HxLayerManagerGui, MovesPoolLayersBetweenTheListsWithTheirReferences)
     {
         std::vector<std::string> texts;
         for (unsigned i = 0; i < list->GetCount(); ++i)
-            texts.push_back(list->GetString(i).ToStdString());
+            texts.push_back(list->GetString(i).utf8_string());
         return texts;
     };
     EXPECT_EQ((std::vector<std::string>{"Roads"}), strings(dialog->GetInWindowList()));
-    EXPECT_EQ((std::vector<std::string>{"Rivers", "towns"}), strings(dialog->GetAvailableList()));
+    EXPECT_EQ((std::vector<std::string>{"Rivers", "towns", "caf\\xe9"}), strings(dialog->GetAvailableList()));
     dialog->Show();
     ScreenshotSettled(*dialog, "layer-manager");
 
@@ -627,13 +630,17 @@ TEST(HxLayerManagerGui, MovesPoolLayersBetweenTheListsWithTheirReferences)
     dialog->GetInWindowList()->SetSelection(0);
     dialog->OnRemove();
     EXPECT_EQ((std::vector<std::string>{"towns"}), LayerNames(*screen.window));
-    EXPECT_EQ((std::vector<std::string>{"Rivers", "Roads"}), strings(dialog->GetAvailableList()));
+    EXPECT_EQ((std::vector<std::string>{"Rivers", "caf\\xe9", "Roads"}), strings(dialog->GetAvailableList()));
     // "Roads" again: the pool's layer of that name joins.
-    dialog->GetAvailableList()->SetSelection(1);
+    dialog->GetAvailableList()->SetSelection(2);
     dialog->OnAdd();
     EXPECT_EQ((std::vector<std::string>{"towns", "Roads"}), LayerNames(*screen.window));
     EXPECT_EQ(roads, screen.window->GetLayerCollection().GetLayer(1));
     EXPECT_EQ(2, roads->GetRefCount());
+    dialog->GetAvailableList()->SetSelection(1);
+    dialog->OnAdd();
+    EXPECT_EQ((std::vector<std::string>{"towns", "Roads", "caf\xe9"}), LayerNames(*screen.window));
+    EXPECT_EQ(cafe, screen.window->GetLayerCollection().GetLayer(2));
     dialog->Destroy();
     EXPECT_EQ(0, deletions);
     // The window's destruction (in the fixture) frees every pool layer once; leaks show under asan.

@@ -19,6 +19,9 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <string>
+#include <vector>
+
 namespace HxLegendDialogsGuiTests
 {
 using LandweaveDialogTest::Later;
@@ -232,6 +235,28 @@ TEST(HxGenerateLabelsDlg, RefusesDecimalsOutsideTheRangeAndWritesTheLabels)
     expected.SetStateLabel(HxMapLegend::ELabelHigh);
     EXPECT_EQ(expected.GetNameItems()[1] + " [m] or lower", dialog.Legend().GetNameItems()[1]);
     EXPECT_EQ("m", HxGenerateLabelsModel::Remembered().unit);
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    Settle();
+}
+
+// A unit that another program wrote in Latin-1 shows decoded, and OK without an edit keeps its bytes.
+TEST(HxGenerateLabelsDlg, AUnitInLatin1ShowsDecodedAndKeepsItsBytes)
+{
+    HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxGenerateLabelsDlg dialog(nullptr);
+    dialog.Legend() = Numeric(2);
+    dialog.Legend().SetUnits("m\xb2");
+    std::string shown;
+    Later(200,
+          [&]
+          {
+              shown = FindById<wxTextCtrl>(HxGenerateLabelsDlg::IDC_UNIT)->GetValue().utf8_string();
+              QueueButton(dialog, wxID_OK);
+          });
+    ASSERT_EQ(wxID_OK, dialog.ShowModal());
+    EXPECT_EQ("m\xc2\xb2", shown);
+    EXPECT_EQ("m\xb2", dialog.Legend().GetUnits());
     HxGenerateLabelsModel::Remembered() = HxGenerateLabelsModel::Settings();
     Settle();
 }
@@ -577,6 +602,42 @@ TEST(HxLegendEditorDlg, AWidthLegendShowsWidthCellsThatOpenTheLineWidthDialog)
     ASSERT_EQ(wxID_OK, editor.ShowModal());
     EXPECT_EQ(6u, editor.GetLegend().GetColorItems()[1]);
     EXPECT_EQ(1, editor.GetLegend().GetLegendValueType());
+    Settle();
+}
+
+// A legend whose labels another program wrote in Latin-1 shows them decoded in its cells, as the
+// legend list draws them; a label typed into a cell is stored in the legend's encoding.
+TEST(HxLegendEditorDlg, ALatin1LegendShowsItsLabelsDecodedAndStoresTypedLabelsInLatin1)
+{
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxMapLegend latin1;
+    latin1.CreateLegend({"For\xeat", "Prairie \xe0 foin", "Eau"}, {0x326E22u, 0x64C8AAu, 0xC85A28u});
+    HxMapLegend utf8;
+    utf8.CreateLegend({"For\xc3\xaat", "Prairie \xc3\xa0 foin", "Eau"}, latin1.GetColorItems());
+    for (const HxMapLegend* given : {&latin1, &utf8})
+    {
+        HxLegendEditorDlg editor(*given, nullptr);
+        std::vector<std::string> cells;
+        Later(300,
+              [&]
+              {
+                  wxGrid& grid = *editor.GetGrid();
+                  for (int row = 0; row < grid.GetNumberRows(); ++row)
+                      cells.push_back(grid.GetCellValue(row, 1).utf8_string());
+                  grid.SetCellValue(2, 1, wxString::FromUTF8("Eau libre \xc3\xa0 l'\xc3\xa9tiage"));
+                  if (given == &latin1)
+                      ScreenshotSettled(editor, "legend-editor-latin1");
+                  QueueButton(editor, wxID_OK);
+              });
+        ASSERT_EQ(wxID_OK, editor.ShowModal());
+        EXPECT_EQ((std::vector<std::string>{"For\xc3\xaat", "Prairie \xc3\xa0 foin", "Eau"}), cells);
+        const std::vector<std::string>& labels = editor.GetLegend().GetNameItems();
+        ASSERT_EQ(3u, labels.size());
+        EXPECT_EQ(given->GetNameItems()[0], labels[0]);
+        EXPECT_EQ(given->GetNameItems()[1], labels[1]);
+        EXPECT_EQ(given == &latin1 ? "Eau libre \xe0 l'\xe9tiage" : "Eau libre \xc3\xa0 l'\xc3\xa9tiage",
+                  labels[2]);
+    }
     Settle();
 }
 

@@ -28,6 +28,7 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,6 +331,46 @@ TEST_F(LegendListTest, ThePictureHasRoomForButtonsSwatchesAndLabels)
     m_List->SetLegend(&empty, nullptr, 0);
     EXPECT_FALSE(m_List->RenderPicture().IsOk());
     m_List->CopyToClipboard();
+    m_List->SetLegend(nullptr, nullptr, 0);
+}
+
+// A legend file that another program wrote in Latin-1 shows in the list as the same legend in UTF-8:
+// "Forêt", not the raw bytes, which the text renderer would draw as "For?t".
+TEST_F(LegendListTest, ALegendFileInLatin1ShowsItsLabelsAsTheSameLegendInUtf8)
+{
+    const auto read = [this](const std::string& name, const std::string& labels)
+    {
+        LandweaveTest::WriteTextFile(m_Dir.File(name),
+                                     "Version 2\nNClasses 3\nPalette\n034\t110\t050\n170\t200\t100\n"
+                                     "040\t090\t200\nStateOrderColor 0\nLegendType 0\n" +
+                                         labels + "ShowUnit=0\n");
+        HxMapLegend legend;
+        EXPECT_TRUE(legend.Read(m_Dir.File(name).c_str()));
+        return legend;
+    };
+    HxMapLegend latin1 = read("latin1.txt", "For\xeat\n_Prairie \xe0 foin_\nEau\n");
+    HxMapLegend utf8 = read("utf8.txt", "For\xc3\xaat\n_Prairie \xc3\xa0 foin_\nEau\n");
+    ASSERT_EQ("For\xeat", latin1.GetNameItems()[0]) << "the legend keeps the file's bytes";
+
+    m_List->SetLegend(&utf8, nullptr, 0);
+    m_List->FillFromLegend();
+    const wxImage shown = m_List->RenderPicture().ConvertToImage();
+    m_List->SetLegend(&latin1, nullptr, 0);
+    m_List->FillFromLegend();
+    ScreenshotSettled(*m_Frame, "legend-list-latin1");
+    const wxImage drawn = m_List->RenderPicture().ConvertToImage();
+    ASSERT_TRUE(shown.IsOk() && drawn.IsOk());
+    ASSERT_EQ(shown.GetSize(), drawn.GetSize());
+    const std::size_t bytes = static_cast<std::size_t>(shown.GetWidth()) * shown.GetHeight() * 3;
+    EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + bytes, drawn.GetData()));
+    // The labels start right of the swatches.
+    const int textLeft = 4 + m_List->GetPainter().GetTextHeight() + 5;
+    int dark = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+        for (int x = textLeft; x < shown.GetWidth(); ++x)
+            dark +=
+                shown.GetRed(x, y) < 100 && shown.GetGreen(x, y) < 100 && shown.GetBlue(x, y) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 50) << "the labels are drawn";
     m_List->SetLegend(nullptr, nullptr, 0);
 }
 
