@@ -128,18 +128,6 @@ protected:
         return std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems";
     }
 
-    /// Starts the desktop on `project` and waits until the project is ready and the engine idle.
-    void Open(const std::string& project)
-    {
-        host = std::make_unique<HxLandweaveHost>(Parts(project));
-        ASSERT_TRUE(host->InitInstance());
-        ASSERT_TRUE(PumpUntil([&] { return !Frame().GetLifeCycle().IsOpening(); }, 60));
-        ASSERT_TRUE(Frame().GetLifeCycle().IsReady())
-            << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 60));
-        Settle();
-    }
-
     HxMainFrame& Frame() { return *dynamic_cast<HxMainFrame*>(host->GetFrame()); }
     HxSimulationEngine& Engine() { return host->GetProject()->GetSimulationEngine(); }
     bool Idle()
