@@ -140,6 +140,9 @@ public:
     ~HxSimulationEngineMultiThread() override;
 
     int GetWorkerCount() const { return static_cast<int>(m_Workers.size()); }
+    /// The workers that the engines of this process have started and that have not yet ended; every
+    /// engine that went has joined its own (`LandweaveLib::Thread::HxLiveThreads`).
+    static std::size_t LiveWorkers();
 
     /// Nodes of which one of the last two computations took less than `limit` are computed by the
     /// calling thread; zero hands every node to the workers but a lone one with nothing in flight.

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -48,6 +49,34 @@ std::string ReadTextFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::ostream& operator<<(std::ostream& out, const FileSnapshot& file)
+{
+    return out << '"' << file.contents << "\" modified at " << file.modified << " ns";
+}
+
+std::map<std::string, FileSnapshot> SnapshotFolder(const fs::path& folder)
+{
+    std::map<std::string, FileSnapshot> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder.string(), error), end; !error && it != end;
+         it.increment(error))
+    {
+        FileSnapshot& file = files[it->path().filename().string()];
+        if (it->is_regular_file())
+            file.contents = ReadTextFile(it->path().string());
+        file.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::filesystem::last_write_time(it->path()).time_since_epoch())
+                            .count();
+    }
+    return files;
+}
+
+void AgeFile(const fs::path& path, std::chrono::seconds age)
+{
+    const std::filesystem::path file(path.string());
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - age);
 }
 
 long PeakResidentKiB()

@@ -6,9 +6,12 @@
 #include <boost/filesystem/path.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +56,28 @@ private:
 void WriteTextFile(const std::string& path, const std::string& content);
 /// The whole content of `path`; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
+
+/// A file as a check that a folder was left as it was sees it: its contents and its modification
+/// time, in nanoseconds since the epoch.
+struct FileSnapshot
+{
+    std::string contents;
+    std::int64_t modified = 0;
+
+    bool operator==(const FileSnapshot& other) const
+    {
+        return contents == other.contents && modified == other.modified;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const FileSnapshot& file);
+
+/// The entries of `folder` by name, hidden ones included (a folder among them with no contents);
+/// none for a folder that is not there.
+std::map<std::string, FileSnapshot> SnapshotFolder(const boost::filesystem::path& folder);
+
+/// Sets the modification time of `path` `age` before the present one, so that a check of the time
+/// tells a file that was written again from one that was not.
+void AgeFile(const boost::filesystem::path& path, std::chrono::seconds age);
 
 /// Waits until the lock file `lockFile` names the process `pid` as its holder (a run has claimed its
 /// work folder), while `running` answers true, for at most a minute; answers whether it does.

@@ -64,6 +64,9 @@ public:
 
     /// The threads the object started besides the caller's.
     std::size_t WorkerThreads() const;
+    /// The threads that the fits of this process have started and that have not yet ended; every
+    /// object that went has joined its own (`LandweaveLib::Thread::HxLiveThreads`).
+    static std::size_t LiveWorkerThreads();
 
     double m_Tolerance;
     /// Limit on accepted steps.
