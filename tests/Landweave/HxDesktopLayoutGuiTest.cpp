@@ -72,6 +72,8 @@ protected:
     }
 
     HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
+    /// The client area that the busy box asks for: its text and the Stop button.
+    const wxSize BusyClientSize{320, 90};
 
     /// The work area of the frame's display.
     wxRect Screen()
@@ -95,9 +97,8 @@ protected:
         SCOPED_TRACE(when);
         EXPECT_EQ(HxSimulationControl::BusyBox, Box().GetMode());
         // On a loaded machine a box just shown may report the size of its last showing for a moment.
-        ASSERT_TRUE(PumpUntil([&] { return Box().GetSize() == Box().GetShownSize(); }, 60))
-            << Box().GetSize().x << "x" << Box().GetSize().y << ", asks for " << Box().GetShownSize().x << "x"
-            << Box().GetShownSize().y;
+        ASSERT_TRUE(PumpUntil([&] { return Box().GetClientSize() == BusyClientSize; }, 60))
+            << Box().GetClientSize().x << "x" << Box().GetClientSize().y;
         const wxRect box = Box().GetScreenRect();
         EXPECT_TRUE(Screen().Contains(box)) << box.x << "," << box.y << " " << box.width << "x" << box.height;
         const wxRect client(Frame().ClientToScreen(wxPoint(0, 0)), Frame().GetClientSize());
