@@ -364,9 +364,9 @@ HxSimulationEngineMultiThread::~HxSimulationEngineMultiThread()
         worker.join();
 }
 
-std::size_t HxSimulationEngineMultiThread::LiveWorkers()
+LandweaveLib::Thread::HxLiveThreads& HxSimulationEngineMultiThread::LiveWorkers()
 {
-    return g_Workers.Count();
+    return g_Workers;
 }
 
 void HxSimulationEngineMultiThread::WorkerMain(WorkerPool& pool)

@@ -46,9 +46,9 @@ Workers::~Workers()
         thread.join();
 }
 
-std::size_t Workers::LiveThreads()
+LandweaveLib::Thread::HxLiveThreads& Workers::LiveThreads()
 {
-    return g_Threads.Count();
+    return g_Threads;
 }
 
 void Workers::Run(std::size_t parts, const std::function<void(std::size_t)>& task)

@@ -3,6 +3,8 @@
 #include "LandweaveSDK/HxModelConnection.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationProgress.h"
+#include "LandweaveLib/HxLiveThreads.h"
+#include "LandweaveTestSupport.h"
 #include "SdkTestTypes.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -807,15 +809,18 @@ TEST(HxSimulationEngineMultiThread, DestructionJoinsEveryWorker)
 {
     // The engines' own count of their workers, which no thread that a library or a sanitizer starts
     // enters: four while the engine lives, none once it went.
-    EXPECT_EQ(0u, HxSimulationEngineMultiThread::LiveWorkers());
+    LandweaveLib::Thread::HxLiveThreads& live = HxSimulationEngineMultiThread::LiveWorkers();
+    EXPECT_EQ(0u, live.Count());
     {
+        LandweaveTest::LingeringThreads lingering(live);
         MtModel model(4);
         model.Add();
         model.Couple();
         model.engine->Reset(model.controller);
-        EXPECT_EQ(4u, HxSimulationEngineMultiThread::LiveWorkers());
+        EXPECT_EQ(4u, live.Count());
+        model.engine.reset();
+        EXPECT_EQ(0u, live.Count());
     }
-    EXPECT_EQ(0u, HxSimulationEngineMultiThread::LiveWorkers());
     // A smallest pool: at least one worker.
     HxSimulationEngineMultiThread none(0);
     EXPECT_EQ(1, none.GetWorkerCount());

@@ -3,6 +3,7 @@
 #include "ParceliaRun.h"
 #include "ParceliaTestSupport.h"
 
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxProcessors.h"
 #include "LandweaveAffinity.h"
 #include "LandweaveTestSupport.h"
@@ -454,7 +455,7 @@ protected:
     int overflow(int c) override
     {
         if (c == '\n')
-            counts.push_back(Workers::LiveThreads());
+            counts.push_back(Workers::LiveThreads().Count());
         return c == traits_type::eof() ? traits_type::not_eof(c) : c;
     }
 };
@@ -488,10 +489,11 @@ TEST_F(ParceliaRunFolder, StartsOneThreadForEachProcessorItMayUseBesideItsOwn)
                       << " processors\n";
             continue;
         }
+        LandweaveTest::LingeringThreads lingering(Workers::LiveThreads());
         EXPECT_EQ(Workers().Threads(), processors);
         EXPECT_EQ(Workers(0).Threads(), processors);
         // The pools just asked have joined their threads.
-        EXPECT_EQ(Workers::LiveThreads(), 0u);
+        EXPECT_EQ(Workers::LiveThreads().Count(), 0u);
 
         ThreadsAtEveryLine lines;
         std::ostream progress(&lines);
@@ -500,7 +502,7 @@ TEST_F(ParceliaRunFolder, StartsOneThreadForEachProcessorItMayUseBesideItsOwn)
         for (const std::size_t threads : lines.counts)
             EXPECT_EQ(threads, processors - 1);
         // The run's pool has joined its threads before the run returns.
-        EXPECT_EQ(Workers::LiveThreads(), 0u);
+        EXPECT_EQ(Workers::LiveThreads().Count(), 0u);
         // The maps do not depend on the threads.
         const std::string map = ParceliaTest::ReadFile(Folder() / "cov_all.4.asc");
         if (firstMap.empty())

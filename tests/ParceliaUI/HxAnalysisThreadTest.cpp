@@ -8,6 +8,7 @@
 #include "LandweaveTestSupport.h"
 #include "LogisticTestData.h"
 
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxProcessors.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 
@@ -111,16 +112,18 @@ TEST(HxLogisticRegressionThreadTest, PoolFollowsTheProcessorsTheProcessMayUse)
         EXPECT_EQ(Parcelia::LogisticFitThreads(samples), processors);
         // The fits' own count of their threads, which no thread that a library or a sanitizer starts
         // enters: the pool's threads run while it lives and are joined when it goes.
-        EXPECT_EQ(Parcelia::HxLogisticRegression::LiveWorkerThreads(), 0u);
+        LandweaveLib::Thread::HxLiveThreads& live = Parcelia::HxLogisticRegression::LiveWorkerThreads();
+        LandweaveTest::LingeringThreads lingering(live);
+        EXPECT_EQ(live.Count(), 0u);
         {
             Parcelia::HxLogisticRegression optimiser(1e-8, 50, response, columns);
             EXPECT_EQ(optimiser.WorkerThreads(), processors - 1);
-            EXPECT_EQ(Parcelia::HxLogisticRegression::LiveWorkerThreads(), processors - 1);
+            EXPECT_EQ(live.Count(), processors - 1);
             optimiser.m_Parameters.assign(3, 0.0025);
             optimiser.Optimise();
             EXPECT_LT(optimiser.m_LogLikelihood, 0.0) << processors;
         }
-        EXPECT_EQ(Parcelia::HxLogisticRegression::LiveWorkerThreads(), 0u);
+        EXPECT_EQ(live.Count(), 0u);
     }
     // Few samples never pay for a thread.
     EXPECT_EQ(Parcelia::LogisticFitThreads(7 * 4096), 1u);

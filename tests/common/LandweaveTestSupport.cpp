@@ -3,6 +3,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -66,9 +67,9 @@ std::map<std::string, FileSnapshot> SnapshotFolder(const fs::path& folder)
         FileSnapshot& file = files[it->path().filename().string()];
         if (it->is_regular_file())
             file.contents = ReadTextFile(it->path().string());
-        file.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::filesystem::last_write_time(it->path()).time_since_epoch())
-                            .count();
+        struct stat status = {};
+        if (::stat(it->path().c_str(), &status) == 0)
+            file.modified = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
     }
     return files;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxMessageBox.h"
 
 #include <boost/filesystem/path.hpp>
@@ -78,6 +79,25 @@ std::map<std::string, FileSnapshot> SnapshotFolder(const boost::filesystem::path
 /// Sets the modification time of `path` `age` before the present one, so that a check of the time
 /// tells a file that was written again from one that was not.
 void AgeFile(const boost::filesystem::path& path, std::chrono::seconds age);
+
+/// While it lives, the threads that `threads` counts linger on their way out
+/// (`HxLiveThreads::SetLinger`), so that a pool that goes without joining them leaves them counted.
+class LingeringThreads
+{
+public:
+    explicit LingeringThreads(LandweaveLib::Thread::HxLiveThreads& threads,
+                              std::chrono::milliseconds linger = std::chrono::milliseconds(100))
+        : m_Threads(threads)
+    {
+        m_Threads.SetLinger(linger);
+    }
+    ~LingeringThreads() { m_Threads.SetLinger(std::chrono::milliseconds(0)); }
+    LingeringThreads(const LingeringThreads&) = delete;
+    LingeringThreads& operator=(const LingeringThreads&) = delete;
+
+private:
+    LandweaveLib::Thread::HxLiveThreads& m_Threads;
+};
 
 /// Waits until the lock file `lockFile` names the process `pid` as its holder (a run has claimed its
 /// work folder), while `running` answers true, for at most a minute; answers whether it does.

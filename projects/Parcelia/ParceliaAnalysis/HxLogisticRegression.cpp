@@ -458,9 +458,9 @@ std::size_t HxLogisticRegression::WorkerThreads() const
     return m_Chunks->Workers();
 }
 
-std::size_t HxLogisticRegression::LiveWorkerThreads()
+LandweaveLib::Thread::HxLiveThreads& HxLogisticRegression::LiveWorkerThreads()
 {
-    return g_Threads.Count();
+    return g_Threads;
 }
 
 std::vector<const double*> HxLogisticRegression::ChunkColumns(std::size_t chunk) const
