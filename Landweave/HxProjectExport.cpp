@@ -96,7 +96,14 @@ std::string FileExistsText(const HxFileName& target)
 
 LegendCopies::~LegendCopies()
 {
-    Keep();
+    // Also while an exception passes: nothing may leave here.
+    try
+    {
+        Undo();
+    }
+    catch (...)
+    {
+    }
 }
 
 void LegendCopies::Undo()
@@ -105,10 +112,12 @@ void LegendCopies::Undo()
     for (const fs::path& file : m_MadeFiles)
         fs::remove(file, error);
     m_MadeFiles.clear();
-    // Written back as the copy wrote: through a link to the file it names. Contents that cannot be
-    // written back stay in their hidden file.
+    // Written back as the copy wrote: through a link to the file it names, with the times the
+    // hidden file kept of it. Contents that cannot be written back stay in their hidden file.
     for (const auto& [file, kept] : m_Overwritten)
-        if (LandweaveLib::IO::CopyFileAtomically(kept.string(), file.string()))
+        if (LandweaveLib::IO::CopyFileAtomically(kept.string(), file.string(), nullptr,
+                                                 LandweaveLib::IO::Durability::Synced,
+                                                 LandweaveLib::IO::CopyTimes::OfSource))
             fs::remove(kept, error);
     m_Overwritten.clear();
     // A folder that holds anything else now stays.
@@ -178,7 +187,8 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
                 if (fs::is_regular_file(target, error) && !(fs::equivalent(legend, target, error) && !error))
                 {
                     const fs::path kept = LandweaveLib::IO::TemporarySiblingName(target.string());
-                    LandweaveLib::IO::HxCopyFile(target, kept);
+                    LandweaveLib::IO::HxCopyFile(target, kept, LandweaveLib::IO::Durability::Synced,
+                                                 LandweaveLib::IO::CopyTimes::OfSource);
                     copies.m_Overwritten.emplace_back(target, kept);
                 }
             }
@@ -203,7 +213,10 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
 bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const AskFileExists& ask)
 {
     LegendCopies copies;
-    return CopyLegendFiles(oldFolder, newFolder, ask, copies);
+    if (!CopyLegendFiles(oldFolder, newFolder, ask, copies))
+        return false;
+    copies.Keep();
+    return true;
 }
 
 bool IsCarried(const LandweaveLib::File::HxFileNameCollection& files, int index,
@@ -375,7 +388,18 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;
         }
-        if (lifeCycle.SaveProjectToFile(presenter.GetProjectFile()))
+        bool saved = false;
+        try
+        {
+            saved = lifeCycle.SaveProjectToFile(presenter.GetProjectFile());
+        }
+        catch (...)
+        {
+            // The open project must not name the legends that `copies` takes back as it goes.
+            giveBack();
+            throw;
+        }
+        if (saved)
         {
             copies.Keep();
             return true;

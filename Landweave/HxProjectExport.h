@@ -29,7 +29,8 @@ std::string FileExistsText(const LandweaveLib::File::HxFileName& target);
 /// What a copy of the legend files did to the new folder: the folders it made, the files it made
 /// and the contents of the files it overwrote, so that an export that fails later leaves the folder
 /// as it found it. Until `Undo` or `Keep` the overwritten contents wait in hidden files beside
-/// their files; an object that goes without either keeps the copies.
+/// their files; an object that goes without either takes the copies back (`Undo`), so that only an
+/// export that finished keeps them, whatever ended the others.
 class LegendCopies
 {
 public:
@@ -38,8 +39,9 @@ public:
     LegendCopies(const LegendCopies&) = delete;
     LegendCopies& operator=(const LegendCopies&) = delete;
 
-    /// Removes the files the copy made, gives the files it overwrote their contents back and removes
-    /// the folders it made once they are empty. As far as it goes: what cannot be undone stays.
+    /// Removes the files the copy made, gives the files it overwrote their contents and modification
+    /// times back and removes the folders it made once they are empty. As far as it goes: what
+    /// cannot be undone stays.
     void Undo();
     /// The copies stay and the overwritten contents are dropped.
     void Keep();
@@ -93,7 +95,8 @@ namespace HxProjectExport
 /// When giving the names or saving fails, the open project gets back its own legends folder and
 /// files (named in place: nothing is copied back) and the legends copied into the new legends
 /// folder are taken back from it (`LegendCopies::Undo`) before the dialog comes again. False when
-/// the user gave up.
+/// the user gave up. Anything unexpected that escapes the save goes on to the caller after the
+/// same: the open project has its own files again and the new legends folder is as it was.
 bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view);
 
 using Files = std::map<std::string, LandweaveLib::File::HxFileNameCollection>;

@@ -568,7 +568,8 @@ bool CreateDirectory(const boost::filesystem::path& path, bool raise)
 
 namespace LandweaveLib::IO
 {
-void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target, Durability durability)
+void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target, Durability durability,
+                CopyTimes times)
 {
     const auto fail = [&](int line, const std::string& reason)
     {
@@ -599,7 +600,7 @@ void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::
     // The copy replaces the target only once it is complete, through a link into the file it names;
     // a target that may not be written stays as it is.
     HxFileFailure failure;
-    if (!CopyFileAtomically(source.string(), target.string(), &failure, durability))
+    if (!CopyFileAtomically(source.string(), target.string(), &failure, durability, times))
         fail(__LINE__, failure.Describe());
 }
 

@@ -5,6 +5,7 @@
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/HxSimulationProgress.h"
 
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxThread.h"
 
 #include <boost/date_time/posix_time/posix_time_io.hpp>
@@ -326,6 +327,11 @@ void HxSimulationEngineMultiThread::WorkerPool::ClearResults()
 
 // Engine
 
+namespace
+{
+LandweaveLib::Thread::HxLiveThreads g_Workers;
+} // namespace
+
 HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount)
     : m_Pool(new WorkerPool(workerCount))
 {
@@ -334,7 +340,7 @@ HxSimulationEngineMultiThread::HxSimulationEngineMultiThread(int workerCount)
     try
     {
         for (int i = 0; i < count; ++i)
-            m_Workers.emplace_back(&HxSimulationEngineMultiThread::WorkerMain, std::ref(*m_Pool));
+            m_Workers.push_back(g_Workers.Start([pool = m_Pool.get()] { WorkerMain(*pool); }));
     }
     catch (...)
     {
@@ -356,6 +362,11 @@ HxSimulationEngineMultiThread::~HxSimulationEngineMultiThread()
     m_Pool->AddTasks(std::vector<Task>(m_Workers.size(), stop), true);
     for (std::thread& worker : m_Workers)
         worker.join();
+}
+
+LandweaveLib::Thread::HxLiveThreads& HxSimulationEngineMultiThread::LiveWorkers()
+{
+    return g_Workers;
 }
 
 void HxSimulationEngineMultiThread::WorkerMain(WorkerPool& pool)

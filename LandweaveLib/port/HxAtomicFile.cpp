@@ -383,7 +383,7 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
 }
 
 bool CopyFileAtomically(const std::string& source, const std::string& target, HxFileFailure* failure,
-                        Durability durability)
+                        Durability durability, CopyTimes times)
 {
     // Opened without waiting, so that a FIFO or a device is refused below instead of blocking here.
     const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -435,6 +435,14 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, Hx
     // A new target keeps the source's permissions (less the umask, as created), an existing one its own.
     if (ok && exists && ::fchmod(to, existing.st_mode & 07777) != 0)
         ok = Failed(failure, "create file", temp);
+    // The source's times as they were before it was read; set on the new file before it takes the
+    // name, so that no one sees the copy with other times.
+    if (ok && times == CopyTimes::OfSource)
+    {
+        const struct timespec sourceTimes[2] = {status.st_atim, status.st_mtim};
+        if (::futimens(to, sourceTimes) != 0)
+            ok = Failed(failure, "create file", temp);
+    }
     return Finish(to, temp, *replaced, ok, durability, failure);
 }
 

@@ -87,16 +87,27 @@ enum class Durability
     return WriteFileAtomically(path, contents.data(), contents.size(), failure, durability);
 }
 
+/// Which times the file a copy makes carries.
+enum class CopyTimes
+{
+    /// Those of a file written now.
+    New,
+    /// The access and modification times of the source, so that a file put back from a copy of it
+    /// reads as unchanged to whoever compares times.
+    OfSource
+};
+
 /// Copies the regular file `source` over `target` as `WriteFileAtomically` writes: into a new file
 /// beside the file that `ReplacementTarget` names, which replaces it once complete. Works between
 /// any two file systems. A new target gets the permissions of `source` (less the umask), an
-/// existing one keeps its own. Copying a file onto itself (also through a link) changes nothing and
-/// succeeds. Answers false, leaving `target` as it was, when `source` is not a regular file that can
-/// be read, `target` may not be replaced or anything else fails; then errno, and `failure` when
-/// given, say why. Missing folders are not created.
+/// existing one keeps its own; `times` says which times it carries. Copying a file onto itself
+/// (also through a link) changes nothing and succeeds. Answers false, leaving `target` as it was,
+/// when `source` is not a regular file that can be read, `target` may not be replaced or anything
+/// else fails; then errno, and `failure` when given, say why. Missing folders are not created.
 [[nodiscard]] bool CopyFileAtomically(const std::string& source, const std::string& target,
                                       HxFileFailure* failure = nullptr,
-                                      Durability durability = Durability::Synced);
+                                      Durability durability = Durability::Synced,
+                                      CopyTimes times = CopyTimes::New);
 
 /// A name for a temporary file in the folder of `path` that does not exist yet, for writers that
 /// must create the file themselves (raster drivers) before it is renamed over `path`. Its suffix is

@@ -134,10 +134,10 @@ namespace LandweaveLib::IO
 /// 6 and "Failed copying <source> to <target>: " followed by what could not be done to which file
 /// and the system's reason: "Failed copying /maps/a.asc to /work/a.asc: cannot create file
 /// '/work/.a.asc.k3f8a0b1.tmp': No space left on device.", the names' control characters escaped.
-/// `durability` says whether the copy must be on the disk before it replaces the target (see
-/// `HxAtomicFile`).
+/// `durability` says whether the copy must be on the disk before it replaces the target and `times`
+/// which times the copy carries (see `HxAtomicFile`).
 void HxCopyFile(const boost::filesystem::path& source, const boost::filesystem::path& target,
-                Durability durability = Durability::Synced);
+                Durability durability = Durability::Synced, CopyTimes times = CopyTimes::New);
 
 /// The text of `error` for a message that passes it on: the text of a file-system error, Boost's or
 /// the standard library's, which quotes the paths it names as they are, with its control characters

@@ -18,6 +18,11 @@
 #include <utility>
 #include <vector>
 
+namespace LandweaveLib::Thread
+{
+class HxLiveThreads;
+} // namespace LandweaveLib::Thread
+
 /// A simulation engine that computes the nodes of a pass on a pool of worker threads. Update, step,
 /// run, reset and resize behave as in `HxSimulationEngine`; only the pass itself differs: ready nodes
 /// are handed to the workers as soon as their predecessors are done, the most expensive first, where
@@ -140,6 +145,9 @@ public:
     ~HxSimulationEngineMultiThread() override;
 
     int GetWorkerCount() const { return static_cast<int>(m_Workers.size()); }
+    /// The workers that the engines of this process have started and that have not yet ended; every
+    /// engine that went has joined its own.
+    static LandweaveLib::Thread::HxLiveThreads& LiveWorkers();
 
     /// Nodes of which one of the last two computations took less than `limit` are computed by the
     /// calling thread; zero hands every node to the workers but a lone one with nothing in flight.

@@ -1,5 +1,6 @@
 #include "ParceliaWorkers.h"
 
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxProcessors.h"
 
 #include <algorithm>
@@ -9,16 +10,23 @@
 namespace ParceliaProgram
 {
 
+namespace
+{
+LandweaveLib::Thread::HxLiveThreads g_Threads;
+} // namespace
+
 Workers::Workers(unsigned threads)
 {
     if (threads == 0)
         threads = std::clamp(LandweaveLib::UsableProcessors(), 1u, MostThreads);
+    // Room first, so that no thread is started that the list could not take.
+    m_Threads.reserve(threads - 1);
     // A thread that cannot be started leaves its parts to the others.
     for (unsigned t = 1; t < threads; ++t)
     {
         try
         {
-            m_Threads.emplace_back([this] { Serve(); });
+            m_Threads.push_back(g_Threads.Start([this] { Serve(); }));
         }
         catch (const std::system_error&)
         {
@@ -36,6 +44,11 @@ Workers::~Workers()
     m_Start.notify_all();
     for (std::thread& thread : m_Threads)
         thread.join();
+}
+
+LandweaveLib::Thread::HxLiveThreads& Workers::LiveThreads()
+{
+    return g_Threads;
 }
 
 void Workers::Run(std::size_t parts, const std::function<void(std::size_t)>& task)

@@ -9,6 +9,11 @@
 #include <thread>
 #include <vector>
 
+namespace LandweaveLib::Thread
+{
+class HxLiveThreads;
+} // namespace LandweaveLib::Thread
+
 namespace ParceliaProgram
 {
 
@@ -34,6 +39,9 @@ public:
 
     /// The threads that run parts, the calling one included.
     unsigned Threads() const { return static_cast<unsigned>(m_Threads.size()) + 1; }
+    /// The threads that the pools of this process have started and that have not yet ended; every
+    /// pool that went has joined its own.
+    static LandweaveLib::Thread::HxLiveThreads& LiveThreads();
 
     /// Runs `task(part)` for every part from 0 to `parts` - 1 and returns once all have run. An
     /// exception that a part throws is thrown here after every part has ended (the first one when

@@ -77,6 +77,8 @@ protected:
     }
 
     HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
+    /// The client area that the busy box asks for: its text and the Stop button.
+    const wxSize BusyClientSize{320, 90};
 
     /// The work area of the frame's display.
     wxRect Screen()
@@ -93,12 +95,15 @@ protected:
         Settle();
     }
 
-    /// Checks the busy box as the user sees it: inside the screen, centred on the frame's client
-    /// area, its text laid out in full.
+    /// Checks the busy box as the user sees it, once it has the size it asks for: inside the
+    /// screen, centred on the frame's client area, its text laid out in full.
     void ExpectBusyBoxCentredWithItsText(const std::string& when)
     {
         SCOPED_TRACE(when);
         EXPECT_EQ(HxSimulationControl::BusyBox, Box().GetMode());
+        // On a loaded machine a box just shown may report the size of its last showing for a moment.
+        ASSERT_TRUE(PumpUntil([&] { return Box().GetClientSize() == BusyClientSize; }, 60))
+            << Box().GetClientSize().x << "x" << Box().GetClientSize().y;
         const wxRect box = Box().GetScreenRect();
         EXPECT_TRUE(Screen().Contains(box)) << box.x << "," << box.y << " " << box.width << "x" << box.height;
         const wxRect client(Frame().ClientToScreen(wxPoint(0, 0)), Frame().GetClientSize());
@@ -145,9 +150,6 @@ TEST_F(DesktopLayoutTest, TheBusyBoxOfEveryRunIsCentredWithItsTextAndTheDetailsS
     ASSERT_TRUE(PumpUntil([&] { return Idle() && Frame().wxWindow::IsEnabled(); }, 300));
     Command(HxSimulationControl::Run);
     WaitForTheBox();
-    // On a loaded machine the box may still report the details' size for a moment after it was shown.
-    ASSERT_TRUE(PumpUntil([&] { return Box().GetScreenRect().GetSize() != details.GetSize(); }, 60));
-    Settle();
     ExpectBusyBoxCentredWithItsText("run after the details");
     ASSERT_TRUE(PumpUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); }, 300));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -150,40 +151,55 @@ TEST_F(CopyLegendFilesTest, NewFoldersAreMadeAndACopyErrorIsShown)
 }
 
 // A copy that an export takes back, because the copy itself failed or because a later step of the
-// export failed: the files it made go, the files it overwrote have their contents again, the files
-// it skipped and the files that are no legends stay, and the folders it made go once empty. A copy
-// that is kept drops the contents it overwrote.
+// export failed, or that goes without a word because something unexpected ended the export: the
+// files it made go, the files it overwrote have their contents and modification times again, the
+// files it skipped and the files that are no legends stay, and the folders it made go once empty.
+// Only a copy that is kept stays, and drops the contents it overwrote.
 TEST_F(CopyLegendFilesTest, WhatACopyDidIsTakenBackWhenTheExportFails)
 {
     const fs::path fresh = dir.Path() / "target" / "Legends";
     const fs::path kept = dir.Path() / "new";
     LandweaveTest::WriteTextFile((kept / "notes.txt.old").string(), "not a legend");
+    enum End
+    {
+        Undo,
+        Keep,
+        Neither
+    };
     const struct
     {
         const char* what;
         fs::path folder;
         std::vector<FileExistsAnswer> answers;
-        bool undo;
+        End end;
         // The folder's names afterwards, and the contents of a.txt and b.txt there.
         std::vector<std::string> names;
         const char* a;
         const char* b;
     } cases[] = {
-        {"into a new folder, undone", fresh, {}, true, {}, nullptr, nullptr},
-        {"into a new folder, kept", fresh, {}, false, {"a.txt", "b.txt", "c.txt"}, "new a.txt", "new b.txt"},
+        {"into a new folder, undone", fresh, {}, Undo, {}, nullptr, nullptr},
+        {"into a new folder, kept", fresh, {}, Keep, {"a.txt", "b.txt", "c.txt"}, "new a.txt", "new b.txt"},
+        {"into a new folder, neither", fresh, {}, Neither, {}, nullptr, nullptr},
         {"overwrite a, skip b, undone",
          kept,
          {{0, false}, {1, false}, {0, false}},
-         true,
+         Undo,
          {"a.txt", "b.txt", "c.txt", "notes.txt.old"},
          "kept",
          "kept"},
         {"overwrite a, skip b, kept",
          kept,
          {{0, false}, {1, false}, {0, false}},
-         false,
+         Keep,
          {"a.txt", "b.txt", "c.txt", "notes.txt.old"},
          "new a.txt",
+         "kept"},
+        {"overwrite a, skip b, neither",
+         kept,
+         {{0, false}, {1, false}, {0, false}},
+         Neither,
+         {"a.txt", "b.txt", "c.txt", "notes.txt.old"},
+         "kept",
          "kept"},
     };
     for (const auto& c : cases)
@@ -191,14 +207,18 @@ TEST_F(CopyLegendFilesTest, WhatACopyDidIsTakenBackWhenTheExportFails)
         SCOPED_TRACE(c.what);
         fs::remove_all(dir.Path() / "target");
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        {
             LandweaveTest::WriteTextFile((kept / name).string(), "kept");
+            LandweaveTest::AgeFile(kept / name, std::chrono::hours(1));
+        }
+        const auto before = LandweaveTest::SnapshotFolder(c.folder);
         {
             HxProjectExport::LegendCopies copies;
             ASSERT_TRUE(
                 HxProjectExport::CopyLegendFiles(dir.Path() / "old", c.folder, Asker(c.answers), copies));
-            if (c.undo)
+            if (c.end == Undo)
                 copies.Undo();
-            else
+            else if (c.end == Keep)
                 copies.Keep();
         }
         EXPECT_EQ(Names(c.folder), c.names);
@@ -206,6 +226,10 @@ TEST_F(CopyLegendFilesTest, WhatACopyDidIsTakenBackWhenTheExportFails)
         {
             EXPECT_EQ(LandweaveTest::ReadTextFile((c.folder / "a.txt").string()), c.a);
             EXPECT_EQ(LandweaveTest::ReadTextFile((c.folder / "b.txt").string()), c.b);
+        }
+        if (c.end != Keep)
+        {
+            EXPECT_EQ(LandweaveTest::SnapshotFolder(c.folder), before) << "times included";
         }
     }
     // The folders that the copy made are gone with it, the one that was there stays.

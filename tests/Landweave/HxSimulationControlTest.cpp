@@ -35,9 +35,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
@@ -365,7 +367,11 @@ class RecordingView : public HxLifeCycleFrame, public HxSimulationView
 {
 public:
     // The life cycle's frame.
-    void SetStatusText(const std::string&, int) override {}
+    void SetStatusText(const std::string& text, int) override
+    {
+        if (statusHook)
+            statusHook(text);
+    }
     void SetWindowTitle(const std::string&) override {}
     void RedrawFrame() override {}
     void BeginWaitCursor() override {}
@@ -527,6 +533,8 @@ public:
     std::vector<std::vector<std::string>> excelMoments;
     std::function<bool(HxXvcLogMapVisitor::Settings&, int&)> logEdit;
     std::function<void()> waitStarted;
+    /// Runs with every status text the life cycle sets; may throw.
+    std::function<void(const std::string&)> statusHook;
 };
 
 class SimulationControlTest : public ::testing::Test
@@ -1360,11 +1368,12 @@ public:
     }
     HxProjectExport::FileExistsAnswer AskFileExists(const LandweaveLib::File::HxFileName&) override
     {
-        return HxProjectExport::FileExistsAnswer{1, true};
+        return fileExists;
     }
     void ShowExportError(const HxException& error) override { errors.push_back(error.what()); }
 
     std::function<bool(HxExternalFileNamesPresenter&)> names;
+    HxProjectExport::FileExistsAnswer fileExists{1, true};
     int dialogs = 0;
     std::vector<std::string> errors;
 };
@@ -1581,6 +1590,54 @@ TEST_F(SimulationControlTest, AFailedExportGivesTheOpenProjectBackItsOwnFiles)
     EXPECT_NE(saved.find("maps/a.asc"), std::string::npos) << saved;
     EXPECT_NE(saved.find("maps/b.asc"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("export"), std::string::npos) << saved;
+}
+
+// Something unexpected that escapes the save of the project file (here the status text it sets)
+// goes on to the caller, but leaves neither the legends it overwrote nor the ones it added: the
+// target's legends folder is as it was, times included, and the open project has its own files.
+TEST_F(SimulationControlTest, AnExportWhoseSaveThrowsLeavesTheTargetsLegendsAsTheyWere)
+{
+    OpenProject();
+    const std::string scratch = folders.Scratch();
+    LandweaveTest::WriteTextFile(scratch + "/Legends/A.txt", "legend A");
+    LandweaveTest::WriteTextFile(scratch + "/Legends/B.txt", "legend B");
+    ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    ASSERT_TRUE(lifeCycle->SaveProjectToFile(Project().GetFileName()));
+    const LandweaveLib::File::HxFileName original = Project().GetFileName();
+    // The target's legends: one that the export overwrites and one that is none of the project's.
+    const std::string target = scratch + "/export";
+    for (const char* name : {"A.txt", "notes.txt"})
+    {
+        LandweaveTest::WriteTextFile(target + "/Legends/" + name, std::string("their ") + name);
+        LandweaveTest::AgeFile(target + "/Legends/" + name, std::chrono::hours(1));
+    }
+    const auto before = LandweaveTest::SnapshotFolder(target + "/Legends");
+
+    ScriptedExportView exportView;
+    exportView.fileExists = {0, true};
+    exportView.names = [&](HxExternalFileNamesPresenter& presenter)
+    {
+        int bad = 0;
+        return presenter.Accept(LandweaveLib::File::HxFileName(target + "/run.weaveproj"), target + "/Legends",
+                                Cells(presenter, {}), bad);
+    };
+    bool copiedWhenSaving = false;
+    view.statusHook = [&](const std::string&)
+    {
+        copiedWhenSaving = LandweaveTest::ReadTextFile(target + "/Legends/A.txt") == "legend A" &&
+                           LandweaveTest::ReadTextFile(target + "/Legends/B.txt") == "legend B";
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW(HxProjectExport::ExportProject(*lifeCycle, Project(), exportView), std::bad_alloc);
+    view.statusHook = {};
+    EXPECT_TRUE(copiedWhenSaving);
+    EXPECT_EQ(exportView.dialogs, 1);
+
+    EXPECT_EQ(LandweaveTest::SnapshotFolder(target + "/Legends"), before);
+    EXPECT_FALSE(boost::filesystem::exists(target + "/run.weaveproj"));
+    EXPECT_EQ(Project().GetLegendsDirectory().string(), scratch + "/Legends");
+    EXPECT_EQ(Project().GetFileName(), original);
+    EXPECT_EQ(LandweaveTest::ReadTextFile(scratch + "/Legends/A.txt"), "legend A");
 }
 
 } // namespace HxSimulationControlTests

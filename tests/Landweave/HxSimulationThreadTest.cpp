@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,53 +49,72 @@ struct InFlight
     }
 };
 
-TEST(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndArriveInOrder)
+/// A progress channel from a worker to a call queue that stands for the window thread: the window
+/// takes the lines and the value as the desktop's window does when their messages come, and keeps
+/// the program lines posted for the status bar; the messages of each kind in flight are counted.
+class ProgressThreads : public ::testing::Test
 {
+protected:
+    /// Runs `work` on a thread of its own while this thread handles the window's calls, until the
+    /// work has ended and every call it queued was handled.
+    void RunWorker(const std::function<void()>& work)
+    {
+        std::atomic<bool> done{false};
+        std::thread worker(
+            [&]
+            {
+                work();
+                done = true;
+            });
+        while (!done || window.PendingCount() != 0)
+            window.WaitAndRun(std::chrono::milliseconds(5));
+        worker.join();
+        window.RunPending();
+    }
+
     LandweaveLib::HxWindowCallQueue window;
     InFlight lineMessages;
     InFlight valueMessages;
     std::string lines;
-    std::pair<std::int32_t, std::int32_t> shown(0, 0);
-    std::unique_ptr<HxProgressChannel> channel;
-    channel = std::make_unique<HxProgressChannel>(
-        [&]
+    std::pair<std::int32_t, std::int32_t> value{0, 0};
+    std::vector<HxProgramLine> programLines;
+    HxProgressChannel channel{
+        [this]
         {
             lineMessages.Posted();
             window.Add(
-                [&]
+                [this]
                 {
                     --lineMessages.now;
-                    lines += channel->Lines().TakeAll();
+                    lines += channel.Lines().TakeAll();
                 });
         },
-        [&]
+        [this]
         {
             valueMessages.Posted();
             window.Add(
-                [&]
+                [this]
                 {
                     --valueMessages.now;
-                    shown = channel->Value().Take();
+                    value = channel.Value().Take();
                 });
-        });
+        },
+        [this](HxProgramLine line) { window.Add([this, line] { programLines.push_back(line); }); }};
+};
 
+TEST_F(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndArriveInOrder)
+{
     constexpr int Reports = 10000;
-    std::atomic<bool> done{false};
-    std::thread reporter(
+    RunWorker(
         [&]
         {
             for (int i = 1; i <= Reports; ++i)
-                channel->Report("Task", i, Reports, std::to_string(i));
-            done = true;
+                channel.Report("Task", i, Reports, std::to_string(i));
         });
-    while (!done || window.PendingCount() != 0)
-        window.WaitAndRun(std::chrono::milliseconds(5));
-    reporter.join();
-    window.RunPending();
 
     EXPECT_EQ(lineMessages.most.load(), 1);
     EXPECT_EQ(valueMessages.most.load(), 1);
-    EXPECT_EQ(shown, std::make_pair(Reports, Reports));
+    EXPECT_EQ(value, std::make_pair(Reports, Reports));
     std::istringstream in(lines);
     std::string line;
     int expected = 1;
@@ -108,57 +129,33 @@ TEST(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndArriveIn
     EXPECT_EQ(expected, Reports + 1);
 }
 
-TEST(ProgressThreads, ProgramLinesOfTheWorkerArriveInOrderAmongTheProgressLinesAndEveryWarningIsCounted)
+TEST_F(ProgressThreads, ProgramLinesOfTheWorkerArriveInOrderAmongTheProgressLinesAndEveryWarningIsCounted)
 {
-    LandweaveLib::HxWindowCallQueue window;
-    InFlight lineMessages;
-    std::string lines;
-    std::vector<HxProgramLine> shown;
-    std::vector<int> passes;
-    std::unique_ptr<HxProgressChannel> channel;
-    channel = std::make_unique<HxProgressChannel>(
-        [&]
-        {
-            lineMessages.Posted();
-            window.Add(
-                [&]
-                {
-                    --lineMessages.now;
-                    lines += channel->Lines().TakeAll();
-                });
-        },
-        [] {}, [&](HxProgramLine line) { window.Add([&, line] { shown.push_back(line); }); });
-
     // A pass per year, each with the program's line of the year, every third a warning, followed by
     // the message of the pass's end that the host posts.
     constexpr int Years = 3000;
-    std::atomic<bool> done{false};
-    std::thread worker(
+    std::vector<int> passes;
+    RunWorker(
         [&]
         {
             for (int year = 1; year <= Years; ++year)
             {
-                channel->Report("Computing variables", year, Years, "");
+                channel.Report("Computing variables", year, Years, "");
                 const std::string warning = year % 3 == 0 ? "warning: demand not met" : "demand met";
-                channel->ReportMessage("Parcelia", "Year " + std::to_string(2000 + year) + " (" +
-                                                       std::to_string(year) + " of " + std::to_string(Years) +
-                                                       "): " + warning);
-                window.Add([&, year] { passes.push_back(static_cast<int>(shown.size()) - year); });
+                channel.ReportMessage("Parcelia", "Year " + std::to_string(2000 + year) + " (" +
+                                                      std::to_string(year) + " of " + std::to_string(Years) +
+                                                      "): " + warning);
+                window.Add([&, year] { passes.push_back(static_cast<int>(programLines.size()) - year); });
             }
-            done = true;
         });
-    while (!done || window.PendingCount() != 0)
-        window.WaitAndRun(std::chrono::milliseconds(5));
-    worker.join();
-    window.RunPending();
 
     EXPECT_EQ(lineMessages.most.load(), 1);
-    EXPECT_EQ(Years / 3, channel->Warnings().Get());
+    EXPECT_EQ(Years / 3, channel.Warnings().Get());
     // Every program line reaches the window thread in its place: after the pass ends before it and
     // before the pass it belongs to ends.
-    ASSERT_EQ(static_cast<std::size_t>(Years), shown.size());
+    ASSERT_EQ(static_cast<std::size_t>(Years), programLines.size());
     for (int year = 1; year <= Years; ++year)
-        ASSERT_EQ(std::make_pair(year, Years), shown[static_cast<std::size_t>(year - 1)].progress);
+        ASSERT_EQ(std::make_pair(year, Years), programLines[static_cast<std::size_t>(year - 1)].progress);
     EXPECT_EQ(std::vector<int>(Years, 0), passes);
     std::istringstream in(lines);
     std::string line;

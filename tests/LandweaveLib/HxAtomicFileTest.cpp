@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +122,33 @@ TEST(HxAtomicFile, CopiesRegularFilesOnlyAndACopyOntoItselfChangesNothing)
     const std::vector<std::string> expected{"copy.asc", "empty",      "fifo",      "folder",
                                             "link.asc", "source.asc", "target.asc"};
     EXPECT_EQ(expected, LandweaveTest::FolderNames(dir.Path().string())) << "no temporary files are left";
+}
+
+// A file put back from a copy of it reads as unchanged to whoever compares times: asked to, a copy
+// carries the source's modification time, into a new target and over an existing one, through
+// either call; otherwise the time it was written.
+TEST(HxAtomicFile, ACopyCarriesTheSourcesTimesWhenAsked)
+{
+    using LandweaveLib::IO::CopyTimes;
+    using LandweaveLib::IO::Durability;
+    LandweaveTest::TempDir dir;
+    const fs::path source = dir.Path() / "legend.txt";
+    LandweaveTest::WriteTextFile(source.string(), "1 Forest\n");
+    LandweaveTest::AgeFile(source, std::chrono::hours(1));
+    const LandweaveTest::FileSnapshot original = LandweaveTest::SnapshotFolder(dir.Path()).at("legend.txt");
+    LandweaveTest::WriteTextFile(dir.File("existing.txt"), "other");
+    for (const char* target : {"new.txt", "existing.txt"})
+    {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(LandweaveLib::IO::CopyFileAtomically(source.string(), dir.File(target), nullptr,
+                                                         Durability::Synced, CopyTimes::OfSource));
+        EXPECT_EQ(LandweaveTest::SnapshotFolder(dir.Path()).at(target), original);
+        LandweaveLib::IO::HxCopyFile(source, dir.Path() / "through-the-helper.txt", Durability::Scratch,
+                                     CopyTimes::OfSource);
+        EXPECT_EQ(LandweaveTest::SnapshotFolder(dir.Path()).at("through-the-helper.txt"), original);
+        ASSERT_TRUE(LandweaveLib::IO::CopyFileAtomically(source.string(), dir.File(target)));
+        EXPECT_GT(LandweaveTest::SnapshotFolder(dir.Path()).at(target).modified, original.modified);
+    }
 }
 
 TEST(HxAtomicFile, UnderReplaceLinksScopeALinkToTheSourceIsReplacedByACopy)

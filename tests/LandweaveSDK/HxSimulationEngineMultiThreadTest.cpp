@@ -3,10 +3,11 @@
 #include "LandweaveSDK/HxModelConnection.h"
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveSDK/HxSimulationProgress.h"
+#include "LandweaveLib/HxLiveThreads.h"
+#include "LandweaveTestSupport.h"
 #include "SdkTestTypes.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,14 +186,6 @@ HxSimulationEngineMultiThread::Measurement SlowNodes(std::set<std::string> slow)
         return slow.count(node.GetText()) != 0 ? std::chrono::nanoseconds(std::chrono::seconds(1))
                                                : std::chrono::nanoseconds(0);
     };
-}
-
-int ThreadsOfThisProcess()
-{
-    int count = 0;
-    for (boost::filesystem::directory_iterator it("/proc/self/task"), end; it != end; ++it)
-        ++count;
-    return count;
 }
 
 TEST(HxSimulationEngineMultiThread, APassTakesOneResultPerNodeWithOneAndWithFourWorkers)
@@ -814,24 +807,20 @@ TEST(HxSimulationEngineMultiThread, APassWithoutReadyNodeAndNothingInFlightIsALo
 
 TEST(HxSimulationEngineMultiThread, DestructionJoinsEveryWorker)
 {
-    // Counted while the engine lives and after it went: a sanitizer may start a thread of its own
-    // along with the first workers.
-    int during = 0;
+    // The engines' own count of their workers, which no thread that a library or a sanitizer starts
+    // enters: four while the engine lives, none once it went.
+    LandweaveLib::Thread::HxLiveThreads& live = HxSimulationEngineMultiThread::LiveWorkers();
+    EXPECT_EQ(0u, live.Count());
     {
+        LandweaveTest::LingeringThreads lingering(live);
         MtModel model(4);
         model.Add();
         model.Couple();
         model.engine->Reset(model.controller);
-        during = ThreadsOfThisProcess();
+        EXPECT_EQ(4u, live.Count());
+        model.engine.reset();
+        EXPECT_EQ(0u, live.Count());
     }
-    // A joined thread may stay listed for a moment while the system lets it go.
-    int after = ThreadsOfThisProcess();
-    for (int wait = 0; after > during - 4 && wait < 400; ++wait)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        after = ThreadsOfThisProcess();
-    }
-    EXPECT_EQ(during - 4, after);
     // A smallest pool: at least one worker.
     HxSimulationEngineMultiThread none(0);
     EXPECT_EQ(1, none.GetWorkerCount());

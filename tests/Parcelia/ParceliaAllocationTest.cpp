@@ -3,6 +3,7 @@
 #include "ParceliaRun.h"
 #include "ParceliaTestSupport.h"
 
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxProcessors.h"
 #include "LandweaveAffinity.h"
 #include "LandweaveTestSupport.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +21,6 @@
 #include <random>
 #include <sstream>
 #include <streambuf>
-#include <thread>
 
 using namespace ParceliaProgram;
 using ParceliaProgram::Testing::InputSet;
@@ -446,60 +445,19 @@ TEST_F(ParceliaRunFolder, SameInputsSameMaps)
 namespace
 {
 
-std::size_t ThreadsOfThisProcess()
-{
-    std::size_t threads = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-    {
-        (void)entry;
-        ++threads;
-    }
-    return threads;
-}
-
-/// The threads of this process once those that were joined have left the list: a joined thread may stay
-/// listed for a moment while the system lets it go, so the count is taken again until it has held for
-/// 50 ms (or two seconds have passed).
-std::size_t SettledThreadsOfThisProcess()
-{
-    std::size_t threads = ThreadsOfThisProcess();
-    for (int held = 0, wait = 0; held < 10 && wait < 400; ++wait)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const std::size_t now = ThreadsOfThisProcess();
-        held = now == threads ? held + 1 : 0;
-        threads = now;
-    }
-    return threads;
-}
-
-/// A progress stream that counts the threads of this process at the end of every line. A thread that
-/// has been joined may still be listed for a moment while the system lets it go: a count above
-/// `expected` is taken again until it comes down to it or two seconds have passed.
+/// A progress stream that takes the number of the pools' live threads at the end of every line.
 class ThreadsAtEveryLine : public std::streambuf
 {
 public:
-    explicit ThreadsAtEveryLine(std::size_t expected) : m_Expected(expected) {}
     std::vector<std::size_t> counts;
 
 protected:
     int overflow(int c) override
     {
         if (c == '\n')
-        {
-            std::size_t threads = ThreadsOfThisProcess();
-            for (int wait = 0; threads > m_Expected && wait < 400; ++wait)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                threads = ThreadsOfThisProcess();
-            }
-            counts.push_back(threads);
-        }
+            counts.push_back(Workers::LiveThreads().Count());
         return c == traits_type::eof() ? traits_type::not_eof(c) : c;
     }
-
-private:
-    std::size_t m_Expected;
 };
 
 } // namespace
@@ -531,18 +489,20 @@ TEST_F(ParceliaRunFolder, StartsOneThreadForEachProcessorItMayUseBesideItsOwn)
                       << " processors\n";
             continue;
         }
+        LandweaveTest::LingeringThreads lingering(Workers::LiveThreads());
         EXPECT_EQ(Workers().Threads(), processors);
         EXPECT_EQ(Workers(0).Threads(), processors);
+        // The pools just asked have joined their threads.
+        EXPECT_EQ(Workers::LiveThreads().Count(), 0u);
 
-        // The pools just asked were joined, and earlier tests' threads may still be leaving.
-        const std::size_t before = SettledThreadsOfThisProcess();
-        ThreadsAtEveryLine lines(before + processors - 1);
+        ThreadsAtEveryLine lines;
         std::ostream progress(&lines);
         RunAllocation(Folder(), "demand.in1", "region.asc", progress);
         ASSERT_EQ(lines.counts.size(), 4u);
         for (const std::size_t threads : lines.counts)
-            EXPECT_EQ(threads, before + processors - 1);
-        EXPECT_EQ(SettledThreadsOfThisProcess(), before);
+            EXPECT_EQ(threads, processors - 1);
+        // The run's pool has joined its threads before the run returns.
+        EXPECT_EQ(Workers::LiveThreads().Count(), 0u);
         // The maps do not depend on the threads.
         const std::string map = ParceliaTest::ReadFile(Folder() / "cov_all.4.asc");
         if (firstMap.empty())

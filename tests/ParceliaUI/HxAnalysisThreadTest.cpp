@@ -8,19 +8,17 @@
 #include "LandweaveTestSupport.h"
 #include "LogisticTestData.h"
 
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxProcessors.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <sstream>
-#include <thread>
 
 namespace HxAnalysisThreadTests
 {
@@ -42,13 +40,6 @@ void ExpectIdentical(const HxLogisticRegressionResult& a, const HxLogisticRegres
     EXPECT_EQ(a.Auc, b.Auc);
     EXPECT_EQ(a.Status, b.Status);
     EXPECT_EQ(a.NearSingular, b.NearSingular);
-}
-
-/// The threads of this process.
-std::size_t ProcessThreads()
-{
-    return static_cast<std::size_t>(std::distance(boost::filesystem::directory_iterator("/proc/self/task"),
-                                                  boost::filesystem::directory_iterator()));
 }
 
 /// Samples for a fit, `columns` layers of random values and a response drawn from them.
@@ -119,16 +110,20 @@ TEST(HxLogisticRegressionThreadTest, PoolFollowsTheProcessorsTheProcessMayUse)
             continue;
         }
         EXPECT_EQ(Parcelia::LogisticFitThreads(samples), processors);
-        // A sanitizer's runtime starts a thread of its own beside the first one the process starts:
-        // one thread first, so that the count before the pool holds it.
-        std::thread([] {}).join();
-        const std::size_t before = ProcessThreads();
-        Parcelia::HxLogisticRegression optimiser(1e-8, 50, response, columns);
-        EXPECT_EQ(optimiser.WorkerThreads(), processors - 1);
-        EXPECT_EQ(ProcessThreads(), before + processors - 1);
-        optimiser.m_Parameters.assign(3, 0.0025);
-        optimiser.Optimise();
-        EXPECT_LT(optimiser.m_LogLikelihood, 0.0) << processors;
+        // The fits' own count of their threads, which no thread that a library or a sanitizer starts
+        // enters: the pool's threads run while it lives and are joined when it goes.
+        LandweaveLib::Thread::HxLiveThreads& live = Parcelia::HxLogisticRegression::LiveWorkerThreads();
+        LandweaveTest::LingeringThreads lingering(live);
+        EXPECT_EQ(live.Count(), 0u);
+        {
+            Parcelia::HxLogisticRegression optimiser(1e-8, 50, response, columns);
+            EXPECT_EQ(optimiser.WorkerThreads(), processors - 1);
+            EXPECT_EQ(live.Count(), processors - 1);
+            optimiser.m_Parameters.assign(3, 0.0025);
+            optimiser.Optimise();
+            EXPECT_LT(optimiser.m_LogLikelihood, 0.0) << processors;
+        }
+        EXPECT_EQ(live.Count(), 0u);
     }
     // Few samples never pay for a thread.
     EXPECT_EQ(Parcelia::LogisticFitThreads(7 * 4096), 1u);

@@ -3,8 +3,10 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -48,6 +50,34 @@ std::string ReadTextFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::ostream& operator<<(std::ostream& out, const FileSnapshot& file)
+{
+    return out << '"' << file.contents << "\" modified at " << file.modified << " ns";
+}
+
+std::map<std::string, FileSnapshot> SnapshotFolder(const fs::path& folder)
+{
+    std::map<std::string, FileSnapshot> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder.string(), error), end; !error && it != end;
+         it.increment(error))
+    {
+        FileSnapshot& file = files[it->path().filename().string()];
+        if (it->is_regular_file())
+            file.contents = ReadTextFile(it->path().string());
+        struct stat status = {};
+        if (::stat(it->path().c_str(), &status) == 0)
+            file.modified = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+    }
+    return files;
+}
+
+void AgeFile(const fs::path& path, std::chrono::seconds age)
+{
+    const std::filesystem::path file(path.string());
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - age);
 }
 
 long PeakResidentKiB()

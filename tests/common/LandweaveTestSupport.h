@@ -1,14 +1,18 @@
 #pragma once
 
 #include "LandweaveLib/HxDebugOutput.h"
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxMessageBox.h"
 
 #include <boost/filesystem/path.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +57,47 @@ private:
 void WriteTextFile(const std::string& path, const std::string& content);
 /// The whole content of `path`; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
+
+/// A file as a check that a folder was left as it was sees it: its contents and its modification
+/// time, in nanoseconds since the epoch.
+struct FileSnapshot
+{
+    std::string contents;
+    std::int64_t modified = 0;
+
+    bool operator==(const FileSnapshot& other) const
+    {
+        return contents == other.contents && modified == other.modified;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const FileSnapshot& file);
+
+/// The entries of `folder` by name, hidden ones included (a folder among them with no contents);
+/// none for a folder that is not there.
+std::map<std::string, FileSnapshot> SnapshotFolder(const boost::filesystem::path& folder);
+
+/// Sets the modification time of `path` `age` before the present one, so that a check of the time
+/// tells a file that was written again from one that was not.
+void AgeFile(const boost::filesystem::path& path, std::chrono::seconds age);
+
+/// While it lives, the threads that `threads` counts linger on their way out
+/// (`HxLiveThreads::SetLinger`), so that a pool that goes without joining them leaves them counted.
+class LingeringThreads
+{
+public:
+    explicit LingeringThreads(LandweaveLib::Thread::HxLiveThreads& threads,
+                              std::chrono::milliseconds linger = std::chrono::milliseconds(100))
+        : m_Threads(threads)
+    {
+        m_Threads.SetLinger(linger);
+    }
+    ~LingeringThreads() { m_Threads.SetLinger(std::chrono::milliseconds(0)); }
+    LingeringThreads(const LingeringThreads&) = delete;
+    LingeringThreads& operator=(const LingeringThreads&) = delete;
+
+private:
+    LandweaveLib::Thread::HxLiveThreads& m_Threads;
+};
 
 /// Waits until the lock file `lockFile` names the process `pid` as its holder (a run has claimed its
 /// work folder), while `running` answers true, for at most a minute; answers whether it does.

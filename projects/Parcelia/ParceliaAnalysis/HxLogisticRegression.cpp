@@ -1,5 +1,6 @@
 #include "HxLogisticRegression.h"
 
+#include "LandweaveLib/HxLiveThreads.h"
 #include "LandweaveLib/HxProcessors.h"
 #include "LandweaveLib/HxVectorWidth.h"
 
@@ -334,6 +335,11 @@ unsigned LogisticFitThreads(std::size_t samples)
     return std::min(8u, LandweaveLib::UsableProcessors());
 }
 
+namespace
+{
+LandweaveLib::Thread::HxLiveThreads g_Threads;
+} // namespace
+
 /// Fixed chunks of the samples and the threads that work on them. `ForEach` hands out the chunks
 /// in runs of a given length, each run to one thread, and returns when all are done; the caller's
 /// thread takes runs too.
@@ -350,8 +356,9 @@ public:
         if (threads == 0)
             threads = LogisticFitThreads(samples);
         threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(m_Count, 1)));
+        m_Threads.reserve(threads - 1);
         for (unsigned k = 1; k < threads; ++k)
-            m_Threads.emplace_back([this, k] { Serve(k); });
+            m_Threads.push_back(g_Threads.Start([this, k] { Serve(k); }));
     }
     ~Chunks()
     {
@@ -449,6 +456,11 @@ HxLogisticRegression::~HxLogisticRegression() = default;
 std::size_t HxLogisticRegression::WorkerThreads() const
 {
     return m_Chunks->Workers();
+}
+
+LandweaveLib::Thread::HxLiveThreads& HxLogisticRegression::LiveWorkerThreads()
+{
+    return g_Threads;
 }
 
 std::vector<const double*> HxLogisticRegression::ChunkColumns(std::size_t chunk) const

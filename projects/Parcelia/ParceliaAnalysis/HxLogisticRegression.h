@@ -5,6 +5,11 @@
 #include <utility>
 #include <vector>
 
+namespace LandweaveLib::Thread
+{
+class HxLiveThreads;
+} // namespace LandweaveLib::Thread
+
 namespace Parcelia
 {
 
@@ -64,6 +69,9 @@ public:
 
     /// The threads the object started besides the caller's.
     std::size_t WorkerThreads() const;
+    /// The threads that the fits of this process have started and that have not yet ended; every
+    /// object that went has joined its own.
+    static LandweaveLib::Thread::HxLiveThreads& LiveWorkerThreads();
 
     double m_Tolerance;
     /// Limit on accepted steps.
