@@ -247,12 +247,14 @@ bool AsciiGridCanHoldCells(const std::string& path, uint32_t nRows, uint32_t nCo
     return FirstDataLineHoldsNumbers(reader);
 }
 
-// Why the blocks of a GeoTIFF cannot hold the cells of band 1; empty when they can. The file's
-// size bounds what its blocks hold: the common file, which can hold every cell as it stores them,
-// costs one look at its size and nothing more. A smaller one has its tables of blocks read, in time
+// Why the blocks of a GeoTIFF cannot hold the cells of band 1; empty when they can. Its tables of
+// blocks are judged first, in every file, as the TIFF library judges them when the first block is
+// read: a table that it refuses is refused here, whatever the file's size. The file's size bounds
+// what its blocks hold: the common file, which can hold every cell as it stores them, costs a look
+// at its size and its directory and nothing more. A smaller one has its blocks visited, in time
 // bounded by its size. A block that the file leaves out holds no-data cells, as the driver reads
-// it; a table or a block of data that lies past the end of the file is damage, as are uncompressed
-// blocks that need more bytes than the file has, which is told first: it says how much is missing.
+// it; a block of data that lies past the end of the file is damage, as are uncompressed blocks that
+// need more bytes than the file has, which is told first: it says how much is missing.
 std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
@@ -264,18 +266,30 @@ std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t n
     const int bits = packed ? std::atoi(packed) : GDALGetDataTypeSizeBits(band.GetRasterDataType());
     const uint64_t fileBytes = static_cast<uint64_t>(stat.st_size);
     const double cellBytes = static_cast<double>(nRows) * nCols * std::max(bits, 1) / 8.0;
-    if (static_cast<double>(fileBytes) >= cellBytes)
-        return {};
+    const bool fileHoldsCells = static_cast<double>(fileBytes) >= cellBytes;
     const std::optional<detail::HxTiffBlocks> blocks =
-        detail::ReadTiffBlocks(dataset.GetDescription(), fileBytes, nRows, nCols);
-    if (!blocks)
+        detail::ReadTiffBlocks(dataset.GetDescription(), fileBytes, !fileHoldsCells);
+    if (!blocks || blocks->m_Rows != nRows || blocks->m_Cols != nCols)
         return {};
     const std::string claimed = "Its header claims " + detail::CellsOfSize(nRows, nCols);
     const std::string fileHas = "the file has " + detail::ByteSize(fileBytes) + ".";
-    if (blocks->m_TableBeyondEnd)
-        return claimed + " in " + GroupedDigits(blocks->m_Claimed) + " blocks, whose table of " +
-               blocks->m_TableBeyondEnd + " takes " + detail::ByteSize(blocks->m_TableBytes) + ", but " +
-               fileHas;
+    using Fault = detail::HxTiffBlocks::TableFault;
+    if (blocks->m_TableFault != Fault::None)
+    {
+        const std::string table = claimed + " in " + GroupedDigits(blocks->m_Claimed) +
+                                  (blocks->m_Claimed == 1 ? " block" : " blocks") + ", whose table of " +
+                                  blocks->m_Table;
+        if (blocks->m_TableFault == Fault::BeyondEnd)
+            return table + " takes " + detail::ByteSize(blocks->m_TableBytes) + ", but " + fileHas;
+        if (blocks->m_TableFault == Fault::NoEntries)
+            return table + " holds no entry.";
+        return table + " holds " + GroupedDigits(blocks->m_TableEntries) +
+               (blocks->m_TableEntries == 1 ? " entry" : " entries") +
+               ": a table with fewer entries than blocks is read only for up to " +
+               GroupedDigits(detail::HxTiffBlocks::kMostBlocksOfShortTable) + " blocks.";
+    }
+    if (!blocks->m_Visited)
+        return {};
     if (blocks->m_StoredBytes && *blocks->m_StoredBytes > static_cast<double>(fileBytes))
         return claimed + ", of which those in blocks with data take " +
                detail::ByteSize(static_cast<uint64_t>(std::min(
