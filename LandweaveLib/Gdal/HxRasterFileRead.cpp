@@ -253,8 +253,9 @@ bool AsciiGridCanHoldCells(const std::string& path, uint32_t nRows, uint32_t nCo
 // what its blocks hold: the common file, which can hold every cell as it stores them, costs a look
 // at its size and its directory and nothing more. A smaller one has its blocks visited, in time
 // bounded by its size. A block that the file leaves out holds no-data cells, as the driver reads
-// it; a block of data that lies past the end of the file is damage, as are uncompressed blocks that
-// need more bytes than the file has, which is told first: it says how much is missing.
+// it; a block of data that lies past the end of the file is damage. Where the uncompressed blocks
+// with data need more bytes than the file has, that is told of it: it says how much is missing.
+// Blocks that lie in the file are read, though they take the same bytes.
 std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
@@ -288,17 +289,15 @@ std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t n
                ": a table with fewer entries than blocks is read only for up to " +
                GroupedDigits(detail::HxTiffBlocks::kMostBlocksOfShortTable) + " blocks.";
     }
-    if (!blocks->m_Visited)
+    if (!blocks->m_Visited || !blocks->m_BlockBeyondEnd)
         return {};
     if (blocks->m_StoredBytes && *blocks->m_StoredBytes > static_cast<double>(fileBytes))
         return claimed + ", of which those in blocks with data take " +
                detail::ByteSize(static_cast<uint64_t>(std::min(
                    *blocks->m_StoredBytes, static_cast<double>(std::numeric_limits<uint64_t>::max())))) +
                " as they are stored, but " + fileHas;
-    if (blocks->m_BlockBeyondEnd)
-        return claimed + ", but a block of its data lies past the end of the file, which has " +
-               detail::ByteSize(fileBytes) + ".";
-    return {};
+    return claimed + ", but a block of its data lies past the end of the file, which has " +
+           detail::ByteSize(fileBytes) + ".";
 }
 } // namespace
 

@@ -717,6 +717,11 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
     longTables.countEntries = 1000000000;
     TiffLayout countPastEnd = base;
     countPastEnd.strips[5] = TiffLayout::Strip{0, 1000000, FloatCells(6 * 300, 7.0f)};
+    // All but the last strip take the same bytes, those of the first strip: more than the file
+    // has, together, yet each in it.
+    TiffLayout sameBytes = base;
+    sameBytes.strips[0] = TiffLayout::Strip{0, 7200, FloatCells(6 * 300, 7.0f)};
+    std::fill(sameBytes.strips.begin() + 1, sameBytes.strips.end() - 1, TiffLayout::Strip{8, 7200, {}});
     TiffLayout cellsPastEnd = base;
     cellsPastEnd.strips[5] = TiffLayout::Strip{0, 16, FloatCells(6 * 300 - 25, 7.0f)};
     // 64 × 64 cells in 16 tiles, Deflate-compressed, tile 6 of sevens; beside the offsets of tiles
@@ -781,6 +786,7 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
          {}},
         {"uncompressed cells in the file, their byte count past its end", countPastEnd, "",
          std::pair{35u, 0u}},
+        {"uncompressed strips that take the same bytes of the file", sameBytes, "", std::pair{0u, 0u}},
         {"uncompressed cells past the end of the file, their byte count in it",
          cellsPastEnd,
          "Its header claims 200 rows × 300 columns of cells" + pastEnd,
