@@ -385,8 +385,10 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
         return blocks;
 
     // Only blocks with a byte count can hold data; the others, up to the claimed count, are left
-    // out. The tables lie in the file: the loop is bounded by its size. Uncompressed cells are
-    // read where they lie, whatever the byte count says of their bytes.
+    // out. The tables lie in the file: the loop is bounded by its size. GDAL reads the cells of
+    // uncompressed strips, and of uncompressed tiles but those of a last row that the image cuts
+    // short, where they lie, whatever the byte count says of their bytes; the TIFF library reads
+    // the other blocks, the bytes of their byte count.
     const bool uncompressed = *compression == kNoCompression && *photometric != kYCbCr;
     double stored = 0.0;
     for (uint64_t i = 0; i < counts.Count(); ++i)
@@ -402,7 +404,8 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
         const uint64_t rows = tiled ? blockRows : std::min(blockRows, *length - firstRow);
         const double cellBytes = static_cast<double>(rows) * rowBytes;
         stored += cellBytes;
-        const bool inFile = uncompressed
+        const bool cutShort = tiled && firstRow + blockRows > *length;
+        const bool inFile = uncompressed && !cutShort
                                 ? offset <= fileBytes && cellBytes <= static_cast<double>(fileBytes - offset)
                                 : file.Holds(offset, bytes, 1);
         blocks.m_BlockBeyondEnd = blocks.m_BlockBeyondEnd || !inFile;

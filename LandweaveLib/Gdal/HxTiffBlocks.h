@@ -42,8 +42,9 @@ struct HxTiffBlocks
     uint64_t m_TableBytes = 0;
     /// Whether the blocks were visited; the two answers below are known only then.
     bool m_Visited = false;
-    /// Whether the data of a block lies, wholly or in part, past the end of the file: the bytes
-    /// of its cells where the file stores them uncompressed, else the bytes its byte count gives.
+    /// Whether the data of a block lies, wholly or in part, past the end of the file, as the
+    /// block is read: the bytes of its cells where GDAL reads them itself (uncompressed strips, and
+    /// uncompressed tiles but those of a last row cut short), else the bytes its byte count gives.
     bool m_BlockBeyondEnd = false;
     /// The bytes that the blocks with data (those past the end of the file too) take as the file
     /// stores them; none when it compresses them or subsamples their cells, so that their size does

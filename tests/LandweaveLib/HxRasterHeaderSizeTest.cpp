@@ -734,6 +734,17 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
     tiled.strips.assign(16, TiffLayout::Strip{});
     const std::string tileOfSevens = Deflated(FloatCells(16 * 16, 7.0f));
     tiled.strips[6] = TiffLayout::Strip{0, static_cast<uint32_t>(tileOfSevens.size()), tileOfSevens};
+    // 56 × 64 cells in uncompressed tiles, a byte count past the end of the file: GDAL reads a
+    // tile of full height where it lies, the TIFF library one of the last row, which the image cuts
+    // short, by its byte count.
+    TiffLayout uncompressedTiles = tiled;
+    uncompressedTiles.height = 56;
+    uncompressedTiles.compression = 1;
+    uncompressedTiles.strips.assign(16, TiffLayout::Strip{});
+    TiffLayout fullTile = uncompressedTiles;
+    fullTile.strips[6] = TiffLayout::Strip{0, 1000000, FloatCells(16 * 16, 7.0f)};
+    TiffLayout tileCutShort = uncompressedTiles;
+    tileCutShort.strips[13] = TiffLayout::Strip{0, 1000000, FloatCells(16 * 16, 7.0f)};
     TiffLayout stripOffsetsFirst = tiled;
     stripOffsetsFirst.moreTables = {
         TiffLayout::Table{kStripOffsets, std::vector<uint32_t>(16, 5000000), true}};
@@ -786,6 +797,12 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
          {}},
         {"uncompressed cells in the file, their byte count past its end", countPastEnd, "",
          std::pair{35u, 0u}},
+        {"an uncompressed tile of full height, its byte count past the end of the file", fullTile, "",
+         std::pair{16u, 32u}},
+        {"an uncompressed tile of the last row, its byte count past the end of the file",
+         tileCutShort,
+         "Its header claims 56 rows × 64 columns of cells" + pastEnd,
+         {}},
         {"uncompressed strips that take the same bytes of the file", sameBytes, "", std::pair{0u, 0u}},
         {"uncompressed cells past the end of the file, their byte count in it",
          cellsPastEnd,
