@@ -284,6 +284,9 @@ std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t n
             return table + " takes " + detail::ByteSize(blocks->m_TableBytes) + ", but " + fileHas;
         if (blocks->m_TableFault == Fault::NoEntries)
             return table + " holds no entry.";
+        if (blocks->m_TableFault == Fault::Type)
+            return table + " holds values of type " + std::to_string(blocks->m_TableType) +
+                   ", which no table of blocks may hold.";
         return table + " holds " + GroupedDigits(blocks->m_TableEntries) +
                (blocks->m_TableEntries == 1 ? " entry" : " entries") +
                ": a table with fewer entries than blocks is read only for up to " +

@@ -60,6 +60,30 @@ unsigned IntegerBytes(uint16_t type)
     }
 }
 
+// The bytes of one value of the integer types that the TIFF library reads a table of blocks from
+// (BYTE, SBYTE, SHORT, SSHORT, LONG, SLONG, LONG8, SLONG8); 0 for the types of which it refuses such
+// a table.
+unsigned TableValueBytes(uint16_t type)
+{
+    switch (type)
+    {
+    case 1:
+    case 6:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+        return 4;
+    case 16:
+    case 17:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 uint64_t SaturatingProduct(uint64_t a, uint64_t b)
 {
     if (a != 0 && b > std::numeric_limits<uint64_t>::max() / a)
@@ -120,20 +144,20 @@ struct HxEntry
     std::size_t m_Position = 0;
 };
 
-// The values of an entry of an unsigned integer type, the first `count` of them (at most its own
-// count) read in order through a buffer of their own: from the entry's value field where they all
-// fit in it, else from the offset it gives.
+// The values of an entry of an integer type, values of `width` bytes (none: of no such type), the
+// first `count` of them (at most its own count) read in order through a buffer of their own: from
+// the entry's value field where they all fit in it, else from the offset it gives.
 class HxEntryValues
 {
 public:
-    HxEntryValues(HxTiffFile& file, const HxEntry& entry, uint64_t count)
-        : m_File(file), m_Width(IntegerBytes(entry.m_Type)), m_Count(std::min(count, entry.m_Count)),
+    HxEntryValues(HxTiffFile& file, const HxEntry& entry, unsigned width, uint64_t count)
+        : m_File(file), m_Width(width), m_Count(std::min(count, entry.m_Count)),
           m_Inline(m_Width != 0 && entry.m_Count <= file.m_FieldBytes / m_Width), m_Entry(entry),
           m_Offset(m_Inline ? 0 : file.Value(entry.m_Field.data(), file.m_FieldBytes))
     {
     }
 
-    /// Whether the values are of an unsigned integer type.
+    /// Whether the values are of an integer type.
     bool IsInteger() const { return m_Width != 0; }
     uint64_t Count() const { return m_Count; }
     /// Whether the values lie in the file.
@@ -280,7 +304,7 @@ std::optional<uint64_t> FirstValue(HxTiffFile& file, const std::map<uint16_t, Hx
     const auto entry = entries.find(tag);
     if (entry == entries.end())
         return otherwise;
-    HxEntryValues values(file, entry->second, 1);
+    HxEntryValues values(file, entry->second, IntegerBytes(entry->second.m_Type), 1);
     uint64_t value = 0;
     if (!values.IsInteger() || values.Count() == 0 || !values.Next(value))
         return std::nullopt;
@@ -353,16 +377,22 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
     const auto countsEntry = entries->find(kStripByteCounts);
     if (offsetsEntry == entries->end() || countsEntry == entries->end())
         return std::nullopt;
-    HxEntryValues offsets(file, offsetsEntry->second, blocks.m_Claimed);
-    HxEntryValues counts(file, countsEntry->second, blocks.m_Claimed);
-    if (!offsets.IsInteger() || !counts.IsInteger())
-        return std::nullopt;
+    HxEntryValues offsets(file, offsetsEntry->second, TableValueBytes(offsetsEntry->second.m_Type),
+                          blocks.m_Claimed);
+    HxEntryValues counts(file, countsEntry->second, TableValueBytes(countsEntry->second.m_Type),
+                         blocks.m_Claimed);
     // The library fills a table shorter than the blocks with entries of blocks left out where the
     // blocks are few enough, and refuses it where they are more; a table of offsets without any
-    // entry it refuses whatever the blocks.
+    // entry it refuses whatever the blocks. A table of a type that holds no integers, or of an
+    // integer type that it keeps for other fields, it refuses where there is more than one block;
+    // of a single block it makes what it can, of which this tells nothing.
+    if ((!offsets.IsInteger() || !counts.IsInteger()) && blocks.m_Claimed == 1)
+        return std::nullopt;
     const auto fault = [&](const HxEntryValues& table, const HxEntry& entry)
     {
         using Fault = HxTiffBlocks::TableFault;
+        if (!table.IsInteger())
+            return Fault::Type;
         if (&table == &offsets && entry.m_Count == 0)
             return Fault::NoEntries;
         if (entry.m_Count < blocks.m_Claimed && blocks.m_Claimed > HxTiffBlocks::kMostBlocksOfShortTable)
@@ -376,6 +406,7 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
         if (blocks.m_TableFault != HxTiffBlocks::TableFault::None)
         {
             blocks.m_Table = name;
+            blocks.m_TableType = entry->m_Type;
             blocks.m_TableEntries = entry->m_Count;
             blocks.m_TableBytes = table->Bytes();
             return blocks;
@@ -386,9 +417,9 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
 
     // Only blocks with a byte count can hold data; the others, up to the claimed count, are left
     // out. The tables lie in the file: the loop is bounded by its size. GDAL reads the cells of
-    // uncompressed strips, and of uncompressed tiles but those of a last row that the image cuts
-    // short, where they lie, whatever the byte count says of their bytes; the TIFF library reads
-    // the other blocks, the bytes of their byte count.
+    // uncompressed strips, and of uncompressed tiles but those of a last row below others that the
+    // image cuts short, where they lie, whatever the byte count says of their bytes; the TIFF
+    // library reads the other blocks, the bytes of their byte count.
     const bool uncompressed = *compression == kNoCompression && *photometric != kYCbCr;
     double stored = 0.0;
     for (uint64_t i = 0; i < counts.Count(); ++i)
@@ -404,7 +435,7 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
         const uint64_t rows = tiled ? blockRows : std::min(blockRows, *length - firstRow);
         const double cellBytes = static_cast<double>(rows) * rowBytes;
         stored += cellBytes;
-        const bool cutShort = tiled && firstRow + blockRows > *length;
+        const bool cutShort = tiled && firstRow > 0 && firstRow + blockRows > *length;
         const bool inFile = uncompressed && !cutShort
                                 ? offset <= fileBytes && cellBytes <= static_cast<double>(fileBytes - offset)
                                 : file.Holds(offset, bytes, 1);

@@ -16,6 +16,8 @@ struct HxTiffBlocks
     enum class TableFault
     {
         None,
+        /// The table's values are of a type that the library reads no such table of.
+        Type,
         /// The table of offsets holds no entry at all.
         NoEntries,
         /// The table holds fewer entries than the blocks claimed, which are more than the library
@@ -34,17 +36,19 @@ struct HxTiffBlocks
     /// The blocks that the header claims, over every plane of samples.
     uint64_t m_Claimed = 0;
     /// The table ("offsets" or "byte counts") that the library refuses, and why; null when it
-    /// accepts both. `m_TableEntries` are the entries it holds, `m_TableBytes` those that the
-    /// entries of the claimed blocks take.
+    /// accepts both. `m_TableType` is the type of its values, `m_TableEntries` the entries it
+    /// holds, `m_TableBytes` the bytes that the entries of the claimed blocks take.
     const char* m_Table = nullptr;
     TableFault m_TableFault = TableFault::None;
+    uint16_t m_TableType = 0;
     uint64_t m_TableEntries = 0;
     uint64_t m_TableBytes = 0;
     /// Whether the blocks were visited; the two answers below are known only then.
     bool m_Visited = false;
     /// Whether the data of a block lies, wholly or in part, past the end of the file, as the
     /// block is read: the bytes of its cells where GDAL reads them itself (uncompressed strips, and
-    /// uncompressed tiles but those of a last row cut short), else the bytes its byte count gives.
+    /// uncompressed tiles but those of a last row below others that the image cuts short), else
+    /// the bytes its byte count gives.
     bool m_BlockBeyondEnd = false;
     /// The bytes that the blocks with data (those past the end of the file too) take as the file
     /// stores them; none when it compresses them or subsamples their cells, so that their size does

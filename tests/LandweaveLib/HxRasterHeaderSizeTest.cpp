@@ -63,6 +63,8 @@ struct TiffLayout
     /// fewer than the strips': the file holds those of the strips.
     std::optional<uint32_t> offsetEntries;
     std::optional<uint32_t> countEntries;
+    /// The type that the table of byte counts claims for its values, which are written as LONG.
+    uint16_t countType = 4;
     const char* noData = "-9999";
     /// The file is padded with zeros to this size.
     std::size_t padTo = 0;
@@ -160,8 +162,8 @@ std::string TiffBytes(const TiffLayout& layout)
         Entry{offsetsTag, 4, layout.offsetEntries.value_or(strips), std::string(4 * strips, '\0'),
               Own::Offsets},
         shortEntry(kSamplesPerPixel, 1),
-        Entry{countsTag, 4, layout.countEntries.value_or(strips), std::string(4 * strips, '\0'),
-              Own::ByteCounts},
+        Entry{countsTag, layout.countType, layout.countEntries.value_or(strips),
+              std::string(4 * strips, '\0'), Own::ByteCounts},
         shortEntry(kSampleFormat, layout.sampleFormat),
         doubles(kPixelScale, {10.0, 10.0, 0.0}),
         doubles(kTiePoint, {0.0, 0.0, 0.0, 100.0, 500.0, 0.0}),
@@ -712,6 +714,8 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
     noOffsets.offsetEntries = 0;
     TiffLayout noByteCounts = deflated;
     noByteCounts.countEntries = 0;
+    TiffLayout countsOfOffsetType = deflated;
+    countsOfOffsetType.countType = 13;
     TiffLayout longTables = deflated;
     longTables.offsetEntries = 1000000000;
     longTables.countEntries = 1000000000;
@@ -735,8 +739,9 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
     const std::string tileOfSevens = Deflated(FloatCells(16 * 16, 7.0f));
     tiled.strips[6] = TiffLayout::Strip{0, static_cast<uint32_t>(tileOfSevens.size()), tileOfSevens};
     // 56 × 64 cells in uncompressed tiles, a byte count past the end of the file: GDAL reads a
-    // tile of full height where it lies, the TIFF library one of the last row, which the image cuts
-    // short, by its byte count.
+    // tile of full height where it lies, and one of a single row that the image cuts short; the
+    // TIFF library reads one of a last row below others, which the image cuts short, by its byte
+    // count.
     TiffLayout uncompressedTiles = tiled;
     uncompressedTiles.height = 56;
     uncompressedTiles.compression = 1;
@@ -745,6 +750,10 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
     fullTile.strips[6] = TiffLayout::Strip{0, 1000000, FloatCells(16 * 16, 7.0f)};
     TiffLayout tileCutShort = uncompressedTiles;
     tileCutShort.strips[13] = TiffLayout::Strip{0, 1000000, FloatCells(16 * 16, 7.0f)};
+    TiffLayout onlyRowCutShort = uncompressedTiles;
+    onlyRowCutShort.height = 8;
+    onlyRowCutShort.strips.resize(4);
+    onlyRowCutShort.strips[1] = TiffLayout::Strip{0, 1000000, FloatCells(16 * 16, 7.0f)};
     TiffLayout stripOffsetsFirst = tiled;
     stripOffsetsFirst.moreTables = {
         TiffLayout::Table{kStripOffsets, std::vector<uint32_t>(16, 5000000), true}};
@@ -788,6 +797,12 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
          "entry.",
          {}},
         {"a table of byte counts without entries", noByteCounts, "", {}},
+        {"a table of byte counts of the type of offsets of directories",
+         countsOfOffsetType,
+         "Its header claims 200 rows × 300 columns of cells in 34 blocks, whose table of byte counts holds "
+         "values "
+         "of type 13, which no table of blocks may hold.",
+         {}},
         {"tables longer than the strips, past the end of the file", longTables, "", std::pair{30u, 299u}},
         {"byte counts given twice, the second past the end of the file", repeatedCounts, "",
          std::pair{30u, 299u}},
@@ -799,6 +814,9 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
          std::pair{35u, 0u}},
         {"an uncompressed tile of full height, its byte count past the end of the file", fullTile, "",
          std::pair{16u, 32u}},
+        {"an uncompressed tile of the only row, which the image cuts short, its byte count past the end of "
+         "the file",
+         onlyRowCutShort, "", std::pair{0u, 16u}},
         {"an uncompressed tile of the last row, its byte count past the end of the file",
          tileCutShort,
          "Its header claims 56 rows × 64 columns of cells" + pastEnd,
