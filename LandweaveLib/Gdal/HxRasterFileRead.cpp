@@ -247,12 +247,15 @@ bool AsciiGridCanHoldCells(const std::string& path, uint32_t nRows, uint32_t nCo
     return FirstDataLineHoldsNumbers(reader);
 }
 
-// Why the blocks of a GeoTIFF cannot hold the cells of band 1; empty when they can. The file's
-// size bounds what its blocks hold: the common file, which can hold every cell as it stores them,
-// costs one look at its size and nothing more. A smaller one has its tables of blocks read, in time
+// Why the blocks of a GeoTIFF cannot hold the cells of band 1; empty when they can. Its tables of
+// blocks are judged first, in every file, as the TIFF library judges them when the first block is
+// read: a table that it refuses is refused here, whatever the file's size. The file's size bounds
+// what its blocks hold: the common file, which can hold every cell as it stores them, costs a look
+// at its size and its directory and nothing more. A smaller one has its blocks visited, in time
 // bounded by its size. A block that the file leaves out holds no-data cells, as the driver reads
-// it; a table or a block of data that lies past the end of the file is damage, as are uncompressed
-// blocks that need more bytes than the file has, which is told first: it says how much is missing.
+// it; a block of data that lies past the end of the file is damage. Where the uncompressed blocks
+// with data need more bytes than the file has, that is told of it: it says how much is missing.
+// Blocks that lie in the file are read, though they take the same bytes.
 std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols)
 {
     GDALRasterBand& band = *dataset.GetRasterBand(1);
@@ -264,27 +267,40 @@ std::string GeoTiffMissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t n
     const int bits = packed ? std::atoi(packed) : GDALGetDataTypeSizeBits(band.GetRasterDataType());
     const uint64_t fileBytes = static_cast<uint64_t>(stat.st_size);
     const double cellBytes = static_cast<double>(nRows) * nCols * std::max(bits, 1) / 8.0;
-    if (static_cast<double>(fileBytes) >= cellBytes)
-        return {};
+    const bool fileHoldsCells = static_cast<double>(fileBytes) >= cellBytes;
     const std::optional<detail::HxTiffBlocks> blocks =
-        detail::ReadTiffBlocks(dataset.GetDescription(), fileBytes, nRows, nCols);
-    if (!blocks)
+        detail::ReadTiffBlocks(dataset.GetDescription(), fileBytes, !fileHoldsCells);
+    if (!blocks || blocks->m_Rows != nRows || blocks->m_Cols != nCols)
         return {};
     const std::string claimed = "Its header claims " + detail::CellsOfSize(nRows, nCols);
     const std::string fileHas = "the file has " + detail::ByteSize(fileBytes) + ".";
-    if (blocks->m_TableBeyondEnd)
-        return claimed + " in " + GroupedDigits(blocks->m_Claimed) + " blocks, whose table of " +
-               blocks->m_TableBeyondEnd + " takes " + detail::ByteSize(blocks->m_TableBytes) + ", but " +
-               fileHas;
+    using Fault = detail::HxTiffBlocks::TableFault;
+    if (blocks->m_TableFault != Fault::None)
+    {
+        const std::string table = claimed + " in " + GroupedDigits(blocks->m_Claimed) +
+                                  (blocks->m_Claimed == 1 ? " block" : " blocks") + ", whose table of " +
+                                  blocks->m_Table;
+        if (blocks->m_TableFault == Fault::BeyondEnd)
+            return table + " takes " + detail::ByteSize(blocks->m_TableBytes) + ", but " + fileHas;
+        if (blocks->m_TableFault == Fault::NoEntries)
+            return table + " holds no entry.";
+        if (blocks->m_TableFault == Fault::Type)
+            return table + " holds values of type " + std::to_string(blocks->m_TableType) +
+                   ", which no table of blocks may hold.";
+        return table + " holds " + GroupedDigits(blocks->m_TableEntries) +
+               (blocks->m_TableEntries == 1 ? " entry" : " entries") +
+               ": a table with fewer entries than blocks is read only for up to " +
+               GroupedDigits(detail::HxTiffBlocks::kMostBlocksOfShortTable) + " blocks.";
+    }
+    if (!blocks->m_Visited || !blocks->m_BlockBeyondEnd)
+        return {};
     if (blocks->m_StoredBytes && *blocks->m_StoredBytes > static_cast<double>(fileBytes))
         return claimed + ", of which those in blocks with data take " +
                detail::ByteSize(static_cast<uint64_t>(std::min(
                    *blocks->m_StoredBytes, static_cast<double>(std::numeric_limits<uint64_t>::max())))) +
                " as they are stored, but " + fileHas;
-    if (blocks->m_BlockBeyondEnd)
-        return claimed + ", but a block of its data lies past the end of the file, which has " +
-               detail::ByteSize(fileBytes) + ".";
-    return {};
+    return claimed + ", but a block of its data lies past the end of the file, which has " +
+           detail::ByteSize(fileBytes) + ".";
 }
 } // namespace
 

@@ -643,13 +643,14 @@ int ReadRasterBand(Destination& destination, GDALRasterBand& band, HxMinMaxTrack
 /// Why the file of `dataset` cannot hold the `nRows` × `nCols` cells that its header claims, as far
 /// as that can be told without reading them; empty when it can. For an Arc/Info ASCII grid: the text
 /// from its first data line on holds at least two bytes a cell, and every value of the first data
-/// line is a number (the driver reads any other text as 0). For a GeoTIFF: its tables of blocks
-/// and the data of its blocks lie in the file, and the blocks of an uncompressed file hold every
+/// line is a number (the driver reads any other text as 0). For a GeoTIFF: the TIFF library accepts
+/// its tables of blocks (judged in every file, whatever its size), and, in a file smaller than its
+/// cells, the data of its blocks lies in the file and the blocks of an uncompressed file hold every
 /// cell they cover; a block that the file leaves out holds no-data cells, as the driver reads it,
 /// so that a file that leaves out every block holds a map of no-data cells. Other formats can.
 /// Meant to run before the cells are allocated, so that a header that claims far more than the
-/// file holds costs nothing; its time is bounded by the file's size, never by the count of blocks
-/// that its header claims.
+/// file holds, or tables that the library refuses, cost nothing; its time is bounded by the file's
+/// size, never by the count of blocks that its header claims.
 std::string MissingCells(GDALDataset& dataset, uint32_t nRows, uint32_t nCols);
 
 /// `bytes` in a few digits with a unit: "260 bytes", "1.9 GB" (units of 1000).

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,30 @@ unsigned IntegerBytes(uint16_t type)
         return 4;
     case 16:
     case 18:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The bytes of one value of the integer types that the TIFF library reads a table of blocks from
+// (BYTE, SBYTE, SHORT, SSHORT, LONG, SLONG, LONG8, SLONG8); 0 for the types of which it refuses such
+// a table.
+unsigned TableValueBytes(uint16_t type)
+{
+    switch (type)
+    {
+    case 1:
+    case 6:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+        return 4;
+    case 16:
+    case 17:
         return 8;
     default:
         return 0;
@@ -110,28 +135,29 @@ private:
     uint64_t m_Size;
 };
 
-// One entry of an image's directory.
+// One entry of an image's directory, and its place there.
 struct HxEntry
 {
     uint16_t m_Type = 0;
     uint64_t m_Count = 0;
     std::array<unsigned char, 8> m_Field{};
+    std::size_t m_Position = 0;
 };
 
-// The values of an entry of an unsigned integer type, the first `count` of them (at most its own
-// count) read in order through a buffer of their own: from the entry's value field where they all
-// fit in it, else from the offset it gives.
+// The values of an entry of an integer type, values of `width` bytes (none: of no such type), the
+// first `count` of them (at most its own count) read in order through a buffer of their own: from
+// the entry's value field where they all fit in it, else from the offset it gives.
 class HxEntryValues
 {
 public:
-    HxEntryValues(HxTiffFile& file, const HxEntry& entry, uint64_t count)
-        : m_File(file), m_Width(IntegerBytes(entry.m_Type)), m_Count(std::min(count, entry.m_Count)),
+    HxEntryValues(HxTiffFile& file, const HxEntry& entry, unsigned width, uint64_t count)
+        : m_File(file), m_Width(width), m_Count(std::min(count, entry.m_Count)),
           m_Inline(m_Width != 0 && entry.m_Count <= file.m_FieldBytes / m_Width), m_Entry(entry),
           m_Offset(m_Inline ? 0 : file.Value(entry.m_Field.data(), file.m_FieldBytes))
     {
     }
 
-    /// Whether the values are of an unsigned integer type.
+    /// Whether the values are of an integer type.
     bool IsInteger() const { return m_Width != 0; }
     uint64_t Count() const { return m_Count; }
     /// Whether the values lie in the file.
@@ -177,9 +203,10 @@ private:
     std::size_t m_Filled = 0;
 };
 
-// The entries of the first image's directory that tell of its blocks, by tag. The offsets and the
-// byte counts of tiles go into one field with those of strips, as the TIFF library keeps them: the
-// later entry of the two counts.
+// The entries of the first image's directory that tell of its blocks, by tag, as the TIFF library
+// reads them: of a tag that the directory repeats, the first entry, the others ignored. The offsets
+// of strips and of tiles go into one field, as do their byte counts: of such a pair, the entry that
+// comes later in the directory, kept under the tag of strips.
 std::optional<std::map<uint16_t, HxEntry>> FirstImageEntries(HxTiffFile& file)
 {
     unsigned char header[16];
@@ -225,15 +252,9 @@ std::optional<std::map<uint16_t, HxEntry>> FirstImageEntries(HxTiffFile& file)
     for (std::size_t i = 0; i < entries; ++i)
     {
         const unsigned char* bytes = directoryBytes.data() + i * entryBytes;
-        uint16_t tag = static_cast<uint16_t>(file.Value(bytes, 2));
+        const uint16_t tag = static_cast<uint16_t>(file.Value(bytes, 2));
         switch (tag)
         {
-        case kTileOffsets:
-            tag = kStripOffsets;
-            break;
-        case kTileByteCounts:
-            tag = kStripByteCounts;
-            break;
         case kImageWidth:
         case kImageLength:
         case kBitsPerSample:
@@ -246,15 +267,31 @@ std::optional<std::map<uint16_t, HxEntry>> FirstImageEntries(HxTiffFile& file)
         case kPlanarConfiguration:
         case kTileWidth:
         case kTileLength:
+        case kTileOffsets:
+        case kTileByteCounts:
             break;
         default:
             continue;
         }
+        if (found.count(tag) != 0)
+            continue;
         HxEntry entry;
         entry.m_Type = static_cast<uint16_t>(file.Value(bytes + 2, 2));
         entry.m_Count = file.Value(bytes + 4, file.m_FieldBytes);
         std::copy(bytes + 4 + file.m_FieldBytes, bytes + entryBytes, entry.m_Field.begin());
+        entry.m_Position = i;
         found[tag] = entry;
+    }
+    for (const auto& [strips, tiles] :
+         {std::pair{kStripOffsets, kTileOffsets}, std::pair{kStripByteCounts, kTileByteCounts}})
+    {
+        const auto tile = found.find(tiles);
+        if (tile == found.end())
+            continue;
+        const auto strip = found.find(strips);
+        if (strip == found.end() || strip->second.m_Position < tile->second.m_Position)
+            found[strips] = tile->second;
+        found.erase(tiles);
     }
     return found;
 }
@@ -267,7 +304,7 @@ std::optional<uint64_t> FirstValue(HxTiffFile& file, const std::map<uint16_t, Hx
     const auto entry = entries.find(tag);
     if (entry == entries.end())
         return otherwise;
-    HxEntryValues values(file, entry->second, 1);
+    HxEntryValues values(file, entry->second, IntegerBytes(entry->second.m_Type), 1);
     uint64_t value = 0;
     if (!values.IsInteger() || values.Count() == 0 || !values.Next(value))
         return std::nullopt;
@@ -275,8 +312,7 @@ std::optional<uint64_t> FirstValue(HxTiffFile& file, const std::map<uint16_t, Hx
 }
 } // namespace
 
-std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes, uint32_t nRows,
-                                           uint32_t nCols)
+std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes, bool visitBlocks)
 {
     HxTiffFile file(path, fileBytes);
     if (!file.IsOpen())
@@ -295,8 +331,8 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
     const std::optional<uint64_t> photometric = value(kPhotometric, 0);
     const std::optional<uint64_t> samples = value(kSamplesPerPixel, 1);
     const std::optional<uint64_t> planar = value(kPlanarConfiguration, 1);
-    if (!width || !length || !bits || !compression || !photometric || !samples || !planar ||
-        *width != nCols || *length != nRows || *width == 0 || *length == 0 || *samples == 0)
+    if (!width || !length || !bits || !compression || !photometric || !samples || !planar || *width == 0 ||
+        *length == 0 || *samples == 0)
         return std::nullopt;
 
     // The cells of each plane lie in blocks of their own: across × down of them, each `blockRows`
@@ -334,27 +370,56 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
     const uint64_t perPlane = SaturatingProduct(across, down);
 
     HxTiffBlocks blocks;
+    blocks.m_Rows = *length;
+    blocks.m_Cols = *width;
     blocks.m_Claimed = SaturatingProduct(perPlane, planes);
     const auto offsetsEntry = entries->find(kStripOffsets);
     const auto countsEntry = entries->find(kStripByteCounts);
     if (offsetsEntry == entries->end() || countsEntry == entries->end())
         return std::nullopt;
-    HxEntryValues offsets(file, offsetsEntry->second, blocks.m_Claimed);
-    HxEntryValues counts(file, countsEntry->second, blocks.m_Claimed);
-    if (!offsets.IsInteger() || !counts.IsInteger())
+    HxEntryValues offsets(file, offsetsEntry->second, TableValueBytes(offsetsEntry->second.m_Type),
+                          blocks.m_Claimed);
+    HxEntryValues counts(file, countsEntry->second, TableValueBytes(countsEntry->second.m_Type),
+                         blocks.m_Claimed);
+    // The library fills a table shorter than the blocks with entries of blocks left out where the
+    // blocks are few enough, and refuses it where they are more; a table of offsets without any
+    // entry it refuses whatever the blocks. A table of a type that holds no integers, or of an
+    // integer type that it keeps for other fields, it refuses where there is more than one block;
+    // of a single block it makes what it can, of which this tells nothing.
+    if ((!offsets.IsInteger() || !counts.IsInteger()) && blocks.m_Claimed == 1)
         return std::nullopt;
-    for (const auto& [table, name] : {std::pair{&offsets, "offsets"}, std::pair{&counts, "byte counts"}})
+    const auto fault = [&](const HxEntryValues& table, const HxEntry& entry)
     {
-        if (!table->InFile())
+        using Fault = HxTiffBlocks::TableFault;
+        if (!table.IsInteger())
+            return Fault::Type;
+        if (&table == &offsets && entry.m_Count == 0)
+            return Fault::NoEntries;
+        if (entry.m_Count < blocks.m_Claimed && blocks.m_Claimed > HxTiffBlocks::kMostBlocksOfShortTable)
+            return Fault::Short;
+        return table.InFile() ? Fault::None : Fault::BeyondEnd;
+    };
+    for (const auto& [table, entry, name] : {std::tuple{&offsets, &offsetsEntry->second, "offsets"},
+                                             std::tuple{&counts, &countsEntry->second, "byte counts"}})
+    {
+        blocks.m_TableFault = fault(*table, *entry);
+        if (blocks.m_TableFault != HxTiffBlocks::TableFault::None)
         {
-            blocks.m_TableBeyondEnd = name;
+            blocks.m_Table = name;
+            blocks.m_TableType = entry->m_Type;
+            blocks.m_TableEntries = entry->m_Count;
             blocks.m_TableBytes = table->Bytes();
             return blocks;
         }
     }
+    if (!visitBlocks)
+        return blocks;
 
     // Only blocks with a byte count can hold data; the others, up to the claimed count, are left
-    // out. The tables lie in the file: the loop is bounded by its size.
+    // out. The tables lie in the file: the loop is bounded by its size. GDAL reads the cells of
+    // uncompressed strips, and of uncompressed tiles but those of a last row below others that the
+    // image cuts short, where they lie, whatever the byte count says of their bytes; the TIFF
+    // library reads the other blocks, the bytes of their byte count.
     const bool uncompressed = *compression == kNoCompression && *photometric != kYCbCr;
     double stored = 0.0;
     for (uint64_t i = 0; i < counts.Count(); ++i)
@@ -365,12 +430,18 @@ std::optional<HxTiffBlocks> ReadTiffBlocks(const char* path, uint64_t fileBytes,
             return std::nullopt;
         if (bytes == 0)
             continue;
-        blocks.m_BlockBeyondEnd = blocks.m_BlockBeyondEnd || !file.Holds(offset, bytes, 1);
         // The last block of rows of a plane of strips holds the rows that are left.
         const uint64_t firstRow = (i % perPlane) / across * blockRows;
         const uint64_t rows = tiled ? blockRows : std::min(blockRows, *length - firstRow);
-        stored += static_cast<double>(rows) * rowBytes;
+        const double cellBytes = static_cast<double>(rows) * rowBytes;
+        stored += cellBytes;
+        const bool cutShort = tiled && firstRow > 0 && firstRow + blockRows > *length;
+        const bool inFile = uncompressed && !cutShort
+                                ? offset <= fileBytes && cellBytes <= static_cast<double>(fileBytes - offset)
+                                : file.Holds(offset, bytes, 1);
+        blocks.m_BlockBeyondEnd = blocks.m_BlockBeyondEnd || !inFile;
     }
+    blocks.m_Visited = true;
     if (uncompressed)
         blocks.m_StoredBytes = stored;
     return blocks;

@@ -1,6 +1,7 @@
 // Raster files whose headers claim sizes that their data or the machine cannot hold: refused before
 // the cells are allocated, the temporary file of tiled cells is written or a copy is made, naming the
 // file and why.
+#include "Gdal/HxRasterFileRead.h"
 #include "HxAddressSpaceLimit.h"
 #include "HxRasterFileFixtures.h"
 #include "LandweaveLib/HxFileName.h"
@@ -38,8 +39,8 @@ using LandweaveTest::MakeGeoTiff;
 
 namespace
 {
-// A little-endian TIFF of one band in strips, written byte by byte so that its header can claim
-// what no writer would write.
+// A little-endian TIFF of one band in strips or tiles, written byte by byte so that its header can
+// claim what no writer would write.
 struct TiffLayout
 {
     uint32_t width = 16131;
@@ -62,9 +63,24 @@ struct TiffLayout
     /// fewer than the strips': the file holds those of the strips.
     std::optional<uint32_t> offsetEntries;
     std::optional<uint32_t> countEntries;
+    /// The type that the table of byte counts claims for its values, which are written as LONG.
+    uint16_t countType = 4;
     const char* noData = "-9999";
     /// The file is padded with zeros to this size.
     std::size_t padTo = 0;
+    /// Tiles of `tileSide` × `tileSide` cells in place of strips: `strips` are then the tiles, row
+    /// by row, and the tables those of tiles.
+    uint32_t tileSide = 0;
+    /// Further tables of values as they are, each put into the directory right before or right
+    /// after the layout's own table of the same kind (offsets, byte counts): a field given twice,
+    /// or the field of strips beside that of tiles.
+    struct Table
+    {
+        uint16_t tag = 0;
+        std::vector<uint32_t> values;
+        bool beforeOwn = false;
+    };
+    std::vector<Table> moreTables;
 };
 
 // The tags of the baseline TIFF fields and of the GeoTIFF and GDAL fields the files carry.
@@ -79,6 +95,10 @@ enum TiffTag : uint16_t
     kSamplesPerPixel = 277,
     kRowsPerStrip = 278,
     kStripByteCounts = 279,
+    kTileWidth = 322,
+    kTileLength = 323,
+    kTileOffsets = 324,
+    kTileByteCounts = 325,
     kSampleFormat = 339,
     kPixelScale = 33550,
     kTiePoint = 33922,
@@ -87,12 +107,20 @@ enum TiffTag : uint16_t
 
 std::string TiffBytes(const TiffLayout& layout)
 {
+    // The layout's own tables are of the kind `Own`; further ones take the values they have.
+    enum class Own
+    {
+        No,
+        Offsets,
+        ByteCounts
+    };
     struct Entry
     {
         uint16_t tag;
         uint16_t type;
         uint32_t count;
         std::string values;
+        Own own = Own::No;
     };
     const auto le = [](uint64_t value, int bytes)
     {
@@ -122,23 +150,50 @@ std::string TiffBytes(const TiffLayout& layout)
     };
     // Offsets of strips with data are set once the data's place is known.
     const uint32_t strips = static_cast<uint32_t>(layout.strips.size());
+    const bool tiled = layout.tileSide != 0;
+    const uint16_t offsetsTag = tiled ? kTileOffsets : kStripOffsets;
+    const uint16_t countsTag = tiled ? kTileByteCounts : kStripByteCounts;
     std::vector<Entry> entries = {
         longEntry(kImageWidth, layout.width),
         longEntry(kImageLength, layout.height),
         shortEntry(kBitsPerSample, layout.bits),
         shortEntry(kCompression, layout.compression),
         shortEntry(kPhotometric, 1),
-        Entry{kStripOffsets, 4, layout.offsetEntries.value_or(strips), std::string(4 * strips, '\0')},
+        Entry{offsetsTag, 4, layout.offsetEntries.value_or(strips), std::string(4 * strips, '\0'),
+              Own::Offsets},
         shortEntry(kSamplesPerPixel, 1),
-        longEntry(kRowsPerStrip, layout.rowsPerStrip),
-        Entry{kStripByteCounts, 4, layout.countEntries.value_or(strips), std::string(4 * strips, '\0')},
+        Entry{countsTag, layout.countType, layout.countEntries.value_or(strips),
+              std::string(4 * strips, '\0'), Own::ByteCounts},
         shortEntry(kSampleFormat, layout.sampleFormat),
         doubles(kPixelScale, {10.0, 10.0, 0.0}),
         doubles(kTiePoint, {0.0, 0.0, 0.0, 100.0, 500.0, 0.0}),
     };
+    if (tiled)
+    {
+        entries.push_back(longEntry(kTileWidth, layout.tileSide));
+        entries.push_back(longEntry(kTileLength, layout.tileSide));
+    }
+    else
+    {
+        entries.push_back(longEntry(kRowsPerStrip, layout.rowsPerStrip));
+    }
     if (layout.noData)
         entries.push_back(Entry{kNoData, 2, static_cast<uint32_t>(std::strlen(layout.noData) + 1),
                                 std::string(layout.noData) + '\0'});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    for (const TiffLayout::Table& table : layout.moreTables)
+    {
+        const Own kind =
+            table.tag == kStripOffsets || table.tag == kTileOffsets ? Own::Offsets : Own::ByteCounts;
+        const auto own = std::find_if(entries.begin(), entries.end(),
+                                      [&](const Entry& entry) { return entry.own == kind; });
+        std::string values;
+        for (const uint32_t value : table.values)
+            values += le(value, 4);
+        entries.insert(table.beforeOwn ? own : own + 1,
+                       Entry{table.tag, 4, static_cast<uint32_t>(table.values.size()), values});
+    }
     // Values that take more than the four bytes of an entry's value field lie after the directory.
     const auto outOfLine = [](const Entry& entry)
     {
@@ -160,8 +215,8 @@ std::string TiffBytes(const TiffLayout& layout)
         payload += strip.data;
     }
     for (Entry& entry : entries)
-        if (entry.tag == kStripOffsets || entry.tag == kStripByteCounts)
-            entry.values = entry.tag == kStripOffsets ? offsets : counts;
+        if (entry.own != Own::No)
+            entry.values = entry.own == Own::Offsets ? offsets : counts;
 
     std::string file = "II" + le(42, 2) + le(8, 4) + le(entries.size(), 2);
     std::string extra;
@@ -210,12 +265,52 @@ std::string WriteTiff(const std::string& path, const TiffLayout& layout)
     return path;
 }
 
-// The message of the refusal to load `file` as a map of `storage`; empty when it loaded.
-std::string Refusal(const std::string& file, HxRasterMapType storage)
+// `count` cells of `value` as a strip or tile of floating point values stores them.
+std::string FloatCells(std::size_t count, float value)
+{
+    std::string cells(count * sizeof value, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(&cells[i * sizeof value], &value, sizeof value);
+    return cells;
+}
+
+// `data` as a Deflate-compressed strip or tile holds it.
+std::string Deflated(const std::string& data)
+{
+    std::string stream(data.size() + 64, '\0');
+    std::size_t bytes = 0;
+    EXPECT_NE(nullptr, CPLZLibDeflate(data.data(), data.size(), 6, stream.data(), stream.size(), &bytes));
+    stream.resize(bytes);
+    return stream;
+}
+
+// Whether GDAL reads every block of band 1 of `file`, one after the other.
+bool GdalReadsEveryBlock(const std::string& file)
+{
+    LandweaveTest::QuietGdal quiet;
+    std::unique_ptr<GDALDataset> dataset(GDALDataset::FromHandle(GDALOpen(file.c_str(), GA_ReadOnly)));
+    if (!dataset || dataset->GetRasterCount() < 1)
+        return false;
+    GDALRasterBand& band = *dataset->GetRasterBand(1);
+    int blockCols = 0;
+    int blockRows = 0;
+    band.GetBlockSize(&blockCols, &blockRows);
+    std::vector<unsigned char> block(static_cast<std::size_t>(blockCols) * blockRows *
+                                     GDALGetDataTypeSizeBytes(band.GetRasterDataType()));
+    for (int y = 0; y < (band.GetYSize() + blockRows - 1) / blockRows; ++y)
+        for (int x = 0; x < (band.GetXSize() + blockCols - 1) / blockCols; ++x)
+            if (band.ReadBlock(x, y, block.data()) != CE_None)
+                return false;
+    return true;
+}
+
+// The message of the refusal to load `file` as a map of `storage` of cells of T; empty when it
+// loaded.
+template <class T = float> std::string Refusal(const std::string& file, HxRasterMapType storage)
 {
     try
     {
-        HxRasterMap<float> map(HxFileName(file), true, storage);
+        HxRasterMap<T> map(HxFileName(file), true, storage);
     }
     catch (const std::exception& e)
     {
@@ -279,6 +374,19 @@ TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatTheFileCannotHoldIsRefusedAt
     rows.padTo = 260;
     const std::string tables = "Its header claims 2,147,483,647 rows × 1 column of cells in 2,147,483,647 "
                                "blocks, whose table of offsets takes 8.6 GB, but the file has 260 bytes.";
+    // The same rows of bytes in tables of one entry each, which lie in the file: the TIFF library
+    // fills a table shorter than the strips with strips left out only for up to 1,000,000 of them,
+    // and refuses this one when the first strip is read.
+    TiffLayout oneEntry = rows;
+    oneEntry.bits = 8;
+    oneEntry.sampleFormat = 1;
+    oneEntry.noData = "0";
+    oneEntry.offsetEntries.reset();
+    oneEntry.countEntries.reset();
+    const std::string shortTables =
+        "Its header claims 2,147,483,647 rows × 1 column of cells in 2,147,483,647 "
+        "blocks, whose table of offsets holds 1 entry: a table with fewer entries than "
+        "blocks is read only for up to 1,000,000 blocks.";
     const struct
     {
         const char* name;
@@ -292,6 +400,8 @@ TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatTheFileCannotHoldIsRefusedAt
                    "bytes."},
         {"a strip a row", WriteTiff(dir.File("rows.tif"), rows), tables},
         {"a strip a row, named as an ASCII grid", WriteTiff(dir.File("rows.asc"), rows), tables},
+        {"a strip a row of bytes, in tables of one entry", WriteTiff(dir.File("one-entry.tif"), oneEntry),
+         shortTables},
     };
     for (const auto& c : cases)
         EXPECT_EQ(260u, boost::filesystem::file_size(c.file)) << c.name;
@@ -313,7 +423,11 @@ TEST_F(RasterHeaderSizeTest, HeaderClaimingCellsThatTheFileCannotHoldIsRefusedAt
         std::function<std::string(const std::string& shown)> words;
     } ways[] = {
         {StorageName(EInMemory), [](const std::string& file) { return Refusal(file, EInMemory); }, loadWords},
+        {"bytes in memory", [](const std::string& file) { return Refusal<unsigned char>(file, EInMemory); },
+         loadWords},
         {StorageName(ETiled), [](const std::string& file) { return Refusal(file, ETiled); }, loadWords},
+        {"bytes tiled", [](const std::string& file) { return Refusal<unsigned char>(file, ETiled); },
+         loadWords},
         {"copied as a GeoTIFF",
          [&](const std::string& file) { return CopyRefusal(file, copies + "/copy.tif"); }, copyWords},
         {"copied as an ASCII grid",
@@ -548,6 +662,206 @@ TEST_F(RasterHeaderSizeTest, BlockTablesOrBlocksPastTheEndOfTheFileAreRefused)
         EXPECT_TRUE(map.IsNoData(map(6, 0)));
         EXPECT_TRUE(map.IsNoData(map(199, 299)));
     }
+}
+
+TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
+{
+    // A column of bytes, a strip a row, whose tables hold one entry each: the first strip holds a
+    // 7, the others are left out where the TIFF library fills the tables.
+    const auto column = [](uint32_t rows)
+    {
+        TiffLayout layout;
+        layout.width = 1;
+        layout.height = rows;
+        layout.rowsPerStrip = 1;
+        layout.bits = 8;
+        layout.sampleFormat = 1;
+        layout.noData = "0";
+        layout.strips = {TiffLayout::Strip{0, 1, "\x07"}};
+        return layout;
+    };
+    const TiffLayout fewest = column(1000000);
+    const TiffLayout tooMany = column(1000001);
+    // The same with a whole table of offsets, of 4 MB: the file can hold its cells by its size.
+    TiffLayout countsShort = tooMany;
+    countsShort.strips.resize(1000001);
+    countsShort.countEntries = 1;
+    // A row of 1,000,001 tiles of 16 × 16 bytes, in tables of one entry.
+    TiffLayout tiles = column(1);
+    tiles.tileSide = 16;
+    tiles.width = 16 * 1000001;
+    tiles.height = 16;
+    tiles.strips = {TiffLayout::Strip{0, 256, std::string(256, '\x07')}};
+
+    // 200 × 300 cells of 4 bytes in 34 strips of 6 rows: strip 5 holds sevens, the others are
+    // left out. Its tables are repeated, or run past the end of the file, or its strip's data.
+    TiffLayout base;
+    base.width = 300;
+    base.height = 200;
+    base.rowsPerStrip = 6;
+    base.strips.assign(34, TiffLayout::Strip{});
+    TiffLayout deflated = base;
+    deflated.compression = 8;
+    const std::string sevens = Deflated(FloatCells(6 * 300, 7.0f));
+    deflated.strips[5] = TiffLayout::Strip{0, static_cast<uint32_t>(sevens.size()), sevens};
+    std::vector<uint32_t> countsPastEnd(34, 0);
+    countsPastEnd[5] = 1000000000;
+    TiffLayout repeatedCounts = deflated;
+    repeatedCounts.moreTables = {TiffLayout::Table{kStripByteCounts, countsPastEnd, false}};
+    TiffLayout repeatedCountsFirstPastEnd = deflated;
+    repeatedCountsFirstPastEnd.moreTables = {TiffLayout::Table{kStripByteCounts, countsPastEnd, true}};
+    TiffLayout noOffsets = deflated;
+    noOffsets.offsetEntries = 0;
+    TiffLayout noByteCounts = deflated;
+    noByteCounts.countEntries = 0;
+    TiffLayout countsOfOffsetType = deflated;
+    countsOfOffsetType.countType = 13;
+    TiffLayout longTables = deflated;
+    longTables.offsetEntries = 1000000000;
+    longTables.countEntries = 1000000000;
+    TiffLayout countPastEnd = base;
+    countPastEnd.strips[5] = TiffLayout::Strip{0, 1000000, FloatCells(6 * 300, 7.0f)};
+    // All but the last strip take the same bytes, those of the first strip: more than the file
+    // has, together, yet each in it.
+    TiffLayout sameBytes = base;
+    sameBytes.strips[0] = TiffLayout::Strip{0, 7200, FloatCells(6 * 300, 7.0f)};
+    std::fill(sameBytes.strips.begin() + 1, sameBytes.strips.end() - 1, TiffLayout::Strip{8, 7200, {}});
+    TiffLayout cellsPastEnd = base;
+    cellsPastEnd.strips[5] = TiffLayout::Strip{0, 16, FloatCells(6 * 300 - 25, 7.0f)};
+    // 64 × 64 cells in 16 tiles, Deflate-compressed, tile 6 of sevens; beside the offsets of tiles
+    // the offsets of as many strips, past the end of the file: the later of the two counts.
+    TiffLayout tiled;
+    tiled.width = 64;
+    tiled.height = 64;
+    tiled.tileSide = 16;
+    tiled.compression = 8;
+    tiled.strips.assign(16, TiffLayout::Strip{});
+    const std::string tileOfSevens = Deflated(FloatCells(16 * 16, 7.0f));
+    tiled.strips[6] = TiffLayout::Strip{0, static_cast<uint32_t>(tileOfSevens.size()), tileOfSevens};
+    // 56 × 64 cells in uncompressed tiles, a byte count past the end of the file: GDAL reads a
+    // tile of full height where it lies, and one of a single row that the image cuts short; the
+    // TIFF library reads one of a last row below others, which the image cuts short, by its byte
+    // count.
+    TiffLayout uncompressedTiles = tiled;
+    uncompressedTiles.height = 56;
+    uncompressedTiles.compression = 1;
+    uncompressedTiles.strips.assign(16, TiffLayout::Strip{});
+    TiffLayout fullTile = uncompressedTiles;
+    fullTile.strips[6] = TiffLayout::Strip{0, 1000000, FloatCells(16 * 16, 7.0f)};
+    TiffLayout tileCutShort = uncompressedTiles;
+    tileCutShort.strips[13] = TiffLayout::Strip{0, 1000000, FloatCells(16 * 16, 7.0f)};
+    TiffLayout onlyRowCutShort = uncompressedTiles;
+    onlyRowCutShort.height = 8;
+    onlyRowCutShort.strips.resize(4);
+    onlyRowCutShort.strips[1] = TiffLayout::Strip{0, 1000000, FloatCells(16 * 16, 7.0f)};
+    TiffLayout stripOffsetsFirst = tiled;
+    stripOffsetsFirst.moreTables = {
+        TiffLayout::Table{kStripOffsets, std::vector<uint32_t>(16, 5000000), true}};
+    TiffLayout stripOffsetsLater = tiled;
+    stripOffsetsLater.moreTables = {
+        TiffLayout::Table{kStripOffsets, std::vector<uint32_t>(16, 5000000), false}};
+
+    const std::string rowsClaimed =
+        "Its header claims 1,000,001 rows × 1 column of cells in 1,000,001 blocks, ";
+    const std::string shortTable =
+        ": a table with fewer entries than blocks is read only for up to 1,000,000 blocks.";
+    const std::string pastEnd = ", but a block of its data lies past the end of the file, which has ";
+    const struct
+    {
+        const char* name;
+        TiffLayout layout;
+        /// The refusal's reason; empty where GDAL reads every block.
+        std::string reason;
+        /// A cell of sevens; none where the file holds no data.
+        std::optional<std::pair<uint32_t, uint32_t>> seven;
+    } cases[] = {
+        {"tables of one entry, 1,000,000 strips", fewest, "", std::pair{0u, 0u}},
+        {"tables of one entry, 1,000,001 strips",
+         tooMany,
+         rowsClaimed + "whose table of offsets holds 1 entry" + shortTable,
+         {}},
+        {"a table of byte counts of one entry, 1,000,001 strips, in a file that can hold the cells",
+         countsShort,
+         rowsClaimed + "whose table of byte counts holds 1 entry" + shortTable,
+         {}},
+        {"tables of one entry, 1,000,001 tiles",
+         tiles,
+         "Its header claims 16 rows × 16,000,016 columns of cells in 1,000,001 blocks, whose table of "
+         "offsets "
+         "holds 1 entry" +
+             shortTable,
+         {}},
+        {"a table of offsets without entries",
+         noOffsets,
+         "Its header claims 200 rows × 300 columns of cells in 34 blocks, whose table of offsets holds no "
+         "entry.",
+         {}},
+        {"a table of byte counts without entries", noByteCounts, "", {}},
+        {"a table of byte counts of the type of offsets of directories",
+         countsOfOffsetType,
+         "Its header claims 200 rows × 300 columns of cells in 34 blocks, whose table of byte counts holds "
+         "values "
+         "of type 13, which no table of blocks may hold.",
+         {}},
+        {"tables longer than the strips, past the end of the file", longTables, "", std::pair{30u, 299u}},
+        {"byte counts given twice, the second past the end of the file", repeatedCounts, "",
+         std::pair{30u, 299u}},
+        {"byte counts given twice, the first past the end of the file",
+         repeatedCountsFirstPastEnd,
+         "Its header claims 200 rows × 300 columns of cells" + pastEnd,
+         {}},
+        {"uncompressed cells in the file, their byte count past its end", countPastEnd, "",
+         std::pair{35u, 0u}},
+        {"an uncompressed tile of full height, its byte count past the end of the file", fullTile, "",
+         std::pair{16u, 32u}},
+        {"an uncompressed tile of the only row, which the image cuts short, its byte count past the end of "
+         "the file",
+         onlyRowCutShort, "", std::pair{0u, 16u}},
+        {"an uncompressed tile of the last row, its byte count past the end of the file",
+         tileCutShort,
+         "Its header claims 56 rows × 64 columns of cells" + pastEnd,
+         {}},
+        {"uncompressed strips that take the same bytes of the file", sameBytes, "", std::pair{0u, 0u}},
+        {"uncompressed cells past the end of the file, their byte count in it",
+         cellsPastEnd,
+         "Its header claims 200 rows × 300 columns of cells" + pastEnd,
+         {}},
+        {"offsets of strips past the end of the file, then offsets of tiles", stripOffsetsFirst, "",
+         std::pair{16u, 32u}},
+        {"offsets of tiles, then offsets of strips past the end of the file",
+         stripOffsetsLater,
+         "Its header claims 64 rows × 64 columns of cells" + pastEnd,
+         {}},
+    };
+    int k = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteTiff(dir.File("tables" + std::to_string(++k) + ".tif"), c.layout);
+        EXPECT_EQ(c.reason.empty(), GdalReadsEveryBlock(file));
+        const std::string reason =
+            c.reason.empty() || c.reason.back() == '.'
+                ? c.reason
+                : c.reason + LandweaveLib::MapData::detail::ByteSize(boost::filesystem::file_size(file)) +
+                      ".";
+        for (const HxRasterMapType storage : {EInMemory, ETiled})
+        {
+            SCOPED_TRACE(StorageName(storage));
+            if (!reason.empty())
+            {
+                EXPECT_EQ("Cannot load raster map '" + HxFileName(file).GetDisplayName() + "'.\n" + reason,
+                          Refusal(file, storage));
+                continue;
+            }
+            HxRasterMap<float> map(HxFileName(file), true, storage);
+            if (c.seven)
+            {
+                EXPECT_EQ(7.0f, map(c.seven->first, c.seven->second));
+            }
+            EXPECT_TRUE(map.IsNoData(map(map.NRows() - 1, map.NCols() - 1)));
+        }
+    }
+    EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
 }
 
 TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBeforeItIsMade)
