@@ -78,7 +78,7 @@ protected:
 
     HxSimulationProgressDlg& Box() { return Frame().GetProgressBox(); }
     /// The client area that the busy box asks for: its text and the Stop button.
-    const wxSize BusyClientSize{320, 90};
+    const wxSize BusyClientSize = HxSimulationProgressDlg::ModeClientSize(HxSimulationControl::BusyBox);
 
     /// The work area of the frame's display.
     wxRect Screen()
