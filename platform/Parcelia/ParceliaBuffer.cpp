@@ -19,8 +19,8 @@ namespace
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 /// Blocks from this size on take whole huge pages: rounding one up to them costs less than the page
-/// faults of its small pages.
-constexpr std::size_t HugePageBlock = HugePage / 4;
+/// faults of its small pages. The sanitizers' builds take every block from the heap.
+[[maybe_unused]] constexpr std::size_t HugePageBlock = HugePage / 4;
 
 /// The most memory that freed blocks keep for later ones.
 constexpr std::size_t MostKept = std::size_t(1) << 30;
