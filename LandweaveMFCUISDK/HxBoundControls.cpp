@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
 #include <wx/window.h>
@@ -261,7 +262,7 @@ void HxAddTimeButton::OnClicked(wxCommandEvent& event)
 
 HxFileBrowseRasterMapCtrl::HxFileBrowseRasterMapCtrl(const std::string& title,
                                                      HxSingleValueParameterInterface* parameter)
-    : HxFileBrowseCtrl(title, OpenFile, RasterMapFiles)
+    : HxFileBrowseCtrl(title, OpenFile, RasterMapFiles | AllFiles)
 {
     m_SignalChanged.connect([this] { SetValue(); });
     if (parameter != nullptr)
@@ -276,7 +277,7 @@ HxFileBrowseRasterMapCtrl::~HxFileBrowseRasterMapCtrl()
     {
         try
         {
-            m_Parameter->SetText(GetEdit()->GetValue().utf8_string());
+            m_Parameter->SetText(PathFromWx(GetEdit()->GetValue()));
         }
         catch (const std::exception& error)
         {
@@ -301,7 +302,7 @@ void HxFileBrowseRasterMapCtrl::ShowParameter()
         return;
     if (m_Parameter != nullptr)
     {
-        GetEdit()->ChangeValue(wxString::FromUTF8(m_Parameter->GetText(false)));
+        GetEdit()->ChangeValue(PathToWx(m_Parameter->GetText(false)));
         Enable();
     }
     else
@@ -324,7 +325,7 @@ void HxFileBrowseRasterMapCtrl::SetParameter(HxSingleValueParameterInterface* pa
 void HxFileBrowseRasterMapCtrl::UpdateFromParameter()
 {
     if (GetEdit() != nullptr && m_Parameter != nullptr)
-        GetEdit()->ChangeValue(wxString::FromUTF8(m_Parameter->GetText(false)));
+        GetEdit()->ChangeValue(PathToWx(m_Parameter->GetText(false)));
 }
 
 bool HxFileBrowseRasterMapCtrl::SetValue()
@@ -333,7 +334,7 @@ bool HxFileBrowseRasterMapCtrl::SetValue()
         return true;
     try
     {
-        m_Parameter->SetText(GetEdit()->GetValue().utf8_string());
+        m_Parameter->SetText(PathFromWx(GetEdit()->GetValue()));
         return true;
     }
     catch (const std::exception& error)

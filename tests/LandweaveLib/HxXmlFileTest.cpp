@@ -263,6 +263,42 @@ TEST_F(HxXmlFileTest, NamesWithPercentHashAndBlanksOpenAndSaveWhereTheyAre)
     EXPECT_EQ(HxFileName(path), file.GetFileName()) << file.GetFileName().GetString();
 }
 
+// Linux names need not be UTF-8 ("caf\xe9" from an old archive): the file is opened by its bytes,
+// the document keeps them as its name and folder and saves over the file it came from.
+TEST_F(HxXmlFileTest, NamesThatAreNotUtf8OpenAndSaveWhereTheyAre)
+{
+    const std::string folder = dir.File("caf\xe9");
+    const std::string path = folder + "/p\xe9.xml";
+    WriteTextFile(path, "<root><Map>maps/x.asc</Map><Here/></root>");
+    // The same letters in UTF-8, where a name read as text would lead.
+    WriteTextFile(dir.File("caf\xc3\xa9/p\xc3\xa9.xml"), "<decoy/>");
+
+    HxXmlFile file;
+    std::string error;
+    ASSERT_TRUE(file.OpenFile(HxFileName(path), &error)) << error;
+    EXPECT_EQ("root", Name(file.GetRoot()));
+    EXPECT_EQ(path, file.GetFileName().GetString());
+    EXPECT_EQ(folder, LandweaveLib::File::GetDocumentFolder(file.GetRoot()));
+    HxFileName map;
+    map.OnRead(file.GetRoot()->getFirstElementChild());
+    EXPECT_EQ(folder + "/maps/x.asc", map.GetString());
+
+    DOMElement* here = file.GetRoot()->getLastElementChild();
+    ASSERT_TRUE(HxFileName(folder + "/maps/y.asc").OnWrite(here));
+    EXPECT_EQ("maps/y.asc", XmlDocument::Text(here));
+    ASSERT_TRUE(file.SaveFile());
+    EXPECT_NE(std::string::npos, ReadTextFile(path).find("<Here>maps/y.asc</Here>")) << ReadTextFile(path);
+    EXPECT_EQ("<decoy/>", ReadTextFile(dir.File("caf\xc3\xa9/p\xc3\xa9.xml")));
+    EXPECT_EQ(1u, FilesIn(folder));
+
+    // The parser's report names the file with the byte shown as its value.
+    WriteTextFile(folder + "/broken.xml", "<root>\n  <a>\n  </b>\n</root>\n");
+    EXPECT_FALSE(file.OpenFile(HxFileName(folder + "/broken.xml"), &error));
+    EXPECT_NE(std::string::npos, error.find(dir.File("caf\\xe9") + "/broken.xml'\nat line 3, char ")) << error;
+    EXPECT_FALSE(file.OpenFile(HxFileName(folder + "/absent.xml"), &error));
+    EXPECT_EQ("The file '" + dir.File("caf\\xe9") + "/absent.xml' does not exist.", error);
+}
+
 TEST_F(HxXmlFileTest, OnlyLocalFilesAreOpened)
 {
     // A listener that would see any request the parser made.
