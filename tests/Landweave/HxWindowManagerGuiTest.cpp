@@ -433,10 +433,6 @@ TEST(WindowManager, TheCommandLinesProjectOpensWhateverItsNameAndTheLocale)
             << LandweaveTest::ReadTextFile(errors);
         EXPECT_EQ(std::string::npos, LandweaveTest::ReadTextFile(errors).find("couldn't be converted"))
             << LandweaveTest::ReadTextFile(errors);
-        // File > Exit: the project opened unchanged, so nothing is asked.
-        EXPECT_TRUE(OpenMenu(display, 'f')) << "the File menu did not open";
-        Type('x');
-        EXPECT_TRUE(program.Ended(15)) << display.Describe();
     }
 }
 

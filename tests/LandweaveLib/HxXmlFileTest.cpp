@@ -269,7 +269,7 @@ TEST_F(HxXmlFileTest, NamesThatAreNotUtf8OpenAndSaveWhereTheyAre)
 {
     const std::string folder = dir.File("caf\xe9");
     const std::string path = folder + "/p\xe9.xml";
-    WriteTextFile(path, "<root><Map>maps/x.asc</Map><Here/></root>");
+    WriteTextFile(path, "<root><Map>maps/x.asc</Map><There/><Here/></root>");
     // The same letters in UTF-8, where a name read as text would lead.
     WriteTextFile(dir.File("caf\xc3\xa9/p\xc3\xa9.xml"), "<decoy/>");
 
@@ -286,10 +286,20 @@ TEST_F(HxXmlFileTest, NamesThatAreNotUtf8OpenAndSaveWhereTheyAre)
     DOMElement* here = file.GetRoot()->getLastElementChild();
     ASSERT_TRUE(HxFileName(folder + "/maps/y.asc").OnWrite(here));
     EXPECT_EQ("maps/y.asc", XmlDocument::Text(here));
+    // A name outside the folder keeps its bytes in the document, which is UTF-8 text.
+    const std::string there = dir.File("\xe0 c\xf4t\xe9/z.asc");
+    ASSERT_TRUE(HxFileName(there).OnWrite(here->getPreviousElementSibling()));
     ASSERT_TRUE(file.SaveFile());
-    EXPECT_NE(std::string::npos, ReadTextFile(path).find("<Here>maps/y.asc</Here>")) << ReadTextFile(path);
+    const std::string saved = ReadTextFile(path);
+    EXPECT_NE(std::string::npos, saved.find("<Here>maps/y.asc</Here>")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("<There>../\xf4\x80\x83\xa0 c\xf4\x80\x83\xb4t\xf4\x80\x83\xa9/z.asc</There>"))
+        << saved;
     EXPECT_EQ("<decoy/>", ReadTextFile(dir.File("caf\xc3\xa9/p\xc3\xa9.xml")));
     EXPECT_EQ(1u, FilesIn(folder));
+    ASSERT_TRUE(file.OpenFile(HxFileName(path), &error)) << error;
+    HxFileName reread;
+    reread.OnRead(file.GetRoot()->getFirstElementChild()->getNextElementSibling());
+    EXPECT_EQ(there, reread.GetString());
 
     // The parser's report names the file with the byte shown as its value.
     WriteTextFile(folder + "/broken.xml", "<root>\n  <a>\n  </b>\n</root>\n");
