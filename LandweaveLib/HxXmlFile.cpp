@@ -7,6 +7,7 @@
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveLib/HxXmlLimits.h"
+#include "LandweaveLib/HxXmlLocalFile.h"
 #include "port/HxFileAccess.h"
 
 #include <xercesc/dom/DOMConfiguration.hpp>
@@ -22,7 +23,6 @@
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
-#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/parsers/DOMLSParserImpl.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -37,7 +37,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <initializer_list>
 #include <locale>
 #include <memory>
@@ -247,51 +246,6 @@ std::string NotAFile(const std::string& path)
     boost::system::error_code error;
     return boost::filesystem::is_directory(path, error) ? "a folder, not a file" : kind + ", not a regular file";
 }
-
-/// The bytes of a local file for the parser. The file is opened by its name as the bytes the name is:
-/// the parser's own file source takes the name in its characters and opens their transcoding in the
-/// locale's encoding, which a name that is not UTF-8 ("caf\xe9") does not survive.
-class HxLocalFileStream : public BinInputStream
-{
-public:
-    explicit HxLocalFileStream(const std::string& path) : m_File(path, std::ios::binary) {}
-    bool IsOpen() const { return m_File.is_open(); }
-    XMLFilePos curPos() const override { return m_Position; }
-    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override
-    {
-        m_File.read(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(maxToRead));
-        const auto read = static_cast<XMLSize_t>(m_File.gcount());
-        m_Position += read;
-        return read;
-    }
-    const XMLCh* getContentType() const override { return nullptr; }
-
-private:
-    std::ifstream m_File;
-    XMLFilePos m_Position = 0;
-};
-
-/// The local file `path` as the parser's input; its system id (which the parser's messages quote) is
-/// the path with the bytes that are not UTF-8 escaped. A file that cannot be opened gives no stream,
-/// which the parser reports as a fatal error.
-class HxLocalFileSource : public InputSource
-{
-public:
-    explicit HxLocalFileSource(const std::string& path)
-        : m_Path(path), m_SystemId(EscapeNonUtf8(path))
-    {
-        setSystemId(m_SystemId.GetUnicodeForm());
-    }
-    BinInputStream* makeStream() const override
-    {
-        auto stream = std::make_unique<HxLocalFileStream>(m_Path);
-        return stream->IsOpen() ? stream.release() : nullptr;
-    }
-
-private:
-    std::string m_Path;
-    HxXMLString m_SystemId;
-};
 
 bool IsBlank(const std::string& text)
 {
