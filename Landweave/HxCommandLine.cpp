@@ -28,7 +28,8 @@ std::string JoinCommandLine(int argc, const char* const* argv)
 }
 
 std::vector<std::string> ArgumentsLeftByToolkit(const std::vector<std::string>& given,
-                                                const std::function<bool(std::size_t)>& handed, std::size_t kept,
+                                                const std::function<bool(std::size_t)>& handed,
+                                                std::size_t kept,
                                                 const std::function<bool(std::size_t, std::size_t)>& same)
 {
     // The toolkit only takes arguments out: the ones it kept follow each other in the given order.

@@ -20,5 +20,6 @@ std::string JoinCommandLine(int argc, const char* const* argv);
 /// argument `i` reads as the toolkit's kept argument `k`. An argument never handed stays. The toolkit's
 /// own texts of the arguments are no name to open: a name that is not UTF-8 is dropped or misread there.
 std::vector<std::string> ArgumentsLeftByToolkit(const std::vector<std::string>& given,
-                                                const std::function<bool(std::size_t)>& handed, std::size_t kept,
+                                                const std::function<bool(std::size_t)>& handed,
+                                                std::size_t kept,
                                                 const std::function<bool(std::size_t, std::size_t)>& same);

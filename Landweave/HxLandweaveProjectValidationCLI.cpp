@@ -20,7 +20,10 @@ std::wstring HxWidePath(const std::string& path)
             ++i;
             continue;
         }
-        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? (lead & 0x1F)
+                        : length == 3 ? (lead & 0x0F)
+                                      : (lead & 0x07);
         for (std::size_t k = 1; k < length; ++k)
             code = (code << 6) | (static_cast<unsigned char>(path[i + k]) & 0x3F);
         wide.push_back(static_cast<wchar_t>(code));

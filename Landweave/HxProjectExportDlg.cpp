@@ -4,8 +4,8 @@
 #include "LandweaveMFCUISDK/HxDialogLayout.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
-#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxGridCellFileSelect.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,14 +1,14 @@
 #include "LandweaveMFCUISDK/HxProfile.h"
-#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveLib/HxControlCharacters.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <wx/fileconf.h>
-#include <wx/sstream.h>
 #include <wx/mstream.h>
+#include <wx/sstream.h>
 
 #include <cstdlib>
 #include <fstream>

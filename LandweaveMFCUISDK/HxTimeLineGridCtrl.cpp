@@ -762,8 +762,7 @@ void HxTimeLineMapGridCtrl::OnEditorShown(wxGridEvent& event)
     // The editor starts from the line's text, not from the "-" of no file.
     const int row = event.GetRow();
     if (m_Line != nullptr && event.GetCol() == 1 && row >= 1 && row <= static_cast<int>(m_Moments.size()))
-        SetCellValue(row, 1,
-                     PathToWx(m_Line->GetText(m_Moments[static_cast<std::size_t>(row - 1)], true)));
+        SetCellValue(row, 1, PathToWx(m_Line->GetText(m_Moments[static_cast<std::size_t>(row - 1)], true)));
 }
 
 void HxTimeLineMapGridCtrl::OnCellLeftClick(wxGridEvent& event)

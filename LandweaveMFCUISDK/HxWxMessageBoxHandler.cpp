@@ -141,8 +141,9 @@ std::string ChosenPath(wxDialog& dialog, const std::string& fallback)
     if (!HxChooserFileName(dialog, name))
         name = fallback;
     if (name.empty())
-        LandweaveLib::UI::ShowMessageBox("The name chosen cannot be used: the dialog gave no local file name for it.",
-                                         std::string(), LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+        LandweaveLib::UI::ShowMessageBox(
+            "The name chosen cannot be used: the dialog gave no local file name for it.", std::string(),
+            LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
     return name;
 }
 
@@ -222,7 +223,8 @@ bool HxWxMessageBoxHandler::BrowseForFolder(const std::string& title, std::strin
     const std::string start = folder;
     std::string chosen;
     const bool ok = OnWindowThread<bool>(
-        [title, start, &chosen] {
+        [title, start, &chosen]
+        {
             wxDirDialog dialog(DialogParent(), wxString::FromUTF8(title), PathToWx(start),
                                wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
             if (ShowModalWithHook(dialog) != wxID_OK)
@@ -267,7 +269,8 @@ bool HxWxMessageBoxHandler::PromptForFile(const LandweaveLib::UI::HxFilePrompt& 
             // bytes: a name that is not UTF-8 goes in as the characters that stand for its bytes,
             // which the answer turns back into them.
             wxFileDialog dialog(DialogParent(), wxString::FromUTF8(prompt.title), initial.GetPath(),
-                                prompt.open ? initial.GetFullName() : wxString(), Wildcard(prompt.filter), style);
+                                prompt.open ? initial.GetFullName() : wxString(), Wildcard(prompt.filter),
+                                style);
             if (!prompt.open && !initial.GetFullName().empty() &&
                 !HxSetChooserTypedName(dialog, initial.GetFullName().utf8_string()))
                 dialog.SetFilename(initial.GetFullName());

@@ -8,8 +8,7 @@ namespace
 {
 // The toolkit's own calls, found in the toolkit library that wx already loaded: the program does not
 // build against the toolkit's headers.
-template <typename Function>
-Function ToolkitCall(const char* name)
+template <typename Function> Function ToolkitCall(const char* name)
 {
     return reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
 }

@@ -263,8 +263,9 @@ TEST_F(LandSystemsRunTest, SampleRunsToALandSystemMapForEveryYear)
 // environment's locale and in the C locale of services and ssh sessions.
 TEST_F(LandSystemsRunTest, AProjectInAFolderOfAnyNameRunsAndSavesInAnyLocale)
 {
-    const std::string names[] = {"caf\xe9", "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1 "
-                                             "\xe5\x9c\xb0\xe5\x9b\xbe \xd8\xae\xd8\xb1\xd9\x8a\xd8\xb7\xd8\xa9"};
+    const std::string names[] = {"caf\xe9",
+                                 "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1 "
+                                 "\xe5\x9c\xb0\xe5\x9b\xbe \xd8\xae\xd8\xb1\xd9\x8a\xd8\xb7\xd8\xa9"};
     const char* const environment = std::getenv("LC_ALL");
     const std::string kept = environment != nullptr ? environment : "";
     for (const char* locale : {"", "C"})
@@ -279,7 +280,8 @@ TEST_F(LandSystemsRunTest, AProjectInAFolderOfAnyNameRunsAndSavesInAnyLocale)
             const std::string before = ReadTextFile(project.string());
             const RunResult run = RunProject(project, {"--save"});
             EXPECT_EQ(0u, run.exitCode) << run.out << run.err;
-            const fs::path last = project.parent_path() / "work" / ("cov_all." + std::to_string(Small().years) + ".asc");
+            const fs::path last =
+                project.parent_path() / "work" / ("cov_all." + std::to_string(Small().years) + ".asc");
             EXPECT_NE(std::string::npos,
                       run.out.find("Parcelia\tFinalLandUseMapFilename\t" +
                                    LandweaveLib::EscapeControlCharacters(last.string()) + "\n"))
@@ -288,9 +290,10 @@ TEST_F(LandSystemsRunTest, AProjectInAFolderOfAnyNameRunsAndSavesInAnyLocale)
                       AsciiGrid::Read(last).header);
             // Saved over the file it was opened from, at the time the run ended.
             EXPECT_NE(before, ReadTextFile(project.string()));
-            EXPECT_EQ(1u, static_cast<std::size_t>(std::count_if(fs::directory_iterator(project.parent_path()), {},
-                                                                  [](const fs::directory_entry& entry)
-                                                                  { return entry.path().extension() == ".weaveproj"; })));
+            EXPECT_EQ(1u, static_cast<std::size_t>(
+                              std::count_if(fs::directory_iterator(project.parent_path()), {},
+                                            [](const fs::directory_entry& entry)
+                                            { return entry.path().extension() == ".weaveproj"; })));
         }
         if (environment != nullptr)
             setenv("LC_ALL", kept.c_str(), 1);

@@ -50,21 +50,43 @@ TEST(CommandLine, TheArgumentsLeftAreTheGivenBytesLessTheToolkitsOptions)
         std::vector<std::string> kept; // the toolkit's texts, here each given one with a mark
         std::vector<std::string> left;
     } cases[] = {
-        {"nothing taken", {"Landweave", greek}, {true, true}, {"Landweave'", greek + "'"}, {"Landweave", greek}},
-        {"a name the toolkit could not read", {"Landweave", latin1}, {true, false}, {"Landweave'"},
+        {"nothing taken",
+         {"Landweave", greek},
+         {true, true},
+         {"Landweave'", greek + "'"},
+         {"Landweave", greek}},
+        {"a name the toolkit could not read",
+         {"Landweave", latin1},
+         {true, false},
+         {"Landweave'"},
          {"Landweave", latin1}},
-        {"the toolkit's options", {"Landweave", "--display", ":7", greek, "--sync"}, {true, true, true, true, true},
-         {"Landweave'", greek + "'"}, {"Landweave", greek}},
-        {"an option's value like the name", {"Landweave", "--name", "x", "x"}, {true, true, true, true},
-         {"Landweave'", "x'"}, {"Landweave", "x"}},
-        {"options around a name never handed", {"Landweave", "--display", ":7", latin1}, {true, true, true, false},
-         {"Landweave'"}, {"Landweave", latin1}},
+        {"the toolkit's options",
+         {"Landweave", "--display", ":7", greek, "--sync"},
+         {true, true, true, true, true},
+         {"Landweave'", greek + "'"},
+         {"Landweave", greek}},
+        {"an option's value like the name",
+         {"Landweave", "--name", "x", "x"},
+         {true, true, true, true},
+         {"Landweave'", "x'"},
+         {"Landweave", "x"}},
+        {"options around a name never handed",
+         {"Landweave", "--display", ":7", latin1},
+         {true, true, true, false},
+         {"Landweave'"},
+         {"Landweave", latin1}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const auto handed = [&c](std::size_t i) { return static_cast<bool>(c.handed[i]); };
-        const auto same = [&c](std::size_t i, std::size_t k) { return c.given[i] + "'" == c.kept[k]; };
+        const auto handed = [&c](std::size_t i)
+        {
+            return static_cast<bool>(c.handed[i]);
+        };
+        const auto same = [&c](std::size_t i, std::size_t k)
+        {
+            return c.given[i] + "'" == c.kept[k];
+        };
         EXPECT_EQ(c.left, ArgumentsLeftByToolkit(c.given, handed, c.kept.size(), same));
     }
 }

@@ -656,12 +656,14 @@ TEST_F(DesktopSampleTest, ProjectsInFoldersOfNamesThatAreNotUtf8OpenSaveAsAndSta
     EXPECT_EQ(host->GetProject()->GetFileName().GetString(), copy);
     // Its maps are named relative to where it now lies, each byte that is no UTF-8 as the character
     // that stands for it in the UTF-8 text of the file.
-    EXPECT_THAT(LandweaveTest::ReadTextFile(copy), HasSubstr("<Filename>../caf\xf4\x80\x83\xa9/maps/elevation.asc<"));
+    EXPECT_THAT(LandweaveTest::ReadTextFile(copy),
+                HasSubstr("<Filename>../caf\xf4\x80\x83\xa9/maps/elevation.asc<"));
     EXPECT_EQ(host->GetRecentFiles(), (std::vector<std::string>{copy, latin1, plain}));
     boxes.ChooseFile(copy);
     Command(HxMainFrame::MenuId(HxMainFrame::IdOpenProject));
     ASSERT_TRUE(Ready()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
-    EXPECT_EQ(host->GetProject()->GetLegendsDirectory(), boost::filesystem::path(folders.Scratch()) / "caf\xe9/Legends");
+    EXPECT_EQ(host->GetProject()->GetLegendsDirectory(),
+              boost::filesystem::path(folders.Scratch()) / "caf\xe9/Legends");
 
     Frame().Close();
     Settle();

@@ -1250,7 +1250,8 @@ TEST(ExportProjectDialog, NamesThatAreNotUtf8ComeBackAsTheirBytes)
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_EQ(presenter.GetProjectFile(), HxFileName("/export/caf\xe9/run \xe9t\xe9.weaveproj"));
     EXPECT_EQ(presenter.GetLegendsFolder(), "/export/caf\xe9/L\xe9gendes");
-    EXPECT_EQ(presenter.GetScenarios().at("Rain").GetFileName(0), HxFileName("/export/caf\xe9/maps/rain \xe9t\xe9.asc"));
+    EXPECT_EQ(presenter.GetScenarios().at("Rain").GetFileName(0),
+              HxFileName("/export/caf\xe9/maps/rain \xe9t\xe9.asc"));
     dialog->Destroy();
     Settle();
 }

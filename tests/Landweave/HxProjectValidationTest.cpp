@@ -191,9 +191,11 @@ TEST_F(ValidationTest, TheValidatorAnswersEachFileAndRefusesExternalEntities)
 
     // A file whose name is not UTF-8 (a Latin-1 folder from an old archive) is read by its bytes.
     boost::filesystem::create_directory(folders.Scratch() + "/caf\xe9");
-    EXPECT_NO_THROW(validator.Validate(LandweaveLib::File::HxFileName(Write("caf\xe9/valid.weaveproj", ValidProject))));
-    EXPECT_THROW(validator.Validate(LandweaveLib::File::HxFileName(Write("caf\xe9/other.weaveproj", OtherRoot))),
-                 std::runtime_error);
+    EXPECT_NO_THROW(
+        validator.Validate(LandweaveLib::File::HxFileName(Write("caf\xe9/valid.weaveproj", ValidProject))));
+    EXPECT_THROW(
+        validator.Validate(LandweaveLib::File::HxFileName(Write("caf\xe9/other.weaveproj", OtherRoot))),
+        std::runtime_error);
 }
 
 // The validator holds a project file to the limits of the system's XML files, refusing while it
@@ -310,7 +312,8 @@ TEST(WidePath, Utf8PathsBecomeWideTexts)
     // A byte that is no UTF-8 (a Latin-1 name, an overlong form) becomes the character that stands
     // for it.
     EXPECT_EQ(HxWidePath("/caf\xE9/bad\xFF\xC0\xAF"), std::wstring(L"/caf") + wchar_t(0x1000E9) + L"/bad" +
-                                                       wchar_t(0x1000FF) + wchar_t(0x1000C0) + wchar_t(0x1000AF));
+                                                          wchar_t(0x1000FF) + wchar_t(0x1000C0) +
+                                                          wchar_t(0x1000AF));
 }
 } // namespace
 

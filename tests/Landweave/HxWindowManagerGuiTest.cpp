@@ -27,8 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -391,7 +391,6 @@ TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
     }
 }
 
-
 // The desktop opens the project that its command line names by the bytes of the name: in a folder of
 // a Latin-1 name (no UTF-8, which the toolkit's start would drop with a warning), and a UTF-8 name in
 // the C locale of ssh sessions and services (which the toolkit's start reads byte by byte as Latin-1).
@@ -408,14 +407,17 @@ TEST(WindowManager, TheCommandLinesProjectOpensWhateverItsNameAndTheLocale)
         std::vector<std::string> environment;
     } cases[] = {
         {"a Latin-1 folder", "caf\xe9", "land-systems", {}},
-        {"a Greek and Chinese name in the C locale", "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",
-         "\xe5\x9c\xb0\xe5\x9b\xbe", {"LC_ALL=C", "LANG=", "LANGUAGE="}},
+        {"a Greek and Chinese name in the C locale",
+         "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",
+         "\xe5\x9c\xb0\xe5\x9b\xbe",
+         {"LC_ALL=C", "LANG=", "LANGUAGE="}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         HostFolders folders;
-        WriteProfile(folders, "Landweave", "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+        WriteProfile(folders, "Landweave",
+                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
         const std::filesystem::path folder = std::filesystem::path(folders.Scratch()) / c.folder;
         std::filesystem::create_directories(folder.parent_path());
         std::filesystem::copy(std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems", folder,

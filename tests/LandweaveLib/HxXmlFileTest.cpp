@@ -1,9 +1,9 @@
 #include "LandweaveLib/HxXmlFile.h"
 
+#include "LandweaveFileSystemFixtures.h"
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
-#include "LandweaveFileSystemFixtures.h"
 #include "LandweaveTestSupport.h"
 #include "LoopbackListener.h"
 
@@ -293,7 +293,8 @@ TEST_F(HxXmlFileTest, NamesOpenAndSaveWhereTheyAreWhateverTheyHold)
         const std::string shown = LandweaveLib::EscapeControlCharacters(folder);
         WriteTextFile(folder + "/broken.xml", "<root>\n  <a>\n  </b>\n</root>\n");
         EXPECT_FALSE(file.OpenFile(HxFileName(folder + "/broken.xml"), &error));
-        EXPECT_NE(std::string::npos, error.find(" in file '" + shown + "/broken.xml'\nat line 3, char ")) << error;
+        EXPECT_NE(std::string::npos, error.find(" in file '" + shown + "/broken.xml'\nat line 3, char "))
+            << error;
         EXPECT_FALSE(file.OpenFile(HxFileName(folder + "/absent.xml"), &error));
         EXPECT_EQ("The file '" + shown + "/absent.xml' does not exist.", error);
     }

@@ -260,7 +260,8 @@ TEST(HxProfile, ANameThatIsNotUtf8KeepsItsBytesInTheFileAndInItsFolder)
     }
     const std::string text = ReadTextFile(folder + "/Landweave.ini");
     // The file stays UTF-8 text: the byte is stored as the character that stands for it.
-    EXPECT_NE(std::string::npos, text.find("File1=/data/caf\xf4\x80\x83\xa9/p\xf4\x80\x83\xa9.weaveproj\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("File1=/data/caf\xf4\x80\x83\xa9/p\xf4\x80\x83\xa9.weaveproj\n"))
+        << text;
     EXPECT_NE(std::string::npos, text.find("File2=" + greek + "\n")) << text;
     const HxProfile again("Landweave");
     EXPECT_EQ(project, again.GetString("Recent File List", "File1", ""));

@@ -3,18 +3,18 @@
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
-#include "LandweaveLib/HxMessageBox.h"
-#include "HxDialogGuiSupport.h"
 #include "../../LandweaveMFCUISDK/port/HxToolkitFileChooser.h"
+#include "HxDialogGuiSupport.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
 
-#include <wx/colordlg.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -322,9 +322,9 @@ TEST(HxWxMessageBoxHandler, TheDialogsAnswerANameThatIsNotUtf8AsItsBytes)
     EXPECT_EQ(existing, LandweaveMFCUISDK::PathFromWx(wxString(existing.c_str(), *wxConvFileName)));
 
     {
-        WxBoxes boxes([](wxDialog& dialog) {
-            ScreenshotThen(dialog, "folder-prompt-latin1", [&dialog] { dialog.EndModal(wxID_OK); });
-        });
+        WxBoxes boxes(
+            [](wxDialog& dialog)
+            { ScreenshotThen(dialog, "folder-prompt-latin1", [&dialog] { dialog.EndModal(wxID_OK); }); });
         std::string chosen = folder;
         ASSERT_TRUE(GetMessageBoxHandler().BrowseForFolder("Select the legends folder", chosen));
         EXPECT_EQ(folder, chosen);
@@ -332,14 +332,17 @@ TEST(HxWxMessageBoxHandler, TheDialogsAnswerANameThatIsNotUtf8AsItsBytes)
     {
         // The dialog starts at the file given, which its chooser selects once it has read the folder;
         // OK takes it.
-        WxBoxes boxes([&](wxDialog& dialog) {
-            WhenReady(
-                [&dialog] {
-                    std::string held;
-                    return HxChooserFileName(dialog, held) && !held.empty();
-                },
-                [&dialog] { dialog.EndModal(wxID_OK); });
-        });
+        WxBoxes boxes(
+            [&](wxDialog& dialog)
+            {
+                WhenReady(
+                    [&dialog]
+                    {
+                        std::string held;
+                        return HxChooserFileName(dialog, held) && !held.empty();
+                    },
+                    [&dialog] { dialog.EndModal(wxID_OK); });
+            });
         HxFilePrompt prompt;
         prompt.title = "Open table";
         prompt.initialName = existing;
@@ -363,30 +366,34 @@ TEST(HxWxMessageBoxHandler, TheDialogsAnswerANameThatIsNotUtf8AsItsBytes)
         const char* name;
         int answer; // to the replace question; 0: none asked
         bool saved;
-    } cases[] = {{"q\xe9.csv", 0, true}, {"q\xe9", 0, true}, {"p\xe9.csv", IDYES, true}, {"p\xe9.csv", IDNO, false}};
+    } cases[] = {
+        {"q\xe9.csv", 0, true}, {"q\xe9", 0, true}, {"p\xe9.csv", IDYES, true}, {"p\xe9.csv", IDNO, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer));
         std::vector<std::string> boxTexts;
-        WxBoxes boxes([&](wxDialog& dialog) {
-            if (wxDynamicCast(&dialog, wxFileDialog) != nullptr)
+        WxBoxes boxes(
+            [&](wxDialog& dialog)
             {
-                ScreenshotThen(dialog, "save-prompt-latin1", [&dialog] { dialog.EndModal(wxID_OK); });
-                return;
-            }
-            for (wxWindow* child : dialog.GetChildren())
-                if (auto* label = wxDynamicCast(child, wxStaticText))
-                    boxTexts.push_back(Unwrapped(*label));
-            dialog.EndModal(c.answer == IDYES ? wxID_YES : wxID_NO);
-        });
+                if (wxDynamicCast(&dialog, wxFileDialog) != nullptr)
+                {
+                    ScreenshotThen(dialog, "save-prompt-latin1", [&dialog] { dialog.EndModal(wxID_OK); });
+                    return;
+                }
+                for (wxWindow* child : dialog.GetChildren())
+                    if (auto* label = wxDynamicCast(child, wxStaticText))
+                        boxTexts.push_back(Unwrapped(*label));
+                dialog.EndModal(c.answer == IDYES ? wxID_YES : wxID_NO);
+            });
         save.initialName = folder + "/" + c.name;
         std::string fileName = "kept";
         int filterIndex = 0;
         EXPECT_EQ(c.saved, GetMessageBoxHandler().PromptForFile(save, fileName, filterIndex));
-        EXPECT_EQ(c.saved ? folder + "/" + (std::string(c.name).find('.') == std::string::npos
-                                                ? std::string(c.name) + ".csv"
-                                                : std::string(c.name))
-                          : std::string("kept"),
+        EXPECT_EQ(c.saved
+                      ? folder + "/" +
+                            (std::string(c.name).find('.') == std::string::npos ? std::string(c.name) + ".csv"
+                                                                                : std::string(c.name))
+                      : std::string("kept"),
                   fileName);
         EXPECT_EQ(c.answer != 0 ? 1u : 0u, boxTexts.size());
     }
@@ -397,15 +404,17 @@ TEST(HxWxMessageBoxHandler, AnOkWithoutANameIsSaid)
 {
     LandweaveTest::TempDir dir;
     std::vector<std::string> boxTexts;
-    WxBoxes boxes([&](wxDialog& dialog) {
-        if (wxDynamicCast(&dialog, wxFileDialog) == nullptr)
+    WxBoxes boxes(
+        [&](wxDialog& dialog)
         {
-            for (wxWindow* child : dialog.GetChildren())
-                if (auto* label = wxDynamicCast(child, wxStaticText))
-                    boxTexts.push_back(Unwrapped(*label));
-        }
-        dialog.EndModal(wxID_OK);
-    });
+            if (wxDynamicCast(&dialog, wxFileDialog) == nullptr)
+            {
+                for (wxWindow* child : dialog.GetChildren())
+                    if (auto* label = wxDynamicCast(child, wxStaticText))
+                        boxTexts.push_back(Unwrapped(*label));
+            }
+            dialog.EndModal(wxID_OK);
+        });
     HxFilePrompt prompt;
     prompt.title = "Open table";
     prompt.initialName = dir.Path().string() + "/";

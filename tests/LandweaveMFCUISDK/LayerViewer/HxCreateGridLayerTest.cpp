@@ -353,9 +353,11 @@ TEST_F(HxCreateGridLayerTest, SavingStoresTheMapAndWritesItsNameBackThroughThePo
         const char* file;
     };
     // A name that is not UTF-8 (a Latin-1 folder from an old archive) is saved to as the bytes it is.
-    for (const Case c : {Case{"map, cancelled", false, true, "edited.tif"}, Case{"map", false, false, "edited.tif"},
-                         Case{"list", true, false, "edited.tif"},
-                         Case{"map in a Latin-1 folder", false, false, "caf\xe9/\xe9" "dit\xe9.tif"}})
+    for (const Case c : {Case{"map, cancelled", false, true, "edited.tif"},
+                         Case{"map", false, false, "edited.tif"}, Case{"list", true, false, "edited.tif"},
+                         Case{"map in a Latin-1 folder", false, false,
+                              "caf\xe9/\xe9"
+                              "dit\xe9.tif"}})
     {
         SCOPED_TRACE(c.name);
         const HxFileName saved(dir.File(c.file));

@@ -125,19 +125,21 @@ TEST_F(ImportMapDlgTest, AMapWhoseNameIsNotUtf8IsOfferedAndImportedByItsBytes)
     boost::filesystem::copy_file(m_Dir.File("slope.tif"), map);
     HxImportMapDlg dialog(nullptr);
     bool loaded = false;
-    Later(100,
-          [&]
-          {
-              SetText(dialog, HxImportMapDlg::IDC_NAME, "Slope");
-              m_Boxes.ChooseFile(map);
-              dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(dialog.FindWindow(8189))->OnBrowse();
-              dialog.OnKillFocusEditMap();
-              loaded = dialog.GetPresenter().GetLoadedMap() != nullptr;
-              QueueButton(dialog, wxID_OK);
-          });
+    Later(
+        100,
+        [&]
+        {
+            SetText(dialog, HxImportMapDlg::IDC_NAME, "Slope");
+            m_Boxes.ChooseFile(map);
+            dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(dialog.FindWindow(8189))->OnBrowse();
+            dialog.OnKillFocusEditMap();
+            loaded = dialog.GetPresenter().GetLoadedMap() != nullptr;
+            QueueButton(dialog, wxID_OK);
+        });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     ASSERT_EQ(m_Boxes.filePrompts.size(), 1u);
-    EXPECT_NE(m_Boxes.filePrompts[0].filter.find(LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::AllFilesFilter),
+    EXPECT_NE(m_Boxes.filePrompts[0].filter.find(
+                  LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::AllFilesFilter),
               std::string::npos)
         << m_Boxes.filePrompts[0].filter;
     EXPECT_TRUE(loaded);
