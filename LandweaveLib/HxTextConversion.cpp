@@ -225,14 +225,19 @@ HxXMLString::HxXMLString(const char* text) : m_Unicode(nullptr)
     std::size_t run = 0;
     for (std::size_t i = 0; i < narrow.size();)
     {
-        if (Utf8SequenceLength(narrow, i) != 0)
+        // The UTF-8 of a stand-in character goes in byte by byte too, so that it comes back as itself.
+        const std::size_t length = Utf8SequenceLength(narrow, i);
+        const bool standIn = length == 4 && narrow.compare(i, 2, "\xF4\x80") == 0 &&
+                             (narrow[i + 2] == '\x82' || narrow[i + 2] == '\x83');
+        if (length != 0 && !standIn)
         {
-            i += Utf8SequenceLength(narrow, i);
+            i += length;
             continue;
         }
         wide += ConvertUtf8ToUtf16(narrow.substr(run, i - run));
-        AppendUtf16(wide, kByteStandIns + static_cast<unsigned char>(narrow[i]));
-        run = ++i;
+        for (const std::size_t end = i + (standIn ? length : 1); i < end; ++i)
+            AppendUtf16(wide, kByteStandIns + static_cast<unsigned char>(narrow[i]));
+        run = i;
     }
     wide += ConvertUtf8ToUtf16(narrow.substr(run));
     m_Unicode = new XMLCh[wide.size() + 1];

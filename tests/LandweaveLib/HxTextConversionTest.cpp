@@ -66,6 +66,9 @@ TEST(TextConversion, XmlStringAndLocalString)
     // Characters of that plane that stand for no byte, and the character of a lone surrogate, stay.
     EXPECT_EQ("\xf4\x80\x81\x81 \xf4\x80\x84\x80 \xef\xbf\xbd",
               HxLocalString(u"\U00100041 \U00100100 \xD800").GetLocalFormAsStlString());
+    // A text that holds the UTF-8 of a character standing for a byte keeps it through a document too.
+    const std::string standIn = "x\xf4\x80\x83\xa9y";
+    EXPECT_EQ(standIn, HxLocalString(LandweaveLib::XML::HxXMLString(standIn).GetUnicodeForm()).GetLocalFormAsStlString());
     HxLocalString none(nullptr);
     EXPECT_EQ(nullptr, none.GetLocalForm());
     EXPECT_EQ("", none.GetLocalFormAsStlString());
