@@ -26,3 +26,24 @@ std::string JoinCommandLine(int argc, const char* const* argv)
     }
     return line;
 }
+
+std::vector<std::string> ArgumentsLeftByToolkit(const std::vector<std::string>& given,
+                                                const std::function<bool(std::size_t)>& handed,
+                                                std::size_t kept,
+                                                const std::function<bool(std::size_t, std::size_t)>& same)
+{
+    // The toolkit only takes arguments out: the ones it kept follow each other in the given order.
+    std::vector<std::string> left;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < given.size(); ++i)
+    {
+        if (!handed(i))
+            left.push_back(given[i]);
+        else if (next < kept && same(i, next))
+        {
+            left.push_back(given[i]);
+            ++next;
+        }
+    }
+    return left;
+}

@@ -2,6 +2,8 @@
 
 #include "HxHostDialogs.h"
 
+#include "LandweaveMFCUISDK/HxPathText.h"
+
 #include <wx/bookctrl.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -145,7 +147,7 @@ private:
         m_Book = book;
         // The toolkit would tell of a broken book itself; the caller tells once, naming the file.
         wxLogNull quiet;
-        if (!m_Controller->AddBook(wxFileName(wxString::FromUTF8(book))))
+        if (!m_Controller->AddBook(wxFileName(LandweaveMFCUISDK::PathToWx(book))))
         {
             m_Controller.reset();
             m_Book.clear();

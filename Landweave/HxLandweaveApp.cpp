@@ -9,14 +9,28 @@
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveLib/HxProcessSafeguards.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/init.h>
+#include <wx/strconv.h>
 
 #include <clocale>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The program's arguments as the bytes they are, and which of them the toolkit was handed: its start
+// reads them in the environment's encoding, dropping (with a warning) a name that is not UTF-8 and,
+// in the C locale, reading a UTF-8 name byte by byte as Latin-1.
+std::vector<std::string> g_Arguments;
+std::vector<bool> g_Handed;
+} // namespace
 
 // Outside an anonymous namespace: the toolkit's application macro below also defines `wxGetApp`,
 // which nothing calls and which a class of internal linkage would leave an unused function.
@@ -32,13 +46,15 @@ public:
         // The toolkit sets the locale from the environment; numbers are written and read in the C
         // locale everywhere.
         std::setlocale(LC_NUMERIC, "C");
+        LandweaveMFCUISDK::UsePathConversionForFileNames();
         wxInitAllImageHandlers();
         m_PreviousBoxes = LandweaveLib::UI::SetMessageBoxHandler(&m_Boxes);
         // Boxes that give no caption show the application's name.
         LandweaveLib::UI::SetApplicationName(HxHostDialogs::ApplicationName());
-        std::vector<std::string> arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i].ToStdString(wxConvUTF8));
+        const std::vector<std::string> arguments = ArgumentsLeftByToolkit(
+            g_Arguments, [](std::size_t i) { return g_Handed[i]; }, static_cast<std::size_t>(argc),
+            [this](std::size_t i, std::size_t k)
+            { return wxString(g_Arguments[i].c_str(), wxConvLocal) == argv[static_cast<int>(k)]; });
         std::vector<const char*> pointers;
         for (const std::string& argument : arguments)
             pointers.push_back(argument.c_str());
@@ -90,4 +106,21 @@ private:
     std::unique_ptr<HxLandweaveHost> m_Host;
 };
 
-wxIMPLEMENT_APP(HxLandweaveApp);
+wxIMPLEMENT_APP_NO_MAIN(HxLandweaveApp);
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> handed;
+    for (int i = 0; i < argc; ++i)
+    {
+        g_Arguments.emplace_back(argv[i]);
+        // The toolkit's start would drop an argument that it cannot read, saying so on stderr only.
+        const bool readable = i == 0 || wxConvLocal.cMB2WC(argv[i]).data() != nullptr;
+        g_Handed.push_back(readable);
+        if (readable)
+            handed.push_back(argv[i]);
+    }
+    int count = static_cast<int>(handed.size());
+    handed.push_back(nullptr);
+    return wxEntry(count, handed.data());
+}

@@ -5,36 +5,27 @@
 
 #include <stdexcept>
 
-std::wstring HxWidePath(const std::string& utf8Path)
+std::wstring HxWidePath(const std::string& path)
 {
-    // wchar_t holds UTF-32 here. A byte that does not start a valid sequence is taken as it stands.
+    // wchar_t holds UTF-32 here. A byte that belongs to no UTF-8 sequence (a Latin-1 name) becomes
+    // the character U+100000 + byte, which the validation library reads as the byte.
     std::wstring wide;
-    const std::size_t size = utf8Path.size();
-    for (std::size_t i = 0; i < size;)
+    for (std::size_t i = 0; i < path.size();)
     {
-        const auto lead = static_cast<unsigned char>(utf8Path[i]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        bool valid = length != 0 && i + length <= size;
+        const auto lead = static_cast<unsigned char>(path[i]);
+        const std::size_t length = LandweaveLib::Utf8SequenceLength(path, i);
+        if (length == 0)
+        {
+            wide.push_back(static_cast<wchar_t>(0x100000 + lead));
+            ++i;
+            continue;
+        }
         char32_t code = length == 1   ? lead
                         : length == 2 ? (lead & 0x1F)
                         : length == 3 ? (lead & 0x0F)
                                       : (lead & 0x07);
-        for (std::size_t k = 1; valid && k < length; ++k)
-        {
-            const auto next = static_cast<unsigned char>(utf8Path[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid)
-        {
-            wide.push_back(static_cast<wchar_t>(lead));
-            ++i;
-            continue;
-        }
+        for (std::size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(path[i + k]) & 0x3F);
         wide.push_back(static_cast<wchar_t>(code));
         i += length;
     }

@@ -44,5 +44,6 @@ private:
     HxValidateXmlFileFunction m_ValidateXmlFile;
 };
 
-/// The wide form of a UTF-8 path, as the validation library takes paths.
-std::wstring HxWidePath(const std::string& utf8Path);
+/// The wide form of a path, as the validation library takes paths: its UTF-8 as UTF-32, a byte that
+/// belongs to no UTF-8 sequence as the character U+100000 + byte.
+std::wstring HxWidePath(const std::string& path);

@@ -5,6 +5,7 @@
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxGridCellFileSelect.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
 
 #include <wx/button.h>
@@ -159,9 +160,9 @@ bool HxExternalFileNamesDlg::TransferDataFromWindow()
     m_Grid->SaveEditControlValue();
     std::vector<std::string> cells;
     for (int r = 0; r < m_Grid->GetNumberRows(); ++r)
-        cells.push_back(m_Grid->GetCellValue(r, 2).utf8_string());
+        cells.push_back(LandweaveMFCUISDK::PathFromWx(m_Grid->GetCellValue(r, 2)));
     int bad = -1;
-    const std::string folder = m_LegendsFolder->GetEdit()->GetValue().utf8_string();
+    const std::string folder = LandweaveMFCUISDK::PathFromWx(m_LegendsFolder->GetEdit()->GetValue());
     if (!m_Presenter.Accept(m_ProjectFile->GetFileName(), folder, cells, bad))
     {
         if (bad >= 0)

@@ -1,5 +1,6 @@
 #include "HxPathGrammar.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxStringUtil.h"
 
 #include "LandweaveLib/HxXmlFile.h"
@@ -7,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace LandweaveLib::File::PathGrammar
 {
@@ -315,10 +317,21 @@ std::string DocumentUriFromPath(const std::string& path)
     if (!drive && (path.empty() || !IsSeparator(path[0])))
         return path;
     std::string uri = drive ? "file:///" : "file://";
-    for (char c : path)
+    for (std::size_t i = 0; i < path.size(); ++i)
     {
-        if (c == '%')
-            uri += "%25";
+        const char c = path[i];
+        const std::size_t length = Utf8SequenceLength(path, i);
+        if (c == '%' || length == 0)
+        {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(c));
+            uri += escape;
+        }
+        else if (length > 1)
+        {
+            uri.append(path, i, length);
+            i += length - 1;
+        }
         else
             uri += c == '\\' ? '/' : c;
     }

@@ -60,7 +60,9 @@ std::string DocumentPathFromUri(const std::string& uri);
 
 /// The URI that `DocumentPathFromUri` reads back as `path`, whatever '%', '#' or blanks it holds. An
 /// absolute path (a root directory, a drive or a server first) becomes a "file://" URI with every '%'
-/// written as "%25" and '/' separators; a relative path is its own URI. The XML library turns an
+/// written as "%25", every byte that belongs to no UTF-8 sequence as its "%E9" (the URI is text in
+/// the XML library's characters, which a Latin-1 name would not survive) and '/' separators; a
+/// relative path is its own URI. The XML library turns an
 /// absolute path given as a document URI into a "file://" URI without encoding it, so the document's
 /// URI is always set from this form.
 std::string DocumentUriFromPath(const std::string& path);

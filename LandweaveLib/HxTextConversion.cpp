@@ -1,3 +1,4 @@
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxStringUtil.h"
 #include "LandweaveLib/HxXMLString.h"
@@ -49,7 +50,19 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
-std::string Utf16ToUtf8(const char16_t* text, std::size_t length)
+// A text of ours may hold bytes that belong to no UTF-8 sequence (a Latin-1 file name from an old
+// archive, "caf\xe9"); an XML document holds characters. Such a byte goes into a document as the
+// private-use character U+100000 + byte, as the user-interface toolkit carries file names, and comes
+// back out as the byte, so that a name keeps its bytes through a project file.
+constexpr char32_t kByteStandIns = 0x100000;
+
+bool IsByteStandIn(char32_t cp)
+{
+    return cp >= kByteStandIns + 0x80 && cp <= kByteStandIns + 0xFF;
+}
+
+/// With `standIns`, the characters that stand for bytes give those bytes.
+std::string Utf16ToUtf8(const char16_t* text, std::size_t length, bool standIns = false)
 {
     std::string out;
     out.reserve(length);
@@ -61,7 +74,11 @@ std::string Utf16ToUtf8(const char16_t* text, std::size_t length)
             if (i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
             {
                 char32_t low = text[++i];
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                const char32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                if (standIns && IsByteStandIn(cp))
+                    out += static_cast<char>(cp - kByteStandIns);
+                else
+                    AppendUtf8(out, cp);
             }
             else
             {
@@ -180,7 +197,7 @@ HxLocalString::HxLocalString(const XMLCh* text) : m_Local(nullptr)
 {
     if (text == nullptr)
         return;
-    const std::string local = ConvertUtf16ToUtf8(text);
+    const std::string local = Utf16ToUtf8(text, Utf16Length(text), true);
     m_Local = new char[local.size() + 1];
     std::memcpy(m_Local, local.c_str(), local.size() + 1);
 }
@@ -203,7 +220,26 @@ HxXMLString::HxXMLString(const char* text) : m_Unicode(nullptr)
 {
     if (text == nullptr)
         return;
-    const std::u16string wide = ConvertUtf8ToUtf16(text);
+    const std::string narrow(text);
+    std::u16string wide;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < narrow.size();)
+    {
+        // The UTF-8 of a stand-in character goes in byte by byte too, so that it comes back as itself.
+        const std::size_t length = Utf8SequenceLength(narrow, i);
+        const bool standIn = length == 4 && narrow.compare(i, 2, "\xF4\x80") == 0 &&
+                             (narrow[i + 2] == '\x82' || narrow[i + 2] == '\x83');
+        if (length != 0 && !standIn)
+        {
+            i += length;
+            continue;
+        }
+        wide += ConvertUtf8ToUtf16(narrow.substr(run, i - run));
+        for (const std::size_t end = i + (standIn ? length : 1); i < end; ++i)
+            AppendUtf16(wide, kByteStandIns + static_cast<unsigned char>(narrow[i]));
+        run = i;
+    }
+    wide += ConvertUtf8ToUtf16(narrow.substr(run));
     m_Unicode = new XMLCh[wide.size() + 1];
     std::memcpy(m_Unicode, wide.c_str(), (wide.size() + 1) * sizeof(XMLCh));
 }

@@ -7,6 +7,7 @@
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveLib/HxXmlLimits.h"
+#include "LandweaveLib/HxXmlLocalFile.h"
 #include "port/HxFileAccess.h"
 
 #include <xercesc/dom/DOMConfiguration.hpp>
@@ -19,7 +20,6 @@
 #include <xercesc/dom/DOMLSSerializerFilter.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 #include <xercesc/dom/DOMText.hpp>
-#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
@@ -425,7 +425,7 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
 
         if (name != nullptr)
         {
-            LocalFileInputSource source(HxXMLString(path).GetUnicodeForm());
+            HxLocalFileSource source(path);
             Wrapper4InputSource input(&source, false);
             m_Document = m_Parser->parse(&input);
         }

@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxLandweaveMessage.h"
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
@@ -262,7 +263,7 @@ void HxAddTimeButton::OnClicked(wxCommandEvent& event)
 
 HxFileBrowseRasterMapCtrl::HxFileBrowseRasterMapCtrl(const std::string& title,
                                                      HxSingleValueParameterInterface* parameter)
-    : HxFileBrowseCtrl(title, OpenFile, RasterMapFiles)
+    : HxFileBrowseCtrl(title, OpenFile, RasterMapFiles | AllFiles)
 {
     m_SignalChanged.connect([this] { SetValue(); });
     if (parameter != nullptr)
@@ -277,7 +278,7 @@ HxFileBrowseRasterMapCtrl::~HxFileBrowseRasterMapCtrl()
     {
         try
         {
-            m_Parameter->SetText(GetEdit()->GetValue().utf8_string());
+            m_Parameter->SetText(PathFromWx(GetEdit()->GetValue()));
         }
         catch (const std::exception& error)
         {
@@ -302,7 +303,7 @@ void HxFileBrowseRasterMapCtrl::ShowParameter()
         return;
     if (m_Parameter != nullptr)
     {
-        GetEdit()->ChangeValue(LandweaveMFCUISDK::ShownText(m_Parameter->GetText(false)));
+        GetEdit()->ChangeValue(PathToWx(m_Parameter->GetText(false)));
         Enable();
     }
     else
@@ -325,7 +326,7 @@ void HxFileBrowseRasterMapCtrl::SetParameter(HxSingleValueParameterInterface* pa
 void HxFileBrowseRasterMapCtrl::UpdateFromParameter()
 {
     if (GetEdit() != nullptr && m_Parameter != nullptr)
-        GetEdit()->ChangeValue(LandweaveMFCUISDK::ShownText(m_Parameter->GetText(false)));
+        GetEdit()->ChangeValue(PathToWx(m_Parameter->GetText(false)));
 }
 
 bool HxFileBrowseRasterMapCtrl::SetValue()
@@ -334,7 +335,7 @@ bool HxFileBrowseRasterMapCtrl::SetValue()
         return true;
     try
     {
-        m_Parameter->SetText(GetEdit()->GetValue().utf8_string());
+        m_Parameter->SetText(PathFromWx(GetEdit()->GetValue()));
         return true;
     }
     catch (const std::exception& error)

@@ -213,16 +213,22 @@ bool HxFileBrowsePresenter::Browse(LandweaveLib::File::HxFileName& name, const s
         {
             chosen += extension;
             // The dialog asked about the name as typed; the name with the extension may exist too.
-            boost::system::error_code error;
-            if (boost::filesystem::exists(chosen, error) &&
-                ShowMessageBox(chosen + " already exists.\nDo you want to replace it?",
-                               title.empty() ? std::string("Save As") : title,
-                               MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+            if (!ConfirmReplace(chosen, title))
                 return false;
         }
     }
     name = chosen;
     return true;
+}
+
+bool HxFileBrowsePresenter::ConfirmReplace(const std::string& file, const std::string& title)
+{
+    using namespace LandweaveLib::UI;
+    boost::system::error_code error;
+    return !boost::filesystem::exists(file, error) ||
+           ShowMessageBox(file + " already exists.\nDo you want to replace it?",
+                          title.empty() ? std::string("Save As") : title,
+                          MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 
 const std::string& HxFileBrowsePresenter::GetRasterMapReadFilter()

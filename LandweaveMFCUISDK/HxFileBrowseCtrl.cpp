@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -53,10 +54,10 @@ void BrowseIntoEdit(wxTextCtrl* edit, Browse browse, sigc::signal<void()>& chang
 {
     if (edit == nullptr)
         return;
-    std::string text = edit->GetValue().utf8_string();
+    std::string text = PathFromWx(edit->GetValue());
     if (!browse(text))
         return;
-    edit->ChangeValue(wxString::FromUTF8(text));
+    edit->ChangeValue(PathToWx(text));
     changed.emit();
 }
 } // namespace
@@ -86,12 +87,12 @@ bool HxFileBrowseCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& po
 void HxFileBrowseCtrl::SetFileName(const LandweaveLib::File::HxFileName& name)
 {
     if (m_Edit != nullptr)
-        m_Edit->ChangeValue(wxString::FromUTF8(name.GetDisplayName()));
+        m_Edit->ChangeValue(PathToWx(name.GetDisplayName()));
 }
 
 LandweaveLib::File::HxFileName HxFileBrowseCtrl::GetFileName() const
 {
-    return ReadFileName(m_Edit != nullptr ? m_Edit->GetValue().utf8_string() : std::string());
+    return ReadFileName(m_Edit != nullptr ? PathFromWx(m_Edit->GetValue()) : std::string());
 }
 
 void HxFileBrowseCtrl::OnBrowse()
@@ -119,12 +120,12 @@ bool HxDirectoryBrowseCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoin
 void HxDirectoryBrowseCtrl::SetDirectory(const boost::filesystem::path& directory)
 {
     if (m_Edit != nullptr)
-        m_Edit->ChangeValue(wxString::FromUTF8(directory.string()));
+        m_Edit->ChangeValue(PathToWx(directory.string()));
 }
 
 boost::filesystem::path HxDirectoryBrowseCtrl::GetDirectory() const
 {
-    return boost::filesystem::path(m_Edit != nullptr ? m_Edit->GetValue().utf8_string() : std::string());
+    return boost::filesystem::path(m_Edit != nullptr ? PathFromWx(m_Edit->GetValue()) : std::string());
 }
 
 void HxDirectoryBrowseCtrl::OnBrowse()

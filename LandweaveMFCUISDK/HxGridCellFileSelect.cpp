@@ -2,9 +2,13 @@
 
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxControlDrawer.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 
 #include <wx/dc.h>
 #include <wx/settings.h>
+
+using LandweaveMFCUISDK::PathFromWx;
+using LandweaveMFCUISDK::PathToWx;
 
 namespace
 {
@@ -60,7 +64,7 @@ CGridCellFileSelect* CGridCellFileSelect::Get(wxGrid& grid, int row, int col)
 
 void CGridCellFileSelect::SetText(wxGrid& grid, int row, int col, const std::string& text)
 {
-    grid.SetCellValue(row, col, wxString::FromUTF8(text.empty() ? "-" : text));
+    grid.SetCellValue(row, col, PathToWx(text.empty() ? "-" : text));
 }
 
 void CGridCellFileSelect::Reset()
@@ -109,7 +113,7 @@ bool CGridCellFileSelect::OnClick(wxGrid& grid, int row, int col, int x, int y)
         return false;
     m_ButtonPressed = true;
     grid.RefreshRect(ToWx(m_CellRect));
-    std::string name = grid.GetCellValue(row, col).utf8_string();
+    std::string name = PathFromWx(grid.GetCellValue(row, col));
     if (name == "-")
         name.clear();
     LandweaveLib::UI::HxFilePrompt prompt;

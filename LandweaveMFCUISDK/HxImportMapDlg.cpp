@@ -34,7 +34,7 @@ class HxImportMapDlg::MapBrowseCtrl : public Controls::HxFileBrowseCtrl
 {
 public:
     explicit MapBrowseCtrl(HxImportMapDlg& dialog)
-        : Controls::HxFileBrowseCtrl("Open map", OpenFile, 2), m_Dialog(dialog)
+        : Controls::HxFileBrowseCtrl("Open map", OpenFile, RasterMapFiles | AllFiles), m_Dialog(dialog)
     {
     }
 

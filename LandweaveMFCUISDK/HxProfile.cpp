@@ -1,15 +1,18 @@
 #include "LandweaveMFCUISDK/HxProfile.h"
 #include "LandweaveLib/HxControlCharacters.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <wx/fileconf.h>
+#include <wx/mstream.h>
 #include <wx/sstream.h>
-#include <wx/wfstream.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace LandweaveMFCUISDK
 {
@@ -31,9 +34,12 @@ std::unique_ptr<wxFileConfig> ReadConfig(const std::string& path)
     boost::system::error_code error;
     if (boost::filesystem::is_regular_file(path, error))
     {
-        wxFileInputStream input(wxString::FromUTF8(path));
-        if (input.IsOk())
+        // Read by the bytes of its name, which need not be UTF-8 (a home folder of a Latin-1 name).
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.is_open() && !file.bad())
         {
+            wxMemoryInputStream input(text.data(), text.size());
             auto config = std::make_unique<wxFileConfig>(input, wxConvUTF8);
             config->SetExpandEnvVars(false);
             return config;
@@ -72,7 +78,7 @@ std::string HxProfile::GetString(const std::string& section, const std::string& 
     // Reading a missing value would add its section, which a later `Flush` writes.
     if (!m_Store->config->HasEntry(Key(section, name)) || !m_Store->config->Read(Key(section, name), &value))
         return fallback;
-    return value.utf8_string();
+    return PathFromWx(value);
 }
 
 int HxProfile::GetInt(const std::string& section, const std::string& name, int fallback) const
@@ -85,7 +91,8 @@ int HxProfile::GetInt(const std::string& section, const std::string& name, int f
 
 void HxProfile::WriteString(const std::string& section, const std::string& name, const std::string& value)
 {
-    m_Store->config->Write(Key(section, name), wxString::FromUTF8(value));
+    // A value may be a file name that is not UTF-8 (a recent file): it keeps its bytes.
+    m_Store->config->Write(Key(section, name), PathToWx(value));
 }
 
 void HxProfile::WriteInt(const std::string& section, const std::string& name, int value)

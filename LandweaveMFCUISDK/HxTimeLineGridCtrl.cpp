@@ -6,6 +6,7 @@
 #include "LandweaveLib/HxTimeUtil.h"
 #include "LandweaveMFCUISDK/HxBrowsePresenter.h"
 #include "LandweaveMFCUISDK/HxGridCellFileSelect.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
@@ -539,10 +540,14 @@ std::string DateText(const ptime& time)
 
 std::string FilterFor(int fileType)
 {
+    // A map whose name is not UTF-8 matches no pattern in the toolkit's dialog, which matches the name
+    // it shows: "All files" lists it.
     if ((fileType & 2) != 0)
-        return HxFileBrowsePresenter::GetRasterMapReadFilter() + HxFileBrowsePresenter::CloseFileFilter;
+        return HxFileBrowsePresenter::GetRasterMapReadFilter() + HxFileBrowsePresenter::AllFilesFilter +
+               HxFileBrowsePresenter::CloseFileFilter;
     if ((fileType & 4) != 0)
-        return HxFileBrowsePresenter::NetworkMapFilter + HxFileBrowsePresenter::CloseFileFilter;
+        return HxFileBrowsePresenter::NetworkMapFilter + HxFileBrowsePresenter::AllFilesFilter +
+               HxFileBrowsePresenter::CloseFileFilter;
     return HxFileBrowsePresenter::AllFilesFilter + HxFileBrowsePresenter::CloseFileFilter;
 }
 } // namespace
@@ -742,7 +747,7 @@ bool HxTimeLineMapGridCtrl::ValidateEdit(int row, int, const std::string& text)
 
 void HxTimeLineMapGridCtrl::OnCellChanging(wxGridEvent& event)
 {
-    if (!ValidateEdit(event.GetRow(), event.GetCol(), event.GetString().utf8_string()))
+    if (!ValidateEdit(event.GetRow(), event.GetCol(), PathFromWx(event.GetString())))
     {
         event.Veto();
         const int row = event.GetRow();
@@ -758,9 +763,7 @@ void HxTimeLineMapGridCtrl::OnEditorShown(wxGridEvent& event)
     // The editor starts from the line's text, not from the "-" of no file.
     const int row = event.GetRow();
     if (m_Line != nullptr && event.GetCol() == 1 && row >= 1 && row <= static_cast<int>(m_Moments.size()))
-        SetCellValue(row, 1,
-                     LandweaveMFCUISDK::ShownText(
-                         m_Line->GetText(m_Moments[static_cast<std::size_t>(row - 1)], true)));
+        SetCellValue(row, 1, PathToWx(m_Line->GetText(m_Moments[static_cast<std::size_t>(row - 1)], true)));
 }
 
 void HxTimeLineMapGridCtrl::OnCellLeftClick(wxGridEvent& event)
@@ -776,7 +779,7 @@ void HxTimeLineMapGridCtrl::OnCellLeftClick(wxGridEvent& event)
     if (!cell->OnClick(*this, row, col, logical.x - rect.x, logical.y - rect.y))
         return;
     event.Skip(false);
-    std::string text = GetCellValue(row, col).utf8_string();
+    std::string text = PathFromWx(GetCellValue(row, col));
     if (text == "-")
         text.clear();
     const ptime moment = m_Moments[static_cast<std::size_t>(row - 1)];

@@ -1,8 +1,12 @@
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
+#include "LandweaveMFCUISDK/HxBrowsePresenter.h"
 #include "LandweaveMFCUISDK/HxDialogParent.h"
 #include "LandweaveMFCUISDK/HxMessageBoxButtons.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
+
+#include "port/HxToolkitFileChooser.h"
 
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -128,6 +132,34 @@ private:
     int m_CloseAnswer;
 };
 
+/// The name that the file or folder dialog `dialog`, ended with OK, stands for, as bytes: what its
+/// chooser holds, or `fallback` (the dialog's own path) where the toolkit has no chooser to ask. A
+/// dialog that gives no name says so: its OK then chose nothing.
+std::string ChosenPath(wxDialog& dialog, const std::string& fallback)
+{
+    std::string name;
+    if (!HxChooserFileName(dialog, name))
+        name = fallback;
+    if (name.empty())
+        LandweaveLib::UI::ShowMessageBox(
+            "The name chosen cannot be used: the dialog gave no local file name for it.", std::string(),
+            LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
+    return name;
+}
+
+/// `path` with its last part, which a save dialog takes from the text typed into its name field, as
+/// the bytes that text stands for (see `PathToWx`). A last part that is no UTF-8 text is the name of
+/// a file picked from the list, already as its bytes.
+std::string WithTypedNameAsBytes(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const wxString typed = wxString::FromUTF8(path.substr(start));
+    if (typed.empty())
+        return path;
+    return path.substr(0, start) + PathFromWx(typed);
+}
+
 /// Shows `dialog` modally, letting the test hook end it.
 int ShowModalWithHook(wxDialog& dialog)
 {
@@ -193,12 +225,12 @@ bool HxWxMessageBoxHandler::BrowseForFolder(const std::string& title, std::strin
     const bool ok = OnWindowThread<bool>(
         [title, start, &chosen]
         {
-            wxDirDialog dialog(DialogParent(), ShownText(title), wxString::FromUTF8(start),
+            wxDirDialog dialog(DialogParent(), ShownText(title), PathToWx(start),
                                wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
             if (ShowModalWithHook(dialog) != wxID_OK)
                 return false;
-            chosen = dialog.GetPath().utf8_string();
-            return true;
+            chosen = ChosenPath(dialog, PathFromWx(dialog.GetPath()));
+            return !chosen.empty();
         },
         false);
     if (ok)
@@ -232,19 +264,38 @@ bool HxWxMessageBoxHandler::PromptForFile(const LandweaveLib::UI::HxFilePrompt& 
                 style |= wxFD_FILE_MUST_EXIST;
             if (!prompt.open && (prompt.flags & OFN_OVERWRITEPROMPT) != 0)
                 style |= wxFD_OVERWRITE_PROMPT;
-            const wxFileName initial(wxString::FromUTF8(prompt.initialName));
+            const wxFileName initial(PathToWx(prompt.initialName));
+            // A save dialog's name field holds text, which the toolkit would be given as the name's
+            // bytes: a name that is not UTF-8 goes in as the characters that stand for its bytes,
+            // which the answer turns back into them.
             wxFileDialog dialog(DialogParent(), ShownText(prompt.title), initial.GetPath(),
-                                initial.GetFullName(), Wildcard(prompt.filter), style);
+                                prompt.open ? initial.GetFullName() : wxString(), Wildcard(prompt.filter),
+                                style);
+            if (!prompt.open && !initial.GetFullName().empty() &&
+                !HxSetChooserTypedName(dialog, initial.GetFullName().utf8_string()))
+                dialog.SetFilename(initial.GetFullName());
             if (prompt.filterIndex > 1)
                 dialog.SetFilterIndex(prompt.filterIndex - 1);
             if (ShowModalWithHook(dialog) != wxID_OK)
                 return false;
-            wxFileName path(dialog.GetPath());
-            if (!path.HasExt() && !prompt.defaultExtension.empty())
-                path.SetExt(wxString::FromUTF8(prompt.defaultExtension));
-            chosen = path.GetFullPath().utf8_string();
-            chosenFilter = dialog.GetFilterIndex() + 1;
-            return !chosen.empty();
+            std::string path = ChosenPath(dialog, PathFromWx(dialog.GetPath()));
+            if (path.empty())
+                return false;
+            const std::string given = path;
+            if (!prompt.open)
+                path = WithTypedNameAsBytes(path);
+            wxFileName withExtension(PathToWx(path));
+            if (!withExtension.HasExt() && !prompt.defaultExtension.empty())
+                withExtension.SetExt(wxString::FromUTF8(prompt.defaultExtension));
+            path = PathFromWx(withExtension.GetFullPath());
+            // The chooser asked about the name it was given, which stands for another one here.
+            if (path != given && (style & wxFD_OVERWRITE_PROMPT) != 0 &&
+                !Controls::HxFileBrowsePresenter::ConfirmReplace(path, prompt.title))
+                return false;
+            chosen = path;
+            // A save dialog without filters has no filter to tell (the toolkit asserts when asked).
+            chosenFilter = prompt.filter.empty() ? 1 : dialog.GetFilterIndex() + 1;
+            return true;
         },
         false);
     if (ok)

@@ -1,6 +1,7 @@
 #include "LandweaveMFCUISDK/LayerViewer/CFolderDialog.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 
 #include <boost/filesystem.hpp>
 
@@ -10,7 +11,7 @@
 namespace UI = LandweaveLib::UI;
 
 CFolderDialog::CFolderDialog(wxWindow* parent)
-    : m_Owner(parent), m_InitialSelection(wxGetHomeDir().utf8_string())
+    : m_Owner(parent), m_InitialSelection(LandweaveMFCUISDK::PathFromWx(wxGetHomeDir()))
 {
 }
 

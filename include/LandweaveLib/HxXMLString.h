@@ -8,7 +8,9 @@ namespace LandweaveLib::XML
 {
 
 /// A narrow (UTF-8) text transcoded into the XML library's characters, for naming new elements and
-/// filling new text nodes. Owns the transcoding; not copyable.
+/// filling new text nodes. A byte that belongs to no UTF-8 sequence (a Latin-1 file name from an old
+/// archive) becomes the private-use character U+100000 + byte, which `HxLocalString` turns back into
+/// the byte: a name keeps its bytes through a document. Owns the transcoding; not copyable.
 class HxXMLString
 {
 public:

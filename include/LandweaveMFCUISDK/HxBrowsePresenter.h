@@ -87,6 +87,10 @@ public:
     static bool Browse(LandweaveLib::File::HxFileName& name, const std::string& filter,
                        const std::string& title, bool open);
 
+    /// When `file` exists, asks under `title` ("Save As" when empty) whether to replace it, for a
+    /// saved name that differs from the one the dialog asked about; answers whether to go on.
+    static bool ConfirmReplace(const std::string& file, const std::string& title);
+
     /// The filters that raster map kinds add; "Supported raster map files (*.*)|*.*|" until replaced.
     static const std::string& GetRasterMapReadFilter();
     static const std::string& GetRasterMapWriteFilter();

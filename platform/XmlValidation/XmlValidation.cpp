@@ -7,8 +7,8 @@
 #include "HxXmlValidationExports.h"
 
 #include "LandweaveLib/HxXmlLimits.h"
+#include "LandweaveLib/HxXmlLocalFile.h"
 
-#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -53,24 +53,38 @@ std::string NotAFile(const std::string& path)
     return "no regular file";
 }
 
-/// XMLCh text of a UTF-32 wide text, as the XML library's characters are UTF-16.
-std::u16string Utf16(const wchar_t* text)
+/// The bytes of a path that the caller gave as a wide text: UTF-8, each character U+100080 to
+/// U+1000FF giving the byte it stands for (a name that is not UTF-8, "caf\xe9"; see `HxWidePath`).
+std::string PathBytes(const wchar_t* text)
 {
-    std::u16string result;
+    std::string bytes;
     for (; text != nullptr && *text != 0; ++text)
     {
         const auto code = static_cast<char32_t>(*text);
-        if (code >= 0x10000)
+        if (code >= 0x100080 && code <= 0x1000FF)
+            bytes += static_cast<char>(code - 0x100000);
+        else if (code < 0x80)
+            bytes += static_cast<char>(code);
+        else if (code < 0x800)
         {
-            result.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            result.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+            bytes += static_cast<char>(0xC0 | (code >> 6));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        else if (code < 0x10000)
+        {
+            bytes += static_cast<char>(0xE0 | (code >> 12));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
         }
         else
         {
-            result.push_back(static_cast<char16_t>(code));
+            bytes += static_cast<char>(0xF0 | (code >> 18));
+            bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
         }
     }
-    return result;
+    return bytes;
 }
 
 /// Keeps the first error or fatal error; warnings are not failures.
@@ -96,7 +110,7 @@ private:
 /// One validator: the schema and the last answer, which the caller reads until its next call.
 struct Validation
 {
-    std::u16string schema;
+    std::string schema;
     std::string answer;
 };
 
@@ -113,21 +127,21 @@ std::string Validate(const Validation& validation, const wchar_t* file)
     parser.setCreateEntityReferenceNodes(false);
     FirstError errors;
     parser.setErrorHandler(&errors);
-    const std::u16string path = Utf16(file);
+    const std::string path = PathBytes(file);
     try
     {
         // The schema is read here, from its file, since the parser resolves no outside names.
-        xercesc::LocalFileInputSource schema(reinterpret_cast<const XMLCh*>(validation.schema.c_str()));
+        LandweaveLib::IO::HxLocalFileSource schema(validation.schema);
         if (parser.loadGrammar(schema, xercesc::Grammar::SchemaGrammarType, true) == nullptr ||
             !errors.Text().empty())
             return "Cannot read the schema: " +
                    (errors.Text().empty() ? std::string("no grammar") : errors.Text());
         parser.useCachedGrammarInParse(true);
-        const std::string shownPath = Shown(reinterpret_cast<const XMLCh*>(path.c_str()));
-        const std::string kind = NotAFile(LocalXmlText(reinterpret_cast<const XMLCh*>(path.c_str())));
+        const std::string shownPath = EscapeControlCharacters(path);
+        const std::string kind = NotAFile(path);
         if (!kind.empty())
             return "The file '" + shownPath + "' is " + kind + ".";
-        xercesc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(path.c_str()));
+        LandweaveLib::IO::HxLocalFileSource source(path);
         parser.StartDocument("The XML file '" + shownPath + "'");
         parser.parse(source);
     }
@@ -176,7 +190,7 @@ XMLVALIDATION_EXPORT void ReleaseXmlValidation(void* handle)
 XMLVALIDATION_EXPORT void SetXsdFileNameW(void* handle, const wchar_t* schemaFile)
 {
     if (handle != nullptr)
-        static_cast<Validation*>(handle)->schema = Utf16(schemaFile);
+        static_cast<Validation*>(handle)->schema = PathBytes(schemaFile);
 }
 
 XMLVALIDATION_EXPORT const char* ValidateXmlFileW(void* handle, const wchar_t* xmlFile)

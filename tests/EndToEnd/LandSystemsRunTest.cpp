@@ -5,6 +5,7 @@
 #include "LandSystemsSample.h"
 #include "LandSystemsSummary.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxRedirect.h"
@@ -258,6 +259,50 @@ TEST_F(LandSystemsRunTest, SampleRunsToALandSystemMapForEveryYear)
         }
     }
     EXPECT_LT(lastDeviation, unchangedDeviation);
+}
+
+// A project lies in a folder of any name the file system holds: a Latin-1 one from an old archive
+// ("caf\xe9", no UTF-8) or one in other scripts; the runner opens, runs and saves it in the
+// environment's locale and in the C locale of services and ssh sessions.
+TEST_F(LandSystemsRunTest, AProjectInAFolderOfAnyNameRunsAndSavesInAnyLocale)
+{
+    const std::string names[] = {"caf\xe9",
+                                 "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1 "
+                                 "\xe5\x9c\xb0\xe5\x9b\xbe \xd8\xae\xd8\xb1\xd9\x8a\xd8\xb7\xd8\xa9"};
+    const char* const environment = std::getenv("LC_ALL");
+    const std::string kept = environment != nullptr ? environment : "";
+    for (const char* locale : {"", "C"})
+    {
+        if (*locale != '\0')
+            setenv("LC_ALL", locale, 1);
+        for (const std::string& name : names)
+        {
+            SCOPED_TRACE(LandweaveLib::EscapeControlCharacters(name) + " in the locale '" + locale + "'");
+            TempDir folder;
+            const fs::path project = MakeProject(fs::path(folder.Path().string()) / name);
+            const std::string before = ReadTextFile(project.string());
+            const RunResult run = RunProject(project, {"--save"});
+            EXPECT_EQ(0u, run.exitCode) << run.out << run.err;
+            const fs::path last =
+                project.parent_path() / "work" / ("cov_all." + std::to_string(Small().years) + ".asc");
+            EXPECT_NE(std::string::npos,
+                      run.out.find("Parcelia\tFinalLandUseMapFilename\t" +
+                                   LandweaveLib::EscapeControlCharacters(last.string()) + "\n"))
+                << run.out << run.err;
+            EXPECT_EQ(AsciiGrid::Read(project.parent_path() / "maps/landsystems.asc").header,
+                      AsciiGrid::Read(last).header);
+            // Saved over the file it was opened from, at the time the run ended.
+            EXPECT_NE(before, ReadTextFile(project.string()));
+            EXPECT_EQ(1u, static_cast<std::size_t>(
+                              std::count_if(fs::directory_iterator(project.parent_path()), {},
+                                            [](const fs::directory_entry& entry)
+                                            { return entry.path().extension() == ".weaveproj"; })));
+        }
+        if (environment != nullptr)
+            setenv("LC_ALL", kept.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
 }
 
 // A layer given as a GeoTIFF (which the layer viewer and the regression analysis read) reaches the

@@ -6,6 +6,7 @@
 
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
     {
         std::vector<std::string> entries;
         for (unsigned k = 0; k < dialog->m_MapList->GetCount(); ++k)
-            entries.push_back(dialog->m_MapList->GetString(k).utf8_string());
+            entries.push_back(LandweaveMFCUISDK::PathFromWx(dialog->m_MapList->GetString(k)));
         return entries;
     }
     /// Presses "Calculate" and waits for the end of the run it starts, however quickly it ends.
@@ -208,6 +209,39 @@ TEST_F(GridsiftDlgTest, CalculateRunsSaveWritesAndTheDialogComesBackReady)
     // A cancelled prompt writes nothing and says nothing.
     boxes.CancelFile();
     EXPECT_FALSE(dialog->OnSave());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Maps and samples in a folder whose name is not UTF-8 (Latin-1 "caf\xe9" from an old archive): the
+// land-use map's "..." and Add... take the names chosen, the run samples them, and Save... writes the
+// sample files under the name chosen in that folder, nowhere else.
+TEST_F(GridsiftDlgTest, MapsAndSamplesInAFolderOfANameThatIsNotUtf8)
+{
+    const std::string latin1 = folder.File("caf\xe9");
+    fs::create_directory(latin1);
+    const std::string landUse = Grid("caf\xe9/land use \xe9.asc", 12, 12);
+    const std::string layer = Grid("caf\xe9/layer \xe9.asc", 12, 12);
+    boxes.ChooseFile(landUse);
+    dialog->m_LandUseMap->OnBrowse();
+    boxes.ChooseFile(layer);
+    dialog->OnAdd();
+    EXPECT_EQ(dialog->GetFields().landUseMap, landUse);
+    EXPECT_EQ(ListEntries(), std::vector<std::string>{layer});
+    ASSERT_EQ(boxes.filePrompts.size(), 2u);
+    EXPECT_EQ(boxes.filePrompts[1].initialName, landUse.substr(0, landUse.rfind('/') + 1));
+
+    Edit(HxGridsiftDlg::IDC_MINIMUM_DISTANCE)->SetValue("0");
+    ASSERT_NO_FATAL_FAILURE(CalculateAndWait());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    ASSERT_EQ(dialog->m_Sampler.m_Samples.size(), 4u);
+
+    boxes.ChooseFile(latin1 + "/samples \xe9.csv");
+    EXPECT_TRUE(dialog->OnSave());
+    EXPECT_EQ(boxes.filePrompts.back().initialName, latin1 + "/map_samples.csv");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(fs::exists(latin1 + "/samples \xe9_" + std::to_string(k) + ".csv")) << k;
+    EXPECT_FALSE(fs::exists(folder.File("_0.csv")));
+    EXPECT_FALSE(fs::exists(latin1 + "/_0.csv"));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

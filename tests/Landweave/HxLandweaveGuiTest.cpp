@@ -25,6 +25,7 @@
 #include "LandweaveMFCUISDK/HxDirectoryBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxErrorMessageDlg.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
+#include "LandweaveMFCUISDK/HxProfile.h"
 #include "LandweaveMFCUISDK/HxSimulationClock.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
@@ -629,6 +630,48 @@ TEST_F(DesktopSampleTest, OpensACopyOfTheLandSystemSampleShowsItsMainWindowAndCl
     EXPECT_EQ(host->ExitInstance(), 0);
     host.reset();
     EXPECT_EQ(Listing(checkout), checkoutBefore);
+}
+
+// Projects in folders whose names are not UTF-8 (Latin-1 folders from an old archive): File > Open
+// opens one, Save As writes it into another, and both stay recent files, after the program's end too.
+TEST_F(DesktopSampleTest, ProjectsInFoldersOfNamesThatAreNotUtf8OpenSaveAsAndStayRecent)
+{
+    const std::string plain = SampleCopy();
+    const std::string latin1 = SampleCopy("caf\xe9");
+    const std::string results = folders.Scratch() + "/r\xe9sultats";
+    boost::filesystem::create_directory(results);
+    const std::string copy = results + "/copie \xe9t\xe9.weaveproj";
+    StartWith(plain);
+
+    boxes.ChooseFile(latin1);
+    Command(HxMainFrame::MenuId(HxMainFrame::IdOpenProject));
+    ASSERT_TRUE(Ready()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    EXPECT_EQ(host->GetProject()->GetFileName().GetString(), latin1);
+    EXPECT_EQ(Frame().GetTitle(), "Landweave - land-systems");
+
+    boxes.ChooseFile(copy);
+    Command(HxMainFrame::MenuId(HxMainFrame::IdSaveProjectAs));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    ASSERT_TRUE(boost::filesystem::exists(copy));
+    EXPECT_EQ(host->GetProject()->GetFileName().GetString(), copy);
+    // Its maps are named relative to where it now lies, each byte that is no UTF-8 as the character
+    // that stands for it in the UTF-8 text of the file.
+    EXPECT_THAT(LandweaveTest::ReadTextFile(copy),
+                HasSubstr("<Filename>../caf\xf4\x80\x83\xa9/maps/elevation.asc<"));
+    EXPECT_EQ(host->GetRecentFiles(), (std::vector<std::string>{copy, latin1, plain}));
+    boxes.ChooseFile(copy);
+    Command(HxMainFrame::MenuId(HxMainFrame::IdOpenProject));
+    ASSERT_TRUE(Ready()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    EXPECT_EQ(host->GetProject()->GetLegendsDirectory(),
+              boost::filesystem::path(folders.Scratch()) / "caf\xe9/Legends");
+
+    Frame().Close();
+    Settle();
+    EXPECT_EQ(host->ExitInstance(), 0);
+    host.reset();
+    const LandweaveMFCUISDK::HxProfile profile("Landweave");
+    EXPECT_EQ(profile.GetString("Recent File List", "File1", ""), copy);
+    EXPECT_EQ(profile.GetString("Recent File List", "File2", ""), latin1);
 }
 
 TEST_F(DesktopSampleTest, ARunGoesOnUntouchedByClosingTheBusyBoxAndChoosingARecentFile)

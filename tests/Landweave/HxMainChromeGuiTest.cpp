@@ -1212,6 +1212,50 @@ TEST_F(ChromeTest, NewFileNamesThatCannotBeGivenBackShowTheErrorAndTheExportDial
     }
 }
 
+// Names whose bytes are not UTF-8 (Latin-1 folders from an old archive) chosen through the export
+// dialog's "..." buttons come back as those bytes: the project file, the legends folder and a file
+// row, never an old value.
+TEST(ExportProjectDialog, NamesThatAreNotUtf8ComeBackAsTheirBytes)
+{
+    using LandweaveLib::File::HxFileName;
+    using LandweaveLib::File::HxFileNameCollection;
+    LandweaveTest::ScriptedMessageBoxes boxes;
+    HxExternalFileNamesPresenter presenter(
+        HxFileName("/data/run.weaveproj"), "/data/Legends", {},
+        {{"Rain", HxFileNameCollection("RainMap_Wet_map", HxFileName("/data/caf\xe9/rain.asc"))}}, {});
+    auto* dialog = new HxExternalFileNamesDlg(nullptr, presenter);
+    dialog->TransferDataToWindow();
+    dialog->Show();
+    Settle();
+    wxGrid& grid = *dialog->GetGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 4); // "Model", "Scenarios", the rain map, "User interface"
+
+    boxes.ChooseFile("/export/caf\xe9/run \xe9t\xe9.weaveproj");
+    FindBelow<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl>(*dialog)->OnBrowse();
+    boxes.ChooseFolder("/export/caf\xe9/L\xe9gendes");
+    FindBelow<LandweaveMFCUISDK::Controls::HxDirectoryBrowseCtrl>(*dialog)->OnBrowse();
+    boxes.ChooseFile("/export/caf\xe9/maps/rain \xe9t\xe9.asc");
+    CGridCellFileSelect* cell = CGridCellFileSelect::Get(grid, 2, 2);
+    ASSERT_NE(cell, nullptr);
+    grid.ForceRefresh();
+    Settle();
+    const HxPixelRect& rect = cell->GetCellRect();
+    const int height = rect.bottom - rect.top;
+    ASSERT_TRUE(cell->OnClick(grid, 2, 2, rect.right - rect.left - height / 2, height / 2));
+    // Each prompt started from the name the dialog held.
+    ASSERT_EQ(boxes.filePrompts.size(), 2u);
+    EXPECT_EQ(boxes.filePrompts[1].initialName, "/data/caf\xe9/rain.asc");
+
+    ASSERT_TRUE(dialog->TransferDataFromWindow());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(presenter.GetProjectFile(), HxFileName("/export/caf\xe9/run \xe9t\xe9.weaveproj"));
+    EXPECT_EQ(presenter.GetLegendsFolder(), "/export/caf\xe9/L\xe9gendes");
+    EXPECT_EQ(presenter.GetScenarios().at("Rain").GetFileName(0),
+              HxFileName("/export/caf\xe9/maps/rain \xe9t\xe9.asc"));
+    dialog->Destroy();
+    Settle();
+}
+
 // The export dialog's file cells: each file row's "..." button asks where to save that file's data,
 // and the chosen name is what the dialog gives back; a row without a file has no button.
 TEST(ExportProjectDialog, FileCellsAskForTheNewNameWithTheSaveDialog)

@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <chrono>
 
 #include <sys/stat.h>
@@ -186,6 +188,14 @@ TEST_F(ValidationTest, TheValidatorAnswersEachFileAndRefusesExternalEntities)
     }
     EXPECT_THROW(validator.Validate(LandweaveLib::File::HxFileName(folders.Scratch() + "/missing.weaveproj")),
                  std::runtime_error);
+
+    // A file whose name is not UTF-8 (a Latin-1 folder from an old archive) is read by its bytes.
+    boost::filesystem::create_directory(folders.Scratch() + "/caf\xe9");
+    EXPECT_NO_THROW(
+        validator.Validate(LandweaveLib::File::HxFileName(Write("caf\xe9/valid.weaveproj", ValidProject))));
+    EXPECT_THROW(
+        validator.Validate(LandweaveLib::File::HxFileName(Write("caf\xe9/other.weaveproj", OtherRoot))),
+        std::runtime_error);
 }
 
 // The validator holds a project file to the limits of the system's XML files, refusing while it
@@ -299,7 +309,11 @@ TEST(WidePath, Utf8PathsBecomeWideTexts)
 {
     EXPECT_EQ(HxWidePath("/a/b.weaveproj"), L"/a/b.weaveproj");
     EXPECT_EQ(HxWidePath("/k\xC3\xA4se/\xE2\x82\xAC/\xF0\x9F\x8C\x8D"), L"/k\u00E4se/\u20AC/\U0001F30D");
-    EXPECT_EQ(HxWidePath("/bad\xFF"), std::wstring(L"/bad") + wchar_t(0xFF));
+    // A byte that is no UTF-8 (a Latin-1 name, an overlong form) becomes the character that stands
+    // for it.
+    EXPECT_EQ(HxWidePath("/caf\xE9/bad\xFF\xC0\xAF"), std::wstring(L"/caf") + wchar_t(0x1000E9) + L"/bad" +
+                                                          wchar_t(0x1000FF) + wchar_t(0x1000C0) +
+                                                          wchar_t(0x1000AF));
 }
 } // namespace
 

@@ -28,10 +28,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -231,7 +233,9 @@ namespace
 class Program
 {
 public:
-    Program(const std::string& file, const std::vector<std::string>& environment)
+    /// With `arguments` after the program's name and, when `errors` is given, its stderr written there.
+    Program(const std::string& file, const std::vector<std::string>& environment,
+            const std::vector<std::string>& arguments = {}, const std::string& errors = std::string())
     {
         std::vector<std::string> variables(environment);
         for (char** variable = environ; *variable != nullptr; ++variable)
@@ -240,10 +244,19 @@ public:
         for (std::string& variable : variables)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
-        std::string name = file;
-        char* argv[] = {name.data(), nullptr};
-        if (::posix_spawn(&m_Pid, file.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        std::vector<std::string> words{file};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::posix_spawn(&m_Pid, file.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~Program()
     {
@@ -375,6 +388,53 @@ TEST(WindowManager, TheProgramEndsAtFileExitAfterACheckForUpdates)
             EXPECT_NE(std::string::npos, LandweaveTest::ReadTextFile(folders.ProfileFile("Landweave"))
                                              .find("RasterMapCacheDirectory="));
         }
+    }
+}
+
+// The desktop opens the project that its command line names by the bytes of the name: in a folder of
+// a Latin-1 name (no UTF-8, which the toolkit's start would drop with a warning), and a UTF-8 name in
+// the C locale of ssh sessions and services (which the toolkit's start reads byte by byte as Latin-1).
+TEST(WindowManager, TheCommandLinesProjectOpensWhateverItsNameAndTheLocale)
+{
+    Openbox openbox;
+    if (!openbox.Running())
+        GTEST_SKIP() << "Skipped: " << openbox.Why() << ".";
+    const struct
+    {
+        const char* what;
+        std::string folder;
+        std::string file; // without ".weaveproj", as the title shows it
+        std::vector<std::string> environment;
+    } cases[] = {
+        {"a Latin-1 folder", "caf\xe9", "land-systems", {}},
+        {"a Greek and Chinese name in the C locale",
+         "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",
+         "\xe5\x9c\xb0\xe5\x9b\xbe",
+         {"LC_ALL=C", "LANG=", "LANGUAGE="}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HostFolders folders;
+        WriteProfile(folders, "Landweave",
+                     "AboutBoxAtStartup=0\nOpenFileDlgAtStartup=0\nCheckWeaveprojAssociation=0\n");
+        const std::filesystem::path folder = std::filesystem::path(folders.Scratch()) / c.folder;
+        std::filesystem::create_directories(folder.parent_path());
+        std::filesystem::copy(std::filesystem::path(LANDWEAVE_SAMPLES_DIR) / "land-systems", folder,
+                              std::filesystem::copy_options::recursive);
+        const std::filesystem::path project = folder / (c.file + ".weaveproj");
+        if (c.file != "land-systems")
+            std::filesystem::rename(folder / "land-systems.weaveproj", project);
+        const std::string errors = folders.Scratch() + "/stderr.txt";
+        Program program(LANDWEAVE_PROGRAM, c.environment, {project.string()}, errors);
+        ASSERT_TRUE(program.Started());
+        XDisplay display;
+        const std::string title = "Landweave - " + c.file;
+        EXPECT_TRUE(WaitFor([&] { return display.Title(display.Active()) == title; }, 60))
+            << display.Describe() << "\n"
+            << LandweaveTest::ReadTextFile(errors);
+        EXPECT_EQ(std::string::npos, LandweaveTest::ReadTextFile(errors).find("couldn't be converted"))
+            << LandweaveTest::ReadTextFile(errors);
     }
 }
 

@@ -56,6 +56,19 @@ TEST(TextConversion, XmlStringAndLocalString)
     HxLocalString local(xml.GetUnicodeForm());
     EXPECT_EQ("Landnutzung \xC3\xBC", local.GetLocalFormAsStlString());
     EXPECT_EQ(nullptr, LandweaveLib::XML::HxXMLString(static_cast<const char*>(nullptr)).GetUnicodeForm());
+    // A byte that belongs to no UTF-8 sequence goes into the document as the character that stands
+    // for it and comes back as the byte; next to it, UTF-8 stays as it is.
+    const std::string latin1 = "/data/caf\xe9/\xc3\xa9t\xe9\xff";
+    const LandweaveLib::XML::HxXMLString bytes(latin1);
+    EXPECT_EQ(u"/data/caf\U001000E9/\u00E9t\U001000E9\U001000FF",
+              std::u16string(reinterpret_cast<const char16_t*>(bytes.GetUnicodeForm())));
+    EXPECT_EQ(latin1, HxLocalString(bytes.GetUnicodeForm()).GetLocalFormAsStlString());
+    // Characters of that plane that stand for no byte, and the character of a lone surrogate, stay.
+    EXPECT_EQ("\xf4\x80\x81\x81 \xf4\x80\x84\x80 \xef\xbf\xbd",
+              HxLocalString(u"\U00100041 \U00100100 \xD800").GetLocalFormAsStlString());
+    // A text that holds the UTF-8 of a character standing for a byte keeps it through a document too.
+    const std::string standIn = "x\xf4\x80\x83\xa9y";
+    EXPECT_EQ(standIn, HxLocalString(LandweaveLib::XML::HxXMLString(standIn).GetUnicodeForm()).GetLocalFormAsStlString());
     HxLocalString none(nullptr);
     EXPECT_EQ(nullptr, none.GetLocalForm());
     EXPECT_EQ("", none.GetLocalFormAsStlString());

@@ -1,8 +1,9 @@
 #include "LandweaveLib/HxXmlFile.h"
 
+#include "LandweaveFileSystemFixtures.h"
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
-#include "LandweaveFileSystemFixtures.h"
 #include "LandweaveTestSupport.h"
 #include "LoopbackListener.h"
 
@@ -228,39 +229,75 @@ TEST_F(HxXmlFileTest, NothingIsWrittenForADocumentWithoutAFile)
     EXPECT_EQ(".tmp': No such file or directory.", saveError.substr(saveError.size() - 33)) << saveError;
 }
 
-TEST_F(HxXmlFileTest, NamesWithPercentHashAndBlanksOpenAndSaveWhereTheyAre)
+// A name opens and saves as the file it names: "%41" is an 'A' once percent-decoded, "%20" a blank
+// and '#' would start a URI fragment; a Linux name need not be UTF-8 ("caf\xe9" from an old archive),
+// and the same letters in UTF-8 lead elsewhere. Each case has a decoy where a misread name would lead.
+TEST_F(HxXmlFileTest, NamesOpenAndSaveWhereTheyAreWhateverTheyHold)
 {
-    // "%41" is an 'A' once percent-decoded, "%20" a blank, and '#' would start a URI fragment.
-    const std::string folder = dir.File("50%41done");
-    const std::string path = folder + "/a b%20#c.xml";
-    WriteTextFile(path, "<root><Map>maps/x.asc</Map><Here/></root>");
-    WriteTextFile(dir.File("50Adone/a b #c.xml"), "<decoy/>");
+    const struct
+    {
+        const char* folder;
+        const char* file;
+        const char* decoy;
+    } cases[] = {
+        {"50%41done", "a b%20#c.xml", "50Adone/a b #c.xml"},
+        {"caf\xe9", "p\xe9.xml", "caf\xc3\xa9/p\xc3\xa9.xml"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string folder = dir.File(c.folder);
+        const std::string path = folder + "/" + c.file;
+        WriteTextFile(path, "<root><Map>maps/x.asc</Map><There/><Here/></root>");
+        WriteTextFile(dir.File(c.decoy), "<decoy/>");
 
-    HxXmlFile file;
-    std::string error;
-    ASSERT_TRUE(file.OpenFile(HxFileName(path), &error)) << error;
-    EXPECT_EQ("root", Name(file.GetRoot()));
-    EXPECT_EQ(path, file.GetFileName().GetString());
-    EXPECT_EQ(folder, LandweaveLib::File::GetDocumentFolder(file.GetRoot()));
+        HxXmlFile file;
+        std::string error;
+        ASSERT_TRUE(file.OpenFile(HxFileName(path), &error)) << error;
+        EXPECT_EQ("root", Name(file.GetRoot()));
+        EXPECT_EQ(path, file.GetFileName().GetString());
+        EXPECT_EQ(folder, LandweaveLib::File::GetDocumentFolder(file.GetRoot()));
 
-    HxFileName map;
-    map.OnRead(file.GetRoot()->getFirstElementChild());
-    EXPECT_EQ(folder + "/maps/x.asc", map.GetString());
+        HxFileName map;
+        map.OnRead(file.GetRoot()->getFirstElementChild());
+        EXPECT_EQ(folder + "/maps/x.asc", map.GetString());
 
-    // Written relative to the document's own folder, and saved over the file that was opened.
-    DOMElement* here = file.GetRoot()->getLastElementChild();
-    ASSERT_TRUE(HxFileName(folder + "/maps/y.asc").OnWrite(here));
-    EXPECT_EQ("maps/y.asc", XmlDocument::Text(here));
-    ASSERT_TRUE(file.SaveFile());
-    EXPECT_NE(std::string::npos, ReadTextFile(path).find("<Here>maps/y.asc</Here>")) << ReadTextFile(path);
-    EXPECT_EQ("<decoy/>", ReadTextFile(dir.File("50Adone/a b #c.xml")));
-    EXPECT_EQ(1u, FilesIn(folder));
+        // Written relative to the document's own folder, and saved over the file that was opened. A
+        // name outside the folder keeps its bytes in the document, which is UTF-8 text: each byte that
+        // is no UTF-8 as the character that stands for it.
+        DOMElement* here = file.GetRoot()->getLastElementChild();
+        ASSERT_TRUE(HxFileName(folder + "/maps/y.asc").OnWrite(here));
+        EXPECT_EQ("maps/y.asc", XmlDocument::Text(here));
+        const std::string there = dir.File("\xe0 c\xf4t\xe9/z.asc");
+        ASSERT_TRUE(HxFileName(there).OnWrite(here->getPreviousElementSibling()));
+        ASSERT_TRUE(file.SaveFile());
+        const std::string saved = ReadTextFile(path);
+        EXPECT_NE(std::string::npos, saved.find("<Here>maps/y.asc</Here>")) << saved;
+        EXPECT_NE(std::string::npos,
+                  saved.find("<There>../\xf4\x80\x83\xa0 c\xf4\x80\x83\xb4t\xf4\x80\x83\xa9/z.asc</There>"))
+            << saved;
+        EXPECT_EQ("<decoy/>", ReadTextFile(dir.File(c.decoy)));
+        EXPECT_EQ(1u, FilesIn(folder));
 
-    // A relative name is taken in the current folder and keeps its text as well.
-    const fs::path current = fs::current_path();
-    const std::string relative = fs::relative(path, current).string();
-    ASSERT_TRUE(file.OpenFile(HxFileName(relative), &error)) << error;
-    EXPECT_EQ(HxFileName(path), file.GetFileName()) << file.GetFileName().GetString();
+        // A relative name is taken in the current folder and keeps its text as well.
+        const fs::path current = fs::current_path();
+        const std::string relative = fs::relative(path, current).string();
+        ASSERT_TRUE(file.OpenFile(HxFileName(relative), &error)) << error;
+        EXPECT_EQ(HxFileName(path), file.GetFileName()) << file.GetFileName().GetString();
+        HxFileName reread;
+        reread.OnRead(file.GetRoot()->getFirstElementChild()->getNextElementSibling());
+        EXPECT_EQ(there, reread.GetString());
+
+        // The parser's report and the missing file name the file with its control characters and the
+        // bytes that are no UTF-8 shown as their values.
+        const std::string shown = LandweaveLib::EscapeControlCharacters(folder);
+        WriteTextFile(folder + "/broken.xml", "<root>\n  <a>\n  </b>\n</root>\n");
+        EXPECT_FALSE(file.OpenFile(HxFileName(folder + "/broken.xml"), &error));
+        EXPECT_NE(std::string::npos, error.find(" in file '" + shown + "/broken.xml'\nat line 3, char "))
+            << error;
+        EXPECT_FALSE(file.OpenFile(HxFileName(folder + "/absent.xml"), &error));
+        EXPECT_EQ("The file '" + shown + "/absent.xml' does not exist.", error);
+    }
 }
 
 TEST_F(HxXmlFileTest, OnlyLocalFilesAreOpened)

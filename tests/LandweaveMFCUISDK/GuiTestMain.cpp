@@ -1,6 +1,8 @@
 // The main of the window tests: one wx application for the whole program, started before the tests
 // run and ended after them. Listing the tests needs no display.
 
+#include "LandweaveMFCUISDK/HxPathText.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -18,6 +20,7 @@ public:
     {
         // Windows come and go during the tests; the application lives until the tests end.
         SetExitOnFrameDelete(false);
+        LandweaveMFCUISDK::UsePathConversionForFileNames();
         return true;
     }
 };

@@ -275,7 +275,11 @@ TEST(HxFileBrowseRasterMapCtrl, ShowsWritesAndRefusesThroughItsView)
     auto* other = new wxTextCtrl(fixture.panel, wxID_ANY, "", wxPoint(10, 60));
     Settle();
     EXPECT_EQ("land.asc", fixture.Text(*control->GetEdit()));
-    EXPECT_EQ(LandweaveMFCUISDK::Controls::HxFileBrowseCtrl::RasterMapFiles, control->GetFileType());
+    // The raster formats and all files: the toolkit's dialog matches its patterns against the names it
+    // shows, which for a name that is not UTF-8 ends in "(invalid encoding)".
+    EXPECT_EQ(LandweaveMFCUISDK::Controls::HxFileBrowseCtrl::RasterMapFiles |
+                  LandweaveMFCUISDK::Controls::HxFileBrowseCtrl::AllFiles,
+              control->GetFileType());
 
     // A browse writes the chosen name.
     fixture.boxes.ChooseFile("/data/soil.asc");

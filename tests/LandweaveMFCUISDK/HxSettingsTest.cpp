@@ -244,4 +244,28 @@ TEST(HxProfile, ReadingAMissingValueAddsNoSection)
     EXPECT_EQ("[Kept]\nA=1\nB=2\n", ReadTextFile(config.File("registry.ini")));
 }
 
+TEST(HxProfile, ANameThatIsNotUtf8KeepsItsBytesInTheFileAndInItsFolder)
+{
+    ConfigFolder config;
+    // The settings folder lies in a folder of a Latin-1 name; a value names a project in another.
+    const std::string folder = config.File("caf\xe9");
+    setenv("LANDWEAVE_CONFIG_DIR", folder.c_str(), 1);
+    const std::string project = "/data/caf\xe9/p\xe9.weaveproj";
+    const std::string greek = "/data/\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1.weaveproj";
+    {
+        HxProfile profile("Landweave");
+        profile.WriteString("Recent File List", "File1", project);
+        profile.WriteString("Recent File List", "File2", greek);
+        ASSERT_TRUE(profile.Flush());
+    }
+    const std::string text = ReadTextFile(folder + "/Landweave.ini");
+    // The file stays UTF-8 text: the byte is stored as the character that stands for it.
+    EXPECT_NE(std::string::npos, text.find("File1=/data/caf\xf4\x80\x83\xa9/p\xf4\x80\x83\xa9.weaveproj\n"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("File2=" + greek + "\n")) << text;
+    const HxProfile again("Landweave");
+    EXPECT_EQ(project, again.GetString("Recent File List", "File1", ""));
+    EXPECT_EQ(greek, again.GetString("Recent File List", "File2", ""));
+}
+
 } // namespace HxSettingsTests

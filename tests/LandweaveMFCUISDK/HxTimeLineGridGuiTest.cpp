@@ -320,7 +320,9 @@ TEST(HxTimeLineMapGridCtrl, ListsTheMomentsAndWritesChosenFiles)
     EXPECT_EQ((std::vector<std::string>{"2000-Jan-01", "land2000.asc"}), fixture.Row(*grid, 1));
     EXPECT_EQ((std::vector<std::string>{"2010-Jan-01", "-"}), fixture.Row(*grid, 2));
     EXPECT_TRUE(grid->IsReadOnly(1, 0));
-    EXPECT_EQ(HxFileBrowsePresenter::GetRasterMapReadFilter() + HxFileBrowsePresenter::CloseFileFilter,
+    // The map kind's formats and all files, which lists a map whose name is not UTF-8.
+    EXPECT_EQ(HxFileBrowsePresenter::GetRasterMapReadFilter() + HxFileBrowsePresenter::AllFilesFilter +
+                  HxFileBrowsePresenter::CloseFileFilter,
               grid->GetFilter());
     EXPECT_GE(grid->GetColSize(0) + grid->GetColSize(1), grid->GetClientSize().x - 2)
         << "the map column fills the rest";
@@ -341,7 +343,8 @@ TEST(HxTimeLineMapGridCtrl, ListsTheMomentsAndWritesChosenFiles)
     LandweaveDialogTest::ScreenshotSettled(*fixture.frame, "time-line-map-grid");
 
     grid->SetFileType(4);
-    EXPECT_EQ(HxFileBrowsePresenter::NetworkMapFilter + HxFileBrowsePresenter::CloseFileFilter,
+    EXPECT_EQ(HxFileBrowsePresenter::NetworkMapFilter + HxFileBrowsePresenter::AllFilesFilter +
+                  HxFileBrowsePresenter::CloseFileFilter,
               grid->GetFilter());
     grid->SetParameter(nullptr);
     EXPECT_FALSE(grid->IsEnabled());

@@ -1,10 +1,14 @@
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxServerSettingsDlg.h"
 #include "LandweaveMFCUISDK/HxWxHostWindow.h"
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
-#include "LandweaveLib/HxMessageBox.h"
+#include "../../LandweaveMFCUISDK/port/HxToolkitFileChooser.h"
 #include "HxDialogGuiSupport.h"
+#include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +17,14 @@
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -307,6 +313,136 @@ TEST(HxWxMessageBoxHandler, TheFilePromptIsAFileDialogThatAddsTheDefaultExtensio
     EXPECT_FALSE(GetMessageBoxHandler().PromptForFile(prompt, fileName, filterIndex));
     EXPECT_EQ("kept", fileName);
     EXPECT_EQ(7, filterIndex);
+}
+
+namespace
+{
+/// The text of a box's label without the line breaks that wrapping it put in.
+std::string Unwrapped(const wxStaticText& label)
+{
+    std::string text = label.GetLabel().utf8_string();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+} // namespace
+
+// Linux names need not be UTF-8: a Latin-1 folder "caf\xe9" from an old archive. The toolkit's own
+// path of such a name is empty; the seam answers its bytes.
+TEST(HxWxMessageBoxHandler, TheDialogsAnswerANameThatIsNotUtf8AsItsBytes)
+{
+    using LandweaveMFCUISDK::PathToWx;
+    LandweaveTest::TempDir dir;
+    const std::string folder = dir.File("caf\xe9");
+    boost::filesystem::create_directory(folder);
+    const std::string existing = folder + "/p\xe9.csv";
+    LandweaveTest::WriteTextFile(existing, "1\n");
+    // The toolkit's conversion for file names is the seam's: its checks find the file.
+    EXPECT_TRUE(wxFileName(PathToWx(existing)).FileExists());
+    EXPECT_EQ(existing, LandweaveMFCUISDK::PathFromWx(wxString(existing.c_str(), *wxConvFileName)));
+
+    {
+        WxBoxes boxes(
+            [](wxDialog& dialog)
+            { ScreenshotThen(dialog, "folder-prompt-latin1", [&dialog] { dialog.EndModal(wxID_OK); }); });
+        std::string chosen = folder;
+        ASSERT_TRUE(GetMessageBoxHandler().BrowseForFolder("Select the legends folder", chosen));
+        EXPECT_EQ(folder, chosen);
+    }
+    {
+        // The dialog starts at the file given, which its chooser selects once it has read the folder;
+        // OK takes it.
+        WxBoxes boxes(
+            [&](wxDialog& dialog)
+            {
+                WhenReady(
+                    [&dialog]
+                    {
+                        std::string held;
+                        return HxChooserFileName(dialog, held) && !held.empty();
+                    },
+                    [&dialog] { dialog.EndModal(wxID_OK); });
+            });
+        HxFilePrompt prompt;
+        prompt.title = "Open table";
+        prompt.initialName = existing;
+        prompt.flags = OFN_FILEMUSTEXIST;
+        std::string fileName;
+        int filterIndex = 0;
+        ASSERT_TRUE(GetMessageBoxHandler().PromptForFile(prompt, fileName, filterIndex));
+        EXPECT_EQ(existing, fileName);
+    }
+
+    // Saving: the name field is text, so a name given that is not UTF-8 goes in as the characters
+    // that stand for its bytes and comes back as them; the dialog's own overwrite question asked
+    // about the name of those characters, so the seam asks about the one they stand for.
+    HxFilePrompt save;
+    save.open = false;
+    save.title = "Save table";
+    save.defaultExtension = "csv";
+    save.flags = OFN_OVERWRITEPROMPT;
+    const struct
+    {
+        const char* name;
+        int answer; // to the replace question; 0: none asked
+        bool saved;
+    } cases[] = {
+        {"q\xe9.csv", 0, true}, {"q\xe9", 0, true}, {"p\xe9.csv", IDYES, true}, {"p\xe9.csv", IDNO, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer));
+        std::vector<std::string> boxTexts;
+        WxBoxes boxes(
+            [&](wxDialog& dialog)
+            {
+                if (wxDynamicCast(&dialog, wxFileDialog) != nullptr)
+                {
+                    ScreenshotThen(dialog, "save-prompt-latin1", [&dialog] { dialog.EndModal(wxID_OK); });
+                    return;
+                }
+                for (wxWindow* child : dialog.GetChildren())
+                    if (auto* label = wxDynamicCast(child, wxStaticText))
+                        boxTexts.push_back(Unwrapped(*label));
+                dialog.EndModal(c.answer == IDYES ? wxID_YES : wxID_NO);
+            });
+        save.initialName = folder + "/" + c.name;
+        std::string fileName = "kept";
+        int filterIndex = 0;
+        EXPECT_EQ(c.saved, GetMessageBoxHandler().PromptForFile(save, fileName, filterIndex));
+        EXPECT_EQ(c.saved
+                      ? folder + "/" +
+                            (std::string(c.name).find('.') == std::string::npos ? std::string(c.name) + ".csv"
+                                                                                : std::string(c.name))
+                      : std::string("kept"),
+                  fileName);
+        EXPECT_EQ(c.answer != 0 ? 1u : 0u, boxTexts.size());
+    }
+}
+
+// An OK that leaves the dialog with no name to give is said, never taken as a name or as a cancel.
+TEST(HxWxMessageBoxHandler, AnOkWithoutANameIsSaid)
+{
+    LandweaveTest::TempDir dir;
+    std::vector<std::string> boxTexts;
+    WxBoxes boxes(
+        [&](wxDialog& dialog)
+        {
+            if (wxDynamicCast(&dialog, wxFileDialog) == nullptr)
+            {
+                for (wxWindow* child : dialog.GetChildren())
+                    if (auto* label = wxDynamicCast(child, wxStaticText))
+                        boxTexts.push_back(Unwrapped(*label));
+            }
+            dialog.EndModal(wxID_OK);
+        });
+    HxFilePrompt prompt;
+    prompt.title = "Open table";
+    prompt.initialName = dir.Path().string() + "/";
+    std::string fileName = "kept";
+    int filterIndex = 0;
+    EXPECT_FALSE(GetMessageBoxHandler().PromptForFile(prompt, fileName, filterIndex));
+    EXPECT_EQ("kept", fileName);
+    ASSERT_EQ(1u, boxTexts.size());
+    EXPECT_EQ("The name chosen cannot be used: the dialog gave no local file name for it.", boxTexts[0]);
 }
 
 TEST(HxWxMessageBoxHandler, TheColourPromptIsAColourDialogStartingAtTheGivenColour)

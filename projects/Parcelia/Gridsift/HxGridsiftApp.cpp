@@ -5,6 +5,7 @@
 #include "HxGridsiftProgram.h"
 
 #include "LandweaveLib/HxMessageBox.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/HxWxMessageBoxHandler.h"
 
 #include <wx/app.h>
@@ -22,6 +23,7 @@ public:
         // The toolkit sets the locale from the environment; numbers are written and read in the C
         // locale everywhere.
         std::setlocale(LC_NUMERIC, "C");
+        LandweaveMFCUISDK::UsePathConversionForFileNames();
         wxInitAllImageHandlers();
         return true;
     }

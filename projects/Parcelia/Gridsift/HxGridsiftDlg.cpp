@@ -7,6 +7,7 @@
 #include "LandweaveLib/HxResourceManager.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxNumberValidator.h"
+#include "LandweaveMFCUISDK/HxPathText.h"
 #include "LandweaveMFCUISDK/MFCUtils.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -185,7 +186,7 @@ HxGridsiftFields HxGridsiftDlg::GetFields() const
     HxGridsiftFields fields;
     fields.landUseMap = m_LandUseMap->GetFileName().GetString();
     for (unsigned k = 0; k < m_MapList->GetCount(); ++k)
-        fields.maps.push_back(m_MapList->GetString(k).utf8_string());
+        fields.maps.push_back(LandweaveMFCUISDK::PathFromWx(m_MapList->GetString(k)));
     fields.pctObservations = m_PctEdit->GetValue().utf8_string();
     fields.landUseToBalance = m_BalanceEdit->GetValue().utf8_string();
     fields.minimumDistance = m_DistanceEdit->GetValue().utf8_string();
@@ -202,14 +203,14 @@ void HxGridsiftDlg::OnAdd()
     prompt.defaultExtension = "asc";
     // The maps of a sampling usually lie together: the prompt starts where the last one was.
     const unsigned count = m_MapList->GetCount();
-    prompt.initialName = BesideMap(count > 0 ? m_MapList->GetString(count - 1).utf8_string()
+    prompt.initialName = BesideMap(count > 0 ? LandweaveMFCUISDK::PathFromWx(m_MapList->GetString(count - 1))
                                              : m_LandUseMap->GetFileName().GetString(),
                                    std::string());
     std::string name;
     int filterIndex = 1;
     if (!LandweaveLib::UI::GetMessageBoxHandler().PromptForFile(prompt, name, filterIndex))
         return;
-    m_MapList->Append(wxString::FromUTF8(FullPath(name)));
+    m_MapList->Append(LandweaveMFCUISDK::PathToWx(FullPath(name)));
 }
 
 void HxGridsiftDlg::OnRemove()

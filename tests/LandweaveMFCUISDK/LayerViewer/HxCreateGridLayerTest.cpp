@@ -341,19 +341,26 @@ TEST_F(HxCreateGridLayerTest, SavingStoresTheMapAndWritesItsNameBackThroughThePo
     using LandweaveMFCUISDK::Controls::HxFileBrowsePresenter;
     HxFileBrowsePresenter::SetRasterMapFileFilters("Read (*.tif)|*.tif|", "GeoTIFF (*.tif)|*.tif|");
     const HxFileName original = WriteMap<float>(dir.File("landuse.tif"));
-    const HxFileName saved(dir.File("edited.tif"));
     FloatMap named(LandweaveLib::MapData::EInMemory);
     named.SetFileName(original);
+    boost::filesystem::create_directory(dir.File("caf\xe9"));
 
     struct Case
     {
         const char* name;
         bool list;
         bool cancel;
+        const char* file;
     };
-    for (const Case c : {Case{"map, cancelled", false, true}, Case{"map", false, false}, Case{"list", true, false}})
+    // A name that is not UTF-8 (a Latin-1 folder from an old archive) is saved to as the bytes it is.
+    for (const Case c : {Case{"map, cancelled", false, true, "edited.tif"},
+                         Case{"map", false, false, "edited.tif"}, Case{"list", true, false, "edited.tif"},
+                         Case{"map in a Latin-1 folder", false, false,
+                              "caf\xe9/\xe9"
+                              "dit\xe9.tif"}})
     {
         SCOPED_TRACE(c.name);
+        const HxFileName saved(dir.File(c.file));
         boost::filesystem::remove(saved.GetPath());
         InterfacePort<FloatMap> mapPort(block, "LandUse", named);
         InterfacePort<std::vector<FloatMap>> listPort(block, "LandUses", {FloatMap(), named});

@@ -115,6 +115,38 @@ TEST_F(ImportMapDlgTest, ImportsAMapWithANewLegendEditedOnItsValues)
     EXPECT_FALSE(boost::filesystem::exists(m_Dir.File("legends/slope.txt")));
 }
 
+// A map whose name is not UTF-8 (a Latin-1 folder from an old archive): the map field's "..." offers
+// all files besides the map formats (the toolkit's dialog matches a pattern against the name it shows,
+// which then ends in "(invalid encoding)"), and the chosen map loads and imports by its bytes.
+TEST_F(ImportMapDlgTest, AMapWhoseNameIsNotUtf8IsOfferedAndImportedByItsBytes)
+{
+    const std::string map = m_Dir.File("caf\xe9/sl\xe9pe.tif");
+    boost::filesystem::create_directory(m_Dir.File("caf\xe9"));
+    boost::filesystem::copy_file(m_Dir.File("slope.tif"), map);
+    HxImportMapDlg dialog(nullptr);
+    bool loaded = false;
+    Later(
+        100,
+        [&]
+        {
+            SetText(dialog, HxImportMapDlg::IDC_NAME, "Slope");
+            m_Boxes.ChooseFile(map);
+            dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(dialog.FindWindow(8189))->OnBrowse();
+            dialog.OnKillFocusEditMap();
+            loaded = dialog.GetPresenter().GetLoadedMap() != nullptr;
+            QueueButton(dialog, wxID_OK);
+        });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    ASSERT_EQ(m_Boxes.filePrompts.size(), 1u);
+    EXPECT_NE(m_Boxes.filePrompts[0].filter.find(
+                  LandweaveMFCUISDK::Controls::HxFileBrowsePresenter::AllFilesFilter),
+              std::string::npos)
+        << m_Boxes.filePrompts[0].filter;
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(m_Boxes.boxes.empty()) << m_Boxes.boxes[0].text;
+    EXPECT_EQ(dialog.GetMapFile(), HxFileName(map));
+}
+
 // The list of existing legends starts with its first legend chosen, so that OK takes it as the user
 // sees it; a legends folder without legends leaves nothing to choose, and OK says what is missing.
 TEST_F(ImportMapDlgTest, TheFirstExistingLegendIsChosenFromTheStartAndAnEmptyListSaysWhatIsMissing)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+class wxWindow;
+
+// The toolkit's file chooser behind a file or folder dialog of wx. wx 3.2 hands over what the chooser
+// holds as UTF-8 text, and a name that is not UTF-8 ("caf\xe9") becomes an empty path there; the
+// chooser itself holds the name as the bytes it is.
+
+/// The file or folder that the chooser of `dialog` holds, as bytes, in `name` (empty when it holds
+/// none). False when `dialog` has no chooser of the toolkit's to ask.
+bool HxChooserFileName(wxWindow& dialog, std::string& name);
+
+/// Puts `text` (UTF-8) into the name field of the save chooser of `dialog`. False when `dialog` has no
+/// chooser of the toolkit's.
+bool HxSetChooserTypedName(wxWindow& dialog, const std::string& text);
