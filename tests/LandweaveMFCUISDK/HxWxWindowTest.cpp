@@ -258,7 +258,7 @@ TEST(HxWxMessageBoxHandler, TheFolderPromptIsADirectoryDialog)
     bool wasDirDialog = false;
     {
         WxBoxes boxes([&](wxDialog& dialog) {
-            wasDirDialog = wxDynamicCast(&dialog, wxDirDialog) != nullptr;
+            wasDirDialog = dynamic_cast<wxDirDialog*>(&dialog) != nullptr;
             ScreenshotThen(dialog, "folder-prompt", [&dialog] { dialog.EndModal(wxID_CANCEL); });
         });
         std::string folder = dir.Path().string();
@@ -285,12 +285,12 @@ TEST(HxWxMessageBoxHandler, TheFilePromptIsAFileDialogThatAddsTheDefaultExtensio
     wxString wildcard;
     {
         WxBoxes boxes([&](wxDialog& dialog) {
-            auto* files = wxDynamicCast(&dialog, wxFileDialog);
+            auto* files = dynamic_cast<wxFileDialog*>(&dialog);
             wasSaveDialog = files != nullptr && files->HasFlag(wxFD_SAVE) && files->HasFlag(wxFD_OVERWRITE_PROMPT);
             if (files != nullptr)
                 wildcard = files->GetWildcard();
             ScreenshotThen(dialog, "file-prompt", [&dialog, &dir] {
-                if (auto* files = wxDynamicCast(&dialog, wxFileDialog))
+                if (auto* files = dynamic_cast<wxFileDialog*>(&dialog))
                     files->SetPath(wxString::FromUTF8((dir.Path() / "typed").string()));
                 dialog.EndModal(wxID_OK);
             });
@@ -394,13 +394,13 @@ TEST(HxWxMessageBoxHandler, TheDialogsAnswerANameThatIsNotUtf8AsItsBytes)
         WxBoxes boxes(
             [&](wxDialog& dialog)
             {
-                if (wxDynamicCast(&dialog, wxFileDialog) != nullptr)
+                if (dynamic_cast<wxFileDialog*>(&dialog) != nullptr)
                 {
                     ScreenshotThen(dialog, "save-prompt-latin1", [&dialog] { dialog.EndModal(wxID_OK); });
                     return;
                 }
                 for (wxWindow* child : dialog.GetChildren())
-                    if (auto* label = wxDynamicCast(child, wxStaticText))
+                    if (auto* label = dynamic_cast<wxStaticText*>(child))
                         boxTexts.push_back(Unwrapped(*label));
                 dialog.EndModal(c.answer == IDYES ? wxID_YES : wxID_NO);
             });
@@ -426,10 +426,10 @@ TEST(HxWxMessageBoxHandler, AnOkWithoutANameIsSaid)
     WxBoxes boxes(
         [&](wxDialog& dialog)
         {
-            if (wxDynamicCast(&dialog, wxFileDialog) == nullptr)
+            if (dynamic_cast<wxFileDialog*>(&dialog) == nullptr)
             {
                 for (wxWindow* child : dialog.GetChildren())
-                    if (auto* label = wxDynamicCast(child, wxStaticText))
+                    if (auto* label = dynamic_cast<wxStaticText*>(child))
                         boxTexts.push_back(Unwrapped(*label));
             }
             dialog.EndModal(wxID_OK);
