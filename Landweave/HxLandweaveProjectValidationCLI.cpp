@@ -1,35 +1,15 @@
 #include "HxLandweaveProjectValidationCLI.h"
 
-#include "LandweaveLib/HxControlCharacters.h"
+#include "LandweaveLib/HxByteStandIns.h"
 #include "LandweaveLib/HxFileName.h"
 
 #include <stdexcept>
 
 std::wstring HxWidePath(const std::string& path)
 {
-    // wchar_t holds UTF-32 here. A byte that belongs to no UTF-8 sequence (a Latin-1 name) becomes
-    // the character U+100000 + byte, which the validation library reads as the byte.
-    std::wstring wide;
-    for (std::size_t i = 0; i < path.size();)
-    {
-        const auto lead = static_cast<unsigned char>(path[i]);
-        const std::size_t length = LandweaveLib::Utf8SequenceLength(path, i);
-        if (length == 0)
-        {
-            wide.push_back(static_cast<wchar_t>(0x100000 + lead));
-            ++i;
-            continue;
-        }
-        char32_t code = length == 1   ? lead
-                        : length == 2 ? (lead & 0x1F)
-                        : length == 3 ? (lead & 0x0F)
-                                      : (lead & 0x07);
-        for (std::size_t k = 1; k < length; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(path[i + k]) & 0x3F);
-        wide.push_back(static_cast<wchar_t>(code));
-        i += length;
-    }
-    return wide;
+    // A byte that belongs to no UTF-8 sequence (a Latin-1 name) becomes the character that stands for
+    // it, which the validation library reads as the byte.
+    return LandweaveLib::WideWithByteStandIns(path);
 }
 
 HxLandweaveProjectValidationCLI::HxLandweaveProjectValidationCLI(const boost::filesystem::path& schemaFile)

@@ -1,3 +1,4 @@
+#include "LandweaveLib/HxByteStandIns.h"
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxStringUtil.h"
@@ -8,33 +9,11 @@
 
 namespace
 {
-constexpr char32_t kReplacement = 0xFFFD;
+using LandweaveLib::AppendUtf8;
+using LandweaveLib::IsByteStandIn;
+using LandweaveLib::kByteStandIns;
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80)
-    {
-        out += static_cast<char>(cp);
-    }
-    else if (cp < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+constexpr char32_t kReplacement = 0xFFFD;
 
 void AppendUtf16(std::u16string& out, char32_t cp)
 {
@@ -48,17 +27,6 @@ void AppendUtf16(std::u16string& out, char32_t cp)
         out += static_cast<char16_t>(0xD800 + (cp >> 10));
         out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
-}
-
-// A text of ours may hold bytes that belong to no UTF-8 sequence (a Latin-1 file name from an old
-// archive, "caf\xe9"); an XML document holds characters. Such a byte goes into a document as the
-// private-use character U+100000 + byte, as the user-interface toolkit carries file names, and comes
-// back out as the byte, so that a name keeps its bytes through a project file.
-constexpr char32_t kByteStandIns = 0x100000;
-
-bool IsByteStandIn(char32_t cp)
-{
-    return cp >= kByteStandIns + 0x80 && cp <= kByteStandIns + 0xFF;
 }
 
 /// With `standIns`, the characters that stand for bytes give those bytes.
@@ -227,8 +195,7 @@ HxXMLString::HxXMLString(const char* text) : m_Unicode(nullptr)
     {
         // The UTF-8 of a stand-in character goes in byte by byte too, so that it comes back as itself.
         const std::size_t length = Utf8SequenceLength(narrow, i);
-        const bool standIn = length == 4 && narrow.compare(i, 2, "\xF4\x80") == 0 &&
-                             (narrow[i + 2] == '\x82' || narrow[i + 2] == '\x83');
+        const bool standIn = IsByteStandInSequence(narrow, i, length);
         if (length != 0 && !standIn)
         {
             i += length;

@@ -6,6 +6,7 @@
 
 #include "HxXmlValidationExports.h"
 
+#include "LandweaveLib/HxByteStandIns.h"
 #include "LandweaveLib/HxXmlLimits.h"
 #include "LandweaveLib/HxXmlLocalFile.h"
 
@@ -57,34 +58,7 @@ std::string NotAFile(const std::string& path)
 /// U+1000FF giving the byte it stands for (a name that is not UTF-8, "caf\xe9"; see `HxWidePath`).
 std::string PathBytes(const wchar_t* text)
 {
-    std::string bytes;
-    for (; text != nullptr && *text != 0; ++text)
-    {
-        const auto code = static_cast<char32_t>(*text);
-        if (code >= 0x100080 && code <= 0x1000FF)
-            bytes += static_cast<char>(code - 0x100000);
-        else if (code < 0x80)
-            bytes += static_cast<char>(code);
-        else if (code < 0x800)
-        {
-            bytes += static_cast<char>(0xC0 | (code >> 6));
-            bytes += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else if (code < 0x10000)
-        {
-            bytes += static_cast<char>(0xE0 | (code >> 12));
-            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else
-        {
-            bytes += static_cast<char>(0xF0 | (code >> 18));
-            bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return bytes;
+    return LandweaveLib::BytesFromByteStandIns(text);
 }
 
 /// Keeps the first error or fatal error; warnings are not failures.

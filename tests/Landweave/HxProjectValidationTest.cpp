@@ -6,6 +6,7 @@
 #include "HxLandweaveHost.h"
 #include "HxLandweaveProjectValidationCLI.h"
 
+#include "LandweaveLib/HxByteStandIns.h"
 #include "LandweaveLib/HxDynamicLibrary.h"
 #include "LandweaveLib/HxXmlLimits.h"
 #include "LandweaveSDK/HxLandweaveProject.h"
@@ -314,6 +315,21 @@ TEST(WidePath, Utf8PathsBecomeWideTexts)
     EXPECT_EQ(HxWidePath("/caf\xE9/bad\xFF\xC0\xAF"), std::wstring(L"/caf") + wchar_t(0x1000E9) + L"/bad" +
                                                           wchar_t(0x1000FF) + wchar_t(0x1000C0) +
                                                           wchar_t(0x1000AF));
+}
+
+TEST(WidePath, EveryNameComesBackAsItsBytesFromTheValidationLibrarysWideText)
+{
+    // The validation library reads the wide path back into bytes; the UTF-8 of a stand-in character
+    // in a name goes over byte by byte, so that it is not read back as the byte it stands for.
+    const std::string names[] = {"/a/b.weaveproj", "/k\xC3\xA4se/\xF0\x9F\x8C\x8D", "/caf\xE9/bad\xFF\xC0\xAF",
+                                 "/\xF4\x80\x83\xA9", "/\xF4\x80\x82\x80\xF4\x80\x84\x80", "\xED\xA0\x80"};
+    for (const std::string& name : names)
+    {
+        const std::wstring wide = HxWidePath(name);
+        EXPECT_EQ(LandweaveLib::BytesFromByteStandIns(wide.c_str()), name) << LandweaveLib::EscapeNonUtf8(name);
+    }
+    EXPECT_EQ(HxWidePath("\xF4\x80\x83\xA9"),
+              (std::wstring{wchar_t(0x1000F4), wchar_t(0x100080), wchar_t(0x100083), wchar_t(0x1000A9)}));
 }
 } // namespace
 
