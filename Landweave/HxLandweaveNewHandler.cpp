@@ -33,7 +33,7 @@ bool FreeMemory()
                               : LandweaveLib::IO::HxMemoryMappedTemporaryFile::FreeMemory();
 }
 
-void ShowError(const std::string& text)
+void ShowOutOfMemoryError(const std::string& text)
 {
     if (g_Parts.showError)
     {
@@ -73,14 +73,14 @@ int LandweaveNewHandler(std::size_t)
         DepthGuard guard;
         // A box that itself runs out of memory would come back here once more: then only exit.
         if (g_Depth == 2)
-            ShowError("Recursive call of LandweaveNewHandler. Exiting.");
+            ShowOutOfMemoryError("Recursive call of LandweaveNewHandler. Exiting.");
         Exit(1);
         return 0;
     }
     DepthGuard guard;
     if (FreeMemory())
         return 1;
-    ShowError(HxMemoryAllocationErrorText);
+    ShowOutOfMemoryError(HxMemoryAllocationErrorText);
     Exit(1);
     return 0;
 }

@@ -141,7 +141,7 @@ wxMenuBar* CreateMenuBar()
     return bar;
 }
 
-std::string ProgramString(unsigned id)
+std::string FrameProgramString(unsigned id)
 {
     const void* text = HxFindResourceIn(nullptr, HxResourceString, id);
     return text != nullptr ? static_cast<const char*>(text) : std::string();
@@ -149,7 +149,7 @@ std::string ProgramString(unsigned id)
 } // namespace
 
 HxMainFrame::HxMainFrame(HxLandweaveHost& host)
-    : wxMDIParentFrame(nullptr, wxID_ANY, LandweaveMFCUISDK::ShownText(ProgramString(1)), wxDefaultPosition,
+    : wxMDIParentFrame(nullptr, wxID_ANY, LandweaveMFCUISDK::ShownText(FrameProgramString(1)), wxDefaultPosition,
                        wxSize(1024, 768),
                        wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL),
       m_Host(host), m_LifeCycle(host, *this), m_ProgressBox(nullptr), m_ShownProgress(0, 0)
@@ -706,7 +706,7 @@ bool HxMainFrame::AskExternalFileNames(HxExternalFileNamesPresenter& presenter)
 HxProjectExport::FileExistsAnswer HxMainFrame::AskFileExists(const LandweaveLib::File::HxFileName& target)
 {
     const std::string& title = m_LifeCycle.GetBaseTitle();
-    HxErrorFileAlreadyExistsDlg dialog(this, title.empty() ? ProgramString(1) : title, target);
+    HxErrorFileAlreadyExistsDlg dialog(this, title.empty() ? FrameProgramString(1) : title, target);
     HxHostDialogs::ShowModal(dialog);
     return dialog.GetAnswer();
 }

@@ -31,7 +31,7 @@ std::string Lower(const std::string& text)
 
 /// A text that reads whole as a number becomes a number, as the spreadsheet program takes a text
 /// assigned to a cell.
-HxWorkbook::Cell CellOf(const std::string& text)
+HxWorkbook::Cell WorkbookCellOf(const std::string& text)
 {
     HxWorkbook::Cell cell;
     cell.text = text;
@@ -50,7 +50,7 @@ HxWorkbook::Cell CellOf(const std::string& text)
     return cell;
 }
 
-HxWorkbook::Cell CellOf(double number)
+HxWorkbook::Cell WorkbookCellOf(double number)
 {
     HxWorkbook::Cell cell;
     cell.isNumber = true;
@@ -652,7 +652,7 @@ void HxExcelCOMLink::WriteRow(const std::string& sheet, int row, const std::vect
     values.columns = texts.size();
     values.cells.reserve(texts.size());
     for (const std::string& text : texts)
-        values.cells.push_back(CellOf(text));
+        values.cells.push_back(WorkbookCellOf(text));
     QueueMatrix(sheet, row, firstColumn, std::move(values));
 }
 
@@ -664,7 +664,7 @@ void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column, const std
     values.columns = 1;
     values.cells.reserve(texts.size());
     for (const std::string& text : texts)
-        values.cells.push_back(CellOf(text));
+        values.cells.push_back(WorkbookCellOf(text));
     QueueMatrix(sheet, firstRow, column, std::move(values));
 }
 
@@ -683,7 +683,7 @@ void HxExcelCOMLink::WriteColumn(const std::string& sheet, int column,
     values.columns = 1;
     values.cells.reserve(values.rows);
     for (auto value = begin; value != end; ++value)
-        values.cells.push_back(CellOf(*value));
+        values.cells.push_back(WorkbookCellOf(*value));
     QueueMatrix(sheet, firstRow, column, std::move(values));
 }
 
@@ -707,7 +707,7 @@ void HxExcelCOMLink::WriteTable(const std::string& sheet,
     std::size_t i = 0;
     for (auto row = begin; row != end; ++row, ++i)
         for (std::size_t j = 0; j < values.columns && j < row->size(); ++j)
-            values.cells[i * values.columns + j] = CellOf((*row)[j]);
+            values.cells[i * values.columns + j] = WorkbookCellOf((*row)[j]);
     QueueMatrix(sheet, firstRow, firstColumn, std::move(values));
 }
 
@@ -764,7 +764,7 @@ bool HxExcelCOMLink::DoLeaveExcelOpen()
 bool HxExcelCOMLink::DoPasteData(std::string sheet, long row, long column, std::string text)
 {
     return m_Workbook &&
-           m_Workbook->SetCell(sheet, static_cast<int>(row), static_cast<int>(column), CellOf(text));
+           m_Workbook->SetCell(sheet, static_cast<int>(row), static_cast<int>(column), WorkbookCellOf(text));
 }
 
 bool HxExcelCOMLink::DoWriteMatrix(std::string sheet, std::string firstCell, std::string lastCell,

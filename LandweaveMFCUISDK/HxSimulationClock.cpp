@@ -17,7 +17,7 @@
 
 namespace
 {
-uint32_t SystemColour(const wxColour& colour)
+uint32_t ClockSystemColour(const wxColour& colour)
 {
     return static_cast<uint32_t>(colour.Red()) | (static_cast<uint32_t>(colour.Green()) << 8) |
            (static_cast<uint32_t>(colour.Blue()) << 16);
@@ -126,8 +126,8 @@ void HxSimulationClock::OnPaint(wxPaintEvent& /*event*/)
 {
     wxPaintDC dc(this);
     const wxSize size = GetClientSize();
-    const uint32_t background = SystemColour(GetBackgroundColour());
-    const uint32_t text = SystemColour(GetForegroundColour());
+    const uint32_t background = ClockSystemColour(GetBackgroundColour());
+    const uint32_t text = ClockSystemColour(GetForegroundColour());
     cairo_t* context = nullptr;
     if (wxGraphicsContext* graphics = dc.GetGraphicsContext())
         context = static_cast<cairo_t*>(graphics->GetNativeContext());

@@ -32,12 +32,12 @@ using namespace LandweaveMFCUISDK::DialogViews;
 
 namespace
 {
-constexpr uint32_t Black = 0x00000000u;
-constexpr uint32_t White = 0x00FFFFFFu;
+constexpr uint32_t SplineBlack = 0x00000000u;
+constexpr uint32_t SplineWhite = 0x00FFFFFFu;
 constexpr uint32_t HistoryGrey = 0x00D3D3D3u; // RGB(211, 211, 211)
 constexpr uint32_t TickGrey = 0x00A5A5A5u;    // RGB(165, 165, 165)
-constexpr uint32_t Red = 0x000000FFu;         // RGB(255, 0, 0)
-constexpr uint32_t Blue = 0x00FF0000u;        // RGB(0, 0, 255)
+constexpr uint32_t SplineRed = 0x000000FFu;         // RGB(255, 0, 0)
+constexpr uint32_t SplineBlue = 0x00FF0000u;        // RGB(0, 0, 255)
 constexpr uint32_t FixedPoint = 0x00D3A5AAu;  // RGB(170, 165, 211)
 
 std::string Number(double value)
@@ -69,8 +69,8 @@ void DrawSplineGraph(HxCanvas& canvas, const HxSplineEditModel& model, bool tick
 {
     const HxPixelRect g = model.GetGraphRect();
     const HxSpline& spline = model.GetSpline();
-    canvas.SetPen(0, 1, Black);
-    canvas.SetBrush(White);
+    canvas.SetPen(0, 1, SplineBlack);
+    canvas.SetBrush(SplineWhite);
     // The dialog's graph is white inside a black frame; the control keeps its background and
     // frames the graph last.
     if (!control)
@@ -78,7 +78,7 @@ void DrawSplineGraph(HxCanvas& canvas, const HxSplineEditModel& model, bool tick
     if (model.UsesHistory())
     {
         canvas.FillRect(model.GetHistoryBand(), HistoryGrey);
-        canvas.FrameRect(g, Black);
+        canvas.FrameRect(g, SplineBlack);
     }
     if (ticks)
     {
@@ -95,7 +95,7 @@ void DrawSplineGraph(HxCanvas& canvas, const HxSplineEditModel& model, bool tick
     }
     if (grid)
     {
-        canvas.SetPen(0, 1, Black);
+        canvas.SetPen(0, 1, SplineBlack);
         HxGridLines vertical;
         if (spline.GetMinX() == 0 && spline.GetMaxX() <= 30)
             vertical = HxGridLines{0, 1, static_cast<int>(spline.GetMaxX() + 1)};
@@ -121,7 +121,7 @@ void DrawSplineGraph(HxCanvas& canvas, const HxSplineEditModel& model, bool tick
             }
         }
     }
-    canvas.SetPen(0, 1, Red);
+    canvas.SetPen(0, 1, SplineRed);
     const int zeroColumn = model.Column(0);
     if (Strictly(zeroColumn, g.left, g.right - 1))
     {
@@ -134,11 +134,11 @@ void DrawSplineGraph(HxCanvas& canvas, const HxSplineEditModel& model, bool tick
         canvas.MoveTo(g.left + 1, zeroRow);
         canvas.LineTo(g.right - 1, zeroRow);
     }
-    canvas.SetPen(0, 2, Blue);
+    canvas.SetPen(0, 2, SplineBlue);
     HxCanvasPolylineTarget curve(canvas);
     LandweaveLib::SplineUtil::DrawSpline(curve, HxPixelRect{g.left + 8, g.top + 8, g.right - 7, g.bottom - 7},
                                          spline);
-    canvas.SetPen(0, 1, Black);
+    canvas.SetPen(0, 1, SplineBlack);
     const auto& rects = model.GetPointRects();
     for (std::size_t i = 0; i < rects.size(); ++i)
     {
@@ -147,15 +147,15 @@ void DrawSplineGraph(HxCanvas& canvas, const HxSplineEditModel& model, bool tick
         if (cx < g.left + 8 || cx >= g.right - 8 || cy < g.top + 8 || cy >= g.bottom - 8)
             continue;
         if (model.GetSelection()[i])
-            canvas.SetBrush(Red);
+            canvas.SetBrush(SplineRed);
         else if (model.UsesHistory() && !(spline.GetXAt(i) > model.GetHistoryLastFixedX()))
             canvas.SetBrush(FixedPoint);
         else
-            canvas.SetBrush(White);
+            canvas.SetBrush(SplineWhite);
         canvas.Ellipse(rects[i]);
     }
     if (control)
-        canvas.FrameRect(g, Black);
+        canvas.FrameRect(g, SplineBlack);
 }
 
 } // namespace

@@ -19,11 +19,11 @@ using Node = HxNetwork2::HxNetworkNode;
 
 namespace
 {
-constexpr uint32_t Red = 0x000000FFu;
-constexpr uint32_t Yellow = 0x0000FFFFu;
-constexpr uint32_t Green = 0x0000FF00u;
-constexpr uint32_t White = 0x00FFFFFFu;
-constexpr uint32_t Black = 0;
+constexpr uint32_t NetworkRed = 0x000000FFu;
+constexpr uint32_t NetworkYellow = 0x0000FFFFu;
+constexpr uint32_t NetworkGreen = 0x0000FF00u;
+constexpr uint32_t NetworkWhite = 0x00FFFFFFu;
+constexpr uint32_t NetworkBlack = 0;
 
 HxPixelPoint ToPixel(const Node& node, const HxPixel2WorldCoorConv& conversion)
 {
@@ -179,12 +179,12 @@ void HxNetworkDrawerNodesCircles::DrawNodes(HxCanvas& canvas, const HxNetworkLay
         HxOverviewPixels::EllipseStamps stamps;
         state.overview->BeginPixelAccess();
         for (const HxPixelPoint& p : points)
-            stamps.Draw(*state.overview, Around(p, m_Radius), HxColourToPixel(Yellow), HxColourToPixel(Red));
+            stamps.Draw(*state.overview, Around(p, m_Radius), HxColourToPixel(NetworkYellow), HxColourToPixel(NetworkRed));
         for (int index : state.selectedNodes)
         {
             if (index >= 0 && static_cast<std::size_t>(index) < points.size())
                 stamps.Draw(*state.overview, Around(points[static_cast<std::size_t>(index)], m_Radius),
-                            HxColourToPixel(Green), HxColourToPixel(Red));
+                            HxColourToPixel(NetworkGreen), HxColourToPixel(NetworkRed));
         }
         state.overview->EndPixelAccess();
         return;
@@ -192,18 +192,18 @@ void HxNetworkDrawerNodesCircles::DrawNodes(HxCanvas& canvas, const HxNetworkLay
     const int style = canvas.GetPenStyle();
     const int width = canvas.GetPenWidth();
     const uint32_t colour = canvas.GetPenColour();
-    canvas.SetPen(HxPenSolid, 1, Red);
-    canvas.SetBrush(Yellow);
+    canvas.SetPen(HxPenSolid, 1, NetworkRed);
+    canvas.SetBrush(NetworkYellow);
     for (const HxPixelPoint& p : points)
         canvas.Ellipse(Around(p, m_Radius));
-    canvas.SetBrush(Green);
+    canvas.SetBrush(NetworkGreen);
     for (int index : state.selectedNodes)
     {
         if (index >= 0 && static_cast<std::size_t>(index) < points.size())
             canvas.Ellipse(Around(points[static_cast<std::size_t>(index)], m_Radius));
     }
     canvas.SetPen(style, width, colour);
-    canvas.SetBrush(White);
+    canvas.SetBrush(NetworkWhite);
 }
 
 HxWorldRect HxNetworkDrawerNodesCircles::GetNodeExtent(const Node& node,
@@ -261,15 +261,15 @@ void HxNetworkDrawerNodesColoredCircles::DrawNodes(HxCanvas& canvas, const HxNet
         while (next < selected.size() && selected[next] < index)
             ++next;
         const bool isSelected = next < selected.size() && selected[next] == index;
-        uint32_t outline = Black;
-        uint32_t fill = White;
+        uint32_t outline = NetworkBlack;
+        uint32_t fill = NetworkWhite;
         if (colourField >= 0)
         {
             outline = colours.GetColor(FieldValue(*node, colourField));
             fill = outline;
         }
         if (isSelected)
-            outline = Red;
+            outline = NetworkRed;
         const HxPixelRect rect = NodeRect(*node, state, conversion, radiusField);
         if (state.overview != nullptr && HxOverviewPixels::EllipseStamps::Fits(rect))
         {
@@ -288,7 +288,7 @@ void HxNetworkDrawerNodesColoredCircles::DrawNodes(HxCanvas& canvas, const HxNet
     if (state.overview != nullptr)
         state.overview->EndPixelAccess();
     canvas.SetPen(style, width, penColour);
-    canvas.SetBrush(White);
+    canvas.SetBrush(NetworkWhite);
 }
 
 uint32_t HxNetworkDrawerNodesAttributes::ParseColour(const std::string& text)

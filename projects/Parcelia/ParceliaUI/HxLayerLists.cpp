@@ -129,9 +129,11 @@ void HxLayerLists::Bind(HxModelController* controller)
 
 std::vector<HxInterfacePortBase*> HxLayerLists::GetShownPorts() const
 {
-    std::vector<HxInterfacePortBase*> ports{m_SuitabilityLayers.Get(), m_ExclusionLayers.Get(),
-                                            m_AreaRestrictionLayers.Get(), m_SelectedExclusionLayer.Get()};
-    ports.erase(std::remove(ports.begin(), ports.end(), nullptr), ports.end());
+    std::vector<HxInterfacePortBase*> ports;
+    for (HxInterfacePortBase* port : {m_SuitabilityLayers.Get(), m_ExclusionLayers.Get(),
+                                      m_AreaRestrictionLayers.Get(), m_SelectedExclusionLayer.Get()})
+        if (port != nullptr)
+            ports.push_back(port);
     return ports;
 }
 
