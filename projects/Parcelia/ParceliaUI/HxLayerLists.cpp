@@ -3,6 +3,7 @@
 #include "HxLandUseMaps.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace Parcelia
 {
@@ -130,8 +131,10 @@ void HxLayerLists::Bind(HxModelController* controller)
 std::vector<HxInterfacePortBase*> HxLayerLists::GetShownPorts() const
 {
     std::vector<HxInterfacePortBase*> ports;
-    for (HxInterfacePortBase* port : {m_SuitabilityLayers.Get(), m_ExclusionLayers.Get(),
-                                      m_AreaRestrictionLayers.Get(), m_SelectedExclusionLayer.Get()})
+    const std::initializer_list<HxInterfacePortBase*> all{m_SuitabilityLayers.Get(), m_ExclusionLayers.Get(),
+                                                           m_AreaRestrictionLayers.Get(),
+                                                           m_SelectedExclusionLayer.Get()};
+    for (HxInterfacePortBase* port : all)
         if (port != nullptr)
             ports.push_back(port);
     return ports;
