@@ -12,7 +12,7 @@
 #include <cctype>
 #include <vector>
 
-namespace Grammar = LandweaveLib::File::PathGrammar;
+namespace FilePathGrammar = LandweaveLib::File::PathGrammar;
 
 namespace
 {
@@ -34,7 +34,7 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix)
 bool HasRootDirectory(const std::vector<std::string>& elements)
 {
     for (std::size_t i = 0; i < elements.size() && i < 2; ++i)
-        if (Grammar::IsRootDirectory(elements[i]))
+        if (FilePathGrammar::IsRootDirectory(elements[i]))
             return true;
     return false;
 }
@@ -42,14 +42,14 @@ bool HasRootDirectory(const std::vector<std::string>& elements)
 /// A file name alone: no separator, no drive or root, not "." or "..". "C:model.dll" is a name
 /// relative to a drive's current folder on Windows, so a drive letter and a colon count as a folder
 /// part although Linux reads the whole as one name.
-bool IsBareName(const std::string& name)
+bool IsBareLibraryName(const std::string& name)
 {
     if (name.empty() || name.find_first_of("/\\") != std::string::npos)
         return false;
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         return false;
-    const std::vector<std::string> elements = Grammar::Split(name);
-    return elements.size() == 1 && !Grammar::IsRootName(elements[0]) && elements[0] != "." &&
+    const std::vector<std::string> elements = FilePathGrammar::Split(name);
+    return elements.size() == 1 && !FilePathGrammar::IsRootName(elements[0]) && elements[0] != "." &&
            elements[0] != "..";
 }
 
@@ -79,23 +79,23 @@ HxDynamicLibrary::~HxDynamicLibrary()
 bool HxDynamicLibrary::LoadDll(boost::filesystem::path file, std::string& errorText)
 {
     std::string path = file.string();
-    if (!HasRootDirectory(Grammar::Split(path)) && !m_BasePath.empty())
+    if (!HasRootDirectory(FilePathGrammar::Split(path)) && !m_BasePath.empty())
         path = m_BasePath.string() ^ path;
     UnloadDll();
-    return LoadResolved(Grammar::Join(Grammar::Split(path)), errorText);
+    return LoadResolved(FilePathGrammar::Join(FilePathGrammar::Split(path)), errorText);
 }
 
 bool HxDynamicLibrary::LoadNamedDll(const std::string& name, std::string& errorText)
 {
     UnloadDll();
-    if (!IsBareName(name))
+    if (!IsBareLibraryName(name))
     {
         errorText = LoadErrorText(name, "Only library files in the program's folder are loaded: the name "
                                         "must not contain a folder.");
         return false;
     }
     const std::string folder = m_BasePath.empty() ? StdAppExecutableDir() : m_BasePath.string();
-    return LoadResolved(Grammar::Join(Grammar::Split(folder ^ name)), errorText);
+    return LoadResolved(FilePathGrammar::Join(FilePathGrammar::Split(folder ^ name)), errorText);
 }
 
 bool HxDynamicLibrary::LoadResolved(const std::string& path, std::string& errorText)
@@ -108,8 +108,8 @@ bool HxDynamicLibrary::LoadResolved(const std::string& path, std::string& errorT
     }
     std::string tried = windowsName ? path.substr(0, path.size() - 4) + ".so" : path;
     // A name without folder would make the loader search the system's library folders.
-    if (!HasRootDirectory(Grammar::Split(tried)))
-        tried = Grammar::Absolute(tried, Grammar::CurrentDirectory());
+    if (!HasRootDirectory(FilePathGrammar::Split(tried)))
+        tried = FilePathGrammar::Absolute(tried, FilePathGrammar::CurrentDirectory());
 
     // The check's reason is a clause of the same sentence; the loader's follows on a line of its own.
     std::string reason;

@@ -23,7 +23,7 @@
 #include <thread>
 
 namespace fs = boost::filesystem;
-namespace Grammar = LandweaveLib::File::PathGrammar;
+namespace FilePathGrammar = LandweaveLib::File::PathGrammar;
 using LandweaveLib::EscapeControlCharacters;
 
 namespace
@@ -32,14 +32,14 @@ const char* const SourceFile = "FileUtil";
 const int FileUtilErrorCode = 6;
 const char* const Separators = "/\\";
 
-bool IsSeparator(char c)
+bool IsFileSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
 
 bool EndsWithSeparator(const std::string& path)
 {
-    return !path.empty() && IsSeparator(path.back());
+    return !path.empty() && IsFileSeparator(path.back());
 }
 
 enum class LineEnd
@@ -78,9 +78,9 @@ template <class Store> LineEnd ReadLine(FILE* file, Store store)
 std::size_t RootLength(const std::vector<std::string>& elements)
 {
     std::size_t i = 0;
-    if (i < elements.size() && Grammar::IsRootName(elements[i]))
+    if (i < elements.size() && FilePathGrammar::IsRootName(elements[i]))
         ++i;
-    if (i < elements.size() && Grammar::IsRootDirectory(elements[i]))
+    if (i < elements.size() && FilePathGrammar::IsRootDirectory(elements[i]))
         ++i;
     return i;
 }
@@ -89,7 +89,8 @@ std::size_t RootLength(const std::vector<std::string>& elements)
 /// which says that the path names a folder, is kept.
 std::string FullPath(const std::string& path)
 {
-    std::string full = Grammar::LexicallyNormal(Grammar::Absolute(path, Grammar::CurrentDirectory()));
+    std::string full = FilePathGrammar::LexicallyNormal(
+        FilePathGrammar::Absolute(path, FilePathGrammar::CurrentDirectory()));
     if (EndsWithSeparator(path) && !EndsWithSeparator(full))
         full += '/';
     return full;
@@ -99,7 +100,7 @@ std::string FullPath(const std::string& path)
 /// and including the first separator ("/", "C:\", or a relative path's first folder); 0 without one.
 std::size_t HeadLength(const std::string& path)
 {
-    if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+    if (path.size() > 2 && IsFileSeparator(path[0]) && IsFileSeparator(path[1]))
     {
         const std::size_t end = path.find_first_of(Separators, 2);
         return end == std::string::npos ? 0 : end + 1;
@@ -340,15 +341,16 @@ std::string GetRelativePath(const std::string& base, const std::string& target, 
 {
     if (base.empty() || target.empty())
         return target;
-    std::vector<std::string> folder = Grammar::Split(base);
+    std::vector<std::string> folder = FilePathGrammar::Split(base);
     if (!folder.empty())
         folder.pop_back();
-    const std::vector<std::string> to = Grammar::Split(target);
-    if (folder.empty() || to.empty() || !Grammar::ElementsEqual(folder.front(), to.front()))
+    const std::vector<std::string> to = FilePathGrammar::Split(target);
+    if (folder.empty() || to.empty() || !FilePathGrammar::ElementsEqual(folder.front(), to.front()))
         return target;
 
     std::size_t common = 0;
-    while (common < folder.size() && common < to.size() && Grammar::ElementsEqual(folder[common], to[common]))
+    while (common < folder.size() && common < to.size() &&
+           FilePathGrammar::ElementsEqual(folder[common], to[common]))
         ++common;
     // One absolute and one relative path, or two different roots, have nothing to relate.
     if (common < std::max(RootLength(folder), RootLength(to)))
@@ -360,7 +362,7 @@ std::string GetRelativePath(const std::string& base, const std::string& target, 
     else
         relative.insert(relative.end(), folder.size() - common, "..");
     relative.insert(relative.end(), to.begin() + static_cast<std::ptrdiff_t>(common), to.end());
-    return Grammar::Join(relative);
+    return FilePathGrammar::Join(relative);
 }
 
 std::string GetShorterPath(const std::string& path, int maximum, bool fromFront, bool fromBack)

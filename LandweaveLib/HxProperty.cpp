@@ -8,7 +8,7 @@ namespace
 {
 std::atomic<bool> g_ParseStringAsDouble{false};
 
-std::string FormatNumber(double number)
+std::string FormatPropertyNumber(double number)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
@@ -33,7 +33,7 @@ void HxProperty::SetValue(double number)
 
 std::string HxProperty::GetStringValue() const
 {
-    return m_IsNumeric ? FormatNumber(m_Number) : m_Text;
+    return m_IsNumeric ? FormatPropertyNumber(m_Number) : m_Text;
 }
 
 bool HxProperty::ConvertNumeric(bool toNumber)
@@ -42,7 +42,7 @@ bool HxProperty::ConvertNumeric(bool toNumber)
         return true;
     if (!toNumber)
     {
-        m_Text = FormatNumber(m_Number);
+        m_Text = FormatPropertyNumber(m_Number);
         m_IsNumeric = false;
         return true;
     }

@@ -20,7 +20,7 @@ namespace
 /// terminating zero.
 const std::size_t MaximumStringLength = 511;
 
-bool Exists(const std::string& path)
+bool ResourceExists(const std::string& path)
 {
     boost::system::error_code error;
     return boost::filesystem::exists(boost::filesystem::symlink_status(path, error));
@@ -54,10 +54,10 @@ bool HxResourceManager::SetLanguage(const std::string& language)
     // folder; as it may be anybody's folder, a library there must belong to the user (or root) and be
     // writable by nobody else, or it could make the program run planted code.
     std::string path = StdAppExecutableDir() + "/" + fileName;
-    if (!Exists(path))
+    if (!ResourceExists(path))
     {
         path = LandweaveLib::File::PathGrammar::CurrentDirectory() + "/" + fileName;
-        const bool exists = Exists(path);
+        const bool exists = ResourceExists(path);
         if (exists && !LandweaveLib::Port::IsPrivateRegularFile(path))
             LandweaveLib::OutputDebugText("Language resources " + path +
                                           " not used: the file may be written by other users.\n");

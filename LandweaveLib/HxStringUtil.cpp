@@ -13,7 +13,7 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool IsSeparator(char c)
+bool IsStringPathSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
@@ -107,9 +107,9 @@ std::string& operator^=(std::string& a, const std::string& b)
         return a;
 
     std::size_t skip = 0;
-    if (b.size() >= 2 && b[0] == '.' && IsSeparator(b[1]))
+    if (b.size() >= 2 && b[0] == '.' && IsStringPathSeparator(b[1]))
         skip = 2;
-    else if (IsSeparator(b[0]))
+    else if (IsStringPathSeparator(b[0]))
         skip = 1;
     const std::size_t joined = a.size();
     a.append(b, skip, std::string::npos);

@@ -13,20 +13,20 @@
 
 namespace
 {
-wxTextCtrl* Edit(wxWindow& dialog, int id)
+wxTextCtrl* ServerEdit(wxWindow& dialog, int id)
 {
     return wxDynamicCast(dialog.FindWindow(id), wxTextCtrl);
 }
 
-std::string Text(wxWindow& dialog, int id)
+std::string ServerText(wxWindow& dialog, int id)
 {
-    wxTextCtrl* edit = Edit(dialog, id);
+    wxTextCtrl* edit = ServerEdit(dialog, id);
     return edit != nullptr ? edit->GetValue().utf8_string() : std::string();
 }
 
-void SetText(wxWindow& dialog, int id, const std::string& text)
+void SetServerText(wxWindow& dialog, int id, const std::string& text)
 {
-    if (wxTextCtrl* edit = Edit(dialog, id))
+    if (wxTextCtrl* edit = ServerEdit(dialog, id))
         edit->ChangeValue(LandweaveMFCUISDK::ShownText(text));
 }
 } // namespace
@@ -72,22 +72,22 @@ HxServerSettingsDlg::HxServerSettingsDlg(wxWindow* parent) : wxDialog(parent, ID
 
 bool HxServerSettingsDlg::TransferDataToWindow()
 {
-    SetText(*this, IDC_URL, m_Presenter.GetUrl());
-    SetText(*this, IDC_PORT, m_Presenter.GetPortText());
-    SetText(*this, IDC_USERNAME, m_Presenter.GetUsername());
-    SetText(*this, IDC_PASSWORD, m_Presenter.GetPassword());
+    SetServerText(*this, IDC_URL, m_Presenter.GetUrl());
+    SetServerText(*this, IDC_PORT, m_Presenter.GetPortText());
+    SetServerText(*this, IDC_USERNAME, m_Presenter.GetUsername());
+    SetServerText(*this, IDC_PASSWORD, m_Presenter.GetPassword());
     return wxDialog::TransferDataToWindow();
 }
 
 bool HxServerSettingsDlg::TransferDataFromWindow()
 {
     std::string message;
-    if (!m_Presenter.Accept(Text(*this, IDC_URL), Text(*this, IDC_PORT), Text(*this, IDC_USERNAME),
-                            Text(*this, IDC_PASSWORD), message))
+    if (!m_Presenter.Accept(ServerText(*this, IDC_URL), ServerText(*this, IDC_PORT),
+                            ServerText(*this, IDC_USERNAME), ServerText(*this, IDC_PASSWORD), message))
     {
         LandweaveLib::UI::ShowMessageBox(message, wxTheApp->GetAppDisplayName().utf8_string(),
                                          LandweaveLib::UI::MB_ICONEXCLAMATION);
-        if (wxTextCtrl* port = Edit(*this, IDC_PORT))
+        if (wxTextCtrl* port = ServerEdit(*this, IDC_PORT))
         {
             port->SetFocus();
             port->SelectAll();

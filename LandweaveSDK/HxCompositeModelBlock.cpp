@@ -21,12 +21,12 @@ using xercesc::DOMElement;
 namespace
 {
 // The source unit named in the composite's errors.
-const char* const SourceFile = "CompositeModelBlock";
-const char* const CompositeTypeName = "CompositeModelBlock";
+const char* const CompositeBlockSource = "CompositeModelBlock";
+const char* const CompositeBlockTypeName = "CompositeModelBlock";
 // Stored block ids carry this prefix, which readers drop whatever it is.
 const char* const XmlIdPrefix = "MB_";
 
-DOMElement* AppendChild(DOMElement* parent, const char* name)
+DOMElement* AppendCompositeChild(DOMElement* parent, const char* name)
 {
     DOMElement* child = parent->getOwnerDocument()->createElement(HxXMLString(name).GetUnicodeForm());
     parent->appendChild(child);
@@ -35,7 +35,7 @@ DOMElement* AppendChild(DOMElement* parent, const char* name)
 
 void AppendTextChild(DOMElement* parent, const char* name, const std::string& text)
 {
-    DOMElement* child = AppendChild(parent, name);
+    DOMElement* child = AppendCompositeChild(parent, name);
     child->appendChild(parent->getOwnerDocument()->createTextNode(HxXMLString(text).GetUnicodeForm()));
 }
 
@@ -43,13 +43,14 @@ const DOMElement* RequireChild(const DOMElement* parent, const char* name, const
 {
     const DOMElement* child = FindChildElement(parent, name);
     if (child == nullptr)
-        throw HxLandweaveSDKException(SourceFile, __LINE__, 1004, "Missing XML element '" + path + "'.");
+        throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1004,
+                                      "Missing XML element '" + path + "'.");
     return child;
 }
 
 /// The block id and port name that one side of a stored connection names.
-void ReadPortReference(const DOMElement* connection, const char* side, std::string& blockId,
-                       std::string& portName)
+void ReadCompositePortReference(const DOMElement* connection, const char* side, std::string& blockId,
+                                std::string& portName)
 {
     const std::string path = std::string("connection/") + side;
     const DOMElement* port = RequireChild(connection, side, path);
@@ -62,7 +63,7 @@ void ReadPortReference(const DOMElement* connection, const char* side, std::stri
 void WritePortReference(DOMElement* connection, const char* side, const std::string& blockId,
                         const std::string& portName)
 {
-    DOMElement* port = AppendChild(connection, side);
+    DOMElement* port = AppendCompositeChild(connection, side);
     AppendTextChild(port, "modelBlock", XmlIdPrefix + blockId);
     AppendTextChild(port, "port", portName);
 }
@@ -89,8 +90,8 @@ void HxCompositeModelBlock::OnRead(const DOMElement* element)
 
 void HxCompositeModelBlock::OnWrite(DOMElement* element) const
 {
-    WriteModelBlocks(AppendChild(element, "modelBlocks"));
-    WriteConnections(AppendChild(element, "modelConnections"));
+    WriteModelBlocks(AppendCompositeChild(element, "modelBlocks"));
+    WriteConnections(AppendCompositeChild(element, "modelConnections"));
 }
 
 void HxCompositeModelBlock::TraverseMaps(HxMapVisitor& visitor) const
@@ -191,7 +192,7 @@ void HxCompositeModelBlock::InitializeInputOutputPorts()
 
 const char* HxCompositeModelBlock::GetXSDTypeName()
 {
-    return CompositeTypeName;
+    return CompositeBlockTypeName;
 }
 
 void HxCompositeModelBlock::WriteXSDOfType(xercesc::DOMDocument*) const {}
@@ -237,7 +238,7 @@ void HxCompositeModelBlock::AppendContainedModelBlocks(std::vector<HxElementaryM
 
 const char* HxCompositeModelBlock::GetTypeName() const
 {
-    return CompositeTypeName;
+    return CompositeBlockTypeName;
 }
 
 const char* HxCompositeModelBlock::GetLibraryName() const
@@ -255,11 +256,11 @@ HxModelBlock* HxCompositeModelBlock::CreateModelBlock(const char* xmlId, const c
         if (error.empty())
             error = "Cannot load model block library '" + LandweaveLib::EscapeControlCharacters(libraryName) +
                     "'.";
-        throw HxLandweaveSDKException(SourceFile, __LINE__, 1001, error);
+        throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1001, error);
     }
     HxModelBlock* block = library->CreateMbb(typeName, xmlId);
     if (block == nullptr)
-        throw HxLandweaveSDKException(SourceFile, __LINE__, 1001,
+        throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1001,
                                       std::string("Cannot find model block type '") + typeName +
                                           "' in model block library '" +
                                           LandweaveLib::EscapeControlCharacters(libraryName) + "'.");
@@ -278,7 +279,7 @@ void HxCompositeModelBlock::ReadModelBlocks(const DOMElement* modelBlocks)
         // be reached.
         if (std::any_of(m_Children.begin(), m_Children.end(),
                         [&xmlId](const HxModelBlock* child) { return child->GetXmlID() == xmlId; }))
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1004,
+            throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1004,
                                           "Duplicate model block id '" +
                                               LandweaveLib::EscapeControlCharacters(xmlId) + "'.");
         const std::string library = GetAttributeText(entry, "library");
@@ -286,12 +287,12 @@ void HxCompositeModelBlock::ReadModelBlocks(const DOMElement* modelBlocks)
         // The type element names the block type; without it there is nothing to create.
         if (typeElement == nullptr)
             throw HxLandweaveSDKException(
-                SourceFile, __LINE__, 1004,
+                CompositeBlockSource, __LINE__, 1004,
                 "Missing type element in XML element 'modelBlock' of model block '" +
                     LandweaveLib::EscapeControlCharacters(xmlId) + "'.");
         const std::string typeName = HxLocalString(typeElement->getTagName()).GetLocalFormAsStlString();
 
-        HxModelBlock* block = library.empty() && typeName == CompositeTypeName
+        HxModelBlock* block = library.empty() && typeName == CompositeBlockTypeName
                                   ? new HxCompositeModelBlock(xmlId)
                                   : CreateModelBlock(xmlId.c_str(), typeName.c_str(), library.c_str());
         // Owned before it reads: a failing child is deleted with the composite.
@@ -330,17 +331,17 @@ void HxCompositeModelBlock::ReadConnections(const DOMElement* modelConnections)
         const auto* connection = static_cast<const DOMElement*>(found->item(i));
 
         std::string inputBlockId, inputPortName, outputBlockId, outputPortName;
-        ReadPortReference(connection, "inputPort", inputBlockId, inputPortName);
-        ReadPortReference(connection, "outputPort", outputBlockId, outputPortName);
+        ReadCompositePortReference(connection, "inputPort", inputBlockId, inputPortName);
+        ReadCompositePortReference(connection, "outputPort", outputBlockId, outputPortName);
 
         const HxModelBlock* inputBlock = FindModelBlock(inputBlockId);
         if (inputBlock == nullptr)
             throw HxLandweaveSDKException(
-                SourceFile, __LINE__, 1002,
+                CompositeBlockSource, __LINE__, 1002,
                 "Model block '" + LandweaveLib::EscapeControlCharacters(inputBlockId) + "' does not exist.");
         HxInputPortBase* inputPort = inputBlock->GetInputPort(inputPortName.c_str());
         if (inputPort == nullptr)
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
+            throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1002,
                                           "Model block '" +
                                               LandweaveLib::EscapeControlCharacters(inputBlockId) +
                                               "' does not have an input port '" +
@@ -349,11 +350,11 @@ void HxCompositeModelBlock::ReadConnections(const DOMElement* modelConnections)
         const HxModelBlock* outputBlock = FindModelBlock(outputBlockId);
         if (outputBlock == nullptr)
             throw HxLandweaveSDKException(
-                SourceFile, __LINE__, 1002,
+                CompositeBlockSource, __LINE__, 1002,
                 "Model block '" + LandweaveLib::EscapeControlCharacters(outputBlockId) + "' does not exist.");
         const HxOutputPortBase* outputPort = outputBlock->GetOutputPort(outputPortName.c_str());
         if (outputPort == nullptr)
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002,
+            throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1002,
                                           "Model block '" +
                                               LandweaveLib::EscapeControlCharacters(outputBlockId) +
                                               "' does not have an output port '" +
@@ -367,7 +368,7 @@ void HxCompositeModelBlock::WriteConnections(DOMElement* modelConnections) const
 {
     for (const HxModelConnection& connection : m_Connections)
     {
-        DOMElement* element = AppendChild(modelConnections, "connection");
+        DOMElement* element = AppendCompositeChild(modelConnections, "connection");
         WritePortReference(element, "inputPort", connection.GetInputModelBlockName(),
                            connection.GetInputPortName());
         WritePortReference(element, "outputPort", connection.GetOutputModelBlockName(),

@@ -33,16 +33,16 @@ using xercesc::DOMElement;
 namespace
 {
 // The source unit named in the errors of the project file.
-const char* const SourceFile = "LandweaveProject";
+const char* const ProjectSource = "LandweaveProject";
 
-[[noreturn]] void Fail(int line, int code, const std::string& text)
+[[noreturn]] void FailProject(int line, int code, const std::string& text)
 {
-    throw HxLandweaveLibException(SourceFile, line, code, text);
+    throw HxLandweaveLibException(ProjectSource, line, code, text);
 }
 
 [[noreturn]] void FailMissing(int line, const std::string& path)
 {
-    Fail(line, 1004, "Missing XML element '" + path + "'.");
+    FailProject(line, 1004, "Missing XML element '" + path + "'.");
 }
 
 /// Whether a new file can be made beside `path`, or beside the file that it names when it is a link:
@@ -143,7 +143,7 @@ void HxLandweaveProject::OpenFile(const HxFileName& file)
     HxXmlFile xml;
     std::string error;
     if (!xml.OpenFile(file, &error))
-        Fail(__LINE__, 1003, error);
+        FailProject(__LINE__, 1003, error);
     const DOMElement* root = xml.GetRoot();
 
     ReadApplicationSettings(FindChildElement(root, "applicationSettings"), file);
@@ -156,8 +156,9 @@ void HxLandweaveProject::OpenFile(const HxFileName& file)
         LandweaveLib::XML::NoteMissingXmlElement(model != nullptr ? model : root,
                                                  model != nullptr ? "modelSettings" : "model");
     if (modelSettings == nullptr || !engine.ReadSimulationTime(modelSettings))
-        Fail(__LINE__, 1004,
-             LandweaveLib::XML::WithXmlReadFailure("Error in XML element 'model/modelSettings'.", root));
+        FailProject(
+            __LINE__, 1004,
+            LandweaveLib::XML::WithXmlReadFailure("Error in XML element 'model/modelSettings'.", root));
     // Absent or unreadable means off, whatever an earlier project switched on.
     bool largeMaps = false;
     if (const DOMElement* element = FindChildElement(modelSettings, "SupportLargeRasterMaps"))
@@ -172,7 +173,7 @@ void HxLandweaveProject::OpenFile(const HxFileName& file)
         if (!m_UserInterface->OnRead(FindChildElement(root, "GuiSettings")))
         {
             m_UserInterface->CloseFile();
-            Fail(__LINE__, 1004, "Invalid XML found inside 'GuiSettings' element.");
+            FailProject(__LINE__, 1004, "Invalid XML found inside 'GuiSettings' element.");
         }
     }
 
@@ -196,7 +197,7 @@ void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, con
     m_LegendsDirectoryText = text;
     const std::string legends = file.GetFullPath(text, true);
     if (!SetLegendsDirectory(boost::filesystem::path(legends)))
-        Fail(__LINE__, 5, legends);
+        FailProject(__LINE__, 5, legends);
 
     element = FindChildElement(settings, "LogFile");
     if (element == nullptr || !m_LogFile.OnRead(element))
@@ -225,7 +226,7 @@ void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, con
         FailMissing(__LINE__, "applicationSettings/SimulationPauses");
     }
     if (m_Pauses.empty())
-        Fail(__LINE__, 1006, "No end time specified. Specify at least one pause to have an end time.");
+        FailProject(__LINE__, 1006, "No end time specified. Specify at least one pause to have an end time.");
     // The last one listed, which need not be the latest.
     RequireEngine().SetSimulationEndTime(m_Pauses.back());
 
@@ -238,7 +239,7 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
 {
     HxSimulationEngine& engine = RequireEngine();
     if (file.IsNoFile())
-        Fail(__LINE__, 3, file.GetDisplayName());
+        FailProject(__LINE__, 3, file.GetDisplayName());
     // A save killed before its rename left its temporary file beside the project file; it goes with
     // the next save that no other save of any process is writing beside at the moment.
     const std::string native = file.GetNative();
@@ -247,7 +248,7 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     LandweaveLib::IO::HxFileFailure failure;
     if (!CanCreateFileBeside(file.GetNative(), failure))
     {
-        HxLandweaveLibException error(SourceFile, __LINE__, 3, failure.file);
+        HxLandweaveLibException error(ProjectSource, __LINE__, 3, failure.file);
         error.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(failure.file) +
                           "': " + failure.Reason() + ".";
         throw error;
@@ -256,7 +257,7 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     HxXmlFile xml;
     DOMElement* root = xml.NewFile(file, "LandweaveSimulation", "") ? xml.GetRoot() : nullptr;
     if (root == nullptr)
-        Fail(__LINE__, 1007, "Error while creating XML data.");
+        FailProject(__LINE__, 1007, "Error while creating XML data.");
 
     // Every part is written even after one failed, so that all their errors are reported.
     bool ok = WriteApplicationSettings(AppendChildElement(root, "applicationSettings"));
@@ -269,13 +270,13 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     ok = ::OnWrite(AppendChildElement(modelSettings, "SupportLargeRasterMaps"), IsLargeMapSupportEnabled()) &&
          ok;
     if (!ok)
-        Fail(__LINE__, 1007, "Error while creating XML data.");
+        FailProject(__LINE__, 1007, "Error while creating XML data.");
 
     m_ModelController.OnWrite(model);
 
     // Written beside the target and renamed over it: a failure leaves the old file as it was.
     if (!xml.SaveFile(file))
-        Fail(__LINE__, 1008, "Cannot write XML file. " + xml.GetSaveError());
+        FailProject(__LINE__, 1008, "Cannot write XML file. " + xml.GetSaveError());
 
     m_FileName = file;
     m_Modified = false;

@@ -26,9 +26,9 @@ using xercesc::DOMElement;
 namespace
 {
 // The source unit named in the controller's errors.
-const char* const SourceFile = "ModelController";
+const char* const ControllerSource = "ModelController";
 
-DOMElement* AppendChild(DOMElement* parent, const char* name)
+DOMElement* AppendControllerChild(DOMElement* parent, const char* name)
 {
     DOMElement* child = parent->getOwnerDocument()->createElement(HxXMLString(name).GetUnicodeForm());
     parent->appendChild(child);
@@ -60,13 +60,13 @@ void ForBlock(const char* activity, const std::string& xmlId, Action action, OnE
     catch (const std::exception& e)
     {
         onError();
-        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000,
+        throw HxLandweaveSDKException(ControllerSource, __LINE__, 1000,
                                       context() + "\n" + LandweaveLib::IO::ShownErrorText(e));
     }
     catch (...)
     {
         onError();
-        throw HxLandweaveSDKException(SourceFile, __LINE__, 1000, context());
+        throw HxLandweaveSDKException(ControllerSource, __LINE__, 1000, context());
     }
 }
 
@@ -129,7 +129,7 @@ void RequireOneOutputPerInput(const std::vector<HxModelConnection>& connections)
         if (*first == connection)
             continue;
         throw HxLandweaveSDKException(
-            SourceFile, __LINE__, 1002,
+            ControllerSource, __LINE__, 1002,
             "Error in model coupling, input port connected to more than one output port:\nInput port name: " +
                 input->GetName() + "\nInput port model block name: " + input->GetModelBlockName() +
                 "\nFirst output port name: " + first->GetOutputPortName() +
@@ -181,12 +181,12 @@ void HxModelController::OnWrite(DOMElement* element) const
 
     DOMElement* modelSettings = FindChildElement(element, "modelSettings");
     if (modelSettings == nullptr)
-        modelSettings = AppendChild(element, "modelSettings");
+        modelSettings = AppendControllerChild(element, "modelSettings");
     WriteModelSettings(modelSettings);
 
-    WriteModelBlocks(AppendChild(element, "modelBlocks"));
-    WriteConnections(AppendChild(element, "modelConnections"));
-    m_ScenarioManager->OnWrite(AppendChild(element, "scenarios"));
+    WriteModelBlocks(AppendControllerChild(element, "modelBlocks"));
+    WriteConnections(AppendControllerChild(element, "modelConnections"));
+    m_ScenarioManager->OnWrite(AppendControllerChild(element, "scenarios"));
 }
 
 void HxModelController::Clear()
@@ -231,7 +231,7 @@ void HxModelController::ConnectModel()
                 "\nOutput port model block name: " + EscapeControlCharacters(e.GetOutputModelBlockName());
             if (*e.what() != '\0')
                 text += std::string("\nReason: ") + e.what();
-            throw HxLandweaveSDKException(SourceFile, __LINE__, 1002, text);
+            throw HxLandweaveSDKException(ControllerSource, __LINE__, 1002, text);
         }
     }
     m_ModelConnected.emit(*this);
@@ -410,5 +410,5 @@ void HxModelController::ReadModelSettings(const DOMElement* modelSettings)
 
 void HxModelController::WriteModelSettings(DOMElement* modelSettings) const
 {
-    ::OnWrite(AppendChild(modelSettings, "ShowAllMaps"), m_ShowAllMaps);
+    ::OnWrite(AppendControllerChild(modelSettings, "ShowAllMaps"), m_ShowAllMaps);
 }

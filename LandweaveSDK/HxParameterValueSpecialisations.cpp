@@ -16,7 +16,7 @@
 
 namespace
 {
-const char* const SourceFile = "ParameterValueSpecialisations";
+const char* const SpecialisationsSource = "ParameterValueSpecialisations";
 } // namespace
 
 namespace LandweaveLib::MapData
@@ -137,7 +137,8 @@ template <class T> void CopyParameterValue(HxRasterMap<T>& target, const HxRaste
     target.SetFileName(source.GetFileName());
     target.SetType(kind);
     if (!target.GetFileName().IsNoFile() && !target.Load(target.IsReadOnly()))
-        throw HxLandweaveLibException(SourceFile, __LINE__, 2, source.GetFileName().GetDisplayName());
+        throw HxLandweaveLibException(SpecialisationsSource, __LINE__, 2,
+                                      source.GetFileName().GetDisplayName());
 }
 
 template <class T> File::HxFileNameCollection GetExternalFileNames(const HxRasterMap<T>& map)
@@ -199,7 +200,7 @@ bool TakeRasterMapFile(const File::HxFileNameCollection& files, const std::strin
         return false;
     if (!files.IsInPlace() && !CopyRasterMap(file, given))
         throw HxLandweaveLibException(
-            SourceFile, __LINE__, 1009,
+            SpecialisationsSource, __LINE__, 1009,
             "Cannot copy raster map from '" + LandweaveLib::EscapeControlCharacters(file.GetDisplayName()) +
                 "' to '" + LandweaveLib::EscapeControlCharacters(given.GetDisplayName()) +
                 "': " + CopyFailureReason(file, given) + ".");

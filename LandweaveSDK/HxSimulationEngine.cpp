@@ -32,9 +32,9 @@ using LandweaveSDK::HxSimulationProgress;
 
 namespace
 {
-const char* const SourceName = "SimulationEngine";
+const char* const EngineSource = "SimulationEngine";
 
-std::string TimeText(ptime time)
+std::string EngineTimeText(ptime time)
 {
     std::ostringstream text;
     text.imbue(std::locale::classic());
@@ -58,16 +58,16 @@ std::string TimeText(ptime time)
     }
     catch (const std::exception& error)
     {
-        throw HxLandweaveSDKException(SourceName, __LINE__, 1000,
+        throw HxLandweaveSDKException(EngineSource, __LINE__, 1000,
                                       prefix + "\n" + LandweaveLib::IO::ShownErrorText(error));
     }
     catch (...)
     {
-        throw HxLandweaveSDKException(SourceName, __LINE__, 1000, prefix);
+        throw HxLandweaveSDKException(EngineSource, __LINE__, 1000, prefix);
     }
 }
 
-xercesc::DOMElement* AppendChild(xercesc::DOMElement* parent, const char* name)
+xercesc::DOMElement* AppendEngineChild(xercesc::DOMElement* parent, const char* name)
 {
     xercesc::DOMElement* child =
         parent->getOwnerDocument()->createElement(LandweaveLib::XML::HxXMLString(name).GetUnicodeForm());
@@ -193,8 +193,8 @@ bool HxSimulationEngine::WriteSimulationTime(xercesc::DOMElement* modelSettings)
         start = m_StartTime;
         current = m_CurrentTime;
     }
-    return OnWrite(AppendChild(modelSettings, "startTime"), start) &&
-           OnWrite(AppendChild(modelSettings, "currentTime"), current);
+    return OnWrite(AppendEngineChild(modelSettings, "startTime"), start) &&
+           OnWrite(AppendEngineChild(modelSettings, "currentTime"), current);
 }
 
 void HxSimulationEngine::OnModelConnected(const HxModelController& controller)
@@ -323,7 +323,7 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
                                "' have been connected.\nInput ports not connected to an output port:\n";
             for (const std::string& name : unconnected)
                 text += name + "\n";
-            throw HxLandweaveSDKException(SourceName, __LINE__, 1003, text);
+            throw HxLandweaveSDKException(EngineSource, __LINE__, 1003, text);
         }
         m_Scheduler->ReserveRelations(relations.size());
         for (const HxVariableRelation& relation : relations)
@@ -334,12 +334,12 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
             }
             catch (const std::exception& error)
             {
-                throw HxLandweaveSDKException(SourceName, __LINE__, 1003,
+                throw HxLandweaveSDKException(EngineSource, __LINE__, 1003,
                                               std::string("Error in model block coupling.\n") + error.what());
             }
             catch (...)
             {
-                throw HxLandweaveSDKException(SourceName, __LINE__, 1003,
+                throw HxLandweaveSDKException(EngineSource, __LINE__, 1003,
                                               "Error in model block coupling, while adding relation:\n" +
                                                   relation.AsStr());
             }
@@ -441,7 +441,7 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
         {
             return "Error while computing the next calculation time of model block '" +
                    LandweaveLib::EscapeControlCharacters(modelBlock->GetXmlID()) + "' after " +
-                   TimeText(current);
+                   EngineTimeText(current);
         };
         const char* const pastTheEnd = ": the time lies beyond the end of the calendar (9999-Dec-31).";
         try
@@ -451,7 +451,7 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
         catch (const std::out_of_range& error)
         {
             // The date library refuses to make a year after its calendar's last one.
-            throw HxLandweaveSDKException(SourceName, __LINE__, 1000,
+            throw HxLandweaveSDKException(EngineSource, __LINE__, 1000,
                                           context() + pastTheEnd + "\n" + error.what());
         }
         catch (...)
@@ -461,7 +461,7 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
         // Day and hour arithmetic goes past the last day without an error; the date library fails
         // only when such a time is taken apart later, in the middle of a pass.
         if (!times.back().is_special() && times.back() > ptime(boost::posix_time::max_date_time))
-            throw HxLandweaveSDKException(SourceName, __LINE__, 1000, context() + pastTheEnd);
+            throw HxLandweaveSDKException(EngineSource, __LINE__, 1000, context() + pastTheEnd);
         if (times.back() < earliest)
             earliest = times.back();
     }
@@ -526,7 +526,8 @@ void HxSimulationEngine::Run(HxModelController& controller, ptime until)
 {
     // Not-a-date-time would run nothing and +infinity would run to the end of the calendar.
     if (until.is_special())
-        throw std::logic_error("The time to run to must be a finite time, not '" + TimeText(until) + "'.");
+        throw std::logic_error("The time to run to must be a finite time, not '" + EngineTimeText(until) +
+                               "'.");
     while (GetSimulationTime() < until)
     {
         if (m_RunState.Equals(HxSimulationRunState::EBusy))
@@ -564,7 +565,7 @@ void HxSimulationEngine::Compute(HxModelController& controller, ComputationPhase
     // Texts are formed only for a receiver of the progress or for an error: a block's text costs
     // more than a pass over a block with nothing to compute.
     progress.Reset("Computing variables", m_Scheduler->GetPassNodeCount(),
-                   progress.GetCallback() != nullptr ? "for " + TimeText(time) : std::string());
+                   progress.GetCallback() != nullptr ? "for " + EngineTimeText(time) : std::string());
     const bool reset = phase == HxModelController::EReset;
     const HxRunStop::Scope stoppable(m_RunState);
     while (!m_Scheduler->IsPassDone())

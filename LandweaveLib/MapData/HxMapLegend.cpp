@@ -12,16 +12,16 @@
 
 namespace
 {
-const double kMinusInfinity = -1e37;
+const double kLegendMinusInfinity = -1e37;
 // Bounds beyond 1e36 in single precision count as open.
 const double kOpenBound = 9.999999616903162e35;
 
-uint32_t Rgb(unsigned r, unsigned g, unsigned b)
+uint32_t LegendRgb(unsigned r, unsigned g, unsigned b)
 {
     return r | (g << 8) | (b << 16);
 }
 
-char Lower(char c)
+char LowerLegendChar(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -31,13 +31,13 @@ bool EqualNoCase(const std::string& a, const std::string& b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
+        if (LowerLegendChar(a[i]) != LowerLegendChar(b[i]))
             return false;
     return true;
 }
 
 /// `fraction` · `count` truncated and limited to 0..count - 1; NaN gives 0.
-int Step(double fraction, int count)
+int LegendStep(double fraction, int count)
 {
     const double scaled = fraction * count;
     if (!(scaled > 0.0))
@@ -193,8 +193,8 @@ int HxMapLegend::GetLegendIndex(double value) const
             i = 0;
         else if (value >= m_DisplayMax)
             i = n - 1;
-        else // also NaN, which Step places in the first class
-            i = Step((value - m_DisplayMin) / (m_DisplayMax - m_DisplayMin), n);
+        else // also NaN, which LegendStep places in the first class
+            i = LegendStep((value - m_DisplayMin) / (m_DisplayMax - m_DisplayMin), n);
         return DirectedClass(i);
     }
     const int count =
@@ -253,7 +253,7 @@ uint32_t HxMapLegend::GetColor(double value) const
         else if (value >= m_DisplayMax)
             j = p - 1;
         else
-            j = Step((value - m_DisplayMin) / (m_DisplayMax - m_DisplayMin), p);
+            j = LegendStep((value - m_DisplayMin) / (m_DisplayMax - m_DisplayMin), p);
         if (m_StateMinValueUp != m_StatePaletteColor1Up)
             j = p - 1 - j;
         return m_Palette[j];
@@ -322,7 +322,7 @@ double HxMapLegend::GetValue(int index) const
     }
     if (index < 0 || index >= static_cast<int>(std::min(m_LowerBounds.size(), m_UpperBounds.size())))
         return 0.0;
-    if (m_LowerBounds[index] == kMinusInfinity)
+    if (m_LowerBounds[index] == kLegendMinusInfinity)
         return m_UpperBounds[index];
     return (m_LowerBounds[index] + m_UpperBounds[index]) / 2;
 }
@@ -390,9 +390,9 @@ void HxMapLegend::GeneratePalette()
     if (m_LegendType == ENumeric)
     {
         m_Palette.assign(256, 0);
-        m_Palette[0] = Rgb(0, 255, 0);
-        m_Palette[127] = Rgb(255, 255, 0);
-        m_Palette[255] = Rgb(255, 0, 0);
+        m_Palette[0] = LegendRgb(0, 255, 0);
+        m_Palette[127] = LegendRgb(255, 255, 0);
+        m_Palette[255] = LegendRgb(255, 0, 0);
         Blend(m_Palette, 0, 127);
         Blend(m_Palette, 127, 255);
     }

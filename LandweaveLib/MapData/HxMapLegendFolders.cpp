@@ -19,7 +19,7 @@ namespace
 constexpr unsigned kBrowseNewFolderButton = 64;
 const char* const kCancelled = "Action cancelled by the user";
 
-bool Exists(const std::string& path)
+bool FolderEntryExists(const std::string& path)
 {
     boost::system::error_code error;
     return !path.empty() && boost::filesystem::exists(path, error);
@@ -38,7 +38,7 @@ std::string ClimbTo(const std::string& start, const std::string& name, std::stri
     for (;;)
     {
         visited += LandweaveLib::EscapeControlCharacters(folder) + "\n";
-        if (Exists(folder ^ name))
+        if (FolderEntryExists(folder ^ name))
             return folder;
         const std::string parent = PathGrammar::Parent(folder);
         if (parent.empty() || parent == folder)
@@ -58,7 +58,7 @@ std::string AskForFolder(const std::string& title, const std::string& start)
 
 void SetFolder(std::string& target, const std::string& folder, const char* what, const char* please)
 {
-    if (Exists(folder))
+    if (FolderEntryExists(folder))
     {
         target = folder;
         return;
@@ -108,7 +108,7 @@ const std::string& HxMapLegend::GetPalettesDir()
     const std::string helpDir = AppHelpFileDir();
     std::string visited;
     std::string found = ClimbTo(helpDir, name, visited);
-    if (found.empty() && helpDir.empty() && Exists(std::string(".") ^ name))
+    if (found.empty() && helpDir.empty() && FolderEntryExists(std::string(".") ^ name))
         found = LandweaveLib::File::PathGrammar::CurrentDirectory();
     if (!found.empty())
     {

@@ -9,19 +9,19 @@
 
 namespace
 {
-constexpr uint32_t Black = 0x000000u;
+constexpr uint32_t GradientBlack = 0x000000u;
 
-bool Contains(const HxPixelRect& rect, int x, int y)
+bool GradientRectContains(const HxPixelRect& rect, int x, int y)
 {
     return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-HxPixelRect Shrunk(const HxPixelRect& rect, int by)
+HxPixelRect ShrunkGradientRect(const HxPixelRect& rect, int by)
 {
     return HxPixelRect{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by};
 }
 
-int Round(double value)
+int RoundEditorValue(double value)
 {
     return static_cast<int>(std::floor(value + 0.5));
 }
@@ -43,7 +43,7 @@ void HxGradientEditorModel::Layout(int width, int height, int textWidth, int tex
 
 int HxGradientEditorModel::XOf(double position) const
 {
-    return Round((m_Bar.Width() - 1) * position) + m_Bar.left;
+    return RoundEditorValue((m_Bar.Width() - 1) * position) + m_Bar.left;
 }
 
 double HxGradientEditorModel::PositionOf(int x) const
@@ -58,7 +58,7 @@ int HxGradientEditorModel::StopAt(int x, int y) const
     for (std::size_t k = 0; k < m_Gradient.stops.size(); ++k)
     {
         const int sx = XOf(m_Gradient.stops[k].position);
-        if (Contains(HxPixelRect{sx - 4, bottom + 10, sx + 6, bottom + 20}, x, y))
+        if (GradientRectContains(HxPixelRect{sx - 4, bottom + 10, sx + 6, bottom + 20}, x, y))
             return static_cast<int>(k);
     }
     return -1;
@@ -67,12 +67,12 @@ int HxGradientEditorModel::StopAt(int x, int y) const
 HxGradientEditorModel::Press HxGradientEditorModel::OnPress(int x, int y)
 {
     const int bottom = m_Bar.bottom;
-    if (Contains(HxPixelRect{m_Bar.left - 3, bottom + 5, m_Bar.left + 7, bottom + 20}, x, y))
+    if (GradientRectContains(HxPixelRect{m_Bar.left - 3, bottom + 5, m_Bar.left + 7, bottom + 20}, x, y))
     {
         m_Selected = StartMarker;
         return Press::Selected;
     }
-    if (Contains(HxPixelRect{m_Bar.right - 6, bottom + 5, m_Bar.right + 4, bottom + 20}, x, y))
+    if (GradientRectContains(HxPixelRect{m_Bar.right - 6, bottom + 5, m_Bar.right + 4, bottom + 20}, x, y))
     {
         m_Selected = EndMarker;
         return Press::Selected;
@@ -88,7 +88,7 @@ HxGradientEditorModel::Press HxGradientEditorModel::OnPress(int x, int y)
         m_DragHigh = index + 1 == stops.size() ? m_Bar.right - 6 : XOf(stops[index + 1].position) - 4;
         return Press::Dragging;
     }
-    if (!Contains(m_Bar, x, y))
+    if (!GradientRectContains(m_Bar, x, y))
         return Press::Nothing;
     if (std::abs(x - XOf(0.0)) < 10 || std::abs(x - XOf(1.0)) < 10)
         return Press::Nothing;
@@ -98,7 +98,7 @@ HxGradientEditorModel::Press HxGradientEditorModel::OnPress(int x, int y)
     const double position = PositionOf(x);
     if (!(position > 0.0 && position < 1.0))
         return Press::Nothing;
-    m_Gradient.AddStop({Black, position});
+    m_Gradient.AddStop({GradientBlack, position});
     for (std::size_t k = 0; k < stops.size(); ++k)
         if (stops[k].position == position)
         {
@@ -131,7 +131,7 @@ HxGradientEditorModel::Cursor HxGradientEditorModel::CursorAt(int x, int y) cons
 {
     if (m_Dragging || StopAt(x, y) >= 0)
         return Cursor::SizeWE;
-    if (Contains(m_Bar, x, y))
+    if (GradientRectContains(m_Bar, x, y))
         return Cursor::Hand;
     return Cursor::Arrow;
 }
@@ -175,7 +175,7 @@ void HxGradientEditorModel::PaintMarker(HxCanvas& canvas, int x, int y, uint32_t
     if (isStop)
     {
         if (selected)
-            canvas.SetBrush(Black);
+            canvas.SetBrush(GradientBlack);
         else
             canvas.SetNullBrush();
         canvas.Polygon({{x, y}, {x + 5, y + 9}, {x - 5, y + 9}});
@@ -183,13 +183,13 @@ void HxGradientEditorModel::PaintMarker(HxCanvas& canvas, int x, int y, uint32_t
     if (drawButton)
         drawButton(HxPixelRect{x - 4, y + top + 1, x + 6, y + 20});
     HxPixelRect frame{x - 5, y + top, x + 6, y + 20};
-    canvas.FrameRect(frame, Black);
+    canvas.FrameRect(frame, GradientBlack);
     if (selected && !isStop)
     {
-        frame = Shrunk(frame, 1);
-        canvas.FrameRect(frame, Black);
+        frame = ShrunkGradientRect(frame, 1);
+        canvas.FrameRect(frame, GradientBlack);
     }
-    canvas.FillRect(Shrunk(frame, 2), colour);
+    canvas.FillRect(ShrunkGradientRect(frame, 2), colour);
 }
 
 void HxGradientEditorModel::Paint(HxCanvas& canvas, int width, int height, uint32_t background,
@@ -198,8 +198,8 @@ void HxGradientEditorModel::Paint(HxCanvas& canvas, int width, int height, uint3
     canvas.FillRect(HxPixelRect{0, 0, width, height}, background);
     canvas.SetFont(HxDefaultCanvasFont);
     canvas.SetTextBackground(false);
-    canvas.SetTextColour(Black);
-    canvas.SetPen(HxPenSolid, 1, Black);
+    canvas.SetTextColour(GradientBlack);
+    canvas.SetPen(HxPenSolid, 1, GradientBlack);
     const std::string editText = "Edit colour:";
     if (!m_LaidOut)
     {
@@ -221,12 +221,12 @@ void HxGradientEditorModel::Paint(HxCanvas& canvas, int width, int height, uint3
     if (m_Classes > 1)
         for (int k = 0; k < m_Classes; ++k)
         {
-            const int x = Round(static_cast<double>(k) * span / (m_Classes - 1)) + m_Bar.left;
+            const int x = RoundEditorValue(static_cast<double>(k) * span / (m_Classes - 1)) + m_Bar.left;
             canvas.MoveTo(x, m_Bar.top);
             canvas.LineTo(x, m_Bar.top - 4);
         }
 
-    canvas.FrameRect(m_Bar, Black);
+    canvas.FrameRect(m_Bar, GradientBlack);
     HxGradientDrawer::Draw(canvas, m_Bar, m_Gradient);
 
     const int y = m_Bar.bottom;

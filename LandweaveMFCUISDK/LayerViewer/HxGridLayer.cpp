@@ -34,7 +34,7 @@ using LandweaveMFCUISDK::LayerViewer::HxGridLayerPenToolCommand;
 
 namespace
 {
-constexpr unsigned NoDataString = 529;
+constexpr unsigned GridNoDataString = 529;
 constexpr uint32_t WhiteColour = 0x00FFFFFFu;
 constexpr std::size_t ColourCacheLimit = 4096;
 constexpr unsigned LeftButton = 1;
@@ -916,10 +916,10 @@ std::string HxGridLayer::GetToolTipText(double x, double y)
     HxRowCol cell;
     const HxGridData* data = m_GridData;
     if (!GetCell(x, y, cell))
-        return HxResourceManagerSingleton::Instance().GetString(NoDataString);
+        return HxResourceManagerSingleton::Instance().GetString(GridNoDataString);
     const double value = data->GetValue(cell);
     if (data->HasNoDataValue() && value == data->GetNoDataValue())
-        return HxResourceManagerSingleton::Instance().GetString(NoDataString);
+        return HxResourceManagerSingleton::Instance().GetString(GridNoDataString);
     const int index = m_Legend->GetLegendIndex(value);
     if (index < 0 || index >= m_Legend->GetNClasses())
         return "NOLEGEND";

@@ -161,8 +161,8 @@ double HxLayer::GetCellSize() const
 namespace
 {
 // Colours of map-list lines.
-constexpr uint32_t White = 0x00FFFFFFu;
-constexpr uint32_t Black = 0x00000000u;
+constexpr uint32_t LayerWhite = 0x00FFFFFFu;
+constexpr uint32_t LayerBlack = 0x00000000u;
 constexpr uint32_t Highlight = 0x00E48435u; // the toolkit theme's selection blue
 constexpr uint32_t Grey = 0x00808080u;
 constexpr uint32_t LightBlue = 0x00FF8080u; // red 128, green 128, blue 255
@@ -180,12 +180,12 @@ void DrawItemBackground(HxCanvas& canvas, const HxPixelRect& rect, unsigned item
     {
         canvas.FillRect(rect, Highlight);
         canvas.DrawFocusRect(rect);
-        canvas.SetTextColour(White);
+        canvas.SetTextColour(LayerWhite);
     }
     else
     {
-        canvas.FillRect(rect, White);
-        canvas.SetTextColour(Black);
+        canvas.FillRect(rect, LayerWhite);
+        canvas.SetTextColour(LayerBlack);
     }
 }
 
@@ -195,8 +195,8 @@ void DrawPushButton(HxCanvas& canvas, const HxPixelRect& r, bool pushed)
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
     canvas.FillRect(r, ButtonFace);
-    const uint32_t light = pushed ? ButtonDarkShadow : White;
-    const uint32_t dark = pushed ? White : ButtonDarkShadow;
+    const uint32_t light = pushed ? ButtonDarkShadow : LayerWhite;
+    const uint32_t dark = pushed ? LayerWhite : ButtonDarkShadow;
     canvas.FillRect(HxPixelRect{r.left, r.top, r.right, r.top + 1}, light);
     canvas.FillRect(HxPixelRect{r.left, r.top, r.left + 1, r.bottom}, light);
     canvas.FillRect(HxPixelRect{r.left, r.bottom - 1, r.right, r.bottom}, dark);
@@ -222,25 +222,25 @@ void DrawEye(HxCanvas& canvas, int left, int top)
         for (int x = x0; x <= x1; ++x)
             canvas.SetPixel(left + x, top + y, colour);
     };
-    run(7, 5, 10, Black);
+    run(7, 5, 10, LayerBlack);
     for (int y : {8, 11})
     {
-        run(y, 4, 4, Black);
+        run(y, 4, 4, LayerBlack);
         run(y, 5, 5, Grey);
-        run(y, 6, 9, White);
+        run(y, 6, 9, LayerWhite);
         run(y, 10, 10, Grey);
-        run(y, 11, 11, Black);
+        run(y, 11, 11, LayerBlack);
     }
     for (int y : {9, 10})
     {
-        run(y, 3, 3, Black);
+        run(y, 3, 3, LayerBlack);
         run(y, 4, 4, Grey);
-        run(y, 5, 6, White);
+        run(y, 5, 6, LayerWhite);
         run(y, 7, 8, LightBlue);
-        run(y, 9, 10, White);
-        run(y, 11, 12, Black);
+        run(y, 9, 10, LayerWhite);
+        run(y, 11, 12, LayerBlack);
     }
-    run(12, 5, 10, Black);
+    run(12, 5, 10, LayerBlack);
 }
 } // namespace
 

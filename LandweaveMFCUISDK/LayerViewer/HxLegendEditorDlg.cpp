@@ -38,7 +38,7 @@ namespace Colours = LandweaveMFCUISDK::WxColours;
 
 namespace
 {
-HxPixelRect ToPixels(const wxRect& rect)
+HxPixelRect LegendEditorPixels(const wxRect& rect)
 {
     return HxPixelRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
 }
@@ -50,14 +50,14 @@ void DrawWidthLine(wxDC& dc, const wxRect& rect, int width)
     if (context == nullptr)
         return;
     HxCanvas canvas(context);
-    canvas.SetClipRect(ToPixels(rect));
+    canvas.SetClipRect(LegendEditorPixels(rect));
     canvas.FillRect(HxPixelRect{rect.x, rect.y + rect.height / 2 - width / 2, rect.x + rect.width,
                                 rect.y + rect.height / 2 - width / 2 + std::max(width, 1)},
                     0x000000);
     canvas.ResetClip();
 }
 
-bool ReadFields(wxDialog& dialog)
+bool ReadLegendEditorFields(wxDialog& dialog)
 {
     return dialog.Validate() && dialog.TransferDataFromWindow();
 }
@@ -191,7 +191,7 @@ void Resize(wxGrid& grid, wxGridTableBase& table, int rows, int cols)
 namespace
 {
 // The legend list and the import dialog edit legends with this editor once the library is loaded.
-const bool g_Registered = []
+const bool g_LegendEditorRegistered = []
 {
     HxLegendEditing::SetEditor(
         [](wxWindow* parent, HxMapLegend& legend, std::unique_ptr<HxLegendDataProvider> provider)
@@ -401,7 +401,7 @@ HxLegendEditorDlg::HxLegendEditorDlg(const HxMapLegend& legend, wxWindow* parent
             RunGuarded(this,
                        [this]
                        {
-                           if (!ReadFields(*this))
+                           if (!ReadLegendEditorFields(*this))
                                return;
                            m_Model.SetNumberOfClasses(m_Model.classes);
                            Refill();
@@ -416,7 +416,7 @@ HxLegendEditorDlg::HxLegendEditorDlg(const HxMapLegend& legend, wxWindow* parent
             RunGuarded(this,
                        [this]
                        {
-                           if (!ReadFields(*this))
+                           if (!ReadLegendEditorFields(*this))
                                return;
                            m_Model.SetKind(m_Model.kind);
                            Refill();
@@ -552,7 +552,7 @@ void HxLegendEditorDlg::OnCellClick(wxGridEvent& event)
 
 void HxLegendEditorDlg::OnOk()
 {
-    if (!ReadFields(*this))
+    if (!ReadLegendEditorFields(*this))
         return;
     // An open cell editor is committed first, and the dialog stays open for another look.
     if (m_Grid != nullptr && m_Grid->IsCellEditControlShown())

@@ -29,7 +29,7 @@ constexpr unsigned LineLegendString = 574;
 constexpr unsigned FillLegendString = 575;
 constexpr unsigned EditPropertiesString = 513;
 constexpr unsigned EditPropertiesCommand = 58024;
-constexpr unsigned ControlKey = 8;
+constexpr unsigned PolygonControlKey = 8;
 
 std::string LanguageString(unsigned id)
 {
@@ -63,8 +63,8 @@ bool SelectionBounds(const HxPolygonData& data, const std::vector<int>& selectio
     return any;
 }
 
-void ToPixels(const HxPolygonData::Polygon& polygon, const HxPixel2WorldCoorConv& conversion,
-              std::vector<std::vector<HxPixelPoint>>& rings)
+void PolygonToPixels(const HxPolygonData::Polygon& polygon, const HxPixel2WorldCoorConv& conversion,
+                     std::vector<std::vector<HxPixelPoint>>& rings)
 {
     rings.resize(polygon.size());
     for (std::size_t r = 0; r < polygon.size(); ++r)
@@ -93,7 +93,7 @@ void HxPolygonLayer::HxDefaultSelectedPolygonDrawer::Draw(HxCanvas& canvas,
                                                           const HxPixel2WorldCoorConv& conversion)
 {
     std::vector<std::vector<HxPixelPoint>> rings;
-    ToPixels(polygon, conversion, rings);
+    PolygonToPixels(polygon, conversion, rings);
     canvas.PolyPolygon(rings);
 }
 
@@ -318,7 +318,7 @@ void HxPolygonLayer::Draw(HxDrawingSurface& surface, const HxPixel2WorldCoorConv
     {
         if (polygons[i].empty())
             continue;
-        ToPixels(polygons[i], conversion, rings);
+        PolygonToPixels(polygons[i], conversion, rings);
         canvas.SetPen(HxPenSolid, 1, lineColours[i]);
         canvas.SetBrush(fillColours[i]);
         if (fill)
@@ -431,7 +431,7 @@ int HxPolygonLayer::HitTest(const HxPixelPoint& point) const
 void HxPolygonLayer::OnLButtonDown(unsigned flags, const HxPixelPoint& point)
 {
     const std::shared_ptr<const HxPolygonData> data = GetData();
-    if ((flags & ControlKey) == 0)
+    if ((flags & PolygonControlKey) == 0)
     {
         std::vector<int> cleared;
         {

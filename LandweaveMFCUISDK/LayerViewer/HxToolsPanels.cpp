@@ -28,7 +28,7 @@ namespace
 {
 namespace UI = LandweaveLib::UI;
 
-constexpr int IDOK = 1;
+constexpr int ToolsDialogOk = 1;
 
 enum : int
 {
@@ -343,7 +343,7 @@ void HxToolsFileExplorerDlg::OnCommand(int id)
     case IdAddFolder:
     {
         CFolderDialog dialog(this);
-        if (dialog.DoModal() != IDOK)
+        if (dialog.DoModal() != ToolsDialogOk)
             return;
         m_Model.AddFolder(dialog.GetFolderPath());
         break;

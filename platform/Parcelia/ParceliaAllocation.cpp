@@ -1764,3 +1764,6 @@ YearResult LandSystemAllocation::AllocateYear(Buffer<std::int32_t>& map,
 }
 
 } // namespace ParceliaProgram
+
+// The pass marker is this source's own: a source after it in a unity batch must not see it.
+#undef PARCELIA_INLINE

@@ -36,7 +36,7 @@ namespace Parcelia
 namespace
 {
 // The name under which the writer's errors report where they were raised.
-const char* const SourceFile = "ParceliaInputFiles";
+const char* const InputFilesSource = "ParceliaInputFiles";
 
 // The code of a map that cannot be copied, as the block's own copies raise it.
 const int CopyErrorCode = 6;
@@ -50,7 +50,7 @@ const char* const MapSuffix = ".fil.asc";
 
 [[noreturn]] void ThrowParameterError(int line, const std::string& text)
 {
-    throw HxLandweaveSDKException(SourceFile, line, HxParceliaInputFiles::ParameterErrorCode, text);
+    throw HxLandweaveSDKException(InputFilesSource, line, HxParceliaInputFiles::ParameterErrorCode, text);
 }
 
 // Tables that the program reads as texts are handed over as texts, in the one number form of the
@@ -139,7 +139,7 @@ public:
                 m_Path = candidate;
         }
         if (m_Path.empty())
-            throw HxLandweaveLibException(SourceFile, __LINE__, CreateErrorCode,
+            throw HxLandweaveLibException(InputFilesSource, __LINE__, CreateErrorCode,
                                           "Cannot create a temporary folder in '" +
                                               LandweaveLib::EscapeControlCharacters(base.string()) + "'.");
     }
@@ -489,7 +489,7 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
             return;
         }
         const std::string file = failure.file.empty() ? output.string() : failure.file;
-        HxLandweaveLibException error(SourceFile, __LINE__, CreateErrorCode, file);
+        HxLandweaveLibException error(InputFilesSource, __LINE__, CreateErrorCode, file);
         error.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(file) +
                           "': " + failure.Reason() + ".";
         throw error;
@@ -501,7 +501,7 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
     fs::remove(output, error);
     if (error)
     {
-        HxLandweaveLibException failed(SourceFile, __LINE__, CreateErrorCode, output.string());
+        HxLandweaveLibException failed(InputFilesSource, __LINE__, CreateErrorCode, output.string());
         failed.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(output.string()) +
                            "': " + error.message() + ".";
         throw failed;
@@ -515,7 +515,7 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
     // "no_file" is not a file name: copying it would pick up whatever of that name lies in the
     // process's current folder.
     if (map.IsNoFile())
-        throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
+        throw HxLandweaveLibException(InputFilesSource, __LINE__, CopyErrorCode,
                                       CopyFailure(map.GetString(), shown, destination) +
                                           ": no file is given for it.");
     const fs::path source(map.GetNative());
@@ -554,7 +554,7 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
                 reason = "the raster library cannot write it as an Arc/Info ASCII grid";
             if (reason.back() != '.')
                 reason += ".";
-            throw HxLandweaveLibException(SourceFile, __LINE__, CopyErrorCode,
+            throw HxLandweaveLibException(InputFilesSource, __LINE__, CopyErrorCode,
                                           CopyFailure(source.string(), shown, destination) + ": " + reason);
         }
         const HxFileDigest gridDigest = HxFileDigest::Of(grid.string(), false);
