@@ -69,6 +69,9 @@ landweave_test_locale() {
 # folder (as CI makes) reuses what an earlier build of the same sources left.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+# A miss runs no preprocessor of its own: the list of headers the compiler read (the dependency file
+# Ninja asks for) keys the entry. CI's builds from an empty cache are all misses.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 
 # LANDWEAVE_CI=1 (set by .ci/run) builds as CI does: see the option LANDWEAVE_CI. LANDWEAVE_GUI_TESTS
 # (a CMake list of window-test programs, set by .ci/run for the asan stage) builds those window tests
