@@ -121,17 +121,53 @@ protected:
         EXPECT_TRUE(wxRect(Box().GetClientSize()).Contains(message->GetRect()));
     }
 
+    /// Makes the worker wait at the end of each step of a run while the test looks (at most 30 s a
+    /// step), so that the busy box of a short run is still there to be looked at on a loaded machine.
+    /// The worker may still wait in the holder when a check ends the test: the holder owns the flag,
+    /// and the hold lets go when it ends.
+    class RunHold
+    {
+    public:
+        explicit RunHold(HxModelController& controller)
+        {
+            m_Holder = controller.m_StepDone.connect(
+                [go = m_Go](boost::posix_time::ptime, HxModelController::ComputationPhase)
+                {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while (!*go && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                });
+        }
+        ~RunHold() { *m_Go = true; }
+        RunHold(const RunHold&) = delete;
+        RunHold& operator=(const RunHold&) = delete;
+
+        /// The steps from now on wait.
+        void Hold() { *m_Go = false; }
+        /// The steps go on.
+        void LetGo() { *m_Go = true; }
+        /// Once no run is going: the steps no longer pass by the holder.
+        void End() { m_Holder.disconnect(); }
+
+    private:
+        std::shared_ptr<std::atomic<bool>> m_Go = std::make_shared<std::atomic<bool>>(true);
+        sigc::connection m_Holder;
+    };
+
     Openbox m_Openbox;
 };
 } // namespace
 
 TEST_F(DesktopLayoutTest, TheBusyBoxOfEveryRunIsCentredWithItsTextAndTheDetailsStayOnTheScreen)
 {
+    RunHold hold(host->GetProject()->GetModelController());
     // The first run of the program.
+    hold.Hold();
     Command(HxSimulationControl::Run);
     WaitForTheBox();
     ExpectBusyBoxCentredWithItsText("first run");
     LandweaveDialogTest::ScreenshotSettled(Frame(), "first-busy-box");
+    hold.LetGo();
     ASSERT_TRUE(PumpUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); }, 300));
     Settle();
 
@@ -148,10 +184,13 @@ TEST_F(DesktopLayoutTest, TheBusyBoxOfEveryRunIsCentredWithItsTextAndTheDetailsS
     // A run after the details: the busy box again, with its text.
     Command(HxSimulationControl::Reset);
     ASSERT_TRUE(PumpUntil([&] { return Idle() && Frame().wxWindow::IsEnabled(); }, 300));
+    hold.Hold();
     Command(HxSimulationControl::Run);
     WaitForTheBox();
     ExpectBusyBoxCentredWithItsText("run after the details");
+    hold.LetGo();
     ASSERT_TRUE(PumpUntil([&] { return Idle() && !Box().IsShown() && Frame().wxWindow::IsEnabled(); }, 300));
+    hold.End();
 }
 
 TEST_F(DesktopLayoutTest, TheDetailsAndTheBusyBoxEachShowAtTheirOwnSize)
@@ -175,42 +214,27 @@ TEST_F(DesktopLayoutTest, TheDetailsAndTheBusyBoxEachShowAtTheirOwnSize)
         Box().Close();
         Settle();
     };
-    // The worker may still wait in the holder when a check ends the test: the holder owns the flag,
-    // and the test lets go when it ends.
-    const auto held = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool>& looked = *held;
-    struct LetGo
-    {
-        std::atomic<bool>& flag;
-        ~LetGo() { flag = true; }
-    } const letGo{looked};
-    sigc::connection holder = host->GetProject()->GetModelController().m_StepDone.connect(
-        [held](boost::posix_time::ptime, HxModelController::ComputationPhase)
-        {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!*held && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
+    RunHold hold(host->GetProject()->GetModelController());
     for (int round = 0; round < 10 && !HasFailure(); ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
-        looked = true;
+        hold.LetGo();
         Act(Engine().CanStep() ? HxSimulationControl::Step : HxSimulationControl::Reset);
         expectDetailsAtTheirSize("after a step");
-        looked = false;
+        hold.Hold();
         Command(HxSimulationControl::Run);
         ASSERT_TRUE(PumpUntil([&] { return Box().IsShown(); }, 60));
         {
             SCOPED_TRACE("the busy box");
             expectAtItsSize(HxSimulationControl::BusyBox);
         }
-        looked = true;
+        hold.LetGo();
         ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 300));
         Settle();
         boxes.boxes.clear();
         expectDetailsAtTheirSize("after a run");
     }
-    holder.disconnect();
+    hold.End();
 }
 
 TEST_F(DesktopLayoutTest, TheInformationPaneForgetsAChildWindowsTextWhenAnotherChildComesToTheFront)
