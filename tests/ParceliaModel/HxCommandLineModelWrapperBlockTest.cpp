@@ -651,6 +651,41 @@ TEST_F(WrapperTest, EachLineIsPassedOnWhileTheProgramRuns)
               returned);
 }
 
+// A receiver that gathers lines to pass them on together is told when no more are ready: while the
+// program still runs, after the line it has written so far, so that a line never waits for the next.
+// The stand-in writes its second line only once the end of the first batch has been said.
+TEST_F(WrapperTest, TheEndOfTheLinesReadySoFarIsSaidWhileTheProgramRuns)
+{
+    block.PostOnRead(ptime());
+    const fs::path said = dir.Path() / "end of lines said";
+    block.arguments = {"--stdout=Year 2011 (1 of 2): first\n", "--wait-for=" + said.string(),
+                       "--stdout=Year 2012 (2 of 2): second\n"};
+    std::vector<std::string> lines;
+    std::vector<std::size_t> linesAtEachEnd;
+    LandweaveSDK::HxCallback::m_ReportMessage = [&](const std::string&, const std::string& line)
+    {
+        lines.push_back(line);
+    };
+    LandweaveSDK::HxCallback::m_MessagesTold = [&]
+    {
+        linesAtEachEnd.push_back(lines.size());
+        if (linesAtEachEnd.size() == 1)
+            WriteTextFile(said.string(), "");
+    };
+    try
+    {
+        Wrapper::RunProgram(block.executable, block.arguments, dir.Path());
+    }
+    catch (const HxException& error)
+    {
+        ADD_FAILURE() << error.what();
+    }
+    LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
+    LandweaveSDK::HxCallback::m_MessagesTold = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"Year 2011 (1 of 2): first", "Year 2012 (2 of 2): second"}), lines);
+    EXPECT_EQ((std::vector<std::size_t>{1, 2}), linesAtEachEnd);
+}
+
 // What a program writes reaches the user with its control characters and the bytes of another
 // encoding escaped: an escape sequence cannot retitle the terminal, a carriage return ends a line
 // instead of letting the next overwrite it, a Latin-1 byte does not empty a window's text. The lines
