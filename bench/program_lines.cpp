@@ -13,9 +13,9 @@
 // (links to them, a copy of the runner, so that it finds the stand-in as the program beside it);
 // the bench itself is the stand-in when started under the allocation program's name.
 
+#include "bench_process.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -65,17 +61,10 @@ int StandIn(char** argv)
     return 121;
 }
 
-struct Run
-{
-    int exitCode = -1;
-    double seconds = 0;    ///< wall time
-    double cpuSeconds = 0; ///< user and system time of the process and the children it waited for
-};
-
 /// Runs `arguments` (the program first) in `folder` with `lines` in the stand-in's variable, its
 /// standard output and error going to the files named, and waits for it.
-Run Spawn(const std::vector<std::string>& arguments, const fs::path& folder, long lines, const fs::path& out,
-          const fs::path& err)
+ProcessRun Spawn(const std::vector<std::string>& arguments, const fs::path& folder, long lines,
+                 const fs::path& out, const fs::path& err)
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable)
@@ -86,36 +75,7 @@ Run Spawn(const std::vector<std::string>& arguments, const fs::path& folder, lon
     for (std::string& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Run run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return run;
-    int status = 0;
-    struct rusage usage
-    {
-    };
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR)
-    {
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return SpawnAndWait(arguments, folder, out.string(), err.string(), envp.data());
 }
 
 /// Whether the runner's log `file` tells the lines "Year line 1" to "Year line <count>", each once
@@ -208,14 +168,15 @@ int main(int argc, char** argv)
     std::printf("landweave-run passing on a program's lines: %ld lines \"Year line <k>\", best of %d runs "
                 "each\n",
                 lines, repeats);
-    const Run made = Spawn({(bin / "make-land-systems-sample").string(), "--rows", "10", "--cols", "10",
-                            "--years", "1", sample.string()},
-                           folder, 0, folder / "make.out", folder / "make.err");
+    const ProcessRun made = Spawn({(bin / "make-land-systems-sample").string(), "--rows", "10", "--cols",
+                                   "10", "--years", "1", sample.string()},
+                                  folder, 0, folder / "make.out", folder / "make.err");
     const std::vector<std::string> runner{(programs / "landweave-run").string(),
                                           (sample / "land-systems.weaveproj").string(), "--reset"};
     const fs::path log = folder / "runner.err";
     // An untimed first run makes the work folder and warms the file cache.
-    const Run first = made.exitCode == 0 ? Spawn(runner, folder, 0, folder / "runner.out", log) : Run();
+    const ProcessRun first =
+        made.exitCode == 0 ? Spawn(runner, folder, 0, folder / "runner.out", log) : ProcessRun();
     if (made.exitCode != 0 || first.exitCode != 0)
     {
         std::printf("  the sample could not be made or run (exit codes %d and %d); see %s\n", made.exitCode,
@@ -230,9 +191,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < repeats && !failed; ++i)
     {
         fs::remove(work / RunRecordName, ec);
-        const Run peer = Spawn(runner, folder, 0, folder / "runner.out", log);
+        const ProcessRun peer = Spawn(runner, folder, 0, folder / "runner.out", log);
         fs::remove(work / RunRecordName, ec);
-        const Run run = Spawn(runner, folder, lines, folder / "runner.out", log);
+        const ProcessRun run = Spawn(runner, folder, lines, folder / "runner.out", log);
         allTold = allTold && ToldEveryLine(log, lines);
         failed = peer.exitCode != 0 || run.exitCode != 0;
         without.push_back(peer.seconds);
@@ -240,10 +201,10 @@ int main(int argc, char** argv)
         with.push_back(run.seconds);
         withCpu.push_back(run.cpuSeconds);
         // The stand-in alone, in a copy of the work folder, writing to a file as the runner does.
-        const Run program = Spawn({(programs / ProgramName).string(), "demand.in1", "region.asc"}, work, lines,
-                                  folder / "program.out", folder / "program.err");
-        const Run programNone = Spawn({(programs / ProgramName).string(), "demand.in1", "region.asc"}, work, 0,
-                                      folder / "program.out", folder / "program.err");
+        const ProcessRun program = Spawn({(programs / ProgramName).string(), "demand.in1", "region.asc"},
+                                         work, lines, folder / "program.out", folder / "program.err");
+        const ProcessRun programNone = Spawn({(programs / ProgramName).string(), "demand.in1", "region.asc"},
+                                             work, 0, folder / "program.out", folder / "program.err");
         failed = failed || program.exitCode != 0 || programNone.exitCode != 0;
         alone.push_back(program.seconds);
         aloneNone.push_back(programNone.seconds);
@@ -256,8 +217,8 @@ int main(int argc, char** argv)
     const double perLine = (Best(with) - Best(without)) / static_cast<double>(lines);
     const double cpuPerLine = (Median(withCpu) - Median(withoutCpu)) / static_cast<double>(lines);
     const double programPerLine = (Best(alone) - Best(aloneNone)) / static_cast<double>(lines);
-    std::printf("  landweave-run with the lines:    %9.1f ms (median %9.1f ms), CPU %9.1f ms\n", Best(with) * 1e3,
-                Median(with) * 1e3, Median(withCpu) * 1e3);
+    std::printf("  landweave-run with the lines:    %9.1f ms (median %9.1f ms), CPU %9.1f ms\n",
+                Best(with) * 1e3, Median(with) * 1e3, Median(withCpu) * 1e3);
     std::printf("  landweave-run without them:      %9.1f ms (median %9.1f ms), CPU %9.1f ms\n",
                 Best(without) * 1e3, Median(without) * 1e3, Median(withoutCpu) * 1e3);
     std::printf("  the program alone, with / without the lines: %9.1f ms / %9.1f ms\n", Best(alone) * 1e3,
