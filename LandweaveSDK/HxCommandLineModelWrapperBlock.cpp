@@ -144,8 +144,7 @@ protected:
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Closing)
             return;
-        m_Error.Feed(text, size,
-                     [this](std::string line) { m_QuotedError.Add(std::move(line)); });
+        m_Error.Feed(text, size, [this](std::string line) { m_QuotedError.Add(std::move(line)); });
     }
 
     void OnChildTerminate() override

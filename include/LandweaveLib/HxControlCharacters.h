@@ -81,7 +81,10 @@ inline std::string EscapeNonUtf8(const std::string& text)
 /// scripts that need them are written with them.
 inline unsigned BidiControl(const std::string& text, std::size_t i, std::size_t length)
 {
-    const auto at = [&text, i](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const auto at = [&text, i](std::size_t k)
+    {
+        return static_cast<unsigned char>(text[i + k]);
+    };
     if (length == 2 && at(0) == 0xD8 && at(1) == 0x9C)
         return 0x061C;
     if (length != 3 || at(0) != 0xE2)

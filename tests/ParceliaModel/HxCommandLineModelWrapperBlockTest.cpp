@@ -751,12 +751,13 @@ TEST_F(WrapperTest, ANulByteInTheOutputIsToldEscapedAndNothingAfterItIsLost)
     EXPECT_EQ((std::vector<std::string>{"first line", "before\0after"s, "warning: demand not met", "last"}),
               Wrapper::RunProgram(block.executable, arguments, dir.Path()));
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{program, "first line"},
-                                                                 {program, R"(before\x00after)"},
-                                                                 {program, "warning: demand not met"},
-                                                                 {program, "last"}}),
+                                                                {program, R"(before\x00after)"},
+                                                                {program, "warning: demand not met"},
+                                                                {program, "last"}}),
               messages.lines);
     EXPECT_EQ(1, std::count_if(messages.lines.begin(), messages.lines.end(),
-                               [](const auto& told) { return LandweaveSDK::HxCallback::IsWarning(told.second); }));
+                               [](const auto& told)
+                               { return LandweaveSDK::HxCallback::IsWarning(told.second); }));
 
     std::vector<std::string> failing = arguments;
     failing.push_back("--exit=5");
@@ -767,10 +768,11 @@ TEST_F(WrapperTest, ANulByteInTheOutputIsToldEscapedAndNothingAfterItIsLost)
     }
     catch (const HxException& error)
     {
-        EXPECT_NE(std::string::npos,
-                  std::string(error.what())
-                      .find("\nOutput to stdout:\nfirst line\nbefore\\x00after\nwarning: demand not met\nlast\n"
-                            "Output to stderr:\n"))
+        EXPECT_NE(
+            std::string::npos,
+            std::string(error.what())
+                .find("\nOutput to stdout:\nfirst line\nbefore\\x00after\nwarning: demand not met\nlast\n"
+                      "Output to stderr:\n"))
             << error.what();
     }
 }
@@ -801,8 +803,8 @@ TEST_F(WrapperTest, AFailedProgramHasEveryLineToldBeforeItsError)
     try
     {
         Wrapper::RunProgram(block.executable,
-                            {"--stdout-lines=" + std::to_string(count) + ",line", "--pid-file=" + pidFile.string(),
-                             "--stdout=last line without end", "--exit=3"},
+                            {"--stdout-lines=" + std::to_string(count) + ",line",
+                             "--pid-file=" + pidFile.string(), "--stdout=last line without end", "--exit=3"},
                             dir.Path());
         ADD_FAILURE() << "the failed run was not reported";
     }
@@ -833,10 +835,12 @@ TEST_F(WrapperTest, BidirectionalControlsInAProgramsLinesAreToldEscaped)
                              "demand met\xe2\x80\xac \xe2\x81\xa7(1 of 2)\xe2\x81\xa9"
                              " \xd9\x84\xe2\x80\x8d\xd8\xa7 \xe2\x80\x8f";
     MessageRecorder messages;
-    EXPECT_EQ(std::vector<std::string>{line}, Wrapper::RunProgram(block.executable, {"--stdout=" + line}, dir.Path()));
+    EXPECT_EQ(std::vector<std::string>{line},
+              Wrapper::RunProgram(block.executable, {"--stdout=" + line}, dir.Path()));
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
                   {program, R"(Year 2011: \u202edemand met\u202c \u2067(1 of 2)\u2069 )"
-                            "\xd9\x84\xe2\x80\x8d\xd8\xa7 " R"(\u200f)"}}),
+                            "\xd9\x84\xe2\x80\x8d\xd8\xa7 "
+                            R"(\u200f)"}}),
               messages.lines);
 }
 

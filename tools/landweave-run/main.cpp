@@ -89,7 +89,7 @@ public:
         if (m_State != nullptr)
             m_State->SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
         ErrorStream() << "Stop requested: the run ends after the current step (Ctrl-C again ends at once)."
-                  << std::endl;
+                      << std::endl;
     }
 
     bool IsRequested()
@@ -114,11 +114,13 @@ template <class Action> bool Attempt(const std::string& activity, Action action)
     }
     catch (const HxException& e)
     {
-        ErrorStream() << "Error while " << activity << " (code " << e.m_Code << "):\n" << e.what() << std::endl;
+        ErrorStream() << "Error while " << activity << " (code " << e.m_Code << "):\n"
+                      << e.what() << std::endl;
     }
     catch (const std::exception& e)
     {
-        ErrorStream() << "Error while " << activity << ":\n" << LandweaveLib::IO::ShownErrorText(e) << std::endl;
+        ErrorStream() << "Error while " << activity << ":\n"
+                      << LandweaveLib::IO::ShownErrorText(e) << std::endl;
     }
     catch (...)
     {
