@@ -19,7 +19,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -97,12 +96,18 @@ public:
         return lines;
     }
 
-    /// The rest, a last line without a line end, once the child has ended.
+    /// The rest, a last line without a line end, once the child has ended; quoted too should the
+    /// run have failed.
     std::vector<std::string> TakeLastLine()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         std::vector<std::string> lines;
-        m_Output.Finish([&](std::string line) { lines.push_back(std::move(line)); });
+        m_Output.Finish(
+            [&](std::string line)
+            {
+                m_QuotedOutput.Add(line);
+                lines.push_back(std::move(line));
+            });
         return lines;
     }
 
@@ -117,12 +122,13 @@ public:
     }
 
 protected:
-    void OnChildStdOutWrite(const char* text) override
+    // Each read whole, by its size: a NUL the program wrote is a byte of its line like any other.
+    void OnChildStdOutRead(const char* text, std::size_t size) override
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         if (m_Closing)
             return;
-        m_Output.Feed(text, std::strlen(text),
+        m_Output.Feed(text, size,
                       [this](std::string line)
                       {
                           m_QuotedOutput.Add(line);
@@ -133,13 +139,12 @@ protected:
         m_Changed.wait(lock, [this] { return m_Closing || m_ReadyBytes <= MaxWaitingLineBytes; });
     }
 
-    void OnChildStdErrWrite(const char* text) override
+    void OnChildStdErrRead(const char* text, std::size_t size) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Closing)
             return;
-        m_Error.Feed(text, std::strlen(text),
-                     [this](std::string line) { m_QuotedError.Add(std::move(line)); });
+        m_Error.Feed(text, size, [this](std::string line) { m_QuotedError.Add(std::move(line)); });
     }
 
     void OnChildTerminate() override
@@ -293,6 +298,8 @@ std::vector<std::string> HxCommandLineModelWrapperBlockBase::RunProgram(
             LandweaveSDK::HxCallback::ReportMessage(program, line);
             told.Add(std::move(line));
         }
+        if (!lines.empty())
+            LandweaveSDK::HxCallback::MessagesTold();
     };
     while (!child.WaitForLinesOrEnd(PollInterval))
     {
@@ -304,13 +311,15 @@ std::vector<std::string> HxCommandLineModelWrapperBlockBase::RunProgram(
         }
         tell(child.TakeWholeLines());
     }
+    // What the program wrote before it ended is told, whether it failed or not: its last lines say
+    // most often why.
+    tell(child.TakeWholeLines());
+    tell(child.TakeLastLine());
     if (child.GetExitCode() != 0)
     {
         const auto quoted = child.TakeQuotedOutput();
         ThrowExecutionError(command, quoted.first, quoted.second);
     }
-    tell(child.TakeWholeLines());
-    tell(child.TakeLastLine());
     return told.Lines();
 }
 
@@ -333,6 +342,7 @@ void HxCommandLineModelWrapperBlockBase::ReportProgramOutput(const fs::path& exe
     const std::string program = executable.filename().string();
     for (const std::string& line : OutputLines(output))
         LandweaveSDK::HxCallback::ReportMessage(program, line);
+    LandweaveSDK::HxCallback::MessagesTold();
 }
 
 void HxCommandLineModelWrapperBlockBase::CheckWorkingDataMode(int mode)

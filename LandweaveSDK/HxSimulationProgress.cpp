@@ -42,6 +42,7 @@ void HxSimulationProgress::Report(const std::string& detail) const
 
 HxCallback::ProgressFunction HxCallback::m_ReportProgress;
 HxCallback::MessageFunction HxCallback::m_ReportMessage;
+std::function<void()> HxCallback::m_MessagesTold;
 
 void HxCallback::ReportProgress(const std::string& text, std::int32_t step, std::int32_t count,
                                 const std::string& detail)
@@ -55,6 +56,12 @@ void HxCallback::ReportMessage(const std::string& source, const std::string& lin
     if (m_ReportMessage)
         m_ReportMessage(LandweaveLib::EscapeControlCharacters(source),
                         LandweaveLib::EscapeControlCharacters(line));
+}
+
+void HxCallback::MessagesTold()
+{
+    if (m_MessagesTold)
+        m_MessagesTold();
 }
 
 bool HxCallback::IsWarning(const std::string& line)

@@ -16,6 +16,8 @@
 //
 // --processors N pins the bench and everything it starts to the first N processors of its mask.
 
+#include "bench_process.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,11 +29,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -41,46 +39,13 @@ namespace fs = std::filesystem;
 namespace
 {
 
-struct Run
-{
-    int exitCode = -1;
-    double seconds = 0;    ///< wall time
-    double cpuSeconds = 0; ///< user and system time of the process and the children it waited for
-};
+using Run = ProcessRun;
 
 /// Runs `arguments` (the program first) in `folder`, its standard output and error going to the
 /// files named (relative to `folder`), and waits for it.
 Run Spawn(const std::vector<std::string>& arguments, const fs::path& folder, const char* out, const char* err)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    Run run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return run;
-    int status = 0;
-    struct rusage usage
-    {
-    };
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR)
-    {
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return SpawnAndWait(arguments, folder, out, err, environ);
 }
 
 std::string ReadFile(const fs::path& file)

@@ -144,7 +144,7 @@ int HxRedirect::StartChildProcess(const std::string& program, const std::vector<
     if (processId <= 0)
     {
         CloseDescriptors();
-        OnChildStdOutWrite(("Unable to start " + commandText + "\n").c_str());
+        ReportUnableToStart(commandText);
         return 0;
     }
     ::fcntl(m_StdOut, F_SETFL, ::fcntl(m_StdOut, F_GETFL) | O_NONBLOCK);
@@ -193,7 +193,7 @@ int HxRedirect::StartChildProcess(const std::string& program, const std::vector<
         CloseDescriptors();
         m_ExitCode = 1;
         m_HasChild = false;
-        OnChildStdOutWrite(("Unable to start " + commandText + "\n").c_str());
+        ReportUnableToStart(commandText);
         return 0;
     }
     OnChildStarted(commandText.c_str());
@@ -377,39 +377,51 @@ void HxRedirect::CloseChildPipe()
 
 void HxRedirect::OnChildStarted(const char*) {}
 
-void HxRedirect::OnChildStdOutWrite(const char* text)
+void HxRedirect::ReportUnableToStart(const std::string& commandText)
 {
-    AppendText(m_StdOutText, text);
+    const std::string message = "Unable to start " + commandText + "\n";
+    OnChildStdOutRead(message.c_str(), message.size());
 }
 
-void HxRedirect::OnChildStdErrWrite(const char* text)
+void HxRedirect::OnChildStdOutRead(const char* text, std::size_t size)
 {
-    AppendText(m_StdErrText, text);
+    AppendText(m_StdOutText, text, size);
+    OnChildStdOutWrite(text);
 }
+
+void HxRedirect::OnChildStdErrRead(const char* text, std::size_t size)
+{
+    AppendText(m_StdErrText, text, size);
+    OnChildStdErrWrite(text);
+}
+
+void HxRedirect::OnChildStdOutWrite(const char*) {}
+
+void HxRedirect::OnChildStdErrWrite(const char*) {}
 
 void HxRedirect::OnChildTerminate() {}
 
-void HxRedirect::AppendText(std::string& target, const char* text)
+void HxRedirect::AppendText(std::string& target, const char* text, std::size_t size)
 {
     if (!m_CollectOutput || text == nullptr)
         return;
     std::lock_guard<std::mutex> lock(m_TextMutex);
-    target += text;
+    target.append(text, size);
 }
 
 int HxRedirect::StdOutThread(int readEnd)
 {
-    ReadPipe(readEnd, &HxRedirect::OnChildStdOutWrite);
+    ReadPipe(readEnd, &HxRedirect::OnChildStdOutRead);
     return 0;
 }
 
 int HxRedirect::StdErrThread(int readEnd)
 {
-    ReadPipe(readEnd, &HxRedirect::OnChildStdErrWrite);
+    ReadPipe(readEnd, &HxRedirect::OnChildStdErrRead);
     return 0;
 }
 
-void HxRedirect::ReadPipe(int readEnd, void (HxRedirect::*hook)(const char*))
+void HxRedirect::ReadPipe(int readEnd, void (HxRedirect::*hook)(const char*, std::size_t))
 {
     char chunk[ChunkSize + 1];
     enum class Read
@@ -425,7 +437,7 @@ void HxRedirect::ReadPipe(int readEnd, void (HxRedirect::*hook)(const char*))
             if (count > 0)
             {
                 chunk[count] = '\0';
-                (this->*hook)(chunk);
+                (this->*hook)(chunk, static_cast<std::size_t>(count));
                 return Read::Chunk;
             }
             if (count < 0 && errno == EINTR)

@@ -75,21 +75,53 @@ inline std::string EscapeNonUtf8(const std::string& text)
     return shown;
 }
 
+/// The code point of the bidirectional control whose UTF-8 sequence of `length` bytes begins at
+/// `text[i]`, or 0 when it is none: the embeddings and overrides U+202A to U+202E, the isolates U+2066
+/// to U+2069, and the marks U+061C, U+200E and U+200F. The joiners U+200C and U+200D are none: the
+/// scripts that need them are written with them.
+inline unsigned BidiControl(const std::string& text, std::size_t i, std::size_t length)
+{
+    const auto at = [&text, i](std::size_t k)
+    {
+        return static_cast<unsigned char>(text[i + k]);
+    };
+    if (length == 2 && at(0) == 0xD8 && at(1) == 0x9C)
+        return 0x061C;
+    if (length != 3 || at(0) != 0xE2)
+        return 0;
+    const unsigned codePoint = 0x2000u | ((at(1) & 0x3Fu) << 6) | (at(2) & 0x3Fu);
+    const bool control = codePoint == 0x200E || codePoint == 0x200F ||
+                         (codePoint >= 0x202A && codePoint <= 0x202E) ||
+                         (codePoint >= 0x2066 && codePoint <= 0x2069);
+    return control ? codePoint : 0;
+}
+
 /// `text` with every control character written as an escape: tab, line feed and carriage return as
 /// "\t", "\n" and "\r", the other C0 controls and DEL as "\x1b" (two lower-case hex digits), and the
 /// C1 controls U+0080 to U+009F, which a terminal may take as escape sequences too, as "\u009b".
+/// The bidirectional controls (`BidiControl`) are written as "\u202e" too: an override or an isolate
+/// makes a line display as another one, a file name as one with another extension.
 /// A byte that belongs to no well-formed UTF-8 sequence is written as "\xe9" too: a lone byte of
 /// 0x80 to 0x9F is a C1 control to a terminal that reads eight-bit codes, and a text in another
 /// encoding stays readable instead of turning into replacement characters or an empty text.
 /// Every other byte stays as it is, backslashes included, so that a quoted path reads as typed.
 inline std::string EscapeControlCharacters(const std::string& text)
 {
+    // A program may write millions of lines: a text of nothing but printable ASCII, the most of
+    // them, is answered as it is.
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 &&
+           static_cast<unsigned char>(text[i]) < 0x7F)
+        ++i;
+    if (i == text.size())
+        return text;
     std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
+    shown.reserve(text.size() + 8);
+    shown.assign(text, 0, i);
+    for (; i < text.size(); ++i)
     {
         const auto c = static_cast<unsigned char>(text[i]);
-        char escape[8];
+        char escape[16];
         if (c == '\t')
             shown += "\\t";
         else if (c == '\n')
@@ -114,6 +146,12 @@ inline std::string EscapeControlCharacters(const std::string& text)
                 std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
                 shown += escape;
                 ++i;
+            }
+            else if (const unsigned bidi = BidiControl(text, i, length))
+            {
+                std::snprintf(escape, sizeof escape, "\\u%04x", bidi);
+                shown += escape;
+                i += length - 1;
             }
             else
             {

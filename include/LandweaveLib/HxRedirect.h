@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,8 +22,9 @@ namespace LandweaveLib
 /// The child inherits no descriptor beyond its standard ones but the lock files the process holds
 /// (`IO::HxProcessLock`), from descriptor 3 on, so that what a run has locked stays locked while
 /// its programs live.
-/// Two reader threads hand the child's output and error output to the virtual hooks in chunks of at
-/// most 2,048 bytes, and by default collect them as texts; a watcher thread notices the child's end.
+/// Two reader threads hand the child's output and error output to the virtual hooks in reads of at
+/// most 2,048 bytes, each whole with its size, NUL bytes included, and by default collect them as
+/// texts; a watcher thread notices the child's end.
 /// Once `IsChildRunning` has answered 0 after a start, the exit code and both texts are final.
 /// Each instance runs its own child independently of other instances.
 ///
@@ -52,7 +54,7 @@ public:
     /// current folder). A program name without '/' is looked up in PATH; a relative path is taken
     /// against the caller's current folder. A child of an earlier start is terminated first. Answers 1
     /// when the child runs; 0 when it could not be started, in which case "Unable to start " followed by
-    /// the program and its arguments joined by blanks and a line feed goes to `OnChildStdOutWrite`.
+    /// the program and its arguments joined by blanks and a line feed goes to `OnChildStdOutRead`.
     [[nodiscard]] int StartChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                           const boost::filesystem::path& workingFolder = boost::filesystem::path());
 
@@ -83,8 +85,15 @@ public:
 protected:
     /// After a successful start, on the caller's thread, with the program and arguments joined by blanks.
     virtual void OnChildStarted(const char* commandText);
-    /// One NUL-terminated chunk of standard output; by default, when collecting, appends it up to its
-    /// first NUL to the standard-output text.
+    /// One read of standard output: `size` bytes as the child wrote them, NUL bytes included, followed
+    /// by a NUL (`text[size]`). By default, when collecting, appends all of them to the standard-output
+    /// text, then hands the read to `OnChildStdOutWrite`. Only this hook sees every byte: the text
+    /// hook's view of a read ends at its first NUL.
+    virtual void OnChildStdOutRead(const char* text, std::size_t size);
+    /// The same for standard error.
+    virtual void OnChildStdErrRead(const char* text, std::size_t size);
+    /// One read of standard output as a NUL-terminated text, for hooks that take text: it ends at the
+    /// read's first NUL. Does nothing by default.
     virtual void OnChildStdOutWrite(const char* text);
     /// The same for standard error.
     virtual void OnChildStdErrWrite(const char* text);
@@ -103,10 +112,11 @@ protected:
     int ProcessThread();
 
 private:
-    void ReadPipe(int readEnd, void (HxRedirect::*hook)(const char*));
+    void ReadPipe(int readEnd, void (HxRedirect::*hook)(const char*, std::size_t));
+    void ReportUnableToStart(const std::string& commandText);
     void Stop();
     void CloseDescriptors();
-    void AppendText(std::string& target, const char* text);
+    void AppendText(std::string& target, const char* text, std::size_t size);
 
     int m_ProcessId = 0;
     std::atomic<unsigned long> m_ExitCode{0};

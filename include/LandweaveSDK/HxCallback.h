@@ -37,6 +37,10 @@ public:
     static ProgressFunction m_ReportProgress;
     /// Empty until the host assigns it.
     static MessageFunction m_ReportMessage;
+    /// Called when the lines ready so far have all gone to the message function, so that a receiver
+    /// that gathers lines to pass them on together (a buffered stream) passes on what it holds. Empty
+    /// until the host assigns it.
+    static std::function<void()> m_MessagesTold;
 
     /// Calls `m_ReportProgress` with the arguments when it is set; does nothing otherwise.
     static void ReportProgress(const std::string& text, std::int32_t step, std::int32_t count,
@@ -48,6 +52,10 @@ public:
     /// must not retitle the terminal or overwrite what the user reads, nor a byte of another
     /// encoding empty a window's text.
     static void ReportMessage(const std::string& source, const std::string& line);
+    /// Calls `m_MessagesTold` when it is set; does nothing otherwise. Whoever tells lines calls it
+    /// once no more of them are ready: a program's lines after each batch read, the lines of a
+    /// record after its last.
+    static void MessagesTold();
 
     /// Whether a program's `line` is a warning: it holds "warning:" in any case of letters, as the
     /// allocation program's "Year 2013 (3 of 20): warning: demand not met after …" does.

@@ -92,8 +92,9 @@ public:
     /// "Unable to start <command>" as its output.
     /// What the program writes to standard output is passed on to the user line by line while it
     /// runs (`OutputLines`, `ReportProgramOutput`), each line as soon as the program has ended it and
-    /// it is read: its warnings do not stop the run, but must not go unseen, and a program that runs
-    /// for minutes shows how far it is. Answers the first `KeptHeadLines` and the last
+    /// it is read, every byte of it (a NUL too): its warnings do not stop the run, but must not go
+    /// unseen, and a program that runs for minutes shows how far it is. A program that fails has every
+    /// line it wrote passed on before its error is raised. Answers the first `KeptHeadLines` and the last
     /// `KeptTailLines` of the lines passed on, in order, with `LandweaveSDK::HxKeptLines::LeftOutLine`
     /// between them when lines were left out. Whatever the program writes, the memory its output takes
     /// here stays bounded: a program that writes faster than its lines are passed on waits.

@@ -80,18 +80,26 @@ public:
 
     std::vector<std::string> started;
     std::vector<size_t> chunkSizes;
+    std::string readBytes;
+    std::string texts;
     int terminated = 0;
     std::thread::id terminateThread;
 
 protected:
     void OnChildStarted(const char* commandText) override { started.push_back(commandText); }
-    void OnChildStdOutWrite(const char* text) override
+    void OnChildStdOutRead(const char* text, std::size_t size) override
     {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            chunkSizes.push_back(std::strlen(text));
+            chunkSizes.push_back(size);
+            readBytes.append(text, size);
         }
-        HxRedirect::OnChildStdOutWrite(text);
+        HxRedirect::OnChildStdOutRead(text, size);
+    }
+    void OnChildStdOutWrite(const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        texts += text;
     }
     void OnChildTerminate() override
     {
@@ -162,21 +170,27 @@ TEST(HxRedirect, LargeOutputOnBothStreamsArrivesCompleteWithoutDeadlock)
     EXPECT_TRUE(redirect.GetStdErrOutput() == FloodText("err", lines));
 }
 
-TEST(HxRedirect, ChunksAreAtMost2048BytesAndEndAtANul)
+// Each read reaches the sized hook whole, NUL bytes included, and the collected text; the text
+// hook, which takes NUL-terminated text, sees a read up to its first NUL.
+TEST(HxRedirect, ReadsAreAtMost2048BytesAndKeepTheirNulBytes)
 {
     {
         Recorder redirect(true);
         ASSERT_EQ(1, redirect.StartChildProcess(Child, {"block", "10000"}));
         ASSERT_TRUE(WaitUntilEnded(redirect));
         EXPECT_EQ(std::string(10000, 'x'), redirect.GetStdOutOutput());
+        EXPECT_EQ(std::string(10000, 'x'), redirect.readBytes);
+        EXPECT_EQ(std::string(10000, 'x'), redirect.texts);
         EXPECT_GE(redirect.chunkSizes.size(), 5u);
         for (size_t size : redirect.chunkSizes)
             EXPECT_LE(size, 2048u);
     }
-    HxRedirect redirect(true);
+    Recorder redirect(true);
     ASSERT_EQ(1, redirect.StartChildProcess(Child, {"nul"}));
     ASSERT_TRUE(WaitUntilEnded(redirect));
-    EXPECT_EQ("ab", redirect.GetStdOutOutput());
+    EXPECT_EQ(std::string("ab\0cd", 5), redirect.GetStdOutOutput());
+    EXPECT_EQ(std::string("ab\0cd", 5), redirect.readBytes);
+    EXPECT_EQ("ab", redirect.texts);
 }
 
 TEST(HxRedirect, WithoutCollectionTheOutputIsReadAndDropped)

@@ -220,6 +220,21 @@ TEST(HxStringUtil, QuotedTextsShowControlCharactersEscaped)
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
         {"\xf0\x9f\x8c\x8d\xff", "\xf0\x9f\x8c\x8d\\xff"},
+        // The bidirectional controls, which make a text display as another ("exe.txt" as "txt.exe"),
+        // show as their code points; the characters beside them in the tables stay.
+        {"report\xe2\x80\xaetxt.exe", "report\\u202etxt.exe"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae",
+         "\\u202a\\u202b\\u202c\\u202d\\u202e"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\xd8\x9c \xe2\x80\x8e \xe2\x80\x8f", "\\u061c \\u200e \\u200f"},
+        // Joiners that scripts need, and the neighbours of the controls, stay.
+        {"\xd9\x84\xe2\x80\x8c\xd8\xa7\xe2\x80\x8d", "\xd9\x84\xe2\x80\x8c\xd8\xa7\xe2\x80\x8d"},
+        {"\xd8\x9b\xd8\x9d\xe2\x80\x8b\xe2\x80\x90\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe3\x80"
+         "\xae",
+         "\xd8\x9b\xd8\x9d\xe2\x80\x8b\xe2\x80\x90\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe3\x80"
+         "\xae"},
+        // An escape found late in a text keeps what stands before it.
+        {"plain \x01", "plain \\x01"},
     };
     for (const Case& c : cases)
     {

@@ -14,6 +14,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -234,6 +235,44 @@ TEST(LandweaveRunSupport, ProgressLinesHaveStampTabTaskAndStepsOrCompleted)
     EXPECT_EQ("10:11:12\tReading data block\n",
               FormatProgressLine("10:11:12", "Reading data", 0, 10, "block"));
     EXPECT_TRUE(IsTimeStamp(LandweaveRun::ProgressTimeStamp())) << LandweaveRun::ProgressTimeStamp();
+}
+
+// A program's lines are gathered and written together: not before they are flushed or the held
+// bytes are full, then each as stamp, tab, source, ": " and the line, in the order added.
+TEST(LandweaveRunSupport, ProgramLinesAreWrittenTogetherWhenFlushedOrFull)
+{
+    std::ostringstream stream;
+    {
+        LandweaveRun::HxMessageLines lines(stream);
+        lines.Add("Parcelia", "Year 2011: warning: demand not met");
+        lines.Add("Parcelia (last run)", "Year 2012");
+        EXPECT_EQ("", stream.str());
+        lines.Flush();
+        const std::string written = stream.str();
+        ASSERT_EQ(2, std::count(written.begin(), written.end(), '\n')) << written;
+        const std::string first = written.substr(0, written.find('\n'));
+        const std::string second = written.substr(first.size() + 1, written.size() - first.size() - 2);
+        EXPECT_TRUE(IsTimeStamp(first.substr(0, first.find('\t')))) << first;
+        EXPECT_EQ("\tParcelia: Year 2011: warning: demand not met", first.substr(first.find('\t'))) << first;
+        EXPECT_EQ("\tParcelia (last run): Year 2012", second.substr(second.find('\t'))) << second;
+
+        stream.str("");
+        const std::string line(1000, 'x');
+        std::size_t added = 0;
+        while (stream.str().empty() && added * line.size() <= LandweaveRun::HxMessageLines::HeldBytes)
+        {
+            lines.Add("p", line);
+            ++added;
+        }
+        const std::string full = stream.str();
+        EXPECT_GE(full.size(), LandweaveRun::HxMessageLines::HeldBytes);
+        EXPECT_EQ(added, static_cast<std::size_t>(std::count(full.begin(), full.end(), '\n')));
+        stream.str("");
+        lines.Add("p", "held until the end");
+        EXPECT_EQ("", stream.str());
+    }
+    // What is held when the lines end is written.
+    EXPECT_NE(std::string::npos, stream.str().find("\tp: held until the end\n")) << stream.str();
 }
 
 TEST(LandweaveRunSupport, CommandLine)

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -595,8 +596,7 @@ TEST_F(WrapperTest, OutputOfASuccessfulProgramIsPassedOnLineByLine)
         EXPECT_EQ(expected, messages.lines);
     }
     {
-        // A failed program's output is the error's; what it wrote reached the user while it ran, or
-        // not, as its lines came before its end.
+        // A failed program's output is the error's, and what it wrote reaches the user before it.
         MessageRecorder messages;
         block.arguments = {"--stdout=warning: demand not met\n", "--exit=3"};
         try
@@ -610,7 +610,7 @@ TEST_F(WrapperTest, OutputOfASuccessfulProgramIsPassedOnLineByLine)
                       std::string(error.what()).find("Output to stdout:\nwarning: demand not met\n"));
         }
         const std::vector<std::pair<std::string, std::string>> told{{program, "warning: demand not met"}};
-        EXPECT_TRUE(messages.lines.empty() || messages.lines == told);
+        EXPECT_EQ(told, messages.lines);
     }
     // Without a receiver the lines are dropped quietly.
     block.arguments = {"--stdout=nobody listens\n"};
@@ -649,6 +649,41 @@ TEST_F(WrapperTest, EachLineIsPassedOnWhileTheProgramRuns)
     EXPECT_EQ(expected, lines);
     EXPECT_EQ((std::vector<std::string>{"Year 2011 (1 of 2): first", "Year 2012 (2 of 2): second"}),
               returned);
+}
+
+// A receiver that gathers lines to pass them on together is told when no more are ready: while the
+// program still runs, after the line it has written so far, so that a line never waits for the next.
+// The stand-in writes its second line only once the end of the first batch has been said.
+TEST_F(WrapperTest, TheEndOfTheLinesReadySoFarIsSaidWhileTheProgramRuns)
+{
+    block.PostOnRead(ptime());
+    const fs::path said = dir.Path() / "end of lines said";
+    block.arguments = {"--stdout=Year 2011 (1 of 2): first\n", "--wait-for=" + said.string(),
+                       "--stdout=Year 2012 (2 of 2): second\n"};
+    std::vector<std::string> lines;
+    std::vector<std::size_t> linesAtEachEnd;
+    LandweaveSDK::HxCallback::m_ReportMessage = [&](const std::string&, const std::string& line)
+    {
+        lines.push_back(line);
+    };
+    LandweaveSDK::HxCallback::m_MessagesTold = [&]
+    {
+        linesAtEachEnd.push_back(lines.size());
+        if (linesAtEachEnd.size() == 1)
+            WriteTextFile(said.string(), "");
+    };
+    try
+    {
+        Wrapper::RunProgram(block.executable, block.arguments, dir.Path());
+    }
+    catch (const HxException& error)
+    {
+        ADD_FAILURE() << error.what();
+    }
+    LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
+    LandweaveSDK::HxCallback::m_MessagesTold = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"Year 2011 (1 of 2): first", "Year 2012 (2 of 2): second"}), lines);
+    EXPECT_EQ((std::vector<std::size_t>{1, 2}), linesAtEachEnd);
 }
 
 // What a program writes reaches the user with its control characters and the bytes of another
@@ -702,6 +737,111 @@ TEST_F(WrapperTest, ProgramsLinesReachTheUserEscapedAndAreAnsweredAsWritten)
         EXPECT_EQ(std::string::npos, text.find("\xc2\x9b")) << text;
         EXPECT_EQ(std::string::npos, text.find("\xe9")) << text;
     }
+}
+
+// A NUL byte is a byte of its line like any other: nothing after it in the same read is lost, the
+// line is told with the NUL escaped, and the lines after it are told, counted and answered.
+TEST_F(WrapperTest, ANulByteInTheOutputIsToldEscapedAndNothingAfterItIsLost)
+{
+    block.PostOnRead(ptime());
+    const std::string program = FakeProgram().filename().string();
+    const std::vector<std::string> arguments{"--stdout=first line\nbefore", "--stdout-nul",
+                                             "--stdout=after\nwarning: demand not met\nlast\n"};
+    MessageRecorder messages;
+    EXPECT_EQ((std::vector<std::string>{"first line", "before\0after"s, "warning: demand not met", "last"}),
+              Wrapper::RunProgram(block.executable, arguments, dir.Path()));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{program, "first line"},
+                                                                {program, R"(before\x00after)"},
+                                                                {program, "warning: demand not met"},
+                                                                {program, "last"}}),
+              messages.lines);
+    EXPECT_EQ(1, std::count_if(messages.lines.begin(), messages.lines.end(),
+                               [](const auto& told)
+                               { return LandweaveSDK::HxCallback::IsWarning(told.second); }));
+
+    std::vector<std::string> failing = arguments;
+    failing.push_back("--exit=5");
+    try
+    {
+        Wrapper::RunProgram(block.executable, failing, dir.Path());
+        ADD_FAILURE() << "the failed run was not reported";
+    }
+    catch (const HxException& error)
+    {
+        EXPECT_NE(
+            std::string::npos,
+            std::string(error.what())
+                .find("\nOutput to stdout:\nfirst line\nbefore\\x00after\nwarning: demand not met\nlast\n"
+                      "Output to stderr:\n"))
+            << error.what();
+    }
+}
+
+// A program that fails after writing faster than its lines are told has every line told before its
+// error, in order: the receiver holds the first line until the program has ended, so that the rest
+// of its lines are still waiting when it ends.
+TEST_F(WrapperTest, AFailedProgramHasEveryLineToldBeforeItsError)
+{
+    block.PostOnRead(ptime());
+    const fs::path pidFile = dir.Path() / "pid";
+    const int count = 50001;
+    std::vector<std::string> told;
+    bool heldUntilTheEnd = false;
+    LandweaveSDK::HxCallback::m_ReportMessage = [&](const std::string&, const std::string& line)
+    {
+        if (told.empty())
+        {
+            const pid_t pid = WaitForProcessId(pidFile);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (pid > 0 && ::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            heldUntilTheEnd = pid > 0 && ::kill(pid, 0) != 0;
+        }
+        told.push_back(line);
+    };
+    std::string message;
+    try
+    {
+        Wrapper::RunProgram(block.executable,
+                            {"--stdout-lines=" + std::to_string(count) + ",line",
+                             "--pid-file=" + pidFile.string(), "--stdout=last line without end", "--exit=3"},
+                            dir.Path());
+        ADD_FAILURE() << "the failed run was not reported";
+    }
+    catch (const HxException& error)
+    {
+        message = error.what();
+    }
+    LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
+    EXPECT_TRUE(heldUntilTheEnd);
+    ASSERT_EQ(static_cast<std::size_t>(count) + 1, told.size());
+    for (int k = 1; k <= count; k += 997)
+        EXPECT_EQ("line " + std::to_string(k), told[static_cast<std::size_t>(k - 1)]);
+    EXPECT_EQ("line " + std::to_string(count), told[count - 1]);
+    EXPECT_EQ("last line without end", told.back());
+    // The error quotes the last lines as before, the line without an end the last of them.
+    EXPECT_NE(std::string::npos,
+              message.find("line " + std::to_string(count) + "\nlast line without end\nOutput to stderr:\n"))
+        << message;
+}
+
+// A bidirectional control in a program's line would make it display as another line: it is told
+// escaped, the joiners that scripts need stay, and the line is answered as written.
+TEST_F(WrapperTest, BidirectionalControlsInAProgramsLinesAreToldEscaped)
+{
+    block.PostOnRead(ptime());
+    const std::string program = FakeProgram().filename().string();
+    const std::string line = "Year 2011: \xe2\x80\xae"
+                             "demand met\xe2\x80\xac \xe2\x81\xa7(1 of 2)\xe2\x81\xa9"
+                             " \xd9\x84\xe2\x80\x8d\xd8\xa7 \xe2\x80\x8f";
+    MessageRecorder messages;
+    EXPECT_EQ(std::vector<std::string>{line},
+              Wrapper::RunProgram(block.executable, {"--stdout=" + line}, dir.Path()));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
+                  {program, R"(Year 2011: \u202edemand met\u202c \u2067(1 of 2)\u2069 )"
+                            "\xd9\x84\xe2\x80\x8d\xd8\xa7 "
+                            R"(\u200f)"}}),
+              messages.lines);
 }
 
 // A line longer than the bound comes in pieces of at most `MaxLineBytes`, none splitting a UTF-8

@@ -159,6 +159,45 @@ std::string ProgressTimeStamp()
     return boost::posix_time::to_simple_string(now.time_of_day());
 }
 
+HxMessageLines::HxMessageLines(std::ostream& stream) : m_Stream(stream)
+{
+    m_Held.reserve(HeldBytes + 4096);
+}
+
+HxMessageLines::~HxMessageLines()
+{
+    Flush();
+}
+
+void HxMessageLines::Add(const std::string& source, const std::string& line)
+{
+    const std::time_t now = std::time(nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (now != m_StampSecond)
+    {
+        m_Stamp = ProgressTimeStamp();
+        m_StampSecond = now;
+    }
+    m_Held.append(m_Stamp).append(1, '\t').append(source).append(": ").append(line).append(1, '\n');
+    if (m_Held.size() >= HeldBytes)
+        WriteHeld();
+}
+
+void HxMessageLines::Flush()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    WriteHeld();
+}
+
+void HxMessageLines::WriteHeld()
+{
+    if (m_Held.empty())
+        return;
+    m_Stream.write(m_Held.data(), static_cast<std::streamsize>(m_Held.size()));
+    m_Stream.flush();
+    m_Held.clear();
+}
+
 std::vector<std::string> DescribeFileOutputs(const HxModelController& controller)
 {
     std::vector<std::string> lines;

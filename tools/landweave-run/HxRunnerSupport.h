@@ -2,7 +2,11 @@
 
 #include <boost/date_time/posix_time/ptime.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,40 @@ std::string FormatProgressLine(const std::string& stamp, const std::string& task
 
 /// The local time of day to the second, "hh:mm:ss".
 std::string ProgressTimeStamp();
+
+/// The lines of a model's programs as the runner writes them to a stream (its standard error): each
+/// as the time stamp (`ProgressTimeStamp`), a tab, its source, ": ", the line and a line break. The
+/// lines are gathered and written together: when the lines ready so far have all been told
+/// (`Flush`, which the runner calls from `LandweaveSDK::HxCallback::m_MessagesTold`), when
+/// `HeldBytes` are gathered, and before anything else the runner writes to that stream (`Flush`). A
+/// program that writes millions of lines then costs one write for many lines, not one each, and a
+/// line still reaches a terminal as soon as the program has no more ready. Thread-safe.
+class HxMessageLines
+{
+public:
+    /// The most bytes held before they are written.
+    static constexpr std::size_t HeldBytes = 64 * 1024;
+
+    explicit HxMessageLines(std::ostream& stream);
+    ~HxMessageLines();
+    HxMessageLines(const HxMessageLines&) = delete;
+    HxMessageLines& operator=(const HxMessageLines&) = delete;
+
+    /// Adds a line of `source`; both as `LandweaveSDK::HxCallback::ReportMessage` escapes them.
+    void Add(const std::string& source, const std::string& line);
+    /// Writes and flushes the lines held.
+    void Flush();
+
+private:
+    void WriteHeld();
+
+    std::mutex m_Mutex;
+    std::ostream& m_Stream;
+    std::string m_Held;
+    // The stamp of the second `m_StampSecond`: a line costs no formatting of the time.
+    std::time_t m_StampSecond = -1;
+    std::string m_Stamp;
+};
 
 /// "block id <tab> port name <tab> file" for every output port of the model's elementary blocks
 /// that publishes a file name, in block and port order; the file is its display name. The three show

@@ -36,20 +36,38 @@ constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
 constexpr int kStopped = 130;
 
+/// The lines of the model's programs on their way to stderr.
+LandweaveRun::HxMessageLines& MessageLines()
+{
+    static LandweaveRun::HxMessageLines lines(std::cerr);
+    return lines;
+}
+
+/// stderr, once the programs' lines gathered so far are written: whatever the runner writes there
+/// comes after them.
+std::ostream& ErrorStream()
+{
+    MessageLines().Flush();
+    return std::cerr;
+}
+
 void PrintProgress(const std::string& task, std::int32_t step, std::int32_t count, const std::string& detail)
 {
-    std::cerr << LandweaveRun::FormatProgressLine(LandweaveRun::ProgressTimeStamp(), task, step, count,
-                                                  detail)
-              << std::flush;
+    ErrorStream() << LandweaveRun::FormatProgressLine(LandweaveRun::ProgressTimeStamp(), task, step, count,
+                                                      detail)
+                  << std::flush;
 }
 
 /// A line of a model's program (its warnings, such as unmet demand): time stamp, tab, the program's
 /// name, ": " and the line.
 void PrintMessage(const std::string& source, const std::string& line)
 {
-    // One write per line: the standard error stream is unbuffered, and a program's run may pass on
-    // many lines.
-    std::cerr << LandweaveRun::ProgressTimeStamp() + "\t" + source + ": " + line + "\n" << std::flush;
+    MessageLines().Add(source, line);
+}
+
+void PrintMessagesTold()
+{
+    MessageLines().Flush();
 }
 
 /// The run state that Ctrl-C asks to stop, while there is one; shared with the interrupt watcher.
@@ -70,8 +88,8 @@ public:
         m_Requested = true;
         if (m_State != nullptr)
             m_State->SetFromTo(HxSimulationRunState::ERunning, HxSimulationRunState::EBusy, true);
-        std::cerr << "Stop requested: the run ends after the current step (Ctrl-C again ends at once)."
-                  << std::endl;
+        ErrorStream() << "Stop requested: the run ends after the current step (Ctrl-C again ends at once)."
+                      << std::endl;
     }
 
     bool IsRequested()
@@ -96,15 +114,17 @@ template <class Action> bool Attempt(const std::string& activity, Action action)
     }
     catch (const HxException& e)
     {
-        std::cerr << "Error while " << activity << " (code " << e.m_Code << "):\n" << e.what() << std::endl;
+        ErrorStream() << "Error while " << activity << " (code " << e.m_Code << "):\n"
+                      << e.what() << std::endl;
     }
     catch (const std::exception& e)
     {
-        std::cerr << "Error while " << activity << ":\n" << LandweaveLib::IO::ShownErrorText(e) << std::endl;
+        ErrorStream() << "Error while " << activity << ":\n"
+                      << LandweaveLib::IO::ShownErrorText(e) << std::endl;
     }
     catch (...)
     {
-        std::cerr << "Error while " << activity << ": unknown error." << std::endl;
+        ErrorStream() << "Error while " << activity << ": unknown error." << std::endl;
     }
     return false;
 }
@@ -128,7 +148,7 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
         return kFailed;
     if (!refusal.empty())
     {
-        std::cerr << refusal << std::endl;
+        ErrorStream() << refusal << std::endl;
         return kFailed;
     }
     if (!Attempt("initialising the model", [&] { project.Initialise(); }))
@@ -145,16 +165,16 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
     // finite goes to the engine, which refuses it.
     if (!stopped && !options.reset && !until.is_special() && !(engine.GetSimulationTime() < until))
     {
-        std::cerr << LandweaveRun::DescribeNothingToRun(engine.GetSimulationTime(), until, toEndTime,
-                                                        engine.GetSimulationStartTime())
-                  << std::endl;
+        ErrorStream() << LandweaveRun::DescribeNothingToRun(engine.GetSimulationTime(), until, toEndTime,
+                                                            engine.GetSimulationStartTime())
+                      << std::endl;
     }
     else if (!stopped)
     {
         if (!engine.m_RunState.SetFromTo(HxSimulationRunState::EIdle, HxSimulationRunState::ERunning, true))
         {
-            std::cerr << "Error while running the simulation:\nThe simulation engine is not idle."
-                      << std::endl;
+            ErrorStream() << "Error while running the simulation:\nThe simulation engine is not idle."
+                          << std::endl;
             return kFailed;
         }
         stop.Set(&engine.m_RunState);
@@ -166,10 +186,10 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
         if (!ran)
             return kFailed;
     }
-    std::cerr << "Simulation time: "
-              << LandweaveLib::TimeUtil::ConvertTimeToString(engine.GetSimulationTime(),
-                                                             LandweaveLib::TimeUtil::TimeFormatDateTime)
-              << (stopped ? " (stopped)" : "") << std::endl;
+    ErrorStream() << "Simulation time: "
+                  << LandweaveLib::TimeUtil::ConvertTimeToString(engine.GetSimulationTime(),
+                                                                 LandweaveLib::TimeUtil::TimeFormatDateTime)
+                  << (stopped ? " (stopped)" : "") << std::endl;
 
     for (const std::string& line : LandweaveRun::DescribeFileOutputs(controller))
         std::cout << line << "\n";
@@ -219,6 +239,7 @@ int main(int argc, char** argv)
     LandweaveLib::UI::SetMessageBoxHandler(nullptr);
     LandweaveSDK::HxCallback::m_ReportProgress = &PrintProgress;
     LandweaveSDK::HxCallback::m_ReportMessage = &PrintMessage;
+    LandweaveSDK::HxCallback::m_MessagesTold = &PrintMessagesTold;
 
     int status = kFailed;
     {
@@ -229,6 +250,8 @@ int main(int argc, char** argv)
 
     LandweaveSDK::HxCallback::m_ReportProgress = nullptr;
     LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
+    LandweaveSDK::HxCallback::m_MessagesTold = nullptr;
+    MessageLines().Flush();
     LandweaveLib::MapData::HxSupportedDrivers::Destroy();
     LandweaveLib::IO::HxXmlFile::Shutdown();
     return status;

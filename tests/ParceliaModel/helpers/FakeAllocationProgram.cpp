@@ -7,6 +7,7 @@
 //   --stdout=TEXT      writes TEXT to standard output
 //   --stdout-line=TEXT writes TEXT and a line feed to standard output
 //   --stderr=TEXT      writes TEXT to standard error
+//   --stdout-nul       writes a NUL byte to standard output
 //   --stdout-repeat=N,TEXT  writes TEXT N times to standard output
 //   --stdout-lines=N,TEXT   writes the lines "TEXT 1" to "TEXT N" to standard output
 //   --sleep-ms=N       waits N milliseconds before ending
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
             std::printf("%s\n", value.c_str());
         else if (TakeValue(argument, "--stderr=", value))
             std::fputs(value.c_str(), stderr);
+        else if (argument == "--stdout-nul")
+            std::fputc('\0', stdout);
         else if (TakeValue(argument, "--stdout-repeat=", value))
         {
             const std::string text = value.substr(value.find(',') + 1);
