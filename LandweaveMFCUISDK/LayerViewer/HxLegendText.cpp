@@ -20,22 +20,7 @@ bool IsWellFormedUtf8(const std::string& text)
 
 std::string HxShownLegendText(const std::string& stored)
 {
-    if (IsWellFormedUtf8(stored))
-        return stored;
-    std::string shown;
-    shown.reserve(stored.size() * 2);
-    for (const char c : stored)
-    {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x80)
-            shown += c;
-        else
-        {
-            shown += static_cast<char>(0xC0 | (code >> 6));
-            shown += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return shown;
+    return HxMapLegend::TextAsUtf8(stored);
 }
 
 bool HxLegendHoldsLatin1(const HxMapLegend& legend)
