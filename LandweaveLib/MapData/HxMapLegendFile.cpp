@@ -291,18 +291,6 @@ void KeywordExpected(const char* expected, const std::string& line)
     ShowBox(std::string("version 2 Legend: '") + expected + "' expected instead of '" + line + "'");
 }
 
-bool IsUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const std::size_t length = LandweaveLib::Utf8SequenceLength(text, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 bool IsAscii(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -839,7 +827,7 @@ bool HxMapLegend::ReadVersion2LegendTypeCategorial(HxLineReader& reader)
 
 std::string HxMapLegend::TextAsUtf8(const std::string& stored)
 {
-    if (IsUtf8(stored))
+    if (LandweaveLib::IsWellFormedUtf8(stored))
         return stored;
     std::string text;
     text.reserve(stored.size() * 2);
@@ -863,7 +851,7 @@ void HxMapLegend::KeepOneEncoding()
     bool utf8 = false;
     const auto look = [&](const std::string& text)
     {
-        if (!IsUtf8(text))
+        if (!LandweaveLib::IsWellFormedUtf8(text))
             latin1 = true;
         else if (!IsAscii(text))
             utf8 = true;

@@ -3,20 +3,7 @@
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxMapLegend.h"
 
-namespace
-{
-bool IsWellFormedUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const std::size_t length = LandweaveLib::Utf8SequenceLength(text, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-} // namespace
+using LandweaveLib::IsWellFormedUtf8;
 
 std::string HxShownLegendText(const std::string& stored)
 {
