@@ -14,7 +14,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -77,6 +79,80 @@ bool IsLegendOf(const HxFileName& file, const fs::path& legendsFolder)
     return !place.empty() && place != "." && place == place.filename();
 }
 
+/// Whether anything stands at `path`, a link (also a broken one) included.
+bool Stands(const fs::path& path)
+{
+    boost::system::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_not_found;
+}
+
+/// The size and modification time of the regular file that `path` names (through links); false
+/// when it names none.
+bool SizeAndTime(const fs::path& path, std::uintmax_t& size, std::int64_t& modified)
+{
+    std::error_code error;
+    const std::filesystem::path file(path.string());
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;
+    size = std::filesystem::file_size(file, error);
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(file, error);
+    modified = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    return !error;
+}
+
+/// A hidden name beside `path` for the contents kept of it. Not the name of a writer's temporary
+/// file: the next write of `path` removes such files as leftovers of a write that was ended, and
+/// the project file's save does so before it writes.
+fs::path KeptName(const fs::path& path)
+{
+    for (;;)
+    {
+        std::string name = LandweaveLib::IO::TemporarySiblingName(path.string());
+        const std::string temporary = ".tmp";
+        if (name.size() > temporary.size() &&
+            name.compare(name.size() - temporary.size(), temporary.size(), temporary) == 0)
+            name.resize(name.size() - temporary.size());
+        name += ".kept";
+        if (!Stands(name))
+            return name;
+    }
+}
+
+/// A file name up to its extension: "lu" of "lu.asc", ".hidden" of ".hidden".
+std::string Stem(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+/// Whether `path` lies in the folder of `family` with a name that begins as the family's do.
+bool IsOfFamily(const fs::path& path, const std::pair<fs::path, std::string>& family)
+{
+    return path.parent_path() == family.first && path.filename().string().rfind(family.second, 0) == 0;
+}
+
+/// Removes what the export made at `name`: a file or a link, or a folder once empty.
+void RemoveMade(const fs::path& name)
+{
+    boost::system::error_code error;
+    fs::remove(name, error);
+}
+
+/// Takes back what the export wrote, and names the files that could not be given their contents
+/// back with the hidden files that keep them.
+void UndoAndTell(HxProjectExport::TakeBack& written)
+{
+    const std::vector<HxProjectExport::TakeBack::Kept> left = written.Undo();
+    if (left.empty())
+        return;
+    std::string text;
+    for (const HxProjectExport::TakeBack::Kept& kept : left)
+        text += (text.empty() ? "" : "\n") + std::string("Cannot give back the former contents of '") +
+                LandweaveLib::EscapeControlCharacters(kept.file.string()) + "'. They are kept in '" +
+                LandweaveLib::EscapeControlCharacters(kept.contents.string()) + "'.";
+    UI::ShowMessageBox(text, std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
+}
+
 /// "<what> '<folder>': <the system's reason>."
 [[noreturn]] void ThrowFolderError(const std::string& what, const fs::path& folder,
                                    const boost::system::error_code& error)
@@ -94,63 +170,135 @@ std::string FileExistsText(const HxFileName& target)
            "' already exists.\nWhat would you like to do?";
 }
 
-LegendCopies::~LegendCopies()
+TakeBack::~TakeBack()
 {
-    // Also while an exception passes: nothing may leave here.
+    // Also while an exception passes: nothing may leave here. Contents that cannot be written back
+    // stay in their hidden files.
     try
     {
-        Undo();
+        static_cast<void>(Undo());
     }
     catch (...)
     {
     }
 }
 
-void LegendCopies::Undo()
+void TakeBack::GuardFolder(const fs::path& folder)
 {
-    boost::system::error_code error;
-    for (const fs::path& file : m_MadeFiles)
-        fs::remove(file, error);
-    m_MadeFiles.clear();
-    // Written back as the copy wrote: through a link to the file it names, with the times the
-    // hidden file kept of it. Contents that cannot be written back stay in their hidden file.
-    for (const auto& [file, kept] : m_Overwritten)
-        if (LandweaveLib::IO::CopyFileAtomically(kept.string(), file.string(), nullptr,
-                                                 LandweaveLib::IO::Durability::Synced,
-                                                 LandweaveLib::IO::CopyTimes::OfSource))
-            fs::remove(kept, error);
-    m_Overwritten.clear();
-    // A folder that holds anything else now stays.
-    for (auto folder = m_MadeFolders.rbegin(); folder != m_MadeFolders.rend(); ++folder)
-        if (fs::is_empty(*folder, error) && !error)
-            fs::remove(*folder, error);
-    m_MadeFolders.clear();
+    std::vector<fs::path> missing;
+    for (fs::path above = Normal(folder); above.has_relative_path(); above = above.parent_path())
+    {
+        if (Stands(above))
+            break;
+        missing.insert(missing.begin(), above);
+    }
+    for (const fs::path& made : missing)
+        if (std::find(m_MadeFolders.begin(), m_MadeFolders.end(), made) == m_MadeFolders.end())
+            m_MadeFolders.push_back(made);
 }
 
-void LegendCopies::Keep()
+void TakeBack::Guard(const fs::path& file, Companions companions)
+{
+    const fs::path name = Normal(file);
+    GuardFolder(name.parent_path());
+    Note(name);
+    if (companions == Alone)
+        return;
+    const Family family{name.parent_path(), Stem(name.filename().string()) + "."};
+    if (std::find(m_Families.begin(), m_Families.end(), family) == m_Families.end())
+        m_Families.push_back(family);
+    boost::system::error_code error;
+    for (fs::directory_iterator it(family.first, error), end; !error && it != end; it.increment(error))
+        if (IsOfFamily(it->path(), family))
+            Note(it->path());
+}
+
+void TakeBack::Note(const fs::path& name)
+{
+    if (std::any_of(m_Noted.begin(), m_Noted.end(), [&name](const Noted& noted) { return noted.name == name; }))
+        return;
+    Noted noted;
+    noted.name = name;
+    noted.existed = Stands(name);
+    if (noted.existed && SizeAndTime(name, noted.size, noted.modified))
+    {
+        noted.kept = KeptName(name);
+        LandweaveLib::IO::HxCopyFile(name, noted.kept, LandweaveLib::IO::Durability::Synced,
+                                     LandweaveLib::IO::CopyTimes::OfSource);
+    }
+    m_Noted.push_back(noted);
+}
+
+std::vector<TakeBack::Kept> TakeBack::Undo()
+{
+    const auto isNew = [this](const fs::path& name)
+    {
+        return std::none_of(m_Noted.begin(), m_Noted.end(),
+                            [&name](const Noted& noted) { return noted.existed && noted.name == name; });
+    };
+    for (const Family& family : m_Families)
+    {
+        std::vector<fs::path> made;
+        boost::system::error_code error;
+        for (fs::directory_iterator it(family.first, error), end; !error && it != end; it.increment(error))
+            if (IsOfFamily(it->path(), family) && isNew(it->path()))
+                made.push_back(it->path());
+        for (const fs::path& name : made)
+            RemoveMade(name);
+    }
+    for (const Noted& noted : m_Noted)
+        if (!noted.existed)
+            RemoveMade(noted.name);
+    // Written back as the export wrote: through a link to the file it names, with the times the
+    // hidden file kept of it. A file as it was noted is left alone.
+    std::vector<Kept> left;
+    for (const Noted& noted : m_Noted)
+    {
+        if (noted.kept.empty())
+            continue;
+        std::uintmax_t size = 0;
+        std::int64_t modified = 0;
+        const bool unchanged =
+            SizeAndTime(noted.name, size, modified) && size == noted.size && modified == noted.modified;
+        boost::system::error_code error;
+        if (unchanged || LandweaveLib::IO::CopyFileAtomically(noted.kept.string(), noted.name.string(), nullptr,
+                                                              LandweaveLib::IO::Durability::Synced,
+                                                              LandweaveLib::IO::CopyTimes::OfSource))
+            fs::remove(noted.kept, error);
+        else
+            left.push_back({noted.name, noted.kept});
+    }
+    // A folder that holds anything else now stays.
+    for (auto folder = m_MadeFolders.rbegin(); folder != m_MadeFolders.rend(); ++folder)
+    {
+        boost::system::error_code error;
+        if (fs::is_empty(*folder, error) && !error)
+            fs::remove(*folder, error);
+    }
+    m_Noted.clear();
+    m_Families.clear();
+    m_MadeFolders.clear();
+    return left;
+}
+
+void TakeBack::Keep()
 {
     boost::system::error_code error;
-    for (const auto& overwritten : m_Overwritten)
-        fs::remove(overwritten.second, error);
-    m_Overwritten.clear();
-    m_MadeFiles.clear();
+    for (const Noted& noted : m_Noted)
+        if (!noted.kept.empty())
+            fs::remove(noted.kept, error);
+    m_Noted.clear();
+    m_Families.clear();
     m_MadeFolders.clear();
 }
 
 bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const AskFileExists& ask,
-                     LegendCopies& copies)
+                     TakeBack& written)
 {
     try
     {
         boost::system::error_code error;
-        // The folders that are not there yet, which the copy makes: the outermost first.
-        for (fs::path folder = fs::absolute(newFolder); folder.has_relative_path();
-             folder = folder.parent_path())
-        {
-            if (fs::status(folder, error).type() != fs::file_not_found)
-                break;
-            copies.m_MadeFolders.insert(copies.m_MadeFolders.begin(), folder);
-        }
+        written.GuardFolder(newFolder);
         fs::create_directories(newFolder, error);
         if (error)
             ThrowFolderError("Cannot create the legends folder", newFolder, error);
@@ -179,31 +327,18 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
                     continue;
                 if (answer.answer != 0)
                 {
-                    copies.Undo();
+                    UndoAndTell(written);
                     return false;
                 }
-                // The contents of a file that the copy replaces wait beside it until the export has
-                // ended; the legend itself, reached through a link, is not copied and keeps them.
-                if (fs::is_regular_file(target, error) && !(fs::equivalent(legend, target, error) && !error))
-                {
-                    const fs::path kept = LandweaveLib::IO::TemporarySiblingName(target.string());
-                    LandweaveLib::IO::HxCopyFile(target, kept, LandweaveLib::IO::Durability::Synced,
-                                                 LandweaveLib::IO::CopyTimes::OfSource);
-                    copies.m_Overwritten.emplace_back(target, kept);
-                }
             }
-            // Only a name at which nothing stood, not even a link, is the copy's own.
-            boost::system::error_code nameError;
-            const bool made = fs::symlink_status(target, nameError).type() == fs::file_not_found;
+            written.Guard(target);
             LandweaveLib::IO::HxCopyFile(legend, target);
-            if (made)
-                copies.m_MadeFiles.push_back(target);
         }
         return true;
     }
     catch (const std::exception& error)
     {
-        copies.Undo();
+        UndoAndTell(written);
         UI::ShowMessageBox(std::string("Error: ") + error.what(), std::string(),
                            UI::MB_OK | UI::MB_ICONEXCLAMATION);
         return false;
@@ -212,10 +347,10 @@ bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const
 
 bool CopyLegendFiles(const fs::path& oldFolder, const fs::path& newFolder, const AskFileExists& ask)
 {
-    LegendCopies copies;
-    if (!CopyLegendFiles(oldFolder, newFolder, ask, copies))
+    TakeBack written;
+    if (!CopyLegendFiles(oldFolder, newFolder, ask, written))
         return false;
-    copies.Keep();
+    written.Keep();
     return true;
 }
 
@@ -333,19 +468,24 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
     while (view.AskExternalFileNames(presenter))
     {
         const fs::path folder(presenter.GetLegendsFolder());
-        // What this attempt copies into the new legends folder: taken back when the attempt fails,
-        // so that the folder holds what it held before.
-        LegendCopies copies;
+        // What this attempt writes: taken back when the attempt fails, so that every place holds
+        // what it held before.
+        TakeBack written;
         if (Normal(folder) != Normal(project.GetLegendsDirectory()))
         {
             if (!CopyLegendFiles(
                     project.GetLegendsDirectory(), folder,
-                    [&view](const HxFileName& target) { return view.AskFileExists(target); }, copies))
+                    [&view](const HxFileName& target) { return view.AskFileExists(target); }, written))
                 continue;
             project.SetLegendsDirectory(folder);
         }
         try
         {
+            // Before anything is written over: the data files copied now or saved with the project
+            // (with the companions a raster format writes), and the project file.
+            for (const HxFileName& file : presenter.GetWrittenFiles())
+                written.Guard(fs::path(file.GetNative()), TakeBack::WithCompanions);
+            written.Guard(fs::path(presenter.GetProjectFile().GetNative()));
             // First what goes along by itself, in place: the project's log file and animation
             // folder, the legends' copies and the working folders; then the files of the rows,
             // copied to their new names.
@@ -368,14 +508,14 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         catch (const HxException& error)
         {
             giveBack();
-            copies.Undo();
+            UndoAndTell(written);
             view.ShowExportError(error);
             continue;
         }
         catch (const std::exception& error)
         {
             giveBack();
-            copies.Undo();
+            UndoAndTell(written);
             UI::ShowMessageBox(std::string("Cannot change file names.\n") + error.what(), std::string(),
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;
@@ -383,7 +523,7 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         catch (...)
         {
             giveBack();
-            copies.Undo();
+            UndoAndTell(written);
             UI::ShowMessageBox("Error while changing file names.", std::string(),
                                UI::MB_OK | UI::MB_ICONEXCLAMATION);
             continue;
@@ -395,17 +535,17 @@ bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, H
         }
         catch (...)
         {
-            // The open project must not name the legends that `copies` takes back as it goes.
+            // The open project must not name the files that `written` takes back as it goes.
             giveBack();
             throw;
         }
         if (saved)
         {
-            copies.Keep();
+            written.Keep();
             return true;
         }
         giveBack();
-        copies.Undo();
+        UndoAndTell(written);
     }
     return false;
 }
@@ -459,6 +599,23 @@ void HxExternalFileNamesPresenter::BuildRows()
                 m_Rows.push_back(row);
             }
     }
+}
+
+std::vector<HxFileName> HxExternalFileNamesPresenter::GetWrittenFiles() const
+{
+    std::vector<HxFileName> written;
+    for (const Row& row : m_Rows)
+    {
+        if (row.section || row.readOnly)
+            continue;
+        const HxFileName& name = m_Files[row.map].at(row.entry).GetFileName(row.index);
+        if (name.IsNoFile() || SameFile(name, m_Initial[row.map].at(row.entry).GetFileName(row.index)) ||
+            std::any_of(written.begin(), written.end(),
+                        [&name](const HxFileName& other) { return SameFile(other, name); }))
+            continue;
+        written.push_back(name);
+    }
+    return written;
 }
 
 bool HxExternalFileNamesPresenter::Accept(const HxFileName& projectFile, const std::string& legendsFolder,

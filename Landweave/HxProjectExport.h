@@ -4,6 +4,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,45 +27,82 @@ using AskFileExists = std::function<FileExistsAnswer(const LandweaveLib::File::H
 /// The question's text for `target` (its display form).
 std::string FileExistsText(const LandweaveLib::File::HxFileName& target);
 
-/// What a copy of the legend files did to the new folder: the folders it made, the files it made
-/// and the contents of the files it overwrote, so that an export that fails later leaves the folder
-/// as it found it. Until `Undo` or `Keep` the overwritten contents wait in hidden files beside
-/// their files; an object that goes without either takes the copies back (`Undo`), so that only an
-/// export that finished keeps them, whatever ended the others.
-class LegendCopies
+/// What an export wrote into other places than the open project's own files, for an export that
+/// fails to leave every place as it found it. Each file is noted (`Guard`) before the export writes
+/// it: a file there is copied, contents and times, into a hidden file beside it that waits until
+/// `Undo` or `Keep` (named so that no clean-up of a writer's temporary files takes it), a name at
+/// which nothing stands is the export's own, and so are the folders missing above it. An object
+/// that goes without either takes back what was written (`Undo`, quietly), so that only an export
+/// that finished keeps it, whatever ended the others.
+class TakeBack
 {
 public:
-    LegendCopies() = default;
-    ~LegendCopies();
-    LegendCopies(const LegendCopies&) = delete;
-    LegendCopies& operator=(const LegendCopies&) = delete;
+    /// Whether a file is noted with the files beside it that share its name up to its extension
+    /// ("lu.asc" with "lu.prj" and "lu.asc.aux.xml"), which a raster format writes and removes
+    /// with it.
+    enum Companions
+    {
+        Alone,
+        WithCompanions
+    };
+    /// A file that `Undo` could not give back its contents, and the hidden file that keeps them.
+    struct Kept
+    {
+        boost::filesystem::path file;
+        boost::filesystem::path contents;
+    };
 
-    /// Removes the files the copy made, gives the files it overwrote their contents and modification
-    /// times back and removes the folders it made once they are empty. As far as it goes: what
-    /// cannot be undone stays.
-    void Undo();
-    /// The copies stay and the overwritten contents are dropped.
+    TakeBack() = default;
+    ~TakeBack();
+    TakeBack(const TakeBack&) = delete;
+    TakeBack& operator=(const TakeBack&) = delete;
+
+    /// Notes `file` (and its companions) before the export writes it; a name noted before stays as
+    /// noted then. Throws when the contents of a file there cannot be kept: the export must not
+    /// write what it could not take back.
+    void Guard(const boost::filesystem::path& file, Companions companions = Alone);
+    /// Notes the folders missing at `folder` and above it, which the export is about to make.
+    void GuardFolder(const boost::filesystem::path& folder);
+    /// Removes the files and companions that are new since they were noted, gives each noted file
+    /// whose size or modification time changed, or that is gone, its contents and modification
+    /// time back (through a link to the file it names, as the export wrote) and removes the folders
+    /// made once they are empty. As far as it goes: a file whose contents cannot be written back
+    /// keeps them in its hidden file, and is answered.
+    std::vector<Kept> Undo();
+    /// What was written stays, and the hidden files go.
     void Keep();
 
 private:
-    friend bool CopyLegendFiles(const boost::filesystem::path&, const boost::filesystem::path&,
-                                const AskFileExists&, LegendCopies&);
+    struct Noted
+    {
+        boost::filesystem::path name;
+        /// Whether anything stood at the name, a link included.
+        bool existed = false;
+        /// The hidden file with the contents of the file there; empty when it held none.
+        boost::filesystem::path kept;
+        std::uintmax_t size = 0;
+        std::int64_t modified = 0;
+    };
+    /// A folder and a name's beginning ("lu."): the companions noted of a file in that folder.
+    using Family = std::pair<boost::filesystem::path, std::string>;
 
-    /// The folders made, the outermost first.
+    void Note(const boost::filesystem::path& name);
+
+    std::vector<Noted> m_Noted;
+    std::vector<Family> m_Families;
+    /// The folders made, in the order they were noted (each outer one before its inner ones).
     std::vector<boost::filesystem::path> m_MadeFolders;
-    std::vector<boost::filesystem::path> m_MadeFiles;
-    /// Each overwritten file and the hidden file that holds its contents before the copy.
-    std::vector<std::pair<boost::filesystem::path, boost::filesystem::path>> m_Overwritten;
 };
 
 /// Copies every file of `oldFolder` whose extension is exactly ".txt" into `newFolder` (made with
 /// missing parents). An existing target is asked about (unless an earlier answer was for all):
 /// skip, overwrite or abort. False on abort and, after "Error: " + text was shown, on a failed
-/// copy; then what the copy did is undone, and a target that was skipped or asked about stays as it
-/// was. On success `copies` says what was done, for the caller to undo or keep.
+/// copy; then what the copy did is taken back (`TakeBack::Undo`), and a target that was skipped or
+/// asked about stays as it was. On success `written` has noted what the copy wrote, for the caller
+/// to undo or keep.
 [[nodiscard]] bool CopyLegendFiles(const boost::filesystem::path& oldFolder,
                                    const boost::filesystem::path& newFolder, const AskFileExists& ask,
-                                   LegendCopies& copies);
+                                   TakeBack& written);
 /// `CopyLegendFiles` whose copies are kept when it succeeds.
 [[nodiscard]] bool CopyLegendFiles(const boost::filesystem::path& oldFolder,
                                    const boost::filesystem::path& newFolder, const AskFileExists& ask);
@@ -93,10 +131,13 @@ namespace HxProjectExport
 /// cancel ends it), then the export dialog until the legends are copied, the new names given to
 /// the model, the scenarios and the user interface, and the project saved under its new name.
 /// When giving the names or saving fails, the open project gets back its own legends folder and
-/// files (named in place: nothing is copied back) and the legends copied into the new legends
-/// folder are taken back from it (`LegendCopies::Undo`) before the dialog comes again. False when
-/// the user gave up. Anything unexpected that escapes the save goes on to the caller after the
-/// same: the open project has its own files again and the new legends folder is as it was.
+/// files (named in place: nothing is copied back), and every file the export wrote is taken back
+/// (`TakeBack::Undo`): the legends copied into the new legends folder, the data files copied to
+/// their new names with their companions and the project file, a file it replaced given its
+/// contents and times back and a new one removed. A file that could not be given back is named
+/// with the hidden file that keeps its contents; then the dialog comes again. False when the user
+/// gave up. Anything unexpected that escapes the save goes on to the caller after the same: the
+/// open project has its own files again and every place the export wrote is as it was.
 bool ExportProject(HxProjectLifeCycle& lifeCycle, HxLandweaveProject& project, HxProjectExportView& view);
 
 using Files = std::map<std::string, LandweaveLib::File::HxFileNameCollection>;
@@ -184,6 +225,9 @@ public:
                 const std::vector<std::string>& cells, int& badRow);
     /// Everything back to the values the dialog opened with.
     void Reset();
+    /// The files that the names taken over write: the new name of each file row that reaches
+    /// another file than the one the row opened with, once each.
+    std::vector<LandweaveLib::File::HxFileName> GetWrittenFiles() const;
 
 private:
     void BuildRows();

@@ -24,8 +24,11 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLReader.hpp>
 #include <xercesc/parsers/DOMLSParserImpl.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLMsgLoader.hpp>
@@ -40,6 +43,8 @@
 #include <initializer_list>
 #include <locale>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace xercesc;
 using LandweaveLib::File::HxFileName;
@@ -121,6 +126,132 @@ std::string EntityNameFromReport(const std::string& report)
     return report;
 }
 
+/// Whether a report of the parser is about bytes that the document's encoding cannot decode. The
+/// parser decodes a document in blocks ahead of what it reads, and places such a report where it
+/// was reading when the block failed, often lines before the bytes themselves.
+bool IsUndecodableBytes(unsigned int code, const XMLCh* domain)
+{
+    if (!XMLString::equals(domain, XMLUni::fgExceptDomain))
+        return false;
+    switch (code)
+    {
+    case XMLExcepts::Trans_BadSrcSeq:
+    case XMLExcepts::Trans_BadSrcCP:
+    case XMLExcepts::Trans_BadTrailingSurrogate:
+    case XMLExcepts::UTF8_FormatError:
+    case XMLExcepts::UTF8_Invalid_3BytesSeq:
+    case XMLExcepts::UTF8_Irregular_3BytesSeq:
+    case XMLExcepts::UTF8_Invalid_4BytesSeq:
+    case XMLExcepts::UTF8_Exceeds_BytesLimit: return true;
+    default: return false;
+    }
+}
+
+/// A place in a document as the parser counts it: lines from 1, columns from 1 in the parser's
+/// characters (UTF-16 units).
+struct HxTextPlace
+{
+    XMLFileLoc line = 1;
+    XMLFileLoc column = 1;
+};
+
+/// Where the first bytes of `input` that the transcoder for `encoding` cannot decode begin, read
+/// from the input's start: a line ends at LF, CR LF or CR, and a byte-order mark at the start is no
+/// column. None when every byte decodes or no transcoder is made for `encoding`.
+std::optional<HxTextPlace> PlaceOfUndecodableBytes(const InputSource& input, const XMLCh* encoding)
+{
+    constexpr XMLSize_t kChars = 4096;
+    constexpr std::size_t kBytes = 4 * kChars;
+    const auto transcoderFor = [encoding]
+    {
+        XMLTransService::Codes result = XMLTransService::Ok;
+        return std::unique_ptr<XMLTranscoder>(
+            XMLPlatformUtils::fgTransService->makeNewTranscoderFor(encoding, result, kChars));
+    };
+    std::unique_ptr<XMLTranscoder> transcoder = encoding != nullptr ? transcoderFor() : nullptr;
+    std::unique_ptr<BinInputStream> stream(input.makeStream());
+    if (!transcoder || !stream)
+        return std::nullopt;
+
+    HxTextPlace place;
+    bool atStart = true;
+    bool afterReturn = false;
+    const auto count = [&](const XMLCh* chars, XMLSize_t n)
+    {
+        for (XMLSize_t i = 0; i < n; ++i)
+        {
+            const XMLCh c = chars[i];
+            if (atStart && c == 0xFEFF)
+                continue;
+            atStart = false;
+            if (c == chLF && afterReturn)
+                afterReturn = false;
+            else if (c == chLF || c == chCR)
+            {
+                ++place.line;
+                place.column = 1;
+                afterReturn = c == chCR;
+            }
+            else
+            {
+                ++place.column;
+                afterReturn = false;
+            }
+        }
+    };
+
+    std::vector<XMLByte> bytes;
+    std::vector<XMLCh> chars(kChars);
+    std::vector<unsigned char> sizes(kChars);
+    bool ended = false;
+    // After a block failed, its characters are decoded one at a time until the one that fails.
+    bool oneByOne = false;
+    for (;;)
+    {
+        while (!ended && bytes.size() < kBytes)
+        {
+            const std::size_t had = bytes.size();
+            bytes.resize(kBytes);
+            const XMLSize_t read = stream->readBytes(bytes.data() + had, kBytes - had);
+            bytes.resize(had + read);
+            ended = read == 0;
+        }
+        if (bytes.empty())
+            return std::nullopt;
+        XMLSize_t eaten = 0;
+        XMLSize_t made = 0;
+        try
+        {
+            if (!oneByOne)
+                made = transcoder->transcodeFrom(bytes.data(), bytes.size(), chars.data(), kChars, eaten,
+                                                 sizes.data());
+            else
+            {
+                // A character beyond the 16-bit range takes two units.
+                made = transcoder->transcodeFrom(bytes.data(), bytes.size(), chars.data(), 1, eaten, sizes.data());
+                if (eaten == 0)
+                    made = transcoder->transcodeFrom(bytes.data(), bytes.size(), chars.data(), 2, eaten,
+                                                     sizes.data());
+            }
+        }
+        catch (const XMLException&)
+        {
+            if (oneByOne)
+                return place;
+            oneByOne = true;
+            transcoder = transcoderFor();
+            if (!transcoder)
+                return std::nullopt;
+            continue;
+        }
+        // Bytes that end the input without making a character are an unfinished sequence.
+        if (eaten == 0)
+            return ended ? std::optional<HxTextPlace>(place) : std::nullopt;
+        count(chars.data(), made);
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(eaten));
+    }
+}
+
 /// The system's parser: holds a document to the limits of `HxLimitedXmlParser`, and refuses what
 /// would make it drop text silently. An external entity (or an external DTD) is never read, so its
 /// text would vanish; a reference to an undeclared entity, which the parser reports in its own
@@ -157,8 +288,24 @@ public:
         if (code == XMLErrs::EntityNotFound && XMLString::equals(domain, XMLUni::fgXMLErrDomain))
             Refuse("Undeclared entities are not allowed: '" +
                    EscapeControlCharacters(EntityNameFromReport(Narrow(text))) + "'.");
-        HxLimitedXmlParser::error(code, domain, type, text, systemId, publicId, line, column);
+        HxTextPlace place{line, column};
+        if (IsUndecodableBytes(code, domain) && m_Input != nullptr &&
+            XMLString::equals(systemId, m_Input->getSystemId()))
+        {
+            const XMLReader* reader = getScanner()->getReaderMgr()->getCurrentReader();
+            if (const std::optional<HxTextPlace> bytes =
+                    PlaceOfUndecodableBytes(*m_Input, reader != nullptr ? reader->getEncodingStr() : nullptr))
+                place = *bytes;
+        }
+        HxLimitedXmlParser::error(code, domain, type, text, systemId, publicId, place.line, place.column);
     }
+
+    /// The document's input, read again from its start to place a report of bytes that its encoding
+    /// cannot decode (`IsUndecodableBytes`); it outlives the parse.
+    void SetInput(const InputSource* input) { m_Input = input; }
+
+private:
+    const InputSource* m_Input = nullptr;
 };
 
 template <typename Config, typename Value> void SetIfPossible(Config* config, const XMLCh* name, Value value)
@@ -427,14 +574,17 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
         {
             HxLocalFileSource source(path);
             Wrapper4InputSource input(&source, false);
+            parser->SetInput(&source);
             m_Document = m_Parser->parse(&input);
         }
         else
         {
             MemBufInputSource source(bytes, length, kXmlMemoryDocumentUri, false);
             Wrapper4InputSource input(&source, false);
+            parser->SetInput(&source);
             m_Document = m_Parser->parse(&input);
         }
+        parser->SetInput(nullptr);
 
         if (handler->GetSawErrors() || m_Document == nullptr)
         {

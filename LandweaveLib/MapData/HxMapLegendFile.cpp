@@ -291,6 +291,11 @@ void KeywordExpected(const char* expected, const std::string& line)
     ShowBox(std::string("version 2 Legend: '") + expected + "' expected instead of '" + line + "'");
 }
 
+bool IsAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 struct FileCloser
 {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -820,6 +825,53 @@ bool HxMapLegend::ReadVersion2LegendTypeCategorial(HxLineReader& reader)
 
 // --- Writing -------------------------------------------------------------------------------------
 
+std::string HxMapLegend::TextAsUtf8(const std::string& stored)
+{
+    if (LandweaveLib::IsWellFormedUtf8(stored))
+        return stored;
+    std::string text;
+    text.reserve(stored.size() * 2);
+    for (const char c : stored)
+    {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x80)
+            text += c;
+        else
+        {
+            text += static_cast<char>(0xC0 | (code >> 6));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return text;
+}
+
+void HxMapLegend::KeepOneEncoding()
+{
+    bool latin1 = false;
+    bool utf8 = false;
+    const auto look = [&](const std::string& text)
+    {
+        if (!LandweaveLib::IsWellFormedUtf8(text))
+            latin1 = true;
+        else if (!IsAscii(text))
+            utf8 = true;
+    };
+    for (const std::string& name : m_NameItems)
+        look(name);
+    look(m_Units);
+    for (const auto& entry : m_RasterizeMapping)
+        look(entry.first);
+    if (!latin1 || !utf8)
+        return;
+    for (std::string& name : m_NameItems)
+        name = TextAsUtf8(name);
+    m_Units = TextAsUtf8(m_Units);
+    std::map<std::string, double> mapping;
+    for (const auto& [name, value] : m_RasterizeMapping)
+        mapping.emplace(TextAsUtf8(name), value);
+    m_RasterizeMapping = std::move(mapping);
+}
+
 bool HxMapLegend::Write()
 {
     const std::string name = m_FileName;
@@ -849,6 +901,8 @@ bool HxMapLegend::Write(const char* name)
 
 std::string HxMapLegend::WriteVersion2()
 {
+    // A program reads a legend file in one encoding: the labels of a second one would show garbled.
+    KeepOneEncoding();
     const int n = GetNClasses();
     std::string text = "Version 2\nNClasses " + std::to_string(n) + "\n";
     if (!m_PaletteFile.empty())

@@ -3,39 +3,11 @@
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxMapLegend.h"
 
-namespace
-{
-bool IsWellFormedUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const std::size_t length = LandweaveLib::Utf8SequenceLength(text, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-} // namespace
+using LandweaveLib::IsWellFormedUtf8;
 
 std::string HxShownLegendText(const std::string& stored)
 {
-    if (IsWellFormedUtf8(stored))
-        return stored;
-    std::string shown;
-    shown.reserve(stored.size() * 2);
-    for (const char c : stored)
-    {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x80)
-            shown += c;
-        else
-        {
-            shown += static_cast<char>(0xC0 | (code >> 6));
-            shown += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return shown;
+    return HxMapLegend::TextAsUtf8(stored);
 }
 
 bool HxLegendHoldsLatin1(const HxMapLegend& legend)

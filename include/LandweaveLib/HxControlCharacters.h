@@ -50,6 +50,19 @@ inline std::size_t Utf8SequenceLength(const std::string& text, std::size_t i)
     return length;
 }
 
+/// Whether `text` is well-formed UTF-8 throughout (`Utf8SequenceLength`).
+inline bool IsWellFormedUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();)
+    {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 /// `text` with every byte that belongs to no well-formed UTF-8 sequence (`Utf8SequenceLength`)
 /// written as "\xe9" (two lower-case hex digits); everything else stays as it is, line breaks
 /// included. For texts shown where line breaks belong (a message box, a list): a conversion to the

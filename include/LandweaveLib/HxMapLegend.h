@@ -160,6 +160,12 @@ public:
     // names are paths, relative to the current folder or absolute, and '\' in them separates
     // folders as '/' does. Files are written in the version-2 form with LF line ends; both forms,
     // with any line ends, are read. Numbers are read and written in the C form whatever the locale.
+    // Texts (labels, units, the names of the rasterize mapping) keep their bytes: files come from
+    // programs that write them in Latin-1 as well as in UTF-8.
+
+    /// A text of a legend as UTF-8: as it is when it is UTF-8, else read as Latin-1 (every byte the
+    /// character of its code, "For\xeat" as "For\xc3\xaat"), as windows show it.
+    static std::string TextAsUtf8(const std::string& stored);
 
     /// Loads the legend from the file `name`. The file's content never throws: every problem is
     /// reported through the message-box seam and the legend is completed from what was read. A null
@@ -175,7 +181,9 @@ public:
     /// Writes the legend in the version-2 form, replacing the file only after a complete write and
     /// creating the missing folders above it. False when nothing was written, also when something
     /// other than a regular file has that name. Throws as `Read` for a bare name without legends
-    /// folder.
+    /// folder. A file holds one encoding: a legend whose texts are partly Latin-1 and partly UTF-8
+    /// beyond ASCII (a Latin-1 legend given a label that Latin-1 cannot hold) first has every text
+    /// made UTF-8 (`TextAsUtf8`), so that each reads back as it was shown.
     [[nodiscard]] bool Write(const char* name);
     /// `Write` of the legend's own file name.
     [[nodiscard]] bool Write();
@@ -203,6 +211,8 @@ private:
                              double& max);
     static int CalcNumberOfDecimals(double min, double max, int count, int mode);
     std::string WriteVersion2();
+    /// Makes every text UTF-8 when some are Latin-1 and others UTF-8 beyond ASCII.
+    void KeepOneEncoding();
 
     virtual void GenerateColorItem();
     virtual void GenerateNameItem();

@@ -39,7 +39,8 @@ public:
                          const std::string& namespaceURI);
     /// Parses the local file `name` names (a name that is no local file, `IsLocalFileName`, is not
     /// opened at all). On failure answers false and, when `error` is given, stores the reason: the
-    /// parser's reports (kind, file, line, char, message); for a declaration that would drop text or
+    /// parser's reports (kind, file, line, char, message; bytes that the document's encoding cannot
+    /// decode at the line and char where they stand); for a declaration that would drop text or
     /// expand it uncounted, "The XML file '<file>' is refused. " followed by "External entities are
     /// not allowed: '<name>'." (a document that declares an external entity or has an external
     /// DTD), "Parameter entities are not allowed: '<name>'.", "Attribute-list declarations are not

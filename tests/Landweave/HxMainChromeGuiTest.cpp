@@ -1012,8 +1012,8 @@ TEST_F(ChromeTest, AnExportedScenarioValueReopensFromItsNewFile)
 
 // A map that the export cannot copy: the error names both files and the reason, in its message and
 // under More >>. A project file that cannot be saved after every map was copied: the box names the
-// file and the reason. The dialog comes again; after Cancel the project has only its own files, as
-// it was opened, and closing it asks nothing.
+// file and the reason. Either way the copies made are taken back. The dialog comes again; after
+// Cancel the project has only its own files, as it was opened, and closing it asks nothing.
 TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
 {
     const std::string file = SampleCopy();
@@ -1050,8 +1050,6 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        // What an earlier case copied before it failed. The legends it copied went with its failure.
-        boost::filesystem::remove_all(target + "/maps");
         int shown = 0;
         std::vector<std::string> messages;
         std::vector<std::string> details;
@@ -1109,7 +1107,6 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
         else
         {
             EXPECT_TRUE(messages.empty()) << messages[0];
-            EXPECT_TRUE(boost::filesystem::exists(target + "/maps/landsystems.asc"));
             ASSERT_EQ(boxes.boxes.size(), 1u);
             EXPECT_EQ(boxes.boxes[0].text.rfind("Cannot save project.\n", 0), 0u) << boxes.boxes[0].text;
             EXPECT_NE(boxes.boxes[0].text.find("'" + target + "/taken.weaveproj'"), std::string::npos)
@@ -1118,7 +1115,9 @@ TEST_F(ChromeTest, AMapThatCannotBeExportedSaysWhyAndCancelLeavesNothingToSave)
             boxes.boxes.clear();
         }
 
-        // The legends folder that the failed export made and filled is gone again.
+        // The folders that the failed export made and filled, with the maps it copied and the
+        // legends, are gone again.
+        EXPECT_FALSE(boost::filesystem::exists(target + "/maps"));
         EXPECT_FALSE(boost::filesystem::exists(target + "/Legends"));
 
         // Cancelled: the project names its own files and has nothing to save.

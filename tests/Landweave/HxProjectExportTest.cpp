@@ -2,6 +2,7 @@
 
 #include "LandweaveTestSupport.h"
 
+#include "LandweaveLib/HxAtomicFile.h"
 #include "LandweaveLib/HxMessageBox.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -213,11 +214,11 @@ TEST_F(CopyLegendFilesTest, WhatACopyDidIsTakenBackWhenTheExportFails)
         }
         const auto before = LandweaveTest::SnapshotFolder(c.folder);
         {
-            HxProjectExport::LegendCopies copies;
+            HxProjectExport::TakeBack copies;
             ASSERT_TRUE(
                 HxProjectExport::CopyLegendFiles(dir.Path() / "old", c.folder, Asker(c.answers), copies));
             if (c.end == Undo)
-                copies.Undo();
+                EXPECT_TRUE(copies.Undo().empty());
             else if (c.end == Keep)
                 copies.Keep();
         }
@@ -249,14 +250,103 @@ TEST_F(CopyLegendFilesTest, WhatACopyDidIsTakenBackWhenTheExportFails)
     boxes.boxes.clear();
     // A folder that the copy made and that holds something else by then stays.
     {
-        HxProjectExport::LegendCopies copies;
+        HxProjectExport::TakeBack copies;
         ASSERT_TRUE(HxProjectExport::CopyLegendFiles(dir.Path() / "old", fresh, Asker({}), copies));
         LandweaveTest::WriteTextFile((dir.Path() / "target" / "maps" / "m.asc").string(), "a map");
-        copies.Undo();
+        EXPECT_TRUE(copies.Undo().empty());
     }
     EXPECT_FALSE(fs::exists(fresh));
     EXPECT_EQ(Names(dir.Path() / "target"), std::vector<std::string>{"maps"});
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// What the export wrote is taken back however it wrote it: through a link (the linked file gets its
+// contents back and the link stays), removing a companion of a map or adding one; and a file that
+// cannot be given its contents back (something else stands at its name by then) is answered, its
+// contents and times waiting in the hidden file, while everything else is given back.
+TEST(TakeBack, EveryWriteIsTakenBackAndWhatCannotBeKeepsItsContents)
+{
+    enum Write
+    {
+        ThroughALink,
+        CompanionsRemovedAndAdded,
+        SomethingElseStandsThere
+    };
+    const struct
+    {
+        const char* what;
+        Write write;
+    } cases[] = {
+        {"replaced through a link", ThroughALink},
+        {"a companion removed, another added", CompanionsRemovedAndAdded},
+        {"the map's name taken by a folder", SomethingElseStandsThere},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LandweaveTest::TempDir dir;
+        const fs::path target = dir.Path() / "target";
+        const fs::path elsewhere = dir.Path() / "elsewhere" / "real.asc";
+        LandweaveTest::WriteTextFile(elsewhere.string(), "their linked map");
+        LandweaveTest::WriteTextFile((target / "m.asc").string(), "their map");
+        LandweaveTest::WriteTextFile((target / "m.prj").string(), "their projection");
+        LandweaveTest::WriteTextFile((target / "other.asc").string(), "not written");
+        fs::create_symlink(elsewhere, target / "link.asc");
+        for (const fs::path& file : {elsewhere, target / "m.asc", target / "m.prj", target / "other.asc"})
+            LandweaveTest::AgeFile(file, std::chrono::hours(2));
+        const auto before = LandweaveTest::SnapshotFolder(target);
+        const auto linkedBefore = LandweaveTest::SnapshotFolder(elsewhere.parent_path());
+
+        HxProjectExport::TakeBack written;
+        written.Guard(target / "m.asc", HxProjectExport::TakeBack::WithCompanions);
+        written.Guard(target / "link.asc", HxProjectExport::TakeBack::WithCompanions);
+        const fs::path made = target / "new" / "n.asc";
+        written.Guard(made, HxProjectExport::TakeBack::WithCompanions);
+        const std::vector<std::string> names = Names(target);
+        EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& name) { return name[0] == '.'; }),
+                  3)
+            << "the contents of m.asc, m.prj and the linked file wait in hidden files beside";
+        LandweaveTest::WriteTextFile(made.string(), "new map");
+        LandweaveTest::WriteTextFile((target / "m.asc").string(), "the project's map");
+        switch (c.write)
+        {
+        case ThroughALink:
+            ASSERT_TRUE(LandweaveLib::IO::CopyFileAtomically(made.string(), (target / "link.asc").string()));
+            ASSERT_EQ(LandweaveTest::ReadTextFile(elsewhere.string()), "new map");
+            break;
+        case CompanionsRemovedAndAdded:
+            fs::remove(target / "m.prj");
+            LandweaveTest::WriteTextFile((target / "m.asc.aux.xml").string(), "<PAMDataset/>");
+            LandweaveTest::WriteTextFile((target / "new" / "n.prj").string(), "new projection");
+            break;
+        case SomethingElseStandsThere:
+            fs::remove(target / "m.asc");
+            fs::create_directories(target / "m.asc" / "inner");
+            break;
+        }
+        const std::vector<HxProjectExport::TakeBack::Kept> left = written.Undo();
+        EXPECT_EQ(LandweaveTest::SnapshotFolder(elsewhere.parent_path()), linkedBefore);
+        EXPECT_TRUE(fs::is_symlink(target / "link.asc"));
+        EXPECT_FALSE(fs::exists(target / "new"));
+        auto after = LandweaveTest::SnapshotFolder(target);
+        if (c.write != SomethingElseStandsThere)
+        {
+            EXPECT_TRUE(left.empty());
+            EXPECT_EQ(after, before) << "contents and times, and nothing new";
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].file, target / "m.asc");
+        EXPECT_EQ(left[0].contents.parent_path(), target);
+        const auto kept = after.find(left[0].contents.filename().string());
+        ASSERT_NE(kept, after.end());
+        EXPECT_EQ(kept->second, before.at("m.asc")) << "the hidden file holds the contents and times";
+        after.erase(kept);
+        after.erase("m.asc");
+        auto others = before;
+        others.erase("m.asc");
+        EXPECT_EQ(after, others);
+    }
 }
 
 // What the export carries itself rather than through the dialog's rows: legends of the legends

@@ -1568,7 +1568,7 @@ TEST_F(SimulationControlTest, AFailedExportGivesTheOpenProjectBackItsOwnFiles)
     EXPECT_EQ(view.dialogs, 2);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text.rfind("Cannot save project.\n", 0), 0u) << boxes.boxes[0].text;
-    EXPECT_TRUE(boost::filesystem::exists(target + "/b.tif")) << "the copies were made";
+    EXPECT_FALSE(boost::filesystem::exists(target)) << "the copies are taken back with the folder made";
 
     // Every name is back, and nothing was copied back over the project's own files.
     EXPECT_EQ(Controller().GetExternalFileNames().at("MapA").GetFileName(0), names.at("MapA").GetFileName(0));
@@ -1638,6 +1638,143 @@ TEST_F(SimulationControlTest, AnExportWhoseSaveThrowsLeavesTheTargetsLegendsAsTh
     EXPECT_EQ(Project().GetLegendsDirectory().string(), scratch + "/Legends");
     EXPECT_EQ(Project().GetFileName(), original);
     EXPECT_EQ(LandweaveTest::ReadTextFile(scratch + "/Legends/A.txt"), "legend A");
+}
+
+namespace
+{
+/// Every file below `folder` by its path there, hidden ones included, and every folder (without
+/// contents or time): what a check that a tree was left as it was compares.
+std::map<std::string, LandweaveTest::FileSnapshot> SnapshotTree(const boost::filesystem::path& folder)
+{
+    std::map<std::string, LandweaveTest::FileSnapshot> tree;
+    for (const auto& [name, entry] : LandweaveTest::SnapshotFolder(folder))
+    {
+        if (boost::filesystem::is_directory(folder / name))
+        {
+            tree[name + "/"] = {};
+            for (const auto& [inner, file] : SnapshotTree(folder / name))
+                tree[name + "/" + inner] = file;
+        }
+        else
+            tree[name] = entry;
+    }
+    return tree;
+}
+} // namespace
+
+// An export that replaces a map (whose projection file the copy removes) and a legend of the target
+// the user said Yes to, copies a map into a new folder and a legend anew, and then fails, gives back
+// everything: each replaced file has its contents and times again, the new files and folders are
+// gone, and no hidden file is left. Only an export that finishes keeps what it wrote.
+TEST_F(SimulationControlTest, AFailedExportLeavesEveryFileOfTheTargetAsItWas)
+{
+    MapDrivers drivers;
+    OpenProject();
+    const std::string scratch = folders.Scratch();
+    AddMapBlock(Controller(), Engine(), "MapA", scratch + "/maps/a.asc", 1);
+    AddMapBlock(Controller(), Engine(), "MapB", scratch + "/maps/b.asc", 7);
+    LandweaveTest::WriteTextFile(scratch + "/Legends/A.txt", "legend A");
+    LandweaveTest::WriteTextFile(scratch + "/Legends/B.txt", "legend B");
+    ASSERT_TRUE(Project().SetLegendsDirectory(scratch + "/Legends"));
+    ASSERT_TRUE(lifeCycle->SaveProjectToFile(Project().GetFileName()));
+    const LandweaveLib::File::HxFileName original = Project().GetFileName();
+    const auto projectBefore = SnapshotTree(scratch + "/maps");
+    const std::string target = scratch + "/target";
+
+    enum class End
+    {
+        Finishes,
+        ProjectFileIsAFolder,
+        MapCannotBeCopied,
+        SaveThrows
+    };
+    const struct
+    {
+        const char* what;
+        End end;
+    } cases[] = {
+        {"the project file's name is a folder", End::ProjectFileIsAFolder},
+        {"the second map cannot be copied", End::MapCannotBeCopied},
+        {"the save throws", End::SaveThrows},
+        {"the export finishes", End::Finishes},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        boost::filesystem::remove_all(target);
+        // The user's files: a map with its projection file, a legend of the project's name, a file
+        // that is neither, and what stands in the export's way.
+        const std::string map =
+            "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n42\n";
+        LandweaveTest::WriteTextFile(target + "/landsystems.asc", map);
+        LandweaveTest::WriteTextFile(target + "/landsystems.prj", "LOCAL_CS[\"theirs\"]");
+        LandweaveTest::WriteTextFile(target + "/Legends/A.txt", "their legend A");
+        LandweaveTest::WriteTextFile(target + "/Legends/notes.txt", "their notes");
+        LandweaveTest::WriteTextFile(target + "/blocker", "a file");
+        if (c.end == End::ProjectFileIsAFolder)
+            LandweaveTest::WriteTextFile(target + "/run.weaveproj/inside.txt", "theirs");
+        for (const char* name : {"landsystems.asc", "landsystems.prj", "Legends/A.txt", "Legends/notes.txt", "blocker"})
+            LandweaveTest::AgeFile(target + "/" + name, std::chrono::hours(1));
+        const auto before = SnapshotTree(target);
+
+        ScriptedExportView exportView;
+        exportView.fileExists = {0, true};
+        exportView.names = [&](HxExternalFileNamesPresenter& presenter)
+        {
+            if (exportView.dialogs > 1)
+                return false;
+            // Yes to "…landsystems.asc already exists. Do you want to replace it?".
+            boxes.Answer(LandweaveLib::UI::IDYES);
+            const std::string mapB =
+                c.end == End::MapCannotBeCopied ? target + "/blocker/b.tif" : target + "/new/b.tif";
+            int bad = 0;
+            return presenter.Accept(LandweaveLib::File::HxFileName(target + "/run.weaveproj"), target + "/Legends",
+                                    Cells(presenter, {{"MapA", target + "/landsystems.asc"}, {"MapB", mapB}}), bad);
+        };
+        bool copiedWhenSaving = false;
+        view.statusHook = [&](const std::string&)
+        {
+            if (c.end != End::SaveThrows || copiedWhenSaving)
+                return;
+            copiedWhenSaving = boost::filesystem::exists(target + "/new/b.tif") &&
+                               LandweaveTest::ReadTextFile(target + "/Legends/A.txt") == "legend A";
+            throw std::bad_alloc();
+        };
+        boxes.boxes.clear();
+        if (c.end == End::SaveThrows)
+        {
+            EXPECT_THROW(HxProjectExport::ExportProject(*lifeCycle, Project(), exportView), std::bad_alloc);
+            EXPECT_TRUE(copiedWhenSaving);
+        }
+        else
+            EXPECT_EQ(HxProjectExport::ExportProject(*lifeCycle, Project(), exportView), c.end == End::Finishes);
+        view.statusHook = {};
+
+        if (c.end == End::Finishes)
+        {
+            const auto after = SnapshotTree(target);
+            EXPECT_FALSE(after.at("landsystems.asc") == before.at("landsystems.asc"));
+            EXPECT_EQ(after.count("landsystems.prj"), 0u) << "the copy's dataset has no projection file";
+            EXPECT_EQ(after.at("Legends/A.txt").contents, "legend A");
+            EXPECT_EQ(after.at("Legends/B.txt").contents, "legend B");
+            EXPECT_EQ(after.count("new/b.tif"), 1u);
+            for (const auto& entry : after)
+                EXPECT_TRUE(entry.first.front() != '.' && entry.first.find("/.") == std::string::npos)
+                    << entry.first << ": no hidden file is left";
+            continue;
+        }
+        EXPECT_EQ(SnapshotTree(target), before) << "contents and times, and nothing new";
+        EXPECT_EQ(Project().GetLegendsDirectory().string(), scratch + "/Legends");
+        EXPECT_EQ(Project().GetFileName(), original);
+        EXPECT_EQ(Controller().GetExternalFileNames().at("MapA").GetFileName(0).GetNative(), scratch + "/maps/a.asc");
+        if (c.end != End::SaveThrows)
+        {
+            EXPECT_EQ(exportView.dialogs, 2);
+            ASSERT_FALSE(boxes.boxes.empty());
+            EXPECT_TRUE(exportView.errors.size() + boxes.boxes.size() >= 2) << "the question, then why it failed";
+        }
+    }
+    EXPECT_EQ(SnapshotTree(scratch + "/maps"), projectBefore) << "the open project's maps are untouched";
 }
 
 } // namespace HxSimulationControlTests

@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -721,6 +722,75 @@ TEST_F(LegendFile, ShippedLegendsAreRewrittenByteForByte)
         ASSERT_TRUE(legend.Read(file.string().c_str()));
         ASSERT_TRUE(legend.Write(copy.c_str()));
         EXPECT_EQ(ReadTextFile(file.string()), ReadTextFile(copy));
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << Texts(boxes.boxes);
+}
+
+// A file holds one encoding. A legend read in Latin-1 (as other programs write legends) keeps its bytes
+// while every text it is given fits Latin-1; once a text needs UTF-8, the file is written whole in
+// UTF-8, every text as it was shown, and reads back so; a legend in one encoding stays as it is.
+TEST_F(LegendFile, ALegendIsWrittenInOneEncodingAndReadsBackAsShown)
+{
+    const std::string latin1 = CategoricHead(3) + "For\xeat\nPr\xe9\nWater\n";
+    const std::string numeric = "Version 2\nNClasses 2\nPalette\n010\t020\t030\n010\t020\t031\nStateOrderColor 0\n"
+                                "LegendType 1\nDecimals 0\nDisplayMin 0\nDisplayMax 1\nStateLabel 3\n";
+    const std::string numericEnd = "StateOrder 0\nStateScale 0\n";
+    const struct
+    {
+        const char* what;
+        std::string file;
+        std::function<void(HxMapLegend&)> change;
+        std::string written;
+    } cases[] = {
+        {"Latin-1, unchanged", latin1 + "ShowUnit=1\n", [](HxMapLegend&) {}, latin1 + "ShowUnit=1\n"},
+        {"Latin-1, a label in Latin-1", latin1 + "ShowUnit=1\n",
+         [](HxMapLegend& l) { l.SetItemName(2, "Rivi\xe8re"); },
+         CategoricHead(3) + "For\xeat\nPr\xe9\nRivi\xe8re\nShowUnit=1\n"},
+        {"Latin-1, a label beyond Latin-1", latin1 + "ShowUnit=1\n",
+         [](HxMapLegend& l) { l.SetItemName(2, "\xc5\x81\xc4\x85ka"); },
+         CategoricHead(3) + "For\xc3\xaat\nPr\xc3\xa9\n\xc5\x81\xc4\x85ka\nShowUnit=1\n"},
+        {"Latin-1 units, a label in UTF-8", latin1 + "Unit=m\xb2\nShowUnit=1\n",
+         [](HxMapLegend& l) { l.SetItemName(2, "\xe2\x82\xac"); },
+         CategoricHead(3) + "For\xc3\xaat\nPr\xc3\xa9\n\xe2\x82\xac\nUnit=m\xc2\xb2\nShowUnit=1\n"},
+        {"Latin-1 mapping names follow their labels", latin1 + "MAPPING\n1\nfor\xeat\n7\nShowUnit=1\n",
+         [](HxMapLegend& l) { l.SetItemName(1, "\xe6\xa3\xae"); },
+         CategoricHead(3) + "For\xc3\xaat\n\xe6\xa3\xae\nWater\nMAPPING\n1\nfor\xc3\xaat\n7\nShowUnit=1\n"},
+        {"a file already in both", CategoricHead(3) + "For\xeat\nPr\xc3\xa9\nWater\nShowUnit=1\n",
+         [](HxMapLegend&) {}, CategoricHead(3) + "For\xc3\xaat\nPr\xc3\xa9\nWater\nShowUnit=1\n"},
+        {"custom labels of a numeric legend", numeric + "Bas\xe9\nHaut\n" + numericEnd + "ShowUnit=1\n",
+         [](HxMapLegend& l) { l.SetUnits("\xce\xbcg"); },
+         numeric + "Bas\xc3\xa9\nHaut\n" + numericEnd + "Unit=\xce\xbcg\nShowUnit=1\n"},
+        {"UTF-8, a label in UTF-8", CategoricHead(3) + "For\xc3\xaat\nPr\xc3\xa9\nWater\nShowUnit=1\n",
+         [](HxMapLegend& l) { l.SetItemName(2, "\xc5\x81\xc4\x85ka"); },
+         CategoricHead(3) + "For\xc3\xaat\nPr\xc3\xa9\n\xc5\x81\xc4\x85ka\nShowUnit=1\n"},
+        // Bytes that are UTF-8 of something else stay what they are shown as.
+        {"Latin-1 and a label that reads as UTF-8", latin1 + "ShowUnit=1\n",
+         [](HxMapLegend& l) { l.SetItemName(2, "\xc3\xa9"); },
+         CategoricHead(3) + "For\xc3\xaat\nPr\xc3\xa9\n\xc3\xa9\nShowUnit=1\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = Legend("encoding.txt", c.file);
+        HxMapLegend legend;
+        ASSERT_TRUE(legend.Read(path.c_str()));
+        c.change(legend);
+        std::vector<std::string> shown;
+        for (const std::string& name : legend.GetNameItems())
+            shown.push_back(HxMapLegend::TextAsUtf8(name));
+        const std::string units = HxMapLegend::TextAsUtf8(legend.GetUnits());
+        ASSERT_TRUE(legend.Write(path.c_str()));
+        EXPECT_EQ(ReadTextFile(path), c.written);
+
+        HxMapLegend read;
+        ASSERT_TRUE(read.Read(path.c_str()));
+        EXPECT_EQ(read.GetNameItems(), legend.GetNameItems()) << "the legend holds what its file holds";
+        std::vector<std::string> reread;
+        for (const std::string& name : read.GetNameItems())
+            reread.push_back(HxMapLegend::TextAsUtf8(name));
+        EXPECT_EQ(reread, shown);
+        EXPECT_EQ(HxMapLegend::TextAsUtf8(read.GetUnits()), units);
+        EXPECT_EQ(read.GetNumericMapping(), legend.GetNumericMapping());
     }
     EXPECT_TRUE(boxes.boxes.empty()) << Texts(boxes.boxes);
 }

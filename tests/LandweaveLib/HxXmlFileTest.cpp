@@ -116,6 +116,61 @@ TEST_F(HxXmlFileTest, ParseErrorsGiveKindFileLineAndChar)
         << error;
 }
 
+// The parser decodes ahead of where it reads and would place a byte that the encoding cannot decode
+// where its block began ("line 1, char 39" for a byte on line 94); the report gives the byte's own
+// line and column, counted as the parser counts them elsewhere (a character beyond 16 bits takes two
+// columns), in a file and in memory alike.
+TEST_F(HxXmlFileTest, AByteTheEncodingCannotDecodeIsPlacedWhereItIs)
+{
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    /// `lines` lines of an element each, then `before` and the byte 0xE9 on the next line.
+    const auto document = [](const std::string& head, const char* end, int lines, const std::string& before)
+    {
+        std::string text = head + end + "<root>" + end;
+        for (int i = 0; i < lines; ++i)
+            text += "  <a>line " + std::to_string(i) + "</a>" + end;
+        return text + before + "\xe9</b>" + end + "</root>" + end;
+    };
+    const struct
+    {
+        const char* what;
+        std::string text;
+        int line;
+        int column;
+    } cases[] = {
+        {"line 94 of a project", document(utf8, "\n", 91, "  <b>caf"), 94, 9},
+        {"CR LF line ends", document(utf8, "\r\n", 91, "  <b>caf"), 94, 9},
+        {"CR line ends", document(utf8, "\r", 91, "  <b>caf"), 94, 9},
+        {"first line, in an attribute", utf8 + "<root a=\"caf\xe9\"/>", 1, 51},
+        {"second line", document(utf8, "\n", 0, "<b>"), 3, 4},
+        {"after characters of two and four bytes", document(utf8, "\n", 3, "\t<b>\xc3\xa9t\xc3\xa9 \xf0\x9f\x8c\xb2 "),
+         6, 12},
+        {"past the parser's first blocks", document(utf8, "\n", 5000, "<b>"), 5003, 4},
+        {"without a declaration", document("", "\n", 2, "<b>"), 5, 4},
+        {"after a byte-order mark", document("\xef\xbb\xbf" + utf8, "\n", 2, "<b>"), 5, 4},
+        {"an unfinished sequence at the end", utf8 + "\n<root/>\n<!-- \xc3", 3, 6},
+        {"US-ASCII", document("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", "\n", 7, "<b>"), 10, 4},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string place = "\nat line " + std::to_string(c.line) + ", char " + std::to_string(c.column) + "\n";
+        const std::string path = dir.File("project.weaveproj");
+        WriteTextFile(path, c.text);
+        HxXmlFile file;
+        std::string error;
+        EXPECT_FALSE(file.OpenFile(HxFileName(path), &error));
+        EXPECT_EQ(error.rfind("Fatal error in file '" + path + "'" + place, 0), 0u) << error;
+        EXPECT_FALSE(OpenText(file, c.text, &error));
+        EXPECT_NE(error.find(place), std::string::npos) << error;
+    }
+    // A document that decodes keeps the parser's own place for its other faults.
+    std::string error;
+    HxXmlFile file;
+    EXPECT_FALSE(OpenText(file, utf8 + "\n<root>\n<b>caf\xc3\xa9</c>\n</root>\n", &error));
+    EXPECT_NE(error.find("\nat line 3, char "), std::string::npos) << error;
+}
+
 TEST_F(HxXmlFileTest, MissingFileFailsWithAReason)
 {
     HxXmlFile file;

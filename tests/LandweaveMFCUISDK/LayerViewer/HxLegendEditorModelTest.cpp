@@ -381,38 +381,54 @@ TEST_F(LegendEditor, AnEditChangesOnlyWhatWasEditedInTheLegendFile)
     }
 }
 
-// A legend file that another program wrote in Latin-1, with one label added in UTF-8 since: the table
-// shows its labels decoded, a label typed anew is stored in Latin-1 where Latin-1 holds it (in UTF-8
-// otherwise), and every label the user left as it was keeps its bytes, in whichever form.
-TEST_F(LegendEditor, ALatin1LegendShowsItsLabelsDecodedAndKeepsTheBytesOfTheLabelsNotEdited)
+// A legend file that another program wrote in Latin-1: the table shows its labels decoded, and a
+// label typed anew is stored in Latin-1 where Latin-1 holds it, every label the user left as it was
+// keeping its bytes. A label that Latin-1 cannot hold makes the file UTF-8 whole, each label as it
+// was shown, so that the file never holds two encodings.
+TEST_F(LegendEditor, ALatin1LegendShowsItsLabelsDecodedAndIsSavedInOneEncoding)
 {
-    SampleLegend sample("land_use.txt",
-                        "Version 2\nNClasses 4\nPalette\n034\t110\t050\n170\t200\t100\n"
-                        "240\t210\t120\n200\t120\t040\nStateOrderColor 0\nLegendType 0\n"
-                        "For\xeat\nPrairie \xe0 foin\nCultures\nVergers \xc3\xa9lev\xc3\xa9s\nShowUnit=0\n");
-    HxLegendEditorModel model(sample.legend);
-    EXPECT_EQ("For\xc3\xaat", model.ShownLabel(0));
-    EXPECT_EQ("Prairie \xc3\xa0 foin", model.ShownLabel(1));
-    EXPECT_EQ("Cultures", model.ShownLabel(2));
+    const std::string head = "Version 2\nNClasses 4\nPalette\n034\t110\t050\n170\t200\t100\n"
+                             "240\t210\t120\n200\t120\t040\nStateOrderColor 0\nLegendType 0\n";
+    const struct
+    {
+        const char* what;
+        std::string second;
+        std::string third;
+        std::vector<std::string> changed;
+    } cases[] = {
+        {"labels within Latin-1", "Prairie \xc3\xa0 faucher", "Cultures", {"Prairie \xe0 faucher"}},
+        {"a label beyond Latin-1",
+         "Prairie \xc3\xa0 faucher",
+         "\xe6\xa3\xae\xe6\x9e\x97",
+         {"For\xc3\xaat", "Prairie \xc3\xa0 faucher", "\xe6\xa3\xae\xe6\x9e\x97", "Vergers \xc3\xa9lev\xc3\xa9s"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SampleLegend sample("land_use.txt",
+                            head + "For\xeat\nPrairie \xe0 foin\nCultures\nVergers \xe9lev\xe9s\nShowUnit=0\n");
+        HxLegendEditorModel model(sample.legend);
+        EXPECT_EQ("For\xc3\xaat", model.ShownLabel(0));
+        EXPECT_EQ("Prairie \xc3\xa0 foin", model.ShownLabel(1));
+        EXPECT_EQ("Cultures", model.ShownLabel(2));
 
-    // Typed as shown, a label is no edit; the others are stored in Latin-1, or in UTF-8 when Latin-1
-    // cannot hold them.
-    model.EditLabel(0, model.ShownLabel(0));
-    model.EditLabel(3, model.ShownLabel(3));
-    model.EditLabel(1, "Prairie \xc3\xa0 faucher");
-    model.EditLabel(2, "\xe6\xa3\xae\xe6\x9e\x97");
-    ASSERT_TRUE(model.Accept());
-    EXPECT_EQ((std::vector<std::string>{"Prairie \xe0 faucher", "\xe6\xa3\xae\xe6\x9e\x97"}),
-              ChangedLines(sample.Original(), sample.Written(model.legend)));
+        // Typed as shown, a label is no edit.
+        model.EditLabel(0, model.ShownLabel(0));
+        model.EditLabel(3, model.ShownLabel(3));
+        model.EditLabel(1, c.second);
+        model.EditLabel(2, c.third);
+        ASSERT_TRUE(model.Accept());
+        EXPECT_EQ(c.changed, ChangedLines(sample.Original(), sample.Written(model.legend)));
 
-    // Read again, the table shows what was typed.
-    HxMapLegend again;
-    ASSERT_TRUE(again.Read(model.legend.GetFileName().c_str()));
-    const HxLegendEditorModel reopened(again);
-    EXPECT_EQ("For\xc3\xaat", reopened.ShownLabel(0));
-    EXPECT_EQ("Prairie \xc3\xa0 faucher", reopened.ShownLabel(1));
-    EXPECT_EQ("\xe6\xa3\xae\xe6\x9e\x97", reopened.ShownLabel(2));
-    EXPECT_EQ("Vergers \xc3\xa9lev\xc3\xa9s", reopened.ShownLabel(3));
+        // Read again, the table shows what was typed.
+        HxMapLegend again;
+        ASSERT_TRUE(again.Read(model.legend.GetFileName().c_str()));
+        const HxLegendEditorModel reopened(again);
+        EXPECT_EQ("For\xc3\xaat", reopened.ShownLabel(0));
+        EXPECT_EQ(c.second, reopened.ShownLabel(1));
+        EXPECT_EQ(c.third, reopened.ShownLabel(2));
+        EXPECT_EQ("Vergers \xc3\xa9lev\xc3\xa9s", reopened.ShownLabel(3));
+    }
 }
 
 TEST_F(LegendEditor, ABoundTypedIntoAClassMovesTheBoundOfTheClassItMet)
