@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class HxException;
 class HxModelBlock;
 
 namespace Parcelia
@@ -171,12 +172,30 @@ protected:
                                                    const HxParceliaRunRecord& step,
                                                    const std::vector<std::string>& outputs);
     /// The record of the last run in `folder` (`HxParceliaRunRecord::Read`), read again only when
-    /// the file may have changed since it was last read.
+    /// the file may have changed since it was last read. A file at the record's name that is no
+    /// record (longer than its bound, without its last line end, of an earlier layout) is told
+    /// through the message function with the block's XML id as source, in one line: "the record of
+    /// the last run '<file>' cannot be read: <why>; its maps are not kept".
     std::optional<HxParceliaRunRecord> ReadRecord(const boost::filesystem::path& folder);
     /// Removes from `folder` the temporary files that writes of the block's files (its input files,
     /// copies of the maps, the record of the run) left when they were killed before their rename,
-    /// once a run for each folder.
+    /// once a run for each folder. In the time-stamped mode, once an action, also from the folders
+    /// of the steps that have ended (`EndedStepFolders`), which no later step works in: there the
+    /// temporaries of every file the block or the program may have written, the maps of any year
+    /// and any layer among them.
     void RemoveLeftovers(const boost::filesystem::path& folder);
+    /// Whether a file named `name` (without folder) may be one of the block's files or one of the
+    /// program's maps in a folder of a step, whatever the step's parameters were.
+    bool IsStepFileName(const std::string& name) const;
+    /// The parameter values the input files are written from.
+    HxParceliaInputValues InputValues() const;
+    /// Names in `error`, the failure of the program, each map that the program's lines name by its
+    /// copy: the file the user gave, its layer and the layer's page, as a map that cannot be handed
+    /// over is named (`HxParceliaInputFiles`).
+    void NameMapCopies(HxException& error) const;
+    /// Gives `record`, a run in `folder`, the maps that its input files were converted from, as the
+    /// writings of the inputs know them; answers whether that changed it.
+    bool TakeConversions(HxParceliaRunRecord& record, const boost::filesystem::path& folder) const;
     /// Tells the user of the maps kept from the run of `kept`, unless they have been told of them.
     void TellKeptRun(const HxParceliaRunRecord& kept, const boost::filesystem::path& program);
 
@@ -193,14 +212,19 @@ protected:
     LandweaveLib::IO::HxFileClock m_FileClock = LandweaveLib::IO::HxFileMoment::Now;
     /// `m_FileClock` as it is at each reading, for what outlives a change of the clock.
     LandweaveLib::IO::HxFileClock FileClock();
-    /// The record last read, with the file as it was when it was read.
+    /// The record last read, with the file as it was when it was read and the step that read it.
     struct KnownRecord
     {
         std::string path;
         LandweaveLib::IO::HxFileAsRead asRead;
         std::optional<HxParceliaRunRecord> record;
+        std::optional<LandweaveLib::IO::HxFileIdentity> identity;
+        std::uint64_t step = 0;
     };
     std::optional<KnownRecord> m_KnownRecord;
+    /// Counts the steps' writings of the input files: a step looks at each file once, the record of
+    /// the last run included, which its writing and its run both ask for.
+    std::uint64_t m_Step = 0;
     /// The digests of the files the steps compared, so that a step reads only the files that
     /// changed since, and the maps converted for the program.
     HxParceliaInputFiles::Memory m_Files{FileClock()};
@@ -208,6 +232,10 @@ protected:
     std::set<std::string> m_CleanFolders;
     /// The folders whose leftovers of killed conversions of maps this run has removed.
     std::set<std::string> m_CleanConversionFolders;
+    /// The work folder whose ended steps' folders were cleared of leftovers last, and the action
+    /// (`HxCallback::CurrentAction`) in which that was done; empty before and after a reset.
+    std::string m_SweptWorkFolder;
+    std::uint64_t m_SweptAction = 0;
 
     HxParam<std::string> m_SimulationName;
     HxParam<LandweaveLib::File::HxFileName> m_InitialLandSystemMap;
