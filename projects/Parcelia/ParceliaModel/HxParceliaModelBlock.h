@@ -83,7 +83,9 @@ public:
                               HxInterfacePortMediator& mediator) override;
 
     /// Writes the allocation program's input files from the current parameter values into the
-    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyScratchFile`. Maps are
+    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyScratchFile`; the
+    /// conversions of maps that the record of the last run in the folder names are taken as known,
+    /// so that a map and a copy that stay as they were then are not converted again. Maps are
     /// converted in WorkingDirectory (the working folder when it names none), the folder that the
     /// run holds in both working-data modes, from which the first step of a run removes what killed
     /// conversions left.
@@ -105,7 +107,12 @@ public:
     /// recorded in the working folder (`HxParceliaRunRecord`), else the one recorded in the folder
     /// of the block's last run, whose maps a new working folder then takes as copies of its own
     /// (a link planted at a map's name there is replaced). A run that ends well is recorded in its
-    /// folder with the lines the program wrote; a record there is removed before the program starts.
+    /// folder with the lines the program wrote and the maps its inputs were converted from (so that
+    /// a later process does not convert a map that stays as it was, `WriteInputFiles`); a record
+    /// there is removed before the program starts. A program that fails raises the wrapper's error,
+    /// to which a line is added for each copy of a map that the program's lines name: "<copy> is the
+    /// copy of <file>, <what the map is>." (`the map of the suitability layer "Elevation" (page
+    /// "Suitability layers")`).
     /// A step that keeps maps whose lines the user has not been told in the action under way
     /// (`HxCallback::CurrentAction`: those of a run made before the action began) says so through
     /// the message function with the block's XML id as source ("the inputs are those of the last
