@@ -220,8 +220,8 @@ bool HxCommandLineModelWrapperBlockBase::IsTimeStampedFolderName(const std::stri
     return attempt >= 2 && attempt <= MaxTimeStampedFolderTries;
 }
 
-std::vector<fs::path>
-HxCommandLineModelWrapperBlockBase::EndedStepFolders(const LandweaveLib::File::HxFileName& workingDirectory) const
+std::vector<fs::path> HxCommandLineModelWrapperBlockBase::EndedStepFolders(
+    const LandweaveLib::File::HxFileName& workingDirectory) const
 {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> live;
     {

@@ -337,9 +337,11 @@ int main(int argc, char** argv)
             std::ofstream(tiffProject, std::ios::binary | std::ios::trunc) << text;
         }
     }
-    const std::vector<std::string> tiffRunner{(bin / "landweave-run").string(), tiffProject.string(), "--reset"};
+    const std::vector<std::string> tiffRunner{(bin / "landweave-run").string(), tiffProject.string(),
+                                              "--reset"};
     if (!tiffReady)
-        std::printf("  GeoTIFF layer: gdal_translate (gdal-bin) is missing or failed; see %s\n", folder.c_str());
+        std::printf("  GeoTIFF layer: gdal_translate (gdal-bin) is missing or failed; see %s\n",
+                    folder.c_str());
     else if (Spawn(tiffRunner, folder, "tiff.out", "tiff.err").exitCode != 0)
     {
         std::printf("  the project with a GeoTIFF layer could not be run; see %s\n", folder.c_str());
@@ -366,11 +368,13 @@ int main(int argc, char** argv)
         const double tiffBest = *std::min_element(tiffSeconds.begin(), tiffSeconds.end());
         const double asciiBest = *std::min_element(asciiSeconds.begin(), asciiSeconds.end());
         const int tiffMostCalls = *std::max_element(tiffCalls.begin(), tiffCalls.end());
-        std::printf("  unchanged, GeoTIFF layer:   %8.1f ms (median %8.1f ms, max %8.1f ms), program runs %d\n",
-                    tiffBest * 1e3, Median(tiffSeconds) * 1e3,
-                    *std::max_element(tiffSeconds.begin(), tiffSeconds.end()) * 1e3, tiffMostCalls);
-        std::printf("  unchanged, ASCII layer:     %8.1f ms (median %8.1f ms, max %8.1f ms)\n", asciiBest * 1e3,
-                    Median(asciiSeconds) * 1e3, *std::max_element(asciiSeconds.begin(), asciiSeconds.end()) * 1e3);
+        std::printf(
+            "  unchanged, GeoTIFF layer:   %8.1f ms (median %8.1f ms, max %8.1f ms), program runs %d\n",
+            tiffBest * 1e3, Median(tiffSeconds) * 1e3,
+            *std::max_element(tiffSeconds.begin(), tiffSeconds.end()) * 1e3, tiffMostCalls);
+        std::printf("  unchanged, ASCII layer:     %8.1f ms (median %8.1f ms, max %8.1f ms)\n",
+                    asciiBest * 1e3, Median(asciiSeconds) * 1e3,
+                    *std::max_element(asciiSeconds.begin(), asciiSeconds.end()) * 1e3);
         const double tiffRatio = tiffBest / asciiBest;
         const double tiffGoal = 1.5;
         std::printf("  ratio unchanged run GeoTIFF / ASCII layer: %.2f (medians %.2f) (goal <= %.2f: %s)\n",

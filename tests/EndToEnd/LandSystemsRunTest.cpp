@@ -389,10 +389,12 @@ TEST_F(LandSystemsRunTest, AMapWhoseContentTheProgramRefusesIsNamedByItsLayerAnd
     WriteTextFile(map, "ncols 100\xe9\nnrows 100\n" + text.substr(rows));
     const RunResult run = RunProject(project);
     EXPECT_EQ(1u, run.exitCode) << run.err;
-    EXPECT_EQ(1, Lines(run.err, "sc1gr0.fil.asc: the header line 'ncols 100\\xe9' needs a whole number above 0."))
+    EXPECT_EQ(
+        1, Lines(run.err, "sc1gr0.fil.asc: the header line 'ncols 100\\xe9' needs a whole number above 0."))
         << run.err;
-    EXPECT_EQ(1, Lines(run.err, "sc1gr0.fil.asc is the copy of " + map +
-                                    ", the map of the suitability layer \"Elevation\" (page \"Suitability layers\")."))
+    EXPECT_EQ(1, Lines(run.err,
+                       "sc1gr0.fil.asc is the copy of " + map +
+                           ", the map of the suitability layer \"Elevation\" (page \"Suitability layers\")."))
         << run.err;
     EXPECT_EQ(std::string::npos, run.err.find('\xe9')) << run.err;
 }
@@ -420,7 +422,8 @@ TEST_F(LandSystemsRunTest, WhatAKilledProgramLeftInTheFolderOfItsStepIsGoneAfter
             for (const fs::directory_entry& entry : fs::directory_iterator(step.path(), error))
             {
                 const std::string name = entry.path().filename().string();
-                if (name.rfind(".cov_all.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+                if (name.rfind(".cov_all.", 0) == 0 && name.size() > 4 &&
+                    name.substr(name.size() - 4) == ".tmp")
                     found.push_back(entry.path());
             }
         return found;

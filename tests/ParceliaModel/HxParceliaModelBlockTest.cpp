@@ -1577,7 +1577,8 @@ TEST_F(ParceliaBlockTest, ARecordThatCannotBeReadIsToldInOneLineAndItsMapsAreMad
                                  "' cannot be read: " + c.why + "; its maps are not kept";
         EXPECT_EQ(1, std::count(messages.lines.begin(), messages.lines.end(), told));
         EXPECT_EQ(0u, messages.Kept());
-        EXPECT_EQ(1, std::count_if(messages.lines.begin(), messages.lines.end(), [](const std::string& line)
+        EXPECT_EQ(1, std::count_if(messages.lines.begin(), messages.lines.end(),
+                                   [](const std::string& line)
                                    { return line.find("cannot be read") != std::string::npos; }))
             << "one line, once";
         EXPECT_TRUE(HxParceliaRunRecord::Read(work));
@@ -1619,23 +1620,36 @@ TEST_F(ParceliaBlockTest, AMapThatTheProgramRefusesIsNamedByItsLayerItsPageAndIt
         std::string shown;
         std::vector<std::string> named;
     } cases[] = {
-        {-1, "sc1gr0.fil.asc: the header line 'ncols 100\xe9' needs a whole number above 0.",
-         "sc1gr0.fil.asc: the header line 'ncols 100\\xe9' needs a whole number above 0.", {suitability}},
-        {-1, "sc1gr0.fil.asc has 100 rows and 100 columns, but cov_all.0.asc has 3 rows and 4 columns.",
+        {-1,
+         "sc1gr0.fil.asc: the header line 'ncols 100\xe9' needs a whole number above 0.",
+         "sc1gr0.fil.asc: the header line 'ncols 100\\xe9' needs a whole number above 0.",
+         {suitability}},
+        {-1,
+         "sc1gr0.fil.asc has 100 rows and 100 columns, but cov_all.0.asc has 3 rows and 4 columns.",
          "sc1gr0.fil.asc has 100 rows and 100 columns, but cov_all.0.asc has 3 rows and 4 columns.",
          {suitability, initial}},
-        {-1, "Input file 'region.asc' is missing.", "Input file 'region.asc' is missing.",
+        {-1,
+         "Input file 'region.asc' is missing.",
+         "Input file 'region.asc' is missing.",
          {"region.asc is the copy of " + dir.File("regions.asc") +
           ", the normal region map (page \"Exclusion layers\")."}},
-        {0, "wet lands.asc line 2: 'x' is not a number.", "wet lands.asc line 2: 'x' is not a number.",
+        {0,
+         "wet lands.asc line 2: 'x' is not a number.",
+         "wet lands.asc line 2: 'x' is not a number.",
          {"wet lands.asc is the copy of " + wetlands +
           ", the map of the exclusion layer \"Wetlands\" (page \"Exclusion layers\")."}},
         // Files that are no copies of maps, and names within longer names.
-        {-1, "Cannot write 'cov_all.1.asc': No space left on device.",
-         "Cannot write 'cov_all.1.asc': No space left on device.", {}},
-        {-1, "main.1 line 3: 'N_REGIONS' needs a whole number.",
-         "main.1 line 3: 'N_REGIONS' needs a whole number.", {}},
-        {-1, "old_sc1gr0.fil.asc: cov_all.0.asc.bak is no map.", "old_sc1gr0.fil.asc: cov_all.0.asc.bak is no map.",
+        {-1,
+         "Cannot write 'cov_all.1.asc': No space left on device.",
+         "Cannot write 'cov_all.1.asc': No space left on device.",
+         {}},
+        {-1,
+         "main.1 line 3: 'N_REGIONS' needs a whole number.",
+         "main.1 line 3: 'N_REGIONS' needs a whole number.",
+         {}},
+        {-1,
+         "old_sc1gr0.fil.asc: cov_all.0.asc.bak is no map.",
+         "old_sc1gr0.fil.asc: cov_all.0.asc.bak is no map.",
          {}},
     };
     for (const auto& c : cases)
@@ -1695,7 +1709,8 @@ TEST_F(ParceliaBlockTest, ANewProcessConvertsNothingWhileTheMapAndItsGridStayAsT
     EXPECT_EQ(1, run());
     const std::string grid = LandweaveTest::ReadTextFile((work / "region.asc").string());
     ASSERT_EQ("ncols", grid.substr(0, 5));
-    EXPECT_NE(std::string::npos, LandweaveTest::ReadTextFile(record.string()).find(" " + tiff.string() + "\n"));
+    EXPECT_NE(std::string::npos,
+              LandweaveTest::ReadTextFile(record.string()).find(" " + tiff.string() + "\n"));
     EXPECT_EQ(0, run());
     EXPECT_EQ(1u, RecordedRuns(work).size());
 
@@ -1783,8 +1798,12 @@ TEST_F(ParceliaBlockTest, TheNextActionClearsTheFoldersOfEndedStepsOfWhatKilledW
     wetlands.Filename = HxFileName(dir.Path() / "wet lands.asc");
     ValueOf<std::vector<HxExclusionLayer>>(block, "ExclusionLayers") = {wetlands};
     int second = 0;
-    block.SetClock([&] { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
-    auto folder = [&](int s) { return work / ("2031-12-24_18-00-0" + std::to_string(s)); };
+    block.SetClock([&]
+                   { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
+    auto folder = [&](int s)
+    {
+        return work / ("2031-12-24_18-00-0" + std::to_string(s));
+    };
     LandweaveSDK::HxCallback::BeginAction();
     block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
     block.ComputeTransitoryVariables(ptime());

@@ -191,8 +191,7 @@ TEST(HxParceliaRunRecord, AFileThatIsNoRecordSaysWhy)
          prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size(), 'x') + "\n",
          "it is longer than the 4194304 bytes a record may hold"},
         {"without its last line end", text.substr(0, text.size() - 1), "its last line has no line end"},
-        {"of the earlier layout",
-         "Parcelia run record 1" + text.substr(21, text.find("message ") - 21),
+        {"of the earlier layout", "Parcelia run record 1" + text.substr(21, text.find("message ") - 21),
          "it is a record of another layout ('Parcelia run record 1')"},
         {"of a later layout", "Parcelia run record 3" + text.substr(21),
          "it is a record of another layout ('Parcelia run record 3')"},
@@ -254,9 +253,11 @@ TEST(HxParceliaRunRecord, AnInputConvertedFromAMapNamesTheMap)
         std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(digest));
         return std::string(digits);
     };
-    const std::string initial = "input 11 " + hex(HxContentDigest::Of("initial map", 11)) + " cov_all.0.asc\n";
+    const std::string initial =
+        "input 11 " + hex(HxContentDigest::Of("initial map", 11)) + " cov_all.0.asc\n";
     const std::string convertedLine = "converted 3 " + hex(tiff.digest) + " /maps/land systems.tif\n";
-    EXPECT_EQ(plain.Text().replace(plain.Text().find(initial), initial.size(), initial + convertedLine), text);
+    EXPECT_EQ(plain.Text().replace(plain.Text().find(initial), initial.size(), initial + convertedLine),
+              text);
     EXPECT_TRUE(done.SameRunAs(plain));
     EXPECT_NE(plain, done);
     ASSERT_TRUE(done.Write(run.dir.Path()));
@@ -282,12 +283,13 @@ TEST(HxParceliaRunRecord, AnInputConvertedFromAMapNamesTheMap)
     const std::size_t output = without.find("output ", without.find("output ") + 1);
     const std::size_t missing = without.find("input missing");
     const std::string cases[] = {
-        without.substr(0, firstInput) + convertedLine + without.substr(firstInput),  // before any input
-        text.substr(0, converted) + convertedLine + text.substr(converted),          // twice
-        without.substr(0, output) + convertedLine + without.substr(output),          // after an output
+        without.substr(0, firstInput) + convertedLine + without.substr(firstInput), // before any input
+        text.substr(0, converted) + convertedLine + text.substr(converted),         // twice
+        without.substr(0, output) + convertedLine + without.substr(output),         // after an output
         without.substr(0, without.find('\n', missing) + 1) + convertedLine +
-            without.substr(without.find('\n', missing) + 1),                       // after a missing input
-        text.substr(0, converted) + "converted missing /maps/x.tif\n" + text.substr(converted + convertedLine.size()),
+            without.substr(without.find('\n', missing) + 1), // after a missing input
+        text.substr(0, converted) + "converted missing /maps/x.tif\n" +
+            text.substr(converted + convertedLine.size()),
     };
     for (const std::string& garbled : cases)
         EXPECT_FALSE(HxParceliaRunRecord::Parse(garbled)) << garbled;

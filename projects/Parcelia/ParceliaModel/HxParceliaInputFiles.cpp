@@ -431,7 +431,8 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
     m_Memory->textValues = values;
 }
 
-std::vector<HxParceliaInputFiles::MapCopy> HxParceliaInputFiles::MapCopies(const HxParceliaInputValues& values)
+std::vector<HxParceliaInputFiles::MapCopy>
+HxParceliaInputFiles::MapCopies(const HxParceliaInputValues& values)
 {
     std::vector<MapCopy> maps;
     for (std::size_t i = 0; i < values.SuitabilityLayers.size(); ++i)

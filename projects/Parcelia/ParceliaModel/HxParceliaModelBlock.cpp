@@ -74,8 +74,14 @@ bool NumberedName(const std::string& name, const std::string& prefix, const std:
 // Whether `name` occurs in `text` as a word of its own: not within a longer name.
 bool NamesWord(const std::string& text, const std::string& name)
 {
-    const auto before = [](char c) { return c == '\n' || c == ' ' || c == '\'' || c == '"' || c == '('; };
-    const auto after = [](char c) { return c == '\n' || c == ' ' || c == '\'' || c == '"' || c == ':' || c == ',' || c == ')' || c == ';'; };
+    const auto before = [](char c)
+    {
+        return c == '\n' || c == ' ' || c == '\'' || c == '"' || c == '(';
+    };
+    const auto after = [](char c)
+    {
+        return c == '\n' || c == ' ' || c == '\'' || c == '"' || c == ':' || c == ',' || c == ')' || c == ';';
+    };
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
     {
         const std::size_t end = at + name.size();
@@ -274,8 +280,8 @@ void HxParceliaModelBlock::RemoveLeftovers(const fs::path& folder)
         return;
     m_SweptWorkFolder = workFolder.GetNative();
     m_SweptAction = action;
-    const std::size_t around = 2 + LandweaveLib::IO::TemporarySuffixLength +
-                               std::strlen(LandweaveLib::IO::TemporaryEnding);
+    const std::size_t around =
+        2 + LandweaveLib::IO::TemporarySuffixLength + std::strlen(LandweaveLib::IO::TemporaryEnding);
     for (const fs::path& step : EndedStepFolders(workFolder))
     {
         std::vector<std::string> targets;
@@ -350,6 +356,7 @@ void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
     m_Files = HxParceliaInputFiles::Memory(FileClock());
     m_CleanFolders.clear();
     m_CleanConversionFolders.clear();
+    m_SweptWorkFolder.clear();
     Wrapper::DoReset(time);
 }
 
@@ -454,7 +461,7 @@ void HxParceliaModelBlock::NameMapCopies(HxException& error) const
     }
     catch (const HxException&)
     {
-        // The input files were written from these values: they are maps that could be named.
+        // Values that name no maps to hand over leave the failure as it is.
         return;
     }
     // The program names a map by its copy in its lines, which follow the command on the first line

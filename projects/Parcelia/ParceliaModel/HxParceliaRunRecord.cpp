@@ -202,7 +202,8 @@ bool HxParceliaRunRecord::Source::operator==(const Source& other) const
     return path == other.path && EqualDigests(digest, other.digest);
 }
 
-bool HxParceliaRunRecord::TakeConversions(const std::function<std::optional<Source>(const File& input)>& sourceOf)
+bool HxParceliaRunRecord::TakeConversions(
+    const std::function<std::optional<Source>(const File& input)>& sourceOf)
 {
     bool changed = false;
     for (File& input : m_Inputs)
@@ -316,8 +317,8 @@ bool HxParceliaRunRecord::operator==(const HxParceliaRunRecord& other) const
 {
     return m_Program == other.m_Program && EqualDigests(m_ProgramDigest, other.m_ProgramDigest) &&
            m_Arguments == other.m_Arguments && SameFiles(m_Inputs, other.m_Inputs, EqualDigests) &&
-           SameConversions(m_Inputs, other.m_Inputs) &&
-           SameFiles(m_Outputs, other.m_Outputs, EqualDigests) && m_Messages == other.m_Messages;
+           SameConversions(m_Inputs, other.m_Inputs) && SameFiles(m_Outputs, other.m_Outputs, EqualDigests) &&
+           m_Messages == other.m_Messages;
 }
 
 std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string& text, std::string* refusal)
@@ -353,7 +354,9 @@ std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string&
     if (lines.size() < 2)
         return refuse("it names no program");
     const auto badLine = [&refuse](std::size_t i)
-    { return refuse("its line " + std::to_string(i + 1) + " is no line of a run record"); };
+    {
+        return refuse("its line " + std::to_string(i + 1) + " is no line of a run record");
+    };
     // The kinds of lines come in the order Text writes them.
     int section = 0;
     for (std::size_t i = 1; i < lines.size(); ++i)
