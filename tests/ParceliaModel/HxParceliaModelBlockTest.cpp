@@ -1834,6 +1834,15 @@ TEST_F(ParceliaBlockTest, TheNextActionClearsTheFoldersOfEndedStepsOfWhatKilledW
     EXPECT_FALSE(fs::exists(live));
     stays();
     EXPECT_TRUE(fs::exists(folder(3) / "cov_all.5.asc"));
+
+    // Also an action whose step fails clears them.
+    const fs::path killed = folder(3) / ".cov_all.4.asc.abcdefgh.tmp";
+    WriteTextFile(killed.string(), "killed");
+    ValueOf<HxFileName>(block, "InitialLandSystemMap") = HxFileName(dir.Path() / "missing.asc");
+    LandweaveSDK::HxCallback::BeginAction();
+    second = 4;
+    EXPECT_THROW(block.ComputeTransitoryVariables(ptime()), HxException);
+    EXPECT_FALSE(fs::exists(killed));
 }
 
 } // namespace HxParceliaModelBlockTests

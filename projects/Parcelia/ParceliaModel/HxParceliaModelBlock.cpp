@@ -242,6 +242,7 @@ void HxParceliaModelBlock::WriteInputFiles()
     const fs::path conversions = workFolder.IsNoFile() ? folder : fs::path(workFolder.GetNative());
     if (!conversions.empty() && m_CleanConversionFolders.insert(conversions.string()).second)
         HxParceliaInputFiles::RemoveStaleConversions(conversions);
+    RemoveLeftoversOfEndedSteps();
     // A step looks at every file once: others may have changed any since the step before.
     m_Files.digests.NewLook();
     // The copies of maps that an earlier process converted are known by the record of its run, so
@@ -268,7 +269,10 @@ void HxParceliaModelBlock::RemoveLeftovers(const fs::path& folder)
     names.insert(names.end(), outputs.begin(), outputs.end());
     names.push_back(HxParceliaRunRecord::FileName);
     LandweaveLib::IO::RemoveStaleTemporaries(folder.string(), names);
+}
 
+void HxParceliaModelBlock::RemoveLeftoversOfEndedSteps()
+{
     // The folders of ended steps are never worked in again: what a killed run left there, the
     // program's half-written maps among it, is removed by a later one. The run's claim on the work
     // folder keeps other processes' runs out of it; the folders this process's blocks work in are

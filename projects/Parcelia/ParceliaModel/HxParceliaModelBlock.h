@@ -186,11 +186,13 @@ protected:
     std::optional<HxParceliaRunRecord> ReadRecord(const boost::filesystem::path& folder);
     /// Removes from `folder` the temporary files that writes of the block's files (its input files,
     /// copies of the maps, the record of the run) left when they were killed before their rename,
-    /// once a run for each folder. In the time-stamped mode, once an action, also from the folders
-    /// of the steps that have ended (`EndedStepFolders`), which no later step works in: there the
-    /// temporaries of every file the block or the program may have written, the maps of any year
-    /// and any layer among them.
+    /// once a run for each folder.
     void RemoveLeftovers(const boost::filesystem::path& folder);
+    /// In the time-stamped mode, once an action: removes from the folders of the steps that have
+    /// ended (`EndedStepFolders`), which no later step works in, the temporary files that killed
+    /// writes of any file the block or the program may have written there left (the maps of any
+    /// year and any layer among them).
+    void RemoveLeftoversOfEndedSteps();
     /// Whether a file named `name` (without folder) may be one of the block's files or one of the
     /// program's maps in a folder of a step, whatever the step's parameters were.
     bool IsStepFileName(const std::string& name) const;
