@@ -16,9 +16,11 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -171,7 +173,84 @@ private:
 };
 } // namespace
 
-HxCommandLineModelWrapperBlockBase::~HxCommandLineModelWrapperBlockBase() = default;
+namespace
+{
+/// The folder (device and inode) that each living block of the process made last, in which it may
+/// work still.
+struct HxLiveStepFolders
+{
+    std::mutex mutex;
+    std::map<const HxCommandLineModelWrapperBlockBase*, std::pair<std::uint64_t, std::uint64_t>> folders;
+};
+
+HxLiveStepFolders& LiveStepFolders()
+{
+    // Never destroyed: blocks may go after the static objects of this library.
+    static HxLiveStepFolders* const live = new HxLiveStepFolders;
+    return *live;
+}
+
+bool AllDigits(const std::string& text, std::size_t from, std::size_t count)
+{
+    for (std::size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+} // namespace
+
+HxCommandLineModelWrapperBlockBase::~HxCommandLineModelWrapperBlockBase()
+{
+    HxLiveStepFolders& live = LiveStepFolders();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.folders.erase(this);
+}
+
+bool HxCommandLineModelWrapperBlockBase::IsTimeStampedFolderName(const std::string& name)
+{
+    // "2016-11-28_04-51-18", then perhaps "_2" … "_100".
+    const std::string form = "dddd-dd-dd_dd-dd-dd";
+    if (name.size() < form.size())
+        return false;
+    for (std::size_t i = 0; i < form.size(); ++i)
+        if (form[i] == 'd' ? !AllDigits(name, i, 1) : name[i] != form[i])
+            return false;
+    if (name.size() == form.size())
+        return true;
+    const std::size_t digits = name.size() - form.size() - 1;
+    if (name[form.size()] != '_' || digits == 0 || digits > 3 || name[form.size() + 1] == '0' ||
+        !AllDigits(name, form.size() + 1, digits))
+        return false;
+    const int attempt = std::stoi(name.substr(form.size() + 1));
+    return attempt >= 2 && attempt <= MaxTimeStampedFolderTries;
+}
+
+std::vector<fs::path> HxCommandLineModelWrapperBlockBase::EndedStepFolders(
+    const LandweaveLib::File::HxFileName& workingDirectory) const
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> live;
+    {
+        HxLiveStepFolders& folders = LiveStepFolders();
+        const std::lock_guard<std::mutex> lock(folders.mutex);
+        for (const auto& folder : folders.folders)
+            live.push_back(folder.second);
+    }
+    std::vector<fs::path> ended;
+    if (workingDirectory.IsNoFile())
+        return ended;
+    boost::system::error_code error;
+    for (fs::directory_iterator entry(fs::path(workingDirectory.GetNative()), error), end;
+         !error && entry != end; entry.increment(error))
+    {
+        if (!IsTimeStampedFolderName(entry->path().filename().string()))
+            continue;
+        const std::optional<HxFileIdentity> found = HxFileIdentity::Of(entry->path().string(), false);
+        if (found && found->kind == HxFileIdentity::Folder &&
+            std::find(live.begin(), live.end(), std::make_pair(found->device, found->inode)) == live.end())
+            ended.push_back(entry->path());
+    }
+    return ended;
+}
 
 void HxCommandLineModelWrapperBlockBase::CopyDataFile(const fs::path& source, const fs::path& destination)
 {
@@ -261,6 +340,11 @@ fs::path HxCommandLineModelWrapperBlockBase::TimeStampedFolderFor(
     m_MadeFolderTimeName = name;
     m_MadeFolderDevice = made ? made->device : 0;
     m_MadeFolderInode = made ? made->inode : 0;
+    {
+        HxLiveStepFolders& live = LiveStepFolders();
+        const std::lock_guard<std::mutex> lock(live.mutex);
+        live.folders[this] = std::make_pair(m_MadeFolderDevice, m_MadeFolderInode);
+    }
     return folder;
 }
 

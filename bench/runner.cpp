@@ -10,7 +10,10 @@
 // the input files of every step and the checks of the kept maps. Both are timed in turns; the final
 // maps of both are compared, so that the two did the same work. Then the project is run again as it
 // is, its record left in place, so that every step keeps the maps of the run before and no program
-// runs: that run over the program's is what a run of an unchanged project costs.
+// runs: that run over the program's is what a run of an unchanged project costs. Last, a copy of the
+// sample whose elevation layer is a GeoTIFF (made by gdal_translate) is run once, and then both
+// projects again unchanged in turns: a new process that finds the layer as the last run converted
+// it converts nothing, so the GeoTIFF project's unchanged run costs what the ASCII project's does.
 //
 //   bench_runner [--processors N] [rows] [cols] [years] [repeats]      defaults 100 100 10 5
 //
@@ -69,6 +72,20 @@ int ProgramCalls(const std::string& log)
              line.find("Nothing to allocate") != std::string::npos))
             ++calls;
     return calls;
+}
+
+/// The program `name` in a folder of the PATH; empty when there is none.
+fs::path FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+    {
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return fs::path();
 }
 
 double Median(std::vector<double> values)
@@ -259,6 +276,78 @@ int main(int argc, char** argv)
         std::printf("\n");
     std::printf("  final maps %s\n", same ? "identical" : "DIFFER");
     status = same && keptMostCalls == 0 ? 0 : 1;
+
+    // The same project with its elevation layer as a GeoTIFF: converted by its first run, then run
+    // unchanged in turns with the ASCII project.
+    const fs::path translate = FindProgram("gdal_translate");
+    const fs::path tiffSample = folder / "tiff";
+    const fs::path tiffProject = tiffSample / "land-systems.weaveproj";
+    bool tiffReady = !translate.empty();
+    if (tiffReady)
+    {
+        fs::copy(sample, tiffSample, fs::copy_options::recursive, ec);
+        fs::remove_all(tiffSample / "work", ec);
+        std::string text = ReadFile(tiffProject);
+        const std::string from = "maps/elevation.asc";
+        const std::size_t at = text.find(from);
+        tiffReady = at != std::string::npos &&
+                    Spawn({translate.string(), "-q", "-of", "GTiff", (sample / from).string(),
+                           (tiffSample / "maps" / "elevation.tif").string()},
+                          folder, "translate.out", "translate.err")
+                            .exitCode == 0;
+        if (tiffReady)
+        {
+            text.replace(at, from.size(), "maps/elevation.tif");
+            fs::remove(tiffSample / from, ec);
+            std::ofstream(tiffProject, std::ios::binary | std::ios::trunc) << text;
+        }
+    }
+    const std::vector<std::string> tiffRunner{(bin / "landweave-run").string(), tiffProject.string(),
+                                              "--reset"};
+    if (!tiffReady)
+        std::printf("  GeoTIFF layer: gdal_translate (gdal-bin) is missing or failed; see %s\n",
+                    folder.c_str());
+    else if (Spawn(tiffRunner, folder, "tiff.out", "tiff.err").exitCode != 0)
+    {
+        std::printf("  the project with a GeoTIFF layer could not be run; see %s\n", folder.c_str());
+        return 1;
+    }
+    else
+    {
+        std::vector<double> asciiSeconds, tiffSeconds;
+        std::vector<int> tiffCalls;
+        for (int i = 0; i < repeats && !failed; ++i)
+        {
+            const Run ascii = Spawn(runner, folder, "kept.out", "kept.err");
+            const Run tiff = Spawn(tiffRunner, folder, "tiff.out", "tiff.err");
+            failed = ascii.exitCode != 0 || tiff.exitCode != 0;
+            asciiSeconds.push_back(ascii.seconds);
+            tiffSeconds.push_back(tiff.seconds);
+            tiffCalls.push_back(ProgramCalls(ReadFile(folder / "tiff.err")));
+        }
+        if (failed)
+        {
+            std::printf("  an unchanged run with the GeoTIFF layer failed; see %s\n", folder.c_str());
+            return 1;
+        }
+        const double tiffBest = *std::min_element(tiffSeconds.begin(), tiffSeconds.end());
+        const double asciiBest = *std::min_element(asciiSeconds.begin(), asciiSeconds.end());
+        const int tiffMostCalls = *std::max_element(tiffCalls.begin(), tiffCalls.end());
+        std::printf(
+            "  unchanged, GeoTIFF layer:   %8.1f ms (median %8.1f ms, max %8.1f ms), program runs %d\n",
+            tiffBest * 1e3, Median(tiffSeconds) * 1e3,
+            *std::max_element(tiffSeconds.begin(), tiffSeconds.end()) * 1e3, tiffMostCalls);
+        std::printf("  unchanged, ASCII layer:     %8.1f ms (median %8.1f ms, max %8.1f ms)\n",
+                    asciiBest * 1e3, Median(asciiSeconds) * 1e3,
+                    *std::max_element(asciiSeconds.begin(), asciiSeconds.end()) * 1e3);
+        const double tiffRatio = tiffBest / asciiBest;
+        const double tiffGoal = 1.5;
+        std::printf("  ratio unchanged run GeoTIFF / ASCII layer: %.2f (medians %.2f) (goal <= %.2f: %s)\n",
+                    tiffRatio, Median(tiffSeconds) / Median(asciiSeconds), tiffGoal,
+                    tiffRatio <= tiffGoal ? "met" : "MISSED");
+        if (tiffMostCalls != 0)
+            status = 1;
+    }
     fs::remove_all(folder, ec);
     return status;
 }

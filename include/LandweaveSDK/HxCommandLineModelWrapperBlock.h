@@ -60,6 +60,10 @@ public:
     /// How many names `CreateTimeStampedFolder` tries for one time before it gives up.
     static constexpr int MaxTimeStampedFolderTries = 100;
 
+    /// Whether `name` is one that `CreateTimeStampedFolder` gives a folder: `TimeStampedFolderName`
+    /// of a time in the years 0 to 9999, alone or followed by "_2" … "_100".
+    static bool IsTimeStampedFolderName(const std::string& name);
+
     /// The command as messages show it: the executable's path, a blank, and the arguments joined by
     /// blanks.
     static std::string CommandText(const boost::filesystem::path& executable,
@@ -137,6 +141,15 @@ protected:
     /// a new one (`CreateTimeStampedFolder`), which the block then remembers.
     boost::filesystem::path TimeStampedFolderFor(const LandweaveLib::File::HxFileName& workingDirectory,
                                                  const boost::posix_time::ptime& time);
+
+    /// The time-stamped folders in `workingDirectory` whose steps have ended: the folders (never a
+    /// link) named as `IsTimeStampedFolderName` says, less the folder that each block of this process
+    /// made last (`TimeStampedFolderFor`), in which it may work still, this block's included. Runs
+    /// of other processes are kept out of `workingDirectory` by the run's claim on it
+    /// (`HxProjectRunLock`), which the programs a run started hold as long as they live. In the
+    /// listing's order; nothing when the folder cannot be listed.
+    std::vector<boost::filesystem::path>
+    EndedStepFolders(const LandweaveLib::File::HxFileName& workingDirectory) const;
 
 private:
     // The folder that `TimeStampedFolderFor` made last, the name of the time it was made for, and

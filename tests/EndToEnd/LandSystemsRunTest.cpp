@@ -331,10 +331,123 @@ TEST_F(LandSystemsRunTest, ALayerThatIsNoAsciiGridReachesTheProgramAsOne)
         EXPECT_EQ(Map(asGrid.Path().string() + "/work", k), Map(work, k)) << "year " << k;
 
     const auto copyTime = fs::last_write_time(work / "arearestr0.fil.asc");
+    // Without the raster library's GeoTIFF driver a conversion would fail and the program would get
+    // the map's own bytes: the run again needs none, trusting the grid its record names.
+    setenv("GDAL_SKIP", "GTiff", 1);
     const RunResult again = RunProject(tiffProject, {"--reset"});
+    unsetenv("GDAL_SKIP");
     ASSERT_EQ(0u, again.exitCode) << again.err;
     EXPECT_EQ(0, ProgramRuns(again.err)) << again.err;
     EXPECT_EQ(copyTime, fs::last_write_time(work / "arearestr0.fil.asc"));
+    // Another map at the layer's name is converted again.
+    const std::string converted = ReadTextFile((work / "arearestr0.fil.asc").string());
+    WriteTextFile(asTiff.Path().string() + "/maps/reserve.asc",
+                  ReadTextFile(asGrid.Path().string() + "/maps/region.asc"));
+    fs::remove(tiff);
+    ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(
+        LandweaveLib::File::HxFileName(asTiff.Path().string() + "/maps/reserve.asc"),
+        LandweaveLib::File::HxFileName(tiff.string())));
+    const RunResult changed = RunProject(tiffProject, {"--reset"});
+    ASSERT_EQ(0u, changed.exitCode) << changed.err;
+    EXPECT_EQ(1, ProgramRuns(changed.err)) << changed.err;
+    EXPECT_NE(converted, ReadTextFile((work / "arearestr0.fil.asc").string()));
+}
+
+// A record of the last run that cannot be read is told in one line, and the program runs again;
+// the run after it keeps the maps.
+TEST_F(LandSystemsRunTest, ARecordThatCannotBeReadIsToldInOneLine)
+{
+    TempDir folder;
+    const fs::path project = MakeProject(folder.Path().string());
+    const fs::path record = fs::path(folder.Path().string()) / "work" / ".parcelia-run.txt";
+    ASSERT_EQ(0u, RunProject(project).exitCode);
+    const std::string text = ReadTextFile(record.string());
+    WriteTextFile(record.string(), text.substr(0, text.size() - 1));
+    const RunResult run = RunProject(project, {"--reset"});
+    ASSERT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_EQ(1, Lines(run.err, "\tParcelia: the record of the last run '" + record.string() +
+                                    "' cannot be read: its last line has no line end; its maps are not kept"))
+        << run.err;
+    EXPECT_EQ(1, ProgramRuns(run.err)) << run.err;
+    const RunResult again = RunProject(project, {"--reset"});
+    ASSERT_EQ(0u, again.exitCode) << again.err;
+    EXPECT_EQ(0, Lines(again.err, "cannot be read")) << again.err;
+    EXPECT_EQ(0, ProgramRuns(again.err)) << again.err;
+}
+
+// A layer whose content the program refuses is named as a missing one is: the program's line names
+// its copy, the next line the file the user gave, its layer and the layer's page.
+TEST_F(LandSystemsRunTest, AMapWhoseContentTheProgramRefusesIsNamedByItsLayerAndPage)
+{
+    TempDir folder;
+    const std::string p = folder.Path().string();
+    const fs::path project = MakeProject(p);
+    const std::string map = p + "/maps/elevation.asc";
+    const std::string text = ReadTextFile(map);
+    // The header's first two lines, the first ending in a Latin-1 byte.
+    const std::size_t rows = text.find('\n', text.find('\n') + 1) + 1;
+    WriteTextFile(map, "ncols 100\xe9\nnrows 100\n" + text.substr(rows));
+    const RunResult run = RunProject(project);
+    EXPECT_EQ(1u, run.exitCode) << run.err;
+    EXPECT_EQ(
+        1, Lines(run.err, "sc1gr0.fil.asc: the header line 'ncols 100\\xe9' needs a whole number above 0."))
+        << run.err;
+    EXPECT_EQ(1, Lines(run.err,
+                       "sc1gr0.fil.asc is the copy of " + map +
+                           ", the map of the suitability layer \"Elevation\" (page \"Suitability layers\")."))
+        << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find('\xe9')) << run.err;
+}
+
+// In the time-stamped mode a run killed while the program writes a map leaves the map's temporary
+// file in the folder of its step, which no later step works in: the next run removes it.
+TEST_F(LandSystemsRunTest, WhatAKilledProgramLeftInTheFolderOfItsStepIsGoneAfterTheNextRun)
+{
+    TempDir folder;
+    const fs::path p = folder.Path().string();
+    LandSystemsSample::Options options = Small();
+    options.rows = 1000;
+    options.cols = 1000;
+    options.years = 3;
+    LandSystemsSample::Write(options, p);
+    const fs::path project = p / LandSystemsSample::ProjectFileName;
+    Edit(project, "<WorkingDataMode>0</WorkingDataMode>", "<WorkingDataMode>1</WorkingDataMode>");
+    const fs::path work = p / "work";
+    // The temporary files of the program's maps in the steps' folders.
+    const auto temporaries = [&]
+    {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const fs::directory_entry& step : fs::directory_iterator(work, error))
+            for (const fs::directory_entry& entry : fs::directory_iterator(step.path(), error))
+            {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(".cov_all.", 0) == 0 && name.size() > 4 &&
+                    name.substr(name.size() - 4) == ".tmp")
+                    found.push_back(entry.path());
+            }
+        return found;
+    };
+
+    // Killed once the program writes a map and again until a kill leaves the file behind.
+    std::vector<fs::path> left;
+    for (int attempt = 0; attempt < 5 && left.empty(); ++attempt)
+    {
+        LandweaveLib::HxRedirect running(true);
+        ASSERT_NE(0, running.StartChildProcess(Runner.string(), {project.string()}, p.string()));
+        while (running.IsChildRunning() && temporaries().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        running.TerminateChildProcess();
+        left = temporaries();
+    }
+    ASSERT_FALSE(left.empty()) << "no run was killed while the program wrote a map";
+
+    const RunResult next = RunProject(project);
+    ASSERT_EQ(0u, next.exitCode) << next.err;
+    EXPECT_EQ(1, ProgramRuns(next.err)) << next.err;
+    for (const fs::path& file : left)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+    EXPECT_TRUE(temporaries().empty());
 }
 
 // Two projects that share one work folder: the run of the second is refused while the first runs

@@ -1309,38 +1309,43 @@ TEST_F(ParceliaBlockTest, LeftoversOfKilledWritesAreRemovedWhenARunFirstWorksInT
         EXPECT_TRUE(fs::exists(work / name)) << name;
 }
 
-// Counts the times a file is opened, by anyone, from the moment the counter is made.
-class OpenCounter
+// Counts the events of a kind (`IN_OPEN`, `IN_CREATE`) on a file or in a folder, by anyone, from the
+// moment the counter is made; in a folder, those of the names that begin with a prefix.
+class EventCounter
 {
 public:
-    explicit OpenCounter(const fs::path& file) : m_Fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    EventCounter(const fs::path& path, std::uint32_t mask, std::string prefix = std::string())
+        : m_Fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_Mask(mask), m_Prefix(std::move(prefix))
     {
         EXPECT_GE(m_Fd, 0);
-        EXPECT_GE(::inotify_add_watch(m_Fd, file.c_str(), IN_OPEN), 0) << file;
+        EXPECT_GE(::inotify_add_watch(m_Fd, path.c_str(), mask), 0) << path;
     }
-    ~OpenCounter() { ::close(m_Fd); }
-    OpenCounter(const OpenCounter&) = delete;
-    OpenCounter& operator=(const OpenCounter&) = delete;
+    ~EventCounter() { ::close(m_Fd); }
+    EventCounter(const EventCounter&) = delete;
+    EventCounter& operator=(const EventCounter&) = delete;
 
-    /// The opens since the last call.
-    int Opens()
+    /// The events since the last call.
+    int Events()
     {
-        int opens = 0;
+        int events = 0;
         alignas(inotify_event) char buffer[4096];
         for (ssize_t n; (n = ::read(m_Fd, buffer, sizeof buffer)) > 0;)
         {
             for (ssize_t at = 0; at < n;)
             {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                opens += (event->mask & IN_OPEN) != 0;
+                const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+                events += (event->mask & m_Mask) != 0 && name.compare(0, m_Prefix.size(), m_Prefix) == 0;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
-        return opens;
+        return events;
     }
 
 private:
     int m_Fd;
+    std::uint32_t m_Mask;
+    std::string m_Prefix;
 };
 
 // A map that is no ASCII grid is converted once while it stays as it was, also when every step of
@@ -1367,14 +1372,14 @@ TEST_F(ParceliaBlockTest, AMapIsConvertedOnceInARunWhoseStepsHaveFoldersOfTheirO
     const std::string grid = LandweaveTest::ReadTextFile((folder(0) / "region.asc").string());
     ASSERT_EQ("ncols", grid.substr(0, 5));
 
-    OpenCounter map(tiff);
+    EventCounter map(tiff, IN_OPEN);
     for (second = 1; second <= 4; ++second)
     {
         SCOPED_TRACE(second);
         block.ComputeTransitoryVariables(ptime());
         EXPECT_EQ(grid, LandweaveTest::ReadTextFile((folder(second) / "region.asc").string()));
     }
-    EXPECT_EQ(0, map.Opens());
+    EXPECT_EQ(0, map.Events());
     std::vector<std::string> names;
     for (fs::directory_iterator entry(dir.Path() / "work"), end; entry != end; ++entry)
         names.push_back(entry->path().filename().string());
@@ -1516,6 +1521,328 @@ TEST(HxParceliaModelBlock, ScratchCopiesReplaceFilesAsDataFileCopiesDo)
     EXPECT_EQ("a result", LandweaveTest::ReadTextFile((dir.Path() / "results" / "map.asc").string()));
     EXPECT_EQ("a file where a folder should be", LandweaveTest::ReadTextFile(dir.File("blocker")));
     EXPECT_FALSE(fs::exists(dir.Path() / "copy.asc"));
+}
+
+// A record of the last run that cannot be read makes the next step run the program again, and the
+// user is told why in one line, through the channel the block's other lines take; the steps after
+// it keep the maps of that run without a word.
+TEST_F(ParceliaBlockTest, ARecordThatCannotBeReadIsToldInOneLineAndItsMapsAreMadeAgain)
+{
+    const fs::path work = dir.Path() / "work";
+    const fs::path record = work / HxParceliaRunRecord::FileName;
+    const struct
+    {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;
+        std::string why;
+    } cases[] = {
+        {"past its bound",
+         [](const std::string& text)
+         { return text + "message " + std::string(HxParceliaRunRecord::MaxRecordBytes, 'x') + "\n"; },
+         "it is longer than the 4194304 bytes a record may hold"},
+        {"without its last line end", [](const std::string& text) { return text.substr(0, text.size() - 1); },
+         "its last line has no line end"},
+        {"of the earlier layout",
+         [](const std::string& text)
+         { return "Parcelia run record 1" + text.substr(21, text.find("message ") - 21); },
+         "it is a record of another layout ('Parcelia run record 1')"},
+    };
+    const auto newBlock = [&](RecordingParceliaBlock& block)
+    {
+        InitialiseNewProject(block);
+        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+        block.extraArguments = {"--stdout-line=Year 2011 (1 of 5): demand met."};
+        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        {
+            RecordingParceliaBlock first("Model");
+            newBlock(first);
+            first.ComputeTransitoryVariables(ptime());
+            first.ComputeTransitoryVariables(ptime());
+        }
+        ASSERT_EQ(1u, RecordedRuns(work).size());
+        WriteTextFile(record.string(), c.damage(LandweaveTest::ReadTextFile(record.string())));
+
+        MessageCapture messages;
+        RecordingParceliaBlock block("Model");
+        newBlock(block);
+        for (int step = 0; step < 4; ++step)
+            block.ComputeTransitoryVariables(ptime());
+        EXPECT_EQ(2u, RecordedRuns(work).size());
+        const std::string told = "Model: the record of the last run '" + record.string() +
+                                 "' cannot be read: " + c.why + "; its maps are not kept";
+        EXPECT_EQ(1, std::count(messages.lines.begin(), messages.lines.end(), told));
+        EXPECT_EQ(0u, messages.Kept());
+        EXPECT_EQ(1, std::count_if(messages.lines.begin(), messages.lines.end(),
+                                   [](const std::string& line)
+                                   { return line.find("cannot be read") != std::string::npos; }))
+            << "one line, once";
+        EXPECT_TRUE(HxParceliaRunRecord::Read(work));
+    }
+}
+
+// When the program refuses a map that it names by its copy in the working folder, the failure also
+// names the map as the user knows it: the file they gave, the layer and the layer's page, one line
+// for each copy the program's lines name; the program's own lines stay as they are.
+TEST_F(ParceliaBlockTest, AMapThatTheProgramRefusesIsNamedByItsLayerItsPageAndItsFile)
+{
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+    const std::string elevation = dir.File("elevation.asc");
+    const std::string wetlands = dir.File("wet lands.asc");
+    WriteTextFile(elevation, "ncols 100\xe9\nnrows 100\n");
+    WriteTextFile(wetlands, LandweaveTest::ReadTextFile(dir.File("regions.asc")));
+    HxSuitabilityLayer layer;
+    layer.Filename = HxFileName(elevation);
+    layer.Name = "Elevation";
+    ValueOf<std::vector<HxSuitabilityLayer>>(block, "SuitabilityLayers") = {layer};
+    HxExclusionLayer exclusion;
+    exclusion.Filename = HxFileName(wetlands);
+    exclusion.Name = "Wetlands";
+    ValueOf<std::vector<HxExclusionLayer>>(block, "ExclusionLayers") = {exclusion};
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    block.ComputeTransitoryVariables(ptime());
+
+    const std::string suitability =
+        "sc1gr0.fil.asc is the copy of " + elevation +
+        ", the map of the suitability layer \"Elevation\" (page \"Suitability layers\").";
+    const std::string initial = "cov_all.0.asc is the copy of " + dir.File("landsystems.asc") +
+                                ", the initial land use map (page \"Land use maps\").";
+    const struct
+    {
+        int selected;
+        std::string said;
+        std::string shown;
+        std::vector<std::string> named;
+    } cases[] = {
+        {-1,
+         "sc1gr0.fil.asc: the header line 'ncols 100\xe9' needs a whole number above 0.",
+         "sc1gr0.fil.asc: the header line 'ncols 100\\xe9' needs a whole number above 0.",
+         {suitability}},
+        {-1,
+         "sc1gr0.fil.asc has 100 rows and 100 columns, but cov_all.0.asc has 3 rows and 4 columns.",
+         "sc1gr0.fil.asc has 100 rows and 100 columns, but cov_all.0.asc has 3 rows and 4 columns.",
+         {suitability, initial}},
+        {-1,
+         "Input file 'region.asc' is missing.",
+         "Input file 'region.asc' is missing.",
+         {"region.asc is the copy of " + dir.File("regions.asc") +
+          ", the normal region map (page \"Exclusion layers\")."}},
+        {0,
+         "wet lands.asc line 2: 'x' is not a number.",
+         "wet lands.asc line 2: 'x' is not a number.",
+         {"wet lands.asc is the copy of " + wetlands +
+          ", the map of the exclusion layer \"Wetlands\" (page \"Exclusion layers\")."}},
+        // Files that are no copies of maps, and names within longer names.
+        {-1,
+         "Cannot write 'cov_all.1.asc': No space left on device.",
+         "Cannot write 'cov_all.1.asc': No space left on device.",
+         {}},
+        {-1,
+         "main.1 line 3: 'N_REGIONS' needs a whole number.",
+         "main.1 line 3: 'N_REGIONS' needs a whole number.",
+         {}},
+        {-1,
+         "old_sc1gr0.fil.asc: cov_all.0.asc.bak is no map.",
+         "old_sc1gr0.fil.asc: cov_all.0.asc.bak is no map.",
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.said);
+        ValueOf<int>(block, "SelectedExclusionLayer") = c.selected;
+        block.extraArguments = {"--stderr=" + c.said + "\n", "--exit=3"};
+        try
+        {
+            block.ComputeTransitoryVariables(ptime());
+            ADD_FAILURE() << "the program's failure was not raised";
+        }
+        catch (const HxException& error)
+        {
+            const std::string message = error.what();
+            std::string named;
+            for (const std::string& line : c.named)
+                named += "\n" + line;
+            const std::string end = c.shown + named;
+            ASSERT_GE(message.size(), end.size()) << message;
+            EXPECT_EQ(end, message.substr(message.size() - end.size())) << message;
+            EXPECT_EQ(1000, error.m_Code);
+        }
+    }
+}
+
+// A map that is no ASCII grid is converted once, not again in every new process: the record of the
+// run names the map each input was converted from, and a later process that finds the map and the
+// input as they were converts nothing. A changed map, a kept grid that was damaged or removed, and a
+// record of an earlier build that names no conversion convert once more.
+TEST_F(ParceliaBlockTest, ANewProcessConvertsNothingWhileTheMapAndItsGridStayAsTheyWere)
+{
+    const fs::path work = dir.Path() / "work";
+    const fs::path tiff = dir.Path() / "regions.tif";
+    const fs::path record = work / HxParceliaRunRecord::FileName;
+    fs::create_directories(work);
+    // A process's run of three steps: the conversions it made.
+    const auto run = [&]
+    {
+        RecordingParceliaBlock block("Model");
+        InitialiseNewProject(block);
+        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+        ValueOf<HxFileName>(block, "RegionMap") = HxFileName(tiff);
+        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+        // Each conversion makes a folder of its own in the work folder.
+        EventCounter conversions(work, IN_CREATE, ".map-conversion.");
+        for (int step = 0; step < 3; ++step)
+            block.ComputeTransitoryVariables(ptime());
+        return conversions.Events();
+    };
+    {
+        RecordingParceliaBlock block("Model");
+        InitialiseNewProject(block);
+    }
+    ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(HxFileName(dir.File("regions.asc")), HxFileName(tiff)));
+
+    EXPECT_EQ(1, run());
+    const std::string grid = LandweaveTest::ReadTextFile((work / "region.asc").string());
+    ASSERT_EQ("ncols", grid.substr(0, 5));
+    EXPECT_NE(std::string::npos,
+              LandweaveTest::ReadTextFile(record.string()).find(" " + tiff.string() + "\n"));
+    EXPECT_EQ(0, run());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+
+    // A record written before records named conversions: the maps are kept, the map converted once
+    // more, and the record learns the conversion.
+    std::string text = LandweaveTest::ReadTextFile(record.string());
+    const std::size_t converted = text.find("\nconverted ");
+    ASSERT_NE(std::string::npos, converted);
+    text.erase(converted + 1, text.find('\n', converted + 1) - converted);
+    WriteTextFile(record.string(), text);
+    EXPECT_EQ(1, run());
+    EXPECT_EQ(0, run());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+
+    // The kept grid damaged, then removed: converted again, and the maps kept.
+    WriteTextFile((work / "region.asc").string(), grid + "\n");
+    EXPECT_EQ(1, run());
+    EXPECT_EQ(grid, LandweaveTest::ReadTextFile((work / "region.asc").string()));
+    fs::remove(work / "region.asc");
+    EXPECT_EQ(1, run());
+    EXPECT_EQ(grid, LandweaveTest::ReadTextFile((work / "region.asc").string()));
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+
+    // Another map at the same name: converted, and the program runs.
+    WriteTextFile(dir.File("other.asc"), "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\n"
+                                         "1 1 1 1\n1 1 1 1\n1 1 1 1\n");
+    fs::remove(tiff);
+    ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(HxFileName(dir.File("other.asc")), HxFileName(tiff)));
+    EXPECT_EQ(1, run());
+    EXPECT_NE(grid, LandweaveTest::ReadTextFile((work / "region.asc").string()));
+    EXPECT_EQ(2u, RecordedRuns(work).size());
+    EXPECT_EQ(0, run());
+}
+
+// In the time-stamped mode the folder of a step is not worked in again once the step has ended:
+// what a killed run left in such a folder (the program's half-written maps, the block's files) is
+// removed at the next action, from every ended step's folder. Never a file of another name, a link
+// or a folder of such a name, a folder that is not named as a step's (nor a link named so), and
+// never the folder a block of this process may work in still.
+TEST_F(ParceliaBlockTest, TheNextActionClearsTheFoldersOfEndedStepsOfWhatKilledWritesLeft)
+{
+    const fs::path work = dir.Path() / "work";
+    const fs::path ended = work / "2031-12-24_17-00-00";
+    const std::vector<fs::path> leftovers{ended / ".cov_all.7.asc.abcdefgh.tmp",
+                                          ended / ".sc1gr3.fil.asc.k3f8a0b1.tmp",
+                                          ended / ".arearestr0.fil.asc.k3f8a0b1.tmp",
+                                          ended / "..parcelia-run.txt.zz99zz99.tmp",
+                                          ended / ".main.1.00000000.tmp",
+                                          ended / ".wet lands.asc.abcdefgh.tmp",
+                                          work / "2031-12-24_17-00-00_2" / ".cov_all.1.asc.abcdefgh.tmp"};
+    const std::vector<fs::path> others{ended / ".notes.txt.abcdefgh.tmp",
+                                       ended / ".cov_all.x.asc.abcdefgh.tmp",
+                                       ended / ".cov_all.1.asc.abcdefg.tmp",
+                                       ended / "cov_all.1.asc",
+                                       work / "2031-12-24_17-00-00_1" / ".cov_all.1.asc.abcdefgh.tmp",
+                                       work / "2031-12-24_17-00-0" / ".cov_all.1.asc.abcdefgh.tmp",
+                                       work / "notes" / ".cov_all.1.asc.abcdefgh.tmp",
+                                       dir.Path() / "elsewhere" / ".cov_all.1.asc.abcdefgh.tmp"};
+    for (const std::vector<fs::path>* files : {&leftovers, &others})
+        for (const fs::path& file : *files)
+            WriteTextFile(file.string(), "left");
+    fs::create_symlink(dir.Path() / "elsewhere", work / "2031-12-24_16-00-00");
+    fs::create_symlink(dir.Path() / "elsewhere" / ".cov_all.1.asc.abcdefgh.tmp",
+                       ended / ".cov_all.2.asc.abcdefgh.tmp");
+    fs::create_directories(ended / ".cov_all.3.asc.abcdefgh.tmp");
+    const auto stays = [&]
+    {
+        for (const fs::path& file : others)
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+        EXPECT_TRUE(fs::is_symlink(ended / ".cov_all.2.asc.abcdefgh.tmp"));
+        EXPECT_TRUE(fs::is_directory(ended / ".cov_all.3.asc.abcdefgh.tmp"));
+    };
+
+    // Another block of this process works in a step's folder of its own in the same work folder.
+    auto other = std::make_unique<RecordingParceliaBlock>("Other");
+    InitialiseNewProject(*other);
+    other->SetClock([] { return time_from_string("2031-12-24 19:00:00"); });
+    other->PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    const fs::path live = work / "2031-12-24_19-00-00" / ".cov_all.1.asc.abcdefgh.tmp";
+    WriteTextFile(live.string(), "being written");
+
+    RecordingParceliaBlock block("Model");
+    InitialiseNewProject(block);
+    HxExclusionLayer wetlands;
+    wetlands.Filename = HxFileName(dir.Path() / "wet lands.asc");
+    ValueOf<std::vector<HxExclusionLayer>>(block, "ExclusionLayers") = {wetlands};
+    int second = 0;
+    block.SetClock([&]
+                   { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
+    auto folder = [&](int s)
+    {
+        return work / ("2031-12-24_18-00-0" + std::to_string(s));
+    };
+    LandweaveSDK::HxCallback::BeginAction();
+    block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+    block.ComputeTransitoryVariables(ptime());
+    block.ComputeTransitoryVariables(ptime());
+    ASSERT_EQ(1u, RecordedRuns(folder(0)).size());
+    for (const fs::path& file : leftovers)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+    stays();
+    EXPECT_TRUE(fs::exists(live));
+
+    // What is left in the block's own step folder goes once that step has ended, at the next action.
+    const fs::path own = folder(0) / ".cov_all.2.asc.abcdefgh.tmp";
+    WriteTextFile(own.string(), "killed");
+    second = 1;
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_TRUE(fs::exists(own));
+    LandweaveSDK::HxCallback::BeginAction();
+    second = 2;
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_TRUE(fs::exists(live));
+
+    // The other block gone, its folder has ended too.
+    other.reset();
+    LandweaveSDK::HxCallback::BeginAction();
+    second = 3;
+    block.ComputeTransitoryVariables(ptime());
+    EXPECT_FALSE(fs::exists(live));
+    stays();
+    EXPECT_TRUE(fs::exists(folder(3) / "cov_all.5.asc"));
+
+    // Also an action whose step fails clears them.
+    const fs::path killed = folder(3) / ".cov_all.4.asc.abcdefgh.tmp";
+    WriteTextFile(killed.string(), "killed");
+    ValueOf<HxFileName>(block, "InitialLandSystemMap") = HxFileName(dir.Path() / "missing.asc");
+    LandweaveSDK::HxCallback::BeginAction();
+    second = 4;
+    EXPECT_THROW(block.ComputeTransitoryVariables(ptime()), HxException);
+    EXPECT_FALSE(fs::exists(killed));
 }
 
 } // namespace HxParceliaModelBlockTests

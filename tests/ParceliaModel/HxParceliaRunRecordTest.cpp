@@ -26,6 +26,7 @@ using LandweaveTest::TempDir;
 using LandweaveTest::WriteTextFile;
 using namespace Parcelia;
 using LandweaveLib::IO::HxContentDigest;
+using LandweaveLib::IO::HxFileDigest;
 
 namespace
 {
@@ -170,6 +171,128 @@ TEST(HxParceliaRunRecord, ReadsOnlyWhatItWrites)
     WriteTextFile(run.dir.File(HxParceliaRunRecord::FileName), longest);
     const std::optional<HxParceliaRunRecord> longRecord = HxParceliaRunRecord::Read(run.dir.Path());
     ASSERT_TRUE(longRecord);
+}
+
+// A file at the record's name that is no record says why, in words a user reads beside "its maps
+// are not kept"; a missing record says nothing.
+TEST(HxParceliaRunRecord, AFileThatIsNoRecordSaysWhy)
+{
+    RunFolder run;
+    const std::string text = run.Done().Text();
+    const fs::path record = run.dir.Path() / HxParceliaRunRecord::FileName;
+    const std::string prefix = text + "message ";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string refusal;
+    } cases[] = {
+        {"past its bound",
+         prefix + std::string(HxParceliaRunRecord::MaxRecordBytes - prefix.size(), 'x') + "\n",
+         "it is longer than the 4194304 bytes a record may hold"},
+        {"without its last line end", text.substr(0, text.size() - 1), "its last line has no line end"},
+        {"of the earlier layout", "Parcelia run record 1" + text.substr(21, text.find("message ") - 21),
+         "it is a record of another layout ('Parcelia run record 1')"},
+        {"of a later layout", "Parcelia run record 3" + text.substr(21),
+         "it is a record of another layout ('Parcelia run record 3')"},
+        {"empty", "", "it is empty"},
+        {"something else", "ncols 4\nnrows 3\n", "its first line is not 'Parcelia run record 2'"},
+        {"without a program", "Parcelia run record 2\n", "it names no program"},
+        {"a line out of order", text + "argument after the lines\n",
+         "its line " + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) +
+             " is no line of a run record"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteTextFile(record.string(), c.text);
+        std::string refusal = "not cleared";
+        EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path(), &refusal));
+        EXPECT_EQ(c.refusal, refusal);
+    }
+    fs::remove(record);
+    fs::create_symlink(run.dir.Path() / "main.1", record);
+    std::string refusal;
+    EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path(), &refusal));
+    EXPECT_EQ("it is a symbolic link", refusal);
+    fs::remove(record);
+    fs::create_directories(record);
+    EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path(), &refusal));
+    EXPECT_EQ("it is not a regular file", refusal);
+    fs::remove(record);
+    refusal = "not cleared";
+    EXPECT_FALSE(HxParceliaRunRecord::Read(run.dir.Path(), &refusal));
+    EXPECT_EQ("", refusal);
+    ASSERT_TRUE(run.Done().Write(run.dir.Path()));
+    refusal = "not cleared";
+    EXPECT_TRUE(HxParceliaRunRecord::Read(run.dir.Path(), &refusal));
+    EXPECT_EQ("", refusal);
+}
+
+// An input that holds the conversion of a map names the map on the line after it; the run stays
+// the same run whatever maps its inputs came from, and a "converted" line anywhere but after a
+// regular input makes no record. A record without such lines, as earlier ones, reads as before.
+TEST(HxParceliaRunRecord, AnInputConvertedFromAMapNamesTheMap)
+{
+    RunFolder run;
+    HxParceliaRunRecord done = run.Done();
+    const HxParceliaRunRecord plain = done;
+    const HxFileDigest tiff = HxFileDigest::OfBytes("II*", 3);
+    EXPECT_TRUE(done.TakeConversions(
+        [&](const HxParceliaRunRecord::File& input) -> std::optional<HxParceliaRunRecord::Source>
+        {
+            // The missing input is never taken for a conversion.
+            if (input.name == "cov_all.0.asc" || input.name == "arearestr0.fil.asc")
+                return HxParceliaRunRecord::Source{"/maps/land systems.tif", tiff};
+            return std::nullopt;
+        }));
+    const std::string text = done.Text();
+    const auto hex = [](std::uint64_t digest)
+    {
+        char digits[17];
+        std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(digest));
+        return std::string(digits);
+    };
+    const std::string initial =
+        "input 11 " + hex(HxContentDigest::Of("initial map", 11)) + " cov_all.0.asc\n";
+    const std::string convertedLine = "converted 3 " + hex(tiff.digest) + " /maps/land systems.tif\n";
+    EXPECT_EQ(plain.Text().replace(plain.Text().find(initial), initial.size(), initial + convertedLine),
+              text);
+    EXPECT_TRUE(done.SameRunAs(plain));
+    EXPECT_NE(plain, done);
+    ASSERT_TRUE(done.Write(run.dir.Path()));
+    const std::optional<HxParceliaRunRecord> read = HxParceliaRunRecord::Read(run.dir.Path());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(done, *read);
+    EXPECT_EQ(text, read->Text());
+    ASSERT_TRUE(read->Inputs()[2].convertedFrom);
+    EXPECT_EQ("/maps/land systems.tif", read->Inputs()[2].convertedFrom->path);
+    EXPECT_FALSE(read->Inputs()[1].convertedFrom);
+    EXPECT_FALSE(done.TakeConversions(
+        [&](const HxParceliaRunRecord::File& input) -> std::optional<HxParceliaRunRecord::Source>
+        {
+            if (input.name == "cov_all.0.asc")
+                return HxParceliaRunRecord::Source{"/maps/land systems.tif", tiff};
+            return std::nullopt;
+        }));
+    EXPECT_TRUE(HxParceliaRunRecord::Parse(plain.Text()));
+
+    const std::size_t converted = text.find(convertedLine);
+    const std::string without = text.substr(0, converted) + text.substr(converted + convertedLine.size());
+    const std::size_t firstInput = without.find("input ");
+    const std::size_t output = without.find("output ", without.find("output ") + 1);
+    const std::size_t missing = without.find("input missing");
+    const std::string cases[] = {
+        without.substr(0, firstInput) + convertedLine + without.substr(firstInput), // before any input
+        text.substr(0, converted) + convertedLine + text.substr(converted),         // twice
+        without.substr(0, output) + convertedLine + without.substr(output),         // after an output
+        without.substr(0, without.find('\n', missing) + 1) + convertedLine +
+            without.substr(without.find('\n', missing) + 1), // after a missing input
+        text.substr(0, converted) + "converted missing /maps/x.tif\n" +
+            text.substr(converted + convertedLine.size()),
+    };
+    for (const std::string& garbled : cases)
+        EXPECT_FALSE(HxParceliaRunRecord::Parse(garbled)) << garbled;
 }
 
 // Every record that is written reads back, so that a later step keeps the maps it vouches for: the

@@ -410,19 +410,13 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
             }
     });
 
+    const std::vector<MapCopy> maps = MapCopies(values);
+    const std::size_t layers = values.SuitabilityLayers.size() + values.AreaRestrictionLayers.size();
     for (std::size_t i = 0; i < values.SuitabilityLayers.size(); ++i)
-    {
-        const HxSuitabilityLayer& layer = values.SuitabilityLayers[i];
-        CopyMap(layer.Filename, SuitabilityFileName(i),
-                LayerMap("suitability layer", SuitabilityLayersPage, layer.Name, i));
-    }
+        CopyMap(maps[i]);
     RemoveStaleAreaRestrictions(values.AreaRestrictionLayers.size());
-    for (std::size_t j = 0; j < values.AreaRestrictionLayers.size(); ++j)
-    {
-        const HxAreaRestrictionLayer& layer = values.AreaRestrictionLayers[j];
-        CopyMap(layer.Filename, AreaRestrictionFileName(j),
-                LayerMap("area restriction layer", AreaRestrictionLayersPage, layer.Name, j));
-    }
+    for (std::size_t i = values.SuitabilityLayers.size(); i < layers; ++i)
+        CopyMap(maps[i]);
 
     WriteFromTemplate(sameValues, "lusmatrix.txt", [&](HxTemplate& dictionary) {
             dictionary.SetValue("LUS", AsTexts(values.LUSOrder));
@@ -431,24 +425,47 @@ void HxParceliaInputFiles::Write(const HxParceliaInputValues& values) const
             dictionary.SetValue("LUSCONV", AsTexts(values.LUSConversion));
     });
 
+    // The region map and the initial land-system map.
+    for (std::size_t i = layers; i < maps.size(); ++i)
+        CopyMap(maps[i]);
+    m_Memory->textValues = values;
+}
+
+std::vector<HxParceliaInputFiles::MapCopy>
+HxParceliaInputFiles::MapCopies(const HxParceliaInputValues& values)
+{
+    std::vector<MapCopy> maps;
+    for (std::size_t i = 0; i < values.SuitabilityLayers.size(); ++i)
+    {
+        const HxSuitabilityLayer& layer = values.SuitabilityLayers[i];
+        maps.push_back(MapCopy{SuitabilityFileName(i), layer.Filename,
+                               LayerMap("suitability layer", SuitabilityLayersPage, layer.Name, i)});
+    }
+    for (std::size_t j = 0; j < values.AreaRestrictionLayers.size(); ++j)
+    {
+        const HxAreaRestrictionLayer& layer = values.AreaRestrictionLayers[j];
+        maps.push_back(MapCopy{AreaRestrictionFileName(j), layer.Filename,
+                               LayerMap("area restriction layer", AreaRestrictionLayersPage, layer.Name, j)});
+    }
     const int selected = values.SelectedExclusionLayer;
     if (selected == -1)
     {
-        CopyMap(values.RegionMap, RegionFileName(values),
-                std::string("the normal region map (page \"") + ExclusionLayersPage + "\")");
+        maps.push_back(MapCopy{RegionFileName(values), values.RegionMap,
+                               std::string("the normal region map (page \"") + ExclusionLayersPage + "\")"});
     }
     else
     {
+        const std::string copy = RegionFileName(values);
         const HxExclusionLayer& layer = values.ExclusionLayers[static_cast<std::size_t>(selected)];
-        CopyMap(
-            layer.Filename, RegionFileName(values),
-            LayerMap("exclusion layer", ExclusionLayersPage, layer.Name, static_cast<std::size_t>(selected)));
+        maps.push_back(MapCopy{copy, layer.Filename,
+                               LayerMap("exclusion layer", ExclusionLayersPage, layer.Name,
+                                        static_cast<std::size_t>(selected))});
     }
     std::string initial = InitialLandUseMapTitle;
     initial[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(initial[0])));
-    CopyMap(values.InitialLandSystemMap, "cov_all.0.asc",
-            "the " + initial + " (page \"" + LandUseMapsPage + "\")");
-    m_Memory->textValues = values;
+    maps.push_back(MapCopy{"cov_all.0.asc", values.InitialLandSystemMap,
+                           "the " + initial + " (page \"" + LandUseMapsPage + "\")"});
+    return maps;
 }
 
 void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string& fileName,
@@ -508,10 +525,11 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
     }
 }
 
-void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fileName,
-                                   const std::string& shown) const
+void HxParceliaInputFiles::CopyMap(const MapCopy& copy) const
 {
-    const fs::path destination = m_WorkingFolder / fileName;
+    const HxFileName& map = copy.given;
+    const std::string& shown = copy.shown;
+    const fs::path destination = m_WorkingFolder / copy.copy;
     // "no_file" is not a file name: copying it would pick up whatever of that name lies in the
     // process's current folder.
     if (map.IsNoFile())
@@ -522,7 +540,10 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
     // The maps rarely change from step to step: a copy that holds the map's bytes already is left.
     const HxFileDigest from = Digest(source.string());
     if (from.state == HxFileDigest::Regular && HoldsAlready(destination, from))
+    {
+        m_Memory->convertedCopies.erase(destination.string());
         return;
+    }
     // A map that was converted while it was as it is now is not converted again: a copy that holds
     // its grid is left, and a copy made of the grid before (in another step's folder) gives a new one.
     const auto known = m_Memory->conversions.find(source.string());
@@ -531,10 +552,14 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
     {
         const Memory::Conversion& conversion = known->second;
         if (HoldsAlready(destination, conversion.converted))
+        {
+            m_Memory->convertedCopies[destination.string()] = source.string();
             return;
+        }
         if (conversion.copy != destination.string() && Holds(conversion.copy, conversion.converted))
         {
             CopyMapFile(conversion.copy, destination, source.string(), shown);
+            m_Memory->convertedCopies[destination.string()] = source.string();
             return;
         }
     }
@@ -561,9 +586,34 @@ void HxParceliaInputFiles::CopyMap(const HxFileName& map, const std::string& fil
         if (!HoldsAlready(destination, gridDigest))
             CopyMapFile(grid, destination, source.string(), shown);
         m_Memory->conversions[source.string()] = Memory::Conversion{from, gridDigest, destination.string()};
+        m_Memory->convertedCopies[destination.string()] = source.string();
         return;
     }
+    m_Memory->convertedCopies.erase(destination.string());
     CopyMapFile(source, destination, source.string(), shown);
+}
+
+std::optional<std::pair<std::string, HxFileDigest>>
+HxParceliaInputFiles::Memory::ConvertedFrom(const std::string& path, const HxFileDigest& digest) const
+{
+    const auto copy = convertedCopies.find(path);
+    if (copy == convertedCopies.end())
+        return std::nullopt;
+    const auto conversion = conversions.find(copy->second);
+    if (conversion == conversions.end() || !conversion->second.converted.SameAs(digest) ||
+        digest.state != HxFileDigest::Regular)
+        return std::nullopt;
+    return std::make_pair(copy->second, conversion->second.source);
+}
+
+void HxParceliaInputFiles::Memory::TakeConversion(const std::string& path, const HxFileDigest& converted,
+                                                  const std::string& source, const HxFileDigest& sourceDigest)
+{
+    if (converted.state != HxFileDigest::Regular || sourceDigest.state != HxFileDigest::Regular ||
+        conversions.count(source) != 0)
+        return;
+    conversions[source] = Conversion{sourceDigest, converted, path};
+    convertedCopies[path] = source;
 }
 
 void HxParceliaInputFiles::CopyMapFile(const fs::path& source, const fs::path& destination,

@@ -58,7 +58,9 @@ struct HxParceliaInputValues
 /// conversion folder, and that grid is copied as a map; a conversion that fails raises the copy's
 /// error 6 with the raster library's reason. A map is converted once while it stays as it was (its
 /// size and digest): later copies, in the working folder or in another one, are made from the copy
-/// of its grid made before while that holds the grid still. Any other file is copied as it is, for
+/// of its grid made before while that holds the grid still; a copy that holds the grid already is
+/// left as it is, also when only an earlier process converted it (`Memory::TakeConversion`). Any
+/// other file is copied as it is, for
 /// the program to judge. A map that cannot be handed over raises error 6 as "Failed copying <file>,
 /// <what the map is>, to <copy>: <reason>", naming the file given, what the map is as the desktop
 /// shows it (`the map of the suitability layer "Elevation" (page "Suitability layers")`; a layer
@@ -118,6 +120,19 @@ public:
         };
         /// By the map's file name.
         std::map<std::string, Conversion> conversions;
+        /// The copies in working folders that were handed over as the grid of a map, by their paths:
+        /// the map's file name.
+        std::map<std::string, std::string> convertedCopies;
+
+        /// The map whose grid the copy `path` is while it holds `digest`, and the map as it was when
+        /// it was converted; nothing for a copy that holds no grid converted here.
+        std::optional<std::pair<std::string, LandweaveLib::IO::HxFileDigest>>
+        ConvertedFrom(const std::string& path, const LandweaveLib::IO::HxFileDigest& digest) const;
+        /// Takes up what an earlier process knew (the record of a run): the copy `path`, holding
+        /// `converted`, is the grid of the map `source` as it was with `sourceDigest`. A conversion
+        /// of the map known here already stays.
+        void TakeConversion(const std::string& path, const LandweaveLib::IO::HxFileDigest& converted,
+                            const std::string& source, const LandweaveLib::IO::HxFileDigest& sourceDigest);
         /// The values of the last writing that ended well, from which its text files were written.
         std::optional<HxParceliaInputValues> textValues;
         struct Text
@@ -172,6 +187,20 @@ public:
     /// layer's map. Raises the parameter error when the selection names no exclusion layer or its
     /// map names no file.
     static std::string RegionFileName(const HxParceliaInputValues& values);
+    /// A map that `Write` hands over: the name of its copy in the working folder, the file given and
+    /// what the map is in the user's words (`the map of the suitability layer "Elevation" (page
+    /// "Suitability layers")`, as the message of a map that cannot be handed over says it).
+    struct MapCopy
+    {
+        std::string copy;
+        LandweaveLib::File::HxFileName given;
+        std::string shown;
+    };
+    /// The maps of `values` in the order `Write` hands them over: the suitability maps, the
+    /// area-restriction maps, the region map (or the selected exclusion layer's) and the initial
+    /// land-system map. Raises the parameter error of `RegionFileName`.
+    static std::vector<MapCopy> MapCopies(const HxParceliaInputValues& values);
+
     /// "sc1gr" + index + ".fil.asc": the copy of suitability layer `index`, counted from 0.
     static std::string SuitabilityFileName(std::size_t index);
     /// "arearestr" + index + ".fil.asc": the copy of area-restriction layer `index`, counted from 0.
@@ -189,10 +218,8 @@ private:
     /// while the template and the file are as that writing left them.
     void WriteFromTemplate(bool sameValues, const std::string& fileName,
                            const std::function<void(HxTemplate&)>& fill) const;
-    /// Copies `map` as `fileName` in the working folder; `shown` says what the map is in the user's
-    /// words, for the message of a map that cannot be handed over.
-    void CopyMap(const LandweaveLib::File::HxFileName& map, const std::string& fileName,
-                 const std::string& shown) const;
+    /// Copies the map of `map` as its copy in the working folder.
+    void CopyMap(const MapCopy& map) const;
     /// Copies `source` (the map `given`, or its grid) to `destination` through the copy function.
     void CopyMapFile(const boost::filesystem::path& source, const boost::filesystem::path& destination,
                      const std::string& given, const std::string& shown) const;

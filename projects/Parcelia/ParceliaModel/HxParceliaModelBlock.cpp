@@ -9,6 +9,7 @@
 #include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxRasterMap.h"
+#include "LandweaveLib/port/HxTemporaryName.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxLandweaveSDKException.h"
 #include "LandweaveSDK/HxParameterValueSpecialisations.h"
@@ -19,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 using LandweaveLib::File::HxFileName;
@@ -57,6 +59,39 @@ const char* const KeptMapsMessage = "the inputs are those of the last run: its m
 std::string YearMapName(int year)
 {
     return "cov_all." + std::to_string(year) + ".asc";
+}
+
+// Whether `name` is `prefix`, a number in decimal and `suffix`.
+bool NumberedName(const std::string& name, const std::string& prefix, const std::string& suffix)
+{
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Whether `name` occurs in `text` as a word of its own: not within a longer name.
+bool NamesWord(const std::string& text, const std::string& name)
+{
+    const auto before = [](char c)
+    {
+        return c == '\n' || c == ' ' || c == '\'' || c == '"' || c == '(';
+    };
+    const auto after = [](char c)
+    {
+        return c == '\n' || c == ' ' || c == '\'' || c == '"' || c == ':' || c == ',' || c == ')' || c == ';';
+    };
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+    {
+        const std::size_t end = at + name.size();
+        // A sentence may end with the name.
+        const bool ends = end == text.size() || after(text[end]) ||
+                          (text[end] == '.' && (end + 1 == text.size() || after(text[end + 1])));
+        if ((at == 0 || before(text[at - 1])) && ends)
+            return true;
+    }
+    return false;
 }
 
 bool SameFolder(const fs::path& a, const fs::path& b)
@@ -171,7 +206,7 @@ void HxParceliaModelBlock::SetExternalFileNames(const LandweaveLib::File::HxFile
             RefreshInterfacePort(map->GetXmlID(), mediator);
 }
 
-void HxParceliaModelBlock::WriteInputFiles()
+HxParceliaInputValues HxParceliaModelBlock::InputValues() const
 {
     HxParceliaInputValues values;
     values.InitialLandSystemMap = m_InitialLandSystemMap.GetValue();
@@ -192,7 +227,14 @@ void HxParceliaModelBlock::WriteInputFiles()
     values.Neighborhoods = m_Neighborhoods.GetValue();
     values.SuitabilityRegressionParameters = m_SuitabilityRegressionParameters.GetValue();
     values.Demand = m_Demand.GetValue();
+    return values;
+}
+
+void HxParceliaModelBlock::WriteInputFiles()
+{
+    const HxParceliaInputValues values = InputValues();
     const fs::path folder = GetWorkingDirectory();
+    ++m_Step;
     // Maps are converted in the folder that the run holds, which stays the same from step to step
     // whatever the working-data mode: what a killed conversion left there is removed by the next
     // run before it converts anything, also when that run fails.
@@ -200,8 +242,17 @@ void HxParceliaModelBlock::WriteInputFiles()
     const fs::path conversions = workFolder.IsNoFile() ? folder : fs::path(workFolder.GetNative());
     if (!conversions.empty() && m_CleanConversionFolders.insert(conversions.string()).second)
         HxParceliaInputFiles::RemoveStaleConversions(conversions);
+    RemoveLeftoversOfEndedSteps();
     // A step looks at every file once: others may have changed any since the step before.
     m_Files.digests.NewLook();
+    // The copies of maps that an earlier process converted are known by the record of its run, so
+    // that a map that stays as it was is not converted again in every new process.
+    if (!folder.empty())
+        if (const std::optional<HxParceliaRunRecord> record = ReadRecord(folder))
+            for (const HxParceliaRunRecord::File& input : record->Inputs())
+                if (input.convertedFrom)
+                    m_Files.TakeConversion((folder / input.name).string(), input.digest,
+                                           input.convertedFrom->path, input.convertedFrom->digest);
     HxParceliaInputFiles(GetInputTemplateDirectory(), folder, &CopyScratchFile, &m_Files, conversions)
         .Write(values);
     RemoveLeftovers(folder);
@@ -218,6 +269,55 @@ void HxParceliaModelBlock::RemoveLeftovers(const fs::path& folder)
     names.insert(names.end(), outputs.begin(), outputs.end());
     names.push_back(HxParceliaRunRecord::FileName);
     LandweaveLib::IO::RemoveStaleTemporaries(folder.string(), names);
+}
+
+void HxParceliaModelBlock::RemoveLeftoversOfEndedSteps()
+{
+    // The folders of ended steps are never worked in again: what a killed run left there, the
+    // program's half-written maps among it, is removed by a later one. The run's claim on the work
+    // folder keeps other processes' runs out of it; the folders this process's blocks work in are
+    // left.
+    const HxFileName workFolder = GetWorkFolder();
+    const std::uint64_t action = LandweaveSDK::HxCallback::CurrentAction();
+    if (m_WorkingDataMode.GetValue() != TimeStampedSubdirectory || workFolder.IsNoFile() ||
+        (m_SweptWorkFolder == workFolder.GetNative() && m_SweptAction == action))
+        return;
+    m_SweptWorkFolder = workFolder.GetNative();
+    m_SweptAction = action;
+    const std::size_t around =
+        2 + LandweaveLib::IO::TemporarySuffixLength + std::strlen(LandweaveLib::IO::TemporaryEnding);
+    for (const fs::path& step : EndedStepFolders(workFolder))
+    {
+        std::vector<std::string> targets;
+        boost::system::error_code error;
+        for (fs::directory_iterator entry(step, error), end; !error && entry != end; entry.increment(error))
+        {
+            const std::string name = entry->path().filename().string();
+            if (name.size() <= around)
+                continue;
+            const std::string target = name.substr(1, name.size() - around);
+            if (LandweaveLib::IO::IsTemporaryName(name, target) && IsStepFileName(target))
+                targets.push_back(target);
+        }
+        if (!targets.empty())
+            LandweaveLib::IO::RemoveStaleTemporaries(step.string(), targets);
+    }
+}
+
+bool HxParceliaModelBlock::IsStepFileName(const std::string& name) const
+{
+    for (const char* text : InputTextFiles)
+        if (name == text)
+            return true;
+    if (name == HxParceliaRunRecord::FileName || name == "region.asc" ||
+        NumberedName(name, "cov_all.", ".asc") || NumberedName(name, "sc1gr", ".fil.asc") ||
+        NumberedName(name, "arearestr", ".fil.asc"))
+        return true;
+    // A step that took an exclusion layer for its region map copied it under the layer's file name.
+    for (const HxExclusionLayer& layer : m_ExclusionLayers.GetValue())
+        if (!layer.Filename.IsNoFile() && fs::path(layer.Filename.GetNative()).filename().string() == name)
+            return true;
+    return false;
 }
 
 void HxParceliaModelBlock::CopyScratchFile(const fs::path& source, const fs::path& destination)
@@ -260,6 +360,7 @@ void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
     m_Files = HxParceliaInputFiles::Memory(FileClock());
     m_CleanFolders.clear();
     m_CleanConversionFolders.clear();
+    m_SweptWorkFolder.clear();
     Wrapper::DoReset(time);
 }
 
@@ -292,13 +393,23 @@ void HxParceliaModelBlock::RunModel()
     }
 
     HxParceliaRunRecord::Remove(folder);
-    const std::vector<std::string> lines = RunProgram(program, arguments, folder);
+    std::vector<std::string> lines;
+    try
+    {
+        lines = RunProgram(program, arguments, folder);
+    }
+    catch (HxException& error)
+    {
+        NameMapCopies(error);
+        throw;
+    }
     // The program has written its maps, and the files may have changed while it ran.
     m_Files.digests.NewLook();
     m_LastRunFolder = folder;
     // Only a run whose inputs stayed as they were while it ran is known to have made its maps from
     // them.
     HxParceliaRunRecord done = HxParceliaRunRecord::Describe(folder, program, arguments, inputs, digests);
+    TakeConversions(done, folder);
     done.SetMessages(lines);
     if (done.SameRunAs(step) && done.TakeOutputs(folder, outputs, digests))
         done.Write(folder);
@@ -313,15 +424,66 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::ReadRecord(const fs::pa
     // then, what was read of it holds.
     const std::string path = (folder / HxParceliaRunRecord::FileName).string();
     const std::optional<HxFileIdentity> before = HxFileIdentity::Of(path, false);
-    if (m_KnownRecord && m_KnownRecord->path == path && m_KnownRecord->asRead.Shows(before))
+    if (m_KnownRecord && m_KnownRecord->path == path &&
+        (m_KnownRecord->asRead.Shows(before) ||
+         (m_KnownRecord->step == m_Step && m_KnownRecord->identity == before)))
         return m_KnownRecord->record;
     LandweaveLib::IO::HxFileAsRead asRead(m_FileClock);
-    std::optional<HxParceliaRunRecord> record = HxParceliaRunRecord::Read(folder);
-    if (asRead.End(before, HxFileIdentity::Of(path, false)))
-        m_KnownRecord = KnownRecord{path, asRead, record};
+    std::string refusal;
+    std::optional<HxParceliaRunRecord> record = HxParceliaRunRecord::Read(folder, &refusal);
+    const std::optional<HxFileIdentity> after = HxFileIdentity::Of(path, false);
+    if (asRead.End(before, after))
+        m_KnownRecord = KnownRecord{path, asRead, record, after, m_Step};
     else
         m_KnownRecord.reset();
+    // Without a word the user would wonder why an unchanged project runs the program again.
+    if (!refusal.empty())
+        LandweaveSDK::HxCallback::ReportMessage(GetXmlID(), "the record of the last run '" + path +
+                                                                "' cannot be read: " + refusal +
+                                                                "; its maps are not kept");
     return record;
+}
+
+bool HxParceliaModelBlock::TakeConversions(HxParceliaRunRecord& record, const fs::path& folder) const
+{
+    return record.TakeConversions(
+        [&](const HxParceliaRunRecord::File& input) -> std::optional<HxParceliaRunRecord::Source>
+        {
+            const auto from = m_Files.ConvertedFrom((folder / input.name).string(), input.digest);
+            if (!from)
+                return std::nullopt;
+            return HxParceliaRunRecord::Source{from->first, from->second};
+        });
+}
+
+void HxParceliaModelBlock::NameMapCopies(HxException& error) const
+{
+    std::vector<HxParceliaInputFiles::MapCopy> maps;
+    try
+    {
+        maps = HxParceliaInputFiles::MapCopies(InputValues());
+    }
+    catch (const HxException&)
+    {
+        // Values that name no maps to hand over leave the failure as it is.
+        return;
+    }
+    // The program names a map by its copy in its lines, which follow the command on the first line
+    // of the failure, where the region map's copy is an argument.
+    const std::string message = error.m_Message;
+    const std::size_t lines = message.find('\n');
+    if (lines == std::string::npos)
+        return;
+    const std::string said = message.substr(lines);
+    std::string named;
+    for (const HxParceliaInputFiles::MapCopy& map : maps)
+    {
+        const std::string copy = LandweaveLib::EscapeControlCharacters(map.copy);
+        if (NamesWord(said, copy))
+            named += "\n" + copy + " is the copy of " +
+                     LandweaveLib::EscapeControlCharacters(map.given.GetNative()) + ", " + map.shown + ".";
+    }
+    error.m_Message += named;
 }
 
 LandweaveLib::IO::HxFileClock HxParceliaModelBlock::FileClock()
@@ -356,7 +518,13 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::p
     std::optional<HxParceliaRunRecord> here = ReadRecord(folder);
     if (here && here->SameRunAs(step) && here->OutputNames() == outputs &&
         here->OutputsAsRecordedIn(folder, digests))
+    {
+        // A record that does not know a conversion of this step (one made since, by a process that
+        // kept these maps) learns it, so that the next process converts nothing either.
+        if (TakeConversions(*here, folder))
+            here->Write(folder);
         return here;
+    }
     if (m_LastRunFolder.empty() || SameFolder(m_LastRunFolder, folder))
         return std::nullopt;
     std::optional<HxParceliaRunRecord> last = ReadRecord(m_LastRunFolder);
@@ -384,6 +552,9 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::KeepLastRun(const fs::p
     }
     if (!last->OutputsAsRecordedIn(folder, digests))
         return std::nullopt;
+    // The inputs are those of the last run by their contents; the maps converted into them are told
+    // by this folder's copies.
+    TakeConversions(*last, folder);
     last->Write(folder);
     return last;
 }

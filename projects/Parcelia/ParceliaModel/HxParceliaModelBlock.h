@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class HxException;
 class HxModelBlock;
 
 namespace Parcelia
@@ -82,7 +83,9 @@ public:
                               HxInterfacePortMediator& mediator) override;
 
     /// Writes the allocation program's input files from the current parameter values into the
-    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyScratchFile`. Maps are
+    /// working folder (`HxParceliaInputFiles`), copying the maps with `CopyScratchFile`; the
+    /// conversions of maps that the record of the last run in the folder names are taken as known,
+    /// so that a map and a copy that stay as they were then are not converted again. Maps are
     /// converted in WorkingDirectory (the working folder when it names none), the folder that the
     /// run holds in both working-data modes, from which the first step of a run removes what killed
     /// conversions left.
@@ -104,7 +107,12 @@ public:
     /// recorded in the working folder (`HxParceliaRunRecord`), else the one recorded in the folder
     /// of the block's last run, whose maps a new working folder then takes as copies of its own
     /// (a link planted at a map's name there is replaced). A run that ends well is recorded in its
-    /// folder with the lines the program wrote; a record there is removed before the program starts.
+    /// folder with the lines the program wrote and the maps its inputs were converted from (so that
+    /// a later process does not convert a map that stays as it was, `WriteInputFiles`); a record
+    /// there is removed before the program starts. A program that fails raises the wrapper's error,
+    /// to which a line is added for each copy of a map that the program's lines name: "<copy> is the
+    /// copy of <file>, <what the map is>." (`the map of the suitability layer "Elevation" (page
+    /// "Suitability layers")`).
     /// A step that keeps maps whose lines the user has not been told in the action under way
     /// (`HxCallback::CurrentAction`: those of a run made before the action began) says so through
     /// the message function with the block's XML id as source ("the inputs are those of the last
@@ -171,12 +179,32 @@ protected:
                                                    const HxParceliaRunRecord& step,
                                                    const std::vector<std::string>& outputs);
     /// The record of the last run in `folder` (`HxParceliaRunRecord::Read`), read again only when
-    /// the file may have changed since it was last read.
+    /// the file may have changed since it was last read. A file at the record's name that is no
+    /// record (longer than its bound, without its last line end, of an earlier layout) is told
+    /// through the message function with the block's XML id as source, in one line: "the record of
+    /// the last run '<file>' cannot be read: <why>; its maps are not kept".
     std::optional<HxParceliaRunRecord> ReadRecord(const boost::filesystem::path& folder);
     /// Removes from `folder` the temporary files that writes of the block's files (its input files,
     /// copies of the maps, the record of the run) left when they were killed before their rename,
     /// once a run for each folder.
     void RemoveLeftovers(const boost::filesystem::path& folder);
+    /// In the time-stamped mode, once an action: removes from the folders of the steps that have
+    /// ended (`EndedStepFolders`), which no later step works in, the temporary files that killed
+    /// writes of any file the block or the program may have written there left (the maps of any
+    /// year and any layer among them).
+    void RemoveLeftoversOfEndedSteps();
+    /// Whether a file named `name` (without folder) may be one of the block's files or one of the
+    /// program's maps in a folder of a step, whatever the step's parameters were.
+    bool IsStepFileName(const std::string& name) const;
+    /// The parameter values the input files are written from.
+    HxParceliaInputValues InputValues() const;
+    /// Names in `error`, the failure of the program, each map that the program's lines name by its
+    /// copy: the file the user gave, its layer and the layer's page, as a map that cannot be handed
+    /// over is named (`HxParceliaInputFiles`).
+    void NameMapCopies(HxException& error) const;
+    /// Gives `record`, a run in `folder`, the maps that its input files were converted from, as the
+    /// writings of the inputs know them; answers whether that changed it.
+    bool TakeConversions(HxParceliaRunRecord& record, const boost::filesystem::path& folder) const;
     /// Tells the user of the maps kept from the run of `kept`, unless they have been told of them.
     void TellKeptRun(const HxParceliaRunRecord& kept, const boost::filesystem::path& program);
 
@@ -193,14 +221,19 @@ protected:
     LandweaveLib::IO::HxFileClock m_FileClock = LandweaveLib::IO::HxFileMoment::Now;
     /// `m_FileClock` as it is at each reading, for what outlives a change of the clock.
     LandweaveLib::IO::HxFileClock FileClock();
-    /// The record last read, with the file as it was when it was read.
+    /// The record last read, with the file as it was when it was read and the step that read it.
     struct KnownRecord
     {
         std::string path;
         LandweaveLib::IO::HxFileAsRead asRead;
         std::optional<HxParceliaRunRecord> record;
+        std::optional<LandweaveLib::IO::HxFileIdentity> identity;
+        std::uint64_t step = 0;
     };
     std::optional<KnownRecord> m_KnownRecord;
+    /// Counts the steps' writings of the input files: a step looks at each file once, the record of
+    /// the last run included, which its writing and its run both ask for.
+    std::uint64_t m_Step = 0;
     /// The digests of the files the steps compared, so that a step reads only the files that
     /// changed since, and the maps converted for the program.
     HxParceliaInputFiles::Memory m_Files{FileClock()};
@@ -208,6 +241,10 @@ protected:
     std::set<std::string> m_CleanFolders;
     /// The folders whose leftovers of killed conversions of maps this run has removed.
     std::set<std::string> m_CleanConversionFolders;
+    /// The work folder whose ended steps' folders were cleared of leftovers last, and the action
+    /// (`HxCallback::CurrentAction`) in which that was done; empty before and after a reset.
+    std::string m_SweptWorkFolder;
+    std::uint64_t m_SweptAction = 0;
 
     HxParam<std::string> m_SimulationName;
     HxParam<LandweaveLib::File::HxFileName> m_InitialLandSystemMap;

@@ -26,6 +26,8 @@ const char* const RunRecordSource = "ParceliaRunRecord";
 const int RunErrorCode = 1000;
 
 const char* const FirstLine = "Parcelia run record 2";
+// What the first line of a record of any layout begins with.
+const char* const LayoutName = "Parcelia run record ";
 const char* const MissingWord = "missing";
 
 std::string Hex(std::uint64_t value)
@@ -98,6 +100,12 @@ bool ParseDigest(const std::string& rest, bool missingAllowed, HxFileDigest& dig
     return true;
 }
 
+std::string TooLongRefusal()
+{
+    return "it is longer than the " + std::to_string(HxParceliaRunRecord::MaxRecordBytes) +
+           " bytes a record may hold";
+}
+
 bool OneLine(const std::string& text)
 {
     return text.find_first_of("\r\n") == std::string::npos;
@@ -113,6 +121,15 @@ bool EqualDigests(const HxFileDigest& a, const HxFileDigest& b)
 bool SameDigests(const HxFileDigest& a, const HxFileDigest& b)
 {
     return a.SameAs(b);
+}
+
+// The same maps converted into the files, file by file.
+bool SameConversions(const std::vector<HxParceliaRunRecord::File>& a,
+                     const std::vector<HxParceliaRunRecord::File>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const HxParceliaRunRecord::File& x, const HxParceliaRunRecord::File& y)
+                      { return x.convertedFrom == y.convertedFrom; });
 }
 
 // The same names in the same order, with digests alike by `alike`.
@@ -145,7 +162,7 @@ HxParceliaRunRecord HxParceliaRunRecord::Describe(const fs::path& folder, const 
     record.m_ProgramDigest = DigestOf(program, true, digests);
     record.m_Arguments = arguments;
     for (const std::string& name : inputs)
-        record.m_Inputs.push_back(File{name, DigestOf(folder / name, true, digests)});
+        record.m_Inputs.push_back(File{name, DigestOf(folder / name, true, digests), std::nullopt});
     return record;
 }
 
@@ -173,11 +190,35 @@ bool HxParceliaRunRecord::TakeOutputs(const fs::path& folder, const std::vector<
     bool allRegular = true;
     for (const std::string& name : outputs)
     {
-        m_Outputs.push_back(File{name, DigestOf(folder / name, false, digests)});
+        m_Outputs.push_back(File{name, DigestOf(folder / name, false, digests), std::nullopt});
         allRegular = allRegular && m_Outputs.back().digest.state == HxFileDigest::Regular;
     }
     FitMessages();
     return allRegular;
+}
+
+bool HxParceliaRunRecord::Source::operator==(const Source& other) const
+{
+    return path == other.path && EqualDigests(digest, other.digest);
+}
+
+bool HxParceliaRunRecord::TakeConversions(
+    const std::function<std::optional<Source>(const File& input)>& sourceOf)
+{
+    bool changed = false;
+    for (File& input : m_Inputs)
+    {
+        std::optional<Source> source;
+        if (input.digest.state == HxFileDigest::Regular)
+            source = sourceOf(input);
+        if (source && source->digest.state != HxFileDigest::Regular)
+            source.reset();
+        changed = changed || source != input.convertedFrom;
+        input.convertedFrom = std::move(source);
+    }
+    if (changed)
+        FitMessages();
+    return changed;
 }
 
 std::vector<std::string> HxParceliaRunRecord::OutputNames() const
@@ -215,13 +256,36 @@ void HxParceliaRunRecord::FitMessages()
                                                         rest < MaxRecordBytes ? MaxRecordBytes - rest : 0);
 }
 
-std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Read(const fs::path& folder)
+std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Read(const fs::path& folder, std::string* refusal)
 {
-    const std::optional<std::string> text =
-        LandweaveLib::IO::ReadSmallRegularFile((folder / FileName).string(), MaxRecordBytes);
-    if (!text)
+    const std::string path = (folder / FileName).string();
+    const auto refuse = [refusal](const std::string& why)
+    {
+        if (refusal != nullptr)
+            *refusal = why;
         return std::nullopt;
-    return Parse(*text);
+    };
+    if (refusal != nullptr)
+        refusal->clear();
+    using LandweaveLib::IO::HxFileIdentity;
+    const std::optional<HxFileIdentity> found = HxFileIdentity::Of(path, false);
+    if (!found)
+        return std::nullopt;
+    if (found->kind == HxFileIdentity::Link)
+        return refuse("it is a symbolic link");
+    if (found->kind != HxFileIdentity::Regular)
+        return refuse("it is not a regular file");
+    if (found->size > MaxRecordBytes)
+        return refuse(TooLongRefusal());
+    const std::optional<std::string> text = LandweaveLib::IO::ReadSmallRegularFile(path, MaxRecordBytes);
+    if (!text)
+    {
+        // Gone, grown past the bound or replaced by something else since it was looked at.
+        if (!HxFileIdentity::Of(path, false))
+            return std::nullopt;
+        return refuse("it cannot be read");
+    }
+    return Parse(*text, refusal);
 }
 
 std::string HxParceliaRunRecord::FilesText() const
@@ -231,7 +295,11 @@ std::string HxParceliaRunRecord::FilesText() const
     for (const std::string& argument : m_Arguments)
         text += "argument " + argument + "\n";
     for (const File& input : m_Inputs)
+    {
         text += "input " + DigestText(input.digest) + input.name + "\n";
+        if (input.convertedFrom)
+            text += "converted " + DigestText(input.convertedFrom->digest) + input.convertedFrom->path + "\n";
+    }
     for (const File& output : m_Outputs)
         text += "output " + DigestText(output.digest) + output.name + "\n";
     return text;
@@ -249,24 +317,46 @@ bool HxParceliaRunRecord::operator==(const HxParceliaRunRecord& other) const
 {
     return m_Program == other.m_Program && EqualDigests(m_ProgramDigest, other.m_ProgramDigest) &&
            m_Arguments == other.m_Arguments && SameFiles(m_Inputs, other.m_Inputs, EqualDigests) &&
-           SameFiles(m_Outputs, other.m_Outputs, EqualDigests) && m_Messages == other.m_Messages;
+           SameConversions(m_Inputs, other.m_Inputs) && SameFiles(m_Outputs, other.m_Outputs, EqualDigests) &&
+           m_Messages == other.m_Messages;
 }
 
-std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string& text)
+std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string& text, std::string* refusal)
 {
+    const auto refuse = [refusal](const std::string& why)
+    {
+        if (refusal != nullptr)
+            *refusal = why;
+        return std::nullopt;
+    };
+    if (refusal != nullptr)
+        refusal->clear();
+    if (text.empty())
+        return refuse("it is empty");
+    if (text.back() != '\n')
+        return refuse("its last line has no line end");
     HxParceliaRunRecord record;
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size())
     {
         const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            return std::nullopt;
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 2 || lines[0] != FirstLine)
-        return std::nullopt;
+    if (lines[0] != FirstLine)
+    {
+        // A record of another layout is told by its first line, which names the layout.
+        if (lines[0].compare(0, std::strlen(LayoutName), LayoutName) == 0)
+            return refuse("it is a record of another layout ('" + lines[0] + "')");
+        return refuse("its first line is not '" + std::string(FirstLine) + "'");
+    }
+    if (lines.size() < 2)
+        return refuse("it names no program");
+    const auto badLine = [&refuse](std::size_t i)
+    {
+        return refuse("its line " + std::to_string(i + 1) + " is no line of a run record");
+    };
     // The kinds of lines come in the order Text writes them.
     int section = 0;
     for (std::size_t i = 1; i < lines.size(); ++i)
@@ -274,36 +364,49 @@ std::optional<HxParceliaRunRecord> HxParceliaRunRecord::Parse(const std::string&
         const std::string& line = lines[i];
         const std::size_t blank = line.find(' ');
         if (blank == std::string::npos)
-            return std::nullopt;
+            return badLine(i);
         const std::string kind = line.substr(0, blank);
         const std::string rest = line.substr(blank + 1);
-        const int order = kind == "program"    ? 0
-                          : kind == "argument" ? 1
-                          : kind == "input"    ? 2
-                          : kind == "output"   ? 3
-                          : kind == "message"  ? 4
-                                               : -1;
+        const int order = kind == "program"     ? 0
+                          : kind == "argument"  ? 1
+                          : kind == "input"     ? 2
+                          : kind == "converted" ? 2
+                          : kind == "output"    ? 3
+                          : kind == "message"   ? 4
+                                                : -1;
         if (order < 0 || order < section || (order == 0) != (i == 1))
-            return std::nullopt;
+            return badLine(i);
         section = order;
         File file;
+        if (kind == "converted")
+        {
+            // The map the input just before was converted from, once for a regular input.
+            File* input = record.m_Inputs.empty() ? nullptr : &record.m_Inputs.back();
+            Source source;
+            if (input == nullptr || input->convertedFrom || input->digest.state != HxFileDigest::Regular ||
+                lines[i - 1].compare(0, 6, "input ") != 0 ||
+                !ParseDigest(rest, false, source.digest, source.path))
+                return badLine(i);
+            input->convertedFrom = std::move(source);
+            continue;
+        }
         switch (order)
         {
         case 0:
             if (!ParseDigest(rest, false, record.m_ProgramDigest, record.m_Program))
-                return std::nullopt;
+                return badLine(i);
             break;
         case 1:
             record.m_Arguments.push_back(rest);
             break;
         case 2:
             if (!ParseDigest(rest, true, file.digest, file.name))
-                return std::nullopt;
+                return badLine(i);
             record.m_Inputs.push_back(file);
             break;
         case 3:
             if (!ParseDigest(rest, false, file.digest, file.name))
-                return std::nullopt;
+                return badLine(i);
             record.m_Outputs.push_back(file);
             break;
         default:
@@ -323,7 +426,8 @@ bool HxParceliaRunRecord::Write(const fs::path& folder) const
             return false;
     for (const std::vector<File>* files : {&m_Inputs, &m_Outputs})
         for (const File& file : *files)
-            if (!OneLine(file.name) || file.digest.state == HxFileDigest::Unreadable)
+            if (!OneLine(file.name) || file.digest.state == HxFileDigest::Unreadable ||
+                (file.convertedFrom && !OneLine(file.convertedFrom->path)))
                 return false;
     for (const std::string& message : m_Messages)
         if (!OneLine(message))

@@ -7,6 +7,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,10 +40,21 @@ public:
     /// the program's lines as fit beside them (`SetMessages`).
     static constexpr std::size_t MaxRecordBytes = 4 * 1024 * 1024;
 
+    /// A map as it was when an input file was converted from it (a GeoTIFF handed over as an ASCII
+    /// grid): its path as given and its size and digest then.
+    struct Source
+    {
+        std::string path;
+        HxFileDigest digest;
+        bool operator==(const Source& other) const;
+        bool operator!=(const Source& other) const { return !(*this == other); }
+    };
     struct File
     {
         std::string name;
         HxFileDigest digest;
+        /// For an input file that holds the conversion of a map, that map; nothing otherwise.
+        std::optional<Source> convertedFrom;
     };
 
     /// The run that would start now: `program` (followed through links, as it would be started) with
@@ -64,6 +76,13 @@ public:
     /// the program's lines as many as still fit (`SetMessages`).
     bool TakeOutputs(const boost::filesystem::path& folder, const std::vector<std::string>& outputs,
                      LandweaveLib::IO::HxFileDigests* digests = nullptr);
+    /// The input files, in the order described.
+    const std::vector<File>& Inputs() const { return m_Inputs; }
+    /// Notes for each input file the map it holds the conversion of, as `sourceOf` tells it (nothing
+    /// for a file that is no conversion), so that a later writing of the inputs that finds the map and
+    /// the file as they were converts nothing. Only a regular input file is noted as a conversion.
+    /// Answers whether that changed the record; the run it describes stays the same (`SameRunAs`).
+    bool TakeConversions(const std::function<std::optional<Source>(const File& input)>& sourceOf);
     /// The names of the result maps, in the order taken.
     std::vector<std::string> OutputNames() const;
     /// Whether every result map in `folder` is a regular file (not a link) of the size and digest
@@ -78,8 +97,12 @@ public:
     const std::vector<std::string>& Messages() const { return m_Messages; }
 
     /// The record in `folder`, when there is one that reads: a regular file (not a link) of at most
-    /// `MaxRecordBytes` in the layout `Text` writes. Nothing otherwise.
-    static std::optional<HxParceliaRunRecord> Read(const boost::filesystem::path& folder);
+    /// `MaxRecordBytes` in the layout `Text` writes. Nothing otherwise; then, when `refusal` is given,
+    /// it says why a file at the record's name is no record ("it is longer than the 4194304 bytes a
+    /// record may hold", "its last line has no line end", "it is a record of an earlier layout
+    /// ('Parcelia run record 1')", ...), and is empty when nothing stands there.
+    static std::optional<HxParceliaRunRecord> Read(const boost::filesystem::path& folder,
+                                                   std::string* refusal = nullptr);
     /// Writes the record into `folder` as `FileName` through the core's atomic writer (its
     /// permissions those of a new file under the umask, a file or link of that name replaced, a
     /// temporary left by a killed write removed by the next as every such temporary is); answers
@@ -95,17 +118,22 @@ public:
 
     /// The record as its file holds it: the line "Parcelia run record 2", then "program <size>
     /// <digest> <path>", one "argument <text>" per argument, one "input <size> <digest> <name>" or
-    /// "input missing <name>" per input file, one "output <size> <digest> <name>" per result map and
-    /// one "message <line>" per line of the program's output; sizes in decimal, digests as 16
-    /// lower-case hexadecimal digits, lines ending with LF. A record of an earlier layout, which
-    /// kept no lines, is no record: its maps are made again, with their lines.
+    /// "input missing <name>" per input file, each input that holds the conversion of a map followed
+    /// by "converted <size> <digest> <path>" of that map, one "output <size> <digest> <name>" per
+    /// result map and one "message <line>" per line of the program's output; sizes in decimal,
+    /// digests as 16 lower-case hexadecimal digits, lines ending with LF. A record of an earlier
+    /// layout, which kept no lines, is no record: its maps are made again, with their lines. The
+    /// "converted" lines are optional: a record without them, as records written before them, reads
+    /// as it always did.
     std::string Text() const;
-    /// The same program, arguments, input files, result maps and lines of the program.
+    /// The same program, arguments, input files (with the maps they were converted from), result
+    /// maps and lines of the program.
     bool operator==(const HxParceliaRunRecord& other) const;
     bool operator!=(const HxParceliaRunRecord& other) const { return !(*this == other); }
 
-    /// The record that `Text` wrote; nothing for any other text.
-    static std::optional<HxParceliaRunRecord> Parse(const std::string& text);
+    /// The record that `Text` wrote; nothing for any other text, and then, when `refusal` is given,
+    /// why the text is no record, as `Read` says it.
+    static std::optional<HxParceliaRunRecord> Parse(const std::string& text, std::string* refusal = nullptr);
 
 private:
     /// The record's text without the program's lines.
