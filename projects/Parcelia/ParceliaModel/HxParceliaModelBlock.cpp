@@ -438,9 +438,12 @@ std::optional<HxParceliaRunRecord> HxParceliaModelBlock::ReadRecord(const fs::pa
         m_KnownRecord.reset();
     // Without a word the user would wonder why an unchanged project runs the program again.
     if (!refusal.empty())
+    {
         LandweaveSDK::HxCallback::ReportMessage(GetXmlID(), "the record of the last run '" + path +
                                                                 "' cannot be read: " + refusal +
                                                                 "; its maps are not kept");
+        LandweaveSDK::HxCallback::MessagesTold();
+    }
     return record;
 }
 
@@ -506,6 +509,7 @@ void HxParceliaModelBlock::TellKeptRun(const HxParceliaRunRecord& kept, const fs
     const std::string source = LandweaveSDK::HxCallback::KeptRunSource(program.filename().string());
     for (const std::string& line : kept.Messages())
         LandweaveSDK::HxCallback::ReportMessage(source, line);
+    LandweaveSDK::HxCallback::MessagesTold();
     m_ToldRun = kept;
     m_ToldAction = action;
 }
