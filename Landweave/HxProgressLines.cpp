@@ -223,6 +223,9 @@ bool HxPendingProgramLines::Store(HxProgramLine line)
     std::lock_guard<std::mutex> lock(m_Lock);
     if (m_Open && !m_Lines.empty())
     {
+        // How far the program got stays told when a later line says nothing of it.
+        if (!line.progress)
+            line.progress = m_Lines.back().progress;
         m_Lines.back() = std::move(line);
         return false;
     }

@@ -167,14 +167,15 @@ private:
 };
 
 /// The programs' lines for the status bar on their way to the window thread. Of the lines told
-/// between two of the host's messages (`Seal`), only the latest waits, with one message pending for
-/// it: the status bar shows the latest line whatever the rate of lines, and still gets the last line
-/// told before a message of the host before that message. Safe from any thread.
+/// between two of the host's messages (`Seal`), one waits, with one message pending for it: the
+/// latest line's text, with the latest progress that any of them told. The status bar shows the
+/// latest line whatever the rate of lines, and still gets the last line told before a message of the
+/// host before that message. Safe from any thread.
 class HxPendingProgramLines
 {
 public:
-    /// Keeps `line` in place of the line that waits since the last seal; true when none did, so that
-    /// the caller posts a message for it.
+    /// Keeps `line` in place of the line that waits since the last seal, with the progress of that
+    /// line when `line` tells none; true when none waited, so that the caller posts a message.
     [[nodiscard]] bool Store(HxProgramLine line);
     /// The host posts a message next: a line stored afterwards waits behind the ones waiting now.
     void Seal();

@@ -345,6 +345,16 @@ TEST(ProgressLines, TheStatusBarGetsTheLatestProgramLineAndEachLineToldBeforeAMe
     EXPECT_TRUE(lines.Store(line("g")));
     EXPECT_FALSE(lines.Store(line("h")));
     EXPECT_EQ("h", taken());
+
+    // The line that waits tells the latest progress of the lines it stands for: a later line that
+    // tells none (a kept run's) does not take it away.
+    EXPECT_TRUE(lines.Store({"Year 2011 (1 of 4): demand met", std::make_pair(1, 4)}));
+    EXPECT_FALSE(lines.Store({"Year 2012 (2 of 4): demand met", std::make_pair(2, 4)}));
+    EXPECT_FALSE(lines.Store(line("kept: Year 2014 (4 of 4): demand met")));
+    const std::optional<HxProgramLine> shown = lines.Take();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ("kept: Year 2014 (4 of 4): demand met", shown->text);
+    EXPECT_EQ(std::make_pair(2, 4), shown->progress);
 }
 
 // End time and pauses.
