@@ -5,17 +5,15 @@
 // stays within tens of MB of a run without the lines, and the run ends in seconds, not in the
 // minutes that a message for every line took.
 
-#include "DesktopSampleTestSupport.h"
+#include "GeneratedProjectTestSupport.h"
 
 #include "HxProgressLines.h"
 #include "HxSimulationControl.h"
 #include "HxSimulationProgressDlg.h"
 
-#include "LandSystemsSample.h"
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveSDK/HxCommandLineModelWrapperBlock.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
-#include "LandweaveSDK/HxParamInterfacePort.h"
 
 #include <wx/statusbr.h>
 
@@ -102,28 +100,13 @@ long FloodNumber(const std::string& line)
     return line.rfind(start, 0) == 0 ? std::stol(line.substr(start.size())) : 0;
 }
 
-class ProgramFloodTest : public DesktopSampleTest
+class ProgramFloodTest : public DesktopGeneratedProjectTest
 {
 protected:
     ~ProgramFloodTest() override
     {
         if (host && host->GetFrame() != nullptr)
             CloseWithoutSaving();
-    }
-
-    /// Multiplies the demand of every year by `factor` as an edit of its page does: the next action
-    /// runs the allocation program again.
-    void ScaleDemand(double factor)
-    {
-        using Demand = std::vector<std::vector<double>>;
-        auto* port = dynamic_cast<HxParamInterfacePort<Demand>*>(
-            host->GetProject()->GetModelController().FindInterfacePort("Demand", "Parcelia"));
-        ASSERT_NE(nullptr, port);
-        Demand demand = port->GetValue();
-        for (std::vector<double>& year : demand)
-            for (double& value : year)
-                value *= factor;
-        port->SetValue(demand);
     }
 
     /// Runs the project to its end; answers the seconds it took.
@@ -138,14 +121,7 @@ protected:
 
 TEST_F(ProgramFloodTest, AMillionLinesOfAProgramKeepTheDetailsMemoryAndTimeOfTheRunBounded)
 {
-    LandSystemsSample::Options options;
-    options.rows = 36;
-    options.cols = 40;
-    options.years = 4;
-    options.demandScale = 3;
-    const fs::path folder = fs::path(folders.Scratch()) / "flood";
-    LandSystemsSample::Write(options, folder);
-    ASSERT_NO_FATAL_FAILURE(Open((folder / LandSystemsSample::ProjectFileName).string()));
+    ASSERT_NO_FATAL_FAILURE(Open(Generate("flood", 3)));
     const std::string warned = "Model run complete; model results are stored in the project's working "
                                "directory. The allocation program warned 4 times (demand not met); see "
                                "Simulation > Progress details.";
