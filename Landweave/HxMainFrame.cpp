@@ -162,7 +162,8 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     SetMenuBar(CreateMenuBar());
     CreateChrome();
     Bind(wxEVT_CLOSE_WINDOW, &HxMainFrame::OnClose, this);
-    m_CloseRequests = std::make_unique<HxDisabledCloseRequests>(*this, [this] { OnCloseRequestWhileDisabled(); });
+    m_CloseRequests =
+        std::make_unique<HxDisabledCloseRequests>(*this, [this] { OnCloseRequestWhileDisabled(); });
     Bind(wxEVT_MENU, &HxMainFrame::OnExit, this, MenuId(IdExit));
     Bind(wxEVT_MENU, &HxMainFrame::OnAbout, this, MenuId(IdAbout));
     Bind(wxEVT_MENU, &HxMainFrame::OnPreferences, this, MenuId(IdPreferences));

@@ -160,7 +160,8 @@ TEST_F(ProgramFloodTest, AMillionLinesOfAProgramKeepTheDetailsMemoryAndTimeOfThe
     // among them, and between them one line that counts exactly the lines left out: the program's
     // lines after the first ones shown and before the last ones.
     const std::vector<std::string> lines = DetailLines(Frame().GetProgressBox().GetDetailsText());
-    const std::size_t bound = HxProgressLineQueue::DefaultHeadLines + HxProgressLineQueue::DefaultTailLines + 1;
+    const std::size_t bound =
+        HxProgressLineQueue::DefaultHeadLines + HxProgressLineQueue::DefaultTailLines + 1;
     EXPECT_EQ(bound, lines.size());
     const auto leftOut = std::find_if(lines.begin(), lines.end(),
                                       [](const std::string& line) { return line.rfind("[", 0) == 0; });
@@ -189,8 +190,8 @@ TEST_F(ProgramFloodTest, AMillionLinesOfAProgramKeepTheDetailsMemoryAndTimeOfThe
 #if !defined(__SANITIZE_ADDRESS__) && !defined(LANDWEAVE_SANITIZE) && !defined(LANDWEAVE_SANITIZE_THREAD)
     // The sanitizers keep freed memory aside for a while: the bound holds for the plain build.
     ASSERT_GT(peakBefore, 0);
-    EXPECT_LE(peakAfter - peakBefore, 48) << "peak before the run " << peakBefore << " MB, after " << peakAfter
-                                          << " MB";
+    EXPECT_LE(peakAfter - peakBefore, 48)
+        << "peak before the run " << peakBefore << " MB, after " << peakAfter << " MB";
 #endif
     // A message for each line took the window thread about 11 minutes; the lines themselves take
     // seconds.

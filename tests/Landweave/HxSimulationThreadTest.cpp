@@ -200,11 +200,10 @@ TEST_F(ProgressThreads, ProgramLinesOfTheWorkerArriveInOrderAmongTheProgressLine
                 window.Add(
                     [&, year]
                     {
-                        passes.push_back(!programLines.empty() &&
-                                                 programLines.back().progress == std::make_pair(year, Years) &&
-                                                 programLines.back().text.find("demand") != std::string::npos
-                                             ? 0
-                                             : year);
+                        const bool shown = !programLines.empty() &&
+                                           programLines.back().progress == std::make_pair(year, Years) &&
+                                           programLines.back().text.find("demand") != std::string::npos;
+                        passes.push_back(shown ? 0 : year);
                     });
             }
         });
