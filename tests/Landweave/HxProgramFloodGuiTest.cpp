@@ -6,6 +6,7 @@
 // minutes that a message for every line took.
 
 #include "GeneratedProjectTestSupport.h"
+#include "ProgressLinesTestSupport.h"
 
 #include "HxProgressLines.h"
 #include "HxSimulationControl.h"
@@ -25,7 +26,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,19 +78,6 @@ long PeakMegabytes()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::stol(line.substr(6)) / 1024;
     return -1;
-}
-
-/// The lines of the details without their stamps (up to the first tab); the left-out line as it is.
-std::vector<std::string> DetailLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-    {
-        const std::size_t tab = line.find('\t');
-        lines.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
-    }
-    return lines;
 }
 
 /// The k of a line "FakeAllocationProgram: Year line k"; 0 for any other line.
@@ -159,7 +146,8 @@ TEST_F(ProgramFloodTest, AMillionLinesOfAProgramKeepTheDetailsMemoryAndTimeOfThe
     // The details hold the first and the last lines of the run, the program's first and last lines
     // among them, and between them one line that counts exactly the lines left out: the program's
     // lines after the first ones shown and before the last ones.
-    const std::vector<std::string> lines = DetailLines(Frame().GetProgressBox().GetDetailsText());
+    const std::vector<std::string> lines =
+        ProgressLinesTest::Unstamped(Frame().GetProgressBox().GetDetailsText());
     const std::size_t bound =
         HxProgressLineQueue::DefaultHeadLines + HxProgressLineQueue::DefaultTailLines + 1;
     EXPECT_EQ(bound, lines.size());

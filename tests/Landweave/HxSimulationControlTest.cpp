@@ -3,6 +3,7 @@
 
 #include "AnimationTestSupport.h"
 #include "HostTestSupport.h"
+#include "ProgressLinesTestSupport.h"
 #include "SimulationTestSupport.h"
 
 #include "HxExcelSettingsPresenter.h"
@@ -247,20 +248,6 @@ TEST(ProgramWarnings, PastTheBoundOfDistinctWarningsEveryNewWarningCountsWithout
 
 namespace
 {
-/// What the progress details show after the window thread took `update` over `shown`, whose first
-/// lines end at `headEnd`, as the details window does it.
-void Apply(const HxProgressLineQueue::Update& update, std::string& shown, std::size_t& headEnd)
-{
-    if (!update.head.empty())
-    {
-        shown += update.head;
-        headEnd = shown.size();
-    }
-    if (update.replaceTail)
-        shown.resize(headEnd);
-    shown += update.tail;
-}
-
 std::string Numbered(int from, int to)
 {
     std::string text;
@@ -286,11 +273,13 @@ TEST(ProgressLines, TheDetailsKeepTheFirstAndTheLastLinesOfASetAndSayHowManyWere
             posts += queue.Append(std::to_string(i) + "\r\n") ? 1 : 0;
             if (i % every != 0)
                 continue;
-            Apply(queue.Take(), shown, headEnd);
+            ProgressLinesTest::Apply(queue.Take(), shown, headEnd);
             if (i <= 5)
+            {
                 EXPECT_EQ(Numbered(1, i), shown) << "nothing left out yet";
+            }
         }
-        Apply(queue.Take(), shown, headEnd);
+        ProgressLinesTest::Apply(queue.Take(), shown, headEnd);
         EXPECT_EQ(Numbered(1, 3) + "[5 lines left out]\r\n" + Numbered(9, 10), shown);
         EXPECT_EQ((10 + every - 1) / every, posts) << "one message pending at a time";
         EXPECT_TRUE(queue.IsEmpty());
@@ -302,11 +291,11 @@ TEST(ProgressLines, TheDetailsKeepTheFirstAndTheLastLinesOfASetAndSayHowManyWere
         headEnd = 0;
         for (int i = 1; i <= 4; ++i)
             queue.Append(std::to_string(i) + "\r\n");
-        Apply(queue.Take(), shown, headEnd);
+        ProgressLinesTest::Apply(queue.Take(), shown, headEnd);
         EXPECT_EQ(Numbered(1, 4), shown);
         queue.Append("5\r\n");
         queue.Append("6\r\n");
-        Apply(queue.Take(), shown, headEnd);
+        ProgressLinesTest::Apply(queue.Take(), shown, headEnd);
         EXPECT_EQ(Numbered(1, 3) + "[1 line left out]\r\n" + Numbered(5, 6), shown);
     }
 
@@ -316,7 +305,7 @@ TEST(ProgressLines, TheDetailsKeepTheFirstAndTheLastLinesOfASetAndSayHowManyWere
         headOnly.Append(std::to_string(i) + "\r\n");
     std::string shown;
     std::size_t headEnd = 0;
-    Apply(headOnly.Take(), shown, headEnd);
+    ProgressLinesTest::Apply(headOnly.Take(), shown, headEnd);
     EXPECT_EQ(Numbered(1, 2) + "[3 lines left out]\r\n", shown);
 }
 

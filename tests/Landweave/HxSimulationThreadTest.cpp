@@ -6,6 +6,7 @@
 
 #include "HxPauseWatcher.h"
 #include "HxProgressLines.h"
+#include "ProgressLinesTestSupport.h"
 
 #include "LandweaveLib/HxHostWindow.h"
 #include "LandweaveLib/HxWindowCallQueue.h"
@@ -49,21 +50,6 @@ struct InFlight
     }
 };
 
-/// The lines of `text` without their stamps (what comes before the first tab) and line ends.
-std::vector<std::string> Unstamped(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::size_t tab = line.find('\t');
-        lines.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
-    }
-    return lines;
-}
-
 /// `all` as the progress details keep it: the first and the last `DefaultHeadLines` and
 /// `DefaultTailLines`, and the line that says how many were left out between them.
 std::vector<std::string> Kept(const std::vector<std::string>& all)
@@ -102,18 +88,7 @@ protected:
     }
 
     /// What the details window does with the lines it takes.
-    void TakeLines()
-    {
-        const HxProgressLineQueue::Update update = channel.Lines().Take();
-        if (!update.head.empty())
-        {
-            lines += update.head;
-            headEnd = lines.size();
-        }
-        if (update.replaceTail)
-            lines.resize(headEnd);
-        lines += update.tail;
-    }
+    void TakeLines() { ProgressLinesTest::Apply(channel.Lines().Take(), lines, headEnd); }
 
     LandweaveLib::HxWindowCallQueue window;
     InFlight lineMessages;
@@ -171,7 +146,7 @@ TEST_F(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndTheDet
     std::vector<std::string> all;
     for (int i = 1; i <= Reports; ++i)
         all.push_back("Task (" + std::to_string(i) + " / 10000): " + std::to_string(i));
-    EXPECT_EQ(Kept(all), Unstamped(lines));
+    EXPECT_EQ(Kept(all), ProgressLinesTest::Unstamped(lines));
 }
 
 TEST_F(ProgressThreads, ProgramLinesOfTheWorkerArriveInOrderAmongTheProgressLinesAndEveryWarningIsCounted)
@@ -224,7 +199,7 @@ TEST_F(ProgressThreads, ProgramLinesOfTheWorkerArriveInOrderAmongTheProgressLine
     for (std::size_t i = 1; i < programLines.size(); ++i)
         ASSERT_LE(programLines[i - 1].progress, programLines[i].progress) << programLines[i].text;
     EXPECT_EQ(0u, channel.ProgramLines().GetPendingCount());
-    EXPECT_EQ(Kept(all), Unstamped(lines));
+    EXPECT_EQ(Kept(all), ProgressLinesTest::Unstamped(lines));
 }
 
 /// A host window whose messages the test's thread handles from a call queue.
