@@ -20,6 +20,7 @@
 #include "HxRunProgress.h"
 #include "HxSimulationDialogs.h"
 #include "HxSimulationProgressDlg.h"
+#include "port/HxToolkitCloseRequests.h"
 
 #include "LandweaveLib/HxDebugOutput.h"
 #include "LandweaveLib/HxFileUtil.h"
@@ -78,6 +79,9 @@ void AppendSimulation(wxMenu& menu, int command, const char* text, wxItemKind ki
     menu.Append(command, Text(text), help != nullptr ? Text(help) : wxString(), kind);
 }
 
+/// Every menu's mnemonics are unique within it: the toolkit activates an item at its mnemonic at once
+/// when no other enabled item of the menu shares it, so that a shared one would run a command at once
+/// while the other item is greyed.
 wxMenuBar* CreateMenuBar()
 {
     auto* file = new wxMenu;
@@ -86,7 +90,7 @@ wxMenuBar* CreateMenuBar()
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdCreateServerProject), Text("Create server project..."));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdSaveProject), Text("&Save project\tCtrl+S"));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdSaveProjectAs), Text("Save project &as..."));
-    file->Append(HxMainFrame::MenuId(HxMainFrame::IdExportProject), Text("E&xport project..."),
+    file->Append(HxMainFrame::MenuId(HxMainFrame::IdExportProject), Text("&Export project..."),
                  Text("Saves the project and all data files to a specified location"));
     file->Append(HxMainFrame::MenuId(HxMainFrame::IdCloseProject), Text("&Close project"));
     file->AppendSeparator();
@@ -100,8 +104,8 @@ wxMenuBar* CreateMenuBar()
     AppendSimulation(*simulation, Control::Update, "&Update");
     AppendSimulation(*simulation, Control::Step, "S&tep");
     AppendSimulation(*simulation, Control::Run, "&Run");
-    AppendSimulation(*simulation, Control::Stop, "&Stop");
-    AppendSimulation(*simulation, Control::Reset, "Rese&t");
+    AppendSimulation(*simulation, Control::Stop, "St&op");
+    AppendSimulation(*simulation, Control::Reset, "Re&set");
     simulation->AppendSeparator();
     AppendSimulation(*simulation, Control::Pauses, "&Pauses...");
     AppendSimulation(*simulation, Control::EndTime, "&End time...");
@@ -158,6 +162,8 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
     SetMenuBar(CreateMenuBar());
     CreateChrome();
     Bind(wxEVT_CLOSE_WINDOW, &HxMainFrame::OnClose, this);
+    m_CloseRequests =
+        std::make_unique<HxDisabledCloseRequests>(*this, [this] { OnCloseRequestWhileDisabled(); });
     Bind(wxEVT_MENU, &HxMainFrame::OnExit, this, MenuId(IdExit));
     Bind(wxEVT_MENU, &HxMainFrame::OnAbout, this, MenuId(IdAbout));
     Bind(wxEVT_MENU, &HxMainFrame::OnPreferences, this, MenuId(IdPreferences));
@@ -218,11 +224,10 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
             message.m_Id = WM_PROGRESS;
             Post(std::move(message));
         },
-        [this](HxProgramLine line)
+        [this]
         {
             LandweaveLib::HxWindowMessage message;
             message.m_Id = WM_PROGRAM_LINE;
-            message.m_Payload = std::move(line);
             Post(std::move(message));
         });
     m_ProgressBox = new HxSimulationProgressDlg(this, m_Progress->Lines());
@@ -234,6 +239,7 @@ HxMainFrame::HxMainFrame(HxLandweaveHost& host)
         m_RunStateConnection = project->GetSimulationEngine().m_RunState.m_StateChanged.connect(
             [this, &state = project->GetSimulationEngine().m_RunState]
             {
+                m_Progress->SealProgramLine();
                 LandweaveLib::HxWindowMessage message;
                 message.m_Id = WM_RUN_STATE_CHANGED;
                 message.m_WParam = HxRunProgress::Read(state);
@@ -430,6 +436,7 @@ void HxMainFrame::StopWorkers()
 
 void HxMainFrame::PostComputationPhase(int phase, const boost::posix_time::ptime& time)
 {
+    m_Progress->SealProgramLine();
     LandweaveLib::HxWindowMessage message;
     message.m_Id = WM_COMPUTATION_PHASE;
     message.m_WParam = phase;
@@ -465,7 +472,7 @@ std::intptr_t HxMainFrame::HandleMessage(LandweaveLib::HxWindowMessage& message)
         return 0;
     }
     case WM_PROGRAM_LINE:
-        if (const auto* line = std::any_cast<HxProgramLine>(&message.m_Payload))
+        if (const auto line = m_Progress->ProgramLines().Take())
             ShowProgramLine(*line);
         return 0;
     case WM_COMPUTATION_PHASE:
@@ -510,6 +517,14 @@ void HxMainFrame::OnClose(wxCloseEvent& event)
         m_Host.ReleaseFrame();
     else
         Destroy();
+}
+
+void HxMainFrame::OnCloseRequestWhileDisabled()
+{
+    // Other boxes that disable the frame are modal: the toolkit keeps the request from the frame.
+    if (m_ProgressBox->IsShown() && m_ProgressBox->GetMode() == HxSimulationControl::BusyBox &&
+        !wxWindow::IsEnabled())
+        Close();
 }
 
 void HxMainFrame::OnCommand(wxCommandEvent& event)
@@ -579,8 +594,11 @@ void HxMainFrame::UpdateRecentFilesMenu()
     for (std::size_t i = 0;
          i < files.size() && i < static_cast<std::size_t>(HxLandweaveHost::RecentFileCount); ++i)
     {
-        const wxString label =
-            wxString::Format("&%d ", static_cast<int>(i + 1)) + LandweaveMFCUISDK::ShownText(files[i]);
+        // The file's name is shown as it stands, an ampersand in it included: the number is the
+        // item's mnemonic.
+        wxString name = LandweaveMFCUISDK::ShownText(files[i]);
+        name.Replace("&", "&&");
+        const wxString label = wxString::Format("&%d ", static_cast<int>(i + 1)) + name;
         file->Insert(position + i, MenuId(IdRecentFile) + static_cast<int>(i), label);
     }
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+class HxDisabledCloseRequests;
 class HxHelpViewer;
 class HxLandweaveHost;
 class HxProgressChannel;
@@ -104,8 +105,8 @@ public:
     void ReportProgress(const std::string& task, std::int32_t step, std::int32_t count,
                         const std::string& message);
     /// The process-wide message function: counts the program's line when it is a warning, queues it
-    /// among the progress lines, posting at most one message for them at a time, and posts it to the
-    /// status bar. Any thread.
+    /// among the progress lines and keeps it for the status bar, posting at most one message for
+    /// each at a time (`HxProgressChannel::ReportMessage`). Any thread.
     void ReportMessage(const std::string& source, const std::string& line);
 
     /// Posted to the frame whenever the engine's run state changes.
@@ -113,7 +114,8 @@ public:
     /// The frame's simulation messages.
     static constexpr unsigned int WM_PROGRESS = LandweaveLib::WM_USER + 4;
     static constexpr unsigned int WM_COMPUTATION_PHASE = LandweaveLib::WM_USER + 5;
-    /// A model's program wrote a line (the payload, an `HxProgramLine`): the status bar follows it.
+    /// A model's program wrote a line: the status bar follows the latest one that the progress
+    /// channel holds (`HxPendingProgramLines`).
     static constexpr unsigned int WM_PROGRAM_LINE = LandweaveLib::WM_USER + 6;
 
     // The project life cycle's view of the frame.
@@ -191,6 +193,9 @@ protected:
 
 private:
     void OnClose(wxCloseEvent& event);
+    /// The window manager asked to close the frame while it was disabled: while the busy box stands
+    /// for a run, the request is a close as any other, which the project's life cycle answers.
+    void OnCloseRequestWhileDisabled();
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     /// The preferences dialog; offered only while no run goes on, since its cache folder is read by
@@ -274,4 +279,6 @@ private:
     const wxWindow* m_FollowedChild = nullptr;
     /// Every dialog comes to the front when it is shown, while the frame lives.
     LandweaveMFCUISDK::HxDialogsInFront m_DialogsInFront;
+    /// The close requests that the toolkit drops while the busy box disables the frame.
+    std::unique_ptr<HxDisabledCloseRequests> m_CloseRequests;
 };

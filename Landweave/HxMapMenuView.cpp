@@ -12,7 +12,9 @@ void AppendItems(const HxMenuModel& model, wxMenu& menu, std::size_t first)
     for (std::size_t i = first; i < model.GetItemCount(); ++i)
     {
         const HxMenuModel::Item& item = model.GetItem(i);
-        const wxString text = LandweaveMFCUISDK::ShownText(item.text);
+        // The names are the model's: an ampersand in one is shown, not taken for a mnemonic.
+        wxString text = LandweaveMFCUISDK::ShownText(item.text);
+        text.Replace("&", "&&");
         if (item.separator)
             menu.AppendSeparator();
         else if (item.submenu)

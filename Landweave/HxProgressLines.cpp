@@ -1,11 +1,14 @@
 #include "HxProgressLines.h"
 
 #include "LandweaveSDK/HxCallback.h"
+#include "LandweaveSDK/HxKeptLines.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <limits>
 
 using boost::posix_time::time_duration;
 
@@ -100,10 +103,13 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParseProgramProgress(const 
     return std::nullopt;
 }
 
+HxProgramWarnings::HxProgramWarnings(std::size_t distinctBound) : m_DistinctBound(distinctBound) {}
+
 void HxProgramWarnings::Restart()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    m_Counted.clear();
+    m_Digests.clear();
+    m_Count = 0;
 }
 
 bool HxProgramWarnings::Count(const std::string& source, const std::string& line)
@@ -111,42 +117,82 @@ bool HxProgramWarnings::Count(const std::string& source, const std::string& line
     if (!LandweaveSDK::HxCallback::IsWarning(line))
         return false;
     // The lines of a kept run are the program's own lines told again.
-    const std::string program = LandweaveSDK::HxCallback::ProgramOfSource(source);
+    const std::uint64_t digest =
+        std::hash<std::string>()(LandweaveSDK::HxCallback::ProgramOfSource(source) + '\n' + line);
     std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Counted.insert(program + '\n' + line).second;
+    if (m_Digests.count(digest) != 0)
+        return false;
+    if (m_Digests.size() < m_DistinctBound)
+        m_Digests.insert(digest);
+    ++m_Count;
+    return true;
 }
 
 int HxProgramWarnings::Get() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    return static_cast<int>(m_Counted.size());
+    return static_cast<int>(std::min<std::uint64_t>(m_Count, std::numeric_limits<int>::max()));
+}
+
+HxProgressLineQueue::HxProgressLineQueue(std::size_t headLines, std::size_t tailLines)
+    : m_HeadLines(headLines), m_TailLines(tailLines)
+{
 }
 
 bool HxProgressLineQueue::Append(std::string line)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const bool wasEmpty = m_Lines.empty();
-    m_Lines.push_back(std::move(line));
-    return wasEmpty;
+    if (m_Count++ < m_HeadLines)
+        m_NewHead += line;
+    else
+    {
+        m_Last.push_back(std::move(line));
+        ++m_NewLast;
+        if (m_Last.size() > m_TailLines)
+        {
+            m_Last.pop_front();
+            ++m_LeftOut;
+            m_LeftOutChanged = true;
+            m_NewLast = std::min(m_NewLast, m_Last.size());
+        }
+    }
+    const bool post = !m_Posted;
+    m_Posted = true;
+    return post;
 }
 
-std::string HxProgressLineQueue::TakeAll()
+HxProgressLineQueue::Update HxProgressLineQueue::Take()
 {
-    std::deque<std::string> lines;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        lines.swap(m_Lines);
-    }
-    std::string text;
-    for (const std::string& line : lines)
-        text += line;
-    return text;
+    Update update;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    update.head.swap(m_NewHead);
+    update.replaceTail = m_LeftOutChanged;
+    if (update.replaceTail)
+        update.tail = LandweaveSDK::HxKeptLines::LeftOutLine(m_LeftOut) + "\r\n";
+    const std::size_t first = update.replaceTail ? 0 : m_Last.size() - m_NewLast;
+    for (std::size_t i = first; i < m_Last.size(); ++i)
+        update.tail += m_Last[i];
+    m_NewLast = 0;
+    m_LeftOutChanged = false;
+    m_Posted = false;
+    return update;
+}
+
+void HxProgressLineQueue::Restart()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Count = 0;
+    m_NewHead.clear();
+    m_Last.clear();
+    m_NewLast = 0;
+    m_LeftOut = 0;
+    m_LeftOutChanged = false;
 }
 
 bool HxProgressLineQueue::IsEmpty() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Lines.empty();
+    return m_NewHead.empty() && m_NewLast == 0 && !m_LeftOutChanged;
 }
 
 bool HxProgressValue::Store(std::int32_t step, std::int32_t count)
@@ -172,8 +218,49 @@ bool HxProgressValue::IsPending() const
     return m_Pending;
 }
 
+bool HxPendingProgramLines::Store(HxProgramLine line)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Open && !m_Lines.empty())
+    {
+        // How far the program got stays told when a later line says nothing of it.
+        if (!line.progress)
+            line.progress = m_Lines.back().progress;
+        m_Lines.back() = std::move(line);
+        return false;
+    }
+    m_Lines.push_back(std::move(line));
+    m_Open = true;
+    return true;
+}
+
+void HxPendingProgramLines::Seal()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Open = false;
+}
+
+std::optional<HxProgramLine> HxPendingProgramLines::Take()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Lines.empty())
+        return std::nullopt;
+    HxProgramLine line = std::move(m_Lines.front());
+    m_Lines.pop_front();
+    // The line taken was the open one: the next line needs a message of its own.
+    if (m_Lines.empty())
+        m_Open = false;
+    return line;
+}
+
+std::size_t HxPendingProgramLines::GetPendingCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Lines.size();
+}
+
 HxProgressChannel::HxProgressChannel(PostFunction postLines, PostFunction postValue,
-                                     PostProgramLineFunction postProgramLine)
+                                     PostFunction postProgramLine)
     : m_PostLines(std::move(postLines)), m_PostValue(std::move(postValue)),
       m_PostProgramLine(std::move(postProgramLine))
 {
@@ -199,8 +286,9 @@ void HxProgressChannel::ReportMessage(const std::string& source, const std::stri
     if (m_PostLines && m_Lines.Append(FormatMessageLine(HxProgressStamp::Shared().Now(), source, line)))
         m_PostLines();
     // A kept run's lines are told at once and say nothing of how far the action got.
-    if (m_PostProgramLine)
-        m_PostProgramLine({source + ": " + line, LandweaveSDK::HxCallback::IsKeptRunSource(source)
-                                                     ? std::nullopt
-                                                     : ParseProgramProgress(line)});
+    if (m_PostProgramLine &&
+        m_ProgramLines.Store({source + ": " + line, LandweaveSDK::HxCallback::IsKeptRunSource(source)
+                                                        ? std::nullopt
+                                                        : ParseProgramProgress(line)}))
+        m_PostProgramLine();
 }

@@ -187,13 +187,12 @@ void HxSimulationProgressDlg::OnStop(wxCommandEvent&)
     }
 }
 
-void HxSimulationProgressDlg::AppendLines()
+namespace
 {
-    const std::string text = m_Lines.TakeAll();
-    if (text.empty())
-        return;
-    m_Total += text.size();
-    // The lines end with CR LF; the toolkit's text control breaks lines at LF alone.
+/// `text` as the details show it: the lines end with CR LF, and the toolkit's text control breaks
+/// lines at LF alone.
+wxString DetailsText(const std::string& text)
+{
     std::string shown;
     shown.reserve(text.size());
     for (char c : text)
@@ -201,13 +200,36 @@ void HxSimulationProgressDlg::AppendLines()
         if (c != '\r')
             shown += c;
     }
-    m_Details->SetInsertionPointEnd();
-    m_Details->WriteText(LandweaveMFCUISDK::ShownText(shown));
+    return LandweaveMFCUISDK::ShownText(shown);
+}
+} // namespace
+
+void HxSimulationProgressDlg::AppendLines()
+{
+    const HxProgressLineQueue::Update update = m_Lines.Take();
+    if (update.IsEmpty())
+        return;
+    m_Total += update.head.size() + update.tail.size();
+    if (!update.head.empty())
+    {
+        m_Details->SetInsertionPointEnd();
+        m_Details->WriteText(DetailsText(update.head));
+        m_HeadEnd = m_Details->GetLastPosition();
+    }
+    if (update.replaceTail)
+        m_Details->Replace(m_HeadEnd, m_Details->GetLastPosition(), DetailsText(update.tail));
+    else if (!update.tail.empty())
+    {
+        m_Details->SetInsertionPointEnd();
+        m_Details->WriteText(DetailsText(update.tail));
+    }
 }
 
 void HxSimulationProgressDlg::ClearDetails()
 {
+    m_Lines.Restart();
     m_Details->Clear();
+    m_HeadEnd = 0;
     m_Total = 0;
 }
 

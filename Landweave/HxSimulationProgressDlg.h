@@ -18,8 +18,10 @@ class wxTextCtrl;
 /// disables the application's main window while it is shown; closing it by the window manager leaves
 /// it as it is, so the main window comes back only when the run has ended. Mode 0, the details
 /// window, shows only the log of progress lines. Lines come from any thread through the queue; the
-/// box appends them when its WM_USER+1 arrives, and WM_USER+2 empties the details. Window thread
-/// only, except the queue.
+/// box appends them when its WM_USER+1 arrives, and WM_USER+2 empties the details and begins a new
+/// set of lines in the queue. The details hold what the queue keeps of a set: its first and its last
+/// lines, with the line that says how many were left out between them. Window thread only, except
+/// the queue.
 class HxSimulationProgressDlg : public wxDialog, public LandweaveMFCUISDK::HxWxHostWindow
 {
 public:
@@ -57,7 +59,7 @@ public:
     /// once and when the box is shown next.
     void SetStoppable(bool stoppable);
 
-    /// The number of characters appended since the details were last emptied.
+    /// The number of bytes handed to the details since they were last emptied.
     std::size_t GetTotal() const { return m_Total; }
     std::string GetDetailsText() const;
 
@@ -80,6 +82,8 @@ private:
     HxProgressLineQueue& m_Lines;
     int m_Mode;
     std::size_t m_Total;
+    /// Where the first lines of the set end in the details, and the part after them begins.
+    long m_HeadEnd = 0;
     bool m_Stoppable;
     /// Whether the box was last asked to be shown.
     bool m_Wanted = false;

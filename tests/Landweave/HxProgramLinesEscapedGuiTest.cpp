@@ -3,12 +3,11 @@
 // else wrote, told again by a step that keeps the maps of that run, show their control characters
 // and bytes of another encoding as values, and the details keep the lines around them.
 
-#include "DesktopSampleTestSupport.h"
+#include "GeneratedProjectTestSupport.h"
 
 #include "HxSimulationControl.h"
 #include "HxSimulationProgressDlg.h"
 
-#include "LandSystemsSample.h"
 #include "LandweaveLib/HxRedirect.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +25,7 @@ using namespace HostTest;
 
 namespace
 {
-class ProgramLinesEscapedTest : public DesktopSampleTest
+class ProgramLinesEscapedTest : public DesktopGeneratedProjectTest
 {
 protected:
     ProgramLinesEscapedTest()
@@ -49,13 +48,8 @@ protected:
 
 TEST_F(ProgramLinesEscapedTest, TheLinesOfARunRecordAreToldEscapedInTheProgressDetails)
 {
-    LandSystemsSample::Options options;
-    options.rows = 36;
-    options.cols = 40;
-    options.years = 4;
-    const fs::path folder = fs::path(folders.Scratch()) / "forged";
-    LandSystemsSample::Write(options, folder);
-    const fs::path project = folder / LandSystemsSample::ProjectFileName;
+    const fs::path project = Generate("forged");
+    const fs::path folder = project.parent_path();
 
     // The maps and the record of a run made by the headless runner, to which lines are added.
     {

@@ -4,16 +4,14 @@
 // run; and the run-complete message tells how often the program warned in making the maps the run
 // ends with, also when an earlier action made them.
 
-#include "DesktopSampleTestSupport.h"
+#include "GeneratedProjectTestSupport.h"
 
 #include "HxSimulationControl.h"
 #include "HxSimulationProgressDlg.h"
 
-#include "LandSystemsSample.h"
 #include "LandweaveLib/HxRedirect.h"
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxModelController.h"
-#include "LandweaveSDK/HxParamInterfacePort.h"
 
 #include <wx/statusbr.h>
 
@@ -74,7 +72,7 @@ std::vector<std::string> From(const std::vector<std::string>& lines, const std::
     return std::vector<std::string>(at, lines.end());
 }
 
-class ProgramMessagesTest : public DesktopSampleTest
+class ProgramMessagesTest : public DesktopGeneratedProjectTest
 {
 protected:
     ~ProgramMessagesTest() override
@@ -83,20 +81,6 @@ protected:
             hook.disconnect();
         if (host && host->GetFrame() != nullptr)
             CloseWithoutSaving();
-    }
-
-    /// A small generated land-system project (2010 to 2014) in the scratch folder under `name`, its
-    /// demand multiplied by `demandScale`; answers its project file.
-    std::string Generate(const std::string& name, int demandScale)
-    {
-        LandSystemsSample::Options options;
-        options.rows = 36;
-        options.cols = 40;
-        options.years = 4;
-        options.demandScale = demandScale;
-        const fs::path folder = fs::path(folders.Scratch()) / name;
-        LandSystemsSample::Write(options, folder);
-        return (folder / LandSystemsSample::ProjectFileName).string();
     }
 
     std::string StatusText() { return Frame().GetStatusBar()->GetStatusText(0).ToStdString(wxConvUTF8); }
@@ -115,20 +99,6 @@ protected:
                 for (const auto& [source, line] : lines)
                     LandweaveSDK::HxCallback::ReportMessage(source, line);
             }));
-    }
-
-    /// Multiplies the demand of every year by `factor` as an edit of its page does: the change is
-    /// taken into the model by the next action.
-    void ScaleDemand(double factor)
-    {
-        using Demand = std::vector<std::vector<double>>;
-        auto* port = dynamic_cast<HxParamInterfacePort<Demand>*>(Controller().FindInterfacePort("Demand", "Parcelia"));
-        ASSERT_NE(nullptr, port);
-        Demand demand = port->GetValue();
-        for (std::vector<double>& year : demand)
-            for (double& value : year)
-                value *= factor;
-        port->SetValue(demand);
     }
 
     /// The lines of the progress details that begin with `start`.

@@ -3,6 +3,7 @@
 
 #include "AnimationTestSupport.h"
 #include "HostTestSupport.h"
+#include "ProgressLinesTestSupport.h"
 #include "SimulationTestSupport.h"
 
 #include "HxExcelSettingsPresenter.h"
@@ -111,7 +112,7 @@ TEST(ProgressLines, OneMessageIsPendingPerKindAndItCarriesTheLatestValues)
     EXPECT_EQ(linePosts, 1);
     EXPECT_EQ(valuePosts, 1);
     EXPECT_EQ(channel.Value().Take(), std::make_pair(2, 3));
-    const std::string lines = channel.Lines().TakeAll();
+    const std::string lines = channel.Lines().Take().head;
     EXPECT_NE(lines.find("\tReading (1 / 3): a\r\n"), std::string::npos);
     EXPECT_LT(lines.find("(1 / 3)"), lines.find("(2 / 3)"));
     EXPECT_TRUE(channel.Lines().IsEmpty());
@@ -139,16 +140,15 @@ TEST(ProgressLines, AProgramsLineHasTheHeadlessRunnersShapeAndKeepsItsPlaceAmong
     EXPECT_EQ(9u + 10u + 600u + 2u, FormatMessageLine("12:00:01", "Parcelia", std::string(600, 'a')).size());
 
     int linePosts = 0;
-    std::vector<HxProgramLine> programLines;
-    HxProgressChannel channel([&] { ++linePosts; }, [] {},
-                              [&](HxProgramLine line) { programLines.push_back(line); });
+    int programPosts = 0;
+    HxProgressChannel channel([&] { ++linePosts; }, [] {}, [&] { ++programPosts; });
     channel.Report("Computing variables", 3, 3, "Parcelia (transitory)");
     channel.ReportMessage("Parcelia", "Year 2011 (1 of 2): demand met after 3 iterations");
     channel.ReportMessage("Parcelia", "Year 2012 (2 of 2): warning: demand not met after 155 iterations");
     channel.Report("Computing variables", 0, 0, "");
     EXPECT_EQ(1, linePosts);
     std::vector<std::string> lines;
-    std::istringstream text(channel.Lines().TakeAll());
+    std::istringstream text(channel.Lines().Take().head);
     for (std::string line; std::getline(text, line);)
         lines.push_back(line.substr(line.find('\t') + 1));
     EXPECT_THAT(lines,
@@ -156,17 +156,20 @@ TEST(ProgressLines, AProgramsLineHasTheHeadlessRunnersShapeAndKeepsItsPlaceAmong
                             "Parcelia: Year 2011 (1 of 2): demand met after 3 iterations\r",
                             "Parcelia: Year 2012 (2 of 2): warning: demand not met after 155 iterations\r",
                             "Computing variables completed.\r"));
-    // The status bar gets every line, with what it says of the program's progress.
-    ASSERT_EQ(2u, programLines.size());
-    EXPECT_EQ("Parcelia: Year 2011 (1 of 2): demand met after 3 iterations", programLines[0].text);
-    EXPECT_EQ(std::make_pair(1, 2), programLines[0].progress);
-    EXPECT_EQ("Parcelia: Year 2012 (2 of 2): warning: demand not met after 155 iterations",
-              programLines[1].text);
-    EXPECT_EQ(std::make_pair(2, 2), programLines[1].progress);
+    // The status bar gets the latest line, with what it says of the program's progress, through one
+    // message.
+    EXPECT_EQ(1, programPosts);
+    std::optional<HxProgramLine> shown = channel.ProgramLines().Take();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ("Parcelia: Year 2012 (2 of 2): warning: demand not met after 155 iterations", shown->text);
+    EXPECT_EQ(std::make_pair(2, 2), shown->progress);
+    EXPECT_FALSE(channel.ProgramLines().Take());
     EXPECT_EQ(1, channel.Warnings().Get());
     channel.ReportMessage("Parcelia", "the inputs are those of the last run: its maps are kept");
-    ASSERT_EQ(3u, programLines.size());
-    EXPECT_EQ(std::nullopt, programLines[2].progress);
+    EXPECT_EQ(2, programPosts);
+    shown = channel.ProgramLines().Take();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::nullopt, shown->progress);
 
     // Without a box or a status bar the lines are counted all the same.
     HxProgressChannel none({}, {});
@@ -221,6 +224,126 @@ TEST(ProgramWarnings, EachWarningOfAnActionCountsOnceAlsoWhenTheRunWhoseMapsAreK
     EXPECT_EQ(0, warnings.Get());
     EXPECT_TRUE(warnings.Count(kept, unmet));
     EXPECT_EQ(1, warnings.Get());
+}
+
+TEST(ProgramWarnings, PastTheBoundOfDistinctWarningsEveryNewWarningCountsWithoutBeingKept)
+{
+    HxProgramWarnings warnings(2);
+    EXPECT_TRUE(warnings.Count("Parcelia", "warning: a"));
+    EXPECT_TRUE(warnings.Count("Parcelia", "warning: b"));
+    // The two kept are still told apart from the rest, told again by the program or a kept run.
+    EXPECT_FALSE(warnings.Count("Parcelia", "warning: a"));
+    EXPECT_FALSE(warnings.Count(LandweaveSDK::HxCallback::KeptRunSource("Parcelia"), "warning: b"));
+    // Past the bound a warning counts each time it is told: nothing of it is kept.
+    EXPECT_TRUE(warnings.Count("Parcelia", "warning: c"));
+    EXPECT_TRUE(warnings.Count("Parcelia", "warning: c"));
+    EXPECT_FALSE(warnings.Count("Parcelia", "Year 2012 (2 of 2): demand met after 3 iterations"));
+    EXPECT_EQ(4, warnings.Get());
+    warnings.Restart();
+    EXPECT_EQ(0, warnings.Get());
+    EXPECT_TRUE(warnings.Count("Parcelia", "warning: c"));
+    EXPECT_FALSE(warnings.Count("Parcelia", "warning: c"));
+    EXPECT_EQ(1, warnings.Get());
+}
+
+namespace
+{
+std::string Numbered(int from, int to)
+{
+    std::string text;
+    for (int i = from; i <= to; ++i)
+        text += std::to_string(i) + "\r\n";
+    return text;
+}
+} // namespace
+
+TEST(ProgressLines, TheDetailsKeepTheFirstAndTheLastLinesOfASetAndSayHowManyWereLeftOutWhenEverTheyAreTaken)
+{
+    // The window thread takes after every line, every few lines, or once at the end: the details
+    // come out the same.
+    for (const int every : {1, 2, 3, 7, 1000})
+    {
+        SCOPED_TRACE("taken every " + std::to_string(every) + " lines");
+        HxProgressLineQueue queue(3, 2);
+        std::string shown;
+        std::size_t headEnd = 0;
+        int posts = 0;
+        for (int i = 1; i <= 10; ++i)
+        {
+            posts += queue.Append(std::to_string(i) + "\r\n") ? 1 : 0;
+            if (i % every != 0)
+                continue;
+            ProgressLinesTest::Apply(queue.Take(), shown, headEnd);
+            if (i <= 5)
+            {
+                EXPECT_EQ(Numbered(1, i), shown) << "nothing left out yet";
+            }
+        }
+        ProgressLinesTest::Apply(queue.Take(), shown, headEnd);
+        EXPECT_EQ(Numbered(1, 3) + "[5 lines left out]\r\n" + Numbered(9, 10), shown);
+        EXPECT_EQ((10 + every - 1) / every, posts) << "one message pending at a time";
+        EXPECT_TRUE(queue.IsEmpty());
+        EXPECT_TRUE(queue.Take().IsEmpty());
+
+        // A new set counts from none.
+        queue.Restart();
+        shown.clear();
+        headEnd = 0;
+        for (int i = 1; i <= 4; ++i)
+            queue.Append(std::to_string(i) + "\r\n");
+        ProgressLinesTest::Apply(queue.Take(), shown, headEnd);
+        EXPECT_EQ(Numbered(1, 4), shown);
+        queue.Append("5\r\n");
+        queue.Append("6\r\n");
+        ProgressLinesTest::Apply(queue.Take(), shown, headEnd);
+        EXPECT_EQ(Numbered(1, 3) + "[1 line left out]\r\n" + Numbered(5, 6), shown);
+    }
+
+    // Without room for last lines every line after the first ones is left out.
+    HxProgressLineQueue headOnly(2, 0);
+    for (int i = 1; i <= 5; ++i)
+        headOnly.Append(std::to_string(i) + "\r\n");
+    std::string shown;
+    std::size_t headEnd = 0;
+    ProgressLinesTest::Apply(headOnly.Take(), shown, headEnd);
+    EXPECT_EQ(Numbered(1, 2) + "[3 lines left out]\r\n", shown);
+}
+
+TEST(ProgressLines, TheStatusBarGetsTheLatestProgramLineAndEachLineToldBeforeAMessageOfTheHost)
+{
+    HxPendingProgramLines lines;
+    const auto line = [](const std::string& text) { return HxProgramLine{text, std::nullopt}; };
+    const auto taken = [&] { return lines.Take().value_or(line("none")).text; };
+    EXPECT_TRUE(lines.Store(line("a")));
+    EXPECT_FALSE(lines.Store(line("b")));
+    EXPECT_FALSE(lines.Store(line("c")));
+    EXPECT_EQ(1u, lines.GetPendingCount());
+    // The host posts the end of a pass: the line told before it waits for its own message.
+    lines.Seal();
+    EXPECT_TRUE(lines.Store(line("d")));
+    EXPECT_FALSE(lines.Store(line("e")));
+    lines.Seal();
+    lines.Seal();
+    EXPECT_EQ(2u, lines.GetPendingCount());
+    EXPECT_EQ("c", taken());
+    EXPECT_EQ("e", taken());
+    EXPECT_EQ("none", taken());
+    // Once taken, the next line needs a message again.
+    EXPECT_TRUE(lines.Store(line("f")));
+    EXPECT_EQ("f", taken());
+    EXPECT_TRUE(lines.Store(line("g")));
+    EXPECT_FALSE(lines.Store(line("h")));
+    EXPECT_EQ("h", taken());
+
+    // The line that waits tells the latest progress of the lines it stands for: a later line that
+    // tells none (a kept run's) does not take it away.
+    EXPECT_TRUE(lines.Store({"Year 2011 (1 of 4): demand met", std::make_pair(1, 4)}));
+    EXPECT_FALSE(lines.Store({"Year 2012 (2 of 4): demand met", std::make_pair(2, 4)}));
+    EXPECT_FALSE(lines.Store(line("kept: Year 2014 (4 of 4): demand met")));
+    const std::optional<HxProgramLine> shown = lines.Take();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ("kept: Year 2014 (4 of 4): demand met", shown->text);
+    EXPECT_EQ(std::make_pair(2, 4), shown->progress);
 }
 
 // End time and pauses.

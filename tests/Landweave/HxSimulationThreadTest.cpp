@@ -6,6 +6,7 @@
 
 #include "HxPauseWatcher.h"
 #include "HxProgressLines.h"
+#include "ProgressLinesTestSupport.h"
 
 #include "LandweaveLib/HxHostWindow.h"
 #include "LandweaveLib/HxWindowCallQueue.h"
@@ -49,9 +50,23 @@ struct InFlight
     }
 };
 
+/// `all` as the progress details keep it: the first and the last `DefaultHeadLines` and
+/// `DefaultTailLines`, and the line that says how many were left out between them.
+std::vector<std::string> Kept(const std::vector<std::string>& all)
+{
+    const std::size_t head = HxProgressLineQueue::DefaultHeadLines;
+    const std::size_t tail = HxProgressLineQueue::DefaultTailLines;
+    if (all.size() <= head + tail)
+        return all;
+    std::vector<std::string> kept(all.begin(), all.begin() + head);
+    kept.push_back("[" + std::to_string(all.size() - head - tail) + " lines left out]");
+    kept.insert(kept.end(), all.end() - tail, all.end());
+    return kept;
+}
+
 /// A progress channel from a worker to a call queue that stands for the window thread: the window
-/// takes the lines and the value as the desktop's window does when their messages come, and keeps
-/// the program lines posted for the status bar; the messages of each kind in flight are counted.
+/// takes the lines, the value and the program lines for the status bar as the desktop's window does
+/// when their messages come; the messages of each kind in flight are counted.
 class ProgressThreads : public ::testing::Test
 {
 protected:
@@ -72,37 +87,48 @@ protected:
         window.RunPending();
     }
 
+    /// What the details window does with the lines it takes.
+    void TakeLines() { ProgressLinesTest::Apply(channel.Lines().Take(), lines, headEnd); }
+
     LandweaveLib::HxWindowCallQueue window;
     InFlight lineMessages;
     InFlight valueMessages;
     std::string lines;
+    std::size_t headEnd = 0;
     std::pair<std::int32_t, std::int32_t> value{0, 0};
     std::vector<HxProgramLine> programLines;
-    HxProgressChannel channel{
-        [this]
-        {
-            lineMessages.Posted();
-            window.Add(
-                [this]
-                {
-                    --lineMessages.now;
-                    lines += channel.Lines().TakeAll();
-                });
-        },
-        [this]
-        {
-            valueMessages.Posted();
-            window.Add(
-                [this]
-                {
-                    --valueMessages.now;
-                    value = channel.Value().Take();
-                });
-        },
-        [this](HxProgramLine line) { window.Add([this, line] { programLines.push_back(line); }); }};
+    HxProgressChannel channel{[this]
+                              {
+                                  lineMessages.Posted();
+                                  window.Add(
+                                      [this]
+                                      {
+                                          --lineMessages.now;
+                                          TakeLines();
+                                      });
+                              },
+                              [this]
+                              {
+                                  valueMessages.Posted();
+                                  window.Add(
+                                      [this]
+                                      {
+                                          --valueMessages.now;
+                                          value = channel.Value().Take();
+                                      });
+                              },
+                              [this]
+                              {
+                                  window.Add(
+                                      [this]
+                                      {
+                                          if (const auto line = channel.ProgramLines().Take())
+                                              programLines.push_back(*line);
+                                      });
+                              }};
 };
 
-TEST_F(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndArriveInOrder)
+TEST_F(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndTheDetailsKeepTheirBound)
 {
     constexpr int Reports = 10000;
     RunWorker(
@@ -115,65 +141,65 @@ TEST_F(ProgressThreads, TenThousandReportsLeaveOneMessagePendingPerKindAndArrive
     EXPECT_EQ(lineMessages.most.load(), 1);
     EXPECT_EQ(valueMessages.most.load(), 1);
     EXPECT_EQ(value, std::make_pair(Reports, Reports));
-    std::istringstream in(lines);
-    std::string line;
-    int expected = 1;
-    while (std::getline(in, line))
-    {
-        const std::string tail =
-            " (" + std::to_string(expected) + " / 10000): " + std::to_string(expected) + "\r";
-        ASSERT_GE(line.size(), tail.size());
-        ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
-        ++expected;
-    }
-    EXPECT_EQ(expected, Reports + 1);
+    // However the window thread's takes fell among the reports, the details hold the first and the
+    // last lines in order, and how many were left out between them.
+    std::vector<std::string> all;
+    for (int i = 1; i <= Reports; ++i)
+        all.push_back("Task (" + std::to_string(i) + " / 10000): " + std::to_string(i));
+    EXPECT_EQ(Kept(all), ProgressLinesTest::Unstamped(lines));
 }
 
 TEST_F(ProgressThreads, ProgramLinesOfTheWorkerArriveInOrderAmongTheProgressLinesAndEveryWarningIsCounted)
 {
-    // A pass per year, each with the program's line of the year, every third a warning, followed by
-    // the message of the pass's end that the host posts.
+    // A pass per year, each with a progress line and three of the program's lines, the last the
+    // year's result, every third year's a warning, followed by the message of the pass's end that
+    // the host posts. The status bar is to see the year's last line before the pass's end.
     constexpr int Years = 3000;
     std::vector<int> passes;
+    std::vector<std::string> all;
     RunWorker(
         [&]
         {
             for (int year = 1; year <= Years; ++year)
             {
                 channel.Report("Computing variables", year, Years, "");
-                const std::string warning = year % 3 == 0 ? "warning: demand not met" : "demand met";
-                channel.ReportMessage("Parcelia", "Year " + std::to_string(2000 + year) + " (" +
-                                                      std::to_string(year) + " of " + std::to_string(Years) +
-                                                      "): " + warning);
-                window.Add([&, year] { passes.push_back(static_cast<int>(programLines.size()) - year); });
+                const std::string of =
+                    " (" + std::to_string(year) + " of " + std::to_string(Years) + "): ";
+                const std::string result = year % 3 == 0 ? "warning: demand not met" : "demand met";
+                for (const std::string& line :
+                     {"Year " + std::to_string(2000 + year) + of + "iteration 1",
+                      "Year " + std::to_string(2000 + year) + of + "iteration 2",
+                      "Year " + std::to_string(2000 + year) + of + result})
+                    channel.ReportMessage("Parcelia", line);
+                channel.SealProgramLine();
+                window.Add(
+                    [&, year]
+                    {
+                        const bool shown = !programLines.empty() &&
+                                           programLines.back().progress == std::make_pair(year, Years) &&
+                                           programLines.back().text.find("demand") != std::string::npos;
+                        passes.push_back(shown ? 0 : year);
+                    });
             }
         });
+    for (int year = 1; year <= Years; ++year)
+    {
+        const std::string of = " (" + std::to_string(year) + " of " + std::to_string(Years) + "): ";
+        all.push_back("Computing variables (" + std::to_string(year) + " / 3000)");
+        all.push_back("Parcelia: Year " + std::to_string(2000 + year) + of + "iteration 1");
+        all.push_back("Parcelia: Year " + std::to_string(2000 + year) + of + "iteration 2");
+        all.push_back("Parcelia: Year " + std::to_string(2000 + year) + of +
+                      (year % 3 == 0 ? "warning: demand not met" : "demand met"));
+    }
 
     EXPECT_EQ(lineMessages.most.load(), 1);
     EXPECT_EQ(Years / 3, channel.Warnings().Get());
-    // Every program line reaches the window thread in its place: after the pass ends before it and
-    // before the pass it belongs to ends.
-    ASSERT_EQ(static_cast<std::size_t>(Years), programLines.size());
-    for (int year = 1; year <= Years; ++year)
-        ASSERT_EQ(std::make_pair(year, Years), programLines[static_cast<std::size_t>(year - 1)].progress);
+    // The status bar never goes back, and each pass's end finds the year's result shown.
     EXPECT_EQ(std::vector<int>(Years, 0), passes);
-    std::istringstream in(lines);
-    std::string line;
-    int year = 1;
-    bool progress = true;
-    while (std::getline(in, line))
-    {
-        const std::string tail = progress ? " (" + std::to_string(year) + " / 3000)\r"
-                                          : "\tParcelia: Year " + std::to_string(2000 + year) + " (" +
-                                                std::to_string(year) + " of 3000): ";
-        if (progress)
-            ASSERT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
-        else
-            ASSERT_NE(line.find(tail), std::string::npos) << line;
-        year += progress ? 0 : 1;
-        progress = !progress;
-    }
-    EXPECT_EQ(year, Years + 1);
+    for (std::size_t i = 1; i < programLines.size(); ++i)
+        ASSERT_LE(programLines[i - 1].progress, programLines[i].progress) << programLines[i].text;
+    EXPECT_EQ(0u, channel.ProgramLines().GetPendingCount());
+    EXPECT_EQ(Kept(all), ProgressLinesTest::Unstamped(lines));
 }
 
 /// A host window whose messages the test's thread handles from a call queue.

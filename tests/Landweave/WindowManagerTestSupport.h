@@ -126,6 +126,24 @@ public:
         return 0;
     }
 
+    /// Asks the window manager to close `window` as its close button does: the window manager sends
+    /// the window the request to close (WM_DELETE_WINDOW).
+    void RequestClose(Window window) const
+    {
+        if (m_Display == nullptr)
+            return;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_Display, "_NET_CLOSE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        // From a pager: the user's own request.
+        event.xclient.data.l[1] = 2;
+        XSendEvent(m_Display, Root(), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+        XFlush(m_Display);
+    }
+
 private:
     Window Root() const { return DefaultRootWindow(m_Display); }
 
