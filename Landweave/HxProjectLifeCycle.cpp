@@ -201,7 +201,7 @@ void HxProjectLifeCycle::OnOpenRecentFile(int index)
     const std::vector<std::string> files = m_Host.GetRecentFiles();
     if (index < 0 || index >= static_cast<int>(files.size()))
         return;
-    const HxFileName file(files[static_cast<std::size_t>(index)]);
+    const HxFileName file = HxFileName::FromLocalName(files[static_cast<std::size_t>(index)]);
     if (CloseProject())
         OpenProject(file);
     m_Frame.RedrawFrame();

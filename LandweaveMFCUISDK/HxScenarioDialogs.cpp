@@ -99,7 +99,7 @@ bool HxScenarioNewDlg::TransferDataFromWindow()
     auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl);
     int focus = -1;
     if (!m_Presenter.Accept(GetText(*this, IDC_NAME),
-                            description != nullptr ? ToStored(description->GetValue()) : "", selections,
+                            description != nullptr ? ToStored(*description) : "", selections,
                             focus))
     {
         if (focus < 0)
@@ -271,7 +271,7 @@ void HxScenarioSaveAsDlg::TakeTexts()
 {
     m_Presenter.SetNewScenarioName(GetText(*this, IDC_NEW_NAME));
     if (auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl))
-        m_Presenter.SetScenarioDescriptionText(ToStored(description->GetValue()));
+        m_Presenter.SetScenarioDescriptionText(ToStored(*description));
 }
 
 void HxScenarioSaveAsDlg::ShowState()
