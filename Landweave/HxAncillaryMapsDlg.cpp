@@ -103,7 +103,8 @@ void HxAncillaryMapsDlg::OnEdit(wxCommandEvent&)
     std::string file;
     if (!m_Maps.GetProperties(rowName, file, properties.legendFile))
         return;
-    properties.mapFile = LandweaveLib::File::HxFileName(file);
+    // The rows hold the maps' names as this machine writes them.
+    properties.mapFile = LandweaveLib::File::HxFileName::FromLocalName(file);
     while (m_Ask(*this, "Edit map properties", properties))
     {
         HxAncillaryMaps::Outcome outcome;
@@ -139,7 +140,7 @@ bool HxAncillaryMapsDlg::AskMapProperties(wxWindow& parent, const std::string& t
     dialog.SetMapName(properties.name);
     dialog.SetMapFile(properties.mapFile);
     if (!properties.legendFile.empty())
-        dialog.SetLegendFile(LandweaveLib::File::HxFileName(properties.legendFile));
+        dialog.SetLegendFile(LandweaveLib::File::HxFileName::FromLocalName(properties.legendFile));
     if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
         return false;
     properties.name = dialog.GetMapName();

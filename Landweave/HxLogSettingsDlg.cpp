@@ -129,7 +129,7 @@ HxLogSettingsDlg::HxLogSettingsDlg(wxWindow* parent, HxXvcLogMapVisitor::Setting
     turnOn->Enable(m_Presenter.IsTurnOnEnabled() && !m_Leaves.empty());
 
     if (!settings.logFile.empty())
-        m_LogFile->SetFileName(LandweaveLib::File::HxFileName(settings.logFile));
+        m_LogFile->SetFileName(LandweaveLib::File::HxFileName::FromLocalName(settings.logFile));
     LandweaveMFCUISDK::ShowInField(*m_SimulationName, settings.simulationName);
     m_TimeFormat->SetSelection(settings.timeFormat >= 0 && settings.timeFormat <= 2 ? settings.timeFormat
                                                                                     : 1);
@@ -153,9 +153,9 @@ void HxLogSettingsDlg::FillTree(HxLandweaveProject& project)
                     if (element == nullptr)
                         return;
                     const wxTreeItemId parent = m_Tree->GetItemParent(item);
-                    m_Leaves.emplace_back(item,
-                                          Presenter::MapItem{HxWxMapTreeControl::GetKey(*m_Tree, parent.GetID()),
-                                                             element->GetID(), element->GetDisplayName()});
+                    m_Leaves.emplace_back(
+                        item, Presenter::MapItem{HxWxMapTreeControl::GetKey(*m_Tree, parent.GetID()),
+                                                 element->GetID(), element->GetDisplayName()});
                 });
     // A model without maps: one line that says so, without a box.
     if (m_Leaves.empty())

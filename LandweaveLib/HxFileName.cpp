@@ -56,7 +56,8 @@ const std::string HxFileName::NoFileGiven = NoFileText;
 HxFileName::HxFileName(const std::string& name) : m_Path(PathOf(name)) {}
 
 HxFileName::HxFileName(const boost::filesystem::path& path)
-    : m_Path(path.empty() ? boost::filesystem::path(NoFileText) : path)
+    : m_Path(path.empty() ? boost::filesystem::path(NoFileText) : path),
+      m_Local(!path.empty() && path.string() != NoFileText)
 {
 }
 
@@ -185,7 +186,8 @@ void HxFileName::Normalise()
 {
     if (!IsNoFile())
     {
-        m_Path = PathOf(Grammar::LexicallyNormal(m_Path.string(), m_Local ? Reading::Local : Reading::Stored));
+        m_Path =
+            PathOf(Grammar::LexicallyNormal(m_Path.string(), m_Local ? Reading::Local : Reading::Stored));
         m_Local = m_Local && !IsNoFile();
     }
 }

@@ -122,7 +122,8 @@ std::vector<std::string> Split(const std::string& path, Reading reading)
         elements.push_back(path.substr(0, 2));
         i = 2;
     }
-    else if (n >= 3 && IsSeparator(path[0], reading) && IsSeparator(path[1], reading) && !IsSeparator(path[2], reading))
+    else if (n >= 3 && IsSeparator(path[0], reading) && IsSeparator(path[1], reading) &&
+             !IsSeparator(path[2], reading))
     {
         std::size_t end = 2;
         while (end < n && !IsSeparator(path[end], reading))

@@ -400,7 +400,8 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
             std::replace(path.begin(), path.end(), '\\', '/');
         const std::string current = File::PathGrammar::CurrentDirectory();
         if (path.front() != '/' && !current.empty())
-            path = File::PathGrammar::LexicallyNormal(current + "/" + path, File::PathGrammar::Reading::Local);
+            path =
+                File::PathGrammar::LexicallyNormal(current + "/" + path, File::PathGrammar::Reading::Local);
     }
 
     std::unique_ptr<HxLandweaveDOMErrorHandler> handler;

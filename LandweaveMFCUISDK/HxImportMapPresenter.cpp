@@ -118,7 +118,8 @@ HxImportMapPresenter::Check HxImportMapPresenter::Accept(const Fields& fields)
     {
         if (fields.existingLegend.empty())
             return {"Please select a legend.", IDC_EXISTING_LEGEND};
-        m_LegendFile = LandweaveLib::File::HxFileName::FromLocalName(ExistingLegendPath(fields.existingLegend));
+        m_LegendFile =
+            LandweaveLib::File::HxFileName::FromLocalName(ExistingLegendPath(fields.existingLegend));
         HxMapLegend legend;
         if (!ReadExistingLegend(fields.existingLegend, legend))
             return {"Cannot read selected legend.", IDC_EXISTING_LEGEND};

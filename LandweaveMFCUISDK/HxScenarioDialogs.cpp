@@ -98,9 +98,8 @@ bool HxScenarioNewDlg::TransferDataFromWindow()
         selections.push_back(list->GetSelection());
     auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl);
     int focus = -1;
-    if (!m_Presenter.Accept(GetText(*this, IDC_NAME),
-                            description != nullptr ? ToStored(*description) : "", selections,
-                            focus))
+    if (!m_Presenter.Accept(GetText(*this, IDC_NAME), description != nullptr ? ToStored(*description) : "",
+                            selections, focus))
     {
         if (focus < 0)
             FocusControl(*this, IDC_NAME);

@@ -94,8 +94,7 @@ bool HxSubScenarioDetailsDlg::TransferDataToWindow()
 bool HxSubScenarioDetailsDlg::TransferDataFromWindow()
 {
     auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl);
-    if (!m_Presenter.Accept(GetText(*this, IDC_NAME),
-                            description != nullptr ? ToStored(*description) : ""))
+    if (!m_Presenter.Accept(GetText(*this, IDC_NAME), description != nullptr ? ToStored(*description) : ""))
     {
         FocusControl(*this, IDC_NAME);
         return false;

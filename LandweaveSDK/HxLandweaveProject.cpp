@@ -78,7 +78,8 @@ bool WriteAsRead(DOMElement* element, const HxFileName& value, const std::string
 {
     if (element == nullptr)
         return false;
-    const HxFileName documentFolder = HxFileName::FromLocalName(LandweaveLib::File::GetDocumentFolder(element));
+    const HxFileName documentFolder =
+        HxFileName::FromLocalName(LandweaveLib::File::GetDocumentFolder(element));
     if (!read.empty() && HxFileName::FromLocalName(documentFolder.GetFullPath(read, false)) == value)
         return AppendText(element, read);
     if (folder && !value.IsNoFile() && value == documentFolder)

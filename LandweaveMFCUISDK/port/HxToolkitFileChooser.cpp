@@ -35,10 +35,12 @@ struct ToolkitFilterInfo
     const char* mimeType;
 };
 constexpr int kFilterFileName = 1 << 0;
+constexpr int kFilterDisplayName = 1 << 2;
 using FilterRule = int (*)(const ToolkitFilterInfo* info, void* data);
 using ListFilters = ToolkitList* (*)(void* chooser);
 using AddCustomRule = void (*)(void* filter, int needed, FilterRule rule, void* data, void (*release)(void*));
 using FreeList = void (*)(ToolkitList* list);
+using AskFilter = int (*)(void* filter, const ToolkitFilterInfo* info);
 
 /// Whether the last part of the file name the toolkit hands over matches one of the patterns.
 int MatchesPatternsByBytes(const ToolkitFilterInfo* info, void* data)
@@ -85,7 +87,8 @@ bool HxMatchChooserFiltersOnBytes(wxWindow& dialog, const std::vector<std::vecto
     static const auto listFilters = ToolkitCall<ListFilters>("gtk_file_chooser_list_filters");
     static const auto addCustomRule = ToolkitCall<AddCustomRule>("gtk_file_filter_add_custom");
     static const auto freeList = ToolkitCall<FreeList>("g_slist_free");
-    if (listFilters == nullptr || addCustomRule == nullptr || freeList == nullptr || dialog.GetHandle() == nullptr)
+    if (listFilters == nullptr || addCustomRule == nullptr || freeList == nullptr ||
+        dialog.GetHandle() == nullptr)
         return false;
     ToolkitList* filters = listFilters(dialog.GetHandle());
     std::size_t i = 0;
@@ -95,4 +98,22 @@ bool HxMatchChooserFiltersOnBytes(wxWindow& dialog, const std::vector<std::vecto
                           new std::vector<std::string>(patterns[i]), &ReleasePatterns);
     freeList(filters);
     return true;
+}
+
+bool HxChooserFilterLists(wxWindow& dialog, int index, const std::string& path, const std::string& shown)
+{
+    static const auto listFilters = ToolkitCall<ListFilters>("gtk_file_chooser_list_filters");
+    static const auto askFilter = ToolkitCall<AskFilter>("gtk_file_filter_filter");
+    static const auto freeList = ToolkitCall<FreeList>("g_slist_free");
+    if (listFilters == nullptr || askFilter == nullptr || freeList == nullptr || dialog.GetHandle() == nullptr)
+        return false;
+    ToolkitList* filters = listFilters(dialog.GetHandle());
+    ToolkitList* cell = filters;
+    for (int i = 0; cell != nullptr && i < index; ++i)
+        cell = cell->next;
+    const ToolkitFilterInfo info{kFilterFileName | kFilterDisplayName, path.c_str(), nullptr, shown.c_str(),
+                                 nullptr};
+    const bool lists = index >= 0 && cell != nullptr && cell->data != nullptr && askFilter(cell->data, &info) != 0;
+    freeList(filters);
+    return lists;
 }

@@ -23,3 +23,8 @@ bool HxSetChooserTypedName(wxWindow& dialog, const std::string& text);
 /// for a name that is not UTF-8 ends in " (invalid encoding)": such a map would be listed by no
 /// filter but "All files". False when `dialog` has no chooser of the toolkit's.
 bool HxMatchChooserFiltersOnBytes(wxWindow& dialog, const std::vector<std::vector<std::string>>& patterns);
+
+/// Whether filter `index` (from 0) of the chooser of `dialog` lists the file `path` (bytes) that the
+/// chooser shows as `shown`, as the chooser asks it for every file of a folder; false when there is
+/// no such filter or no chooser of the toolkit's.
+bool HxChooserFilterLists(wxWindow& dialog, int index, const std::string& path, const std::string& shown);

@@ -29,12 +29,15 @@ public:
     static const std::string NoFileGiven;
 
     HxFileName(const std::string& name = NoFileGiven);
+    /// A path of the file system library is one of this machine: the name it makes is read as
+    /// `FromLocalName` reads it.
     HxFileName(const boost::filesystem::path& path);
     HxFileName(const char* name);
     HxFileName(const HxFileName& other);
     virtual ~HxFileName();
 
     /// The file `name` of this machine, as the bytes it is; an empty name gives the no-file value.
+    /// `GetNative` of any name is such a text.
     static HxFileName FromLocalName(const std::string& name);
     /// Whether the name is read as a name of this machine ('/' alone separates).
     bool IsLocalName() const { return m_Local; }
@@ -55,11 +58,11 @@ public:
     std::string GetDisplayName() const;
 
     /// This name relative to `base`'s folder; `baseIsFile` (or `base` naming an existing regular
-    /// file) makes the folder `base`'s parent. `base` is read as this name is read. "no_file" stays "no_file"; a file called "no_file"
-    /// in that folder gives "./no_file".
+    /// file) makes the folder `base`'s parent. `base` is read as this name is read. "no_file" stays
+    /// "no_file"; a file called "no_file" in that folder gives "./no_file".
     std::string GetRelativePath(const std::string& base, bool baseIsFile) const;
-    /// `name` made absolute against this name's folder and brought to its normal form; "no_file"
-    /// stays "no_file".
+    /// `name` (read as stored) made absolute against this name's folder and brought to its normal
+    /// form, which reads as this name reads; "no_file" stays "no_file".
     std::string GetFullPath(const std::string& name, bool thisIsFile) const;
     /// Replaces the stored name by its lexical normal form ("." dropped, ".." resolved, a leading
     /// ".." vanishes); the no-file value is kept, and a name that normalises to nothing (".", "..",

@@ -83,8 +83,8 @@ public:
     static LandweaveLib::File::HxFileName ReadFileName(const std::string& text);
 
     /// Asks for a file to open (`open`) or save with `filter` under `title`, starting from `name`.
-    /// On a choice `name` becomes it (a name of this machine), with the chosen filter's extension added to a saved name typed
-    /// without one, and the answer is true; on cancel `name` stays and the answer is false.
+    /// On a choice `name` becomes it (a name of this machine), with the chosen filter's extension added to a
+    /// saved name typed without one, and the answer is true; on cancel `name` stays and the answer is false.
     static bool Browse(LandweaveLib::File::HxFileName& name, const std::string& filter,
                        const std::string& title, bool open);
 

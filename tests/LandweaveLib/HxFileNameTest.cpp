@@ -391,7 +391,8 @@ TEST(HxFileName, ALocalNameKeepsItsBytesAndItsFolderResolvesTheNamesOfItsDocumen
         normal.Normalise();
         EXPECT_EQ(project, normal.GetString());
         EXPECT_EQ(folder + "/maps/a.asc", local.GetFullPath("maps\\a.asc", true));
-        EXPECT_EQ("maps/a.asc", HxFileName::FromLocalName(folder + "/maps/a.asc").GetRelativePath(project, true));
+        EXPECT_EQ("maps/a.asc",
+                  HxFileName::FromLocalName(folder + "/maps/a.asc").GetRelativePath(project, true));
 
         LandweaveLib::IO::HxXmlFile xml;
         std::string error;

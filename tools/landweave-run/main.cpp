@@ -115,7 +115,8 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
     HxModelController& controller = project.GetModelController();
 
     // The name given here is this machine's: a '\\' in it is part of its folder's or file's name.
-    const HxFileName file = HxFileName::FromLocalName(boost::filesystem::absolute(options.project).lexically_normal().string());
+    const HxFileName file =
+        HxFileName::FromLocalName(boost::filesystem::absolute(options.project).lexically_normal().string());
     // The project file's name shows as every name in a message does, its control characters escaped.
     const std::string shownFile = LandweaveLib::EscapeControlCharacters(file.GetDisplayName());
     if (!Attempt("opening project file '" + shownFile + "'", [&] { project.OpenFile(file); }))
