@@ -56,8 +56,7 @@ const std::string HxFileName::NoFileGiven = NoFileText;
 HxFileName::HxFileName(const std::string& name) : m_Path(PathOf(name)) {}
 
 HxFileName::HxFileName(const boost::filesystem::path& path)
-    : m_Path(path.empty() ? boost::filesystem::path(NoFileText) : path),
-      m_Local(!path.empty() && path.string() != NoFileText)
+    : m_Path(path.empty() ? boost::filesystem::path(NoFileText) : path)
 {
 }
 

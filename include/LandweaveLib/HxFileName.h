@@ -29,8 +29,6 @@ public:
     static const std::string NoFileGiven;
 
     HxFileName(const std::string& name = NoFileGiven);
-    /// A path of the file system library is one of this machine: the name it makes is read as
-    /// `FromLocalName` reads it.
     HxFileName(const boost::filesystem::path& path);
     HxFileName(const char* name);
     HxFileName(const HxFileName& other);
