@@ -544,7 +544,7 @@ struct ManagerFixture
         for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk();
              item = tree.GetNextChild(parent, cookie))
         {
-            if (tree.GetItemText(item) == text)
+            if (tree.GetItemText(item).utf8_string() == text)
                 return item;
             const wxTreeItemId found = Find(tree, item, text);
             if (found.IsOk())
