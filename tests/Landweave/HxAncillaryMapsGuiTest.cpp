@@ -37,7 +37,9 @@ TEST_F(AncillaryMapsTest, MapsOfAnyNameAreEditedAndRemovedThroughTheDialogByThei
         ASSERT_EQ(asked.size(), static_cast<std::size_t>(row + 1));
         EXPECT_EQ(asked.back(), "Edit map properties: " + name);
         EXPECT_EQ(maps.GetRows().at(name), HxFileName(dir.File("b.asc")).GetDisplayName());
-        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        // Without a legends folder the legend's search for one says so, and nothing else is told.
+        for (const std::string& text : Texts())
+            EXPECT_EQ(text.rfind("No subdirectory 'Legends' in:", 0), 0u) << text;
     }
 
     boxes.Answer(LandweaveLib::UI::IDYES);
