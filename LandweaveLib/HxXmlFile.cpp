@@ -395,7 +395,7 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
                 *error = "Cannot read XML file '" + shownName + "': it is " + kind + ".";
             return false;
         }
-        // A stored name's '\\' separates (a "file:" URL's too); a name of this machine's is a character.
+        // A stored name's '\' separates (a "file:" URL's too); a name of this machine's is a character.
         if (!name->IsLocalName())
             std::replace(path.begin(), path.end(), '\\', '/');
         const std::string current = File::PathGrammar::CurrentDirectory();

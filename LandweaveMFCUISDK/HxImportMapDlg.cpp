@@ -167,7 +167,9 @@ HxImportMapPresenter::Fields HxImportMapDlg::ReadFields() const
 
 void HxImportMapDlg::OnKillFocusEditMap()
 {
-    if (m_Loading)
+    // Leaving the field for OK or Cancel loads nothing: OK checks the map itself and says what is
+    // wrong, once, and a closed dialog needs no map.
+    if (m_Loading || m_Accepting || !IsModal())
         return;
     const LandweaveLib::File::HxFileName file = m_MapBrowse->GetFileName();
     if (!m_Presenter.NeedsLoad(file))
@@ -223,12 +225,12 @@ void HxImportMapDlg::Fail(const HxImportMapPresenter::Check& check)
 
 void HxImportMapDlg::OnOK()
 {
+    m_Accepting = true;
     const HxImportMapPresenter::Check check = m_Presenter.Accept(ReadFields());
     if (!check.Passed())
-    {
         Fail(check);
-        return;
-    }
-    EndModal(wxID_OK);
+    m_Accepting = false;
+    if (check.Passed())
+        EndModal(wxID_OK);
 }
 } // namespace LandweaveMFCUISDK::Dialogs

@@ -281,8 +281,8 @@ bool IsFolder(const std::string& path)
 }
 
 /// The file that a legend name with a folder part names: the name as the bytes it is when its folder
-/// exists so (a name of this machine, whose '\\' may be part of a folder's name: "lit\\xe9"), else
-/// the name read as stored, '\\' separating.
+/// exists so (a name of this machine, whose '\' may be part of a folder's name: "lit\xe9"), else
+/// the name read as stored, '\' separating.
 std::string LegendFilePath(const std::string& name)
 {
     const std::string folder = boost::filesystem::path(name).parent_path().string();

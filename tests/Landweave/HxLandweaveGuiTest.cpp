@@ -674,7 +674,7 @@ TEST_F(DesktopSampleTest, ProjectsInFoldersOfNamesThatAreNotUtf8OpenSaveAsAndSta
     EXPECT_EQ(profile.GetString("Recent File List", "File2", ""), latin1);
 }
 
-// A name given on this machine is the bytes it is: a folder whose name holds a '\\' (which a name
+// A name given on this machine is the bytes it is: a folder whose name holds a '\' (which a name
 // stored in a project file reads as a separator) opens from the command line, from the open dialog
 // and from the recent files, its maps and legends found inside it.
 TEST_F(DesktopSampleTest,

@@ -367,11 +367,12 @@ TEST(HxFileName, WritesElementTextRelativeToTheDocumentFolder)
     EXPECT_FALSE(HxFileName("/proj/b.asc").OnWrite(nullptr));
 }
 
-// A name given on this machine is the bytes it is: a '\\' is a character of its element there, where a
+// A name given on this machine is the bytes it is: a '\' is a character of its element there, where a
 // stored name reads it as a separator. The folders of the table hold ASCII, a Latin-1 byte, a
 // backslash and UTF-8 beyond Latin-1; each holds a project file whose names were written on Windows.
 TEST(HxFileName, ALocalNameKeepsItsBytesAndItsFolderResolvesTheNamesOfItsDocument)
 {
+    LandweaveTest::EnsureXmlPlatform();
     const char* const folders[] = {"plain", "caf\xe9", "lit\\xe9", "\xe5\x9c\xb0\xe5\x9b\xb3"};
     for (const std::string folderName : folders)
     {

@@ -322,7 +322,7 @@ TEST(LandweaveRun, RunsTheProjectToItsEndTimeAndPrintsTheFilesItsPortsPublish)
         << run.err;
 }
 
-// The name on the command line is this machine's, the bytes it is: a folder whose name holds a '\\'
+// The name on the command line is this machine's, the bytes it is: a folder whose name holds a '\'
 // (which a name stored in a project file reads as a separator), a Latin-1 byte or UTF-8 beyond
 // Latin-1 opens, runs and saves where it is, its project's own names resolved inside it.
 TEST(LandweaveRun, AProjectInAFolderNamedBeyondAsciiOrWithABackslashRunsAndSavesWhereItIs)

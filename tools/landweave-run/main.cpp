@@ -114,7 +114,7 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
     HxSimulationEngine& engine = project.GetSimulationEngine();
     HxModelController& controller = project.GetModelController();
 
-    // The name given here is this machine's: a '\\' in it is part of its folder's or file's name.
+    // The name given here is this machine's: a '\' in it is part of its folder's or file's name.
     const HxFileName file =
         HxFileName::FromLocalName(boost::filesystem::absolute(options.project).lexically_normal().string());
     // The project file's name shows as every name in a message does, its control characters escaped.

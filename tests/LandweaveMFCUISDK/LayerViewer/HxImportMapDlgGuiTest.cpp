@@ -247,8 +247,7 @@ TEST_F(ImportMapDlgTest, OkRefusesAMapFileThatIsMissingOrThatNoDriverReadsNaming
                       QueueButton(dialog, wxID_CANCEL);
               });
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
-        // Leaving the map field, where OK put the focus, tries the map once more.
-        ASSERT_GE(m_Boxes.boxes.size(), 1u);
+        ASSERT_EQ(m_Boxes.boxes.size(), 1u) << "the map field, left for Cancel, loads nothing";
         EXPECT_EQ(m_Boxes.boxes[0].text,
                   "Cannot load raster map '" + LandweaveLib::EscapeControlCharacters(map) + "'.\n" + c.why);
         EXPECT_TRUE(focused == mapEdit ||
