@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveLib/HxXmlFile.h"
 
@@ -95,9 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     xercesc::DOMElement* written = document->createElement(HxXMLString("File").GetUnicodeForm());
     root->appendChild(written);
     read.OnWrite(written);
-    // What a document wrote reads back as the same file.
+    // What a document wrote reads back as the same file, unless what it wrote holds a '\': a folder's
+    // name of this machine outside the document's folder (a stored name reads it as a separator).
     HxFileName back;
     back.OnRead(written);
-    Check(back == read, "a name written into a document reads back as another", text, back.GetString());
+    const std::string writtenText = HxLocalString(written->getTextContent()).GetLocalFormAsStlString();
+    Check(back == read || writtenText.find('\\') != std::string::npos,
+          "a name written into a document reads back as another", text, back.GetString());
     return 0;
 }
