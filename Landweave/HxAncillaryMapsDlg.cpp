@@ -60,9 +60,11 @@ void HxAncillaryMapsDlg::Fill()
     if (m_Grid->GetNumberRows() > 0)
         m_Grid->DeleteRows(0, m_Grid->GetNumberRows());
     m_Grid->AppendRows(static_cast<int>(m_Maps.GetRows().size()));
+    m_RowNames.clear();
     int row = 0;
     for (const auto& [name, file] : m_Maps.GetRows())
     {
+        m_RowNames.push_back(name);
         m_Grid->SetCellValue(row, 0, LandweaveMFCUISDK::ShownText(name));
         m_Grid->SetCellValue(row, 1, LandweaveMFCUISDK::ShownText(file));
         ++row;
@@ -89,19 +91,20 @@ void HxAncillaryMapsDlg::OnImport(wxCommandEvent&)
 void HxAncillaryMapsDlg::OnEdit(wxCommandEvent&)
 {
     const int row = m_Grid->GetGridCursorRow();
-    if (row < 0 || row >= m_Grid->GetNumberRows())
+    if (row < 0 || row >= static_cast<int>(m_RowNames.size()))
     {
         UI::ShowMessageBox("Please select the map you would like to edit.", std::string(),
                            UI::MB_OK | UI::MB_ICONINFORMATION);
         return;
     }
-    const std::string rowName = m_Grid->GetCellValue(row, 0).utf8_string();
+    const std::string rowName = m_RowNames[static_cast<std::size_t>(row)];
     MapProperties properties;
     properties.name = rowName;
     std::string file;
     if (!m_Maps.GetProperties(rowName, file, properties.legendFile))
         return;
-    properties.mapFile = LandweaveLib::File::HxFileName(file);
+    // The rows hold the maps' names as this machine writes them.
+    properties.mapFile = LandweaveLib::File::HxFileName::FromLocalName(file);
     while (m_Ask(*this, "Edit map properties", properties))
     {
         HxAncillaryMaps::Outcome outcome;
@@ -122,7 +125,8 @@ void HxAncillaryMapsDlg::OnRemove(wxCommandEvent&)
     std::vector<int> sorted(rows.begin(), rows.end());
     std::sort(sorted.begin(), sorted.end());
     for (int row : sorted)
-        names.push_back(m_Grid->GetCellValue(row, 0).utf8_string());
+        if (row >= 0 && row < static_cast<int>(m_RowNames.size()))
+            names.push_back(m_RowNames[static_cast<std::size_t>(row)]);
     m_Maps.Remove(names);
     Fill();
 }
@@ -136,7 +140,7 @@ bool HxAncillaryMapsDlg::AskMapProperties(wxWindow& parent, const std::string& t
     dialog.SetMapName(properties.name);
     dialog.SetMapFile(properties.mapFile);
     if (!properties.legendFile.empty())
-        dialog.SetLegendFile(LandweaveLib::File::HxFileName(properties.legendFile));
+        dialog.SetLegendFile(LandweaveLib::File::HxFileName::FromLocalName(properties.legendFile));
     if (HxHostDialogs::ShowModal(dialog) != wxID_OK)
         return false;
     properties.name = dialog.GetMapName();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxCommandEvent;
 class wxGrid;
@@ -54,4 +55,7 @@ private:
     HxAncillaryMaps& m_Maps;
     AskProperties m_Ask;
     wxGrid* m_Grid = nullptr;
+    /// The name of each row's map, as the maps hold it: the grid shows it through `ShownText`, which
+    /// does not give a name that is not UTF-8 back.
+    std::vector<std::string> m_RowNames;
 };

@@ -434,7 +434,7 @@ bool HxLandweaveHost::OpenStartFile()
             m_Frame->Redraw();
         return true;
     }
-    m_Frame->OpenProject(LandweaveLib::File::HxFileName(m_FileToOpen));
+    m_Frame->OpenProject(LandweaveLib::File::HxFileName::FromLocalName(m_FileToOpen));
     m_Frame->Redraw();
     return true;
 }
@@ -538,7 +538,7 @@ void HxLandweaveHost::SetLastFileName(const LandweaveLib::File::HxFileName& file
 
 LandweaveLib::File::HxFileName HxLandweaveHost::GetLastFileName() const
 {
-    return LandweaveLib::File::HxFileName(GetString("LastFileName", std::string()));
+    return LandweaveLib::File::HxFileName::FromLocalName(GetString("LastFileName", std::string()));
 }
 
 void HxLandweaveHost::OnAppAbout()

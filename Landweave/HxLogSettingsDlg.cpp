@@ -129,8 +129,8 @@ HxLogSettingsDlg::HxLogSettingsDlg(wxWindow* parent, HxXvcLogMapVisitor::Setting
     turnOn->Enable(m_Presenter.IsTurnOnEnabled() && !m_Leaves.empty());
 
     if (!settings.logFile.empty())
-        m_LogFile->SetFileName(LandweaveLib::File::HxFileName(settings.logFile));
-    m_SimulationName->ChangeValue(LandweaveMFCUISDK::ShownText(settings.simulationName));
+        m_LogFile->SetFileName(LandweaveLib::File::HxFileName::FromLocalName(settings.logFile));
+    LandweaveMFCUISDK::ShowInField(*m_SimulationName, settings.simulationName);
     m_TimeFormat->SetSelection(settings.timeFormat >= 0 && settings.timeFormat <= 2 ? settings.timeFormat
                                                                                     : 1);
     m_TurnOffAfterLast->SetValue(settings.turnOffAfterLastMoment);
@@ -153,9 +153,9 @@ void HxLogSettingsDlg::FillTree(HxLandweaveProject& project)
                     if (element == nullptr)
                         return;
                     const wxTreeItemId parent = m_Tree->GetItemParent(item);
-                    m_Leaves.emplace_back(item,
-                                          Presenter::MapItem{m_Tree->GetItemText(parent).utf8_string(),
-                                                             element->GetID(), element->GetDisplayName()});
+                    m_Leaves.emplace_back(
+                        item, Presenter::MapItem{HxWxMapTreeControl::GetKey(*m_Tree, parent.GetID()),
+                                                 element->GetID(), element->GetDisplayName()});
                 });
     // A model without maps: one line that says so, without a box.
     if (m_Leaves.empty())
@@ -209,7 +209,7 @@ void HxLogSettingsDlg::OnAction(wxCommandEvent& event)
     Presenter::Input input;
     const LandweaveLib::File::HxFileName logFile = m_LogFile->GetFileName();
     input.logFile = logFile.IsNoFile() ? std::string() : logFile.GetString();
-    input.simulationName = m_SimulationName->GetValue().utf8_string();
+    input.simulationName = LandweaveMFCUISDK::FieldText(*m_SimulationName);
     input.timeFormat = m_TimeFormat->GetSelection() >= 0 ? m_TimeFormat->GetSelection() : 1;
     input.turnOffAfterLastMoment = m_TurnOffAfterLast->GetValue();
     input.ticked = GetTickedMaps();

@@ -201,7 +201,7 @@ void HxProjectLifeCycle::OnOpenRecentFile(int index)
     const std::vector<std::string> files = m_Host.GetRecentFiles();
     if (index < 0 || index >= static_cast<int>(files.size()))
         return;
-    const HxFileName file(files[static_cast<std::size_t>(index)]);
+    const HxFileName file = HxFileName::FromLocalName(files[static_cast<std::size_t>(index)]);
     if (CloseProject())
         OpenProject(file);
     m_Frame.RedrawFrame();
@@ -581,12 +581,16 @@ void HxProjectLifeCycle::OnDestroy()
 
 std::string HxProjectLifeCycle::TitleName(const std::string& fileText)
 {
-    std::size_t slash = fileText.rfind('\\');
-    if (slash == std::string::npos)
-        slash = fileText.rfind('/');
-    if (slash == std::string::npos)
+    // The last separator of either kind: a '\' before the last '/' is part of a folder's name of
+    // this machine ("lit\xe9/land-systems.weaveproj").
+    const std::size_t backslash = fileText.rfind('\\');
+    const std::size_t slash = fileText.rfind('/');
+    const std::size_t last = backslash == std::string::npos ? slash
+                             : slash == std::string::npos   ? backslash
+                                                            : std::max(slash, backslash);
+    if (last == std::string::npos)
         return fileText;
-    const std::string name = fileText.substr(slash + 1);
+    const std::string name = fileText.substr(last + 1);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }

@@ -35,13 +35,19 @@ const xercesc::DOMDocument* OwnerDocument(const xercesc::DOMNode* node)
     return node->getOwnerDocument();
 }
 
-/// The path of the document that holds `node`; empty for documents parsed from memory.
-std::string DocumentPath(const xercesc::DOMNode* node)
+using Grammar::Reading;
+
+/// The path of the document that holds `node`, in `reading` how it reads; empty for documents parsed
+/// from memory.
+std::string DocumentPath(const xercesc::DOMNode* node, Reading& reading)
 {
+    reading = Reading::Local;
     const xercesc::DOMDocument* document = OwnerDocument(node);
     if (document == nullptr)
         return std::string();
-    return Grammar::DocumentPathFromUri(HxLocalString(document->getDocumentURI()).GetLocalFormAsStlString());
+    const std::string uri = HxLocalString(document->getDocumentURI()).GetLocalFormAsStlString();
+    reading = Grammar::DocumentPathReading(uri);
+    return Grammar::DocumentPathFromUri(uri);
 }
 } // namespace
 
@@ -62,22 +68,34 @@ HxFileName::HxFileName(const HxFileName& other) = default;
 
 HxFileName::~HxFileName() = default;
 
+HxFileName HxFileName::FromLocalName(const std::string& name)
+{
+    HxFileName local(name);
+    local.m_Local = !local.IsNoFile();
+    return local;
+}
+
 HxFileName& HxFileName::operator=(const HxFileName& other)
 {
     if (this != &other)
+    {
         m_Path = other.m_Path;
+        m_Local = other.m_Local;
+    }
     return *this;
 }
 
 HxFileName& HxFileName::operator=(const std::string& name)
 {
     m_Path = PathOf(name);
+    m_Local = false;
     return *this;
 }
 
 HxFileName& HxFileName::operator=(const char* name)
 {
     m_Path = PathOf(name != nullptr ? std::string(name) : std::string());
+    m_Local = false;
     return *this;
 }
 
@@ -94,7 +112,8 @@ std::string HxFileName::GetString() const
 std::string HxFileName::GetNative() const
 {
     std::string native = m_Path.string();
-    std::replace(native.begin(), native.end(), '\\', '/');
+    if (!m_Local)
+        std::replace(native.begin(), native.end(), '\\', '/');
     return native;
 }
 
@@ -103,16 +122,15 @@ std::string HxFileName::GetDisplayName() const
     return IsNoFile() ? std::string("-") : GetNative();
 }
 
-std::string HxFileName::GetRelativePath(const std::string& base, bool baseIsFile) const
+namespace
 {
-    if (IsNoFile())
-        return NoFileText;
-
-    std::string baseFolder = Grammar::LexicallyNormal(base);
-    if (baseIsFile || Grammar::IsExistingRegularFile(baseFolder))
-        baseFolder = Grammar::Parent(baseFolder);
-    const std::vector<std::string> baseElements = Grammar::Split(baseFolder);
-    const std::vector<std::string> target = Grammar::Split(m_Path.string());
+/// `name` relative to the folder `baseFolder`, which is read as `baseReading` says.
+std::string RelativePath(const HxFileName& name, const std::string& baseFolder, Reading baseReading)
+{
+    const std::vector<std::string> baseElements =
+        Grammar::Split(Grammar::LexicallyNormal(baseFolder, baseReading), baseReading);
+    const std::vector<std::string> target =
+        Grammar::Split(name.GetString(), name.IsLocalName() ? Reading::Local : Reading::Stored);
 
     std::size_t matched = 0;
     while (matched < target.size() && matched < baseElements.size() &&
@@ -132,20 +150,45 @@ std::string HxFileName::GetRelativePath(const std::string& base, bool baseIsFile
     return text == NoFileText ? "./" + text : text;
 }
 
+/// `name` relative to the folder of the document that holds `element`.
+std::string RelativeToDocument(const HxFileName& name, const xercesc::DOMElement* element)
+{
+    Reading reading = Reading::Local;
+    const std::string path = DocumentPath(element, reading);
+    return RelativePath(name, Grammar::Parent(path, reading), reading);
+}
+} // namespace
+
+std::string HxFileName::GetRelativePath(const std::string& base, bool baseIsFile) const
+{
+    if (IsNoFile())
+        return NoFileText;
+    const Reading reading = m_Local ? Reading::Local : Reading::Stored;
+    std::string baseFolder = Grammar::LexicallyNormal(base, reading);
+    if (baseIsFile || Grammar::IsExistingRegularFile(baseFolder, reading))
+        baseFolder = Grammar::Parent(baseFolder, reading);
+    return RelativePath(*this, baseFolder, reading);
+}
+
 std::string HxFileName::GetFullPath(const std::string& name, bool thisIsFile) const
 {
     if (name == NoFileText)
         return NoFileText;
+    const Reading reading = m_Local ? Reading::Local : Reading::Stored;
     std::string folder = m_Path.string();
-    if (thisIsFile || Grammar::IsExistingRegularFile(folder))
-        folder = Grammar::Parent(folder);
-    return Grammar::LexicallyNormal(Grammar::Absolute(name, folder));
+    if (thisIsFile || Grammar::IsExistingRegularFile(folder, reading))
+        folder = Grammar::Parent(folder, reading);
+    return Grammar::LexicallyNormal(Grammar::Absolute(name, folder, reading), reading);
 }
 
 void HxFileName::Normalise()
 {
     if (!IsNoFile())
-        m_Path = PathOf(Grammar::LexicallyNormal(m_Path.string()));
+    {
+        m_Path =
+            PathOf(Grammar::LexicallyNormal(m_Path.string(), m_Local ? Reading::Local : Reading::Stored));
+        m_Local = m_Local && !IsNoFile();
+    }
 }
 
 bool HxFileName::OnRead(const xercesc::DOMElement* element)
@@ -157,10 +200,12 @@ bool HxFileName::OnRead(const xercesc::DOMElement* element)
         child != nullptr ? HxLocalString(child->getNodeValue()).GetLocalFormAsStlString() : std::string();
     if (text == NoFileText)
     {
-        m_Path = NoFileText;
+        *this = HxFileName();
         return true;
     }
-    *this = Grammar::LexicallyNormal(Grammar::Absolute(text, GetDocumentFolder(element)));
+    Reading reading = Reading::Local;
+    const std::string folder = Grammar::Parent(DocumentPath(element, reading), reading);
+    *this = FromLocalName(Grammar::LexicallyNormal(Grammar::Absolute(text, folder, reading), Reading::Local));
     return true;
 }
 
@@ -169,7 +214,7 @@ bool HxFileName::OnWrite(xercesc::DOMElement* element) const
     if (element == nullptr)
         return false;
     std::ostringstream text;
-    text << (IsNoFile() ? std::string(NoFileText) : GetRelativePath(DocumentPath(element), true));
+    text << (IsNoFile() ? std::string(NoFileText) : RelativeToDocument(*this, element));
     if (!text)
         return false;
     xercesc::DOMDocument* document = element->getOwnerDocument();
@@ -179,8 +224,10 @@ bool HxFileName::OnWrite(xercesc::DOMElement* element) const
 
 bool HxFileName::operator==(const HxFileName& other) const
 {
-    const std::vector<std::string> mine = Grammar::Split(m_Path.string());
-    const std::vector<std::string> theirs = Grammar::Split(other.m_Path.string());
+    const std::vector<std::string> mine =
+        Grammar::Split(m_Path.string(), m_Local ? Reading::Local : Reading::Stored);
+    const std::vector<std::string> theirs =
+        Grammar::Split(other.m_Path.string(), other.m_Local ? Reading::Local : Reading::Stored);
     if (mine.size() != theirs.size())
         return false;
     for (std::size_t i = 0; i < mine.size(); ++i)
@@ -248,7 +295,9 @@ bool IsLocalFileName(const std::string& name)
 
 std::string GetDocumentFolder(const xercesc::DOMNode* node)
 {
-    return Grammar::Parent(DocumentPath(node));
+    Reading reading = Reading::Local;
+    const std::string path = DocumentPath(node, reading);
+    return Grammar::Parent(path, reading);
 }
 
 } // namespace LandweaveLib::File

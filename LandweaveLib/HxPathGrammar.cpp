@@ -17,9 +17,9 @@ const char* const RootDirectory = "/";
 
 namespace
 {
-bool IsSeparator(char c)
+bool IsSeparator(char c, Reading reading = Reading::Stored)
 {
-    return c == '/' || c == '\\';
+    return c == '/' || (c == '\\' && reading == Reading::Stored);
 }
 
 bool IsAsciiLetter(char c)
@@ -40,13 +40,13 @@ bool IsDrive(const std::string& element)
 /// Whether `path` begins with a drive. On Linux "c:maps" is an ordinary relative name, so "X:" is a
 /// drive when a separator follows it; in a name that holds a '\' (a name stored on Windows) it is
 /// read as Windows reads it, also when a name or nothing follows.
-bool StartsWithDrive(const std::string& path)
+bool StartsWithDrive(const std::string& path, Reading reading)
 {
     if (path.size() < 2 || !IsAsciiLetter(path[0]) || path[1] != ':')
         return false;
-    if (path.size() > 2 && IsSeparator(path[2]))
+    if (path.size() > 2 && IsSeparator(path[2], reading))
         return true;
-    return path.find('\\') != std::string::npos;
+    return reading == Reading::Stored && path.find('\\') != std::string::npos;
 }
 
 bool HasRootName(const std::vector<std::string>& elements)
@@ -112,32 +112,33 @@ std::string PercentDecode(const std::string& text)
 }
 } // namespace
 
-std::vector<std::string> Split(const std::string& path)
+std::vector<std::string> Split(const std::string& path, Reading reading)
 {
     std::vector<std::string> elements;
     const std::size_t n = path.size();
     std::size_t i = 0;
-    if (StartsWithDrive(path))
+    if (StartsWithDrive(path, reading))
     {
         elements.push_back(path.substr(0, 2));
         i = 2;
     }
-    else if (n >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]))
+    else if (n >= 3 && IsSeparator(path[0], reading) && IsSeparator(path[1], reading) &&
+             !IsSeparator(path[2], reading))
     {
         std::size_t end = 2;
-        while (end < n && !IsSeparator(path[end]))
+        while (end < n && !IsSeparator(path[end], reading))
             ++end;
         elements.push_back("//" + path.substr(2, end - 2));
         i = end;
     }
-    if (i < n && IsSeparator(path[i]))
+    if (i < n && IsSeparator(path[i], reading))
         elements.push_back(RootDirectory);
     while (i < n)
     {
-        while (i < n && IsSeparator(path[i]))
+        while (i < n && IsSeparator(path[i], reading))
             ++i;
         std::size_t end = i;
-        while (end < n && !IsSeparator(path[end]))
+        while (end < n && !IsSeparator(path[end], reading))
             ++end;
         if (end > i)
             elements.push_back(path.substr(i, end - i));
@@ -186,13 +187,13 @@ bool ElementsEqual(const std::string& a, const std::string& b)
     return a == b;
 }
 
-std::string LexicallyNormal(const std::string& path)
+std::string LexicallyNormal(const std::string& path, Reading reading)
 {
-    const std::vector<std::string> elements = Split(path);
+    const std::vector<std::string> elements = Split(path, reading);
     // Only the first element can be a root name ("X:" or "//server"); an element such as "b:" further
     // on is an ordinary name, which a ".." removes like any other.
     const bool rooted = !elements.empty() && IsRootName(elements.front()) &&
-                        (StartsWithDrive(path) || elements.front().size() > 2);
+                        (StartsWithDrive(path, reading) || elements.front().size() > 2);
     std::vector<std::string> normal;
     for (std::size_t i = 0; i < elements.size(); ++i)
     {
@@ -217,26 +218,36 @@ std::string LexicallyNormal(const std::string& path)
     return Join(normal);
 }
 
-std::string Parent(const std::string& path)
+std::string Parent(const std::string& path, Reading reading)
 {
-    std::vector<std::string> elements = Split(path);
+    std::vector<std::string> elements = Split(path, reading);
     if (elements.size() > FirstName(elements))
         elements.pop_back();
     return Join(elements);
 }
 
-std::string Absolute(const std::string& path, const std::string& base)
+std::string Absolute(const std::string& path, const std::string& base, Reading baseReading)
 {
     std::vector<std::string> p = Split(path);
     if (HasRootName(p) && HasRootDirectory(p))
         return Join(p);
 
-    std::vector<std::string> b = Split(base);
+    std::vector<std::string> b = Split(base, baseReading);
     if (!HasRootDirectory(b))
     {
         const std::string current = CurrentDirectory();
         if (!current.empty())
-            b = Split(Absolute(base, current));
+        {
+            // The current folder is a name of this machine.
+            const bool named = HasRootName(b);
+            const std::vector<std::string> folder = Split(current, Reading::Local);
+            std::vector<std::string> whole;
+            if (named)
+                whole.push_back(b.front());
+            whole.insert(whole.end(), folder.begin() + (HasRootName(folder) ? 1 : 0), folder.end());
+            whole.insert(whole.end(), b.begin() + (named ? 1 : 0), b.end());
+            b = whole;
+        }
     }
 
     std::vector<std::string> result;
@@ -261,9 +272,9 @@ std::string Absolute(const std::string& path, const std::string& base)
     return Join(result);
 }
 
-bool IsExistingRegularFile(const std::string& path)
+bool IsExistingRegularFile(const std::string& path, Reading reading)
 {
-    const std::string joined = Join(Split(path));
+    const std::string joined = Join(Split(path, reading));
     if (joined.empty())
         return false;
     boost::system::error_code error;
@@ -311,10 +322,15 @@ std::string DocumentPathFromUri(const std::string& uri)
     return rest;
 }
 
+Reading DocumentPathReading(const std::string& uri)
+{
+    return StartsWithIgnoringAsciiCase(uri, "file://") ? Reading::Local : Reading::Stored;
+}
+
 std::string DocumentUriFromPath(const std::string& path)
 {
     const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
-    if (!drive && (path.empty() || !IsSeparator(path[0])))
+    if (!drive && (path.empty() || path[0] != '/'))
         return path;
     std::string uri = drive ? "file:///" : "file://";
     for (std::size_t i = 0; i < path.size(); ++i)
@@ -332,8 +348,10 @@ std::string DocumentUriFromPath(const std::string& path)
             uri.append(path, i, length);
             i += length - 1;
         }
+        else if (c == '\\')
+            uri += "%5C";
         else
-            uri += c == '\\' ? '/' : c;
+            uri += c;
     }
     return uri;
 }

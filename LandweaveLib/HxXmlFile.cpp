@@ -464,7 +464,7 @@ bool HxXmlFile::NewFile(const HxFileName& name, const std::string& rootName, con
                                  HxXMLString(rootName).GetUnicodeForm(), nullptr);
         m_OwnsDocument = true;
         m_Document->setDocumentURI(
-            HxXMLString(File::PathGrammar::DocumentUriFromPath(name.GetString())).GetUnicodeForm());
+            HxXMLString(File::PathGrammar::DocumentUriFromPath(name.GetNative())).GetUnicodeForm());
         return true;
     }
     catch (...)
@@ -542,10 +542,13 @@ bool HxXmlFile::Parse(const HxFileName* name, const unsigned char* bytes, unsign
                 *error = "Cannot read XML file '" + shownName + "': it is " + kind + ".";
             return false;
         }
-        std::replace(path.begin(), path.end(), '\\', '/');
+        // A stored name's '\' separates (a "file:" URL's too); a name of this machine's is a character.
+        if (!name->IsLocalName())
+            std::replace(path.begin(), path.end(), '\\', '/');
         const std::string current = File::PathGrammar::CurrentDirectory();
         if (path.front() != '/' && !current.empty())
-            path = File::PathGrammar::LexicallyNormal(current + "/" + path);
+            path =
+                File::PathGrammar::LexicallyNormal(current + "/" + path, File::PathGrammar::Reading::Local);
     }
 
     std::unique_ptr<HxLandweaveDOMErrorHandler> handler;
@@ -741,7 +744,7 @@ HxFileName HxXmlFile::GetFileName() const
         return HxFileName();
     const std::string path = LandweaveLib::File::PathGrammar::DocumentPathFromUri(
         HxLocalString(m_Document->getDocumentURI()).GetLocalFormAsStlString());
-    return HxFileName(path);
+    return HxFileName::FromLocalName(path);
 }
 
 const DOMElement* HxXmlFile::GetRoot() const

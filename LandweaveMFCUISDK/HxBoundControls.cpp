@@ -67,7 +67,7 @@ bool HxSingleValueCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 void HxSingleValueCtrl::ShowText(const std::string& text)
 {
-    ChangeValue(LandweaveMFCUISDK::ShownText(text));
+    LandweaveMFCUISDK::ShowInField(*this, text);
 }
 
 void HxSingleValueCtrl::UpdateWindowState()
@@ -135,7 +135,7 @@ void HxSingleValueCtrl::WriteBack()
     HxSingleValueParameterInterface* parameter = GetParameterInterface();
     try
     {
-        parameter->SetText(GetValue().utf8_string());
+        parameter->SetText(LandweaveMFCUISDK::FieldText(*this));
     }
     catch (const std::exception& error)
     {

@@ -184,7 +184,7 @@ LandweaveLib::File::HxFileName HxFileBrowsePresenter::ReadFileName(const std::st
 {
     if (text.empty() || text == LandweaveLib::File::HxFileName().GetDisplayName())
         return LandweaveLib::File::HxFileName();
-    return LandweaveLib::File::HxFileName(text);
+    return LandweaveLib::File::HxFileName::FromLocalName(text);
 }
 
 bool HxFileBrowsePresenter::Browse(LandweaveLib::File::HxFileName& name, const std::string& filter,
@@ -217,7 +217,7 @@ bool HxFileBrowsePresenter::Browse(LandweaveLib::File::HxFileName& name, const s
                 return false;
         }
     }
-    name = chosen;
+    name = LandweaveLib::File::HxFileName::FromLocalName(chosen);
     return true;
 }
 

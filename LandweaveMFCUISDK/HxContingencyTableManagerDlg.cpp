@@ -28,10 +28,10 @@ HxContingencyAxisChoice ChoiceOf(const wxTreeCtrl& tree)
         return choice;
     choice.selected = true;
     choice.isMap = !tree.ItemHasChildren(item);
-    choice.mapName = tree.GetItemText(item).utf8_string();
+    choice.mapName = HxWxMapTreeControl::GetKey(tree, item.GetID());
     const wxTreeItemId parent = tree.GetItemParent(item);
     if (parent.IsOk())
-        choice.blockLabel = tree.GetItemText(parent).utf8_string();
+        choice.blockLabel = HxWxMapTreeControl::GetKey(tree, parent.GetID());
     return choice;
 }
 } // namespace

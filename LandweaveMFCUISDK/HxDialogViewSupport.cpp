@@ -35,15 +35,13 @@ constexpr int kTipWidth = 500;
 std::string GetText(wxWindow& dialog, int id)
 {
     auto* edit = wxDynamicCast(dialog.FindWindow(id), wxTextCtrl);
-    return edit != nullptr ? edit->GetValue().utf8_string() : std::string();
+    return edit != nullptr ? LandweaveMFCUISDK::FieldText(*edit) : std::string();
 }
 
 void SetText(wxWindow& dialog, int id, const std::string& text)
 {
-    auto* edit = wxDynamicCast(dialog.FindWindow(id), wxTextCtrl);
-    const wxString shown = ToShown(text);
-    if (edit != nullptr && edit->GetValue() != shown)
-        edit->ChangeValue(shown);
+    if (auto* edit = wxDynamicCast(dialog.FindWindow(id), wxTextCtrl))
+        LandweaveMFCUISDK::ShowInField(*edit, text);
 }
 
 void SetTip(wxWindow& window, const std::string& text)
@@ -58,9 +56,9 @@ void SetTip(wxWindow& window, const std::string& text)
     window.SetToolTip(lines.text);
 }
 
-std::string ToStored(const wxString& shown)
+std::string ToStored(const wxTextCtrl& field)
 {
-    std::string text = shown.utf8_string();
+    const std::string text = LandweaveMFCUISDK::FieldText(field);
     std::string stored;
     stored.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -70,12 +68,6 @@ std::string ToStored(const wxString& shown)
         stored += text[i];
     }
     return stored;
-}
-
-wxString ToShown(const std::string& stored)
-{
-    // The toolkit's multi-line edits break lines at "\n" on every platform it runs on.
-    return LandweaveMFCUISDK::ShownText(stored);
 }
 
 void FocusControl(wxWindow& dialog, int id)

@@ -8,26 +8,27 @@
 #include <functional>
 #include <string>
 
+class wxTextCtrl;
 class wxWindow;
 
 namespace LandweaveMFCUISDK::DialogViews
 {
 
-/// The text of the text control `id` of `dialog` as UTF-8; empty when there is none.
+/// The value of the text control `id` of `dialog` (`FieldText`); empty when there is none.
 std::string GetText(wxWindow& dialog, int id);
-/// Shows `text` (UTF-8) in the text control `id`, without a change event; nothing when there is none
-/// or it shows that text already, so the caret stays where the user left it.
+/// Shows the value `text` in the text control `id` of `dialog` (`ShowInField`): without a change
+/// event, and nothing when there is none or it shows that text already, so the caret stays where the
+/// user left it.
 void SetText(wxWindow& dialog, int id, const std::string& text);
 
 /// Gives `window` the tool tip `text`, wrapped at 500 pixels in the window's font; an empty text
 /// removes the tip.
 void SetTip(wxWindow& window, const std::string& text);
 
-/// A description as stored ("\n" line breaks) from what an edit box gives back, which may hold
-/// "\r\n" on some platforms.
-std::string ToStored(const wxString& shown);
-/// A stored description as a multi-line edit box shows it.
-wxString ToShown(const std::string& stored);
+/// The description that the multi-line edit box `field` stands for, as stored ("\n" line breaks):
+/// its value (`FieldText`), without the "\r" before a line break that the box may give on some
+/// platforms.
+std::string ToStored(const wxTextCtrl& field);
 
 /// Moves the focus to the control `id` of `dialog` and selects its text when it is a text control.
 void FocusControl(wxWindow& dialog, int id);

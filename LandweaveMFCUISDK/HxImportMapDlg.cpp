@@ -76,8 +76,8 @@ void HxImportMapDlg::SetupLayout()
     m_ExistingRadio = new wxRadioButton(box, IDC_EXISTING, "Use existing legend:", wxDefaultPosition,
                                         wxDefaultSize, wxRB_GROUP);
     m_NewRadio = new wxRadioButton(box, IDC_NEW, "Create new legend:");
-    m_LegendCombo =
-        new wxChoice(box, IDC_EXISTING_LEGEND, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_SORT);
+    // In the presenter's order of the names' bytes; each entry keeps its name beside it.
+    m_LegendCombo = new wxChoice(box, IDC_EXISTING_LEGEND);
     m_NewLegendEdit = new wxTextCtrl(box, IDC_NEW_LEGEND);
     m_EditLegendButton = new wxButton(box, IDC_EDIT_LEGEND, "Edit legend...");
     auto* choices = new wxFlexGridSizer(2, wxSize(8, 6));
@@ -113,7 +113,7 @@ int HxImportMapDlg::ShowModal()
 {
     SetTitle(LandweaveMFCUISDK::ShownText(m_Title));
     m_Presenter.SetLegendsFolder(HxSendLandweaveMessage::GetLegendsDirectory());
-    m_NameEdit->ChangeValue(LandweaveMFCUISDK::ShownText(m_Presenter.GetName()));
+    LandweaveMFCUISDK::ShowInField(*m_NameEdit, m_Presenter.GetName());
     FillExistingLegendCombo();
     if (!m_Presenter.GetMapFile().IsNoFile())
         m_MapBrowse->SetFileName(m_Presenter.GetMapFile());
@@ -133,11 +133,11 @@ void HxImportMapDlg::FillExistingLegendCombo()
     m_LegendCombo->Clear();
     const std::vector<std::string> legends = m_Presenter.ListLegends();
     for (const std::string& legend : legends)
-        m_LegendCombo->Append(wxString::FromUTF8(legend));
+        LandweaveMFCUISDK::AppendKeyed(*m_LegendCombo, legend);
     // Without a preset legend the first one is chosen: OK takes it, and "Edit legend..." shows it.
     const int initial = m_Presenter.InitialLegendIndex(legends);
     if (initial >= 0)
-        m_LegendCombo->SetStringSelection(wxString::FromUTF8(legends[static_cast<std::size_t>(initial)]));
+        m_LegendCombo->SetSelection(initial);
 }
 
 void HxImportMapDlg::EnableControls()
@@ -156,19 +156,20 @@ void HxImportMapDlg::OnBnClickedRadioLegendType()
 HxImportMapPresenter::Fields HxImportMapDlg::ReadFields() const
 {
     HxImportMapPresenter::Fields fields;
-    fields.name = m_NameEdit->GetValue().utf8_string();
+    fields.name = LandweaveMFCUISDK::FieldText(*m_NameEdit);
     fields.mapFile = m_MapBrowse->GetFileName();
     fields.legendChoice =
         m_NewRadio->GetValue() ? HxImportMapPresenter::ENewLegend : HxImportMapPresenter::EExistingLegend;
-    if (m_LegendCombo->GetSelection() != wxNOT_FOUND)
-        fields.existingLegend = m_LegendCombo->GetStringSelection().utf8_string();
-    fields.newLegendName = m_NewLegendEdit->GetValue().utf8_string();
+    fields.existingLegend = LandweaveMFCUISDK::KeyOf(*m_LegendCombo, m_LegendCombo->GetSelection());
+    fields.newLegendName = LandweaveMFCUISDK::FieldText(*m_NewLegendEdit);
     return fields;
 }
 
 void HxImportMapDlg::OnKillFocusEditMap()
 {
-    if (m_Loading)
+    // Leaving the field for OK or Cancel loads nothing: OK checks the map itself and says what is
+    // wrong, once, and a closed dialog needs no map.
+    if (m_Loading || m_Accepting || !IsModal())
         return;
     const LandweaveLib::File::HxFileName file = m_MapBrowse->GetFileName();
     if (!m_Presenter.NeedsLoad(file))
@@ -224,12 +225,12 @@ void HxImportMapDlg::Fail(const HxImportMapPresenter::Check& check)
 
 void HxImportMapDlg::OnOK()
 {
+    m_Accepting = true;
     const HxImportMapPresenter::Check check = m_Presenter.Accept(ReadFields());
     if (!check.Passed())
-    {
         Fail(check);
-        return;
-    }
-    EndModal(wxID_OK);
+    m_Accepting = false;
+    if (check.Passed())
+        EndModal(wxID_OK);
 }
 } // namespace LandweaveMFCUISDK::Dialogs

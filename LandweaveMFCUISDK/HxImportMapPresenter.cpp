@@ -1,8 +1,11 @@
 #include "LandweaveMFCUISDK/HxImportMapPresenter.h"
 #include "LandweaveLib/HxControlCharacters.h"
 
+#include "LandweaveLib/HxFileFailureReason.h"
 #include "LandweaveLib/HxMap.h"
+#include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
+#include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendDataProvider.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxRasterMapLayer.h"
 
@@ -28,6 +31,21 @@ bool IsRegularFile(const std::string& path)
 {
     boost::system::error_code error;
     return fs::is_regular_file(path, error);
+}
+
+/// Why `file` is no map to import, naming it; empty when a raster driver reads it.
+std::string MapFileRefusal(const LandweaveLib::File::HxFileName& file)
+{
+    const std::string path = file.GetNative();
+    boost::system::error_code error;
+    std::string reason;
+    if (!fs::exists(path, error))
+        reason = "The file does not exist.";
+    else if (std::string unreadable = LandweaveLib::IO::ReadFailureReason(path); !unreadable.empty())
+        reason = unreadable + ".";
+    else if (!LandweaveLib::MapData::GetRasterMapInfo(file).isValid)
+        reason = "It is not a raster map that the system reads.";
+    return reason.empty() ? reason : LandweaveLib::MapData::CannotLoadRasterMapText(file, reason);
 }
 } // namespace
 
@@ -61,7 +79,7 @@ int HxImportMapPresenter::PresetLegendIndex(const std::vector<std::string>& lege
     if (m_LegendFile.IsNoFile())
         return -1;
     for (std::size_t i = 0; i < legends.size(); ++i)
-        if (m_LegendFile == ExistingLegendPath(legends[i]))
+        if (m_LegendFile == LandweaveLib::File::HxFileName::FromLocalName(ExistingLegendPath(legends[i])))
             return static_cast<int>(i);
     return -1;
 }
@@ -93,12 +111,15 @@ HxImportMapPresenter::Check HxImportMapPresenter::Accept(const Fields& fields)
     m_MapFile = fields.mapFile;
     if (m_MapFile.IsNoFile())
         return {"Please specify a map.", IDC_MAP};
+    if (std::string refusal = MapFileRefusal(m_MapFile); !refusal.empty())
+        return {refusal, IDC_MAP};
     m_LegendChoice = fields.legendChoice;
     if (fields.legendChoice == EExistingLegend)
     {
         if (fields.existingLegend.empty())
             return {"Please select a legend.", IDC_EXISTING_LEGEND};
-        m_LegendFile = LandweaveLib::File::HxFileName(ExistingLegendPath(fields.existingLegend));
+        m_LegendFile =
+            LandweaveLib::File::HxFileName::FromLocalName(ExistingLegendPath(fields.existingLegend));
         HxMapLegend legend;
         if (!ReadExistingLegend(fields.existingLegend, legend))
             return {"Cannot read selected legend.", IDC_EXISTING_LEGEND};
@@ -114,7 +135,7 @@ HxImportMapPresenter::Check HxImportMapPresenter::Accept(const Fields& fields)
         return {"Cannot find directory '" + LandweaveLib::EscapeControlCharacters(m_LegendsFolder) + "'.",
                 IDC_NEW_LEGEND};
     const std::string path = ExistingLegendPath(name);
-    m_LegendFile = LandweaveLib::File::HxFileName(path);
+    m_LegendFile = LandweaveLib::File::HxFileName::FromLocalName(path);
     if (IsRegularFile(path))
         return {"A legend with the name '" + name + "' already exists.", IDC_NEW_LEGEND};
     if (!m_NewLegend.Write(path.c_str()))

@@ -98,9 +98,8 @@ bool HxScenarioNewDlg::TransferDataFromWindow()
         selections.push_back(list->GetSelection());
     auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl);
     int focus = -1;
-    if (!m_Presenter.Accept(GetText(*this, IDC_NAME),
-                            description != nullptr ? ToStored(description->GetValue()) : "", selections,
-                            focus))
+    if (!m_Presenter.Accept(GetText(*this, IDC_NAME), description != nullptr ? ToStored(*description) : "",
+                            selections, focus))
     {
         if (focus < 0)
             FocusControl(*this, IDC_NAME);
@@ -271,7 +270,7 @@ void HxScenarioSaveAsDlg::TakeTexts()
 {
     m_Presenter.SetNewScenarioName(GetText(*this, IDC_NEW_NAME));
     if (auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl))
-        m_Presenter.SetScenarioDescriptionText(ToStored(description->GetValue()));
+        m_Presenter.SetScenarioDescriptionText(ToStored(*description));
 }
 
 void HxScenarioSaveAsDlg::ShowState()

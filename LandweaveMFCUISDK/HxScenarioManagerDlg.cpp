@@ -227,7 +227,7 @@ void HxScenarioManagerDlg::Update()
     m_New->Enable(m_Presenter.IsNewEnabled());
     m_Delete->Enable(m_Presenter.IsDeleteEnabled());
     m_Manage->Enable(m_Presenter.IsManageEnabled());
-    m_Description->ChangeValue(FromUtf8(m_Presenter.GetDescription()));
+    LandweaveMFCUISDK::ShowInField(*m_Description, m_Presenter.GetDescription());
     m_Description->SetEditable(!m_Presenter.IsDescriptionReadOnly());
     for (int group = 0; group < GetRowCount(); ++group)
         UpdateSubScenarioDetails(group);
@@ -262,7 +262,7 @@ void HxScenarioManagerDlg::OnScenarioChosen()
 
 void HxScenarioManagerDlg::OnDescriptionLeft()
 {
-    m_Presenter.DescriptionLeft(m_Description->GetValue().utf8_string());
+    m_Presenter.DescriptionLeft(LandweaveMFCUISDK::FieldText(*m_Description));
 }
 
 void HxScenarioManagerDlg::OnNew()

@@ -94,8 +94,7 @@ bool HxSubScenarioDetailsDlg::TransferDataToWindow()
 bool HxSubScenarioDetailsDlg::TransferDataFromWindow()
 {
     auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl);
-    if (!m_Presenter.Accept(GetText(*this, IDC_NAME),
-                            description != nullptr ? ToStored(description->GetValue()) : ""))
+    if (!m_Presenter.Accept(GetText(*this, IDC_NAME), description != nullptr ? ToStored(*description) : ""))
     {
         FocusControl(*this, IDC_NAME);
         return false;
@@ -212,7 +211,7 @@ void HxSubScenariosManageDlg::StoreDescription()
     if (description != nullptr && m_Presenter.CanEditDescription() &&
         m_Presenter.GetSelectedGroup() == m_DescriptionGroup &&
         m_Presenter.GetSelectedPosition() == m_DescriptionPosition)
-        m_Presenter.SetDescription(ToStored(description->GetValue()));
+        m_Presenter.SetDescription(ToStored(*description));
 }
 
 void HxSubScenariosManageDlg::ShowSubScenarios()
@@ -233,7 +232,7 @@ void HxSubScenariosManageDlg::ShowDetails()
         remove->Enable(m_Presenter.CanDelete());
     if (auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl))
     {
-        description->ChangeValue(ToShown(m_Presenter.GetDescription()));
+        LandweaveMFCUISDK::ShowInField(*description, m_Presenter.GetDescription());
         description->Enable(m_Presenter.CanEditDescription());
         m_DescriptionGroup = m_Presenter.GetSelectedGroup();
         m_DescriptionPosition = m_Presenter.GetSelectedPosition();

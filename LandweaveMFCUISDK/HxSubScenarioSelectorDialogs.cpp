@@ -108,8 +108,7 @@ HxSubScenarioLoadDlg::HxSubScenarioLoadDlg(const HxSubScenarioLoadPresenter& pre
 void HxSubScenarioLoadDlg::ShowDescription()
 {
     auto* list = wxDynamicCast(FindWindow(IDC_SUB_SCENARIO), wxChoice);
-    SetText(*this, IDC_DESCRIPTION,
-            ToShown(m_Presenter.GetDescription(list ? list->GetSelection() : -1)).utf8_string());
+    SetText(*this, IDC_DESCRIPTION, m_Presenter.GetDescription(list ? list->GetSelection() : -1));
 }
 
 bool HxSubScenarioLoadDlg::TransferDataToWindow()
@@ -161,7 +160,7 @@ bool HxSubScenarioSaveDlg::TransferDataToWindow()
     SetTitle(LandweaveMFCUISDK::ShownText(m_Presenter.caption));
     SetText(*this, IDC_ACTIVE_NAME, m_Presenter.GetActiveNameShown());
     SetText(*this, IDC_NEW_NAME, std::string());
-    SetText(*this, IDC_DESCRIPTION, ToShown(m_Presenter.description).utf8_string());
+    SetText(*this, IDC_DESCRIPTION, m_Presenter.description);
     if (wxWindow* active = FindWindow(IDC_SAVE_ACTIVE))
         active->Enable(!m_Presenter.activeReadOnly);
     Choose(m_Presenter.GetInitialChoice());
@@ -176,7 +175,7 @@ bool HxSubScenarioSaveDlg::TransferDataFromWindow()
     auto* description = wxDynamicCast(FindWindow(IDC_DESCRIPTION), wxTextCtrl);
     const int choice = fresh != nullptr && fresh->GetValue() ? 1 : 0;
     if (!m_Presenter.Accept(choice, GetText(*this, IDC_NEW_NAME),
-                            description != nullptr ? ToStored(description->GetValue()) : std::string()))
+                            description != nullptr ? ToStored(*description) : std::string()))
     {
         FocusControl(*this, IDC_NEW_NAME);
         return false;

@@ -31,15 +31,15 @@ std::vector<HxMapTreeControl::Item> HxWxMapTreeControl::GetChildren(Item parent)
 
 std::string HxWxMapTreeControl::GetText(Item item) const
 {
-    return m_Tree.GetItemText(IdOf(item)).utf8_string();
+    return GetKey(m_Tree, item);
 }
 
 HxMapTreeControl::Item HxWxMapTreeControl::AppendItem(Item parent, const std::string& text,
                                                       const HxTreeItemTemplate& look, HxMapElement* element)
 {
-    const wxTreeItemId item = m_Tree.AppendItem(
-        IdOf(parent), LandweaveMFCUISDK::ShownText(text), look.image, look.selectedImage,
-        element != nullptr ? new HxTreeItemData(reinterpret_cast<std::intptr_t>(element)) : nullptr);
+    const wxTreeItemId item =
+        m_Tree.AppendItem(IdOf(parent), LandweaveMFCUISDK::ShownText(text), look.image, look.selectedImage,
+                          new HxTreeItemData(reinterpret_cast<std::intptr_t>(element), text));
     if (look.bold)
         m_Tree.SetItemBold(item);
     // An item can show its children only once it has some: it is expanded as they come.
@@ -48,6 +48,12 @@ HxMapTreeControl::Item HxWxMapTreeControl::AppendItem(Item parent, const std::st
     if (m_Expanded.count(parent) != 0)
         m_Tree.Expand(IdOf(parent));
     return item.GetID();
+}
+
+std::string HxWxMapTreeControl::GetKey(const wxTreeCtrl& tree, Item item)
+{
+    const auto* data = dynamic_cast<const HxTreeItemData*>(tree.GetItemData(IdOf(item)));
+    return data != nullptr ? data->m_Key : tree.GetItemText(IdOf(item)).utf8_string();
 }
 
 HxMapElement* HxWxMapTreeControl::GetElement(const wxTreeCtrl& tree, Item item)

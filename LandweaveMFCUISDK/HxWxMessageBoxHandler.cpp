@@ -21,6 +21,9 @@
 #include <wx/stattext.h>
 #include <wx/thread.h>
 
+#include <boost/algorithm/string/split.hpp>
+
+#include <algorithm>
 #include <future>
 #include <memory>
 
@@ -249,6 +252,24 @@ wxString Wildcard(const std::string& filter)
         pairs.pop_back();
     return wxString::FromUTF8(pairs);
 }
+
+/// The patterns of each filter of a prompt's filter text, in order.
+std::vector<std::vector<std::string>> FilterPatterns(const std::string& filter)
+{
+    std::vector<std::vector<std::string>> lists;
+    std::vector<std::string> parts;
+    boost::split(parts, filter, [](char c) { return c == '|'; });
+    for (std::size_t i = 1; i < parts.size(); i += 2)
+    {
+        if (parts[i - 1].empty() && parts[i].empty())
+            break;
+        std::vector<std::string> patterns;
+        boost::split(patterns, parts[i], [](char c) { return c == ';'; });
+        patterns.erase(std::remove(patterns.begin(), patterns.end(), std::string()), patterns.end());
+        lists.push_back(std::move(patterns));
+    }
+    return lists;
+}
 } // namespace
 
 bool HxWxMessageBoxHandler::PromptForFile(const LandweaveLib::UI::HxFilePrompt& prompt, std::string& fileName,
@@ -271,6 +292,8 @@ bool HxWxMessageBoxHandler::PromptForFile(const LandweaveLib::UI::HxFilePrompt& 
             wxFileDialog dialog(DialogParent(), ShownText(prompt.title), initial.GetPath(),
                                 prompt.open ? initial.GetFullName() : wxString(), Wildcard(prompt.filter),
                                 style);
+            // A map named in Latin-1 is listed by the filter of its extension too.
+            HxMatchChooserFiltersOnBytes(dialog, FilterPatterns(prompt.filter));
             if (!prompt.open && !initial.GetFullName().empty() &&
                 !HxSetChooserTypedName(dialog, initial.GetFullName().utf8_string()))
                 dialog.SetFilename(initial.GetFullName());

@@ -78,8 +78,9 @@ bool WriteAsRead(DOMElement* element, const HxFileName& value, const std::string
 {
     if (element == nullptr)
         return false;
-    const HxFileName documentFolder(LandweaveLib::File::GetDocumentFolder(element));
-    if (!read.empty() && HxFileName(documentFolder.GetFullPath(read, false)) == value)
+    const HxFileName documentFolder =
+        HxFileName::FromLocalName(LandweaveLib::File::GetDocumentFolder(element));
+    if (!read.empty() && HxFileName::FromLocalName(documentFolder.GetFullPath(read, false)) == value)
         return AppendText(element, read);
     if (folder && !value.IsNoFile() && value == documentFolder)
         return AppendText(element, ".");

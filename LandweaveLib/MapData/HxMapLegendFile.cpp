@@ -280,6 +280,17 @@ bool IsFolder(const std::string& path)
     return boost::filesystem::is_directory(path, error);
 }
 
+/// The file that a legend name with a folder part names: the name as the bytes it is when its folder
+/// exists so (a name of this machine, whose '\' may be part of a folder's name: "lit\xe9"), else
+/// the name read as stored, '\' separating.
+std::string LegendFilePath(const std::string& name)
+{
+    const std::string folder = boost::filesystem::path(name).parent_path().string();
+    if (name.find('\\') == std::string::npos || (!folder.empty() && IsFolder(folder)))
+        return name;
+    return Replace(name, '\\', '/');
+}
+
 void ShowBox(const std::string& text)
 {
     LandweaveLib::UI::ShowMessageBox(text, std::string(), LandweaveLib::UI::MB_OK);
@@ -344,7 +355,7 @@ bool HxMapLegend::Read(const char* name)
                 path = fileName;
         }
         else
-            path = Replace(fileName, '\\', '/');
+            path = LegendFilePath(fileName);
     }
 
     m_FileName = fileName;
@@ -884,7 +895,7 @@ bool HxMapLegend::Write(const char* name)
     if (fileName.empty())
         return false;
     const std::string target =
-        IsBareName(fileName) ? GetLegendsDir() ^ fileName : Replace(fileName, '\\', '/');
+        IsBareName(fileName) ? GetLegendsDir() ^ fileName : LegendFilePath(fileName);
     // Only a regular file is replaced: a device or pipe under that name is no legend.
     if (Exists(target) && !IsRegularFile(target))
         return false;

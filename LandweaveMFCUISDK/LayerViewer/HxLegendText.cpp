@@ -2,6 +2,7 @@
 
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxMapLegend.h"
+#include "LandweaveMFCUISDK/HxFieldText.h"
 
 using LandweaveLib::IsWellFormedUtf8;
 
@@ -45,5 +46,7 @@ std::string HxStoredLegendText(const std::string& typed, bool latin1Legend)
 
 std::string HxEditedLegendText(const std::string& typed, const std::string& stored, bool latin1Legend)
 {
-    return typed == HxShownLegendText(stored) ? stored : HxStoredLegendText(typed, latin1Legend);
+    return LandweaveMFCUISDK::KeptUnlessEdited(typed, stored, HxShownLegendText(stored),
+                                               [latin1Legend](const std::string& text)
+                                               { return HxStoredLegendText(text, latin1Legend); });
 }

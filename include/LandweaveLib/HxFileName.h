@@ -17,6 +17,12 @@ namespace LandweaveLib::File
 /// recognised; "X:" is a drive when a separator follows it or the name holds a '\', so that
 /// "c:maps/x.asc" stays a relative name on Linux. Names that this class produces use '/'. Elements compare
 /// case-sensitively, as Linux file systems do; only drive letters and server names ignore case.
+///
+/// A name given on this machine (a command line, a path typed or picked in a dialog, a folder of this
+/// machine's settings) is no stored name: `FromLocalName` keeps it as the bytes it is, only '/'
+/// separating its elements, so that a '\' is part of its element ("lit\xe9"). A name read from an
+/// XML element is resolved against the document's folder, a name of this machine, and is one too.
+/// Both readings agree on every name without a '\'.
 class HxFileName
 {
 public:
@@ -28,6 +34,12 @@ public:
     HxFileName(const HxFileName& other);
     virtual ~HxFileName();
 
+    /// The file `name` of this machine, as the bytes it is; an empty name gives the no-file value.
+    /// `GetNative` of any name is such a text.
+    static HxFileName FromLocalName(const std::string& name);
+    /// Whether the name is read as a name of this machine ('/' alone separates).
+    bool IsLocalName() const { return m_Local; }
+
     HxFileName& operator=(const HxFileName& other);
     HxFileName& operator=(const std::string& name);
     HxFileName& operator=(const char* name);
@@ -37,17 +49,18 @@ public:
     const boost::filesystem::path& GetPath() const { return m_Path; }
     /// The name as stored.
     std::string GetString() const;
-    /// The name as the platform writes it (on Linux: every '\' turned into '/').
+    /// The name as the platform writes it (on Linux: every '\' of a stored name turned into '/'; a
+    /// name of this machine as it is).
     std::string GetNative() const;
     /// "-" for the no-file value, otherwise `GetNative`; for messages, lists and dialogs.
     std::string GetDisplayName() const;
 
     /// This name relative to `base`'s folder; `baseIsFile` (or `base` naming an existing regular
-    /// file) makes the folder `base`'s parent. "no_file" stays "no_file"; a file called "no_file"
-    /// in that folder gives "./no_file".
+    /// file) makes the folder `base`'s parent. `base` is read as this name is read. "no_file" stays
+    /// "no_file"; a file called "no_file" in that folder gives "./no_file".
     std::string GetRelativePath(const std::string& base, bool baseIsFile) const;
-    /// `name` made absolute against this name's folder and brought to its normal form; "no_file"
-    /// stays "no_file".
+    /// `name` (read as stored) made absolute against this name's folder and brought to its normal
+    /// form, which reads as this name reads; "no_file" stays "no_file".
     std::string GetFullPath(const std::string& name, bool thisIsFile) const;
     /// Replaces the stored name by its lexical normal form ("." dropped, ".." resolved, a leading
     /// ".." vanishes); the no-file value is kept, and a name that normalises to nothing (".", "..",
@@ -74,6 +87,7 @@ public:
 
 private:
     boost::filesystem::path m_Path;
+    bool m_Local = false;
 };
 
 /// A copy of `text` in which each of \ / : * ? " < > | is replaced by '_'.

@@ -78,12 +78,13 @@ public:
     /// there is no such filter or its first pattern names no single extension ("*.*").
     static std::string FilterExtension(const std::string& filter, int index);
 
-    /// The file name an edit text stands for: no file for "" and for the no-file display form "-".
+    /// The file name an edit text stands for, a name of this machine (`HxFileName::FromLocalName`):
+    /// no file for "" and for the no-file display form "-".
     static LandweaveLib::File::HxFileName ReadFileName(const std::string& text);
 
     /// Asks for a file to open (`open`) or save with `filter` under `title`, starting from `name`.
-    /// On a choice `name` becomes it, with the chosen filter's extension added to a saved name typed
-    /// without one, and the answer is true; on cancel `name` stays and the answer is false.
+    /// On a choice `name` becomes it (a name of this machine), with the chosen filter's extension added to a
+    /// saved name typed without one, and the answer is true; on cancel `name` stays and the answer is false.
     static bool Browse(LandweaveLib::File::HxFileName& name, const std::string& filter,
                        const std::string& title, bool open);
 

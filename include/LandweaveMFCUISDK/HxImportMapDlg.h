@@ -85,5 +85,7 @@ private:
     wxTextCtrl* m_NewLegendEdit = nullptr;
     wxWindow* m_EditLegendButton = nullptr;
     bool m_Loading = false;
+    /// True while OK checks the fields and tells what failed.
+    bool m_Accepting = false;
 };
 } // namespace LandweaveMFCUISDK::Dialogs

@@ -80,7 +80,8 @@ public:
     int InitialLegendIndex(const std::vector<std::string>& legends) const;
 
     /// The checks of OK, in order; on success the name, map file and legend file are taken, and a new
-    /// legend is written to its file.
+    /// legend is written to its file. A map file that is missing, cannot be read or is no raster map
+    /// that a driver reads is refused with "Cannot load raster map '<file>'." and the reason.
     Check Accept(const Fields& fields);
     /// Deletes the legend file that `Accept` wrote for a new legend; nothing otherwise.
     void RemoveCreatedLegend();

@@ -37,7 +37,8 @@ public:
 };
 
 /// `HxMapTreeControl` over a `wxTreeCtrl` (a check tree too): an item's data is an `HxTreeItemData` holding
-/// the element's address. Window thread only.
+/// the element's address (none for a block) and the text given for the item, which `GetText` answers.
+/// Window thread only.
 class HxWxMapTreeControl : public HxMapTreeControl
 {
 public:
@@ -50,6 +51,9 @@ public:
 
     /// The element of a tree item, or null.
     static HxMapElement* GetElement(const wxTreeCtrl& tree, Item item);
+    /// The text a tree item stands for, as it was appended (`HxTreeItemData::m_Key`), whatever it
+    /// shows; an item appended otherwise gives the text it shows.
+    static std::string GetKey(const wxTreeCtrl& tree, Item item);
 
 private:
     wxTreeCtrl& m_Tree;

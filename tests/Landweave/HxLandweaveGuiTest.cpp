@@ -674,6 +674,31 @@ TEST_F(DesktopSampleTest, ProjectsInFoldersOfNamesThatAreNotUtf8OpenSaveAsAndSta
     EXPECT_EQ(profile.GetString("Recent File List", "File2", ""), latin1);
 }
 
+// A name given on this machine is the bytes it is: a folder whose name holds a '\' (which a name
+// stored in a project file reads as a separator) opens from the command line, from the open dialog
+// and from the recent files, its maps and legends found inside it.
+TEST_F(DesktopSampleTest,
+       ProjectsInFoldersWhoseNamesHoldABackslashOpenFromTheCommandLineTheDialogAndTheRecentFiles)
+{
+    const std::string first = SampleCopy("lit\\xe9");
+    const std::string second = SampleCopy("a\\b\\caf\xe9");
+    StartWith(first);
+    EXPECT_EQ(host->GetProject()->GetFileName().GetNative(), first);
+    EXPECT_EQ(host->GetProject()->GetLegendsDirectory(),
+              boost::filesystem::path(folders.Scratch()) / "lit\\xe9/Legends");
+
+    boxes.ChooseFile(second);
+    Command(HxMainFrame::MenuId(HxMainFrame::IdOpenProject));
+    ASSERT_TRUE(Ready()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    EXPECT_EQ(host->GetProject()->GetFileName().GetNative(), second);
+    EXPECT_EQ(host->GetRecentFiles(), (std::vector<std::string>{second, first}));
+
+    Command(HxMainFrame::MenuId(HxMainFrame::IdRecentFile) + 1);
+    ASSERT_TRUE(Ready()) << (boxes.boxes.empty() ? std::string() : boxes.boxes[0].text);
+    EXPECT_EQ(host->GetProject()->GetFileName().GetNative(), first);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
 TEST_F(DesktopSampleTest, ARunGoesOnUntouchedByClosingTheBusyBoxAndChoosingARecentFile)
 {
     const std::string first = SampleCopy("first");

@@ -316,6 +316,46 @@ TEST_F(LogSettingsGuiTest, TheDialogShowsTheSettingsEditsTheMomentsChecksAndStor
               (std::vector<boost::posix_time::ptime>{LogGuiYear(2010), LogGuiYear(2012), LogGuiYear(2015)}));
 }
 
+// The simulation name and the log file show their bytes escaped or as the toolkit carries names;
+// saving without touching them keeps their bytes: a Latin-1 byte, a backslash, UTF-8 beyond Latin-1.
+TEST_F(LogSettingsGuiTest, SavingLeavesTheBytesOfANameAndALogFileTheUserDidNotTouch)
+{
+    Start();
+    const struct
+    {
+        const char* name;
+        const char* folder;
+    } cases[] = {
+        {"run1", "log"},
+        {"caf\xe9", "caf\xe9"},
+        {"\xe5\x9c\xb0\xe5\x9b\xb3", "lit\\xe9"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HxXvcLogMapVisitor::Settings settings;
+        const auto maps = HxAnimationSettingsPresenter::ListMaps(Project().GetModelController());
+        ASSERT_FALSE(maps.empty());
+        settings.maps["Land_systems"].insert(maps[0].id);
+        settings.logFile = folders.Scratch() + "/" + c.folder + "/maps.log";
+        settings.simulationName = c.name;
+        settings.moments = {LogGuiYear(2012)};
+        LogDlg dialog(nullptr, settings, true, Project());
+        LandweaveDialogTest::Later(100,
+                                   [&]
+                                   {
+                                       wxCommandEvent save(wxEVT_BUTTON, LogDlg::IDC_SAVE);
+                                       save.SetEventObject(dialog.FindWindow(LogDlg::IDC_SAVE));
+                                       dialog.GetEventHandler()->ProcessEvent(save);
+                                       if (dialog.IsModal())
+                                           dialog.EndModal(wxID_CANCEL);
+                                   });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+        EXPECT_EQ(settings.simulationName, c.name);
+        EXPECT_EQ(settings.logFile, folders.Scratch() + "/" + c.folder + "/maps.log");
+    }
+}
+
 TEST_F(LogSettingsGuiTest, TheCommandLogsAtOnceThenThePassesLogAndItsMarkFollowsTheLog)
 {
     Start(true);

@@ -1,5 +1,6 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxLocalString.h"
+#include "LandweaveLib/HxXmlFile.h"
 #include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -364,6 +365,51 @@ TEST(HxFileName, WritesElementTextRelativeToTheDocumentFolder)
     EXPECT_EQ("first", XmlDocument::Text(element));
     EXPECT_NE(std::string::npos, doc.Serialise().find("<Twice>firstb.asc</Twice>"));
     EXPECT_FALSE(HxFileName("/proj/b.asc").OnWrite(nullptr));
+}
+
+// A name given on this machine is the bytes it is: a '\' is a character of its element there, where a
+// stored name reads it as a separator. The folders of the table hold ASCII, a Latin-1 byte, a
+// backslash and UTF-8 beyond Latin-1; each holds a project file whose names were written on Windows.
+TEST(HxFileName, ALocalNameKeepsItsBytesAndItsFolderResolvesTheNamesOfItsDocument)
+{
+    LandweaveTest::EnsureXmlPlatform();
+    const char* const folders[] = {"plain", "caf\xe9", "lit\\xe9", "\xe5\x9c\xb0\xe5\x9b\xb3"};
+    for (const std::string folderName : folders)
+    {
+        SCOPED_TRACE(folderName);
+        const bool backslash = folderName.find('\\') != std::string::npos;
+        LandweaveTest::TempDir dir;
+        const std::string folder = dir.File(folderName);
+        const std::string project = folder + "/p.xml";
+        LandweaveTest::WriteTextFile(project, "<root><File>maps\\a.asc</File><Out/></root>");
+
+        const HxFileName local = HxFileName::FromLocalName(project);
+        EXPECT_TRUE(local.IsLocalName());
+        EXPECT_EQ(project, local.GetNative());
+        EXPECT_EQ(project, local.GetDisplayName());
+        EXPECT_EQ(!backslash, local == HxFileName(project)) << "a stored name reads '\\' as a separator";
+        HxFileName normal = HxFileName::FromLocalName(folder + "/./x/../p.xml");
+        normal.Normalise();
+        EXPECT_EQ(project, normal.GetString());
+        EXPECT_EQ(folder + "/maps/a.asc", local.GetFullPath("maps\\a.asc", true));
+        EXPECT_EQ("maps/a.asc",
+                  HxFileName::FromLocalName(folder + "/maps/a.asc").GetRelativePath(project, true));
+
+        LandweaveLib::IO::HxXmlFile xml;
+        std::string error;
+        ASSERT_TRUE(xml.OpenFile(local, &error)) << error;
+        EXPECT_EQ(local, xml.GetFileName());
+        EXPECT_EQ(project, xml.GetFileName().GetNative());
+        EXPECT_EQ(folder, GetDocumentFolder(xml.GetRoot()));
+        HxFileName read;
+        read.OnRead(static_cast<const xercesc::DOMElement*>(xml.GetRoot()->getFirstChild()));
+        EXPECT_EQ(folder + "/maps/a.asc", read.GetNative());
+        auto* out = static_cast<xercesc::DOMElement*>(xml.GetRoot()->getLastChild());
+        EXPECT_TRUE(read.OnWrite(out));
+        EXPECT_EQ("maps/a.asc", XmlDocument::Text(out));
+    }
+    EXPECT_FALSE(HxFileName::FromLocalName("").IsLocalName());
+    EXPECT_TRUE(HxFileName::FromLocalName("").IsNoFile());
 }
 
 TEST(HxFileName, OnlyLocalFilesAreLocalFileNames)

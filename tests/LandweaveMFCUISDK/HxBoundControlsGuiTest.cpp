@@ -1,4 +1,5 @@
 #include "LandweaveMFCUISDK/HxBoundControls.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimeDialogs.h"
 
 #include "HxDialogGuiSupport.h"
@@ -146,6 +147,37 @@ TEST(HxSingleValueCtrl, ShowsEditsAndRefusesThroughItsView)
     fixture.frame = nullptr;
     Settle();
     EXPECT_EQ(4, fixture.deletions.load()) << "destroying the boxes deletes their views once";
+}
+
+// A box shows a text that is not UTF-8 with its bytes escaped ("\xe9"); a user who only passes
+// through it writes the value back with its bytes, not the characters shown. An edited box gives
+// what it shows.
+TEST(HxSingleValueCtrl, AnUntouchedBoxKeepsTheBytesOfItsValueAndAnEditedOneGivesItsText)
+{
+    ControlsFixture fixture;
+    const char* const values[] = {"plain", "caf\xe9", "lit\\xe9", "\xe5\x9c\xb0\xe5\x9b\xb3"};
+    int y = 10;
+    for (const std::string value : values)
+    {
+        SCOPED_TRACE(value);
+        ValuePort<std::string> port{fixture.block, "Name " + value, value};
+        auto* box = new HxSingleValueCtrl(new TextView(port));
+        ASSERT_TRUE(box->Create(fixture.panel, wxID_ANY, wxPoint(10, y)));
+        y += 30;
+        const std::string shown = LandweaveMFCUISDK::ShownText(value).utf8_string();
+        EXPECT_EQ(shown, fixture.Text(*box));
+        fixture.Focus(*box, wxEVT_SET_FOCUS);
+        fixture.Focus(*box, wxEVT_KILL_FOCUS);
+        EXPECT_EQ(value, port.Copy());
+        EXPECT_EQ(shown, fixture.Text(*box));
+
+        fixture.Focus(*box, wxEVT_SET_FOCUS);
+        box->ChangeValue(wxString::FromUTF8(shown + "s"));
+        fixture.Focus(*box, wxEVT_KILL_FOCUS);
+        EXPECT_EQ(shown + "s", port.Copy());
+        box->SetParameterInterface(nullptr);
+    }
+    EXPECT_TRUE(fixture.boxes.boxes.empty());
 }
 
 TEST(HxSingleValueCtrl, APortRefreshOnAWorkerUpdatesTheBoxOnTheWindowThread)

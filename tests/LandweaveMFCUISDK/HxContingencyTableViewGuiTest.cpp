@@ -6,6 +6,7 @@
 
 #include "LandweaveMFCUISDK/HxContingencyTableManagerDlg.h"
 #include "LandweaveMFCUISDK/HxContingencyTableViewDlg.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 #include "LandweaveMFCUISDK/HxTimelineGraph.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
 #include "LandweaveMFCUISDK/HxUIWindow.h"
@@ -543,7 +544,7 @@ struct ManagerFixture
         for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk();
              item = tree.GetNextChild(parent, cookie))
         {
-            if (tree.GetItemText(item) == text)
+            if (tree.GetItemText(item).utf8_string() == text)
                 return item;
             const wxTreeItemId found = Find(tree, item, text);
             if (found.IsOk())
@@ -620,6 +621,39 @@ TEST(HxContingencyTableManagerDlg, TheSameMapOnBothAxesOpensOneWindowPressedTwic
     Settle();
     EXPECT_TRUE(fixture.boxes.boxes.empty());
     EXPECT_EQ(fixture.OpenTables(), 1);
+}
+
+// The trees keep each item's name beside it: a map or a block named in Latin-1, with a backslash or in
+// UTF-8 beyond Latin-1 shows escaped where it must, and is found by the name the model holds.
+TEST(HxContingencyTableManagerDlg, MapsAndBlocksOfAnyNameAreChosenByTheNamesTheModelHolds)
+{
+    ManagerFixture fixture;
+    HxContingencyTableManagerDlg& dialog = fixture.window->GetDialog();
+    const std::vector<std::string> names = {"Caf\xe9", "lit\\xe9", "\xe5\x9c\xb0\xe5\x9b\xb3"};
+    auto* block = new TableBlock("maps_caf\xe9");
+    fixture.model.controller.AddModelBlock(*block);
+    std::vector<HxMapElement*> elements;
+    for (const std::string& name : names)
+        elements.push_back(new HxRasterMapElement(*fixture.model.soil, HxMapElement::MapID(name), name,
+                                                  fixture.model.Path("soil.txt"), true, false, ""));
+    block->Publish(elements);
+    fixture.model.controller.m_MapsUpdated.emit();
+    Settle();
+    ASSERT_TRUE(fixture
+                    .Find(*dialog.GetVerticalTree(), dialog.GetVerticalTree()->GetRootItem(),
+                          LandweaveMFCUISDK::ShownText("maps caf\xe9").utf8_string())
+                    .IsOk());
+    int tables = fixture.OpenTables();
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        fixture.Select(*dialog.GetVerticalTree(), LandweaveMFCUISDK::ShownText(name).utf8_string());
+        fixture.Select(*dialog.GetHorizontalTree(), "Soil");
+        dialog.OnBnClickedShowTable();
+        Settle();
+        EXPECT_TRUE(fixture.boxes.boxes.empty()) << fixture.boxes.boxes[0].text;
+        EXPECT_EQ(fixture.OpenTables(), ++tables);
+    }
 }
 
 TEST(HxContingencyTableManagerDlg, ThreeMapsUpdatedSignalsFromAWorkerGiveOneRefill)

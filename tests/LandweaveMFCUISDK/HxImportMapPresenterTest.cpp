@@ -22,11 +22,16 @@ class ImportMapPresenterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        LandweaveLib::MapData::HxSupportedDrivers::Init();
+        auto map = RasterTest::MakeMap<float>(RasterTest::EInMemory, 2, 3, {1, 2, 3, 4, 5, 6}, 100.0);
+        map->SetFileName(HxFileName(m_Dir.File("slope.tif")));
+        ASSERT_TRUE(map->Store());
         HxMapLegend legend;
         legend.CreateLegend({"urban", "forest"}, {0x000000FFu, 0x0000FF00u});
         ASSERT_TRUE(legend.Write(m_Dir.File("landuse.txt").c_str()));
         m_Presenter.SetLegendsFolder(m_Dir.Path().string());
     }
+    void TearDown() override { LandweaveLib::MapData::HxSupportedDrivers::Destroy(); }
 
     HxImportMapPresenter::Fields Filled() const
     {
@@ -58,6 +63,10 @@ TEST_F(ImportMapPresenterTest, OkChecksTheFieldsInOrder)
          HxImportMapPresenter::IDC_NAME},
         {"no map", [](Fields& f) { f.mapFile = HxFileName(), f.existingLegend.clear(); },
          "Please specify a map.", HxImportMapPresenter::IDC_MAP},
+        {"map gone",
+         [](Fields& f) { f.mapFile = HxFileName(f.mapFile.GetNative() + ".gone"), f.existingLegend.clear(); },
+         "Cannot load raster map '" + m_Dir.File("slope.tif.gone") + "'.\nThe file does not exist.",
+         HxImportMapPresenter::IDC_MAP},
         {"no legend chosen", [](Fields& f) { f.existingLegend.clear(); }, "Please select a legend.",
          HxImportMapPresenter::IDC_EXISTING_LEGEND},
         {"legend gone", [](Fields& f) { f.existingLegend = "gone"; }, "Cannot read selected legend.",
@@ -163,12 +172,6 @@ TEST_F(ImportMapPresenterTest, ListsTxtLegendsSortedWithThePresetOneChosen)
 
 TEST_F(ImportMapPresenterTest, LoadsAMapOnceAndOffersItsValues)
 {
-    LandweaveLib::MapData::HxSupportedDrivers::Init();
-    {
-        auto map = RasterTest::MakeMap<float>(RasterTest::EInMemory, 2, 3, {1, 2, 3, 4, 5, 6}, 100.0);
-        map->SetFileName(HxFileName(m_Dir.File("slope.tif")));
-        ASSERT_TRUE(map->Store());
-    }
     EXPECT_FALSE(m_Presenter.MakeDataProvider()) << "no map, no values";
     const HxFileName file(m_Dir.File("slope.tif"));
     EXPECT_TRUE(m_Presenter.NeedsLoad(file));
@@ -191,7 +194,6 @@ TEST_F(ImportMapPresenterTest, LoadsAMapOnceAndOffersItsValues)
     LandweaveTest::WriteTextFile(m_Dir.File("broken.tif"), "no raster");
     EXPECT_FALSE(HxImportMapPresenter::LoadMap(HxFileName(m_Dir.File("broken.tif")), error));
     EXPECT_EQ(error, "Cannot load raster map.");
-    LandweaveLib::MapData::HxSupportedDrivers::Destroy();
 }
 
 } // namespace HxImportMapPresenterTests

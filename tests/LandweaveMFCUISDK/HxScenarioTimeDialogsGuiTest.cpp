@@ -211,6 +211,46 @@ TEST_F(ScenarioDialogsGui, ManageDialogRefusesADeleteRenamesThroughItsDialogAndA
     EXPECT_EQ("dusty\nand warm", manager.GetSubScenario(0, 2).GetDescription());
 }
 
+// A description shows a byte of no UTF-8 sequence as "\xe9"; passing through the field and choosing
+// another entry keeps the description's bytes, whatever it holds.
+TEST_F(ScenarioDialogsGui, ManageDialogKeepsTheBytesOfDescriptionsTheUserOnlyPassedThrough)
+{
+    ASSERT_TRUE(manager.AddParameterGroup("Climate", {{"A", "rain*"}}, "Base", "as read", true, true));
+    manager.CreateMasterScenario("Base", "all as read", {"Base"});
+    Initialise();
+    const Strings descriptions = {"caf\xe9\nau lait", "lit\\xe9", "\xe5\x9c\xb0\xe5\x9b\xb3"};
+    for (std::size_t i = 0; i < descriptions.size(); ++i)
+    {
+        Rain().Set(11 + static_cast<int>(i));
+        ASSERT_NE(nullptr, manager.SaveSubScenario(0, "S" + std::to_string(i), descriptions[i], true));
+    }
+    manager.LoadMasterScenario("Base");
+    HxSubScenariosManageDlg dialog(manager, nullptr);
+    dialog.CallAfter(
+        [&]
+        {
+            auto* list =
+                wxDynamicCast(dialog.FindWindow(HxSubScenariosManageDlg::IDC_SUB_SCENARIO), wxChoice);
+            wxWindow* description = dialog.FindWindow(HxSubScenariosManageDlg::IDC_DESCRIPTION);
+            ASSERT_NE(nullptr, list);
+            ASSERT_NE(nullptr, description);
+            for (int row = 1; row <= static_cast<int>(descriptions.size()); ++row)
+            {
+                Choose(*list, row);
+                wxFocusEvent left(wxEVT_KILL_FOCUS, description->GetId());
+                left.SetEventObject(description);
+                description->ProcessWindowEvent(left);
+            }
+            Choose(*list, 0);
+            QueueButton(dialog, wxID_OK);
+        });
+    ASSERT_EQ(wxID_OK, dialog.ShowModal());
+    dialog.GetPresenter().Apply(manager);
+    for (std::size_t i = 0; i < descriptions.size(); ++i)
+        EXPECT_EQ(descriptions[i], manager.GetSubScenario(0, static_cast<int>(i) + 1).GetDescription());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(ScenarioDialogsGui, NewScenarioDialogAsksForEveryGroupAndKeepsItsInput)
 {
     BuildScenarios();

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <thread>
 
 namespace HxWxWindowTests
@@ -325,6 +326,50 @@ std::string Unwrapped(const wxStaticText& label)
     return text;
 }
 } // namespace
+
+// The file chooser matches a filter's patterns against the name it shows, which for a name that is
+// not UTF-8 ends in " (invalid encoding)"; the dialogs' filters match the name's bytes as well, so
+// that such a map is listed under "Supported raster maps", not only under "All files". Asked of the
+// chooser's own filters as it asks them for every file it lists.
+TEST(HxWxMessageBoxHandler, TheFiltersOfAFileDialogListANameByItsBytes)
+{
+    const struct
+    {
+        const char* file;
+        const char* shown;
+        bool supported;
+    } files[] = {
+        {"slope.asc", "slope.asc", true},
+        {"SLOPE.TIF", "SLOPE.TIF", true},
+        {"caf\xe9.asc", "caf\xef\xbf\xbd.asc (invalid encoding)", true},
+        {"lit\\xe9.tif", "lit\\xe9.tif", true},
+        {"\xe5\x9c\xb0\xe5\x9b\xb3.asc", "\xe5\x9c\xb0\xe5\x9b\xb3.asc", true},
+        {"notes\xe9.txt", "notes\xef\xbf\xbd.txt (invalid encoding)", false},
+    };
+    std::vector<std::pair<std::string, std::vector<int>>> answers;
+    {
+        WxBoxes boxes(
+            [&](wxDialog& dialog)
+            {
+                for (const auto& f : files)
+                {
+                    const std::string path = std::string("/maps/") + f.file;
+                    answers.emplace_back(f.file, std::vector<int>{HxChooserFilterLists(dialog, 0, path, f.shown),
+                                                                  HxChooserFilterLists(dialog, 1, path, f.shown)});
+                }
+                dialog.EndModal(wxID_CANCEL);
+            });
+        HxFilePrompt prompt;
+        prompt.title = "Open map";
+        prompt.filter = "Supported raster maps (*.asc, *.tif)|*.asc;*.tif|All files (*.*)|*.*||";
+        std::string fileName;
+        int filterIndex = 0;
+        EXPECT_FALSE(GetMessageBoxHandler().PromptForFile(prompt, fileName, filterIndex));
+    }
+    ASSERT_EQ(answers.size(), std::size(files));
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].second, (std::vector<int>{files[i].supported ? 1 : 0, 1})) << answers[i].first;
+}
 
 // Linux names need not be UTF-8: a Latin-1 folder "caf\xe9" from an old archive. The toolkit's own
 // path of such a name is empty; the seam answers its bytes.

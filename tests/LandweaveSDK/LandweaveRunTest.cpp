@@ -361,6 +361,29 @@ TEST(LandweaveRun, RunsTheProjectToItsEndTimeAndPrintsTheFilesItsPortsPublish)
         << run.err;
 }
 
+// The name on the command line is this machine's, the bytes it is: a folder whose name holds a '\'
+// (which a name stored in a project file reads as a separator), a Latin-1 byte or UTF-8 beyond
+// Latin-1 opens, runs and saves where it is, its project's own names resolved inside it.
+TEST(LandweaveRun, AProjectInAFolderNamedBeyondAsciiOrWithABackslashRunsAndSavesWhereItIs)
+{
+    const fs::path source =
+        fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "two-blocks" / "two-blocks.weaveproj";
+    for (const std::string folderName : {"lit\\xe9", "caf\xe9", "\xe5\x9c\xb0\xe5\x9b\xb3"})
+    {
+        SCOPED_TRACE(folderName);
+        LandweaveTest::TempDir dir;
+        const fs::path folder = dir.Path() / folderName;
+        fs::create_directories(folder / "Legends");
+        const std::string file = (folder / "two-blocks.weaveproj").string();
+        LandweaveTest::WriteTextFile(file, LandweaveTest::ReadTextFile(source.string()));
+        const RunResult run = RunProgram(dir, {"--save", file, "--until", "2012"});
+        ASSERT_EQ(0, run.status) << run.err;
+        EXPECT_TRUE(fs::exists(folder / "output" / "land_2011.txt"));
+        EXPECT_NE(std::string::npos,
+                  LandweaveTest::ReadTextFile(file).find("<currentTime>2012-Jan-01 00:00:00</currentTime>"));
+    }
+}
+
 TEST(LandweaveRun, RunsUntilAGivenTime)
 {
     const struct

@@ -1,10 +1,12 @@
 // File names: the path grammar in every operation that interprets a name (normal form, relative and
 // full forms, equality, the invalid-character replacement) and the XML reading and writing of a
-// name against a document's folder. The first byte chooses the flags, the rest holds up to three
-// names separated by line ends: the name, a base and a second name.
+// name against a document's folder. The first byte chooses the flags (among them: the name is one of
+// this machine; the document's folder holds a '\'), the rest holds up to three names separated by
+// line ends: the name, a base and a second name.
 #include "FuzzSupport.h"
 
 #include "LandweaveLib/HxFileName.h"
+#include "LandweaveLib/HxLocalString.h"
 #include "LandweaveLib/HxXMLString.h"
 #include "LandweaveLib/HxXmlFile.h"
 
@@ -52,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& base = parts[1];
     const std::string& other = parts[2];
 
-    HxFileName name(text);
+    // A name of this machine reads only '/' as a separator.
+    const HxFileName name = (flags & 8) != 0 ? HxFileName::FromLocalName(text) : HxFileName(text);
     name.IsNoFile();
     name.GetString();
     name.GetNative();
@@ -76,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Through the XML form, as project files store names. A document of its own for each input: the
     // nodes of a document are only freed with it.
-    if (!g_Document->NewFile(HxFileName(LandweaveFuzz::ProcessFolder() + "/documents/names.xml"), "Names", ""))
+    // The document lies in a folder whose name holds a '\' too: a folder of this machine.
+    const std::string folder = (flags & 16) != 0 ? "/lit\\xe9/names.xml" : "/documents/names.xml";
+    if (!g_Document->NewFile(HxFileName::FromLocalName(LandweaveFuzz::ProcessFolder() + folder), "Names", ""))
     {
         std::fprintf(stderr, "fuzz_file_name: no document could be made\n");
         std::abort();
@@ -91,9 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     xercesc::DOMElement* written = document->createElement(HxXMLString("File").GetUnicodeForm());
     root->appendChild(written);
     read.OnWrite(written);
-    // What a document wrote reads back as the same file.
+    // What a document wrote reads back as the same file, unless what it wrote holds a '\': a folder's
+    // name of this machine outside the document's folder (a stored name reads it as a separator).
     HxFileName back;
     back.OnRead(written);
-    Check(back == read, "a name written into a document reads back as another", text, back.GetString());
+    const std::string writtenText = HxLocalString(written->getTextContent()).GetLocalFormAsStlString();
+    Check(back == read || writtenText.find('\\') != std::string::npos,
+          "a name written into a document reads back as another", text, back.GetString());
     return 0;
 }

@@ -134,7 +134,9 @@ int RunProject(HxLandweaveProject& project, const LandweaveRun::HxRunOptions& op
     HxSimulationEngine& engine = project.GetSimulationEngine();
     HxModelController& controller = project.GetModelController();
 
-    const HxFileName file(boost::filesystem::absolute(options.project).lexically_normal());
+    // The name given here is this machine's: a '\' in it is part of its folder's or file's name.
+    const HxFileName file =
+        HxFileName::FromLocalName(boost::filesystem::absolute(options.project).lexically_normal().string());
     // The project file's name shows as every name in a message does, its control characters escaped.
     const std::string shownFile = LandweaveLib::EscapeControlCharacters(file.GetDisplayName());
     if (!Attempt("opening project file '" + shownFile + "'", [&] { project.OpenFile(file); }))

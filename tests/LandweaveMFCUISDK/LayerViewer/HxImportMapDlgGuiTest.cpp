@@ -7,10 +7,12 @@
 #include "HxLegendsHost.h"
 #include "HxReadOnlyFolder.h"
 
+#include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxMap.h"
 #include "LandweaveLib/HxSupportedDrivers.h"
 #include "LandweaveMFCUISDK/HxFileBrowseCtrl.h"
 #include "LandweaveMFCUISDK/HxImportMapDlg.h"
+#include "LandweaveMFCUISDK/HxShownText.h"
 
 #include "LandweaveTestSupport.h"
 
@@ -206,6 +208,95 @@ TEST_F(ImportMapDlgTest, TheFirstExistingLegendIsChosenFromTheStartAndAnEmptyLis
             ASSERT_NE(focused, nullptr);
             EXPECT_EQ(focused->GetId(), HxImportMapDlg::IDC_EXISTING_LEGEND);
         }
+    }
+}
+
+// OK refuses a map file that is not there or that no raster driver reads, naming the file and why,
+// and leaves the focus in the map field; the failure no longer waits for Show or Run.
+TEST_F(ImportMapDlgTest, OkRefusesAMapFileThatIsMissingOrThatNoDriverReadsNamingItAndWhy)
+{
+    LandweaveTest::WriteTextFile(m_Dir.File("notes.tif"), "no raster");
+    const struct
+    {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"gone.tif", "The file does not exist."},
+        {"notes.tif", "It is not a raster map that the system reads."},
+        {"caf\xe9/gone.asc", "The file does not exist."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        m_Boxes.boxes.clear();
+        const std::string map = m_Dir.File(c.file);
+        HxImportMapDlg dialog(nullptr);
+        wxWindow* focused = nullptr;
+        wxWindow* mapEdit = nullptr;
+        Later(100,
+              [&]
+              {
+                  SetText(dialog, HxImportMapDlg::IDC_NAME, "Slope");
+                  auto* browse =
+                      dynamic_cast<LandweaveMFCUISDK::Controls::HxFileBrowseCtrl*>(dialog.FindWindow(8189));
+                  mapEdit = browse->GetEdit();
+                  browse->SetFileName(HxFileName::FromLocalName(map));
+                  dialog.OnOK();
+                  focused = wxWindow::FindFocus();
+                  if (dialog.IsModal())
+                      QueueButton(dialog, wxID_CANCEL);
+              });
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        ASSERT_EQ(m_Boxes.boxes.size(), 1u) << "the map field, left for Cancel, loads nothing";
+        EXPECT_EQ(m_Boxes.boxes[0].text,
+                  "Cannot load raster map '" + LandweaveLib::EscapeControlCharacters(map) + "'.\n" + c.why);
+        EXPECT_TRUE(focused == mapEdit ||
+                    (focused != nullptr && focused->GetId() == HxImportMapDlg::IDC_MAP));
+    }
+}
+
+// The existing legends are listed by their file names' bytes: a legend named in Latin-1, with a
+// backslash or in UTF-8 beyond Latin-1 shows as the windows show names and is the one OK takes, and a
+// name field that the user leaves as it is keeps its bytes.
+TEST_F(ImportMapDlgTest, ExistingLegendsOfAnyNameAreListedAndTakenByTheirBytesAndAnUntouchedNameKeepsItsBytes)
+{
+    const char* const names[] = {"landuse", "For\xeat", "lit\\xe9", "\xe5\x9c\xb0\xe5\x9b\xb3"};
+    for (const char* name : names)
+        if (std::string(name) != "landuse")
+        {
+            HxMapLegend legend;
+            legend.CreateLegend({"For\xeat"}, {0x00008000u});
+            ASSERT_TRUE(legend.Write(m_Dir.File(std::string("legends/") + name + ".txt").c_str()));
+        }
+    for (const std::string name : names)
+    {
+        SCOPED_TRACE(name);
+        m_Boxes.boxes.clear();
+        HxImportMapDlg dialog(nullptr);
+        dialog.SetMapName("Caf\xe9 map");
+        std::string shown;
+        std::string nameShown;
+        Later(100,
+              [&]
+              {
+                  auto* combo = Find<wxChoice>(dialog, HxImportMapDlg::IDC_EXISTING_LEGEND);
+                  EXPECT_EQ(combo->GetCount(), 4u);
+                  for (unsigned i = 0; i < combo->GetCount(); ++i)
+                      if (LandweaveMFCUISDK::KeyOf(*combo, static_cast<int>(i)) == name)
+                          combo->SetSelection(static_cast<int>(i));
+                  shown = combo->GetStringSelection().utf8_string();
+                  nameShown = Find<wxTextCtrl>(dialog, HxImportMapDlg::IDC_NAME)->GetValue().utf8_string();
+                  SetMap(dialog, m_Dir.File("slope.tif"));
+                  ScreenshotThen(dialog,
+                                 name == "For\xeat" ? "import-map-latin1-legend" : "import-map-legend",
+                                 [&] { QueueButton(dialog, wxID_OK); });
+              });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_TRUE(m_Boxes.boxes.empty()) << m_Boxes.boxes[0].text;
+        EXPECT_EQ(shown, LandweaveMFCUISDK::ShownText(name).utf8_string());
+        EXPECT_EQ(nameShown, "Caf\\xe9 map");
+        EXPECT_EQ(dialog.GetMapName(), "Caf\xe9 map") << "the untouched field keeps its byte";
+        EXPECT_EQ(dialog.GetLegendFile().GetNative(), m_Dir.File("legends/" + name + ".txt"));
     }
 }
 

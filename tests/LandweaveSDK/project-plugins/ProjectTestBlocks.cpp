@@ -122,7 +122,7 @@ public:
         const std::string year = std::to_string(static_cast<int>(time.date().year()));
         const boost::filesystem::path file = folder / (m_Prefix.GetValue() + year + ".txt");
         std::ofstream(file.string()) << year << "\n";
-        m_ResultFile.GetValue() = HxFileName(file);
+        m_ResultFile.GetValue() = HxFileName::FromLocalName(file.string());
     }
 
 private:
@@ -157,7 +157,7 @@ public:
         const std::string copy = source.GetNative() + ".copy";
         boost::filesystem::copy_file(source.GetPath(), copy,
                                      boost::filesystem::copy_options::overwrite_existing);
-        m_Copy.GetValue() = HxFileName(copy);
+        m_Copy.GetValue() = HxFileName::FromLocalName(copy);
     }
 
 private:
