@@ -8,11 +8,13 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxHugePages.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
+#include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
 #include "MapData/HxGdalModule.h"
 #include "MapData/HxTileGeometry.h"
 #include "port/HxStorageRoom.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -62,18 +64,25 @@ detail::HxDatasetPtr OpenCells(const HxRasterMapData<T>& data, const File::HxFil
     return dataset;
 }
 
-// Why `bytes` of cells do not fit into the memory that the process can take; empty when they do.
+// The words for the loader's own bound (`SetLoadBound`) where that is what refuses a map.
+constexpr const char* kLoadBoundAllows = "the bound on loaded maps allows";
+
+// Why `bytes` of cells do not fit into the memory that the process can take, or that the loader's
+// own bound allows; empty when they do.
 std::string NoMemoryFor(uint64_t bytes, uint32_t nRows, uint32_t nCols)
 {
     const port::HxMemoryRoom room = port::MemoryRoom();
-    if (bytes <= room.m_Bytes)
+    const std::optional<uint64_t> bound = LoadBound();
+    const uint64_t most = bound ? std::min(*bound, room.m_Bytes) : room.m_Bytes;
+    if (bytes <= most)
         return {};
-    const char* limit = room.m_Limit == port::HxMemoryRoom::Limit::Machine ? "the machine has"
+    const char* limit = most < room.m_Bytes                                    ? kLoadBoundAllows
+                        : room.m_Limit == port::HxMemoryRoom::Limit::Machine ? "the machine has"
                         : room.m_Limit == port::HxMemoryRoom::Limit::AddressSpace
                             ? "the process's limit on its address space leaves"
                             : "the process's limit on its data leaves";
     return "Its " + detail::CellsOfSize(nRows, nCols) + " take " + detail::ByteSize(bytes) +
-           " of memory, more than the " + detail::ByteSize(room.m_Bytes) + " " + limit + ".";
+           " of memory, more than the " + detail::ByteSize(most) + " " + limit + ".";
 }
 
 // Why a temporary file of `bytes` (none: beyond the largest file) does not fit into the folder of
@@ -84,13 +93,16 @@ std::string NoRoomFor(std::optional<uint64_t> bytes, uint32_t nRows, uint32_t nC
     if (!bytes)
         return cells + " take more room than a file can have.";
     const boost::filesystem::path& folder = g_RasterMapCacheDirectory;
+    const std::string where = folder.empty() ? std::string("the current folder")
+                                             : "'" + EscapeControlCharacters(folder.string()) + "'";
+    const std::string taken = cells + " take " + detail::ByteSize(*bytes) + " in the folder of temporary files " +
+                              where + ", more than the ";
+    if (const std::optional<uint64_t> bound = LoadBound(); bound && *bytes > *bound)
+        return taken + detail::ByteSize(*bound) + " " + kLoadBoundAllows + ".";
     const std::optional<uint64_t> free = port::FreeRoom(folder);
     if (!free || *bytes <= *free)
         return {};
-    const std::string where = folder.empty() ? std::string("the current folder")
-                                             : "'" + EscapeControlCharacters(folder.string()) + "'";
-    return cells + " take " + detail::ByteSize(*bytes) + " in the folder of temporary files " + where +
-           ", more than the " + detail::ByteSize(*free) + " free there.";
+    return taken + detail::ByteSize(*free) + " free there.";
 }
 } // namespace
 
@@ -109,12 +121,16 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
                                this->NRows(), this->NCols());
         });
 
-    // The read sets every cell, so the cells are not filled first.
+    // The cells are taken as the rows arrive: their room is reserved here, within the memory that
+    // the process can take, but untouched (the read sets every cell, so the cells are not filled
+    // first), so that the system gives a page of it only when the read stores the page's first row;
+    // the table of rows, which a header of many narrow rows makes larger than the cells, is made
+    // once every row has arrived. A file that fails on a row (a header that claims more than the
+    // file holds, in a way that only the raster library's read tells) costs the rows before it.
     m_Cells.resize(CellCount(this->NRows(), this->NCols()));
     // The read fills the new cells at once: without huge pages a large map takes a page fault per
     // small page.
     LandweaveLib::IO::AdviseHugePages(m_Cells.data(), m_Cells.size() * sizeof(T));
-    BuildRowTable();
 
     GDALRasterBand& band = *dataset->GetRasterBand(1);
     const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
@@ -124,6 +140,7 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
         detail::ReadBandCells(destination, band, *this, minMaxKnown, scaleOffset);
     if (read.m_Result != CE_None)
         RefuseRead(words.m_Read, fileName, read.m_Reason);
+    BuildRowTable();
 }
 
 template <class T> void HxTiledRasterMapData<T>::ReadFile(const File::HxFileName& fileName)
