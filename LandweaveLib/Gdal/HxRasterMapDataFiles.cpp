@@ -45,9 +45,9 @@ struct HxReadWords
 
 // The opening steps of every storage's read: the file opened by `load` (the data's `LoadFile`, which
 // sets the header of `data`), and refused when it cannot hold the cells its header claims or when
-// `room` gives a reason why the storage has no room for them, all before anything is allocated or
-// written. The caller keeps GDAL's errors quiet: they are kept as GDAL's last error on this thread,
-// where the refusals take their reasons.
+// `room`, given band 1, gives a reason why the storage has no room for them, all before anything is
+// allocated or written. The caller keeps GDAL's errors quiet: they are kept as GDAL's last error on
+// this thread, where the refusals take their reasons.
 template <class T, class Load, class Room>
 detail::HxDatasetPtr OpenCells(const HxRasterMapData<T>& data, const File::HxFileName& fileName,
                                const HxReadWords& words, Load load, Room room)
@@ -58,22 +58,47 @@ detail::HxDatasetPtr OpenCells(const HxRasterMapData<T>& data, const File::HxFil
         RefuseRead(words.m_Open, fileName, detail::GdalFailure());
     std::string reason = detail::MissingCells(*dataset, data.NRows(), data.NCols());
     if (reason.empty())
-        reason = room();
+        reason = room(*dataset->GetRasterBand(1));
     if (!reason.empty())
         RefuseRead(words.m_Read, fileName, reason);
     return dataset;
 }
 
+// A block of a band, which the raster library reads whole whatever part of it is asked for: its
+// size and the bytes it takes in the band's own type. A tile of a GeoTIFF may be far larger than
+// the map.
+struct HxLibraryBlock
+{
+    explicit HxLibraryBlock(GDALRasterBand& band)
+    {
+        int cols = 0;
+        int rows = 0;
+        band.GetBlockSize(&cols, &rows);
+        m_Rows = static_cast<uint32_t>(std::max(rows, 0));
+        m_Cols = static_cast<uint32_t>(std::max(cols, 0));
+        m_Bytes = static_cast<uint64_t>(m_Rows) * m_Cols *
+                  static_cast<uint64_t>(GDALGetDataTypeSizeBytes(band.GetRasterDataType()));
+    }
+
+    uint32_t m_Rows;
+    uint32_t m_Cols;
+    uint64_t m_Bytes;
+};
+
 // The words for the loader's own bound (`SetLoadBound`) where that is what refuses a map.
 constexpr const char* kLoadBoundAllows = "the bound on loaded maps allows";
 
-// Why `bytes` of cells do not fit into the memory that the process can take, or that the loader's
-// own bound allows; empty when they do.
-std::string NoMemoryFor(uint64_t bytes, uint32_t nRows, uint32_t nCols)
+// Why `cellBytes` of a storage's memory for `nRows` × `nCols` cells (none: the storage keeps its
+// cells elsewhere) and one block of the file as the raster library reads it do not fit into the
+// memory that the process can take, or that the loader's own bound allows; empty when they do.
+std::string NoMemoryFor(std::optional<uint64_t> cellBytes, const HxLibraryBlock& block, uint32_t nRows,
+                        uint32_t nCols)
 {
     const port::HxMemoryRoom room = port::MemoryRoom();
     const std::optional<uint64_t> bound = LoadBound();
     const uint64_t most = bound ? std::min(*bound, room.m_Bytes) : room.m_Bytes;
+    const uint64_t cells = cellBytes.value_or(0);
+    const uint64_t bytes = cells + block.m_Bytes;
     if (bytes <= most)
         return {};
     const char* limit = most < room.m_Bytes                                    ? kLoadBoundAllows
@@ -81,8 +106,15 @@ std::string NoMemoryFor(uint64_t bytes, uint32_t nRows, uint32_t nCols)
                         : room.m_Limit == port::HxMemoryRoom::Limit::AddressSpace
                             ? "the process's limit on its address space leaves"
                             : "the process's limit on its data leaves";
-    return "Its " + detail::CellsOfSize(nRows, nCols) + " take " + detail::ByteSize(bytes) +
-           " of memory, more than the " + detail::ByteSize(most) + " " + limit + ".";
+    const std::string more = " of memory, more than the " + detail::ByteSize(most) + " " + limit + ".";
+    const std::string blockOfCells = "a block of " + detail::CellsOfSize(block.m_Rows, block.m_Cols) +
+                                     ", which the raster library reads whole, ";
+    if (!cellBytes)
+        return "A" + blockOfCells.substr(1) + "takes " + detail::ByteSize(block.m_Bytes) + more;
+    if (cells > most)
+        return "Its " + detail::CellsOfSize(nRows, nCols) + " take " + detail::ByteSize(cells) + more;
+    return "Its " + detail::CellsOfSize(nRows, nCols) + " and " + blockOfCells + "take " +
+           detail::ByteSize(bytes) + more;
 }
 
 // Why a temporary file of `bytes` (none: beyond the largest file) does not fit into the folder of
@@ -114,11 +146,11 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
     bool minMaxKnown = false;
     const detail::HxDatasetPtr dataset = OpenCells(
         *this, fileName, words, [&] { return this->LoadFile(fileName, minMaxKnown); },
-        [&]
+        [&](GDALRasterBand& band)
         {
             const uint64_t cells = static_cast<uint64_t>(this->NRows()) * this->NCols();
             return NoMemoryFor(cells * sizeof(T) + static_cast<uint64_t>(this->NRows()) * sizeof(T*),
-                               this->NRows(), this->NCols());
+                               HxLibraryBlock(band), this->NRows(), this->NCols());
         });
 
     // The cells are taken as the rows arrive: their room is reserved here, within the memory that
@@ -151,11 +183,13 @@ template <class T> void HxTiledRasterMapData<T>::ReadFile(const File::HxFileName
     bool minMaxKnown = false;
     const detail::HxDatasetPtr dataset = OpenCells(
         *this, fileName, words, [&] { return this->LoadFile(fileName, minMaxKnown); },
-        [&]
+        [&](GDALRasterBand& band)
         {
             const detail::HxTileGeometry geometry(this->NRows(), this->NCols(), sizeof(T),
                                                   HxMemoryMappedTemporaryFile::GetPageSize());
-            return NoRoomFor(geometry.FileBytes(), this->NRows(), this->NCols());
+            const std::string room = NoRoomFor(geometry.FileBytes(), this->NRows(), this->NCols());
+            return room.empty() ? NoMemoryFor(std::nullopt, HxLibraryBlock(band), this->NRows(), this->NCols())
+                                : room;
         });
     // The read writes every page of the file before any tile is mapped.
     m_File = std::make_unique<HxMemoryMappedTemporaryFile>(InitTileSize(this->NRows(), this->NCols()),

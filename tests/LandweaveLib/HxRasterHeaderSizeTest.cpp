@@ -998,6 +998,32 @@ TEST_F(RasterHeaderSizeTest, LoadBoundRefusesLargerMapsBeforeTheyAreMade)
     EXPECT_FALSE(LandweaveLib::MapData::LoadBound());
     EXPECT_EQ("", Refusal(file, EInMemory));
     EXPECT_EQ("", Refusal(file, ETiled));
+
+    // One cell in a tile of 2,048 × 2,048 cells of 8 bytes that the file leaves out: the raster
+    // library reads the tile whole, into 33.6 MB.
+    TiffLayout bigTile;
+    bigTile.width = 1;
+    bigTile.height = 1;
+    bigTile.tileSide = 2048;
+    bigTile.bits = 64;
+    const std::string tile = WriteTiff(dir.File("big tile.tif"), bigTile);
+    const std::string tileWords = "Cannot load raster map '" + HxFileName(tile).GetDisplayName() + "'.\n";
+    const std::string block = "a block of 2,048 rows × 2,048 columns of cells, which the raster library reads "
+                              "whole, ";
+    {
+        const Bound bound(uint64_t(16) << 20);
+        EXPECT_EQ(tileWords + "Its 1 row × 1 column of cells and " + block +
+                      "take 33.6 MB of memory, more than the 16.8 MB the bound on loaded maps allows.",
+                  Refusal<double>(tile, EInMemory));
+        EXPECT_EQ(tileWords + "A" + block.substr(1) +
+                      "takes 33.6 MB of memory, more than the 16.8 MB the bound on loaded maps allows.",
+                  Refusal<double>(tile, ETiled));
+    }
+    for (const HxRasterMapType storage : {EInMemory, ETiled})
+    {
+        HxRasterMap<double> map(HxFileName(tile), true, storage);
+        EXPECT_TRUE(map.IsNoData(map(0, 0)));
+    }
 }
 
 TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBeforeItIsMade)
