@@ -101,7 +101,7 @@ std::string NoMemoryFor(std::optional<uint64_t> cellBytes, const HxLibraryBlock&
     const uint64_t bytes = cells + block.m_Bytes;
     if (bytes <= most)
         return {};
-    const char* limit = most < room.m_Bytes                                    ? kLoadBoundAllows
+    const char* limit = most < room.m_Bytes                                  ? kLoadBoundAllows
                         : room.m_Limit == port::HxMemoryRoom::Limit::Machine ? "the machine has"
                         : room.m_Limit == port::HxMemoryRoom::Limit::AddressSpace
                             ? "the process's limit on its address space leaves"
@@ -127,8 +127,8 @@ std::string NoRoomFor(std::optional<uint64_t> bytes, uint32_t nRows, uint32_t nC
     const boost::filesystem::path& folder = g_RasterMapCacheDirectory;
     const std::string where = folder.empty() ? std::string("the current folder")
                                              : "'" + EscapeControlCharacters(folder.string()) + "'";
-    const std::string taken = cells + " take " + detail::ByteSize(*bytes) + " in the folder of temporary files " +
-                              where + ", more than the ";
+    const std::string taken = cells + " take " + detail::ByteSize(*bytes) +
+                              " in the folder of temporary files " + where + ", more than the ";
     if (const std::optional<uint64_t> bound = LoadBound(); bound && *bytes > *bound)
         return taken + detail::ByteSize(*bound) + " " + kLoadBoundAllows + ".";
     const std::optional<uint64_t> free = port::FreeRoom(folder);
@@ -188,8 +188,9 @@ template <class T> void HxTiledRasterMapData<T>::ReadFile(const File::HxFileName
             const detail::HxTileGeometry geometry(this->NRows(), this->NCols(), sizeof(T),
                                                   HxMemoryMappedTemporaryFile::GetPageSize());
             const std::string room = NoRoomFor(geometry.FileBytes(), this->NRows(), this->NCols());
-            return room.empty() ? NoMemoryFor(std::nullopt, HxLibraryBlock(band), this->NRows(), this->NCols())
-                                : room;
+            return room.empty()
+                       ? NoMemoryFor(std::nullopt, HxLibraryBlock(band), this->NRows(), this->NCols())
+                       : room;
         });
     // The read writes every page of the file before any tile is mapped.
     m_File = std::make_unique<HxMemoryMappedTemporaryFile>(InitTileSize(this->NRows(), this->NCols()),

@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -984,12 +984,15 @@ TEST_F(RasterHeaderSizeTest, LoadBoundRefusesLargerMapsBeforeTheyAreMade)
     };
     {
         const Bound bound(uint64_t(10) << 20);
-        EXPECT_EQ(words + "Its 2,000 rows × 2,000 columns of cells take 16.0 MB of memory, more than the 10.5 MB "
-                          "the bound on loaded maps allows.",
+        EXPECT_EQ(words +
+                      "Its 2,000 rows × 2,000 columns of cells take 16.0 MB of memory, more than the 10.5 MB "
+                      "the bound on loaded maps allows.",
                   Refusal(file, EInMemory));
-        EXPECT_EQ(words + "Its 2,000 rows × 2,000 columns of cells take 16.4 MB in the folder of temporary files '" +
-                      cache.Path().string() + "', more than the 10.5 MB the bound on loaded maps allows.",
-                  Refusal(file, ETiled));
+        EXPECT_EQ(
+            words +
+                "Its 2,000 rows × 2,000 columns of cells take 16.4 MB in the folder of temporary files '" +
+                cache.Path().string() + "', more than the 10.5 MB the bound on loaded maps allows.",
+            Refusal(file, ETiled));
         EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
         // Cells of bytes take less.
         EXPECT_EQ("", Refusal<unsigned char>(file, EInMemory));
@@ -1008,8 +1011,8 @@ TEST_F(RasterHeaderSizeTest, LoadBoundRefusesLargerMapsBeforeTheyAreMade)
     bigTile.bits = 64;
     const std::string tile = WriteTiff(dir.File("big tile.tif"), bigTile);
     const std::string tileWords = "Cannot load raster map '" + HxFileName(tile).GetDisplayName() + "'.\n";
-    const std::string block = "a block of 2,048 rows × 2,048 columns of cells, which the raster library reads "
-                              "whole, ";
+    const std::string block =
+        "a block of 2,048 rows × 2,048 columns of cells, which the raster library reads whole, ";
     {
         const Bound bound(uint64_t(16) << 20);
         EXPECT_EQ(tileWords + "Its 1 row × 1 column of cells and " + block +
