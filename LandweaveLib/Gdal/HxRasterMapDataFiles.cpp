@@ -159,7 +159,7 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
     // the table of rows, which a header of many narrow rows makes larger than the cells, is made
     // once every row has arrived. A file that fails on a row (a header that claims more than the
     // file holds, in a way that only the raster library's read tells) costs the rows before it.
-    m_Cells.resize(CellCount(this->NRows(), this->NCols()));
+    detail::HxCellArray<T>(CellCount(this->NRows(), this->NCols())).swap(m_Cells);
     // The read fills the new cells at once: without huge pages a large map takes a page fault per
     // small page.
     LandweaveLib::IO::AdviseHugePages(m_Cells.data(), m_Cells.size() * sizeof(T));

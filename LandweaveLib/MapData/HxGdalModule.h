@@ -120,7 +120,7 @@ inline constexpr const char* kGdalModuleEntry = "LandweaveGdalModule";
 /// other functions than those meant, or read the objects it is given wrongly, and is refused. The
 /// loader checks at compile time that the layout of those classes is the one recorded for this
 /// version, so that a change of their layout does not build until the version is raised.
-inline constexpr uint32_t kGdalModuleInterfaceVersion = 1;
+inline constexpr uint32_t kGdalModuleInterfaceVersion = 2;
 
 /// The name of the module's entry that answers the `kGdalModuleInterfaceVersion` it was built with;
 /// asked before the module's object.

@@ -900,6 +900,14 @@ private:
     long m_Before = 0;
 };
 
+// AddressSanitizer marks every byte of a new allocation in its shadow, an eighth of its size, whether
+// the allocation is used or not: there the room of a map's cells costs that much memory at once.
+#if defined(__SANITIZE_ADDRESS__) || defined(LANDWEAVE_SANITIZE)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The processor time that this process has used, all its threads together: unlike the time on the
 // clock, what others do on a loaded machine does not add to it.
 double ProcessorSeconds()
@@ -936,21 +944,33 @@ TEST_F(RasterHeaderSizeTest, FileThatOnlyTheLibrarysReadRefusesCostsTheRowsReadB
     {
         const char* name;
         std::function<std::string(const std::string& file)> refusal;
+        /// The bytes of a cell in memory; none for the tiled storage.
+        std::size_t cellBytes;
     } ways[] = {
-        {"bytes in memory", [](const std::string& file) { return Refusal<unsigned char>(file, EInMemory); }},
-        {StorageName(EInMemory), [](const std::string& file) { return Refusal(file, EInMemory); }},
-        {"bytes tiled", [](const std::string& file) { return Refusal<unsigned char>(file, ETiled); }},
-        {StorageName(ETiled), [](const std::string& file) { return Refusal(file, ETiled); }},
+        {"bytes in memory", [](const std::string& file) { return Refusal<unsigned char>(file, EInMemory); },
+         1},
+        {StorageName(EInMemory), [](const std::string& file) { return Refusal(file, EInMemory); }, 4},
+        {"bytes tiled", [](const std::string& file) { return Refusal<unsigned char>(file, ETiled); }, 0},
+        {StorageName(ETiled), [](const std::string& file) { return Refusal(file, ETiled); }, 0},
     };
     for (const std::string& file : files)
     {
+        uint64_t cells = 0;
+        {
+            LandweaveTest::QuietGdal quiet;
+            std::unique_ptr<GDALDataset> dataset(
+                GDALDataset::FromHandle(GDALOpen(file.c_str(), GA_ReadOnly)));
+            ASSERT_TRUE(dataset);
+            cells = static_cast<uint64_t>(dataset->GetRasterXSize()) * dataset->GetRasterYSize();
+        }
         for (const auto& way : ways)
         {
             SCOPED_TRACE(file + ", " + way.name);
+            const uint64_t shadowKiB = kAddressSanitizer ? cells * way.cellBytes / 8 / 1024 : 0;
             const double start = ProcessorSeconds();
             const ResidentPeakGrowth peak;
             const std::string message = way.refusal(file);
-            EXPECT_LT(peak.KiB(), 100 * 1024);
+            EXPECT_LT(peak.KiB(), 100 * 1024 + static_cast<long>(shadowKiB));
             EXPECT_LT(ProcessorSeconds() - start, 1.0);
             const std::string words = "Cannot load raster map '" + HxFileName(file).GetDisplayName() + "'.\n";
             EXPECT_EQ(0u, message.find(words)) << message;
