@@ -1057,20 +1057,23 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
 // while their times lie before the moment their last reading began, which the block's clock gives
 // to its digests and its record alike: with that moment set before the files' times, every step
 // that keeps the maps reads each of them again, the record included, and keeps them all the same.
+// A clock set later, a day after the files' times, holds for every reading after it.
 TEST_F(ParceliaBlockTest, AKeptStepReadsItsFilesAgainWhileTheirReadingsBeganBeforeTheirTimes)
 {
     using LandweaveLib::IO::HxFileMoment;
     RecordingParceliaBlock block("Model");
     InitialiseNewProject(block);
     ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
-    bool beforeTheFiles = true;
     std::uint64_t readings = 0;
-    block.SetFileClock(
-        [&]
+    const auto clockAt = [&readings](HxFileMoment moment)
+    {
+        return [&readings, moment]
         {
             ++readings;
-            return beforeTheFiles ? HxFileMoment{0, 0} : HxFileMoment::Now();
-        });
+            return moment;
+        };
+    };
+    block.SetFileClock(clockAt(HxFileMoment{0, 0}));
     block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
     const fs::path work = dir.Path() / "work";
     block.ComputeTransitoryVariables(ptime());
@@ -1080,8 +1083,6 @@ TEST_F(ParceliaBlockTest, AKeptStepReadsItsFilesAgainWhileTheirReadingsBeganBefo
     // The readings of a step that keeps the maps, and how many of them were of the record.
     const auto keptStep = [&]
     {
-        // Past the tick of the clock in which the step before read its files.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         readings = 0;
         const std::uint64_t filesRead = block.FilesRead();
         block.ComputeTransitoryVariables(ptime());
@@ -1097,7 +1098,7 @@ TEST_F(ParceliaBlockTest, AKeptStepReadsItsFilesAgainWhileTheirReadingsBeganBefo
         EXPECT_EQ(1u, records);
     }
     // Read once more from a moment after their times, they are trusted from then on.
-    beforeTheFiles = false;
+    block.SetFileClock(clockAt(HxFileMoment{HxFileMoment::Now().seconds + 24 * 60 * 60, 0}));
     EXPECT_LE(files + 1, keptStep().first);
     EXPECT_EQ(0u, keptStep().first);
 }
@@ -1358,8 +1359,10 @@ TEST_F(ParceliaBlockTest, AMapIsConvertedOnceInARunWhoseStepsHaveFoldersOfTheirO
     const fs::path tiff = dir.Path() / "regions.tif";
     ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(HxFileName(dir.File("regions.asc")), HxFileName(tiff)));
     ValueOf<HxFileName>(block, "RegionMap") = HxFileName(tiff);
-    // The map's times lie before the run's first look at it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The map's times lie before the run's readings, a day after them, on any file system.
+    const LandweaveLib::IO::HxFileMoment later{LandweaveLib::IO::HxFileMoment::Now().seconds + 24 * 60 * 60,
+                                               0};
+    block.SetFileClock([later] { return later; });
     int second = 0;
     block.SetClock([&]
                    { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });
