@@ -12,6 +12,7 @@
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxInterfacePortMediator.h"
+#include "LandweaveSDK/HxKeptLines.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveTestSupport.h"
 #include "ModelBlockTestSupport.h"
@@ -1283,6 +1284,64 @@ TEST_F(ParceliaBlockTest, AProgramThatWritesAMillionLinesLeavesARecordThatTheNex
     for (int k = 999501; k <= 1000000; ++k)
         toldAgain.push_back(source + "Year " + std::to_string(k));
     EXPECT_EQ(toldAgain, messages.lines);
+}
+
+// A record holds the program's lines within its bound beside the rest of the record. A program that
+// writes 2,000 lines of 4,000 bytes, with long arguments that the record holds as well, leaves the
+// first and the last of its lines, alike by bytes, with the count of those left out: the next run
+// reads the record back, keeps the maps and tells those lines again.
+TEST_F(ParceliaBlockTest, AProgramThatWritesMoreThanItsRecordHoldsLeavesARecordThatTheNextRunKeeps)
+{
+    const std::string text(3995, 'x');
+    // The 1,001 lines that a run keeps of 4,000 bytes would take the record near its bound; the
+    // arguments take it past.
+    std::vector<std::string> arguments{"--stdout-lines=2000," + text};
+    for (int k = 0; k < 64; ++k)
+        arguments.push_back("--note=" + std::string(4000, static_cast<char>('a' + k % 26)));
+    const auto setUp = [&](RecordingParceliaBlock& block)
+    {
+        InitialiseNewProject(block);
+        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+        block.extraArguments = arguments;
+        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+        block.ComputeTransitoryVariables(ptime());
+    };
+    const fs::path work = dir.Path() / "work";
+    {
+        RecordingParceliaBlock first("Model");
+        setUp(first);
+        MessageCapture messages;
+        first.ComputeTransitoryVariables(ptime());
+        EXPECT_EQ(2000u, messages.lines.size());
+    }
+    ASSERT_EQ(1u, RecordedRuns(work).size());
+    ASSERT_TRUE(fs::is_regular_file(work / HxParceliaRunRecord::FileName));
+    EXPECT_LE(fs::file_size(work / HxParceliaRunRecord::FileName), HxParceliaRunRecord::MaxRecordBytes);
+
+    RecordingParceliaBlock second("Model");
+    setUp(second);
+    MessageCapture messages;
+    second.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+    // The told lines: the step's word, the first lines, the count of those left out, the last lines.
+    const std::string source = ModelBlockTest::FakeProgram().filename().string() + " (last run): ";
+    const auto line = [&](std::size_t k)
+    {
+        return source + text + " " + std::to_string(k);
+    };
+    const std::vector<std::string>& told = messages.lines;
+    ASSERT_LE(2u, told.size());
+    EXPECT_EQ("Model: the inputs are those of the last run: its maps are kept", told[0]);
+    std::size_t first = 0;
+    while (first + 1 < told.size() && told[first + 1] == line(first + 1))
+        ++first;
+    const std::size_t last = told.size() - first - 2;
+    ASSERT_LT(first + last, 1000u) << "the record holds every line the run kept";
+    EXPECT_EQ(source + LandweaveSDK::HxKeptLines::LeftOutLine(2000 - first - last), told[first + 1]);
+    for (std::size_t k = 0; k < last; ++k)
+        EXPECT_TRUE(told[first + 2 + k] == line(2001 - last + k)) << "line " << 2001 - last + k;
+    EXPECT_LE(first, last + 1);
+    EXPECT_LE(last, first + 1);
 }
 
 // The temporary files of writes that a killed run left in the working folder (of the input files,
