@@ -209,6 +209,17 @@ protected:
             time_from_string("2010-01-01 00:00:00"), kClasses, kServices, dir.Path() / "work"));
     }
 
+    /// `block` for a new project working in the working folder itself, its program given
+    /// `arguments` besides its own, read and computed once: its next computation runs the program.
+    void PrepareFirstRun(RecordingParceliaBlock& block, std::vector<std::string> arguments)
+    {
+        InitialiseNewProject(block);
+        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+        block.extraArguments = std::move(arguments);
+        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+        block.ComputeTransitoryVariables(ptime());
+    }
+
     TempDir dir;
 };
 
@@ -1183,11 +1194,7 @@ TEST_F(ParceliaBlockTest, AStepThatKeepsAnEarlierRunsMapsTellsWhatTheProgramSaid
         toldAgain.push_back(program + " (last run): " + line);
     const auto setUp = [&](RecordingParceliaBlock& block)
     {
-        InitialiseNewProject(block);
-        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
-        block.extraArguments = {"--stdout-line=" + said[0], "--stdout-line=" + said[1]};
-        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
-        block.ComputeTransitoryVariables(ptime());
+        PrepareFirstRun(block, {"--stdout-line=" + said[0], "--stdout-line=" + said[1]});
     };
     const fs::path work = dir.Path() / "work";
     {
@@ -1247,11 +1254,7 @@ TEST_F(ParceliaBlockTest, AProgramThatWritesAMillionLinesLeavesARecordThatTheNex
 {
     const auto setUp = [&](RecordingParceliaBlock& block)
     {
-        InitialiseNewProject(block);
-        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
-        block.extraArguments = {"--stdout-lines=1000000,Year"};
-        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
-        block.ComputeTransitoryVariables(ptime());
+        PrepareFirstRun(block, {"--stdout-lines=1000000,Year"});
     };
     const fs::path work = dir.Path() / "work";
     {
@@ -1300,11 +1303,7 @@ TEST_F(ParceliaBlockTest, AProgramThatWritesMoreThanItsRecordHoldsLeavesARecordT
         arguments.push_back("--note=" + std::string(4000, static_cast<char>('a' + k % 26)));
     const auto setUp = [&](RecordingParceliaBlock& block)
     {
-        InitialiseNewProject(block);
-        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
-        block.extraArguments = arguments;
-        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
-        block.ComputeTransitoryVariables(ptime());
+        PrepareFirstRun(block, arguments);
     };
     const fs::path work = dir.Path() / "work";
     {
