@@ -44,7 +44,8 @@ LegendPort* LegendPortOf(const HxModelBlock& block)
     return dynamic_cast<LegendPort*>(block.GetInterfacePort("Legend"));
 }
 
-std::string Stem(const std::string& file)
+/// The name of the legend in `file`: the file's name without its folder and last extension.
+std::string LegendNameOf(const std::string& file)
 {
     return boost::filesystem::path(file).stem().string();
 }
@@ -103,7 +104,7 @@ std::unique_ptr<HxModelBlock> HxAncillaryMaps::CreateBlock(const std::string& bl
     try
     {
         std::unique_ptr<HxModelBlock> block(
-            HxRegion::CreateFloatRasterMapBlock(blockId, mapFile, Stem(legendFile)));
+            HxRegion::CreateFloatRasterMapBlock(blockId, mapFile, LegendNameOf(legendFile)));
         if (auto* elementary = dynamic_cast<HxElementaryModelBlock*>(block.get()))
             elementary->PostOnRead(m_Engine.GetSimulationStartTime());
         return block;
@@ -223,8 +224,8 @@ HxAncillaryMaps::Outcome HxAncillaryMaps::Edit(const std::string& rowName, const
             m_Rows[rowName] = mapFile.GetDisplayName();
         }
         // Legend names compare as the file system compares their files.
-        if (LegendPort* port = LegendPortOf(*old); port != nullptr && Stem(legendFile) != port->GetValue())
-            port->SetValue(Stem(legendFile));
+        if (LegendPort* port = LegendPortOf(*old); port != nullptr && LegendNameOf(legendFile) != port->GetValue())
+            port->SetValue(LegendNameOf(legendFile));
         return Outcome::Done;
     }
     if (m_Controller.FindModelBlock(blockId) != nullptr)

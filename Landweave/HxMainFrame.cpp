@@ -145,15 +145,16 @@ wxMenuBar* CreateMenuBar()
     return bar;
 }
 
-std::string FrameProgramString(unsigned id)
+/// The program's name, its own string 1; empty when the program has no string table.
+std::string ProgramName()
 {
-    const void* text = HxFindResourceIn(nullptr, HxResourceString, id);
+    const void* text = HxFindResourceIn(nullptr, HxResourceString, 1);
     return text != nullptr ? static_cast<const char*>(text) : std::string();
 }
 } // namespace
 
 HxMainFrame::HxMainFrame(HxLandweaveHost& host)
-    : wxMDIParentFrame(nullptr, wxID_ANY, LandweaveMFCUISDK::ShownText(FrameProgramString(1)), wxDefaultPosition,
+    : wxMDIParentFrame(nullptr, wxID_ANY, LandweaveMFCUISDK::ShownText(ProgramName()), wxDefaultPosition,
                        wxSize(1024, 768),
                        wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL),
       m_Host(host), m_LifeCycle(host, *this), m_ProgressBox(nullptr), m_ShownProgress(0, 0)
@@ -724,7 +725,7 @@ bool HxMainFrame::AskExternalFileNames(HxExternalFileNamesPresenter& presenter)
 HxProjectExport::FileExistsAnswer HxMainFrame::AskFileExists(const LandweaveLib::File::HxFileName& target)
 {
     const std::string& title = m_LifeCycle.GetBaseTitle();
-    HxErrorFileAlreadyExistsDlg dialog(this, title.empty() ? FrameProgramString(1) : title, target);
+    HxErrorFileAlreadyExistsDlg dialog(this, title.empty() ? ProgramName() : title, target);
     HxHostDialogs::ShowModal(dialog);
     return dialog.GetAnswer();
 }

@@ -32,14 +32,14 @@ const char* const SourceFile = "FileUtil";
 const int FileUtilErrorCode = 6;
 const char* const Separators = "/\\";
 
-bool IsFileSeparator(char c)
+bool IsPathSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
 
 bool EndsWithSeparator(const std::string& path)
 {
-    return !path.empty() && IsFileSeparator(path.back());
+    return !path.empty() && IsPathSeparator(path.back());
 }
 
 enum class LineEnd
@@ -100,7 +100,7 @@ std::string FullPath(const std::string& path)
 /// and including the first separator ("/", "C:\", or a relative path's first folder); 0 without one.
 std::size_t HeadLength(const std::string& path)
 {
-    if (path.size() > 2 && IsFileSeparator(path[0]) && IsFileSeparator(path[1]))
+    if (path.size() > 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]))
     {
         const std::size_t end = path.find_first_of(Separators, 2);
         return end == std::string::npos ? 0 : end + 1;

@@ -13,7 +13,7 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool IsStringPathSeparator(char c)
+bool IsSlashOrBackslash(char c)
 {
     return c == '/' || c == '\\';
 }
@@ -107,9 +107,9 @@ std::string& operator^=(std::string& a, const std::string& b)
         return a;
 
     std::size_t skip = 0;
-    if (b.size() >= 2 && b[0] == '.' && IsStringPathSeparator(b[1]))
+    if (b.size() >= 2 && b[0] == '.' && IsSlashOrBackslash(b[1]))
         skip = 2;
-    else if (IsStringPathSeparator(b[0]))
+    else if (IsSlashOrBackslash(b[0]))
         skip = 1;
     const std::size_t joined = a.size();
     a.append(b, skip, std::string::npos);

@@ -13,7 +13,7 @@
 namespace
 {
 
-void ShowBoundRefusal(const std::exception& error)
+void ShowParameterRefusal(const std::exception& error)
 {
     LandweaveLib::UI::ShowMessageBox(error.what(), std::string(), LandweaveLib::UI::MB_OK);
 }
@@ -139,7 +139,7 @@ void HxSingleValueCtrl::WriteBack()
     }
     catch (const std::exception& error)
     {
-        ShowBoundRefusal(error);
+        ShowParameterRefusal(error);
     }
     m_Editing = false;
     ShowText(parameter->GetText(false));
@@ -212,7 +212,7 @@ void HxCheckBox::OnClicked(wxCommandEvent& event)
     }
     catch (const std::exception& error)
     {
-        ShowBoundRefusal(error);
+        ShowParameterRefusal(error);
         UpdateFromInterface();
     }
 }
@@ -282,7 +282,7 @@ HxFileBrowseRasterMapCtrl::~HxFileBrowseRasterMapCtrl()
         }
         catch (const std::exception& error)
         {
-            ShowBoundRefusal(error);
+            ShowParameterRefusal(error);
         }
     }
     delete m_Parameter;
@@ -340,7 +340,7 @@ bool HxFileBrowseRasterMapCtrl::SetValue()
     }
     catch (const std::exception& error)
     {
-        ShowBoundRefusal(error);
+        ShowParameterRefusal(error);
         // Not from inside the toolkit's own focus change.
         CallAfter(
             [this]

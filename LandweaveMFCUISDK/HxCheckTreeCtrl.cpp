@@ -16,7 +16,7 @@ constexpr int ImageHeight = 14;
 constexpr int ImageCount = 5;
 constexpr unsigned CheckImagesId = 8037;
 
-wxTreeItemId CheckTreeIdOf(HxCheckTreeItems::Item item)
+wxTreeItemId TreeItemIdOf(HxCheckTreeItems::Item item)
 {
     return wxTreeItemId(item);
 }
@@ -118,7 +118,7 @@ wxTreeItemId HxBaseCheckTreeCtrl::HitItem(const wxPoint& point, int flags)
 
 HxCheckTreeItems::Item HxBaseCheckTreeCtrl::Items::GetParent(Item item) const
 {
-    const wxTreeItemId parent = m_Tree.GetItemParent(CheckTreeIdOf(item));
+    const wxTreeItemId parent = m_Tree.GetItemParent(TreeItemIdOf(item));
     return parent.IsOk() ? parent.GetID() : nullptr;
 }
 
@@ -126,20 +126,20 @@ std::vector<HxCheckTreeItems::Item> HxBaseCheckTreeCtrl::Items::GetChildren(Item
 {
     std::vector<Item> children;
     wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = m_Tree.GetFirstChild(CheckTreeIdOf(item), cookie); child.IsOk();
-         child = m_Tree.GetNextChild(CheckTreeIdOf(item), cookie))
+    for (wxTreeItemId child = m_Tree.GetFirstChild(TreeItemIdOf(item), cookie); child.IsOk();
+         child = m_Tree.GetNextChild(TreeItemIdOf(item), cookie))
         children.push_back(child.GetID());
     return children;
 }
 
 int HxBaseCheckTreeCtrl::Items::GetCheckState(Item item) const
 {
-    return m_Tree.GetItemCheckState(CheckTreeIdOf(item));
+    return m_Tree.GetItemCheckState(TreeItemIdOf(item));
 }
 
 void HxBaseCheckTreeCtrl::Items::SetCheckState(Item item, int state)
 {
-    m_Tree.SetItemCheckState(CheckTreeIdOf(item), state);
+    m_Tree.SetItemCheckState(TreeItemIdOf(item), state);
 }
 
 void HxBaseCheckTreeCtrl::BindToggles(std::function<void(const wxTreeItemId&)> toggle, int doubleClickFlags,

@@ -34,7 +34,7 @@ uint32_t SystemColour(const wxColour& colour)
 }
 
 /// The button and key state of a mouse event as the flags the handlers take.
-unsigned GraphMouseFlags(const wxMouseEvent& event)
+unsigned ButtonAndKeyFlags(const wxMouseEvent& event)
 {
     return (event.LeftIsDown() ? 0x1u : 0u) | (event.RightIsDown() ? 0x2u : 0u) |
            (event.ShiftDown() ? 0x4u : 0u) | (event.ControlDown() ? 0x8u : 0u) |
@@ -72,19 +72,19 @@ bool HxGraphCtrlBase::Create(wxWindow* parent, long style, const wxRect& rect, w
 void HxGraphCtrlBase::BindInput()
 {
     Bind(wxEVT_LEFT_DOWN,
-         [this](wxMouseEvent& event) { OnLButtonDown(GraphMouseFlags(event), event.GetPosition()); });
+         [this](wxMouseEvent& event) { OnLButtonDown(ButtonAndKeyFlags(event), event.GetPosition()); });
     Bind(wxEVT_LEFT_UP,
-         [this](wxMouseEvent& event) { OnLButtonUp(GraphMouseFlags(event), event.GetPosition()); });
+         [this](wxMouseEvent& event) { OnLButtonUp(ButtonAndKeyFlags(event), event.GetPosition()); });
     Bind(wxEVT_LEFT_DCLICK,
-         [this](wxMouseEvent& event) { OnLButtonDblClk(GraphMouseFlags(event), event.GetPosition()); });
+         [this](wxMouseEvent& event) { OnLButtonDblClk(ButtonAndKeyFlags(event), event.GetPosition()); });
     Bind(wxEVT_RIGHT_DOWN,
-         [this](wxMouseEvent& event) { OnRButtonDown(GraphMouseFlags(event), event.GetPosition()); });
+         [this](wxMouseEvent& event) { OnRButtonDown(ButtonAndKeyFlags(event), event.GetPosition()); });
     Bind(wxEVT_MOTION,
          [this](wxMouseEvent& event)
          {
              m_RestPoint = event.GetPosition();
              m_RestTimer->StartOnce(ToolTipRestMs);
-             OnMouseMove(GraphMouseFlags(event), event.GetPosition());
+             OnMouseMove(ButtonAndKeyFlags(event), event.GetPosition());
          });
     Bind(wxEVT_KEY_DOWN,
          [this](wxKeyEvent& event) { OnKeyDown(static_cast<unsigned>(event.GetKeyCode()), 1, 0); });

@@ -10,7 +10,7 @@ namespace LandweaveMFCUISDK
 
 namespace
 {
-void InformScenario(const std::string& text)
+void ShowScenarioWarning(const std::string& text)
 {
     LandweaveLib::UI::ShowMessageBox(text, std::string(),
                                      LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
@@ -72,7 +72,7 @@ bool HxScenarioNewPresenter::Accept(const std::string& name, const std::string& 
 {
     if (name.empty())
     {
-        InformScenario("Please enter a name for the new integrated scenario.");
+        ShowScenarioWarning("Please enter a name for the new integrated scenario.");
         focusGroup = -1;
         return false;
     }
@@ -84,7 +84,7 @@ bool HxScenarioNewPresenter::Accept(const std::string& name, const std::string& 
             static_cast<std::size_t>(g) < selections.size() ? selections[static_cast<std::size_t>(g)] : -1;
         if (selection < 0 || selection >= static_cast<int>(items.size()))
         {
-            InformScenario("Please select a " + m_Manager.GetParameterGroupName(g) + " sub-scenario.");
+            ShowScenarioWarning("Please select a " + m_Manager.GetParameterGroupName(g) + " sub-scenario.");
             focusGroup = g;
             return false;
         }
@@ -305,12 +305,12 @@ void HxScenarioSaveAsPresenter::Details(int group, const DetailsAsker& ask)
                 used = used || CompareNoCase(subScenario->GetName(), entered) == 0;
             if (used)
             {
-                InformScenario("The name you entered is already used.\nPlease enter a different name.");
+                ShowScenarioWarning("The name you entered is already used.\nPlease enter a different name.");
                 continue;
             }
             if (!HxScenarioManager::IsValidScenarioName(entered))
             {
-                InformScenario(NotAValidName(entered));
+                ShowScenarioWarning(NotAValidName(entered));
                 continue;
             }
             if (g.choice == SaveInActive)
@@ -322,7 +322,7 @@ void HxScenarioSaveAsPresenter::Details(int group, const DetailsAsker& ask)
         }
         else if (active.IsReadOnly())
         {
-            InformScenario("Cannot overwrite read-only sub-scenario '" + entered + "'.");
+            ShowScenarioWarning("Cannot overwrite read-only sub-scenario '" + entered + "'.");
             continue;
         }
         else
@@ -352,8 +352,8 @@ bool HxScenarioSaveAsPresenter::Accept(const DetailsAsker& ask, int& focus)
         case SaveAsNew:
             if (g.newName.empty())
             {
-                InformScenario("Please enter a name for the " + m_Manager.GetParameterGroupName(group) +
-                               " sub-scenario.");
+                ShowScenarioWarning("Please enter a name for the " + m_Manager.GetParameterGroupName(group) +
+                                    " sub-scenario.");
                 Details(group, ask);
                 return false;
             }
@@ -385,7 +385,7 @@ bool HxScenarioSaveAsPresenter::Accept(const DetailsAsker& ask, int& focus)
         }
         if (!refusal.empty())
         {
-            InformScenario(refusal);
+            ShowScenarioWarning(refusal);
             focus = FocusNewName;
             return false;
         }

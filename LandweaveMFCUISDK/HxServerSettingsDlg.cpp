@@ -13,20 +13,20 @@
 
 namespace
 {
-wxTextCtrl* ServerEdit(wxWindow& dialog, int id)
+wxTextCtrl* TextControl(wxWindow& dialog, int id)
 {
     return wxDynamicCast(dialog.FindWindow(id), wxTextCtrl);
 }
 
-std::string ServerText(wxWindow& dialog, int id)
+std::string TextControlValue(wxWindow& dialog, int id)
 {
-    wxTextCtrl* edit = ServerEdit(dialog, id);
+    wxTextCtrl* edit = TextControl(dialog, id);
     return edit != nullptr ? edit->GetValue().utf8_string() : std::string();
 }
 
-void SetServerText(wxWindow& dialog, int id, const std::string& text)
+void ChangeTextControlValue(wxWindow& dialog, int id, const std::string& text)
 {
-    if (wxTextCtrl* edit = ServerEdit(dialog, id))
+    if (wxTextCtrl* edit = TextControl(dialog, id))
         edit->ChangeValue(LandweaveMFCUISDK::ShownText(text));
 }
 } // namespace
@@ -72,22 +72,23 @@ HxServerSettingsDlg::HxServerSettingsDlg(wxWindow* parent) : wxDialog(parent, ID
 
 bool HxServerSettingsDlg::TransferDataToWindow()
 {
-    SetServerText(*this, IDC_URL, m_Presenter.GetUrl());
-    SetServerText(*this, IDC_PORT, m_Presenter.GetPortText());
-    SetServerText(*this, IDC_USERNAME, m_Presenter.GetUsername());
-    SetServerText(*this, IDC_PASSWORD, m_Presenter.GetPassword());
+    ChangeTextControlValue(*this, IDC_URL, m_Presenter.GetUrl());
+    ChangeTextControlValue(*this, IDC_PORT, m_Presenter.GetPortText());
+    ChangeTextControlValue(*this, IDC_USERNAME, m_Presenter.GetUsername());
+    ChangeTextControlValue(*this, IDC_PASSWORD, m_Presenter.GetPassword());
     return wxDialog::TransferDataToWindow();
 }
 
 bool HxServerSettingsDlg::TransferDataFromWindow()
 {
     std::string message;
-    if (!m_Presenter.Accept(ServerText(*this, IDC_URL), ServerText(*this, IDC_PORT),
-                            ServerText(*this, IDC_USERNAME), ServerText(*this, IDC_PASSWORD), message))
+    if (!m_Presenter.Accept(TextControlValue(*this, IDC_URL), TextControlValue(*this, IDC_PORT),
+                            TextControlValue(*this, IDC_USERNAME), TextControlValue(*this, IDC_PASSWORD),
+                            message))
     {
         LandweaveLib::UI::ShowMessageBox(message, wxTheApp->GetAppDisplayName().utf8_string(),
                                          LandweaveLib::UI::MB_ICONEXCLAMATION);
-        if (wxTextCtrl* port = ServerEdit(*this, IDC_PORT))
+        if (wxTextCtrl* port = TextControl(*this, IDC_PORT))
         {
             port->SetFocus();
             port->SelectAll();

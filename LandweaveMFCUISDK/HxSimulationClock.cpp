@@ -6,6 +6,7 @@
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
+#include "LayerViewer/HxWxColour.h"
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
@@ -17,12 +18,6 @@
 
 namespace
 {
-uint32_t ClockSystemColour(const wxColour& colour)
-{
-    return static_cast<uint32_t>(colour.Red()) | (static_cast<uint32_t>(colour.Green()) << 8) |
-           (static_cast<uint32_t>(colour.Blue()) << 16);
-}
-
 /// A clock face 16 pixels across: a dark rim, a white dial and two hands at ten past ten, with a
 /// soft edge in the alpha channel.
 struct ClockImage
@@ -126,8 +121,8 @@ void HxSimulationClock::OnPaint(wxPaintEvent& /*event*/)
 {
     wxPaintDC dc(this);
     const wxSize size = GetClientSize();
-    const uint32_t background = ClockSystemColour(GetBackgroundColour());
-    const uint32_t text = ClockSystemColour(GetForegroundColour());
+    const uint32_t background = LandweaveMFCUISDK::WxColours::FromWx(GetBackgroundColour());
+    const uint32_t text = LandweaveMFCUISDK::WxColours::FromWx(GetForegroundColour());
     cairo_t* context = nullptr;
     if (wxGraphicsContext* graphics = dc.GetGraphicsContext())
         context = static_cast<cairo_t*>(graphics->GetNativeContext());

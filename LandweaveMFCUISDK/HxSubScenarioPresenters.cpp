@@ -11,7 +11,7 @@ namespace LandweaveMFCUISDK
 
 namespace
 {
-void InformSubScenario(const std::string& text)
+void ShowSubScenarioWarning(const std::string& text)
 {
     LandweaveLib::UI::ShowMessageBox(text, std::string(),
                                      LandweaveLib::UI::MB_OK | LandweaveLib::UI::MB_ICONEXCLAMATION);
@@ -35,12 +35,12 @@ bool HxSubScenarioRenamePresenter::Accept(const std::string& newName)
 {
     if (newName.empty())
     {
-        InformSubScenario("Please enter a name");
+        ShowSubScenarioWarning("Please enter a name");
         return false;
     }
     if (!HxScenarioManager::IsValidScenarioName(newName))
     {
-        InformSubScenario("'" + newName + "' is not a valid name.\nPlease enter a different name.");
+        ShowSubScenarioWarning("'" + newName + "' is not a valid name.\nPlease enter a different name.");
         return false;
     }
     m_NewName = newName;
@@ -52,7 +52,7 @@ bool HxSubScenarioDetailsPresenter::Accept(const std::string& enteredName,
 {
     if (enteredName.empty())
     {
-        InformSubScenario("Please enter a name.");
+        ShowSubScenarioWarning("Please enter a name.");
         return false;
     }
     name = enteredName;
@@ -240,7 +240,7 @@ bool HxSubScenariosManagePresenter::Rename(const std::string& newName)
     {
         if (CompareNoCase(other.name, newName) == 0)
         {
-            InformSubScenario("Name is already used for another scenario.");
+            ShowSubScenarioWarning("Name is already used for another scenario.");
             return false;
         }
     }
@@ -265,7 +265,7 @@ bool HxSubScenariosManagePresenter::Delete()
         return false;
     if (info->used)
     {
-        InformSubScenario(
+        ShowSubScenarioWarning(
             "Cannot delete sub-scenario, because it is used in one or more integrated scenarios.");
         return false;
     }

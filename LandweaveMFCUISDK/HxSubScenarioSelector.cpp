@@ -12,7 +12,7 @@ namespace
 {
 namespace UI = LandweaveLib::UI;
 
-void InformSelector(const std::string& text)
+void ShowSubScenarioSaveWarning(const std::string& text)
 {
     UI::ShowMessageBox(text, std::string(), UI::MB_OK | UI::MB_ICONEXCLAMATION);
 }
@@ -117,17 +117,17 @@ bool HxSubScenarioSavePresenter::Accept(int choice, const std::string& newName,
         const std::string name = Trimmed(newName);
         if (name.empty())
         {
-            InformSelector("Please enter a sub-scenario name.");
+            ShowSubScenarioSaveWarning("Please enter a sub-scenario name.");
             return false;
         }
         if (!HxScenarioManager::IsValidScenarioName(name))
         {
-            InformSelector("'" + name + "' is not a valid name.\nPlease enter a different name.");
+            ShowSubScenarioSaveWarning("'" + name + "' is not a valid name.\nPlease enter a different name.");
             return false;
         }
         if (name == activeName)
         {
-            InformSelector("Please enter a name that differs from the active sub-scenario.");
+            ShowSubScenarioSaveWarning("Please enter a name that differs from the active sub-scenario.");
             return false;
         }
         resultName = name;
@@ -235,7 +235,8 @@ bool RunSaveSubScenarioFlow(HxScenarioManager& manager, int group, const HxSubSc
             }
         if (existing != nullptr && existing->IsReadOnly())
         {
-            InformSelector("Cannot overwrite read-only sub-scenario '" + existing->GetName() + "'.");
+            ShowSubScenarioSaveWarning("Cannot overwrite read-only sub-scenario '" + existing->GetName() +
+                                       "'.");
             ok = seams.showSave(dialog);
             continue;
         }
@@ -250,7 +251,7 @@ bool RunSaveSubScenarioFlow(HxScenarioManager& manager, int group, const HxSubSc
         seams.busy([&]
                    { saved = manager.SaveSubScenario(group, dialog.resultName, dialog.description, true); });
         if (saved && !seams.writeToHost(group))
-            InformSelector(
+            ShowSubScenarioSaveWarning(
                 "Cannot write sub-scenario to project file.\nPlease save your project by pressing the "
                 "'Save' button in the tool bar.");
         break;

@@ -9,6 +9,7 @@
 #include "LandweaveSDK/HxPatchOutputPort.h"
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxVariableRelation.h"
+#include "LandweaveSDK/HxXMLValueIO.h"
 
 #include <xercesc/dom/DOMNodeList.hpp>
 
@@ -16,26 +17,20 @@
 #include <cstddef>
 
 using LandweaveLib::XML::HxXMLString;
+using LandweaveSDK::XMLValueIO::AppendChildElement;
 using xercesc::DOMElement;
 
 namespace
 {
 // The source unit named in the composite's errors.
-const char* const CompositeBlockSource = "CompositeModelBlock";
+const char* const CompositeBlockSourceFile = "CompositeModelBlock";
 const char* const CompositeBlockTypeName = "CompositeModelBlock";
 // Stored block ids carry this prefix, which readers drop whatever it is.
 const char* const XmlIdPrefix = "MB_";
 
-DOMElement* AppendCompositeChild(DOMElement* parent, const char* name)
-{
-    DOMElement* child = parent->getOwnerDocument()->createElement(HxXMLString(name).GetUnicodeForm());
-    parent->appendChild(child);
-    return child;
-}
-
 void AppendTextChild(DOMElement* parent, const char* name, const std::string& text)
 {
-    DOMElement* child = AppendCompositeChild(parent, name);
+    DOMElement* child = AppendChildElement(parent, name);
     child->appendChild(parent->getOwnerDocument()->createTextNode(HxXMLString(text).GetUnicodeForm()));
 }
 
@@ -43,14 +38,15 @@ const DOMElement* RequireChild(const DOMElement* parent, const char* name, const
 {
     const DOMElement* child = FindChildElement(parent, name);
     if (child == nullptr)
-        throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1004,
+        throw HxLandweaveSDKException(CompositeBlockSourceFile, __LINE__, 1004,
                                       "Missing XML element '" + path + "'.");
     return child;
 }
 
-/// The block id and port name that one side of a stored connection names.
-void ReadCompositePortReference(const DOMElement* connection, const char* side, std::string& blockId,
-                                std::string& portName)
+/// The block id and port name that one side of a stored connection names; a missing element of it is
+/// an error, as `RequireChild` raises it.
+void RequirePortReference(const DOMElement* connection, const char* side, std::string& blockId,
+                          std::string& portName)
 {
     const std::string path = std::string("connection/") + side;
     const DOMElement* port = RequireChild(connection, side, path);
@@ -63,7 +59,7 @@ void ReadCompositePortReference(const DOMElement* connection, const char* side, 
 void WritePortReference(DOMElement* connection, const char* side, const std::string& blockId,
                         const std::string& portName)
 {
-    DOMElement* port = AppendCompositeChild(connection, side);
+    DOMElement* port = AppendChildElement(connection, side);
     AppendTextChild(port, "modelBlock", XmlIdPrefix + blockId);
     AppendTextChild(port, "port", portName);
 }
@@ -90,8 +86,8 @@ void HxCompositeModelBlock::OnRead(const DOMElement* element)
 
 void HxCompositeModelBlock::OnWrite(DOMElement* element) const
 {
-    WriteModelBlocks(AppendCompositeChild(element, "modelBlocks"));
-    WriteConnections(AppendCompositeChild(element, "modelConnections"));
+    WriteModelBlocks(AppendChildElement(element, "modelBlocks"));
+    WriteConnections(AppendChildElement(element, "modelConnections"));
 }
 
 void HxCompositeModelBlock::TraverseMaps(HxMapVisitor& visitor) const
@@ -256,11 +252,11 @@ HxModelBlock* HxCompositeModelBlock::CreateModelBlock(const char* xmlId, const c
         if (error.empty())
             error = "Cannot load model block library '" + LandweaveLib::EscapeControlCharacters(libraryName) +
                     "'.";
-        throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1001, error);
+        throw HxLandweaveSDKException(CompositeBlockSourceFile, __LINE__, 1001, error);
     }
     HxModelBlock* block = library->CreateMbb(typeName, xmlId);
     if (block == nullptr)
-        throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1001,
+        throw HxLandweaveSDKException(CompositeBlockSourceFile, __LINE__, 1001,
                                       std::string("Cannot find model block type '") + typeName +
                                           "' in model block library '" +
                                           LandweaveLib::EscapeControlCharacters(libraryName) + "'.");
@@ -279,7 +275,7 @@ void HxCompositeModelBlock::ReadModelBlocks(const DOMElement* modelBlocks)
         // be reached.
         if (std::any_of(m_Children.begin(), m_Children.end(),
                         [&xmlId](const HxModelBlock* child) { return child->GetXmlID() == xmlId; }))
-            throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1004,
+            throw HxLandweaveSDKException(CompositeBlockSourceFile, __LINE__, 1004,
                                           "Duplicate model block id '" +
                                               LandweaveLib::EscapeControlCharacters(xmlId) + "'.");
         const std::string library = GetAttributeText(entry, "library");
@@ -287,7 +283,7 @@ void HxCompositeModelBlock::ReadModelBlocks(const DOMElement* modelBlocks)
         // The type element names the block type; without it there is nothing to create.
         if (typeElement == nullptr)
             throw HxLandweaveSDKException(
-                CompositeBlockSource, __LINE__, 1004,
+                CompositeBlockSourceFile, __LINE__, 1004,
                 "Missing type element in XML element 'modelBlock' of model block '" +
                     LandweaveLib::EscapeControlCharacters(xmlId) + "'.");
         const std::string typeName = HxLocalString(typeElement->getTagName()).GetLocalFormAsStlString();
@@ -331,17 +327,17 @@ void HxCompositeModelBlock::ReadConnections(const DOMElement* modelConnections)
         const auto* connection = static_cast<const DOMElement*>(found->item(i));
 
         std::string inputBlockId, inputPortName, outputBlockId, outputPortName;
-        ReadCompositePortReference(connection, "inputPort", inputBlockId, inputPortName);
-        ReadCompositePortReference(connection, "outputPort", outputBlockId, outputPortName);
+        RequirePortReference(connection, "inputPort", inputBlockId, inputPortName);
+        RequirePortReference(connection, "outputPort", outputBlockId, outputPortName);
 
         const HxModelBlock* inputBlock = FindModelBlock(inputBlockId);
         if (inputBlock == nullptr)
             throw HxLandweaveSDKException(
-                CompositeBlockSource, __LINE__, 1002,
+                CompositeBlockSourceFile, __LINE__, 1002,
                 "Model block '" + LandweaveLib::EscapeControlCharacters(inputBlockId) + "' does not exist.");
         HxInputPortBase* inputPort = inputBlock->GetInputPort(inputPortName.c_str());
         if (inputPort == nullptr)
-            throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1002,
+            throw HxLandweaveSDKException(CompositeBlockSourceFile, __LINE__, 1002,
                                           "Model block '" +
                                               LandweaveLib::EscapeControlCharacters(inputBlockId) +
                                               "' does not have an input port '" +
@@ -350,11 +346,11 @@ void HxCompositeModelBlock::ReadConnections(const DOMElement* modelConnections)
         const HxModelBlock* outputBlock = FindModelBlock(outputBlockId);
         if (outputBlock == nullptr)
             throw HxLandweaveSDKException(
-                CompositeBlockSource, __LINE__, 1002,
+                CompositeBlockSourceFile, __LINE__, 1002,
                 "Model block '" + LandweaveLib::EscapeControlCharacters(outputBlockId) + "' does not exist.");
         const HxOutputPortBase* outputPort = outputBlock->GetOutputPort(outputPortName.c_str());
         if (outputPort == nullptr)
-            throw HxLandweaveSDKException(CompositeBlockSource, __LINE__, 1002,
+            throw HxLandweaveSDKException(CompositeBlockSourceFile, __LINE__, 1002,
                                           "Model block '" +
                                               LandweaveLib::EscapeControlCharacters(outputBlockId) +
                                               "' does not have an output port '" +
@@ -368,7 +364,7 @@ void HxCompositeModelBlock::WriteConnections(DOMElement* modelConnections) const
 {
     for (const HxModelConnection& connection : m_Connections)
     {
-        DOMElement* element = AppendCompositeChild(modelConnections, "connection");
+        DOMElement* element = AppendChildElement(modelConnections, "connection");
         WritePortReference(element, "inputPort", connection.GetInputModelBlockName(),
                            connection.GetInputPortName());
         WritePortReference(element, "outputPort", connection.GetOutputModelBlockName(),

@@ -30,7 +30,7 @@ using LandweaveLib::XML::HxXMLString;
 namespace
 {
 // The source unit named in the block's XML errors.
-const char* const ModelBlockSource = "ModelBlock";
+const char* const ModelBlockSourceFile = "ModelBlock";
 
 void RefreshPort(HxInterfacePortBase* port)
 {
@@ -169,7 +169,7 @@ void HxElementaryModelBlock::OnRead(const xercesc::DOMElement* element)
         if (child == nullptr)
             LandweaveLib::XML::NoteMissingXmlElement(element, id);
         if (child == nullptr || !entry.variable->OnRead(child))
-            throw HxLandweaveLibException(ModelBlockSource, __LINE__, 1006,
+            throw HxLandweaveLibException(ModelBlockSourceFile, __LINE__, 1006,
                                           LandweaveLib::XML::WithXmlReadFailure(
                                               "Cannot read XML for variable '" + id + "' in model block '" +
                                                   LandweaveLib::EscapeControlCharacters(GetXmlID()) + "'.",
@@ -197,7 +197,7 @@ void HxElementaryModelBlock::OnWrite(xercesc::DOMElement* element) const
             written = false;
         }
         if (!written)
-            throw HxLandweaveLibException(ModelBlockSource, __LINE__, 1007,
+            throw HxLandweaveLibException(ModelBlockSourceFile, __LINE__, 1007,
                                           "Cannot write XML for variable '" + id + "' in model block '" +
                                               LandweaveLib::EscapeControlCharacters(GetXmlID()) + "'.");
     }

@@ -33,16 +33,16 @@ using xercesc::DOMElement;
 namespace
 {
 // The source unit named in the errors of the project file.
-const char* const ProjectSource = "LandweaveProject";
+const char* const ProjectSourceFile = "LandweaveProject";
 
-[[noreturn]] void FailProject(int line, int code, const std::string& text)
+[[noreturn]] void ThrowProjectError(int line, int code, const std::string& text)
 {
-    throw HxLandweaveLibException(ProjectSource, line, code, text);
+    throw HxLandweaveLibException(ProjectSourceFile, line, code, text);
 }
 
 [[noreturn]] void FailMissing(int line, const std::string& path)
 {
-    FailProject(line, 1004, "Missing XML element '" + path + "'.");
+    ThrowProjectError(line, 1004, "Missing XML element '" + path + "'.");
 }
 
 /// Whether a new file can be made beside `path`, or beside the file that it names when it is a link:
@@ -144,7 +144,7 @@ void HxLandweaveProject::OpenFile(const HxFileName& file)
     HxXmlFile xml;
     std::string error;
     if (!xml.OpenFile(file, &error))
-        FailProject(__LINE__, 1003, error);
+        ThrowProjectError(__LINE__, 1003, error);
     const DOMElement* root = xml.GetRoot();
 
     ReadApplicationSettings(FindChildElement(root, "applicationSettings"), file);
@@ -157,7 +157,7 @@ void HxLandweaveProject::OpenFile(const HxFileName& file)
         LandweaveLib::XML::NoteMissingXmlElement(model != nullptr ? model : root,
                                                  model != nullptr ? "modelSettings" : "model");
     if (modelSettings == nullptr || !engine.ReadSimulationTime(modelSettings))
-        FailProject(
+        ThrowProjectError(
             __LINE__, 1004,
             LandweaveLib::XML::WithXmlReadFailure("Error in XML element 'model/modelSettings'.", root));
     // Absent or unreadable means off, whatever an earlier project switched on.
@@ -174,7 +174,7 @@ void HxLandweaveProject::OpenFile(const HxFileName& file)
         if (!m_UserInterface->OnRead(FindChildElement(root, "GuiSettings")))
         {
             m_UserInterface->CloseFile();
-            FailProject(__LINE__, 1004, "Invalid XML found inside 'GuiSettings' element.");
+            ThrowProjectError(__LINE__, 1004, "Invalid XML found inside 'GuiSettings' element.");
         }
     }
 
@@ -198,7 +198,7 @@ void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, con
     m_LegendsDirectoryText = text;
     const std::string legends = file.GetFullPath(text, true);
     if (!SetLegendsDirectory(boost::filesystem::path(legends)))
-        FailProject(__LINE__, 5, legends);
+        ThrowProjectError(__LINE__, 5, legends);
 
     element = FindChildElement(settings, "LogFile");
     if (element == nullptr || !m_LogFile.OnRead(element))
@@ -227,7 +227,8 @@ void HxLandweaveProject::ReadApplicationSettings(const DOMElement* settings, con
         FailMissing(__LINE__, "applicationSettings/SimulationPauses");
     }
     if (m_Pauses.empty())
-        FailProject(__LINE__, 1006, "No end time specified. Specify at least one pause to have an end time.");
+        ThrowProjectError(__LINE__, 1006,
+                          "No end time specified. Specify at least one pause to have an end time.");
     // The last one listed, which need not be the latest.
     RequireEngine().SetSimulationEndTime(m_Pauses.back());
 
@@ -240,7 +241,7 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
 {
     HxSimulationEngine& engine = RequireEngine();
     if (file.IsNoFile())
-        FailProject(__LINE__, 3, file.GetDisplayName());
+        ThrowProjectError(__LINE__, 3, file.GetDisplayName());
     // A save killed before its rename left its temporary file beside the project file; it goes with
     // the next save that no other save of any process is writing beside at the moment.
     const std::string native = file.GetNative();
@@ -249,7 +250,7 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     LandweaveLib::IO::HxFileFailure failure;
     if (!CanCreateFileBeside(file.GetNative(), failure))
     {
-        HxLandweaveLibException error(ProjectSource, __LINE__, 3, failure.file);
+        HxLandweaveLibException error(ProjectSourceFile, __LINE__, 3, failure.file);
         error.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(failure.file) +
                           "': " + failure.Reason() + ".";
         throw error;
@@ -258,7 +259,7 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     HxXmlFile xml;
     DOMElement* root = xml.NewFile(file, "LandweaveSimulation", "") ? xml.GetRoot() : nullptr;
     if (root == nullptr)
-        FailProject(__LINE__, 1007, "Error while creating XML data.");
+        ThrowProjectError(__LINE__, 1007, "Error while creating XML data.");
 
     // Every part is written even after one failed, so that all their errors are reported.
     bool ok = WriteApplicationSettings(AppendChildElement(root, "applicationSettings"));
@@ -271,13 +272,13 @@ void HxLandweaveProject::SaveFile(const HxFileName& file)
     ok = ::OnWrite(AppendChildElement(modelSettings, "SupportLargeRasterMaps"), IsLargeMapSupportEnabled()) &&
          ok;
     if (!ok)
-        FailProject(__LINE__, 1007, "Error while creating XML data.");
+        ThrowProjectError(__LINE__, 1007, "Error while creating XML data.");
 
     m_ModelController.OnWrite(model);
 
     // Written beside the target and renamed over it: a failure leaves the old file as it was.
     if (!xml.SaveFile(file))
-        FailProject(__LINE__, 1008, "Cannot write XML file. " + xml.GetSaveError());
+        ThrowProjectError(__LINE__, 1008, "Cannot write XML file. " + xml.GetSaveError());
 
     m_FileName = file;
     m_Modified = false;

@@ -1,7 +1,6 @@
 #include "LandweaveSDK/HxModelController.h"
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxFileUtil.h"
-#include "LandweaveLib/HxXMLString.h"
 #include "LandweaveSDK/HxConnectionException.h"
 #include "LandweaveSDK/HxElementaryModelBlock.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
@@ -9,6 +8,7 @@
 #include "LandweaveSDK/HxPatchInputPort.h"
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxScenarioManager.h"
+#include "LandweaveSDK/HxXMLValueIO.h"
 
 #include "HxKeptArrays.h"
 
@@ -20,20 +20,13 @@
 
 using boost::posix_time::ptime;
 using LandweaveLib::File::HxFileNameCollection;
-using LandweaveLib::XML::HxXMLString;
+using LandweaveSDK::XMLValueIO::AppendChildElement;
 using xercesc::DOMElement;
 
 namespace
 {
 // The source unit named in the controller's errors.
-const char* const ControllerSource = "ModelController";
-
-DOMElement* AppendControllerChild(DOMElement* parent, const char* name)
-{
-    DOMElement* child = parent->getOwnerDocument()->createElement(HxXMLString(name).GetUnicodeForm());
-    parent->appendChild(child);
-    return child;
-}
+const char* const ControllerSourceFile = "ModelController";
 
 /// Runs `action` for the block `xmlId`; an error names the block in front of its message, as
 /// `activity` + " model block '" + id + "'." (the id's control characters escaped): an `HxException`
@@ -60,13 +53,13 @@ void ForBlock(const char* activity, const std::string& xmlId, Action action, OnE
     catch (const std::exception& e)
     {
         onError();
-        throw HxLandweaveSDKException(ControllerSource, __LINE__, 1000,
+        throw HxLandweaveSDKException(ControllerSourceFile, __LINE__, 1000,
                                       context() + "\n" + LandweaveLib::IO::ShownErrorText(e));
     }
     catch (...)
     {
         onError();
-        throw HxLandweaveSDKException(ControllerSource, __LINE__, 1000, context());
+        throw HxLandweaveSDKException(ControllerSourceFile, __LINE__, 1000, context());
     }
 }
 
@@ -129,7 +122,7 @@ void RequireOneOutputPerInput(const std::vector<HxModelConnection>& connections)
         if (*first == connection)
             continue;
         throw HxLandweaveSDKException(
-            ControllerSource, __LINE__, 1002,
+            ControllerSourceFile, __LINE__, 1002,
             "Error in model coupling, input port connected to more than one output port:\nInput port name: " +
                 input->GetName() + "\nInput port model block name: " + input->GetModelBlockName() +
                 "\nFirst output port name: " + first->GetOutputPortName() +
@@ -181,12 +174,12 @@ void HxModelController::OnWrite(DOMElement* element) const
 
     DOMElement* modelSettings = FindChildElement(element, "modelSettings");
     if (modelSettings == nullptr)
-        modelSettings = AppendControllerChild(element, "modelSettings");
+        modelSettings = AppendChildElement(element, "modelSettings");
     WriteModelSettings(modelSettings);
 
-    WriteModelBlocks(AppendControllerChild(element, "modelBlocks"));
-    WriteConnections(AppendControllerChild(element, "modelConnections"));
-    m_ScenarioManager->OnWrite(AppendControllerChild(element, "scenarios"));
+    WriteModelBlocks(AppendChildElement(element, "modelBlocks"));
+    WriteConnections(AppendChildElement(element, "modelConnections"));
+    m_ScenarioManager->OnWrite(AppendChildElement(element, "scenarios"));
 }
 
 void HxModelController::Clear()
@@ -231,7 +224,7 @@ void HxModelController::ConnectModel()
                 "\nOutput port model block name: " + EscapeControlCharacters(e.GetOutputModelBlockName());
             if (*e.what() != '\0')
                 text += std::string("\nReason: ") + e.what();
-            throw HxLandweaveSDKException(ControllerSource, __LINE__, 1002, text);
+            throw HxLandweaveSDKException(ControllerSourceFile, __LINE__, 1002, text);
         }
     }
     m_ModelConnected.emit(*this);
@@ -410,5 +403,5 @@ void HxModelController::ReadModelSettings(const DOMElement* modelSettings)
 
 void HxModelController::WriteModelSettings(DOMElement* modelSettings) const
 {
-    ::OnWrite(AppendControllerChild(modelSettings, "ShowAllMaps"), m_ShowAllMaps);
+    ::OnWrite(AppendChildElement(modelSettings, "ShowAllMaps"), m_ShowAllMaps);
 }

@@ -16,7 +16,7 @@
 
 namespace
 {
-const char* const SpecialisationsSource = "ParameterValueSpecialisations";
+const char* const SpecialisationsSourceFile = "ParameterValueSpecialisations";
 } // namespace
 
 namespace LandweaveLib::MapData
@@ -137,7 +137,7 @@ template <class T> void CopyParameterValue(HxRasterMap<T>& target, const HxRaste
     target.SetFileName(source.GetFileName());
     target.SetType(kind);
     if (!target.GetFileName().IsNoFile() && !target.Load(target.IsReadOnly()))
-        throw HxLandweaveLibException(SpecialisationsSource, __LINE__, 2,
+        throw HxLandweaveLibException(SpecialisationsSourceFile, __LINE__, 2,
                                       source.GetFileName().GetDisplayName());
 }
 
@@ -200,7 +200,7 @@ bool TakeRasterMapFile(const File::HxFileNameCollection& files, const std::strin
         return false;
     if (!files.IsInPlace() && !CopyRasterMap(file, given))
         throw HxLandweaveLibException(
-            SpecialisationsSource, __LINE__, 1009,
+            SpecialisationsSourceFile, __LINE__, 1009,
             "Cannot copy raster map from '" + LandweaveLib::EscapeControlCharacters(file.GetDisplayName()) +
                 "' to '" + LandweaveLib::EscapeControlCharacters(given.GetDisplayName()) +
                 "': " + CopyFailureReason(file, given) + ".");

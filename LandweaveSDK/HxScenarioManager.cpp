@@ -12,11 +12,11 @@
 
 namespace
 {
-const char* const ScenarioManagerSource = "ScenarioManager";
+const char* const ScenarioManagerSourceFile = "ScenarioManager";
 
-[[noreturn]] void FailScenario(int line, int code, const std::string& text)
+[[noreturn]] void ThrowScenarioError(int line, int code, const std::string& text)
 {
-    throw HxLandweaveSDKException(ScenarioManagerSource, line, code, text);
+    throw HxLandweaveSDKException(ScenarioManagerSourceFile, line, code, text);
 }
 
 /// The first delta of `deltas` that belongs to `port`; null when there is none.
@@ -571,7 +571,7 @@ void HxScenarioManager::CreateMasterScenario(const std::string& name, const std:
     for (const MasterScenario& master : m_MasterScenarios)
     {
         if (master.m_Name == name)
-            FailScenario(__LINE__, 1007, "Integrated scenario name '" + name + "' already exists.");
+            ThrowScenarioError(__LINE__, 1007, "Integrated scenario name '" + name + "' already exists.");
     }
     MasterScenario created;
     created.m_Name = name;
@@ -583,8 +583,9 @@ void HxScenarioManager::CreateMasterScenario(const std::string& name, const std:
         auto found = std::find_if(group.subScenarios.begin(), group.subScenarios.end(),
                                   [&wanted](const SubScenario& s) { return s.m_Name == wanted; });
         if (found == group.subScenarios.end() || g >= subScenarioNames.size())
-            FailScenario(__LINE__, 1009,
-                         "Cannot find " + group.groupName + " sub-scenario with name '" + wanted + "'.");
+            ThrowScenarioError(__LINE__, 1009,
+                               "Cannot find " + group.groupName + " sub-scenario with name '" + wanted +
+                                   "'.");
         created.m_SubScenarios.push_back(&*found);
     }
     m_MasterScenarios.push_back(created);
@@ -604,7 +605,8 @@ void HxScenarioManager::SaveMasterScenario(
     for (const MasterScenario& master : m_MasterScenarios)
     {
         if (master.m_Name == name && master.m_ReadOnly)
-            FailScenario(__LINE__, 1008, "Cannot overwrite read-only integrated scenario '" + name + "'.");
+            ThrowScenarioError(__LINE__, 1008,
+                               "Cannot overwrite read-only integrated scenario '" + name + "'.");
     }
     auto nameOf = [&subScenarios](std::size_t g)
     {
@@ -621,12 +623,12 @@ void HxScenarioManager::SaveMasterScenario(
             if (subScenario.m_Name != wanted)
                 continue;
             if (&subScenario != m_ActiveSubScenarios[g])
-                FailScenario(__LINE__, 1010,
-                             group.groupName + " sub-scenario name '" + wanted + "' already exists.");
+                ThrowScenarioError(__LINE__, 1010,
+                                   group.groupName + " sub-scenario name '" + wanted + "' already exists.");
             if (subScenario.m_ReadOnly)
-                FailScenario(__LINE__, 1011,
-                             "Cannot save changes to read-only " + group.groupName + " sub-scenario '" +
-                                 wanted + "'.");
+                ThrowScenarioError(__LINE__, 1011,
+                                   "Cannot save changes to read-only " + group.groupName + " sub-scenario '" +
+                                       wanted + "'.");
         }
     }
 
@@ -666,7 +668,7 @@ void HxScenarioManager::LoadMasterScenario(const std::string& name)
     auto found = std::find_if(m_MasterScenarios.begin(), m_MasterScenarios.end(),
                               [&name](const MasterScenario& m) { return m.m_Name == name; });
     if (found == m_MasterScenarios.end())
-        FailScenario(__LINE__, 1006, "Cannot find integrated scenario with name '" + name + "'.");
+        ThrowScenarioError(__LINE__, 1006, "Cannot find integrated scenario with name '" + name + "'.");
     std::vector<int> changed;
     for (std::size_t g = 0; g < m_ParameterGroups.size(); ++g)
     {

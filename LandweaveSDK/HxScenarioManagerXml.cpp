@@ -23,7 +23,7 @@ using xercesc::DOMElement;
 
 namespace
 {
-const char* const ScenarioXmlSource = "ScenarioManager";
+const char* const ScenarioXmlSourceFile = "ScenarioManager";
 
 /// Every descendant element of `parent` named `name`, in document order.
 std::vector<DOMElement*> Elements(const DOMElement* parent, const char* name)
@@ -41,7 +41,7 @@ const DOMElement* Required(const DOMElement* parent, const std::string& path, co
 {
     const DOMElement* child = FindChildElement(parent, name);
     if (child == nullptr)
-        throw HxLandweaveLibException(ScenarioXmlSource, __LINE__, 1004,
+        throw HxLandweaveLibException(ScenarioXmlSourceFile, __LINE__, 1004,
                                       "Missing XML element '" + path + "/" + name + "'.");
     return child;
 }
@@ -85,7 +85,7 @@ DOMElement* Append(DOMElement* parent, const char* name)
     return child;
 }
 
-DOMElement* AppendScenarioText(DOMElement* parent, const char* name, const std::string& text)
+DOMElement* AppendElementWithText(DOMElement* parent, const char* name, const std::string& text)
 {
     DOMElement* child = Append(parent, name);
     if (!text.empty())
@@ -126,8 +126,8 @@ bool WriteDelta(DOMElement* deltas, std::size_t id, const HxScenarioManager::Del
 {
     DOMElement* element = Append(deltas, "delta");
     SetAttribute(element, "id", std::to_string(id));
-    AppendScenarioText(element, "modelBlock", "MB_" + delta.port->GetModelBlockName());
-    AppendScenarioText(element, "port", delta.port->GetName());
+    AppendElementWithText(element, "modelBlock", "MB_" + delta.port->GetModelBlockName());
+    AppendElementWithText(element, "port", delta.port->GetName());
     return delta.memento->OnWrite(Append(element, "data"));
 }
 
@@ -167,7 +167,7 @@ void HxScenarioManager::OnRead(const DOMElement* scenarios, const HxModelControl
             }
         }
         if (m_ActiveScenario < 0)
-            throw HxLandweaveSDKException(ScenarioXmlSource, __LINE__, 1006,
+            throw HxLandweaveSDKException(ScenarioXmlSourceFile, __LINE__, 1006,
                                           "Active scenario '" + activeName +
                                               "' is not an integrated scenario.");
         WatchStoredPorts();
@@ -187,7 +187,7 @@ void HxScenarioManager::ReadDeltas(const DOMElement* deltas, std::vector<Delta>&
     {
         long long id = 0;
         if (!Number(GetAttributeText(element, "id"), id) || id != static_cast<long long>(out.size()))
-            throw HxLandweaveLibException(ScenarioXmlSource, __LINE__, 1006,
+            throw HxLandweaveLibException(ScenarioXmlSourceFile, __LINE__, 1006,
                                           "Invalid 'id' attribute in delta number " +
                                               std::to_string(out.size() + 1) + ".");
         const std::string blockName = BlockName(Required(element, DeltaPath, "modelBlock"));
@@ -195,12 +195,12 @@ void HxScenarioManager::ReadDeltas(const DOMElement* deltas, std::vector<Delta>&
         const DOMElement* data = Required(element, DeltaPath, "data");
         HxInterfacePortBase* port = controller.FindInterfacePort(portName, blockName);
         if (port == nullptr)
-            throw HxLandweaveSDKException(ScenarioXmlSource, __LINE__, 1012,
+            throw HxLandweaveSDKException(ScenarioXmlSourceFile, __LINE__, 1012,
                                           "Cannot find interface port '" + Shown(blockName) + "." +
                                               Shown(portName) + "' in model.");
         std::shared_ptr<HxVarMemento> memento(port->CreateMemento());
         if (!memento->OnRead(data))
-            throw HxLandweaveLibException(ScenarioXmlSource, __LINE__, 1006,
+            throw HxLandweaveLibException(ScenarioXmlSourceFile, __LINE__, 1006,
                                           "Error reading data in scenario delta " + std::to_string(id) + ".");
         out.emplace_back(memento, port);
     }
@@ -231,7 +231,7 @@ void HxScenarioManager::ReadParameterGroups(const DOMElement* parameterGroups,
                 long long id = 0;
                 const bool isNumber = Number(text, id);
                 if (!isNumber || id < 0 || id >= static_cast<long long>(deltas.size()))
-                    throw HxLandweaveLibException(ScenarioXmlSource, __LINE__, 1006,
+                    throw HxLandweaveLibException(ScenarioXmlSourceFile, __LINE__, 1006,
                                                   "Invalid delta id " +
                                                       (isNumber ? std::to_string(id) : Shown(text)) +
                                                       " in sub-scenario " + Shown(subScenario.m_Name) + ".");
@@ -266,7 +266,7 @@ void HxScenarioManager::ReadMasterScenarios(const DOMElement* masterScenarios)
         const std::vector<DOMElement*> choices = Elements(element, "subScenario");
         if (choices.size() != m_ParameterGroups.size())
             throw HxLandweaveLibException(
-                ScenarioXmlSource, __LINE__, 1006,
+                ScenarioXmlSourceFile, __LINE__, 1006,
                 "Master scenario '" + Shown(master.m_Name) + "' has " + std::to_string(choices.size()) +
                     " sub-scenarios, but should have " + std::to_string(m_ParameterGroups.size()) + ".");
         for (std::size_t g = 0; g < choices.size(); ++g)
@@ -276,7 +276,7 @@ void HxScenarioManager::ReadMasterScenarios(const DOMElement* masterScenarios)
             auto found = std::find_if(group.subScenarios.begin(), group.subScenarios.end(),
                                       [&wanted](const SubScenario& s) { return s.m_Name == wanted; });
             if (found == group.subScenarios.end())
-                throw HxLandweaveSDKException(ScenarioXmlSource, __LINE__, 1009,
+                throw HxLandweaveSDKException(ScenarioXmlSourceFile, __LINE__, 1009,
                                               "Cannot find " + Shown(group.groupName) +
                                                   " sub-scenario with name '" + Shown(wanted) + "'.");
             master.m_SubScenarios.push_back(&*found);
@@ -294,14 +294,14 @@ void HxScenarioManager::OnWrite(DOMElement* scenarios)
     if (scenarios == nullptr || m_MasterScenarios.empty())
         return;
     Rebase();
-    AppendScenarioText(scenarios, "ActiveScenario", GetActiveScenario().m_Name);
+    AppendElementWithText(scenarios, "ActiveScenario", GetActiveScenario().m_Name);
     WriteMasterScenarios(Append(scenarios, "MasterScenarios"));
     std::vector<Delta> collected;
     WriteParameterGroups(Append(scenarios, "ParameterGroups"), collected);
     // A value that cannot be written would leave its sub-scenarios pointing at no delta: the save
     // fails as it does for a block's variable.
     if (!WriteDeltas(Append(scenarios, "Deltas"), collected))
-        throw HxLandweaveSDKException(ScenarioXmlSource, __LINE__, 1007,
+        throw HxLandweaveSDKException(ScenarioXmlSourceFile, __LINE__, 1007,
                                       "Cannot write XML for the scenario deltas.");
 }
 
@@ -312,7 +312,7 @@ DOMElement* HxScenarioManager::CreateMasterScenarioElement(xercesc::DOMDocument&
     DOMElement* element = document.createElement(HxXMLString("masterScenario").GetUnicodeForm());
     SetAttribute(element, "name", master.m_Name);
     SetAttribute(element, "readOnly", master.m_ReadOnly ? "1" : "0");
-    AppendScenarioText(element, "description", master.m_Description);
+    AppendElementWithText(element, "description", master.m_Description);
     for (const SubScenario* chosen : master.m_SubScenarios)
         SetAttribute(Append(element, "subScenario"), "name", chosen->m_Name);
     return element;
@@ -333,8 +333,8 @@ void HxScenarioManager::WriteParameterGroups(DOMElement* parameterGroups, std::v
         for (const ParameterPattern& pattern : group.parameterPatterns)
         {
             DOMElement* parameter = Append(groupElement, "Parameter");
-            AppendScenarioText(parameter, "modelBlock", "MB_" + pattern.first);
-            AppendScenarioText(parameter, "port", pattern.second);
+            AppendElementWithText(parameter, "modelBlock", "MB_" + pattern.first);
+            AppendElementWithText(parameter, "port", pattern.second);
         }
         DOMElement* subScenarios = Append(groupElement, "SubScenarios");
         for (const SubScenario& subScenario : group.subScenarios)
@@ -343,7 +343,7 @@ void HxScenarioManager::WriteParameterGroups(DOMElement* parameterGroups, std::v
             SetAttribute(element, "name", subScenario.m_Name);
             SetAttribute(element, "readOnly", subScenario.m_ReadOnly ? "1" : "0");
             SetAttribute(element, "baseline", subScenario.m_Baseline ? "1" : "0");
-            AppendScenarioText(element, "description", subScenario.m_Description);
+            AppendElementWithText(element, "description", subScenario.m_Description);
             for (const Delta& delta : subScenario.m_Deltas)
             {
                 // A value whose port is gone cannot name it; it is left out.
@@ -407,7 +407,7 @@ bool HxScenarioManager::WriteActiveSubScenario(DOMElement* scenarios, int parame
     SetAttribute(element, "name", active.m_Name);
     SetAttribute(element, "readOnly", active.m_ReadOnly ? "1" : "0");
     SetAttribute(element, "baseline", active.m_Baseline ? "1" : "0");
-    AppendScenarioText(element, "description", active.m_Description);
+    AppendElementWithText(element, "description", active.m_Description);
     bool written = true;
     for (const Delta& delta : active.m_Deltas)
     {

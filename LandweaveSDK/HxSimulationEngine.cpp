@@ -12,8 +12,8 @@
 #include "LandweaveSDK/HxProjectXml.h"
 #include "LandweaveSDK/HxSimulationProgress.h"
 #include "LandweaveSDK/HxVariableRelation.h"
+#include "LandweaveSDK/HxXMLValueIO.h"
 
-#include "LandweaveLib/HxXMLString.h"
 #include "LandweaveLib/HxXmlReadFailure.h"
 
 #include "HxKeptArrays.h"
@@ -29,10 +29,11 @@
 
 using boost::posix_time::ptime;
 using LandweaveSDK::HxSimulationProgress;
+using LandweaveSDK::XMLValueIO::AppendChildElement;
 
 namespace
 {
-const char* const EngineSource = "SimulationEngine";
+const char* const EngineSourceFile = "SimulationEngine";
 
 std::string EngineTimeText(ptime time)
 {
@@ -58,21 +59,13 @@ std::string EngineTimeText(ptime time)
     }
     catch (const std::exception& error)
     {
-        throw HxLandweaveSDKException(EngineSource, __LINE__, 1000,
+        throw HxLandweaveSDKException(EngineSourceFile, __LINE__, 1000,
                                       prefix + "\n" + LandweaveLib::IO::ShownErrorText(error));
     }
     catch (...)
     {
-        throw HxLandweaveSDKException(EngineSource, __LINE__, 1000, prefix);
+        throw HxLandweaveSDKException(EngineSourceFile, __LINE__, 1000, prefix);
     }
-}
-
-xercesc::DOMElement* AppendEngineChild(xercesc::DOMElement* parent, const char* name)
-{
-    xercesc::DOMElement* child =
-        parent->getOwnerDocument()->createElement(LandweaveLib::XML::HxXMLString(name).GetUnicodeForm());
-    parent->appendChild(child);
-    return child;
 }
 
 /// Asks for the first `lines` cache lines of `object` ahead of their use. A prefetch never faults,
@@ -193,8 +186,8 @@ bool HxSimulationEngine::WriteSimulationTime(xercesc::DOMElement* modelSettings)
         start = m_StartTime;
         current = m_CurrentTime;
     }
-    return OnWrite(AppendEngineChild(modelSettings, "startTime"), start) &&
-           OnWrite(AppendEngineChild(modelSettings, "currentTime"), current);
+    return OnWrite(AppendChildElement(modelSettings, "startTime"), start) &&
+           OnWrite(AppendChildElement(modelSettings, "currentTime"), current);
 }
 
 void HxSimulationEngine::OnModelConnected(const HxModelController& controller)
@@ -323,7 +316,7 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
                                "' have been connected.\nInput ports not connected to an output port:\n";
             for (const std::string& name : unconnected)
                 text += name + "\n";
-            throw HxLandweaveSDKException(EngineSource, __LINE__, 1003, text);
+            throw HxLandweaveSDKException(EngineSourceFile, __LINE__, 1003, text);
         }
         m_Scheduler->ReserveRelations(relations.size());
         for (const HxVariableRelation& relation : relations)
@@ -334,12 +327,12 @@ void HxSimulationEngine::DeriveModelBlockOrder(const HxModelController& controll
             }
             catch (const std::exception& error)
             {
-                throw HxLandweaveSDKException(EngineSource, __LINE__, 1003,
+                throw HxLandweaveSDKException(EngineSourceFile, __LINE__, 1003,
                                               std::string("Error in model block coupling.\n") + error.what());
             }
             catch (...)
             {
-                throw HxLandweaveSDKException(EngineSource, __LINE__, 1003,
+                throw HxLandweaveSDKException(EngineSourceFile, __LINE__, 1003,
                                               "Error in model block coupling, while adding relation:\n" +
                                                   relation.AsStr());
             }
@@ -451,7 +444,7 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
         catch (const std::out_of_range& error)
         {
             // The date library refuses to make a year after its calendar's last one.
-            throw HxLandweaveSDKException(EngineSource, __LINE__, 1000,
+            throw HxLandweaveSDKException(EngineSourceFile, __LINE__, 1000,
                                           context() + pastTheEnd + "\n" + error.what());
         }
         catch (...)
@@ -461,7 +454,7 @@ ptime HxSimulationEngine::GetNextCalculationTime(std::vector<HxElementaryModelBl
         // Day and hour arithmetic goes past the last day without an error; the date library fails
         // only when such a time is taken apart later, in the middle of a pass.
         if (!times.back().is_special() && times.back() > ptime(boost::posix_time::max_date_time))
-            throw HxLandweaveSDKException(EngineSource, __LINE__, 1000, context() + pastTheEnd);
+            throw HxLandweaveSDKException(EngineSourceFile, __LINE__, 1000, context() + pastTheEnd);
         if (times.back() < earliest)
             earliest = times.back();
     }

@@ -16,12 +16,13 @@ const double kLegendMinusInfinity = -1e37;
 // Bounds beyond 1e36 in single precision count as open.
 const double kOpenBound = 9.999999616903162e35;
 
-uint32_t LegendRgb(unsigned r, unsigned g, unsigned b)
+/// The three channels as one colour word, 0x00BBGGRR.
+uint32_t PackedRgb(unsigned r, unsigned g, unsigned b)
 {
     return r | (g << 8) | (b << 16);
 }
 
-char LowerLegendChar(char c)
+char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -31,13 +32,13 @@ bool EqualNoCase(const std::string& a, const std::string& b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerLegendChar(a[i]) != LowerLegendChar(b[i]))
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
 }
 
 /// `fraction` · `count` truncated and limited to 0..count - 1; NaN gives 0.
-int LegendStep(double fraction, int count)
+int StepOfFraction(double fraction, int count)
 {
     const double scaled = fraction * count;
     if (!(scaled > 0.0))
@@ -193,8 +194,8 @@ int HxMapLegend::GetLegendIndex(double value) const
             i = 0;
         else if (value >= m_DisplayMax)
             i = n - 1;
-        else // also NaN, which LegendStep places in the first class
-            i = LegendStep((value - m_DisplayMin) / (m_DisplayMax - m_DisplayMin), n);
+        else // also NaN, which StepOfFraction places in the first class
+            i = StepOfFraction((value - m_DisplayMin) / (m_DisplayMax - m_DisplayMin), n);
         return DirectedClass(i);
     }
     const int count =
@@ -253,7 +254,7 @@ uint32_t HxMapLegend::GetColor(double value) const
         else if (value >= m_DisplayMax)
             j = p - 1;
         else
-            j = LegendStep((value - m_DisplayMin) / (m_DisplayMax - m_DisplayMin), p);
+            j = StepOfFraction((value - m_DisplayMin) / (m_DisplayMax - m_DisplayMin), p);
         if (m_StateMinValueUp != m_StatePaletteColor1Up)
             j = p - 1 - j;
         return m_Palette[j];
@@ -390,9 +391,9 @@ void HxMapLegend::GeneratePalette()
     if (m_LegendType == ENumeric)
     {
         m_Palette.assign(256, 0);
-        m_Palette[0] = LegendRgb(0, 255, 0);
-        m_Palette[127] = LegendRgb(255, 255, 0);
-        m_Palette[255] = LegendRgb(255, 0, 0);
+        m_Palette[0] = PackedRgb(0, 255, 0);
+        m_Palette[127] = PackedRgb(255, 255, 0);
+        m_Palette[255] = PackedRgb(255, 0, 0);
         Blend(m_Palette, 0, 127);
         Blend(m_Palette, 127, 255);
     }

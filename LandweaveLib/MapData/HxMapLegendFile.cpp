@@ -36,7 +36,7 @@ constexpr int kMaxClasses = 1000000;
 /// More decimals than this are taken as a damaged Decimals line: every label is printed with them.
 constexpr int kMaxDecimals = 64;
 
-bool IsLegendSpace(char c)
+bool IsAsciiSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -151,7 +151,7 @@ public:
 private:
     void SkipSpace()
     {
-        while (m_Pos < m_Line.size() && IsLegendSpace(m_Line[m_Pos]))
+        while (m_Pos < m_Line.size() && IsAsciiSpace(m_Line[m_Pos]))
             ++m_Pos;
     }
 
@@ -180,7 +180,7 @@ bool ScanDouble(const std::string& line, const char* keyword, double& value)
 int ReadCount(const std::string& line)
 {
     std::size_t pos = 0;
-    while (pos < line.size() && IsLegendSpace(line[pos]))
+    while (pos < line.size() && IsAsciiSpace(line[pos]))
         ++pos;
     bool negative = false;
     if (pos < line.size() && (line[pos] == '+' || line[pos] == '-'))

@@ -23,7 +23,7 @@ std::map<std::string, std::vector<boost::intrusive_ptr<HxLayer>>> HxCreateLayerW
 
 namespace
 {
-bool InLayerRange(int index, std::size_t size)
+bool IsValidIndex(int index, std::size_t size)
 {
     return index >= 0 && static_cast<std::size_t>(index) < size;
 }
@@ -65,18 +65,18 @@ void HxCreateLayerWindow::AddLayer(HxCreateLayerBase* factory)
 
 void HxCreateLayerWindow::RemoveLayer(int index)
 {
-    if (InLayerRange(index, m_Entries.size()))
+    if (IsValidIndex(index, m_Entries.size()))
         m_Entries.erase(m_Entries.begin() + index);
 }
 
 boost::intrusive_ptr<HxLayer> HxCreateLayerWindow::GetLayer(int index) const
 {
-    return InLayerRange(index, m_Entries.size()) ? m_Entries[static_cast<std::size_t>(index)].layer : nullptr;
+    return IsValidIndex(index, m_Entries.size()) ? m_Entries[static_cast<std::size_t>(index)].layer : nullptr;
 }
 
 bool HxCreateLayerWindow::IsLayerModified(int index) const
 {
-    if (!InLayerRange(index, m_Entries.size()))
+    if (!IsValidIndex(index, m_Entries.size()))
         return false;
     const Entry& entry = m_Entries[static_cast<std::size_t>(index)];
     return entry.factory && entry.factory->IsModified(entry.layer);
@@ -232,7 +232,7 @@ void HxCreateLayerWindow::AddStandardLayer(boost::intrusive_ptr<HxLayer> layer, 
 void HxCreateLayerWindow::RemoveStandardLayer(int index, const std::string& group)
 {
     const auto found = m_sStandardLayers.find(group);
-    if (found != m_sStandardLayers.end() && InLayerRange(index, found->second.size()))
+    if (found != m_sStandardLayers.end() && IsValidIndex(index, found->second.size()))
         found->second.erase(found->second.begin() + index);
 }
 

@@ -17,12 +17,12 @@ namespace
 {
 using LayerList = std::vector<boost::intrusive_ptr<HxLayer>>;
 
-bool TaskHasArea(const HxWorldRect& rect)
+bool HasPositiveArea(const HxWorldRect& rect)
 {
     return rect.right - rect.left > 0.0 && rect.top - rect.bottom > 0.0;
 }
 
-bool TaskHasArea(const HxPixelRect& rect)
+bool HasPositiveArea(const HxPixelRect& rect)
 {
     return rect.Width() > 0 && rect.Height() > 0;
 }
@@ -31,8 +31,8 @@ bool TaskHasArea(const HxPixelRect& rect)
 /// world; the image's world may differ from the view's by now (the view was panned meanwhile).
 void PasteArea(HxDrawingSurface& image, const HxDrawingSurface& drawing)
 {
-    if (!TaskHasArea(image.GetPixelRect()) || !TaskHasArea(image.GetWorldRect()) ||
-        !TaskHasArea(drawing.GetPixelRect()))
+    if (!HasPositiveArea(image.GetPixelRect()) || !HasPositiveArea(image.GetWorldRect()) ||
+        !HasPositiveArea(drawing.GetPixelRect()))
         return;
     HxPixel2WorldCoorConv conversion;
     conversion.SetPixel2WorldConv(image.GetPixelRect(), image.GetWorldRect());
@@ -78,7 +78,7 @@ void HxDrawTask::operator()() const
         surface = std::make_shared<HxDrawingSurface>(drawing.pixelRect.Width(), drawing.pixelRect.Height(),
                                                      drawing.worldRect);
         surface->SetPurpose(drawing.buffer->GetPurpose());
-        if (TaskHasArea(surface->GetPixelRect()) && TaskHasArea(drawing.worldRect))
+        if (HasPositiveArea(surface->GetPixelRect()) && HasPositiveArea(drawing.worldRect))
         {
             HxPixel2WorldCoorConv conversion;
             conversion.SetPixel2WorldConv(surface->GetPixelRect(), drawing.worldRect);
@@ -108,7 +108,7 @@ void HxDrawTask::operator()() const
                 if (surface)
                     buffer.m_Image.swap(surface);
             }
-            else if (buffer.m_Image && surface && TaskHasArea(drawing.worldRect))
+            else if (buffer.m_Image && surface && HasPositiveArea(drawing.worldRect))
             {
                 try
                 {

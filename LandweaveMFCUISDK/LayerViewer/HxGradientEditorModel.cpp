@@ -11,17 +11,17 @@ namespace
 {
 constexpr uint32_t GradientBlack = 0x000000u;
 
-bool GradientRectContains(const HxPixelRect& rect, int x, int y)
+bool RectContains(const HxPixelRect& rect, int x, int y)
 {
     return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-HxPixelRect ShrunkGradientRect(const HxPixelRect& rect, int by)
+HxPixelRect ShrunkRect(const HxPixelRect& rect, int by)
 {
     return HxPixelRect{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by};
 }
 
-int RoundEditorValue(double value)
+int RoundHalfUp(double value)
 {
     return static_cast<int>(std::floor(value + 0.5));
 }
@@ -43,7 +43,7 @@ void HxGradientEditorModel::Layout(int width, int height, int textWidth, int tex
 
 int HxGradientEditorModel::XOf(double position) const
 {
-    return RoundEditorValue((m_Bar.Width() - 1) * position) + m_Bar.left;
+    return RoundHalfUp((m_Bar.Width() - 1) * position) + m_Bar.left;
 }
 
 double HxGradientEditorModel::PositionOf(int x) const
@@ -58,7 +58,7 @@ int HxGradientEditorModel::StopAt(int x, int y) const
     for (std::size_t k = 0; k < m_Gradient.stops.size(); ++k)
     {
         const int sx = XOf(m_Gradient.stops[k].position);
-        if (GradientRectContains(HxPixelRect{sx - 4, bottom + 10, sx + 6, bottom + 20}, x, y))
+        if (RectContains(HxPixelRect{sx - 4, bottom + 10, sx + 6, bottom + 20}, x, y))
             return static_cast<int>(k);
     }
     return -1;
@@ -67,12 +67,12 @@ int HxGradientEditorModel::StopAt(int x, int y) const
 HxGradientEditorModel::Press HxGradientEditorModel::OnPress(int x, int y)
 {
     const int bottom = m_Bar.bottom;
-    if (GradientRectContains(HxPixelRect{m_Bar.left - 3, bottom + 5, m_Bar.left + 7, bottom + 20}, x, y))
+    if (RectContains(HxPixelRect{m_Bar.left - 3, bottom + 5, m_Bar.left + 7, bottom + 20}, x, y))
     {
         m_Selected = StartMarker;
         return Press::Selected;
     }
-    if (GradientRectContains(HxPixelRect{m_Bar.right - 6, bottom + 5, m_Bar.right + 4, bottom + 20}, x, y))
+    if (RectContains(HxPixelRect{m_Bar.right - 6, bottom + 5, m_Bar.right + 4, bottom + 20}, x, y))
     {
         m_Selected = EndMarker;
         return Press::Selected;
@@ -88,7 +88,7 @@ HxGradientEditorModel::Press HxGradientEditorModel::OnPress(int x, int y)
         m_DragHigh = index + 1 == stops.size() ? m_Bar.right - 6 : XOf(stops[index + 1].position) - 4;
         return Press::Dragging;
     }
-    if (!GradientRectContains(m_Bar, x, y))
+    if (!RectContains(m_Bar, x, y))
         return Press::Nothing;
     if (std::abs(x - XOf(0.0)) < 10 || std::abs(x - XOf(1.0)) < 10)
         return Press::Nothing;
@@ -131,7 +131,7 @@ HxGradientEditorModel::Cursor HxGradientEditorModel::CursorAt(int x, int y) cons
 {
     if (m_Dragging || StopAt(x, y) >= 0)
         return Cursor::SizeWE;
-    if (GradientRectContains(m_Bar, x, y))
+    if (RectContains(m_Bar, x, y))
         return Cursor::Hand;
     return Cursor::Arrow;
 }
@@ -186,10 +186,10 @@ void HxGradientEditorModel::PaintMarker(HxCanvas& canvas, int x, int y, uint32_t
     canvas.FrameRect(frame, GradientBlack);
     if (selected && !isStop)
     {
-        frame = ShrunkGradientRect(frame, 1);
+        frame = ShrunkRect(frame, 1);
         canvas.FrameRect(frame, GradientBlack);
     }
-    canvas.FillRect(ShrunkGradientRect(frame, 2), colour);
+    canvas.FillRect(ShrunkRect(frame, 2), colour);
 }
 
 void HxGradientEditorModel::Paint(HxCanvas& canvas, int width, int height, uint32_t background,
@@ -221,7 +221,7 @@ void HxGradientEditorModel::Paint(HxCanvas& canvas, int width, int height, uint3
     if (m_Classes > 1)
         for (int k = 0; k < m_Classes; ++k)
         {
-            const int x = RoundEditorValue(static_cast<double>(k) * span / (m_Classes - 1)) + m_Bar.left;
+            const int x = RoundHalfUp(static_cast<double>(k) * span / (m_Classes - 1)) + m_Bar.left;
             canvas.MoveTo(x, m_Bar.top);
             canvas.LineTo(x, m_Bar.top - 4);
         }

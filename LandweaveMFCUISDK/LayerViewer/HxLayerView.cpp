@@ -78,7 +78,7 @@ unsigned VirtualKey(int code)
     }
 }
 
-unsigned LayerViewMouseFlags(const wxMouseState& state)
+unsigned MouseStateFlags(const wxMouseState& state)
 {
     unsigned flags = 0;
     if (state.LeftIsDown())
@@ -448,7 +448,7 @@ void HxLayerView::OnSize(wxSizeEvent& event)
 
 void HxLayerView::OnMouse(wxMouseEvent& event)
 {
-    const unsigned flags = LayerViewMouseFlags(event);
+    const unsigned flags = MouseStateFlags(event);
     const int x = event.GetX();
     const int y = event.GetY();
     const wxEventType type = event.GetEventType();

@@ -38,7 +38,7 @@ namespace Colours = LandweaveMFCUISDK::WxColours;
 
 namespace
 {
-HxPixelRect LegendEditorPixels(const wxRect& rect)
+HxPixelRect PixelRectOf(const wxRect& rect)
 {
     return HxPixelRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
 }
@@ -50,7 +50,7 @@ void DrawWidthLine(wxDC& dc, const wxRect& rect, int width)
     if (context == nullptr)
         return;
     HxCanvas canvas(context);
-    canvas.SetClipRect(LegendEditorPixels(rect));
+    canvas.SetClipRect(PixelRectOf(rect));
     canvas.FillRect(HxPixelRect{rect.x, rect.y + rect.height / 2 - width / 2, rect.x + rect.width,
                                 rect.y + rect.height / 2 - width / 2 + std::max(width, 1)},
                     0x000000);

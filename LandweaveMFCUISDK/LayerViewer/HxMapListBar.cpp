@@ -106,7 +106,7 @@ void HxMapListDrag::Cancel()
 
 namespace
 {
-unsigned MapListBarMouseFlags(const wxMouseEvent& event)
+unsigned LeftButtonAndKeyFlags(const wxMouseEvent& event)
 {
     unsigned flags = 0;
     if (event.LeftIsDown())
@@ -127,13 +127,13 @@ HxMapListBox::HxMapListBox(wxWindow* parent, wxWindowID id, std::function<void(u
     const auto press = [this](wxMouseEvent& event)
     {
         SetFocus();
-        OnPress(MapListBarMouseFlags(event), event.GetX(), event.GetY());
+        OnPress(LeftButtonAndKeyFlags(event), event.GetX(), event.GetY());
     };
     Bind(wxEVT_LEFT_DOWN, press);
     Bind(wxEVT_LEFT_DCLICK, press);
     Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { OnMove(event.GetX(), event.GetY()); });
-    Bind(wxEVT_LEFT_UP,
-         [this](wxMouseEvent& event) { OnRelease(MapListBarMouseFlags(event), event.GetX(), event.GetY()); });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event)
+         { OnRelease(LeftButtonAndKeyFlags(event), event.GetX(), event.GetY()); });
 }
 
 HxMapListBox::~HxMapListBox()

@@ -1,5 +1,6 @@
 #include "LandweaveMFCUISDK/LayerViewer/HxPercentageCtrl.h"
 
+#include "HxWxColour.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxSurfaceImage.h"
@@ -20,12 +21,6 @@ namespace
 constexpr const char* ValueFont = "Sans Light 9";
 constexpr int TrackbarWidth = 134;
 constexpr int TrackbarHeight = 20;
-
-uint32_t PercentageSystemColour(const wxColour& colour)
-{
-    return static_cast<uint32_t>(colour.Red()) | (static_cast<uint32_t>(colour.Green()) << 8) |
-           (static_cast<uint32_t>(colour.Blue()) << 16);
-}
 
 HxPixelRect ToPixelRect(const wxRect& rect)
 {
@@ -145,15 +140,17 @@ void HxPercentageCtrl::OnPaint(wxPaintEvent& /*event*/)
     HxDrawingSurface surface(Width, Height);
     {
         HxCanvas canvas(surface);
-        const uint32_t face = PercentageSystemColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+        const uint32_t face =
+            LandweaveMFCUISDK::WxColours::FromWx(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
         canvas.FillRect(surface.GetPixelRect(), face);
         Frame3D(canvas, surface.GetPixelRect(), false);
         Frame3D(canvas, HxPixelRect{1, 1, Width - 1, Height - 1}, false);
         const HxPixelRect bar = ToPixelRect(BarRect());
         canvas.FillRect(bar, 0x00FFFFFFu);
         const int fill = m_Model.BarFill(bar.Width());
-        canvas.FillRect(HxPixelRect{bar.left, bar.top, bar.left + fill, bar.bottom},
-                        PercentageSystemColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        canvas.FillRect(
+            HxPixelRect{bar.left, bar.top, bar.left + fill, bar.bottom},
+            LandweaveMFCUISDK::WxColours::FromWx(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
         canvas.FrameRect(HxPixelRect{bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom + 1}, 0x00808080u);
         char text[16];
         std::snprintf(text, sizeof text, "%d", m_Model.GetValue());

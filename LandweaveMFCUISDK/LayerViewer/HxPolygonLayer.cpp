@@ -4,6 +4,7 @@
 #include "LandweaveMFCUISDK/HxResourceHandle.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxCanvas.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxDrawingSurface.h"
+#include "LandweaveMFCUISDK/LayerViewer/HxLayerViewPresenter.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendEditing.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxLegendText.h"
 #include "LandweaveMFCUISDK/LayerViewer/HxPolygonShapeFile.h"
@@ -29,7 +30,6 @@ constexpr unsigned LineLegendString = 574;
 constexpr unsigned FillLegendString = 575;
 constexpr unsigned EditPropertiesString = 513;
 constexpr unsigned EditPropertiesCommand = 58024;
-constexpr unsigned PolygonControlKey = 8;
 
 std::string LanguageString(unsigned id)
 {
@@ -431,7 +431,7 @@ int HxPolygonLayer::HitTest(const HxPixelPoint& point) const
 void HxPolygonLayer::OnLButtonDown(unsigned flags, const HxPixelPoint& point)
 {
     const std::shared_ptr<const HxPolygonData> data = GetData();
-    if ((flags & PolygonControlKey) == 0)
+    if ((flags & HxMouseControl) == 0)
     {
         std::vector<int> cleared;
         {

@@ -53,7 +53,7 @@ void CopyExisting(const boost::filesystem::path& from, const boost::filesystem::
     }
 }
 
-const char* ManagerBoolText(bool value)
+const char* TrueOrFalse(bool value)
 {
     return value ? "true" : "false";
 }
@@ -389,8 +389,8 @@ boost::intrusive_ptr<HxLayer> HxStandardLayerManager::CreateLayer(const HxStanda
         polygons->SetSetting("filllegendfilename", standard.m_Legend);
         polygons->SetSetting("fillmasterfield", standard.m_Field);
         polygons->SetSetting("linemasterfield", standard.m_Field);
-        polygons->SetSetting("showtooltiptext", ManagerBoolText(standard.m_IncludeInToolTip));
-        polygons->SetSetting("fillpolygons", ManagerBoolText(standard.m_FillPolygons));
+        polygons->SetSetting("showtooltiptext", TrueOrFalse(standard.m_IncludeInToolTip));
+        polygons->SetSetting("fillpolygons", TrueOrFalse(standard.m_FillPolygons));
         layer = polygons;
         break;
     }
@@ -401,7 +401,7 @@ boost::intrusive_ptr<HxLayer> HxStandardLayerManager::CreateLayer(const HxStanda
     layer->SetSetting("mapname", standard.m_Name);
     layer->SetSetting("selectable", "false");
     layer->SetSetting("editable", "false");
-    layer->SetSetting("visible", ManagerBoolText(standard.m_InitiallyVisible));
+    layer->SetSetting("visible", TrueOrFalse(standard.m_InitiallyVisible));
     layer->SetMapListItemDrawer(new HxMapListItemDrawerWithOnOffButton(layer.get()));
     if (!layer->ApplySettings())
         return nullptr;

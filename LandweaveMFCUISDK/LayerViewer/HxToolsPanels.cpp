@@ -28,8 +28,6 @@ namespace
 {
 namespace UI = LandweaveLib::UI;
 
-constexpr int ToolsDialogOk = 1;
-
 enum : int
 {
     IdGroups = 1055,
@@ -58,7 +56,7 @@ enum : int
     IdChooseAnimation = 1111,
 };
 
-wxButton* Button(wxWindow* parent, int id, const char* label, wxSizer* row)
+wxButton* AddButton(wxWindow* parent, int id, const char* label, wxSizer* row)
 {
     auto* button = new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     row->Add(button, 0, wxRIGHT, 2);
@@ -99,19 +97,19 @@ HxToolsCommandsDlg::HxToolsCommandsDlg(wxWindow* parent) : HxToolsDlgBase(parent
     m_Groups = new wxChoice(this, IdGroups);
     column->Add(m_Groups, 0, wxEXPAND | wxALL, 2);
     auto* groupRow = new wxBoxSizer(wxHORIZONTAL);
-    Button(this, IdNewGroup, "New", groupRow);
-    Button(this, IdDeleteGroup, "Delete", groupRow);
-    Button(this, IdLoadGroup, "Load", groupRow);
-    Button(this, IdNotImplemented, "Save", groupRow);
+    AddButton(this, IdNewGroup, "New", groupRow);
+    AddButton(this, IdDeleteGroup, "Delete", groupRow);
+    AddButton(this, IdLoadGroup, "Load", groupRow);
+    AddButton(this, IdNotImplemented, "Save", groupRow);
     column->Add(groupRow, 0, wxALL, 2);
     m_Commands = new wxListBox(this, IdList, wxDefaultPosition, wxSize(-1, 90), 0, nullptr, wxLB_EXTENDED);
     column->Add(m_Commands, 1, wxEXPAND | wxALL, 2);
     auto* recordRow = new wxBoxSizer(wxHORIZONTAL);
-    Button(this, IdRecord, "Record", recordRow);
-    Button(this, IdPause, "Pause", recordRow);
-    Button(this, IdStop, "Stop", recordRow);
-    Button(this, IdApply, "Apply", recordRow);
-    Button(this, IdCommandsOther, "Remove", recordRow);
+    AddButton(this, IdRecord, "Record", recordRow);
+    AddButton(this, IdPause, "Pause", recordRow);
+    AddButton(this, IdStop, "Stop", recordRow);
+    AddButton(this, IdApply, "Apply", recordRow);
+    AddButton(this, IdCommandsOther, "Remove", recordRow);
     column->Add(recordRow, 0, wxALL, 2);
     SetSizerAndFit(column);
 
@@ -275,20 +273,20 @@ HxToolsFileExplorerDlg::HxToolsFileExplorerDlg(wxWindow* parent) : HxToolsDlgBas
     m_Folders = new wxChoice(this, IdGroups);
     column->Add(m_Folders, 0, wxEXPAND | wxALL, 2);
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
-    Button(this, IdAddFolder, "Add folder", folderRow);
-    Button(this, IdRemoveFolder, "Remove", folderRow);
+    AddButton(this, IdAddFolder, "Add folder", folderRow);
+    AddButton(this, IdRemoveFolder, "Remove", folderRow);
     column->Add(folderRow, 0, wxALL, 2);
     m_Extensions = new wxListBox(this, IdExtensions, wxDefaultPosition, wxSize(-1, 50));
     column->Add(m_Extensions, 0, wxEXPAND | wxALL, 2);
     auto* extensionRow = new wxBoxSizer(wxHORIZONTAL);
-    Button(this, IdAddExtension, "Add type", extensionRow);
-    Button(this, IdRemoveExtension, "Remove", extensionRow);
+    AddButton(this, IdAddExtension, "Add type", extensionRow);
+    AddButton(this, IdRemoveExtension, "Remove", extensionRow);
     column->Add(extensionRow, 0, wxALL, 2);
     m_Files = new wxListBox(this, IdList, wxDefaultPosition, wxSize(-1, 90));
     column->Add(m_Files, 1, wxEXPAND | wxALL, 2);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-    Button(this, IdUnrecognized, "Open", fileRow);
-    Button(this, IdExplorerOther, "Show", fileRow);
+    AddButton(this, IdUnrecognized, "Open", fileRow);
+    AddButton(this, IdExplorerOther, "Show", fileRow);
     column->Add(fileRow, 0, wxALL, 2);
     SetSizerAndFit(column);
 
@@ -343,7 +341,7 @@ void HxToolsFileExplorerDlg::OnCommand(int id)
     case IdAddFolder:
     {
         CFolderDialog dialog(this);
-        if (dialog.DoModal() != ToolsDialogOk)
+        if (dialog.DoModal() != UI::IDOK)
             return;
         m_Model.AddFolder(dialog.GetFolderPath());
         break;
@@ -387,8 +385,8 @@ HxToolsAnimationDlg::HxToolsAnimationDlg(wxWindow* parent) : HxToolsDlgBase(pare
         new wxTextCtrl(this, IdAnimationFile, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     column->Add(m_FileName, 0, wxEXPAND | wxALL, 2);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    Button(this, IdChooseAnimation, "Choose...", row);
-    Button(this, IdAnimationOther, "Play", row);
+    AddButton(this, IdChooseAnimation, "Choose...", row);
+    AddButton(this, IdAnimationOther, "Play", row);
     column->Add(row, 0, wxALL, 2);
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { OnCommand(event.GetId()); });

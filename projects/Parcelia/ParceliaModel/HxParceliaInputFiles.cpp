@@ -36,7 +36,7 @@ namespace Parcelia
 namespace
 {
 // The name under which the writer's errors report where they were raised.
-const char* const InputFilesSource = "ParceliaInputFiles";
+const char* const InputFilesSourceFile = "ParceliaInputFiles";
 
 // The code of a map that cannot be copied, as the block's own copies raise it.
 const int CopyErrorCode = 6;
@@ -50,7 +50,7 @@ const char* const MapSuffix = ".fil.asc";
 
 [[noreturn]] void ThrowParameterError(int line, const std::string& text)
 {
-    throw HxLandweaveSDKException(InputFilesSource, line, HxParceliaInputFiles::ParameterErrorCode, text);
+    throw HxLandweaveSDKException(InputFilesSourceFile, line, HxParceliaInputFiles::ParameterErrorCode, text);
 }
 
 // Tables that the program reads as texts are handed over as texts, in the one number form of the
@@ -139,7 +139,7 @@ public:
                 m_Path = candidate;
         }
         if (m_Path.empty())
-            throw HxLandweaveLibException(InputFilesSource, __LINE__, CreateErrorCode,
+            throw HxLandweaveLibException(InputFilesSourceFile, __LINE__, CreateErrorCode,
                                           "Cannot create a temporary folder in '" +
                                               LandweaveLib::EscapeControlCharacters(base.string()) + "'.");
     }
@@ -506,7 +506,7 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
             return;
         }
         const std::string file = failure.file.empty() ? output.string() : failure.file;
-        HxLandweaveLibException error(InputFilesSource, __LINE__, CreateErrorCode, file);
+        HxLandweaveLibException error(InputFilesSourceFile, __LINE__, CreateErrorCode, file);
         error.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(file) +
                           "': " + failure.Reason() + ".";
         throw error;
@@ -518,7 +518,7 @@ void HxParceliaInputFiles::WriteFromTemplate(bool sameValues, const std::string&
     fs::remove(output, error);
     if (error)
     {
-        HxLandweaveLibException failed(InputFilesSource, __LINE__, CreateErrorCode, output.string());
+        HxLandweaveLibException failed(InputFilesSourceFile, __LINE__, CreateErrorCode, output.string());
         failed.m_Message = "Cannot create file '" + LandweaveLib::EscapeControlCharacters(output.string()) +
                            "': " + error.message() + ".";
         throw failed;
@@ -533,7 +533,7 @@ void HxParceliaInputFiles::CopyMap(const MapCopy& copy) const
     // "no_file" is not a file name: copying it would pick up whatever of that name lies in the
     // process's current folder.
     if (map.IsNoFile())
-        throw HxLandweaveLibException(InputFilesSource, __LINE__, CopyErrorCode,
+        throw HxLandweaveLibException(InputFilesSourceFile, __LINE__, CopyErrorCode,
                                       CopyFailure(map.GetString(), shown, destination) +
                                           ": no file is given for it.");
     const fs::path source(map.GetNative());
@@ -579,7 +579,7 @@ void HxParceliaInputFiles::CopyMap(const MapCopy& copy) const
                 reason = "the raster library cannot write it as an Arc/Info ASCII grid";
             if (reason.back() != '.')
                 reason += ".";
-            throw HxLandweaveLibException(InputFilesSource, __LINE__, CopyErrorCode,
+            throw HxLandweaveLibException(InputFilesSourceFile, __LINE__, CopyErrorCode,
                                           CopyFailure(source.string(), shown, destination) + ": " + reason);
         }
         const HxFileDigest gridDigest = HxFileDigest::Of(grid.string(), false);

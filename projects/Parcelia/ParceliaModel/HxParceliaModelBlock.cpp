@@ -34,7 +34,7 @@ namespace Parcelia
 namespace
 {
 // The name under which the block's own errors report where they were raised.
-const char* const ParceliaBlockSource = "ParceliaModelBlock";
+const char* const ParceliaBlockSourceFile = "ParceliaModelBlock";
 
 const char* const TypeName = "ParceliaModelBlock";
 const char* const LibraryName = "ParceliaModel.dll";
@@ -589,7 +589,7 @@ std::string HxParceliaModelBlock::GetRegionFileName() const
     const std::vector<HxExclusionLayer>& layers = m_ExclusionLayers.GetValue();
     if (selected < 0 || static_cast<std::size_t>(selected) >= layers.size())
         throw HxLandweaveSDKException(
-            ParceliaBlockSource, __LINE__, ModelUtil::DimensionErrorCode,
+            ParceliaBlockSourceFile, __LINE__, ModelUtil::DimensionErrorCode,
             m_SelectedExclusionLayer.GetXmlID() + " has the value " + std::to_string(selected) +
                 ", but should be -1 (the region map) or the index of one of the " +
                 std::to_string(layers.size()) + " " + m_ExclusionLayers.GetXmlID() + ".");
@@ -597,7 +597,7 @@ std::string HxParceliaModelBlock::GetRegionFileName() const
     const HxFileName& map = layers[static_cast<std::size_t>(selected)].Filename;
     const std::string leaf = fs::path(map.GetNative()).filename().string();
     if (leaf.empty() || leaf == "." || leaf == "..")
-        throw HxLandweaveSDKException(ParceliaBlockSource, __LINE__, ModelUtil::DimensionErrorCode,
+        throw HxLandweaveSDKException(ParceliaBlockSourceFile, __LINE__, ModelUtil::DimensionErrorCode,
                                       m_ExclusionLayers.GetXmlID() + "[" + std::to_string(selected) +
                                           "] has the map '" +
                                           LandweaveLib::EscapeControlCharacters(map.GetDisplayName()) +

@@ -21,7 +21,7 @@ namespace Parcelia
 namespace
 {
 // The name under which the record's errors report where they were raised.
-const char* const RunRecordSource = "ParceliaRunRecord";
+const char* const RunRecordSourceFile = "ParceliaRunRecord";
 // The code of the wrapper's errors around running the program.
 const int RunErrorCode = 1000;
 
@@ -452,13 +452,13 @@ void HxParceliaRunRecord::Remove(const fs::path& folder)
         return;
     const std::string shown = LandweaveLib::EscapeControlCharacters(record.string());
     if (found->kind == LandweaveLib::IO::HxFileIdentity::Folder)
-        throw HxLandweaveLibException(RunRecordSource, __LINE__, RunErrorCode,
+        throw HxLandweaveLibException(RunRecordSourceFile, __LINE__, RunErrorCode,
                                       "Cannot keep the record of the last run '" + shown +
                                           "': a folder stands at its name; remove or rename it.");
     boost::system::error_code error;
     if (fs::remove(record, error) || !error || error == boost::system::errc::no_such_file_or_directory)
         return;
-    throw HxLandweaveLibException(RunRecordSource, __LINE__, RunErrorCode,
+    throw HxLandweaveLibException(RunRecordSourceFile, __LINE__, RunErrorCode,
                                   "Cannot remove the record of the last run '" + shown +
                                       "': " + error.message() + ".");
 }

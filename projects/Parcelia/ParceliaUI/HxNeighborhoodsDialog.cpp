@@ -23,7 +23,7 @@ namespace Parcelia
 namespace
 {
 
-void TellNeighborhoods(const std::string& message)
+void ShowRadiusRefusal(const std::string& message)
 {
     LandweaveLib::UI::ShowMessageBox(message, std::string(), LandweaveLib::UI::MB_OK);
 }
@@ -139,7 +139,7 @@ void HxNeighborhoodsDialog::OnRadiusChanged()
     const std::string message = m_Neighborhoods.SetRadiusText(m_Radius->GetValue().utf8_string());
     if (!message.empty())
     {
-        TellNeighborhoods(message);
+        ShowRadiusRefusal(message);
         return;
     }
     m_RadiusSpin->SetValue(m_Neighborhoods.GetRadius());

@@ -13,7 +13,7 @@ namespace Parcelia
 namespace
 {
 
-void TellParameterSelection(const std::string& text)
+void ShowRegressionMessage(const std::string& text)
 {
     LandweaveLib::UI::ShowMessageBox(text, std::string(), LandweaveLib::UI::MB_OK);
 }
@@ -138,12 +138,12 @@ bool HxParameterSelection::CalculateCoefficients()
 {
     if (m_Sample.empty())
     {
-        TellParameterSelection("No samples found. Please sample the maps first from the 'Sampling' dialog.");
+        ShowRegressionMessage("No samples found. Please sample the maps first from the 'Sampling' dialog.");
         return false;
     }
     if (m_LandUseIndex < 0 || static_cast<std::size_t>(m_LandUseIndex) >= m_Sample.size())
     {
-        TellParameterSelection("No samples found. Please sample the maps first from the 'Sampling' dialog.");
+        ShowRegressionMessage("No samples found. Please sample the maps first from the 'Sampling' dialog.");
         return false;
     }
     const std::vector<std::vector<double>>& set = m_Sample[static_cast<std::size_t>(m_LandUseIndex)];
@@ -161,7 +161,7 @@ bool HxParameterSelection::CalculateCoefficients()
     }
     if (worker.m_SampleTable.size() < 2)
     {
-        TellParameterSelection("Please select at least one layer to perform regression on.");
+        ShowRegressionMessage("Please select at least one layer to perform regression on.");
         return false;
     }
     worker.m_LandUse = m_LandUseIndex;
@@ -169,11 +169,11 @@ bool HxParameterSelection::CalculateCoefficients()
         return false;
     if (worker.m_Failed)
     {
-        TellParameterSelection("Error while calculating regression parameters.");
+        ShowRegressionMessage("Error while calculating regression parameters.");
         return false;
     }
     if (worker.m_NearSingular)
-        TellParameterSelection("Could not find stable solution. Check parameters.");
+        ShowRegressionMessage("Could not find stable solution. Check parameters.");
     ResetResults();
     for (std::size_t j = 0; j < worker.m_Coefficients.size() && j < m_ShownCoefficients.size(); ++j)
     {
@@ -193,7 +193,7 @@ bool HxParameterSelection::UseTheseParameters()
     const auto checked = std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.checked; });
     if (checked >= 8)
     {
-        TellParameterSelection("Please select at most seven layers to perform regression on.");
+        ShowRegressionMessage("Please select at most seven layers to perform regression on.");
         return false;
     }
     const std::size_t layers = LayerCount();
