@@ -8,11 +8,13 @@
 #include "LandweaveLib/HxFileName.h"
 #include "LandweaveLib/HxHugePages.h"
 #include "LandweaveLib/HxInMemoryRasterMapData.h"
+#include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
 #include "MapData/HxGdalModule.h"
 #include "MapData/HxTileGeometry.h"
 #include "port/HxStorageRoom.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -43,9 +45,9 @@ struct HxReadWords
 
 // The opening steps of every storage's read: the file opened by `load` (the data's `LoadFile`, which
 // sets the header of `data`), and refused when it cannot hold the cells its header claims or when
-// `room` gives a reason why the storage has no room for them, all before anything is allocated or
-// written. The caller keeps GDAL's errors quiet: they are kept as GDAL's last error on this thread,
-// where the refusals take their reasons.
+// `room`, given band 1, gives a reason why the storage has no room for them, all before anything is
+// allocated or written. The caller keeps GDAL's errors quiet: they are kept as GDAL's last error on
+// this thread, where the refusals take their reasons.
 template <class T, class Load, class Room>
 detail::HxDatasetPtr OpenCells(const HxRasterMapData<T>& data, const File::HxFileName& fileName,
                                const HxReadWords& words, Load load, Room room)
@@ -56,24 +58,63 @@ detail::HxDatasetPtr OpenCells(const HxRasterMapData<T>& data, const File::HxFil
         RefuseRead(words.m_Open, fileName, detail::GdalFailure());
     std::string reason = detail::MissingCells(*dataset, data.NRows(), data.NCols());
     if (reason.empty())
-        reason = room();
+        reason = room(*dataset->GetRasterBand(1));
     if (!reason.empty())
         RefuseRead(words.m_Read, fileName, reason);
     return dataset;
 }
 
-// Why `bytes` of cells do not fit into the memory that the process can take; empty when they do.
-std::string NoMemoryFor(uint64_t bytes, uint32_t nRows, uint32_t nCols)
+// A block of a band, which the raster library reads whole whatever part of it is asked for: its
+// size and the bytes it takes in the band's own type. A tile of a GeoTIFF may be far larger than
+// the map.
+struct HxLibraryBlock
+{
+    explicit HxLibraryBlock(GDALRasterBand& band)
+    {
+        int cols = 0;
+        int rows = 0;
+        band.GetBlockSize(&cols, &rows);
+        m_Rows = static_cast<uint32_t>(std::max(rows, 0));
+        m_Cols = static_cast<uint32_t>(std::max(cols, 0));
+        m_Bytes = static_cast<uint64_t>(m_Rows) * m_Cols *
+                  static_cast<uint64_t>(GDALGetDataTypeSizeBytes(band.GetRasterDataType()));
+    }
+
+    uint32_t m_Rows;
+    uint32_t m_Cols;
+    uint64_t m_Bytes;
+};
+
+// The words for the loader's own bound (`SetLoadBound`) where that is what refuses a map.
+constexpr const char* kLoadBoundAllows = "the bound on loaded maps allows";
+
+// Why `cellBytes` of a storage's memory for `nRows` × `nCols` cells (none: the storage keeps its
+// cells elsewhere) and one block of the file as the raster library reads it do not fit into the
+// memory that the process can take, or that the loader's own bound allows; empty when they do.
+std::string NoMemoryFor(std::optional<uint64_t> cellBytes, const HxLibraryBlock& block, uint32_t nRows,
+                        uint32_t nCols)
 {
     const port::HxMemoryRoom room = port::MemoryRoom();
-    if (bytes <= room.m_Bytes)
+    const std::optional<uint64_t> bound = LoadBound();
+    const uint64_t most = bound ? std::min(*bound, room.m_Bytes) : room.m_Bytes;
+    const uint64_t cells = cellBytes.value_or(0);
+    const uint64_t bytes = cells + block.m_Bytes;
+    if (bytes <= most)
         return {};
-    const char* limit = room.m_Limit == port::HxMemoryRoom::Limit::Machine ? "the machine has"
+    const char* limit = most < room.m_Bytes                                  ? kLoadBoundAllows
+                        : room.m_Limit == port::HxMemoryRoom::Limit::Machine ? "the machine has"
                         : room.m_Limit == port::HxMemoryRoom::Limit::AddressSpace
                             ? "the process's limit on its address space leaves"
                             : "the process's limit on its data leaves";
-    return "Its " + detail::CellsOfSize(nRows, nCols) + " take " + detail::ByteSize(bytes) +
-           " of memory, more than the " + detail::ByteSize(room.m_Bytes) + " " + limit + ".";
+    const std::string more = " of memory, more than the " + detail::ByteSize(most) + " " + limit + ".";
+    const std::string blockOfCells = "a block of " + detail::CellsOfSize(block.m_Rows, block.m_Cols) +
+                                     ", which the raster library reads whole, ";
+    if (!cellBytes)
+        return "A" + blockOfCells.substr(1) + "takes " + detail::ByteSize(block.m_Bytes) + more;
+    if (cells > most)
+        return "Its " + detail::CellsOfSize(nRows, nCols) + " take " + detail::ByteSize(cells) + more;
+    return "Its " + detail::CellsOfSize(nRows, nCols) + " and " + blockOfCells + "take " +
+           detail::ByteSize(bytes) + more;
 }
 
 // Why a temporary file of `bytes` (none: beyond the largest file) does not fit into the folder of
@@ -84,13 +125,16 @@ std::string NoRoomFor(std::optional<uint64_t> bytes, uint32_t nRows, uint32_t nC
     if (!bytes)
         return cells + " take more room than a file can have.";
     const boost::filesystem::path& folder = g_RasterMapCacheDirectory;
+    const std::string where = folder.empty() ? std::string("the current folder")
+                                             : "'" + EscapeControlCharacters(folder.string()) + "'";
+    const std::string taken = cells + " take " + detail::ByteSize(*bytes) +
+                              " in the folder of temporary files " + where + ", more than the ";
+    if (const std::optional<uint64_t> bound = LoadBound(); bound && *bytes > *bound)
+        return taken + detail::ByteSize(*bound) + " " + kLoadBoundAllows + ".";
     const std::optional<uint64_t> free = port::FreeRoom(folder);
     if (!free || *bytes <= *free)
         return {};
-    const std::string where = folder.empty() ? std::string("the current folder")
-                                             : "'" + EscapeControlCharacters(folder.string()) + "'";
-    return cells + " take " + detail::ByteSize(*bytes) + " in the folder of temporary files " + where +
-           ", more than the " + detail::ByteSize(*free) + " free there.";
+    return taken + detail::ByteSize(*free) + " free there.";
 }
 } // namespace
 
@@ -102,19 +146,23 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
     bool minMaxKnown = false;
     const detail::HxDatasetPtr dataset = OpenCells(
         *this, fileName, words, [&] { return this->LoadFile(fileName, minMaxKnown); },
-        [&]
+        [&](GDALRasterBand& band)
         {
             const uint64_t cells = static_cast<uint64_t>(this->NRows()) * this->NCols();
             return NoMemoryFor(cells * sizeof(T) + static_cast<uint64_t>(this->NRows()) * sizeof(T*),
-                               this->NRows(), this->NCols());
+                               HxLibraryBlock(band), this->NRows(), this->NCols());
         });
 
-    // The read sets every cell, so the cells are not filled first.
-    m_Cells.resize(CellCount(this->NRows(), this->NCols()));
+    // The cells are taken as the rows arrive: their room is reserved here, within the memory that
+    // the process can take, but untouched (the read sets every cell, so the cells are not filled
+    // first), so that the system gives a page of it only when the read stores the page's first row;
+    // the table of rows, which a header of many narrow rows makes larger than the cells, is made
+    // once every row has arrived. A file that fails on a row (a header that claims more than the
+    // file holds, in a way that only the raster library's read tells) costs the rows before it.
+    detail::HxCellArray<T>(CellCount(this->NRows(), this->NCols())).swap(m_Cells);
     // The read fills the new cells at once: without huge pages a large map takes a page fault per
     // small page.
     LandweaveLib::IO::AdviseHugePages(m_Cells.data(), m_Cells.size() * sizeof(T));
-    BuildRowTable();
 
     GDALRasterBand& band = *dataset->GetRasterBand(1);
     const detail::HxScaleOffset scaleOffset = detail::BandScaleOffset(band);
@@ -124,6 +172,7 @@ template <class T> void HxInMemoryRasterMapData<T>::ReadFile(const File::HxFileN
         detail::ReadBandCells(destination, band, *this, minMaxKnown, scaleOffset);
     if (read.m_Result != CE_None)
         RefuseRead(words.m_Read, fileName, read.m_Reason);
+    BuildRowTable();
 }
 
 template <class T> void HxTiledRasterMapData<T>::ReadFile(const File::HxFileName& fileName)
@@ -134,11 +183,14 @@ template <class T> void HxTiledRasterMapData<T>::ReadFile(const File::HxFileName
     bool minMaxKnown = false;
     const detail::HxDatasetPtr dataset = OpenCells(
         *this, fileName, words, [&] { return this->LoadFile(fileName, minMaxKnown); },
-        [&]
+        [&](GDALRasterBand& band)
         {
             const detail::HxTileGeometry geometry(this->NRows(), this->NCols(), sizeof(T),
                                                   HxMemoryMappedTemporaryFile::GetPageSize());
-            return NoRoomFor(geometry.FileBytes(), this->NRows(), this->NCols());
+            const std::string room = NoRoomFor(geometry.FileBytes(), this->NRows(), this->NCols());
+            return room.empty()
+                       ? NoMemoryFor(std::nullopt, HxLibraryBlock(band), this->NRows(), this->NCols())
+                       : room;
         });
     // The read writes every page of the file before any tile is mapped.
     m_File = std::make_unique<HxMemoryMappedTemporaryFile>(InitTileSize(this->NRows(), this->NCols()),

@@ -13,7 +13,7 @@ namespace LandweaveLib::MapData
 template <class T> std::size_t HxInMemoryRasterMapData<T>::CellCount(uint32_t nRows, uint32_t nCols)
 {
     const uint64_t count = static_cast<uint64_t>(nRows) * nCols;
-    if (count > std::vector<T, detail::HxCellAllocator<T>>().max_size())
+    if (count > detail::HxCellArray<T>::MaxSize())
         throw std::length_error("Raster map of " + std::to_string(nRows) + " rows and " +
                                 std::to_string(nCols) + " columns is too large.");
     return static_cast<std::size_t>(count);

@@ -1,6 +1,9 @@
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "MapData/HxGdalModule.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace LandweaveLib::MapData
 {
 
@@ -12,6 +15,24 @@ HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMa
 bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target)
 {
     return detail::Gdal().CopyRasterMap(source, target);
+}
+
+namespace
+{
+// 0: no bound.
+std::atomic<uint64_t> g_LoadBound{0};
+} // namespace
+
+void SetLoadBound(std::optional<uint64_t> bytes)
+{
+    // 0 stands for none: a bound of 0 bytes is kept as 1, which refuses every map as well.
+    g_LoadBound = bytes ? std::max<uint64_t>(*bytes, 1) : 0;
+}
+
+std::optional<uint64_t> LoadBound()
+{
+    const uint64_t bytes = g_LoadBound;
+    return bytes == 0 ? std::nullopt : std::optional<uint64_t>(bytes);
 }
 
 std::string LastRasterLibraryError()

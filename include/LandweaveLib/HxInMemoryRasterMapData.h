@@ -2,8 +2,10 @@
 
 #include "LandweaveLib/HxRasterMapData.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -79,26 +81,48 @@ private:
     const Data* m_Data = nullptr;
 };
 
-/// Allocates cells without setting them when a vector grows without a value: cells that a read fills
-/// next are not written twice, and memory that a failed read never reached is never touched.
-template <class T> struct HxCellAllocator : std::allocator<T>
+/// The cells of in-memory data: one array of cells that it owns. A new array is allocated without
+/// setting its cells, in one step whatever its size (no pass over the cells, in any build), so that
+/// cells that a read fills next are not written twice, and memory that a failed read never reached
+/// is never touched. Copies are deep.
+template <class T> class HxCellArray
 {
-    template <class U> struct rebind
-    {
-        using other = HxCellAllocator<U>;
-    };
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>);
 
-    HxCellAllocator() = default;
-    template <class U> HxCellAllocator(const HxCellAllocator<U>& /*other*/) noexcept {}
+public:
+    HxCellArray() = default;
+    /// `count` cells, unset; throws `std::bad_alloc` when they cannot be allocated.
+    explicit HxCellArray(std::size_t count) : m_Cells(count ? new T[count] : nullptr), m_Size(count) {}
+    HxCellArray(std::size_t count, T value) : HxCellArray(count) { std::fill_n(data(), count, value); }
+    HxCellArray(const HxCellArray& other) : HxCellArray(other.m_Size)
+    {
+        std::copy_n(other.data(), m_Size, data());
+    }
+    HxCellArray& operator=(const HxCellArray& other)
+    {
+        HxCellArray copy(other);
+        swap(copy);
+        return *this;
+    }
 
-    template <class U> void construct(U* cell) noexcept(std::is_nothrow_default_constructible_v<U>)
+    /// The most cells that an array may hold.
+    static constexpr std::size_t MaxSize()
     {
-        ::new (static_cast<void*>(cell)) U;
+        return static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(T);
     }
-    template <class U, class... Args> void construct(U* cell, Args&&... args)
+
+    T* data() { return m_Cells.get(); }
+    const T* data() const { return m_Cells.get(); }
+    std::size_t size() const { return m_Size; }
+    void swap(HxCellArray& other) noexcept
     {
-        ::new (static_cast<void*>(cell)) U(std::forward<Args>(args)...);
+        m_Cells.swap(other.m_Cells);
+        std::swap(m_Size, other.m_Size);
     }
+
+private:
+    std::unique_ptr<T[]> m_Cells;
+    std::size_t m_Size = 0;
 };
 
 /// Iterators are equal when they are at the same cell.
@@ -174,7 +198,7 @@ private:
     void ReadFile(const File::HxFileName& fileName);
     void BuildRowTable();
 
-    std::vector<T, detail::HxCellAllocator<T>> m_Cells;
+    detail::HxCellArray<T> m_Cells;
     std::vector<T*> m_Rows;
 };
 

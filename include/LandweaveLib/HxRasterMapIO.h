@@ -7,6 +7,8 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace LandweaveLib::MapData
@@ -28,6 +30,19 @@ HxMap* LoadRasterMap(const File::HxFileName& fileName, bool readOnly, HxRasterMa
 /// folder is made, the refusal naming the file and the reason kept as the raster library's last
 /// error on this thread. Copying a file onto itself changes nothing and answers true. Shows nothing.
 [[nodiscard]] bool CopyRasterMap(const File::HxFileName& source, const File::HxFileName& target);
+
+/// A bound of the loader's own on the cells of one raster map that it loads: at most `bytes` of
+/// memory for a map in memory (its cells and its table of rows), at most `bytes` in the folder of
+/// temporary files for a tiled one, besides what the machine's memory, the process's limits and the
+/// folder's free room leave. A map whose cells take more is refused before anything is allocated,
+/// as one larger than the machine's memory is, the message giving the bound. None, the default,
+/// sets no bound of its own. For programs that read outside input within less memory than the
+/// machine has where the process's limits cannot be set (a program under AddressSanitizer reserves
+/// more address space than any such limit allows); maps that are being loaded keep the bound they
+/// started with.
+void SetLoadBound(std::optional<uint64_t> bytes);
+/// The bound that `SetLoadBound` set last; none when there is none.
+std::optional<uint64_t> LoadBound();
 
 /// The message of the raster library's last error on this thread, such as the refusal that
 /// `CopyRasterMap` keeps; empty when there is none or the raster library was never loaded. Loads

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -862,6 +864,189 @@ TEST_F(RasterHeaderSizeTest, BlockTablesAreReadAndJudgedAsGdalReadsThem)
         }
     }
     EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
+}
+
+namespace
+{
+// The growth of the process's resident memory to its peak from the moment this is made, in KiB.
+// The kernel's high-water mark is set back to what the process holds now first, so that an earlier,
+// higher peak hides nothing; where that cannot be done, the growth of the process's peak.
+class ResidentPeakGrowth
+{
+public:
+    ResidentPeakGrowth()
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5" << std::flush;
+        m_Reset = clear.good();
+        m_Before = Peak();
+    }
+    long KiB() const { return Peak() - m_Before; }
+
+private:
+    long Peak() const
+    {
+        if (!m_Reset)
+            return LandweaveTest::PeakResidentKiB();
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stol(line.substr(6));
+        return 0;
+    }
+
+    bool m_Reset = false;
+    long m_Before = 0;
+};
+
+// AddressSanitizer marks every byte of a new allocation in its shadow, an eighth of its size, whether
+// the allocation is used or not: there the room of a map's cells costs that much memory at once.
+#if defined(__SANITIZE_ADDRESS__) || defined(LANDWEAVE_SANITIZE)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The processor time that this process has used, all its threads together: unlike the time on the
+// clock, what others do on a loaded machine does not add to it.
+double ProcessorSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+} // namespace
+
+TEST_F(RasterHeaderSizeTest, FileThatOnlyTheLibrarysReadRefusesCostsTheRowsReadBeforeTheRefusal)
+{
+    // GeoTIFFs that the header check passes and the TIFF library refuses only when it reads a
+    // block: one strip of 2,147,483,647 rows × 1 column of bytes whose byte count is 0, or missing,
+    // which the library estimates from the header; tables of offsets and byte counts of 7 entries
+    // for 10 strips, and for 999,999 tiles of 16 × 16, which it reads as far as they go.
+    const std::string data = std::string(LANDWEAVE_TEST_DATA_DIR) + "/raster/";
+    // The first of them with 134,217,728 rows, whose cells and table of rows fit into the memory of
+    // any machine that runs this (1.2 GB), so that the memory check cannot be what refuses them.
+    TiffLayout zeroCount;
+    zeroCount.width = 1;
+    zeroCount.height = 134217728u;
+    zeroCount.rowsPerStrip = zeroCount.height;
+    zeroCount.bits = 8;
+    zeroCount.sampleFormat = 1;
+    zeroCount.noData = "0";
+    zeroCount.strips = {TiffLayout::Strip{0, 0, std::string(100, '\x07')}};
+    const std::string files[] = {
+        data + "one-strip-byte-count-zero-2147483647-rows.tif",
+        data + "one-strip-no-byte-counts-2147483647-rows.tif",
+        data + "short-table-7-entries-10-strips.tif",
+        data + "short-table-7-entries-999999-tiles.tif",
+        WriteTiff(dir.File("one strip of 134217728 rows, byte count 0.tif"), zeroCount),
+    };
+    const struct
+    {
+        const char* name;
+        std::function<std::string(const std::string& file)> refusal;
+        /// The bytes of a cell in memory; none for the tiled storage.
+        std::size_t cellBytes;
+    } ways[] = {
+        {"bytes in memory", [](const std::string& file) { return Refusal<unsigned char>(file, EInMemory); },
+         1},
+        {StorageName(EInMemory), [](const std::string& file) { return Refusal(file, EInMemory); }, 4},
+        {"bytes tiled", [](const std::string& file) { return Refusal<unsigned char>(file, ETiled); }, 0},
+        {StorageName(ETiled), [](const std::string& file) { return Refusal(file, ETiled); }, 0},
+    };
+    for (const std::string& file : files)
+    {
+        uint64_t cells = 0;
+        {
+            LandweaveTest::QuietGdal quiet;
+            std::unique_ptr<GDALDataset> dataset(
+                GDALDataset::FromHandle(GDALOpen(file.c_str(), GA_ReadOnly)));
+            ASSERT_TRUE(dataset);
+            cells = static_cast<uint64_t>(dataset->GetRasterXSize()) * dataset->GetRasterYSize();
+        }
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(file + ", " + way.name);
+            const uint64_t shadowKiB = kAddressSanitizer ? cells * way.cellBytes / 8 / 1024 : 0;
+            const double start = ProcessorSeconds();
+            const ResidentPeakGrowth peak;
+            const std::string message = way.refusal(file);
+            EXPECT_LT(peak.KiB(), 100 * 1024 + static_cast<long>(shadowKiB));
+            EXPECT_LT(ProcessorSeconds() - start, 1.0);
+            const std::string words = "Cannot load raster map '" + HxFileName(file).GetDisplayName() + "'.\n";
+            EXPECT_EQ(0u, message.find(words)) << message;
+            EXPECT_GT(message.size(), words.size()) << "a refusal without a reason";
+        }
+    }
+    EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
+}
+
+TEST_F(RasterHeaderSizeTest, LoadBoundRefusesLargerMapsBeforeTheyAreMade)
+{
+    // 2,000 × 2,000 no-data cells of bytes in tiles that the file leaves out: 16 MB as cells of 4
+    // bytes.
+    const std::string file = dir.File("sparse.tif");
+    {
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        const char* options[] = {"TILED=YES", "SPARSE_OK=TRUE", nullptr};
+        std::unique_ptr<GDALDataset> dataset(
+            driver->Create(file.c_str(), 2000, 2000, 1, GDT_Byte, const_cast<char**>(options)));
+        ASSERT_TRUE(dataset);
+        const double transform[6] = {0.0, 1.0, 0.0, 2000.0, 0.0, -1.0};
+        dataset->SetGeoTransform(const_cast<double*>(transform));
+        dataset->GetRasterBand(1)->SetNoDataValue(255.0);
+        GDALClose(GDALDataset::ToHandle(dataset.release()));
+    }
+    const std::string words = "Cannot load raster map '" + HxFileName(file).GetDisplayName() + "'.\n";
+    struct Bound
+    {
+        explicit Bound(std::optional<uint64_t> bytes) { LandweaveLib::MapData::SetLoadBound(bytes); }
+        ~Bound() { LandweaveLib::MapData::SetLoadBound(std::nullopt); }
+    };
+    {
+        const Bound bound(uint64_t(10) << 20);
+        EXPECT_EQ(words +
+                      "Its 2,000 rows × 2,000 columns of cells take 16.0 MB of memory, more than the 10.5 MB "
+                      "the bound on loaded maps allows.",
+                  Refusal(file, EInMemory));
+        EXPECT_EQ(
+            words +
+                "Its 2,000 rows × 2,000 columns of cells take 16.4 MB in the folder of temporary files '" +
+                cache.Path().string() + "', more than the 10.5 MB the bound on loaded maps allows.",
+            Refusal(file, ETiled));
+        EXPECT_TRUE(boost::filesystem::is_empty(cache.Path()));
+        // Cells of bytes take less.
+        EXPECT_EQ("", Refusal<unsigned char>(file, EInMemory));
+        EXPECT_EQ("", Refusal<unsigned char>(file, ETiled));
+    }
+    EXPECT_FALSE(LandweaveLib::MapData::LoadBound());
+    EXPECT_EQ("", Refusal(file, EInMemory));
+    EXPECT_EQ("", Refusal(file, ETiled));
+
+    // One cell in a tile of 2,048 × 2,048 cells of 8 bytes that the file leaves out: the raster
+    // library reads the tile whole, into 33.6 MB.
+    TiffLayout bigTile;
+    bigTile.width = 1;
+    bigTile.height = 1;
+    bigTile.tileSide = 2048;
+    bigTile.bits = 64;
+    const std::string tile = WriteTiff(dir.File("big tile.tif"), bigTile);
+    const std::string tileWords = "Cannot load raster map '" + HxFileName(tile).GetDisplayName() + "'.\n";
+    const std::string block =
+        "a block of 2,048 rows × 2,048 columns of cells, which the raster library reads whole, ";
+    {
+        const Bound bound(uint64_t(16) << 20);
+        EXPECT_EQ(tileWords + "Its 1 row × 1 column of cells and " + block +
+                      "take 33.6 MB of memory, more than the 16.8 MB the bound on loaded maps allows.",
+                  Refusal<double>(tile, EInMemory));
+        EXPECT_EQ(tileWords + "A" + block.substr(1) +
+                      "takes 33.6 MB of memory, more than the 16.8 MB the bound on loaded maps allows.",
+                  Refusal<double>(tile, ETiled));
+    }
+    for (const HxRasterMapType storage : {EInMemory, ETiled})
+    {
+        HxRasterMap<double> map(HxFileName(tile), true, storage);
+        EXPECT_TRUE(map.IsNoData(map(0, 0)));
+    }
 }
 
 TEST_F(RasterHeaderSizeTest, MapLargerThanMemoryOrTemporaryFolderIsRefusedBeforeItIsMade)

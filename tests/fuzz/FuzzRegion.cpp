@@ -3,6 +3,7 @@
 // clip mode, bit 5 store the result map); the rest is the input map, then a line "====" and the
 // clip map. The correspondence table and the centroids are always written; every cell of the result
 // must hold the background or a new value of the table.
+#include "FuzzLoadBound.h"
 #include "FuzzSupport.h"
 
 #include "LandweaveLib/HxFileName.h"
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     HxSupportedDrivers::Init();
     CPLSetErrorHandler(CPLQuietErrorHandler);
+    LandweaveFuzz::BoundMapLoads();
     return 0;
 }
 
