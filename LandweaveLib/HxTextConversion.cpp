@@ -10,8 +10,6 @@
 namespace
 {
 using LandweaveLib::AppendUtf8;
-using LandweaveLib::IsByteStandIn;
-using LandweaveLib::kByteStandIns;
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -29,38 +27,24 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
-/// With `standIns`, the characters that stand for bytes give those bytes.
+/// With `standIns`, the characters that stand for bytes give those bytes. A surrogate without its
+/// other half is U+FFFD.
 std::string Utf16ToUtf8(const char16_t* text, std::size_t length, bool standIns = false)
 {
     std::string out;
     out.reserve(length);
     for (std::size_t i = 0; i < length && text[i] != 0; ++i)
     {
-        char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF)
-        {
-            if (i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            {
-                char32_t low = text[++i];
-                const char32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                if (standIns && IsByteStandIn(cp))
-                    out += static_cast<char>(cp - kByteStandIns);
-                else
-                    AppendUtf8(out, cp);
-            }
-            else
-            {
-                AppendUtf8(out, kReplacement);
-            }
-        }
-        else if (unit >= 0xDC00 && unit <= 0xDFFF)
-        {
-            AppendUtf8(out, kReplacement);
-        }
+        char32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (code >= 0xD800 && code <= 0xDFFF)
+            code = kReplacement;
+        if (standIns)
+            LandweaveLib::AppendBytesOfCharacter(out, code);
         else
-        {
-            AppendUtf8(out, unit);
-        }
+            AppendUtf8(out, code);
     }
     return out;
 }
@@ -190,23 +174,8 @@ HxXMLString::HxXMLString(const char* text) : m_Unicode(nullptr)
         return;
     const std::string narrow(text);
     std::u16string wide;
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < narrow.size();)
-    {
-        // The UTF-8 of a stand-in character goes in byte by byte too, so that it comes back as itself.
-        const std::size_t length = Utf8SequenceLength(narrow, i);
-        const bool standIn = IsByteStandInSequence(narrow, i, length);
-        if (length != 0 && !standIn)
-        {
-            i += length;
-            continue;
-        }
-        wide += ConvertUtf8ToUtf16(narrow.substr(run, i - run));
-        for (const std::size_t end = i + (standIn ? length : 1); i < end; ++i)
-            AppendUtf16(wide, kByteStandIns + static_cast<unsigned char>(narrow[i]));
-        run = i;
-    }
-    wide += ConvertUtf8ToUtf16(narrow.substr(run));
+    for (const char32_t code : HxCharactersOfBytes(narrow))
+        AppendUtf16(wide, code);
     m_Unicode = new XMLCh[wide.size() + 1];
     std::memcpy(m_Unicode, wide.c_str(), (wide.size() + 1) * sizeof(XMLCh));
 }

@@ -42,13 +42,16 @@ const int ParameterErrorCode = 1013;
 // has ended and the program's end end the wait at once.
 const std::chrono::milliseconds PollInterval(100);
 
-// How many bytes of lines the program may have written ahead of those passed on before it waits.
-const std::size_t MaxWaitingLineBytes = 1024 * 1024;
+using WaitingLines = HxCommandLineModelWrapperBlockBase::WaitingLines;
+
+// What `GetWaitingLinesForTesting` answers: as the reader that changed it last left it.
+std::mutex WaitingForTestingMutex;
+WaitingLines WaitingForTesting;
 
 /// A child process whose standard output is handed out in whole lines as it arrives, so that the
 /// waiting thread can pass each line on while the program runs, and of whose output and error
 /// output only an excerpt is kept for the error of a failed run. A reader thread that would put
-/// more than `MaxWaitingLineBytes` of lines ahead of the waiting thread waits for it, and with it
+/// more than `Base::MaxWaitingLineBytes` of lines ahead of the waiting thread waits for it, and with it
 /// the program, so that the output costs bounded memory however fast the program writes.
 class HxLineRedirect : public LandweaveLib::HxRedirect
 {
@@ -60,6 +63,7 @@ public:
           m_QuotedOutput(Base::QuotedHeadLines, Base::QuotedTailLines),
           m_QuotedError(Base::QuotedHeadLines, Base::QuotedTailLines)
     {
+        ShowForTesting();
     }
     // The hooks below must not run on a half-destroyed object.
     ~HxLineRedirect() override { TerminateChildProcess(); }
@@ -93,6 +97,7 @@ public:
             std::lock_guard<std::mutex> lock(m_Mutex);
             lines.swap(m_Ready);
             m_ReadyBytes = 0;
+            ShowForTesting();
         }
         m_Changed.notify_all();
         return lines;
@@ -138,7 +143,15 @@ protected:
                           m_Ready.push_back(std::move(line));
                       });
         m_Changed.notify_all();
-        m_Changed.wait(lock, [this] { return m_Closing || m_ReadyBytes <= MaxWaitingLineBytes; });
+        const auto room = [this]
+        {
+            return m_Closing || m_ReadyBytes <= Base::MaxWaitingLineBytes;
+        };
+        m_ReaderWaits = !room();
+        ShowForTesting();
+        m_Changed.wait(lock, room);
+        m_ReaderWaits = false;
+        ShowForTesting();
     }
 
     void OnChildStdErrRead(const char* text, std::size_t size) override
@@ -159,6 +172,13 @@ protected:
     }
 
 private:
+    // Called with `m_Mutex` held.
+    void ShowForTesting() const
+    {
+        const std::lock_guard<std::mutex> lock(WaitingForTestingMutex);
+        WaitingForTesting = WaitingLines{m_ReadyBytes, m_ReaderWaits};
+    }
+
     std::mutex m_Mutex;
     // Told when lines are ready, when the waiting thread has taken them and when the child has ended.
     std::condition_variable m_Changed;
@@ -168,6 +188,8 @@ private:
     LandweaveSDK::HxKeptLines m_QuotedError;
     std::vector<std::string> m_Ready;
     std::size_t m_ReadyBytes = 0;
+    // Whether the reader thread waits for the waiting thread to take lines.
+    bool m_ReaderWaits = false;
     bool m_Ended = false;
     bool m_Closing = false;
 };
@@ -405,6 +427,13 @@ std::vector<std::string> HxCommandLineModelWrapperBlockBase::RunProgram(
         ThrowExecutionError(command, quoted.first, quoted.second);
     }
     return told.Lines();
+}
+
+HxCommandLineModelWrapperBlockBase::WaitingLines
+HxCommandLineModelWrapperBlockBase::GetWaitingLinesForTesting()
+{
+    const std::lock_guard<std::mutex> lock(WaitingForTestingMutex);
+    return WaitingForTesting;
 }
 
 std::vector<std::string> HxCommandLineModelWrapperBlockBase::OutputLines(const std::string& output)

@@ -11,6 +11,8 @@
 
 #include "LandweaveLib/HxControlCharacters.h"
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 namespace LandweaveLib
@@ -55,30 +57,94 @@ inline bool IsByteStandInSequence(const std::string& text, std::size_t i, std::s
     return length == 4 && text.compare(i, 2, "\xF4\x80") == 0 && (text[i + 2] == '\x82' || text[i + 2] == '\x83');
 }
 
-/// The characters of `bytes` (wchar_t holds UTF-32 here): UTF-8 as its characters, every other byte
-/// (and every byte of a stand-in's UTF-8) as the character that stands for it.
+/// The characters of a byte string, in order, for every conversion of bytes into a text: each
+/// well-formed UTF-8 sequence as its character, every other byte, and every byte of a stand-in's
+/// UTF-8, as the character that stands for it. Refers to the string, which must outlive it.
+class HxCharactersOfBytes
+{
+public:
+    class Iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = char32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char32_t*;
+        using reference = char32_t;
+
+        Iterator(const std::string& bytes, std::size_t at) : m_Bytes(&bytes), m_At(at) { Decode(); }
+
+        char32_t operator*() const { return m_Code; }
+        Iterator& operator++()
+        {
+            m_At += m_Length;
+            Decode();
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return m_At == other.m_At; }
+        bool operator!=(const Iterator& other) const { return m_At != other.m_At; }
+
+    private:
+        void Decode()
+        {
+            if (m_At >= m_Bytes->size())
+                return;
+            const auto lead = static_cast<unsigned char>((*m_Bytes)[m_At]);
+            const std::size_t length = Utf8SequenceLength(*m_Bytes, m_At);
+            // The bytes after the first of a stand-in's sequence begin none: each stands for itself.
+            if (length == 0 || IsByteStandInSequence(*m_Bytes, m_At, length))
+            {
+                m_Code = kByteStandIns + lead;
+                m_Length = 1;
+                return;
+            }
+            char32_t code = length == 1   ? lead
+                            : length == 2 ? (lead & 0x1F)
+                            : length == 3 ? (lead & 0x0F)
+                                          : (lead & 0x07);
+            for (std::size_t k = 1; k < length; ++k)
+                code = (code << 6) | (static_cast<unsigned char>((*m_Bytes)[m_At + k]) & 0x3F);
+            m_Code = code;
+            m_Length = length;
+        }
+
+        const std::string* m_Bytes;
+        std::size_t m_At;
+        // The character at `m_At` and the bytes it takes.
+        char32_t m_Code = 0;
+        std::size_t m_Length = 0;
+    };
+
+    explicit HxCharactersOfBytes(const std::string& bytes) : m_Bytes(bytes) {}
+    Iterator begin() const { return Iterator(m_Bytes, 0); }
+    Iterator end() const { return Iterator(m_Bytes, m_Bytes.size()); }
+
+private:
+    const std::string& m_Bytes;
+};
+
+/// Appends to `bytes` what the character `code` stands for: its byte for a stand-in, else its UTF-8;
+/// the way back of `HxCharactersOfBytes`.
+inline void AppendBytesOfCharacter(std::string& bytes, char32_t code)
+{
+    if (IsByteStandIn(code))
+        bytes += static_cast<char>(code - kByteStandIns);
+    else
+        AppendUtf8(bytes, code);
+}
+
+/// The characters of `bytes` (`HxCharactersOfBytes`; wchar_t holds UTF-32 here).
 inline std::wstring WideWithByteStandIns(const std::string& bytes)
 {
     std::wstring wide;
-    for (std::size_t i = 0; i < bytes.size();)
-    {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = Utf8SequenceLength(bytes, i);
-        if (length == 0 || IsByteStandInSequence(bytes, i, length))
-        {
-            for (const std::size_t end = i + (length == 0 ? 1 : length); i < end; ++i)
-                wide.push_back(static_cast<wchar_t>(kByteStandIns + static_cast<unsigned char>(bytes[i])));
-            continue;
-        }
-        char32_t code = length == 1   ? lead
-                        : length == 2 ? (lead & 0x1F)
-                        : length == 3 ? (lead & 0x0F)
-                                      : (lead & 0x07);
-        for (std::size_t k = 1; k < length; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    for (const char32_t code : HxCharactersOfBytes(bytes))
         wide.push_back(static_cast<wchar_t>(code));
-        i += length;
-    }
     return wide;
 }
 
@@ -89,13 +155,7 @@ inline std::string BytesFromByteStandIns(const wchar_t* text)
 {
     std::string bytes;
     for (; text != nullptr && *text != 0; ++text)
-    {
-        const auto code = static_cast<char32_t>(*text);
-        if (IsByteStandIn(code))
-            bytes += static_cast<char>(code - kByteStandIns);
-        else
-            AppendUtf8(bytes, code);
-    }
+        AppendBytesOfCharacter(bytes, static_cast<char32_t>(*text));
     return bytes;
 }
 

@@ -52,6 +52,8 @@ class HxFileDigests
 public:
     /// The moment a reading begins is taken by `clock`.
     explicit HxFileDigests(HxFileClock clock = HxFileMoment::Now) : m_Clock(std::move(clock)) {}
+    /// The moment of each reading from now on is taken by `clock`; what was read before stays.
+    void SetClock(HxFileClock clock) { m_Clock = std::move(clock); }
 
     /// `HxFileDigest::Of(path, followLinks)`, without reading the file when a digest taken of it
     /// still holds, and without looking at it again when it was looked at since `NewLook`.

@@ -80,6 +80,10 @@ public:
     /// program quotes.
     static constexpr std::size_t QuotedHeadLines = 20;
     static constexpr std::size_t QuotedTailLines = 20;
+    /// How many bytes of a program's lines `RunProgram` holds waiting to be passed on before it stops
+    /// reading the program's output, so that the program waits once the pipe is full: the lines of
+    /// one more piece read from the pipe may pass this bound, no more.
+    static constexpr std::size_t MaxWaitingLineBytes = 1024 * 1024;
 
     /// Runs `executable` with `arguments` (each passed to the program as one argument, no shell
     /// involved) in the folder `workingFolder`, and waits for its end, looking at a stop request every
@@ -108,6 +112,17 @@ public:
     static std::vector<std::string> RunProgram(const boost::filesystem::path& executable,
                                                const std::vector<std::string>& arguments,
                                                const boost::filesystem::path& workingFolder);
+
+    /// Test hook: what the reader of a program's output holds for `RunProgram` to pass on, as the
+    /// reader that changed it last left it (with one program running, that program's): the bytes of
+    /// the lines waiting, and whether the reader waits for room before it reads on. Nothing waits
+    /// before a program has started.
+    struct WaitingLines
+    {
+        std::size_t bytes = 0;
+        bool readerWaits = false;
+    };
+    static WaitingLines GetWaitingLinesForTesting();
 
     /// The lines of `output` that hold more than blanks, without their line ends (LF, CR or CR LF),
     /// in the order written; a line longer than `MaxLineBytes` comes as pieces of at most that many

@@ -45,10 +45,24 @@ std::string Pattern(std::size_t n)
     return bytes;
 }
 
-// Past the tick of the file system's clock in which the files so far were written.
-void LetTheClockTick()
+// A day from now: a reading that begins then trusts every file written in a test.
+HxFileMoment ADayFromNow()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const HxFileMoment now = HxFileMoment::Now();
+    return HxFileMoment{now.seconds + 24 * 60 * 60, now.nanoseconds};
+}
+
+// Waits until the file system's clock has passed the times of the file `path` by their unit, so that
+// whatever changes the file from then on moves its change time, however coarse its stamps.
+void LetTheClockPass(const std::string& path)
+{
+    for (;;)
+    {
+        const std::optional<HxFileIdentity> file = HxFileIdentity::Of(path, false);
+        if (!file || file->ChangedBefore(HxFileMoment::Now()))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Writes `bytes` over the file `path` in place (same inode), then gives it back the modification
@@ -160,7 +174,8 @@ TEST(HxFileDigest, TellsMissingRegularAndOtherFilesApart)
 // A file whose digest was taken is not read again while it stays as it was; whatever moves its
 // identity or its times (a rewrite at the same size with its modification time put back, a link
 // turned to another file, a file put in its place, a removal) makes it read again at the next look,
-// and so does a file changed in the same tick of the clock as its reading began.
+// and so does a file changed in the same tick of the clock as its reading began. The readings begin
+// a day after the files' times, unless a case places them otherwise.
 TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
 {
     TempDir dir;
@@ -170,9 +185,10 @@ TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
     WriteTextFile(map, "year 1\n");
     WriteTextFile(other, "year 2\n");
     fs::create_symlink(map, link);
-    LetTheClockTick();
 
-    HxFileDigests digests;
+    const HxFileMoment later = ADayFromNow();
+    HxFileMoment moment = later;
+    HxFileDigests digests([&] { return moment; });
     const HxFileDigest first = digests.Of(map, false);
     EXPECT_EQ(HxFileDigest::OfBytes("year 1\n", 7).digest, first.digest);
     EXPECT_EQ(1u, digests.FilesRead());
@@ -184,7 +200,14 @@ TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
     EXPECT_EQ(HxFileDigest::Unreadable, digests.Of(link, false).state);
     EXPECT_TRUE(digests.Of(link, true).SameAs(first));
     EXPECT_EQ(2u, digests.FilesRead());
+    // Nor at the next look, the file as it was.
+    digests.NewLook();
+    EXPECT_TRUE(digests.Of(map, false).SameAs(first));
+    EXPECT_TRUE(digests.Of(link, true).SameAs(first));
+    EXPECT_EQ(2u, digests.FilesRead());
 
+    // Each change but the last moves the file's identity: its change time moves once the clock has
+    // passed the file's times.
     const struct
     {
         const char* what;
@@ -192,16 +215,27 @@ TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
         std::string expected;
     } changes[] = {
         {"rewritten in place at the same size, its time put back",
-         [&] { RewriteInPlaceKeepingItsTime(map, "year 9\n"); }, "year 9\n"},
+         [&]
+         {
+             LetTheClockPass(map);
+             RewriteInPlaceKeepingItsTime(map, "year 9\n");
+         },
+         "year 9\n"},
         {"replaced by another file", [&] { fs::rename(other, map); }, "year 2\n"},
         {"replaced at the same size in the tick its reading began",
          [&]
          {
              // Written, read and written again at once: within one tick of a coarse clock even
-             // the change time stays, and only the time of the reading tells.
+             // the change time stays, and only the time of the reading, in the tick of the
+             // write, tells.
+             LetTheClockPass(map);
              WriteTextFile(map, "year 3\n");
+             const std::optional<HxFileIdentity> written = HxFileIdentity::Of(map, false);
+             ASSERT_TRUE(written);
+             moment = HxFileMoment{written->changedSeconds, written->changedNanoseconds};
              digests.NewLook();
              digests.Of(map, false);
+             moment = later;
              RewriteInPlaceKeepingItsTime(map, "year 4\n");
          },
          "year 4\n"},
@@ -225,7 +259,6 @@ TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
     EXPECT_TRUE(digests.Of(link, true).SameAs(HxFileDigest::OfBytes("back\n", 5)));
 
     // Within one look a file is looked at once, unless the caller says that it wrote it.
-    LetTheClockTick();
     digests.NewLook();
     const HxFileDigest back = digests.Of(map, false);
     WriteTextFile(map, "again\n");
@@ -237,6 +270,7 @@ TEST(HxFileDigests, ReadsAFileAgainOnlyWhenItMayHaveChanged)
     digests.NewLook();
     digests.Of(map, false);
     EXPECT_TRUE(digests.MayBeReplaced(map));
+    LetTheClockPass(map);
     fs::permissions(map, fs::owner_read | fs::group_read);
     digests.NewLook();
     digests.Of(map, false);
@@ -261,8 +295,9 @@ TEST(HxFileDigests, TrustAFileUnreadOnlyWhenItsTimesLieBeforeTheMomentOfItsReadi
     WriteTextFile(map, "year 1\n");
     const std::optional<HxFileIdentity> written = HxFileIdentity::Of(map, false);
     ASSERT_TRUE(written);
-    // Later than the change time and its unit, however the present time's fraction falls.
-    const std::int64_t ahead = written->changedSeconds + 2;
+    // A day after the file's change, so that the change time that each row's new modification time
+    // gives lies well before it, however long the rows take.
+    const std::int64_t ahead = written->changedSeconds + 24 * 60 * 60;
     const struct
     {
         const char* what;
@@ -290,6 +325,10 @@ TEST(HxFileDigests, TrustAFileUnreadOnlyWhenItsTimesLieBeforeTheMomentOfItsReadi
             SetModified(map, row.modified->seconds, row.modified->nanoseconds);
         const std::optional<HxFileIdentity> file = HxFileIdentity::Of(map, false);
         ASSERT_TRUE(file);
+        // A file system whose stamps are coarser than the time given (whole seconds) cannot hold it.
+        if (row.modified && (file->modifiedSeconds != row.modified->seconds ||
+                             file->modifiedNanoseconds != row.modified->nanoseconds))
+            continue;
         const HxFileMoment from =
             row.modified.value_or(HxFileMoment{file->changedSeconds, file->changedNanoseconds});
         const std::int64_t nanoseconds = from.nanoseconds + row.nanosecondsAfter;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
@@ -940,19 +942,33 @@ TEST_F(WrapperTest, TheLinesKeptOfALongOutputAreItsFirstAndItsLast)
 
 // A program that writes faster than its lines are passed on waits for them: its output does not pile
 // up in memory. The receiver holds the first line while the stand-in tries to write 16 MB of lines
-// and would then leave its process id in a file.
+// and would then leave its process id in a file; meanwhile the lines waiting grow until the reader
+// waits for room, never past the bound and the lines of one more piece read from the pipe (a piece is
+// shorter than the longest line), and the program has not written everything.
 TEST_F(WrapperTest, AProgramThatWritesFasterThanItsLinesArePassedOnWaits)
 {
     block.PostOnRead(ptime());
     const fs::path written = dir.Path() / "all written";
-    bool writtenWhileHeld = true;
+    const std::size_t bound = Wrapper::MaxWaitingLineBytes + Wrapper::MaxLineBytes;
     bool held = false;
+    bool readerWaited = false;
+    std::size_t mostWaiting = 0;
+    bool writtenWhileHeld = true;
     LandweaveSDK::HxCallback::m_ReportMessage = [&](const std::string&, const std::string&)
     {
         if (held)
             return;
         held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // A reader without a bound ends past it, however slowly the machine runs; the deadline only
+        // ends a wait that nothing would end.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!readerWaited && mostWaiting <= bound && std::chrono::steady_clock::now() < deadline)
+        {
+            const Wrapper::WaitingLines waiting = Wrapper::GetWaitingLinesForTesting();
+            readerWaited = waiting.readerWaits;
+            mostWaiting = std::max(mostWaiting, waiting.bytes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         writtenWhileHeld = fs::exists(written);
     };
     try
@@ -968,6 +984,8 @@ TEST_F(WrapperTest, AProgramThatWritesFasterThanItsLinesArePassedOnWaits)
     }
     LandweaveSDK::HxCallback::m_ReportMessage = nullptr;
     EXPECT_TRUE(held);
+    EXPECT_TRUE(readerWaited);
+    EXPECT_LE(mostWaiting, bound);
     EXPECT_FALSE(writtenWhileHeld);
     EXPECT_TRUE(fs::exists(written));
 }

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -26,7 +25,6 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -597,10 +595,9 @@ TEST_F(HxParceliaInputFilesTest, MapsThatAreNoAsciiGridsAreHandedOverConverted)
     EXPECT_TRUE(std::isnan(grid.values[0]));
     for (std::size_t i = 1; i < grid.header.Cells(); ++i)
         EXPECT_EQ(3.0, grid.values[i]) << i;
-    const auto written = fs::last_write_time(File("sc1gr1.fil.asc"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const ino_t written = FileNumber(File("sc1gr1.fil.asc"));
     Write();
-    EXPECT_EQ(written, fs::last_write_time(File("sc1gr1.fil.asc")));
+    EXPECT_EQ(written, FileNumber(File("sc1gr1.fil.asc")));
 
     const fs::path twoBands = maps.Path() / "two bands.tif";
     ASSERT_EQ(0, std::system(("gdal_create -q -of GTiff -ot Byte -outsize 5 6 -bands 2 '" + twoBands.string() + "'").c_str()));

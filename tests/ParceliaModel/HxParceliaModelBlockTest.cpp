@@ -12,6 +12,7 @@
 #include "LandweaveSDK/HxCallback.h"
 #include "LandweaveSDK/HxInterfacePortBase.h"
 #include "LandweaveSDK/HxInterfacePortMediator.h"
+#include "LandweaveSDK/HxKeptLines.h"
 #include "LandweaveSDK/HxOutputPortBase.h"
 #include "LandweaveTestSupport.h"
 #include "ModelBlockTestSupport.h"
@@ -206,6 +207,17 @@ protected:
         ASSERT_TRUE(block.InitialiseForNewProject(
             "First run", HxFileName(WriteLandSystemMap(dir)), HxFileName(dir.File("regions.asc")),
             time_from_string("2010-01-01 00:00:00"), kClasses, kServices, dir.Path() / "work"));
+    }
+
+    /// `block` for a new project working in the working folder itself, its program given
+    /// `arguments` besides its own, read and computed once: its next computation runs the program.
+    void PrepareFirstRun(RecordingParceliaBlock& block, std::vector<std::string> arguments)
+    {
+        InitialiseNewProject(block);
+        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
+        block.extraArguments = std::move(arguments);
+        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
+        block.ComputeTransitoryVariables(ptime());
     }
 
     TempDir dir;
@@ -1057,20 +1069,23 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
 // while their times lie before the moment their last reading began, which the block's clock gives
 // to its digests and its record alike: with that moment set before the files' times, every step
 // that keeps the maps reads each of them again, the record included, and keeps them all the same.
+// A clock set later, a day after the files' times, holds for every reading after it.
 TEST_F(ParceliaBlockTest, AKeptStepReadsItsFilesAgainWhileTheirReadingsBeganBeforeTheirTimes)
 {
     using LandweaveLib::IO::HxFileMoment;
     RecordingParceliaBlock block("Model");
     InitialiseNewProject(block);
     ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
-    bool beforeTheFiles = true;
     std::uint64_t readings = 0;
-    block.SetFileClock(
-        [&]
+    const auto clockAt = [&readings](HxFileMoment moment)
+    {
+        return [&readings, moment]
         {
             ++readings;
-            return beforeTheFiles ? HxFileMoment{0, 0} : HxFileMoment::Now();
-        });
+            return moment;
+        };
+    };
+    block.SetFileClock(clockAt(HxFileMoment{0, 0}));
     block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
     const fs::path work = dir.Path() / "work";
     block.ComputeTransitoryVariables(ptime());
@@ -1080,8 +1095,6 @@ TEST_F(ParceliaBlockTest, AKeptStepReadsItsFilesAgainWhileTheirReadingsBeganBefo
     // The readings of a step that keeps the maps, and how many of them were of the record.
     const auto keptStep = [&]
     {
-        // Past the tick of the clock in which the step before read its files.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         readings = 0;
         const std::uint64_t filesRead = block.FilesRead();
         block.ComputeTransitoryVariables(ptime());
@@ -1097,7 +1110,7 @@ TEST_F(ParceliaBlockTest, AKeptStepReadsItsFilesAgainWhileTheirReadingsBeganBefo
         EXPECT_EQ(1u, records);
     }
     // Read once more from a moment after their times, they are trusted from then on.
-    beforeTheFiles = false;
+    block.SetFileClock(clockAt(HxFileMoment{HxFileMoment::Now().seconds + 24 * 60 * 60, 0}));
     EXPECT_LE(files + 1, keptStep().first);
     EXPECT_EQ(0u, keptStep().first);
 }
@@ -1181,11 +1194,7 @@ TEST_F(ParceliaBlockTest, AStepThatKeepsAnEarlierRunsMapsTellsWhatTheProgramSaid
         toldAgain.push_back(program + " (last run): " + line);
     const auto setUp = [&](RecordingParceliaBlock& block)
     {
-        InitialiseNewProject(block);
-        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
-        block.extraArguments = {"--stdout-line=" + said[0], "--stdout-line=" + said[1]};
-        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
-        block.ComputeTransitoryVariables(ptime());
+        PrepareFirstRun(block, {"--stdout-line=" + said[0], "--stdout-line=" + said[1]});
     };
     const fs::path work = dir.Path() / "work";
     {
@@ -1245,11 +1254,7 @@ TEST_F(ParceliaBlockTest, AProgramThatWritesAMillionLinesLeavesARecordThatTheNex
 {
     const auto setUp = [&](RecordingParceliaBlock& block)
     {
-        InitialiseNewProject(block);
-        ValueOf<Mode>(block, "WorkingDataMode") = HxParceliaModelBlock::SingleDirectory;
-        block.extraArguments = {"--stdout-lines=1000000,Year"};
-        block.PostOnRead(time_from_string("2010-01-01 00:00:00"));
-        block.ComputeTransitoryVariables(ptime());
+        PrepareFirstRun(block, {"--stdout-lines=1000000,Year"});
     };
     const fs::path work = dir.Path() / "work";
     {
@@ -1282,6 +1287,60 @@ TEST_F(ParceliaBlockTest, AProgramThatWritesAMillionLinesLeavesARecordThatTheNex
     for (int k = 999501; k <= 1000000; ++k)
         toldAgain.push_back(source + "Year " + std::to_string(k));
     EXPECT_EQ(toldAgain, messages.lines);
+}
+
+// A record holds the program's lines within its bound beside the rest of the record. A program that
+// writes 2,000 lines of 4,000 bytes, with long arguments that the record holds as well, leaves the
+// first and the last of its lines, alike by bytes, with the count of those left out: the next run
+// reads the record back, keeps the maps and tells those lines again.
+TEST_F(ParceliaBlockTest, AProgramThatWritesMoreThanItsRecordHoldsLeavesARecordThatTheNextRunKeeps)
+{
+    const std::string text(3995, 'x');
+    // The 1,001 lines that a run keeps of 4,000 bytes would take the record near its bound; the
+    // arguments take it past.
+    std::vector<std::string> arguments{"--stdout-lines=2000," + text};
+    for (int k = 0; k < 64; ++k)
+        arguments.push_back("--note=" + std::string(4000, static_cast<char>('a' + k % 26)));
+    const auto setUp = [&](RecordingParceliaBlock& block)
+    {
+        PrepareFirstRun(block, arguments);
+    };
+    const fs::path work = dir.Path() / "work";
+    {
+        RecordingParceliaBlock first("Model");
+        setUp(first);
+        MessageCapture messages;
+        first.ComputeTransitoryVariables(ptime());
+        EXPECT_EQ(2000u, messages.lines.size());
+    }
+    ASSERT_EQ(1u, RecordedRuns(work).size());
+    ASSERT_TRUE(fs::is_regular_file(work / HxParceliaRunRecord::FileName));
+    EXPECT_LE(fs::file_size(work / HxParceliaRunRecord::FileName), HxParceliaRunRecord::MaxRecordBytes);
+
+    RecordingParceliaBlock second("Model");
+    setUp(second);
+    MessageCapture messages;
+    second.ComputeTransitoryVariables(ptime());
+    EXPECT_EQ(1u, RecordedRuns(work).size());
+    // The told lines: the step's word, the first lines, the count of those left out, the last lines.
+    const std::string source = ModelBlockTest::FakeProgram().filename().string() + " (last run): ";
+    const auto line = [&](std::size_t k)
+    {
+        return source + text + " " + std::to_string(k);
+    };
+    const std::vector<std::string>& told = messages.lines;
+    ASSERT_LE(2u, told.size());
+    EXPECT_EQ("Model: the inputs are those of the last run: its maps are kept", told[0]);
+    std::size_t first = 0;
+    while (first + 1 < told.size() && told[first + 1] == line(first + 1))
+        ++first;
+    const std::size_t last = told.size() - first - 2;
+    ASSERT_LT(first + last, 1000u) << "the record holds every line the run kept";
+    EXPECT_EQ(source + LandweaveSDK::HxKeptLines::LeftOutLine(2000 - first - last), told[first + 1]);
+    for (std::size_t k = 0; k < last; ++k)
+        EXPECT_TRUE(told[first + 2 + k] == line(2001 - last + k)) << "line " << 2001 - last + k;
+    EXPECT_LE(first, last + 1);
+    EXPECT_LE(last, first + 1);
 }
 
 // The temporary files of writes that a killed run left in the working folder (of the input files,
@@ -1358,8 +1417,10 @@ TEST_F(ParceliaBlockTest, AMapIsConvertedOnceInARunWhoseStepsHaveFoldersOfTheirO
     const fs::path tiff = dir.Path() / "regions.tif";
     ASSERT_TRUE(LandweaveLib::MapData::CopyRasterMap(HxFileName(dir.File("regions.asc")), HxFileName(tiff)));
     ValueOf<HxFileName>(block, "RegionMap") = HxFileName(tiff);
-    // The map's times lie before the run's first look at it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The map's times lie before the run's readings, a day after them, on any file system.
+    const LandweaveLib::IO::HxFileMoment later{LandweaveLib::IO::HxFileMoment::Now().seconds + 24 * 60 * 60,
+                                               0};
+    block.SetFileClock([later] { return later; });
     int second = 0;
     block.SetClock([&]
                    { return time_from_string("2031-12-24 18:00:00") + boost::posix_time::seconds(second); });

@@ -357,7 +357,7 @@ void HxParceliaModelBlock::DoReset(boost::posix_time::ptime time)
 {
     // A run from the start looks at every file afresh.
     m_KnownRecord.reset();
-    m_Files = HxParceliaInputFiles::Memory(FileClock());
+    m_Files = HxParceliaInputFiles::Memory(m_FileClock);
     m_CleanFolders.clear();
     m_CleanConversionFolders.clear();
     m_SweptWorkFolder.clear();
@@ -489,12 +489,10 @@ void HxParceliaModelBlock::NameMapCopies(HxException& error) const
     error.m_Message += named;
 }
 
-LandweaveLib::IO::HxFileClock HxParceliaModelBlock::FileClock()
+void HxParceliaModelBlock::SetFileClock(LandweaveLib::IO::HxFileClock clock)
 {
-    return [this]
-    {
-        return m_FileClock();
-    };
+    m_FileClock = std::move(clock);
+    m_Files.digests.SetClock(m_FileClock);
 }
 
 void HxParceliaModelBlock::TellKeptRun(const HxParceliaRunRecord& kept, const fs::path& program)

@@ -128,7 +128,7 @@ public:
     /// Replaces the clock by which the block takes the moment each reading of a file begins, for
     /// the digests of the files its steps compare and for the record of the last run
     /// (`HxFileMoment::Now`); what was read by the clock before stays.
-    void SetFileClock(LandweaveLib::IO::HxFileClock clock) { m_FileClock = std::move(clock); }
+    void SetFileClock(LandweaveLib::IO::HxFileClock clock);
 
     /// The files the program reads in the working folder, as `WriteInputFiles` leaves them: the
     /// text files, the suitability maps, the area-restriction maps and the name of the first one
@@ -217,10 +217,9 @@ protected:
     std::optional<HxParceliaRunRecord> m_ToldRun;
     /// The action (`HxCallback::CurrentAction`) in which the user was told of `m_ToldRun`.
     std::uint64_t m_ToldAction = 0;
-    /// The clock by which the block's readings of files take their moment (`SetFileClock`).
+    /// The clock by which the block's readings of files take their moment (`SetFileClock`), of
+    /// which the digests of `m_Files` hold a copy.
     LandweaveLib::IO::HxFileClock m_FileClock = LandweaveLib::IO::HxFileMoment::Now;
-    /// `m_FileClock` as it is at each reading, for what outlives a change of the clock.
-    LandweaveLib::IO::HxFileClock FileClock();
     /// The record last read, with the file as it was when it was read and the step that read it.
     struct KnownRecord
     {
@@ -236,7 +235,7 @@ protected:
     std::uint64_t m_Step = 0;
     /// The digests of the files the steps compared, so that a step reads only the files that
     /// changed since, and the maps converted for the program.
-    HxParceliaInputFiles::Memory m_Files{FileClock()};
+    HxParceliaInputFiles::Memory m_Files{m_FileClock};
     /// The working folders whose leftovers of killed writes this run has removed.
     std::set<std::string> m_CleanFolders;
     /// The folders whose leftovers of killed conversions of maps this run has removed.
