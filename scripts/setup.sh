@@ -77,8 +77,10 @@ export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 # (a CMake list of window-test programs, set by .ci/run for the asan stage) builds those window tests
 # too, whatever the preset says: see LANDWEAVE_GUI_TEST_PROGRAMS. Both are passed on every configure,
 # so that a later build without them is an ordinary one again.
+# landweave_build PRESET [BUILD_PRESET]: configures PRESET and builds the build preset of that name,
+# or BUILD_PRESET (e.g. `product`: what users run, without the tests).
 landweave_build() {
-  local preset=$1 ci=OFF out
+  local preset=$1 build_preset=${2:-$1} ci=OFF out
   [ "${LANDWEAVE_CI:-0}" = 1 ] && ci=ON
   local settings=(-DLANDWEAVE_CI=$ci "-DLANDWEAVE_GUI_TEST_PROGRAMS=${LANDWEAVE_GUI_TESTS:-}")
   [ -n "${LANDWEAVE_GUI_TESTS:-}" ] && settings+=(-DLANDWEAVE_BUILD_GUI_TESTS=ON)
@@ -92,5 +94,5 @@ landweave_build() {
   if grep -q "require your cache to be deleted" <<<"$out"; then
     cmake --preset "$preset" "${settings[@]}" >/dev/null || return 1
   fi
-  cmake --build --preset "$preset" -j "$(nproc)"
+  cmake --build --preset "$build_preset" -j "$(nproc)"
 }
