@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -58,4 +59,17 @@ inline ProcessRun SpawnAndWait(const std::vector<std::string>& arguments, const 
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+/// Makes a new folder named `stem` followed by six random characters in `parent`; says why on
+/// standard error and gives an empty path when it cannot.
+inline std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent, const std::string& stem)
+{
+    std::string pattern = (parent / (stem + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+    {
+        std::perror("mkdtemp");
+        return {};
+    }
+    return pattern;
 }

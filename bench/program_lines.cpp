@@ -148,13 +148,9 @@ int main(int argc, char** argv)
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path bin = self.parent_path();
     // Beside the build's programs, so that the links and the copy stay on one file system with them.
-    std::string pattern = (bin.parent_path() / "bench-program-lines-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-    {
-        std::perror("mkdtemp");
+    const fs::path folder = MakeWorkFolder(bin.parent_path(), "bench-program-lines-");
+    if (folder.empty())
         return 1;
-    }
-    const fs::path folder(pattern);
     const fs::path programs = folder / "bin";
     const fs::path sample = folder / "sample";
     const fs::path work = sample / "work";

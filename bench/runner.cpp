@@ -152,13 +152,9 @@ int main(int argc, char** argv)
     }
     processors = KeepProcessors(processors);
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-    std::string pattern = (fs::temp_directory_path() / "landweave-runner-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-    {
-        std::perror("mkdtemp");
+    const fs::path folder = MakeWorkFolder(fs::temp_directory_path(), "landweave-runner-bench-");
+    if (folder.empty())
         return 1;
-    }
-    const fs::path folder(pattern);
     const fs::path sample = folder / "sample";
     const fs::path project = sample / "land-systems.weaveproj";
     const fs::path work = sample / "work";
