@@ -429,7 +429,10 @@ TEST_F(LandSystemsRunTest, WhatAKilledProgramLeftInTheFolderOfItsStepIsGoneAfter
         return found;
     };
 
-    // Killed once the program writes a map and again until a kill leaves the file behind.
+    // Killed once the program writes a map and again until a kill leaves the file behind. The program
+    // outlives the kill of its runner until it next writes a line, to a pipe that nobody reads: it
+    // holds the work folder's lock until then, and may yet finish its map.
+    const std::string lock = (work / ".landweave.lock").string();
     std::vector<fs::path> left;
     for (int attempt = 0; attempt < 5 && left.empty(); ++attempt)
     {
@@ -438,6 +441,10 @@ TEST_F(LandSystemsRunTest, WhatAKilledProgramLeftInTheFolderOfItsStepIsGoneAfter
         while (running.IsChildRunning() && temporaries().empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         running.TerminateChildProcess();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (LandweaveTest::IsLocked(lock) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(LandweaveTest::IsLocked(lock)) << "the killed run's program still runs";
         left = temporaries();
     }
     ASSERT_FALSE(left.empty()) << "no run was killed while the program wrote a map";

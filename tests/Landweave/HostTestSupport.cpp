@@ -1,6 +1,7 @@
 #include "HostTestSupport.h"
 
 #include "LandweaveLib/HxDynamicLibrary.h"
+#include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -51,8 +52,7 @@ void HostFolders::AddLibrary(const std::string& name, const std::string& builtNa
 
 void HostFolders::AddSchema()
 {
-    boost::filesystem::copy_file(BuiltFile("LandweaveProject.xsd"),
-                                 m_Program.Path() / "LandweaveProject.xsd");
+    LandweaveTest::CopyFile(BuiltFile("LandweaveProject.xsd"), m_Program.Path() / "LandweaveProject.xsd");
 }
 
 RecordingFrame::RecordingFrame(EventLog log, bool sixPopups) : m_Log(std::move(log))

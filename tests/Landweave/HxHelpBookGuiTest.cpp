@@ -253,7 +253,7 @@ TEST_F(HelpDesktopTest, TheHelpWindowOpensOverTheFrameWithoutComplaintsOfTheTool
     // put in the corner is told apart.
     Frame().SetSize(wxRect(150, 100, 900, 700));
     LandweaveDialogTest::Settle();
-    boost::filesystem::copy_file(Book(), ProgramBook());
+    LandweaveTest::CopyFile(Book(), ProgramBook());
 
     for (int opening = 0; opening < 2; ++opening)
     {
@@ -305,7 +305,7 @@ wxTreeItemId FindItem(wxTreeCtrl& tree, const std::string& text, wxTreeItemId pa
 // own page with its topics, not the topic shown before.
 TEST_F(HelpDesktopTest, TheShownPageFollowsTheChosenTopicOrGroup)
 {
-    boost::filesystem::copy_file(Book(), ProgramBook());
+    LandweaveTest::CopyFile(Book(), ProgramBook());
     Command(HxHelp::Help);
     wxHtmlHelpFrame* window = HelpWindow();
     ASSERT_NE(nullptr, window);
@@ -358,7 +358,7 @@ TEST_F(HelpDesktopTest, TheHelpCommandsOpenTheBookAndNameABookThatCannotBeRead)
 
     // The built book: F1 opens its contents in the help window.
     boost::filesystem::remove(book);
-    boost::filesystem::copy_file(Book(), book);
+    LandweaveTest::CopyFile(Book(), book);
     Command(HxHelp::Help);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     wxHtmlHelpFrame* window = HelpWindow();

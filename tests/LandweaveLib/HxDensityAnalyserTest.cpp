@@ -248,8 +248,8 @@ TEST_F(HxDensityAnalyserTest, TheStartMessageEscapesQuotesAndAmpersands)
     const boost::filesystem::path folder = dir.Path() / "a&b\"c";
     boost::filesystem::create_directory(folder);
     for (const char* ext : {".shp", ".shx", ".dbf"})
-        boost::filesystem::copy_file(dir.Path() / (std::string("density_analyser_proxy_data") + ext),
-                                     folder / (std::string("p") + ext));
+        LandweaveTest::CopyFile(dir.Path() / (std::string("density_analyser_proxy_data") + ext),
+                                folder / (std::string("p") + ext));
     task.SetProxyDataMap(folder / "p.shp");
     ASSERT_TRUE(task());
     ASSERT_EQ(1u, messages.size());

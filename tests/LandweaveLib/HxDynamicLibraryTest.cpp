@@ -74,8 +74,8 @@ protected:
     HxDynamicLibraryTest() : m_SavedBase(HxDynamicLibrary::m_BasePath)
     {
         for (const char* name : {"model.so", "other.so", "UPPER.so"})
-            fs::copy_file(LANDWEAVE_TEST_PLUGIN, m_Dir.Path() / name);
-        fs::copy_file(LANDWEAVE_TEST_PLUGIN_UNRESOLVED, m_Dir.Path() / "broken.so");
+            LandweaveTest::CopyFile(LANDWEAVE_TEST_PLUGIN, m_Dir.Path() / name);
+        LandweaveTest::CopyFile(LANDWEAVE_TEST_PLUGIN_UNRESOLVED, m_Dir.Path() / "broken.so");
         HxDynamicLibrary::m_BasePath = m_Dir.Path();
     }
     ~HxDynamicLibraryTest() override { HxDynamicLibrary::m_BasePath = m_SavedBase; }
@@ -110,7 +110,7 @@ TEST_F(HxDynamicLibraryTest, RelativeNamesLoadFromTheBaseFolder)
 TEST_F(HxDynamicLibraryTest, AbsolutePathsIgnoreTheBaseFolder)
 {
     TempDir elsewhere;
-    fs::copy_file(LANDWEAVE_TEST_PLUGIN, elsewhere.Path() / "abs.so");
+    LandweaveTest::CopyFile(LANDWEAVE_TEST_PLUGIN, elsewhere.Path() / "abs.so");
     TestLibrary library(m_Calls);
     std::string error;
     ASSERT_TRUE(library.LoadDll(elsewhere.Path() / "abs.dll", error)) << error;
@@ -237,7 +237,7 @@ TEST_F(HxDynamicLibraryTest, UnloadAndDestructionFreeTheLibrary)
 TEST_F(HxDynamicLibraryTest, NamesFromOutsideMustBeBareFileNames)
 {
     fs::create_directory(m_Dir.Path() / "sub");
-    fs::copy_file(LANDWEAVE_TEST_PLUGIN, m_Dir.Path() / "sub" / "model.so");
+    LandweaveTest::CopyFile(LANDWEAVE_TEST_PLUGIN, m_Dir.Path() / "sub" / "model.so");
 
     TestLibrary library(m_Calls);
     std::string error;

@@ -65,7 +65,8 @@ TEST(HxHdfReader, AFileThatCrashesTheHdfLibraryFailsTheLoadNamingItAndKeepingThe
 {
     TempDir dir;
     const std::string damaged = dir.File("damaged parameters.h5");
-    fs::copy_file(fs::path(LANDWEAVE_TEST_DATA_DIR) / "hdf" / "dataset-header-past-end.h5", damaged);
+    LandweaveTest::CopyFile(fs::path(LANDWEAVE_TEST_DATA_DIR) / "hdf" / "dataset-header-past-end.h5",
+                            damaged);
     const std::string good = dir.File("good.h5");
     HxHdfFile4D stored(HxHdfFile4D::Array{{{{7, 8}}}});
     stored.SetFileName(HxFileName(good));

@@ -222,7 +222,7 @@ TEST(HxIdrisiImageHeader, FullFileReadAsShortShiftsEveryField)
     TempDir dir;
     HxIdrisiImageHeader header = Filled();
     ASSERT_TRUE(header.WriteFile(dir.File("a.rdc")));
-    fs::copy_file(dir.File("a.rdc"), dir.File("a.doc"));
+    LandweaveTest::CopyFile(dir.File("a.rdc"), dir.File("a.doc"));
 
     HxIdrisiImageHeader shifted;
     ASSERT_TRUE(shifted.ReadFile(dir.File("a.doc")));

@@ -47,7 +47,7 @@ void CopyTemplates(const fs::path& source, const fs::path& target, const std::st
         if (fs::is_directory(it->status()))
             fs::create_directories(target / relative);
         else
-            fs::copy_file(it->path(), target / relative);
+            LandweaveTest::CopyFile(it->path(), target / relative);
     }
 }
 

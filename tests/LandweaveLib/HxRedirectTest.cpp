@@ -209,7 +209,7 @@ TEST(HxRedirect, ArgumentsReachTheProgramUnchangedWithoutAShell)
     TempDir dir;
     const std::string program = dir.File("folder with blanks/child program");
     boost::filesystem::create_directories(dir.File("folder with blanks"));
-    boost::filesystem::copy_file(Child, program);
+    LandweaveTest::CopyFile(Child, program);
     boost::filesystem::permissions(program, boost::filesystem::owner_all);
 
     HxRedirect redirect(true);

@@ -98,7 +98,7 @@ TEST(HxResourceManager, AMissingLibraryIsReportedAndKeepsTheOneLoaded)
 TEST(HxResourceManager, TheCurrentFolderIsTheFallBack)
 {
     TempDir dir;
-    fs::copy_file(LANDWEAVE_TEST_PLUGIN, dir.Path() / "lwtestEN.so");
+    LandweaveTest::CopyFile(LANDWEAVE_TEST_PLUGIN, dir.Path() / "lwtestEN.so");
     fs::permissions(dir.Path() / "lwtestEN.so", fs::perms(0644));
     HxPreserveDir preserve(dir.Path());
     ScriptedMessageBoxes boxes;
@@ -116,7 +116,7 @@ TEST(HxResourceManager, TheCurrentFolderIsTheFallBack)
 TEST(HxResourceManager, ALibraryInTheCurrentFolderThatOthersMayWriteIsNotUsed)
 {
     TempDir dir;
-    fs::copy_file(LANDWEAVE_TEST_PLUGIN, dir.Path() / "lwtestEN.so");
+    LandweaveTest::CopyFile(LANDWEAVE_TEST_PLUGIN, dir.Path() / "lwtestEN.so");
     fs::permissions(dir.Path() / "lwtestEN.so", fs::perms(0666));
     HxPreserveDir preserve(dir.Path());
     ScriptedMessageBoxes boxes;

@@ -4,6 +4,7 @@
 #include "LandweaveLib/HxRasterMap.h"
 #include "LandweaveLib/HxRasterMapIO.h"
 #include "LandweaveLib/HxTiledRasterMapData.h"
+#include "LandweaveTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -316,7 +317,7 @@ TEST_F(TiledFileTest, FailuresNameTheFile)
     fixture.options = {"COMPRESS=DEFLATE"};
     const std::string cut = MakeGeoTiff(dir.File("cut.tif"), fixture);
     const std::string corrupt = dir.File("corrupt.tif");
-    boost::filesystem::copy_file(cut, corrupt);
+    LandweaveTest::CopyFile(cut, corrupt);
     const auto size = boost::filesystem::file_size(cut);
     boost::filesystem::resize_file(cut, size / 2);
     {

@@ -308,7 +308,7 @@ protected:
     std::string CopyTwoBlocks()
     {
         const fs::path source = fs::path(LANDWEAVE_TEST_DATA_DIR) / "projects" / "two-blocks";
-        fs::copy_file(source / "two-blocks.weaveproj", m_Dir.Path() / "two-blocks.weaveproj");
+        LandweaveTest::CopyFile(source / "two-blocks.weaveproj", m_Dir.Path() / "two-blocks.weaveproj");
         return m_Dir.File("two-blocks.weaveproj");
     }
 
@@ -795,7 +795,7 @@ TEST_F(HxLandweaveProjectTest, SaveAsWritesBackEveryElementAsItWasRead)
     {
         SCOPED_TRACE(source.string());
         const fs::path folder = m_Dir.Path() / source.parent_path().filename();
-        fs::copy(source.parent_path(), folder, fs::copy_options::recursive);
+        LandweaveTest::CopyFolder(source.parent_path(), folder);
         fs::create_directories(folder / "Legends");
         const std::string original = (folder / source.filename()).string();
         const std::string savedAs = (folder / "saved-as.weaveproj").string();

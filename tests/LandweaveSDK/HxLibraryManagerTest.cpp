@@ -55,7 +55,7 @@ protected:
     void Place(const char* module, const std::string& name)
     {
         fs::remove(m_Dir.Path() / name);
-        fs::copy_file(module, m_Dir.Path() / name);
+        LandweaveTest::CopyFile(module, m_Dir.Path() / name);
     }
     HxModelBlockLibrary* Get(const std::string& name, std::string& error)
     {

@@ -484,7 +484,8 @@ TEST(HxRasterMapFileCopy, AFailedCopySaysWhy)
     // the end of the file: the copy refuses it before it makes the target's folder, and keeps its
     // own reason.
     const HxFileName claims(dir.File("claims.tif"));
-    fs::copy_file(fs::path(LANDWEAVE_TEST_DATA_DIR) / "raster" / "strip-past-end.tif", claims.GetNative());
+    LandweaveTest::CopyFile(fs::path(LANDWEAVE_TEST_DATA_DIR) / "raster" / "strip-past-end.tif",
+                            claims.GetNative());
     const std::string prefix = "Cannot copy raster map from '";
     const struct
     {
@@ -636,7 +637,7 @@ TEST(HxParamRasterMap, ParameterMementoAndPortUseTheRasterValueFunctions)
     EXPECT_EQ(base, files.GetFileName(0));
     RasterBlock copyBlock;
     copyBlock.regionMap.GetValue().SetFileName(HxFileName(dir.File("copy.tif")));
-    fs::copy_file(dir.File("base.tif"), dir.File("copy.tif"));
+    LandweaveTest::CopyFile(dir.File("base.tif"), dir.File("copy.tif"));
     EXPECT_TRUE(block.regionMap.IsEqual(copyBlock.regionMap)); // same cells under another name
     copyBlock.regionMap.GetValue().SetFileName(other);
     EXPECT_FALSE(block.regionMap.IsEqual(copyBlock.regionMap));

@@ -170,20 +170,6 @@ bool WaitForClaim(const fs::path& folder, pid_t pid)
                                             [pid] { return kill(pid, 0) == 0; });
 }
 
-/// Whether a process holds a lock on `file`.
-bool IsLocked(const std::string& file)
-{
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct flock whole = {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    const bool locked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
-    ::close(fd);
-    return locked;
-}
-
 std::string OutputLines(const LandweaveTest::TempDir& dir, int year)
 {
     const std::string file = dir.File("output/land_" + std::to_string(year) + ".txt");
@@ -759,7 +745,7 @@ TEST(LandweaveRun, AKilledRunsProgramKeepsTheWorkFolderHeldUntilItEnds)
 
     LandweaveTest::WriteTextFile((work / "release").string(), "");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (IsLocked(lockFile) && std::chrono::steady_clock::now() < deadline)
+    while (LandweaveTest::IsLocked(lockFile) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const RunResult after = RunProgram(second, {file, "--until", "2012"});
     EXPECT_EQ(0, after.status) << after.err;

@@ -487,8 +487,8 @@ TEST_F(HxParceliaInputFilesTest, MissingTemplateLeavesOnlyItsFileOut)
     for (const char* file : TextFiles)
     {
         if (std::string(file) != "lusmatrix.txt")
-            fs::copy_file(TemplateFolder / (std::string(file) + ".tpl"),
-                          templates.Path() / (std::string(file) + ".tpl"));
+            LandweaveTest::CopyFile(TemplateFolder / (std::string(file) + ".tpl"),
+                                    templates.Path() / (std::string(file) + ".tpl"));
     }
     // The file of an earlier step must not stand in for the one the template cannot give.
     Write();

@@ -1009,14 +1009,14 @@ TEST_F(ParceliaBlockTest, StepsThatWouldRepeatTheLastRunKeepItsMaps)
         {"a map replaced by a link to a copy",
          [&]
          {
-             fs::copy_file(work / "cov_all.1.asc", dir.Path() / "copy.asc", fs::copy_options::overwrite_existing);
+             LandweaveTest::CopyFile(work / "cov_all.1.asc", dir.Path() / "copy.asc", true);
              fs::remove(work / "cov_all.1.asc");
              fs::create_symlink(dir.Path() / "copy.asc", work / "cov_all.1.asc");
          }},
         {"another program",
          [&]
          {
-             fs::copy_file(ModelBlockTest::FakeProgram(), otherProgram);
+             LandweaveTest::CopyFile(ModelBlockTest::FakeProgram(), otherProgram);
              fs::permissions(otherProgram, fs::owner_all | fs::add_perms);
              block.program = otherProgram;
          }},

@@ -2,6 +2,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -74,6 +75,18 @@ std::map<std::string, FileSnapshot> SnapshotFolder(const fs::path& folder)
     return files;
 }
 
+void CopyFile(const fs::path& from, const fs::path& to, bool replace)
+{
+    std::filesystem::copy_file(from.string(), to.string(),
+                               replace ? std::filesystem::copy_options::overwrite_existing
+                                       : std::filesystem::copy_options::none);
+}
+
+void CopyFolder(const fs::path& from, const fs::path& to)
+{
+    std::filesystem::copy(from.string(), to.string(), std::filesystem::copy_options::recursive);
+}
+
 void AgeFile(const fs::path& path, std::chrono::seconds age)
 {
     const std::filesystem::path file(path.string());
@@ -138,6 +151,19 @@ bool ScriptedMessageBoxes::BrowseForFolder(const std::string& title, std::string
     folder = m_Folders.front();
     m_Folders.pop_front();
     return true;
+}
+
+bool IsLocked(const std::string& file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
 }
 
 bool WaitForLockHolder(const std::string& lockFile, long pid, const std::function<bool()>& running)

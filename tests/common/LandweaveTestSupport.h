@@ -76,6 +76,13 @@ std::ostream& operator<<(std::ostream& out, const FileSnapshot& file);
 /// none for a folder that is not there.
 std::map<std::string, FileSnapshot> SnapshotFolder(const boost::filesystem::path& folder);
 
+/// Copies the file `from` to `to`, replacing it only when `replace`; throws when it cannot. Unlike
+/// Boost's copy_file of Debian 12, which refuses with "Invalid cross-device link", it copies between
+/// file systems, as from the build tree into a temporary folder on tmpfs.
+void CopyFile(const boost::filesystem::path& from, const boost::filesystem::path& to, bool replace = false);
+/// Copies the folder `from` with everything in it to `to`, which must not hold what it copies.
+void CopyFolder(const boost::filesystem::path& from, const boost::filesystem::path& to);
+
 /// Sets the modification time of `path` `age` before the present one, so that a check of the time
 /// tells a file that was written again from one that was not.
 void AgeFile(const boost::filesystem::path& path, std::chrono::seconds age);
@@ -98,6 +105,9 @@ public:
 private:
     LandweaveLib::Thread::HxLiveThreads& m_Threads;
 };
+
+/// Whether a process holds a lock on `file`.
+bool IsLocked(const std::string& file);
 
 /// Waits until the lock file `lockFile` names the process `pid` as its holder (a run has claimed its
 /// work folder), while `running` answers true, for at most a minute; answers whether it does.

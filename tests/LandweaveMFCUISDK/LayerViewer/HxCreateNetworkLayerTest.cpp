@@ -319,9 +319,9 @@ TEST_F(HxCreateNetworkLayerTest, AFailedCreateStoresNoCallback)
 TEST_F(HxCreateNetworkLayerTest, InterfacePortsNameAShapeFileOfAnyLetterCase)
 {
     WriteRoads("roads.shp");
-    boost::filesystem::copy_file(dir.File("roads.shp"), dir.File("upper.SHP"));
-    boost::filesystem::copy_file(dir.File("roads.shx"), dir.File("upper.shx"));
-    boost::filesystem::copy_file(dir.File("roads.dbf"), dir.File("upper.dbf"));
+    LandweaveTest::CopyFile(dir.File("roads.shp"), dir.File("upper.SHP"));
+    LandweaveTest::CopyFile(dir.File("roads.shx"), dir.File("upper.shx"));
+    LandweaveTest::CopyFile(dir.File("roads.dbf"), dir.File("upper.dbf"));
     {
         std::ofstream broken(dir.File("broken.shp"));
         broken << "not a shape file";

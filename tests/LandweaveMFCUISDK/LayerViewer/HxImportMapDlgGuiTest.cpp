@@ -124,7 +124,7 @@ TEST_F(ImportMapDlgTest, AMapWhoseNameIsNotUtf8IsOfferedAndImportedByItsBytes)
 {
     const std::string map = m_Dir.File("caf\xe9/sl\xe9pe.tif");
     boost::filesystem::create_directory(m_Dir.File("caf\xe9"));
-    boost::filesystem::copy_file(m_Dir.File("slope.tif"), map);
+    LandweaveTest::CopyFile(m_Dir.File("slope.tif"), map);
     HxImportMapDlg dialog(nullptr);
     bool loaded = false;
     Later(
