@@ -39,6 +39,7 @@
 #include "LandweaveSDK/HxSimulationEngine.h"
 
 #include <wx/app.h>
+#include <wx/control.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -597,9 +598,8 @@ void HxMainFrame::UpdateRecentFilesMenu()
     {
         // The file's name is shown as it stands, an ampersand in it included: the number is the
         // item's mnemonic.
-        wxString name = LandweaveMFCUISDK::ShownText(files[i]);
-        name.Replace("&", "&&");
-        const wxString label = wxString::Format("&%d ", static_cast<int>(i + 1)) + name;
+        const wxString label = wxString::Format("&%d ", static_cast<int>(i + 1)) +
+                               wxControl::EscapeMnemonics(LandweaveMFCUISDK::ShownText(files[i]));
         file->Insert(position + i, MenuId(IdRecentFile) + static_cast<int>(i), label);
     }
 }

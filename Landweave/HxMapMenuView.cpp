@@ -3,6 +3,7 @@
 #include "HxMapMenu.h"
 #include "LandweaveMFCUISDK/HxShownText.h"
 
+#include <wx/control.h>
 #include <wx/menu.h>
 
 namespace
@@ -13,8 +14,7 @@ void AppendItems(const HxMenuModel& model, wxMenu& menu, std::size_t first)
     {
         const HxMenuModel::Item& item = model.GetItem(i);
         // The names are the model's: an ampersand in one is shown, not taken for a mnemonic.
-        wxString text = LandweaveMFCUISDK::ShownText(item.text);
-        text.Replace("&", "&&");
+        const wxString text = wxControl::EscapeMnemonics(LandweaveMFCUISDK::ShownText(item.text));
         if (item.separator)
             menu.AppendSeparator();
         else if (item.submenu)

@@ -583,11 +583,7 @@ std::string HxProjectLifeCycle::TitleName(const std::string& fileText)
 {
     // The last separator of either kind: a '\' before the last '/' is part of a folder's name of
     // this machine ("lit\xe9/land-systems.weaveproj").
-    const std::size_t backslash = fileText.rfind('\\');
-    const std::size_t slash = fileText.rfind('/');
-    const std::size_t last = backslash == std::string::npos ? slash
-                             : slash == std::string::npos   ? backslash
-                                                            : std::max(slash, backslash);
+    const std::size_t last = fileText.find_last_of("/\\");
     if (last == std::string::npos)
         return fileText;
     const std::string name = fileText.substr(last + 1);
