@@ -10,6 +10,7 @@
 #include "LandweaveLib/HxMapLegend.h"
 
 #include "LandweaveLib/HxAtomicFile.h"
+#include "LandweaveLib/HxByteStandIns.h"
 #include "LandweaveLib/HxErrorMessages.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMessageBox.h"
@@ -842,17 +843,9 @@ std::string HxMapLegend::TextAsUtf8(const std::string& stored)
         return stored;
     std::string text;
     text.reserve(stored.size() * 2);
+    // Every byte of Latin-1 is the character of its code.
     for (const char c : stored)
-    {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x80)
-            text += c;
-        else
-        {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
+        LandweaveLib::AppendUtf8(text, static_cast<unsigned char>(c));
     return text;
 }
 
