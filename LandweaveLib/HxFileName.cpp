@@ -37,9 +37,9 @@ const xercesc::DOMDocument* OwnerDocument(const xercesc::DOMNode* node)
 
 using Grammar::Reading;
 
-/// The path of the document that holds `node`, in `reading` how it reads; empty for documents parsed
-/// from memory.
-std::string DocumentPath(const xercesc::DOMNode* node, Reading& reading)
+/// The folder of the document that holds `node`, in `reading` how it reads; empty for documents
+/// parsed from memory.
+std::string DocumentFolder(const xercesc::DOMNode* node, Reading& reading)
 {
     reading = Reading::Local;
     const xercesc::DOMDocument* document = OwnerDocument(node);
@@ -47,7 +47,13 @@ std::string DocumentPath(const xercesc::DOMNode* node, Reading& reading)
         return std::string();
     const std::string uri = HxLocalString(document->getDocumentURI()).GetLocalFormAsStlString();
     reading = Grammar::DocumentPathReading(uri);
-    return Grammar::DocumentPathFromUri(uri);
+    return Grammar::Parent(Grammar::DocumentPathFromUri(uri), reading);
+}
+
+/// How the text of `name` reads.
+Reading ReadingOf(const HxFileName& name)
+{
+    return name.IsLocalName() ? Reading::Local : Reading::Stored;
 }
 } // namespace
 
@@ -129,8 +135,7 @@ std::string RelativePath(const HxFileName& name, const std::string& baseFolder, 
 {
     const std::vector<std::string> baseElements =
         Grammar::Split(Grammar::LexicallyNormal(baseFolder, baseReading), baseReading);
-    const std::vector<std::string> target =
-        Grammar::Split(name.GetString(), name.IsLocalName() ? Reading::Local : Reading::Stored);
+    const std::vector<std::string> target = Grammar::Split(name.GetString(), ReadingOf(name));
 
     std::size_t matched = 0;
     while (matched < target.size() && matched < baseElements.size() &&
@@ -154,8 +159,8 @@ std::string RelativePath(const HxFileName& name, const std::string& baseFolder, 
 std::string RelativeToDocument(const HxFileName& name, const xercesc::DOMElement* element)
 {
     Reading reading = Reading::Local;
-    const std::string path = DocumentPath(element, reading);
-    return RelativePath(name, Grammar::Parent(path, reading), reading);
+    const std::string folder = DocumentFolder(element, reading);
+    return RelativePath(name, folder, reading);
 }
 } // namespace
 
@@ -163,7 +168,7 @@ std::string HxFileName::GetRelativePath(const std::string& base, bool baseIsFile
 {
     if (IsNoFile())
         return NoFileText;
-    const Reading reading = m_Local ? Reading::Local : Reading::Stored;
+    const Reading reading = ReadingOf(*this);
     std::string baseFolder = Grammar::LexicallyNormal(base, reading);
     if (baseIsFile || Grammar::IsExistingRegularFile(baseFolder, reading))
         baseFolder = Grammar::Parent(baseFolder, reading);
@@ -174,7 +179,7 @@ std::string HxFileName::GetFullPath(const std::string& name, bool thisIsFile) co
 {
     if (name == NoFileText)
         return NoFileText;
-    const Reading reading = m_Local ? Reading::Local : Reading::Stored;
+    const Reading reading = ReadingOf(*this);
     std::string folder = m_Path.string();
     if (thisIsFile || Grammar::IsExistingRegularFile(folder, reading))
         folder = Grammar::Parent(folder, reading);
@@ -185,8 +190,7 @@ void HxFileName::Normalise()
 {
     if (!IsNoFile())
     {
-        m_Path =
-            PathOf(Grammar::LexicallyNormal(m_Path.string(), m_Local ? Reading::Local : Reading::Stored));
+        m_Path = PathOf(Grammar::LexicallyNormal(m_Path.string(), ReadingOf(*this)));
         m_Local = m_Local && !IsNoFile();
     }
 }
@@ -204,7 +208,7 @@ bool HxFileName::OnRead(const xercesc::DOMElement* element)
         return true;
     }
     Reading reading = Reading::Local;
-    const std::string folder = Grammar::Parent(DocumentPath(element, reading), reading);
+    const std::string folder = DocumentFolder(element, reading);
     *this = FromLocalName(Grammar::LexicallyNormal(Grammar::Absolute(text, folder, reading), Reading::Local));
     return true;
 }
@@ -224,10 +228,8 @@ bool HxFileName::OnWrite(xercesc::DOMElement* element) const
 
 bool HxFileName::operator==(const HxFileName& other) const
 {
-    const std::vector<std::string> mine =
-        Grammar::Split(m_Path.string(), m_Local ? Reading::Local : Reading::Stored);
-    const std::vector<std::string> theirs =
-        Grammar::Split(other.m_Path.string(), other.m_Local ? Reading::Local : Reading::Stored);
+    const std::vector<std::string> mine = Grammar::Split(m_Path.string(), ReadingOf(*this));
+    const std::vector<std::string> theirs = Grammar::Split(other.m_Path.string(), ReadingOf(other));
     if (mine.size() != theirs.size())
         return false;
     for (std::size_t i = 0; i < mine.size(); ++i)
@@ -296,8 +298,7 @@ bool IsLocalFileName(const std::string& name)
 std::string GetDocumentFolder(const xercesc::DOMNode* node)
 {
     Reading reading = Reading::Local;
-    const std::string path = DocumentPath(node, reading);
-    return Grammar::Parent(path, reading);
+    return DocumentFolder(node, reading);
 }
 
 } // namespace LandweaveLib::File
