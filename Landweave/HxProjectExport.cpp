@@ -4,6 +4,7 @@
 
 #include "LandweaveLib/HxControlCharacters.h"
 #include "LandweaveLib/HxException.h"
+#include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileUtil.h"
 #include "LandweaveLib/HxMessageBox.h"
 #include "LandweaveMFCUISDK/HxUIManager.h"
@@ -14,9 +15,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -86,18 +85,22 @@ bool Stands(const fs::path& path)
     return fs::symlink_status(path, error).type() != fs::file_not_found;
 }
 
-/// The size and modification time of the regular file that `path` names (through links); false
-/// when it names none.
-bool SizeAndTime(const fs::path& path, std::uintmax_t& size, std::int64_t& modified)
+using LandweaveLib::IO::HxFileIdentity;
+
+/// The identity of the regular file that `path` names (through links); none when it names none.
+std::optional<HxFileIdentity> RegularFileAt(const fs::path& path)
 {
-    std::error_code error;
-    const std::filesystem::path file(path.string());
-    if (!std::filesystem::is_regular_file(file, error))
-        return false;
-    size = std::filesystem::file_size(file, error);
-    const std::filesystem::file_time_type time = std::filesystem::last_write_time(file, error);
-    modified = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-    return !error;
+    std::optional<HxFileIdentity> identity = HxFileIdentity::Of(path.string(), true);
+    if (identity && identity->kind != HxFileIdentity::Regular)
+        identity.reset();
+    return identity;
+}
+
+/// Whether the file that `now` shows has the size and modification time it had as `before`.
+bool SameSizeAndTime(const HxFileIdentity& before, const HxFileIdentity& now)
+{
+    return now.size == before.size && now.modifiedSeconds == before.modifiedSeconds &&
+           now.modifiedNanoseconds == before.modifiedNanoseconds;
 }
 
 /// A hidden name beside `path` for the contents kept of it. Not the name of a writer's temporary
@@ -220,7 +223,9 @@ void TakeBack::Note(const fs::path& name)
     Noted noted;
     noted.name = name;
     noted.existed = Stands(name);
-    if (noted.existed && SizeAndTime(name, noted.size, noted.modified))
+    if (noted.existed)
+        noted.file = RegularFileAt(name);
+    if (noted.file)
     {
         noted.kept = KeptName(name);
         LandweaveLib::IO::HxCopyFile(name, noted.kept, LandweaveLib::IO::Durability::Synced,
@@ -256,10 +261,8 @@ std::vector<TakeBack::Kept> TakeBack::Undo()
     {
         if (noted.kept.empty())
             continue;
-        std::uintmax_t size = 0;
-        std::int64_t modified = 0;
-        const bool unchanged =
-            SizeAndTime(noted.name, size, modified) && size == noted.size && modified == noted.modified;
+        const std::optional<HxFileIdentity> now = RegularFileAt(noted.name);
+        const bool unchanged = now && SameSizeAndTime(*noted.file, *now);
         boost::system::error_code error;
         if (unchanged || LandweaveLib::IO::CopyFileAtomically(noted.kept.string(), noted.name.string(), nullptr,
                                                               LandweaveLib::IO::Durability::Synced,

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "LandweaveLib/HxFileIdentity.h"
 #include "LandweaveLib/HxFileNameCollection.h"
 
 #include <boost/filesystem/path.hpp>
 
-#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,10 +79,10 @@ private:
         boost::filesystem::path name;
         /// Whether anything stood at the name, a link included.
         bool existed = false;
-        /// The hidden file with the contents of the file there; empty when it held none.
+        /// The regular file that stood there (through a link), as it was noted; none for another.
+        std::optional<LandweaveLib::IO::HxFileIdentity> file;
+        /// The hidden file with the contents of `file`; empty when there was none.
         boost::filesystem::path kept;
-        std::uintmax_t size = 0;
-        std::int64_t modified = 0;
     };
     /// A folder and a name's beginning ("lu."): the companions noted of a file in that folder.
     using Family = std::pair<boost::filesystem::path, std::string>;
