@@ -14,6 +14,7 @@
 // the bench itself is the stand-in when started under the allocation program's name.
 
 #include "bench_process.h"
+#include "bench_timing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,14 +100,12 @@ bool ToldEveryLine(const fs::path& file, long count)
 
 double Best(const std::vector<double>& values)
 {
-    return *std::min_element(values.begin(), values.end());
+    return SpreadOf(values).least;
 }
 
-double Median(std::vector<double> values)
+double Median(const std::vector<double>& values)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return SpreadOf(values).median;
 }
 
 /// Links to every program and file of `bin` in `folder`, the runner copied (it takes the folder it

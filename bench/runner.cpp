@@ -20,6 +20,7 @@
 // --processors N pins the bench and everything it starts to the first N processors of its mask.
 
 #include "bench_process.h"
+#include "bench_timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,11 +89,9 @@ fs::path FindProgram(const std::string& name)
     return fs::path();
 }
 
-double Median(std::vector<double> values)
+double Median(const std::vector<double>& values)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return SpreadOf(values).median;
 }
 
 } // namespace
